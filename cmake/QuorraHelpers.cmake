@@ -1,0 +1,17 @@
+# quorra_add_test(NAME name SOURCES ... [LIBS ...] [UI])
+# One GoogleTest executable registered with CTest. UI tests link Qt Widgets, run on the offscreen
+# platform and are left out of the GUI-free (sanitizer) configurations.
+function(quorra_add_test)
+  cmake_parse_arguments(T "UI" "NAME" "SOURCES;LIBS" ${ARGN})
+  if(T_UI AND NOT QUORRA_UI)
+    return()
+  endif()
+  add_executable(${T_NAME} ${T_SOURCES})
+  target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
+  target_include_directories(${T_NAME} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+  target_compile_definitions(${T_NAME} PRIVATE QUORRA_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}")
+  gtest_discover_tests(${T_NAME}
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8" TIMEOUT 300)
+endfunction()

@@ -1,0 +1,13 @@
+#pragma once
+// Names and version of the program as the operator and the files see them.
+namespace quorra {
+
+inline constexpr const char* kProgramVersion = "5.3";
+inline constexpr const char* kTitlePrefix = "Veltrane Corporation: Tarvix ";
+inline constexpr const char* kBoxCaption = "Tarvix";
+
+// Interface suffix of the main window title by interface type (1 FireWire, 2 PC-link, 3 USB,
+// 4 simulation); any other type has none.
+const char* InterfaceTitleSuffix(int interfaceType);
+
+}  // namespace quorra

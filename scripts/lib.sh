@@ -1,0 +1,39 @@
+# Shared by scripts/run and scripts/test: Debian packages, configure and build.
+# shellcheck shell=bash
+
+QUORRA_PACKAGES=(
+  cmake ninja-build g++ clang libclang-rt-14-dev ccache pkg-config
+  qt6-base-dev qt6-image-formats-plugins qt6-declarative-dev
+  libcurl4-openssl-dev libusb-1.0-0-dev
+  libgtest-dev libgmock-dev libbenchmark-dev libfftw3-dev
+  xvfb xauth
+)
+
+as_root() {
+  if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
+}
+
+ensure_packages() {
+  local missing=()
+  local p
+  for p in "${QUORRA_PACKAGES[@]}"; do
+    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+      missing+=("$p")
+    fi
+  done
+  if [ ${#missing[@]} -gt 0 ]; then
+    echo "Installing: ${missing[*]}"
+    as_root apt-get update -qq
+    as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  fi
+}
+
+# configure_build DIR [cmake options...]
+configure_build() {
+  local dir=$1; shift
+  cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
+}
+
+build_jobs() {
+  nproc 2>/dev/null || echo 2
+}

@@ -1,0 +1,15 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "app/app_info.h"
+
+TEST(AppInfo, TitleNamesVersionAndInterface)
+{
+    struct Case { int type; const char* suffix; };
+    const Case cases[] = {{1, "  FIREWIRE"}, {2, "  PCLINK"}, {3, "  USB"}, {4, "  SIMULATION"}, {0, ""}, {5, ""}};
+    for (const auto& c : cases)
+        EXPECT_STREQ(quorra::InterfaceTitleSuffix(c.type), c.suffix) << c.type;
+    EXPECT_EQ(std::string(quorra::kTitlePrefix) + quorra::kProgramVersion + quorra::InterfaceTitleSuffix(4),
+              "Veltrane Corporation: Tarvix 5.3  SIMULATION");
+}
