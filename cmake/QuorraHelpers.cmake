@@ -15,3 +15,19 @@ function(quorra_add_test)
     DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8" TIMEOUT 300)
 endfunction()
+
+# quorra_add_test_folder(NAME name LIBS ...)
+# The usual shape of a tests/<subsystem>/ folder: every test_*.cpp beside this CMakeLists.txt goes
+# into <name> (GUI-free), every ui/test_*.cpp into <name>_ui (window tests). Adding a test file needs
+# no edit here.
+function(quorra_add_test_folder)
+  cmake_parse_arguments(F "" "NAME" "LIBS;UI_LIBS" ${ARGN})
+  file(GLOB core_tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/test_*.cpp)
+  file(GLOB ui_tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/ui/test_*.cpp)
+  if(core_tests)
+    quorra_add_test(NAME ${F_NAME} SOURCES ${core_tests} LIBS ${F_LIBS})
+  endif()
+  if(ui_tests)
+    quorra_add_test(NAME ${F_NAME}_ui SOURCES ${ui_tests} LIBS ${F_LIBS} ${F_UI_LIBS} UI)
+  endif()
+endfunction()
