@@ -1,0 +1,57 @@
+#pragma once
+// Shared fixtures of the shell tests: a private profile and machine-wide key per test, and an
+// event loop to run while another thread plays the second start.
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <atomic>
+#include <thread>
+
+namespace quorra_test {
+
+inline QCoreApplication* EnsureCoreApp()
+{
+    if (QCoreApplication::instance())
+        return QCoreApplication::instance();
+    static int argc = 1;
+    static char name[] = "app_tests";
+    static char* argv[] = {name, nullptr};
+    return new QCoreApplication(argc, argv);
+}
+
+// Points the per-user profile and the machine-wide key at fresh folders.
+struct IsolatedSettings {
+    QTemporaryDir user;
+    QTemporaryDir system;
+    IsolatedSettings()
+    {
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, user.path());
+        QSettings::setPath(QSettings::IniFormat, QSettings::SystemScope, system.path());
+    }
+};
+
+// Runs fn on its own thread while this thread serves events; returns when fn has returned.
+template <class Fn>
+void RunBesideEventLoop(Fn fn, int timeoutMs = 10000)
+{
+    std::atomic<bool> done{false};
+    std::thread t([&] {
+        fn();
+        done = true;
+    });
+    QEventLoop loop;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (done)
+            loop.quit();
+    });
+    poll.start(5);
+    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+    loop.exec();
+    t.join();
+}
+
+}  // namespace quorra_test
