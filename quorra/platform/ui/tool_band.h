@@ -1,0 +1,82 @@
+#pragma once
+// The tool-band bar: the program's menu bar, tool bars and information bar as named bands of
+// tools addressed by band name and tool id. A tool has a caption, an optional name (the key of
+// file-list entries), enabled, checked and visible states, and a text for text tools. Tools are
+// added and removed while the program runs. Every click reaches the owner as one ToolClick
+// carrying id, caption and name; opening a sub-menu gives MenuDropDown with the sub-menu's id.
+#include <QObject>
+#include <QString>
+
+#include <map>
+#include <memory>
+#include <vector>
+
+class QAction;
+class QMainWindow;
+class QMenu;
+class QToolBar;
+
+namespace quorra {
+
+enum class BandKind { MenuBar, Menu, ToolBar };
+enum class ToolKind { Button, Text, SubMenu };
+
+class ToolBandBar : public QObject {
+    Q_OBJECT
+public:
+    // Bands of kind MenuBar use the host's menu bar, tool bars are added to the host.
+    explicit ToolBandBar(QMainWindow* host);
+    ~ToolBandBar() override;
+
+    bool HasBands() const { return !m_bands.empty(); }
+    bool HasBand(const QString& band) const;
+    void AddBand(const QString& band, BandKind kind, const QString& caption = {});
+
+    // Adds a tool at the end of a band. A SubMenu tool opens the band named subBand (a Menu band).
+    // beginGroup puts a separator before it.
+    bool AddTool(const QString& band, int id, const QString& caption, ToolKind kind = ToolKind::Button,
+                 const QString& name = {}, const QString& subBand = {}, bool beginGroup = false);
+    bool RemoveTool(const QString& band, int id);
+    void RemoveAllTools(const QString& band);
+    bool HasTool(const QString& band, int id) const;
+    std::vector<int> ToolIds(const QString& band) const;
+
+    void SetCaption(const QString& band, int id, const QString& caption);
+    QString Caption(const QString& band, int id) const;
+    QString Name(const QString& band, int id) const;
+    // The shown text of a text tool (a button shows its caption).
+    void SetText(const QString& band, int id, const QString& text);
+    QString Text(const QString& band, int id) const;
+    void SetEnabled(const QString& band, int id, bool on);
+    bool IsEnabled(const QString& band, int id) const;
+    void SetChecked(const QString& band, int id, bool on);
+    bool IsChecked(const QString& band, int id) const;
+    void SetVisible(const QString& band, int id, bool on);
+    bool IsVisible(const QString& band, int id) const;
+    // Every tool of the bar with this id, in whatever band it stands.
+    void SetCheckedEverywhere(int id, bool on);
+    void SetEnabledEverywhere(int id, bool on);
+
+    // Lays the bands out again and repaints them.
+    void RecalcLayout();
+
+    // The action behind a tool (tests click it; the owner never needs it).
+    QAction* Action(const QString& band, int id) const;
+    QMenu* Menu(const QString& band) const;
+    QToolBar* ToolBar(const QString& band) const;
+
+Q_SIGNALS:
+    void ToolClick(int id, const QString& caption, const QString& name);
+    void MenuDropDown(int id);
+
+private:
+    struct Tool;
+    struct Band;
+    Tool* Find(const QString& band, int id) const;
+    void Apply(Tool& tool);
+
+    QMainWindow* m_host;
+    std::map<QString, std::unique_ptr<Band>> m_bands;
+};
+
+}  // namespace quorra
