@@ -1,0 +1,24 @@
+#pragma once
+// Screen work posted to the 500 ms acquisition timer, so that it runs once after the user has
+// stopped typing or dragging rather than for every change.
+#include <cstdint>
+
+namespace quorra {
+
+struct DeferredAction {
+  int32_t state = 0;      // 0 nothing pending, 1 run at the next tick, n > 1 wait n - 1 more ticks
+  int32_t action = 0;     // action code
+  int32_t redrawAll = 0;  // the next redraw of the current buffer redraws every tile
+};
+extern DeferredAction g_deferredAction;
+
+// A later post overwrites an earlier one.
+inline void PostDeferredAction(int32_t state, int32_t action) {
+  g_deferredAction.action = action;
+  g_deferredAction.state = state;
+}
+
+// The buffer shown in the first tile of the current composition.
+extern int32_t g_firstShownBuffer;
+
+}  // namespace quorra
