@@ -1,0 +1,7 @@
+#include "control/buffer_assign_state.h"
+
+namespace quorra {
+
+BufferAssignState g_bufferAssignState;
+
+}  // namespace quorra

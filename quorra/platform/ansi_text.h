@@ -1,0 +1,19 @@
+#pragma once
+// Text is 8-bit Windows-1252 in files, records and the controller's strings; windows show
+// Unicode. Convert only where text crosses into or out of a window.
+#include <QString>
+
+#include <string>
+#include <string_view>
+
+namespace quorra {
+
+// Every byte maps to one character; the five bytes that code page 1252 leaves unassigned (0x81,
+// 0x8D, 0x8F, 0x90, 0x9D) become the control characters of the same value, so text survives a
+// round trip unchanged.
+QString AnsiToQString(std::string_view text);
+
+// Characters outside code page 1252 become '?'.
+std::string QStringToAnsi(const QString& text);
+
+}  // namespace quorra

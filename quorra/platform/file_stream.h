@@ -1,0 +1,61 @@
+#pragma once
+// A file opened the way the system's files were always opened: in text mode every "\n" written
+// becomes "\r\n" on disk and "\r\n" read back becomes "\n"; in binary mode ('b' in the mode)
+// bytes pass unchanged. Paths may use '\' as folder separator, and an existing file or folder is
+// found case-insensitively when the exact name is missing. Numbers go through the C-locale
+// formatter.
+#include <cstdarg>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+namespace quorra {
+
+class FileStream {
+ public:
+  FileStream() = default;
+  // Opens at once; check IsOpen().
+  FileStream(const std::string& path, const char* mode) { Open(path, mode); }
+  ~FileStream() { Close(); }
+  FileStream(FileStream&& other) noexcept;
+  FileStream& operator=(FileStream&& other) noexcept;
+  FileStream(const FileStream&) = delete;
+  FileStream& operator=(const FileStream&) = delete;
+
+  // `mode` as for fopen ("r", "w", "a", with "+" and "t" or "b"); without 'b' the file is in
+  // text mode. Returns false when the file cannot be opened.
+  bool Open(const std::string& path, const char* mode);
+  bool IsOpen() const { return file_ != nullptr; }
+  bool IsText() const { return text_; }
+  // Closes the file; false when it was not open or its last data could not be written.
+  bool Close();
+
+  // One character, or EOF at the end of the file.
+  int GetChar();
+  size_t Read(void* data, size_t size);
+  size_t Write(const void* data, size_t size);
+  bool Write(std::string_view text) { return Write(text.data(), text.size()) == text.size(); }
+  // printf-like output in the C locale; the number of characters formatted, or -1 on failure.
+  int Print(const char* fmt, ...) __attribute__((format(printf, 2, 3)));
+  int VPrint(const char* fmt, va_list args) __attribute__((format(printf, 2, 0)));
+
+  bool AtEnd() const;
+  bool HasError() const;
+  // Byte offset on disk (line ends count two bytes in text mode, as written).
+  int64_t Tell() const;
+  bool Seek(int64_t offset, int whence);
+  bool Flush();
+
+ private:
+  std::FILE* file_ = nullptr;
+  bool text_ = true;
+};
+
+// The path with '\' turned into '/' and each missing component replaced by an existing entry of
+// the same name in another letter case, where there is one; components after the first that
+// does not exist at all are kept as given.
+std::string ResolvePathCase(const std::string& path);
+
+}  // namespace quorra

@@ -1,0 +1,108 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "platform/file_stream.h"
+
+namespace fs = std::filesystem;
+using quorra::FileStream;
+
+namespace {
+
+class FileStreamTest : public ::testing::Test {
+ protected:
+  void SetUp() override
+  {
+    dir_ = fs::path(::testing::TempDir()) / ("file_stream_" + std::to_string(::getpid()));
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  std::string Path(const std::string& name) const { return (dir_ / name).string(); }
+  std::string Bytes(const std::string& name) const
+  {
+    std::ifstream in(Path(name), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  void PutBytes(const std::string& name, const std::string& bytes) const
+  {
+    std::ofstream(Path(name), std::ios::binary) << bytes;
+  }
+  std::string ReadAll(const std::string& name, const char* mode) const
+  {
+    FileStream f(Path(name), mode);
+    std::string text;
+    for (int c; (c = f.GetChar()) != EOF;) text += static_cast<char>(c);
+    return text;
+  }
+
+  fs::path dir_;
+};
+
+TEST_F(FileStreamTest, TextModeWritesCrLfAndBinaryModeBytesAsGiven)
+{
+  struct Case { const char* mode; const char* want; };
+  const Case cases[] = {{"w", "a\r\n\r\nb=1.500000e+002\r\n"},
+                        {"wt", "a\r\n\r\nb=1.500000e+002\r\n"},
+                        {"wb", "a\n\nb=1.500000e+002\n"}};
+  for (const auto& c : cases) {
+    {
+      FileStream f(Path("out.txt"), c.mode);
+      ASSERT_TRUE(f.IsOpen());
+      EXPECT_TRUE(f.Write("a\n\n"));
+      EXPECT_EQ(f.Print("b=%e\n", 150.0), 16);
+    }
+    EXPECT_EQ(Bytes("out.txt"), c.want) << c.mode;
+  }
+}
+
+TEST_F(FileStreamTest, TextModeReadsCrLfAsLfAndKeepsLoneCr)
+{
+  PutBytes("in.txt", "a\r\nb\rc\n\r");
+  EXPECT_EQ(ReadAll("in.txt", "rt"), "a\nb\rc\n\r");
+  EXPECT_EQ(ReadAll("in.txt", "rb"), "a\r\nb\rc\n\r");
+  FileStream f(Path("in.txt"), "r");
+  char block[8] = {};
+  EXPECT_EQ(f.Read(block, sizeof block), 7u);
+  EXPECT_EQ(std::string(block, 7), "a\nb\rc\n\r");
+  EXPECT_EQ(f.Tell(), 8);  // on-disk offset: the CR LF counts two bytes
+}
+
+TEST_F(FileStreamTest, FindsExistingNamesInAnyLetterCase)
+{
+  fs::create_directories(dir_ / "Hardware");
+  PutBytes("Hardware/Scanner.STM", "x");
+  struct Case { std::string asked; bool opens; };
+  const Case cases[] = {{Path("Hardware/Scanner.STM"), true},
+                        {Path("hardware/scanner.stm"), true},
+                        {Path("HARDWARE\\SCANNER.stm"), true},
+                        {Path("hardware/other.stm"), false},
+                        {Path("nowhere/scanner.stm"), false}};
+  for (const auto& c : cases) EXPECT_EQ(FileStream(c.asked, "r").IsOpen(), c.opens) << c.asked;
+
+  // Writing into a folder named in another case lands in the existing folder, and an existing
+  // file of another case is overwritten rather than doubled.
+  EXPECT_TRUE(FileStream(Path("HARDWARE/new.def"), "w").Write("n\n"));
+  EXPECT_EQ(Bytes("Hardware/new.def"), "n\r\n");
+  EXPECT_TRUE(FileStream(Path("hardware/SCANNER.stm"), "w").Write("y"));
+  EXPECT_EQ(Bytes("Hardware/Scanner.STM"), "y");
+  EXPECT_FALSE(fs::exists(dir_ / "Hardware" / "SCANNER.stm"));
+  EXPECT_EQ(quorra::ResolvePathCase(Path("HARDWARE\\missing\\x.txt")), Path("Hardware/missing/x.txt"));
+}
+
+TEST_F(FileStreamTest, FolderOrMissingFileDoesNotOpen)
+{
+  fs::create_directories(dir_ / "Colors");
+  EXPECT_FALSE(FileStream(Path("Colors"), "r").IsOpen());
+  EXPECT_FALSE(FileStream(Path("absent.col"), "r").IsOpen());
+  FileStream closed;
+  EXPECT_EQ(closed.GetChar(), EOF);
+  EXPECT_EQ(closed.Write("x", 1), 0u);
+  EXPECT_FALSE(closed.Close());
+}
+
+}  // namespace
