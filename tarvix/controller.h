@@ -1,0 +1,113 @@
+// One connection to the controller: the transport of the requested kind, the worker thread that
+// moves words between the transport and the receive ring, and the send slot through which a
+// command reaches the worker thread.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "tarvix.h"
+#include "transport.h"
+
+class CController {
+public:
+  static constexpr int32_t kRingWords = 65536;
+  static constexpr int32_t kFirmwarePathMax = 254;
+
+  CController();
+  ~CController();
+  CController(const CController&) = delete;
+  CController& operator=(const CController&) = delete;
+
+  // Connects a controller of the given kind and starts the worker thread; the result becomes the
+  // status. An earlier connection is closed first.
+  int32_t Open(TController kind);
+  // Opens with a transport made by the caller: everything Open does for a connection whose
+  // transport was created and, for the real controllers, booted. The tests drive it with fakes.
+  int32_t OpenTransport(TController kind, std::unique_ptr<CTransport> transport);
+  // Standby, stop the worker thread, release the transport; -3 when nothing was open.
+  int32_t Close();
+
+  void SetConnectProgress(TConnectProgress callbacks);
+  // Stores the firmware folder; more than 254 characters: -7 and nothing changes.
+  int32_t SetFirmwarePath(const char* folder);
+  const char* FirmwarePath() const { return firmwarePath; }
+  // The firmware folder followed by a file name; -7 when the two together exceed the 254
+  // characters the firmware readers allow.
+  int32_t FirmwareFile(const char* name, std::string& path) const;
+
+  // Sends the one-word standby command.
+  void SuspendController();
+
+  // Hands a command to the worker thread and waits until it has been written. Dropped at once when
+  // the status is not 0 or no worker thread runs. The length is in bytes, rounded down to words.
+  void SendBuffer(const int32_t* words, int32_t byteCount);
+  void SendBuffer(const unsigned char* bytes, int32_t byteCount);
+
+  // Reading the receive ring: only the decoder's thread calls these, after checking the words held.
+  int32_t GetReceiveBufferData();
+  float GetReceiveBufferDataAsFloat();
+  int32_t ReceiveBufferLongsUsed() const;
+  // The word `offset` places after the read position, without taking it.
+  int32_t PeekReceiveBufferData(int32_t offset) const;
+  // Discards `count` words (at most the words held).
+  void SkipReceiveBufferData(int32_t count);
+
+  int32_t Status() const { return status.load(); }
+  TController Kind() const { return kind; }
+  bool DataEnabled() const { return dataEnabled.load(); }
+  bool WorkerRunning() const { return threadRunning.load(); }
+
+  // Free room as the worker thread counts it; one word always stays unused.
+  static int32_t FreeRoom(int32_t readIndex, int32_t writeIndex);
+  static int32_t WordsHeld(int32_t readIndex, int32_t writeIndex);
+
+protected:
+  // Status written by the worker thread and the decoder; 0 is healthy.
+  void LatchStatus(int32_t code) { status.store(code); }
+  void SetDataEnabled(bool enabled) { dataEnabled.store(enabled); }
+
+  // The decoder marks its calls so that Open can empty the ring while no call is under way.
+  void EnterDecoder() { decoderActive.store(true); }
+  void LeaveDecoder() { decoderActive.store(false, std::memory_order_release); }
+  // Increases with every Open, so the decoder can drop state taken from an older connection.
+  uint32_t ConnectionSerial() const { return connectionSerial.load(std::memory_order_acquire); }
+
+private:
+  void StartReadWriteThread();
+  void StopReadWriteThread();
+  void ReadWriteThread();
+  void BeginOpen();
+  int32_t Connect(TController kind, std::unique_ptr<CTransport> transport);
+
+  static void DefaultSetRange(int32_t, int32_t) {}
+  static void DefaultSetStep(int32_t) {}
+  static void DefaultSetPos(int32_t) {}
+  static void DefaultStepIt(int32_t) {}
+  static void DefaultSetText(char*) {}
+
+  char firmwarePath[kFirmwarePathMax + 1] = {};
+  std::atomic<bool> dataEnabled{true};
+  std::atomic<int32_t> status{ceNotOpen};
+  TConnectProgress progress;
+  std::unique_ptr<CTransport> transport;
+  TController kind = 0;
+
+  int32_t receiveRing[kRingWords];
+  std::atomic<int32_t> writeIndex{0};
+  std::atomic<int32_t> readIndex{0};
+
+  std::atomic<bool> sendPending{false};
+  int32_t sendLongs = 0;
+  const int32_t* sendData = nullptr;
+
+  std::atomic<bool> threadRunning{false};
+  std::atomic<bool> threadStop{true};
+  std::thread worker;
+
+  std::atomic<bool> decoderActive{false};
+  std::atomic<uint32_t> connectionSerial{0};
+};
