@@ -1,0 +1,7 @@
+#include "analysis/analysis_windows.h"
+
+namespace quorra {
+
+AnalysisWindows g_analysisWindows;
+
+}  // namespace quorra

@@ -1,0 +1,7 @@
+#include "display/display_windows.h"
+
+namespace quorra {
+
+DisplayWindows g_displayWindows;
+
+}  // namespace quorra
