@@ -1,0 +1,109 @@
+#include "app/program_identity.h"
+
+#include <QClipboard>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QStandardPaths>
+
+#include <string>
+
+#include "app/app_info.h"
+#include "app/app_windows.h"
+#include "app/message_boxes.h"
+#include "data/settings_names.h"
+#include "platform/message_service.h"
+#include "platform/program_folder.h"
+
+namespace quorra {
+
+namespace {
+
+QString ProgramFolder() { return QString::fromLocal8Bit(g_programFolder); }
+
+}  // namespace
+
+int ShowFrameworkMessage(const char* text, bool systemModal)
+{
+    MessageBoxRequest box;
+    box.caption = kBoxCaption;
+    box.text = text;
+    box.buttons = BoxButtons::Ok;
+    box.icon = BoxIcon::Exclamation;
+    box.topmost = systemModal;
+    return CurrentMessageService().Show(box);
+}
+
+int WriteInitialDirToRegistry(const char* text)
+{
+    const int rc = WriteInitialDirToRegistryFile(text);
+    if (rc == -1)
+        ShowFrameworkMessage("Unable to create Registry Key:\nSoftware\\Veltrane\\Tarvix\\5 in HKEY_LOCAL_MACHINE\n"
+                             "You must have administrators priviledge to do this.");
+    else if (rc == -2)
+        ShowFrameworkMessage("Unable to write the value InitialDir of the Registry Key:\n"
+                             "Software\\Veltrane\\Tarvix\\5 in HKEY_LOCAL_MACHINE");
+    return rc;
+}
+
+int CopyTextToClipboard(const char* text, WindowHandle)
+{
+    if (!text || !*text)
+        return 0;
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        return 0;
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (!clipboard)
+        return 0;
+    clipboard->setText(QString::fromLocal8Bit(text));
+    return 1;
+}
+
+QString FirstReadMePath()
+{
+    const QString path = ProgramFolder() + QLatin1String(kReadMeFolder) + QLatin1String(kFirstReadMe);
+    return QFileInfo::exists(path) ? path : QString();
+}
+
+void RenameReadMe()
+{
+    const QString folder = ProgramFolder() + QLatin1String(kReadMeFolder);
+    const QString first = folder + QLatin1String(kFirstReadMe);
+    if (!QFileInfo::exists(first))
+        return;
+    QFile::remove(folder + QLatin1String(kReadMe));
+    QFile::rename(first, folder + QLatin1String(kReadMe));
+}
+
+int CheckScriptHost()
+{
+    const QString besideProgram = QCoreApplication::instance()
+                                      ? QCoreApplication::applicationDirPath()
+                                      : QString();
+    const QStringList where = besideProgram.isEmpty() ? QStringList() : QStringList{besideProgram};
+    if (!QStandardPaths::findExecutable(QLatin1String(kScriptHostProgram), where).isEmpty()
+        || !QStandardPaths::findExecutable(QLatin1String(kScriptHostProgram)).isEmpty())
+        return 1;
+    const std::string text = std::string("The program for running scripts is not installed.\n"
+                                         "Please download it for free from Microsoft '")
+                             + "http://www.microsoft.com/scripting"
+                             + "' and install it.\nThen restart the program.\nAt least Win98 required.";
+    ShowStopMessage(MainFrameWindow(), text.c_str());
+    return 0;
+}
+
+QString MakerWebPage()
+{
+    return GetProfileString(QString::fromLatin1(kProfileSection), QStringLiteral("MakerWebPage"),
+                            QStringLiteral("http://www.veltrane.com/"));
+}
+
+QString MakerSupportMail()
+{
+    return GetProfileString(QString::fromLatin1(kProfileSection), QStringLiteral("SupportMail"),
+                            QStringLiteral("mailto:support@veltrane.com"));
+}
+
+}  // namespace quorra
