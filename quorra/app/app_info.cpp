@@ -7,9 +7,8 @@ const char* InterfaceTitleSuffix(int interfaceType)
     switch (interfaceType) {
     case 1: return "  FIREWIRE";
     case 2: return "  PCLINK";
-    case 3: return "  USB";
     case 4: return "  SIMULATION";
-    default: return "";
+    default: return "  USB";
     }
 }
 

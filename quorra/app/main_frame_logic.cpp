@@ -1,0 +1,79 @@
+#include "app/main_frame_logic.h"
+
+#include <cstdio>
+
+#include "app/app_info.h"
+#include "app/shell_state.h"
+#include "control/controller_base.h"
+#include "control/controller_state.h"
+#include "data/buffer_banks.h"
+#include "data/view_only_state.h"
+#include "platform/cformat.h"
+#include "spectroscopy/spectroscopy_page.h"
+
+namespace quorra {
+
+QString BuildTitle(int interfaceType)
+{
+    return QString::fromLatin1(kTitlePrefix) + QString::fromLatin1(kProgramVersion)
+           + QString::fromLatin1(InterfaceTitleSuffix(interfaceType));
+}
+
+void WriteClockTexts(const QDateTime& now)
+{
+    const QDate d = now.date();
+    const QTime t = now.time();
+    std::snprintf(g_timeText, sizeof g_timeText, "%02d:%02d:%02d", t.hour(), t.minute(), t.second());
+    std::snprintf(g_dateText, sizeof g_dateText, "%02d.%02d.%04d", d.day(), d.month(), d.year());
+}
+
+std::string FormatCoarseZ(float value, bool approachPage)
+{
+    if (approachPage && value >= 100000.0f)
+        return " +OVFL";
+    if (approachPage && value <= -10000.0f)
+        return " -OVFL";
+    return FormatC("%07.1f", static_cast<double>(value));
+}
+
+int IsEnableAllowed()
+{
+    if (g_viewOnly || g_viewMode.load())
+        return 0;
+    int first = 0;
+    if (FindFirstEnabledBuffer(first) && GroupIsControllerEnabled(g_currentBuffer))
+        return 0;
+    return 1;
+}
+
+bool HasUnsavedAcquisition()
+{
+    if (LoadScanning())
+        return true;
+    for (const SpectroscopyPage* page : g_spectroscopyPages)
+        if (page && page->sweepRunning)
+            return true;
+    return false;
+}
+
+const char* CloseQuestion()
+{
+    return HasUnsavedAcquisition()
+               ? "Terminate Program with unsaved data?\nThis will cause all unsaved data to be lost (SPS buffers, "
+                 "EC buffers, and image buffers)"
+               : "Terminate Program?";
+}
+
+void AddToRecentFileList(QStringList& list, const QString& path)
+{
+    if (path.isEmpty())
+        return;
+    for (int i = list.size() - 1; i >= 0; --i)
+        if (list[i].compare(path, Qt::CaseInsensitive) == 0)
+            list.removeAt(i);
+    list.prepend(path);
+    while (list.size() > kRecentFileCount)
+        list.removeLast();
+}
+
+}  // namespace quorra

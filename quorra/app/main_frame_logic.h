@@ -1,0 +1,35 @@
+#pragma once
+// The main window's decisions that need no window: its title, the status line's clock and coarse
+// Z read-out, whether the "Enable" tool may be used, the close question and the recent-file list.
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+#include <string>
+
+namespace quorra {
+
+// "Veltrane Corporation: Tarvix 5.3" and the interface: FIREWIRE (1), PCLINK (2), SIMULATION (4),
+// USB for any other type.
+QString BuildTitle(int interfaceType);
+
+// Writes g_timeText and g_dateText from the local time.
+void WriteClockTexts(const QDateTime& now);
+
+// The coarse Z position as "%07.1f"; the approach page shows " +OVFL" from 100000.0 and " -OVFL"
+// down from -10000.0, the inertial approach page always the number.
+std::string FormatCoarseZ(float value, bool approachPage);
+
+// 1 when the current buffer's group may be made the one live on the controller.
+int IsEnableAllowed();
+
+// The question of the close request: the unsaved-data form while a scan runs, either live
+// spectroscopy page sweeps or a recorder records.
+bool HasUnsavedAcquisition();
+const char* CloseQuestion();
+
+// The framework's recent-file list: the entry goes first, an equal entry (any letter case) moves
+// up, the list keeps four.
+void AddToRecentFileList(QStringList& list, const QString& path);
+
+}  // namespace quorra
