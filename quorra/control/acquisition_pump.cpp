@@ -1,0 +1,547 @@
+#include "control/acquisition_pump.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <ctime>
+#include <mutex>
+
+#include "app/message_boxes.h"
+#include "control/buffer_assign_window.h"
+#include "control/controller_records.h"
+#include "control/controller_state.h"
+#include "control/lib_controller.h"
+#include "control/private_message.h"
+#include "control/servo_reading.h"
+#include "control/sps_grid_data.h"
+#include "control/ui_calls.h"
+#include "data/buffer_banks.h"
+#include "data/deferred_action.h"
+#include "data/view_only_state.h"
+#include "platform/cformat.h"
+#include "spectroscopy/spectroscopy_page.h"
+
+namespace quorra {
+
+namespace {
+
+constexpr float kCountToVolt = 1.0f / 3276.8f;
+constexpr int kMaxLineSamples = 1024;
+constexpr int kMaxCurvePoints = 2048;
+
+struct PassFlags {
+  bool received = false;
+  bool scanPrepared = false;
+  bool endScan = false;
+  bool scanStateChanged = false;
+  bool refresh = false;
+  bool approachEvent = false;
+  int32_t direction = 0;
+  int32_t approachState = 0;
+  int lastFastSource = 0;
+};
+
+BufferRecord& Buf(int i) { return *g_bufferTable[i]; }
+
+int32_t Median3(int32_t a, int32_t b, int32_t c) {
+  return std::max(std::min(a, b), std::min(std::max(a, b), c));
+}
+
+// The enabled buffers of the current group, among the live buffers in use.
+template <typename Fn>
+void ForEachEnabledGroupBuffer(Fn fn) {
+  int first = 0;
+  FindGroupFirstBuffer(g_currentBuffer, first);
+  const int last = std::min(first + GetGroupSize(g_currentBuffer), MaxBuffers);
+  for (int i = first; i < last; ++i)
+    if (Buf(i).controller_enabled) fn(Buf(i));
+}
+
+template <typename Fn>
+void ForEachGroupBuffer(Fn fn) {
+  int first = 0;
+  FindGroupFirstBuffer(g_currentBuffer, first);
+  const int last = std::min({first + GetGroupSize(g_currentBuffer), MaxBuffers, LoadBufferCount()});
+  for (int i = first; i < last; ++i) fn(Buf(i));
+}
+
+int32_t DrawnCount(BufferRecord& b) { return std::atomic_ref<int32_t>(b.drawn_count).load(); }
+
+void PostDrawAcquiredLines(int buffer) {
+  PostToUi([buffer] { CallHook(ControlHooks().drawAcquiredLines, buffer); });
+}
+
+void PostCursor(bool wait) {
+  PostToUi([wait] { CallHook(ControlHooks().setAcquisitionCursor, wait); });
+}
+
+// Deferred action 4 with state 5, unless a bring-into-view (2) is pending, which keeps its code.
+void PostCaptionRedraw() {
+  if (g_deferredAction.action == 2) g_deferredAction.state = 5;
+  else PostDeferredAction(5, 4);
+}
+
+}  // namespace
+
+void FilterScanLine(const BufferRecord& b, int32_t* v, int n) {
+  if (b.source_mode == 3 || b.source_mode == 4) {
+    const float factor = SafeDivide(1.0f, b.modulation + b.modulationHigh);
+    for (int i = 0; i < n; ++i) v[i] = static_cast<int32_t>(v[i] * factor + 32768.0f);
+  }
+  if (b.rt_smooth == 1 && n >= 3) {
+    for (int i = 1; i <= n - 2; ++i) v[i] = (v[i - 1] + v[i] + v[i + 1]) / 3;
+    v[0] = v[1];
+    v[n - 1] = v[n - 2];
+  }
+  if (b.rt_median == 1 && n >= 3) {
+    for (int i = 1; i <= n - 2; ++i) v[i] = Median3(v[i - 1], v[i], v[i + 1]);
+    v[0] = v[1];
+    v[n - 1] = v[n - 2];
+  }
+}
+
+void ComputeScopeTrace(const ScopeArea& a, const int16_t samples[50], const ScopeScale& s,
+                       int32_t points[50][2]) {
+  const int32_t h = a.bottom - a.top;
+  float k;
+  if (s.selector == '2') k = SafeDivide((h - 1) * 3.0518e-05f, s.scopeMult);
+  else if (s.afm) k = SafeDivide((h - 1) * 3.0518e-05f, s.scopeMult * s.gain);
+  else k = SafeDivide(s.conversCoeff * (h - 1) * 3.0518e-05f, s.scopeMult * s.gain);
+  const int32_t y0 = static_cast<int32_t>(s.scopeOffset * 0.2f * (h / 2) + a.top + h / 2);
+  const float step = (a.right - a.left) * 0.02f;
+  float x = a.left + 1.0f;
+  for (int i = 0; i < 50; ++i, x += step) {
+    const int32_t y = static_cast<int32_t>(y0 - samples[i] * k);
+    points[i][0] = static_cast<int32_t>(x);
+    points[i][1] = std::clamp(y, a.top + 2, std::max(a.top + 2, a.bottom - 2));
+  }
+}
+
+AcquisitionStamp CurrentAcquisitionStamp() {
+  AcquisitionStamp stamp{};
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  FormatCInto(stamp.time, sizeof stamp.time, "%02d:%02d:%02d", local.tm_hour, local.tm_min,
+              local.tm_sec);
+  FormatCInto(stamp.date, sizeof stamp.date, "%02d.%02d.%04d", local.tm_mday, local.tm_mon + 1,
+              local.tm_year + 1900);
+  // Days since 30 December 1899 in local time, the date numbers the files carry.
+  const double localSeconds = static_cast<double>(now) + local.tm_gmtoff;
+  stamp.oleDate = localSeconds / 86400.0 + 25569.0;
+  return stamp;
+}
+
+int32_t MapApproachState(int32_t a) {
+  if (a == 3) return 0;
+  if (a == 11 || a == 21 || a == 31) return 1;
+  if (a == 12 || a == 22 || a == 32) return 2;
+  if (a < 0) return -a;
+  return a;
+}
+
+// The pump and its handlers are members of this helper so that they can reach the controller's
+// answer store; all of it runs on the thread that pumps.
+class AcquisitionPump {
+ public:
+  explicit AcquisitionPump(CLibController& c) : m_c(c) {}
+  void RunPass();
+
+ private:
+  void ScanLine(const TControllerResponse& r);
+  void FastPlot(const TControllerResponse& r, PassFlags& f);
+  void SlowPoint(const TControllerResponse& r, const PassFlags& f);
+  void HardwareInfo(const TControllerResponse& r);
+  bool ScanInProgress(const TControllerResponse& r, PassFlags& f);
+  void Meter(const TControllerResponse& r, PassFlags& f);
+  void ScanPrepared(const TControllerResponse& r, PassFlags& f);
+  void EndOfScan(const TControllerResponse& r, PassFlags& f);
+  void FrameCompleted();
+  void EndOfPass(const PassFlags& f);
+
+  CLibController& m_c;
+};
+
+void CLibController::ProcessReplies() {
+  // One pass at a time: a second caller skips its turn rather than wait.
+  if (m_pumping.test_and_set(std::memory_order_acquire)) return;
+  {
+    // Sample memory may be reallocated by the UI thread; then the pass is skipped and the
+    // replies stay in the library for the next turn.
+    std::unique_lock<std::mutex> gate(g_sampleMemoryGate, std::try_to_lock);
+    if (gate.owns_lock()) AcquisitionPump(*this).RunPass();
+  }
+  m_pumping.clear(std::memory_order_release);
+}
+
+void AcquisitionPump::RunPass() {
+  PassFlags f;
+  for (;;) {
+    const TControllerResponse* r = m_c.binding.process_io();
+    if (!r) return;
+    if (r->status != 0) {
+      g_viewMode = 1;
+      const std::string text =
+          FormatC("Error communicating with controller: %d.\nAborting acquisition.", r->status);
+      PostToUi([text] { ShowWarning(nullptr, text.c_str()); });
+      return;
+    }
+    f.received = true;
+    switch (r->type) {
+      case rcSlowPlot: SlowPoint(*r, f); continue;
+      case rcFastPlot: FastPlot(*r, f); continue;
+      case rcScanLine: ScanLine(*r); continue;
+      case rcHardwareInfo: HardwareInfo(*r); continue;
+      case rcCustomAnswer:
+        m_c.StoreDspAnswer(r->customKind, r->customLength, r->customText, sizeof r->customText);
+        continue;
+      case rcScanInProgress:
+        if (!ScanInProgress(*r, f)) return EndOfPass(f);
+        break;
+      case rcMeter: Meter(*r, f); break;
+      case rcScanPrepared: ScanPrepared(*r, f); break;
+      case rcEndOfScan: EndOfScan(*r, f); break;
+      case rcFrameCompleted: FrameCompleted(); break;
+      default: return;  // nothing new, or a kind the program does not handle
+    }
+    break;
+  }
+  EndOfPass(f);
+}
+
+void AcquisitionPump::ScanLine(const TControllerResponse& r) {
+  const int32_t b = r.lineBuffer, l = r.lineIndex, n = r.lineCount;
+  // A line that would land outside the buffer's sample memory is dropped.
+  if (b < 0 || b >= MaxBuffers) return;
+  BufferRecord& buf = Buf(b);
+  if (!buf.samples || n <= 0 || n > kMaxLineSamples || n > buf.samples_x) return;
+  if (l < 0 || l >= buf.samples_y) return;
+  const int64_t at = static_cast<int64_t>(l) * n;
+  if (at + n > static_cast<int64_t>(buf.samples_x) * buf.samples_y) return;
+  g_liveLine.store(l, std::memory_order_relaxed);
+  uint16_t* out = buf.samples + at;
+  if (buf.rt_smooth == 0 && buf.rt_median == 0 && buf.source_mode != 3 && buf.source_mode != 4) {
+    std::memcpy(out, r.lineData, static_cast<size_t>(n) * sizeof(uint16_t));
+  } else {
+    int32_t values[kMaxLineSamples];
+    for (int i = 0; i < n; ++i) values[i] = r.lineData[i];
+    FilterScanLine(buf, values, n);
+    for (int i = 0; i < n; ++i) out[i] = static_cast<uint16_t>(values[i]);
+  }
+  StoreValidCount(buf, LoadValidCount(buf) + n);
+}
+
+void AcquisitionPump::FastPlot(const TControllerResponse& r, PassFlags& f) {
+  SpectroscopyPage* page = g_spectroscopyPages[0];
+  const int32_t s = r.fastPlotSource, n = r.fastPlotCount;
+  if (!page || s < 0 || n < 0 || n > kMaxCurvePoints) return;
+  f.lastFastSource = s;
+  if (page->sweep.command == 0) {
+    page->sweep.command = 255;
+    if (s < kSpectroscopyBuffers) page->sweep.curvePending[s] = 0;
+    return;
+  }
+  const BufferRecord& image = Buf(g_currentBuffer);
+  const bool closedLoop = page->sweep.zMode == 5;
+  auto currentInputScale = [&](char unit, bool signRule) {
+    const float base = kCountToVolt / InputStageGain(image.Prog_inp_gain);
+    if (unit == 'V') return base;
+    float scale = image.calibration.values[kCalConversion] * base;
+    if (signRule && page->scaleFactors[kFirstInputControl] < 0.0f) scale = -scale;
+    return scale;
+  };
+  auto firstChannelScale = [&] {
+    if (page->sweep.inputChannel == '1')
+      return currentInputScale(page->controlUnits[kFirstInputControl][0], true);
+    return SafeDivide(1.0f, page->scaleFactors[kFirstInputControl]);
+  };
+
+  const SpsGridData& grid = g_spsDataArray;
+  if (s >= grid.sourceBase) {
+    if (!grid.points) return;
+    const float scale = firstChannelScale();
+    const int64_t g = s - grid.sourceBase;
+    const int64_t perSweep = std::clamp(page->data_channels, 0, kMaxCurvePoints);
+    for (int i = 0; i < n && i < kMaxCurvePoints; ++i) {
+      const int64_t index = perSweep * g + i;
+      if (index >= grid.recordCount) break;
+      const SpectroscopyPoint& planned = page->buffers[0].points[i];
+      SpectroscopyPoint& p = grid.points[index];
+      p.x = planned.commanded;
+      p.commanded = planned.commanded;
+      p.direction = planned.direction;
+      const bool missing = closedLoop && r.fastPlotData[i] == 32767;
+      p.y = missing ? 0.0f : r.fastPlotData[i] * scale;
+      p.valid = missing ? 0 : 1;
+    }
+    g_spsDataArray.storedCount.fetch_add(1);
+    return;
+  }
+
+  int b;
+  float scale;
+  if (s < 26) {
+    b = s;
+    scale = firstChannelScale();
+  } else if (s == 26 || s == 27) {
+    const int channel = s - 25;  // 1 second, 2 third
+    b = page->currentBuffer + 26 * channel;
+    const int32_t kind = channel == 1 ? page->aux_input_id : page->ch3_input_id;
+    if (kind == 4) {
+      scale = currentInputScale(page->controlUnits[channel == 1 ? 6 : 7][0], false);
+    } else if (kind == 1) {
+      const SpectroscopyPage* ec = g_spectroscopyPages[1];
+      scale = ec ? SafeDivide(1.0f, ec->scaleFactors[kFirstInputControl]) : kCountToVolt;
+    } else {
+      scale = kCountToVolt;
+    }
+  } else {
+    return;  // no curve buffer for this source
+  }
+  if (b < 0 || b >= kSpectroscopyBuffers) return;
+  SpectroscopyBuffer& curve = page->buffers[b];
+  const bool averaging = page->averaging_mode != 0 && page->sweep.sweepCounters[b] > 1;
+  for (int i = 0; i < n; ++i) {
+    SpectroscopyPoint& p = curve.points[i];
+    const bool missing = closedLoop && r.fastPlotData[i] == 32767;
+    float y = missing ? 0.0f : r.fastPlotData[i] * scale;
+    if (averaging) y = 0.9f * p.y + 0.1f * y;
+    p.y = y;
+    p.valid = missing ? 0 : 1;
+    p.x = p.commanded;
+  }
+  page->sweep.curvePending[b] = 1;
+  // Each curve letter has one information record, shared by its three channels.
+  SpectroscopyBufferInfo& info = page->bufferInfo[b % 26];
+  info.assoc_imid_ole = image.image_id_ole;
+  CopyText(info.assoc_image_n, image.buffername);
+  info.acq_tip_pos_x = static_cast<int16_t>(r.fastPlotTipX);
+  info.acq_tip_pos_y = static_cast<int16_t>(r.fastPlotTipY);
+  page->dataSaved[0] = 0;
+  PrivateMessage message;
+  message.wParam = 0;
+  message.lParam = b;
+  PostPrivateMessage(PrivateMessageTarget::PointSpectroscopyPage, message);
+}
+
+void AcquisitionPump::SlowPoint(const TControllerResponse& r, const PassFlags& f) {
+  PrivateMessage message;
+  message.wParam = 1;
+  std::memcpy(message.slowPoint, r.slowPlot, sizeof message.slowPoint);
+  SpectroscopyPage* sps = g_spectroscopyPages[0];
+  SpectroscopyPage* ec = g_spectroscopyPages[1];
+  if (sps && sps->sweepRunning && sps->slowSweep) {
+    message.slowPoint[4] = message.slowPoint[5] = 0;
+    PostPrivateMessage(PrivateMessageTarget::PointSpectroscopyPage, message);
+  } else if (ec && ec->sweepRunning) {
+    PostPrivateMessage(PrivateMessageTarget::ElectrochemistryPage, message);
+    const BufferRecord& image = Buf(g_currentBuffer);
+    SpectroscopyBufferInfo& info = ec->bufferInfo[std::clamp(f.lastFastSource, 0, 25)];
+    info.assoc_imid_ole = image.image_id_ole;
+    CopyText(info.assoc_image_n, image.buffername);
+  }
+}
+
+void AcquisitionPump::HardwareInfo(const TControllerResponse& r) {
+  const float frequency = r.hardwareFrequency;
+  const int32_t flags = r.hardwareFlags;
+  PostToUi([frequency, flags] {
+    ControlWindowHooks& h = ControlHooks();
+    g_hardwareInfo.received = 1;
+    g_hardwareInfo.frequency = frequency;
+    CallHook(h.updatePointCounts);
+    g_hardwareInfo.interfaceBoard = flags & 1;
+    g_hardwareInfo.auxiliaryBoard = (flags >> 1) & 1;
+    CallHook(h.setAuxIoToolAvailable, (flags & 3) != 0);
+    CallHook(h.refreshToolbars);
+    if (g_bufferAssignDlg) g_bufferAssignDlg->FillDataSourceList();
+    CallHook(h.servoSetpointTips);
+    CallHook(h.updateScanControlWindow);
+    PostDeferredAction(1, 13);
+  });
+}
+
+bool AcquisitionPump::ScanInProgress(const TControllerResponse& r, PassFlags& f) {
+  const int32_t s = r.scanInProgress;
+  if (s == LoadScanning()) return false;
+  StoreScanning(s);
+  f.scanStateChanged = f.refresh = true;
+  PostCursor(s != 0);
+  if (s != 0) ForEachEnabledGroupBuffer([](BufferRecord& b) { b.partial_data = 1; });
+  return true;
+}
+
+void AcquisitionPump::Meter(const TControllerResponse& r, PassFlags& f) {
+  int32_t w[27];
+  float fw[27];
+  static_assert(sizeof w == sizeof r.meter);
+  std::memcpy(w, &r.meter, sizeof w);
+  std::memcpy(fw, &r.meter, sizeof fw);
+  const BufferRecord& cur = Buf(g_currentBuffer);
+  MeterState m = ReadMeterState();
+
+  for (int i = 0; i < 12; ++i) m.values[i] = static_cast<float>(w[2 + i]);
+  m.ecMonitor[0] = static_cast<float>(w[14]);
+  m.ecMonitor[1] = static_cast<float>(w[15]);
+  m.readout = fw[16];
+
+  const int32_t reported = w[20];
+  const int32_t a = MapApproachState(reported);
+  if (reported == 11 || reported == 12) g_approachDirection = 0;
+
+  const float ac = fw[21];
+  if (cur.op_mode == 'A' && cur.sub_mode == 'M' && ac >= 0.0f) {
+    const int buffer = g_currentBuffer;
+    PostToUi([buffer, ac] { CallHook(ControlHooks().setForceSetpoint, buffer, ac); });
+  }
+  if (ac != m.acAmplitude) {
+    m.acAmplitude = ac;
+    m.acAmplitudeChanged = 1;
+  }
+
+  m.controllerLine = w[23];
+  if (LoadScanning() == 0) g_liveLine = w[23];
+  m.tipX = w[24];
+  m.tipY = w[25];
+  m.secondState = w[18];
+
+  if (w[17] == 1) {
+    // Buffer records are the UI thread's: the new Z offset is handed over rather than written here.
+    const float zOffset = fw[22];
+    PostToUi([zOffset] {
+      for (int i = 0; i < MaxBuffers; ++i) Buf(i).z_bias = zOffset;
+      CallHook(ControlHooks().servoZOffsetDisplay);
+    });
+  }
+
+  if (g_approachState.load() != a) f.approachEvent = f.refresh = true;
+  if (g_viewOnly == 0 && m.servoState != w[19]) f.scanStateChanged = f.refresh = true;
+  g_approachState = a;
+  f.approachState = a;
+  m.servoState = w[19];
+
+  const float gain = InputStageGain(cur.Prog_inp_gain);
+  m.servoInputVoltage = w[0] * kCountToVolt / gain;
+  m.servoSignal = m.servoInputVoltage * cur.calibration.values[kCalConversion];
+  m.zVoltage = w[1] * kCountToVolt - 10.0f;
+
+  if (LoadScanning() == 0) g_timeConstant = 227.25f;
+  else m.scanProgress = 5.0f;
+  PublishMeterState(m);
+
+  if (SpectroscopyPage* ec = g_spectroscopyPages[1]) {
+    ec->sweep.liveReadings[0] = m.ecMonitor[0];
+    ec->sweep.liveReadings[1] = m.ecMonitor[1];
+  }
+
+  ScopeScale scale{g_scopeTraceSelector, g_scanSettings.scope_mult, g_scanSettings.scope_offset,
+                   gain, cur.op_mode == 'A', cur.calibration.values[kCalConversion]};
+  struct Scope {
+    int16_t samples[50];
+  } scope;
+  std::memcpy(scope.samples, r.scope, sizeof scope.samples);
+  const float servoReading = fw[22];
+  PostToUi([scale, scope, servoReading] {
+    ControlWindowHooks& h = ControlHooks();
+    g_servoReading = servoReading;
+    CallHook(h.updateSignalMonitor);
+    ScopeArea area;
+    if (!CallHook(h.scopeArea, false, area)) return;
+    MeterState state = ReadMeterState();
+    if (state.scopeTraceDrawn) CallHook(h.drawScopeTrace, state.scopeTrace, 50, true);
+    ComputeScopeTrace(area, scope.samples, scale, state.scopeTrace);
+    state.scopeTraceDrawn = 1;
+    CallHook(h.drawScopeTrace, state.scopeTrace, 50, false);
+    MeterState latest = ReadMeterState();
+    std::memcpy(latest.scopeTrace, state.scopeTrace, sizeof latest.scopeTrace);
+    latest.scopeTraceDrawn = 1;
+    PublishMeterState(latest);
+  });
+}
+
+void AcquisitionPump::ScanPrepared(const TControllerResponse& r, PassFlags& f) {
+  f.direction = r.scanPrepared;
+  ForEachEnabledGroupBuffer([](BufferRecord& b) {
+    std::atomic_ref<int32_t>(b.drawn_count).store(0);
+    StoreValidCount(b, 0);
+  });
+  std::memset(g_lineAccumulator, 0, sizeof g_lineAccumulator);
+  f.scanPrepared = f.scanStateChanged = f.refresh = true;
+  StoreScanning(1);
+  PostCursor(true);
+  g_scanFilledFrame = 0;
+  g_spsDataArray.storedCount = 0;
+}
+
+void AcquisitionPump::EndOfScan(const TControllerResponse& r, PassFlags& f) {
+  f.direction = r.endOfScan;
+  if (LoadScanning() == 0) return;
+  StoreScanning(0);
+  PostCursor(false);
+  f.endScan = f.scanStateChanged = f.refresh = true;
+  int32_t filled = 1;
+  ForEachEnabledGroupBuffer([&](BufferRecord& b) {
+    if (LoadValidCount(b) != b.samples_x * b.samples_y) filled = 0;
+  });
+  g_scanFilledFrame = filled;
+  BufferRecord& cur = Buf(g_currentBuffer);
+  if (cur.tilt_angle_zx != 0.0f || cur.tilt_angle_zy != 0.0f) m_c.PositionTip(0, 0, 1);
+  if (DrawnCount(cur) != LoadValidCount(cur)) PostDrawAcquiredLines(g_currentBuffer);
+}
+
+void AcquisitionPump::FrameCompleted() {
+  ForEachEnabledGroupBuffer([](BufferRecord& b) { b.partial_data = 0; });
+  BufferRecord& cur = Buf(g_currentBuffer);
+  if (DrawnCount(cur) != LoadValidCount(cur)) PostDrawAcquiredLines(g_currentBuffer);
+  cur.frame_complete = 1;
+  g_frameComplete.store(1, std::memory_order_release);
+}
+
+void AcquisitionPump::EndOfPass(const PassFlags& f) {
+  if (f.refresh && f.scanStateChanged) g_scanStartPending = 0;
+  const bool scanning = LoadScanning() == 1;
+  const AcquisitionStamp stamp = CurrentAcquisitionStamp();
+  // The rest changes buffer records and windows, which belong to the UI thread.
+  PostToUi([f, scanning, stamp] {
+    static int32_t lastStampedGroup = -1;
+    ControlWindowHooks& h = ControlHooks();
+    BufferRecord& cur = Buf(g_currentBuffer);
+    const bool groupEnabled = GroupIsControllerEnabled(g_currentBuffer);
+    if (f.scanPrepared && groupEnabled && cur.scan_dir != f.direction) {
+      ForEachGroupBuffer([&](BufferRecord& b) { b.scan_dir = f.direction; });
+      PostCaptionRedraw();
+      CallHook(h.scanPageShowDirection);
+    }
+    if (f.endScan && groupEnabled)
+      ForEachGroupBuffer([&](BufferRecord& b) { b.nextscan_dir = f.direction; });
+    if (f.refresh && f.scanStateChanged) {
+      if (scanning) {
+        const int32_t group = cur.Group_id;
+        ForEachGroupBuffer([&](BufferRecord& b) {
+          CopyText(b.Date, stamp.date);
+          CopyText(b.time, stamp.time);
+          b.image_id_alt = group == lastStampedGroup ? b.image_id_ole : 0.0;
+          b.image_id_ole = stamp.oleDate;
+        });
+        lastStampedGroup = group;
+      }
+      PostCaptionRedraw();
+      CallHook(h.updateSignalMonitor);
+      CallHook(h.scanPageStartButtons, g_currentBuffer);
+      CallHook(h.advancedScanResolution);
+      CallHook(h.bufferWindowToolStates);
+      CallHook(h.bufferAssignShowDataSource);
+      CallHook(h.refreshToolbars);
+      CallHook(h.crossSectionRedraw);
+    }
+  });
+  if (f.approachEvent) {
+    PrivateMessage message;
+    message.wParam = 0;
+    message.lParam = 1;
+    message.approachState = f.approachState;
+    PostPrivateMessage(PrivateMessageTarget::BufferAssignWindow, message);
+  }
+}
+
+}  // namespace quorra

@@ -1,0 +1,63 @@
+#include "control/acquisition_thread.h"
+
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <thread>
+
+#include "control/controller_base.h"
+#include "control/controller_state.h"
+
+namespace quorra {
+
+namespace {
+std::mutex g_threadMutex;  // guards g_worker itself (start, stop and join come from the UI thread)
+std::thread g_worker;
+std::atomic<bool> g_workerInLoop{false};
+
+// Below normal: one step under the UI thread, so drawing and input stay responsive.
+void LowerPriority() {
+  const pid_t tid = static_cast<pid_t>(syscall(SYS_gettid));
+  setpriority(PRIO_PROCESS, static_cast<id_t>(tid), 5);
+}
+}  // namespace
+
+int AcquisitionThreadProc() {
+  while (g_acquisitionRunning.load() == 1 && g_viewMode.load() == 0) {
+    g_controller->ProcessReplies();
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return 0;
+}
+
+void StartAcquisitionThread() {
+  std::lock_guard<std::mutex> lock(g_threadMutex);
+  if (g_worker.joinable()) {
+    if (g_workerInLoop.load()) return;
+    g_worker.join();
+  }
+  g_workerInLoop = true;
+  g_worker = std::thread([] {
+    LowerPriority();
+    AcquisitionThreadProc();
+    g_workerInLoop = false;
+  });
+}
+
+void JoinAcquisitionThread() {
+  std::lock_guard<std::mutex> lock(g_threadMutex);
+  if (g_worker.joinable()) g_worker.join();
+}
+
+void StopAcquisitionThread() {
+  g_acquisitionRunning = 0;
+  JoinAcquisitionThread();
+}
+
+bool AcquisitionThreadActive() { return g_workerInLoop.load(); }
+
+}  // namespace quorra

@@ -1,0 +1,20 @@
+#pragma once
+// The acquisition worker thread: pumps the controller's replies every 2 ms at below-normal
+// priority while g_acquisitionRunning is set and the program is online.
+namespace quorra {
+
+// The worker's loop; returns 0 (the thread's exit code) once the run flag is clear or the
+// program has gone to VIEW mode.
+int AcquisitionThreadProc();
+
+// Starts the worker (after start-up's connection or a reconnect). A worker that has left its
+// loop is joined first; a worker that still runs is kept.
+void StartAcquisitionThread();
+// Clears the run flag and waits for the worker to end: before DisableData, Close, a reconnect
+// or freeing anything the pump uses.
+void StopAcquisitionThread();
+// Waits for a worker that leaves by itself (VIEW mode) without touching the run flag.
+void JoinAcquisitionThread();
+bool AcquisitionThreadActive();
+
+}  // namespace quorra

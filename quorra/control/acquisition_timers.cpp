@@ -1,0 +1,168 @@
+#include "control/acquisition_timers.h"
+
+#include "app/message_boxes.h"
+#include "app/app_windows.h"
+#include "control/control_hooks.h"
+#include "control/controller_records.h"
+#include "control/controller_base.h"
+#include "control/controller_state.h"
+#include "control/group_enable.h"
+#include "data/buffer_banks.h"
+#include "data/view_only_state.h"
+
+namespace quorra {
+
+AcquisitionTimers g_acquisitionTimers;
+
+namespace {
+
+BufferRecord& Current() { return *g_bufferTable[g_currentBuffer]; }
+
+bool MotorApproachDevice() {
+  const int device = static_cast<int>(g_approachParameters[0].values[0]);
+  return device == 2 || device == 3 || device == 6;
+}
+
+bool TipCrashed(const MeterState& m) { return m.servoState != 0 && m.zVoltage >= 9.9f; }
+
+}  // namespace
+
+bool PollTimerArmed(int32_t interfaceType) { return interfaceType != 3 && interfaceType != 4; }
+
+std::string AcquisitionTimers::StatusLine() const {
+  ControlWindowHooks& h = ControlHooks();
+  const MeterState m = ReadMeterState();
+  const bool hvOn = g_highVoltageOn != 0;
+  std::string text;
+  if (g_controllerAbsent.load() == 1) {
+    text += "View Only: No Access to Controller. ";
+  } else if (g_viewMode.load() == 1) {
+    text += "Controller Not Ready";
+  } else if (g_viewOnly == 1) {
+    if (TipCrashed(m)) text += " Tip Crashed!";
+    text += "Controller Locked";
+  } else if (!GroupIsControllerEnabled(g_currentBuffer)) {
+    if (TipCrashed(m)) text += "Tip Crashed!";
+    if (!hvOn) text += "HV off - Approach to turn on";
+    else if (CallHook(h.changedBufferDiffers, false)) text += "Scan Values Changed : Press to Activate>>";
+    else text += " Controller Locked: Press >>";
+  } else {
+    const BufferRecord& b = Current();
+    if (LoadScanning() == 1) text += "Scan in Progress";
+    if (TipCrashed(m)) text += " Tip Crashed!";
+    if (!hvOn) text += " HV off - Approach to turn on";
+    if (b.z_bias - b.servo_range / 2.0f <= 0.0f || b.z_bias + b.servo_range / 2.0f >= b.range_z)
+      text += " Z out of Range!";
+  }
+  return text;
+}
+
+void AcquisitionTimers::OnTimer(int id) {
+  ControlWindowHooks& h = ControlHooks();
+  if (pendingLayout) {
+    pendingLayout = 0;
+    CallHook(h.fitCompositionsToWindow);
+    CallHook(h.redrawBufferWindow, g_currentBuffer, 1, 1);
+  }
+  if (id == kAcquisitionPollTimer) {
+    if (g_viewMode.load() != 0) return;
+    // On the PC-link interface the tick pumps only when the link's input-status register shows
+    // data; that register belongs to the in-program driver, which is never current, so it
+    // reads 0 and the worker thread stays the only caller of the pump.
+    if (g_interfaceType == 2) return;
+    g_controller->ProcessReplies();
+    return;
+  }
+  if (id != kDisplayTimer || !displayActive) return;
+
+  CallHook(h.removeIcons);
+  BufferRecord& cur = Current();
+  if (blink && LoadScanning() == 1 && cur.driftcorrectO)
+    CallHook(h.moveScanArea, g_currentBuffer, SafeDivide(cur.driftcorrectX, cur.x_unit_factor * 60.0f),
+             SafeDivide(cur.driftcorrectY, cur.y_unit_factor * 60.0f));
+  CallHook(h.advanceScanFrame);
+  CallHook(h.processDeferredAction, 1);
+  const bool scanning = LoadScanning() == 1;
+  if (scanning && CallHook(h.hasGridSpectroscopy, false, g_currentBuffer))
+    CallHook(h.drawStoredPoints, g_currentBuffer);
+  blink = !blink;
+  if (scanning && blink) CallHook(h.drawSignalHistogram, g_currentBuffer);
+  CallHook(h.scriptWatch, blink != 0);
+  const bool edited = CallHook(h.takeEditedFlags, false);
+  if (editSeen || edited) {
+    editSeen = 0;
+    bufferInfoRefresh = 1;
+    CallHook(h.refreshBufferInfo);
+  }
+  const std::string status = StatusLine();
+  CallHook(h.updateStatusBar);
+  CallHook(h.setStatusText, status.c_str());
+  if (g_viewMode.load() == 1 && !notReady) {
+    notReady = 1;
+    if (!g_controllerAbsent.load() && !g_viewOnly && g_interfaceType != 99)
+      ShowError(nullptr, "Controller not ready -> Acquisition aborted");
+    ClearControllerEnabledFlags();
+    CallHook(h.updateEnableTool);
+    CallHook(h.redrawScanArea);
+  }
+  CallHook(h.printPendingWindow, false);
+  if (std::atomic_ref<int32_t>(Current().drawn_count).load() != LoadValidCount(Current()))
+    CallHook(h.drawAcquiredLines, g_currentBuffer);
+  const MeterState m = ReadMeterState();
+  CallHook(h.drawIcons, m.controllerLine, m.tipX, m.tipY, m.liveLine);
+  if (blink) CallHook(h.crossSectionPoints, true);
+  if (CallHook(h.auxIoVisible, false)) {
+    static constexpr int kMeterOfControl[12] = {2, 1, 0, 3, 4, 5, 6, 7, 8, 9, 10, 11};
+    for (int i = 0; i < 12; ++i)
+      CallHook(h.setAuxIoDisplay, 1488 + i, m.values[kMeterOfControl[i]] * (1.0 / 3276.8));
+  }
+}
+
+void OnBufferAssignPrivateMessage(const PrivateMessage& message) {
+  if (message.lParam < 1) return;
+  ControlWindowHooks& h = ControlHooks();
+  const BufferRecord& cur = Current();
+  const bool stm = cur.op_mode == 'S';
+  const bool acAfm = cur.op_mode == 'A' && cur.sub_mode == 'M';
+  const WindowHandle owner = MainFrameWindow();
+  switch (message.approachState) {
+    case 4:
+    case 8:
+      CallHook(h.esdReapply);
+      CallHook(h.sendBufferBiasSettings, g_currentBuffer);
+      if (g_scanSettings.apr_autostart || g_scanSettings.apr_switch_d) CallHook(h.showScanPage);
+      if (MotorApproachDevice()) CallHook(h.motorPageClearMove);
+      if (g_scanSettings.apr_autostart) CallHook(h.startScan, 1);
+      else if (stm) ShowWarning(owner, "Tunnel Current Setpoint Reached - Servo is Now Active");
+      else if (acAfm) ShowWarning(owner, "Amplitude Setpoint Reached - Servo is Now Active");
+      else ShowWarning(owner, "Force Setpoint Reached - Servo is Now Active");
+      break;
+    case 5:
+      if (MotorApproachDevice()) CallHook(h.motorPageHighVoltageOff);
+      break;
+    case 6:
+      if (MotorApproachDevice()) CallHook(h.motorPageClearMove);
+      ShowWarning(owner, stm ? "TIP CRASH DETECTED - unable to advance any further"
+                             : "FORCE LIMIT EXCEEDED - unable to advance any further");
+      break;
+    case 7:
+      ShowWarning(owner, "ESD RAMP DONE - NO TUNNEL CURRENT DETECTED");
+      break;
+    case 9:
+      if (MotorApproachDevice()) CallHook(h.motorPageClearMove);
+      ShowWarning(owner, "ACQUISITION DSP TIME LIMIT EXCEEDED");
+      break;
+    default:
+      break;
+  }
+  CallHook(h.approachPagesShowState);
+  CallHook(h.servoPageRefresh);
+  CallHook(h.scanPageStartButtons, g_currentBuffer);
+  CallHook(h.advancedScanResolution);
+}
+
+void InstallBufferAssignMessageHandler() {
+  SetPrivateMessageHandler(PrivateMessageTarget::BufferAssignWindow, OnBufferAssignPrivateMessage);
+}
+
+}  // namespace quorra

@@ -1,0 +1,80 @@
+#pragma once
+// Program state that instrument control writes from the reply pump and the acquisition thread
+// and that every other part reads. Flags that cross between the worker and the UI thread are
+// atomics; the rest is written by the pump only and read for display.
+#include <atomic>
+#include <cstdint>
+
+namespace quorra {
+
+// Run flag of the acquisition worker thread; clearing it ends the worker's loop.
+extern std::atomic<int32_t> g_acquisitionRunning;
+// Set by the pump when the controller reports a completed frame; the end-of-frame step
+// consumes it.
+extern std::atomic<int32_t> g_frameComplete;
+// Set by DefineScan with start or continue; cleared once the scan-state change was processed.
+extern std::atomic<int32_t> g_scanStartPending;
+// Approach state from the meter replies (0 idle, 1 approaching, 2 withdrawing, 4..9 events).
+extern std::atomic<int32_t> g_approachState;
+extern std::atomic<int32_t> g_approachDirection;
+
+// The scan-running flag is the live settings' `scanning` word; these are its only accessors
+// from code that can run on the worker thread.
+int32_t LoadScanning();
+void StoreScanning(int32_t value);
+
+// 1 in STM mode, 0 in AFM mode (the microscope-mode switch writes it).
+extern int32_t g_stmMode;
+// Input time constant written into data files; the pump resets it while no scan runs.
+extern std::atomic<float> g_timeConstant;
+// The live settings' frame-complete flag: 1 when the scan that ended filled every buffer of
+// its group.
+extern std::atomic<int32_t> g_scanFilledFrame;
+// 65,536 words: line accumulator and histogram of the renderer.
+extern int32_t g_lineAccumulator[65536];
+
+// Meter values of the last meter reply.
+struct MeterState {
+  float values[12];          // meter words 2..13
+  float ecMonitor[2];        // words 14 and 15, for the live electrochemistry page
+  float readout;             // coarse motor position, shown in the main tool bar
+  int32_t servoState;        // servo active flag
+  int32_t secondState;       // frame direction byte of the controller
+  float servoInputVoltage;   // volts at the servo input
+  float servoSignal;         // servo input x convers_coeff
+  float zVoltage;            // -10 .. +10 V
+  int32_t controllerLine;    // line the controller reports
+  int32_t liveLine;          // line last written or reported (a copy of g_liveLine)
+  int32_t tipX;
+  int32_t tipY;
+  float acAmplitude;
+  int32_t acAmplitudeChanged;
+  float scanProgress;
+  int32_t scopeTrace[50][2];  // points of the drawn scope trace
+  int32_t scopeTraceDrawn;
+};
+// Line last written by the pump or reported by the controller while no scan runs.
+extern std::atomic<int32_t> g_liveLine;
+// The pump publishes a whole meter record at once; readers on the UI thread take a copy.
+MeterState ReadMeterState();
+void PublishMeterState(const MeterState& state);
+
+
+// The signal monitor's trace selector: '1' the servo input, '2' the other trace.
+extern int32_t g_scopeTraceSelector;
+
+struct HardwareInfo {
+  int32_t received;
+  float frequency;
+  int32_t interfaceBoard;
+  int32_t auxiliaryBoard;
+};
+extern HardwareInfo g_hardwareInfo;
+
+// Input-stage gains indexed by Prog_inp_gain.
+float InputStageGain(int32_t index);
+
+// Back to the start values (tests).
+void ResetControllerState();
+
+}  // namespace quorra

@@ -1,0 +1,23 @@
+#include "control/private_message.h"
+
+#include "control/ui_calls.h"
+
+namespace quorra {
+
+namespace {
+// Only the UI thread reads or writes the table: posts reach it through the UI queue.
+PrivateMessageHandler g_handlers[3];
+}  // namespace
+
+void SetPrivateMessageHandler(PrivateMessageTarget target, PrivateMessageHandler handler) {
+  g_handlers[static_cast<int>(target)] = std::move(handler);
+}
+
+void PostPrivateMessage(PrivateMessageTarget target, const PrivateMessage& message) {
+  PostToUi([target, message] {
+    const PrivateMessageHandler& handler = g_handlers[static_cast<int>(target)];
+    if (handler) handler(message);
+  });
+}
+
+}  // namespace quorra

@@ -1,0 +1,24 @@
+#pragma once
+// The grid-spectroscopy data that the reply pump fills during a grid scan: one curve of
+// SpectroscopyPoint records per grid position, behind the scan's image buffer. The grid set-up
+// of the Buffer Assignment panel owns the block; the pump and the tip-position list read it.
+#include <atomic>
+#include <cstdint>
+
+#include "spectroscopy/spectroscopy_page.h"
+
+namespace quorra {
+
+struct SpsGridData {
+  SpectroscopyPoint* points = nullptr;  // null while no grid array exists
+  int32_t recordCount = 0;              // capacity in points
+  int32_t bufferIndex = -1;
+  int32_t placementMode = 0;            // SpsPlacementMode: 0 none, 3 and 5 patterns, 11 grid, 14 flex grid
+  int32_t gridSize = 0;                 // g_spsGridSize
+  int32_t sourceBase = 100;             // fast-curve sources from here on are grid curves
+  std::atomic<int32_t> storedCount{0};  // grid curves stored since the scan was prepared
+};
+
+extern SpsGridData g_spsDataArray;
+
+}  // namespace quorra

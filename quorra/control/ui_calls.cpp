@@ -1,0 +1,45 @@
+#include "control/ui_calls.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
+
+#include <deque>
+#include <mutex>
+
+namespace quorra {
+
+namespace {
+std::mutex g_queueMutex;
+std::deque<std::function<void()>> g_queue;
+}  // namespace
+
+void PostToUi(std::function<void()> call) {
+  bool wake = false;
+  {
+    std::lock_guard<std::mutex> lock(g_queueMutex);
+    wake = g_queue.empty();
+    g_queue.push_back(std::move(call));
+  }
+  // One wake-up per batch: the drain takes everything queued until it runs.
+  if (wake) {
+    if (QCoreApplication* app = QCoreApplication::instance())
+      QMetaObject::invokeMethod(app, [] { DrainUiCalls(); }, Qt::QueuedConnection);
+  }
+}
+
+int DrainUiCalls() {
+  std::deque<std::function<void()>> batch;
+  {
+    std::lock_guard<std::mutex> lock(g_queueMutex);
+    batch.swap(g_queue);
+  }
+  for (auto& call : batch) call();
+  return static_cast<int>(batch.size());
+}
+
+void DiscardUiCalls() {
+  std::lock_guard<std::mutex> lock(g_queueMutex);
+  g_queue.clear();
+}
+
+}  // namespace quorra
