@@ -356,7 +356,8 @@ TEST(DebugText, ShownOnceOneWordBeyondTheTextHasArrived) {
 }
 
 TEST(CustomAnswers, QueuedAnswerComesFirstWithStatusZero) {
-  // The library's own connection was never opened: its status is -3.
+  // The library's own connection is in a failed state.
+  ASSERT_EQ(gTarvixCmd.Open(0), -2);
   QueueCustomString("OK");
   TControllerResponse* r = ProcessIo();
   EXPECT_EQ(r->status, 0);
@@ -365,7 +366,7 @@ TEST(CustomAnswers, QueuedAnswerComesFirstWithStatusZero) {
   EXPECT_EQ(r->customLength, 4);
   EXPECT_EQ(std::memcmp(r->customText, "OK\0\0", 4), 0);
   r = ProcessIo();
-  EXPECT_EQ(r->status, -3);
+  EXPECT_EQ(r->status, -2);
   EXPECT_EQ(r->type, 0);
 }
 
