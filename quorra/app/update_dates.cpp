@@ -1,0 +1,7 @@
+#include "app/update_dates.h"
+
+namespace quorra {
+
+double g_updateDates[2] = {0.0, 0.0};
+
+}  // namespace quorra

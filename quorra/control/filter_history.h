@@ -1,0 +1,8 @@
+#pragma once
+namespace quorra {
+
+// Clears the filter history (the eight processing codes and the ring index) of buffer record
+// `index` (0 to 119).
+void ClearFilterHistory(int index);
+
+}  // namespace quorra
