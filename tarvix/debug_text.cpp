@@ -16,8 +16,8 @@ ArgumentKind KindOf(char conversion) {
   return ArgumentKind::None;
 }
 
-// Builds in `format` a copy of `text` whose single conversion is of `kind` and carries no length
-// modifier (the argument is always one 32-bit word). False when the text is not such a format.
+// Builds in `format` a copy of `text` whose single conversion is of `kind` and takes one 32-bit
+// word. False when the text is not such a format.
 bool SanitiseFormat(const char* text, ArgumentKind kind, std::string& format, char& conversion) {
   int conversions = 0;
   for (const char* p = text; *p != '\0'; ++p) {
@@ -34,10 +34,10 @@ bool SanitiseFormat(const char* text, ArgumentKind kind, std::string& format, ch
       format += *p++;
       while (*p >= '0' && *p <= '9') format += *p++;
     }
-    // A length modifier is dropped: 'l' was the 32-bit long of the controller's tool chain.
+    // 'h' and 'hh' are safe with an int argument; 'l' (the controller's 32-bit long) is dropped.
     if (*p == 'h') {
-      ++p;
-      if (*p == 'h') ++p;
+      format += *p++;
+      if (*p == 'h') format += *p++;
     } else if (*p == 'l') {
       ++p;
     }
