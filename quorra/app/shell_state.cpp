@@ -9,7 +9,6 @@ int32_t g_startupStage = 0;
 int32_t g_printAndExit = 0;
 int32_t g_automationStart = 0;
 int32_t g_savedDragFullWindows = 0;
-uint32_t g_dialogColor = 0x00F0F0F0;
 char g_timeText[9] = {};
 char g_dateText[11] = {};
 QString g_recentFileMenu[kRecentFileCount];
@@ -21,7 +20,6 @@ void ResetShellState()
     g_printAndExit = 0;
     g_automationStart = 0;
     g_savedDragFullWindows = 0;
-    g_dialogColor = 0x00F0F0F0;
     std::memset(g_timeText, 0, sizeof g_timeText);
     std::memset(g_dateText, 0, sizeof g_dateText);
     for (QString& s : g_recentFileMenu)

@@ -23,7 +23,6 @@ extern int32_t g_startupStage;
 extern int32_t g_printAndExit;    // a print start: leave through the exit sequence after printing
 extern int32_t g_automationStart; // started by an automation client
 extern int32_t g_savedDragFullWindows;
-extern uint32_t g_dialogColor;    // 0x00RRGGBB, background of windows and drawings
 
 // "%02d:%02d:%02d" and "%02d.%02d.%04d", rewritten every status tick.
 extern char g_timeText[9];

@@ -1,9 +1,581 @@
 #include "app/ui/main_frame.h"
 
-#include "app/app_info.h"
+#include <QApplication>
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QPalette>
+#include <QScreen>
+#include <QTabWidget>
+#include <QUrl>
 
-CMainFrame::CMainFrame(QWidget* parent) : QMainWindow(parent)
+#include <cstring>
+#include <string>
+
+#include "app/app_windows.h"
+#include "app/data_file_open.h"
+#include "app/gdi_primitives.h"
+#include "app/housekeeping.h"
+#include "app/main_frame_logic.h"
+#include "app/message_boxes.h"
+#include "app/program_identity.h"
+#include "app/shell_state.h"
+#include "app/ui/browser_dlg.h"
+#include "app/ui_wait.h"
+#include "app/update_dates.h"
+#include "app/window_arrangement.h"
+#include "control/acquisition_thread.h"
+#include "control/acquisition_timers.h"
+#include "control/controller_base.h"
+#include "control/controller_state.h"
+#include "control/group_enable.h"
+#include "data/buffer_banks.h"
+#include "data/calibration_file.h"
+#include "data/microscope_file.h"
+#include "data/mode_banks.h"
+#include "data/preference_file.h"
+#include "data/settings_names.h"
+#include "data/startup_file.h"
+#include "data/view_only_state.h"
+#include "data/window_layout.h"
+#include "spectroscopy/spectroscopy_page.h"
+#include "platform/program_folder.h"
+#include "platform/single_instance.h"
+#include "app/main_bar_layout.h"
+
+using namespace quorra;
+
+namespace quorra {
+ShellWindows g_shellWindows;
+QPointer<QWidget> g_spectroscopyFrames[kSpectroscopyFrameSlots];
+CMainFrameDlg* g_mainFrame = nullptr;
+}  // namespace quorra
+
+namespace {
+
+QString SetFolder()
 {
-    setWindowTitle(QString::fromLatin1(quorra::kTitlePrefix) + QString::fromLatin1(quorra::kProgramVersion));
+    return QString::fromLocal8Bit(g_programFolder) + QStringLiteral("Preferences/")
+           + QString::fromLocal8Bit(g_settingsFileNames.preferenceSet) + QLatin1Char('/');
+}
+
+// Days since 30 December 1899 with the time of day as fraction, as the update dates count.
+double OleDate(const QDateTime& t)
+{
+    const qint64 days = QDate(1899, 12, 30).daysTo(t.date());
+    return static_cast<double>(days) + t.time().msecsSinceStartOfDay() / 86400000.0;
+}
+
+bool Visible(const QWidget* w) { return w && w->isVisible(); }
+
+// The viewer slots as the arrangement sees them. A slot qualifies only with a page that shows the
+// view-only layout; the viewer pages register that with their frames as the "viewOnlyLayout"
+// property, the compact view as "compactView".
+class FrameSlots : public ViewerSlotOps {
+public:
+    bool Qualifies(int slot) const override
+    {
+        QWidget* f = g_spectroscopyFrames[slot];
+        return f && f->isVisible() && f->property("viewOnlyLayout").toBool();
+    }
+    bool IsCompact(int slot) const override { return g_spectroscopyFrames[slot]->property("compactView").toBool(); }
+    bool IsMinimized(int slot) const override { return g_spectroscopyFrames[slot]->isMinimized(); }
+    void Restore(int slot) override { g_spectroscopyFrames[slot]->showNormal(); }
+    void ToggleCompact(int slot) override
+    {
+        QMetaObject::invokeMethod(g_spectroscopyFrames[slot], "OnCompactView", Qt::DirectConnection);
+    }
+    void MoveOnTop(int slot, int x, int y) override
+    {
+        QWidget* f = g_spectroscopyFrames[slot];
+        f->move(x, y);
+        CMainFrameDlg::ShowOnTop(f);
+    }
+};
+
+}  // namespace
+
+CMiniFrame::CMiniFrame(const QString& title, QWidget* owner)
+    : QWidget(owner, Qt::Tool | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint
+                         | Qt::MSWindowsFixedSizeDialogHint),
+      m_sheet(new QTabWidget(this))
+{
+    setWindowTitle(title);
+}
+
+CMainFrameDlg::CMainFrameDlg(QWidget* parent) : QMainWindow(parent)
+{
     setCentralWidget(new QWidget(this));
+    QPalette pal = centralWidget()->palette();
+    pal.setColor(QPalette::Window, QColor::fromRgb(g_dialogColor));
+    centralWidget()->setPalette(pal);
+    centralWidget()->setAutoFillBackground(true);
+    m_activeBar = new ToolBandBar(this);
+    BuildBar();
+    connect(m_activeBar, &ToolBandBar::ToolClick, this, &CMainFrameDlg::OnToolClick);
+    connect(m_activeBar, &ToolBandBar::MenuDropDown, this, &CMainFrameDlg::OnMenuDropDown);
+    UpdateTitle();
+    g_mainFrame = this;
+}
+
+CMainFrameDlg::~CMainFrameDlg()
+{
+    if (g_mainFrame == this)
+        g_mainFrame = nullptr;
+    SetMainFrameWindow(nullptr);
+}
+
+void CMainFrameDlg::BuildBar()
+{
+    for (const BarBand& b : MainBarBands())
+        m_activeBar->AddBand(QString::fromLatin1(b.name), b.kind, QString::fromLatin1(b.caption));
+    for (const BarTool& t : MainBarTools())
+        m_activeBar->AddTool(QString::fromLatin1(t.band), t.id, QString::fromLatin1(t.caption), t.kind, {},
+                             t.subBand ? QString::fromLatin1(t.subBand) : QString(), t.beginGroup);
+}
+
+void CMainFrameDlg::UpdateTitle() { setWindowTitle(BuildTitle(g_interfaceType)); }
+
+void CMainFrameDlg::SetStatusText(const QString& text)
+{
+    if (!isVisible())
+        return;
+    m_activeBar->SetText(QStringLiteral("B1"), 90, text);
+}
+
+void CMainFrameDlg::UpdateStatusBar()
+{
+    if (!g_acquisitionTimers.displayActive)
+        return;
+    const QDateTime now = QDateTime::currentDateTime();
+    WriteClockTexts(now);
+    g_updateDates[0] = OleDate(now);
+    m_activeBar->SetText(QStringLiteral("B1"), 92, QString::fromLatin1(g_timeText));
+    if (IsEnableAllowed())
+        m_activeBar->SetChecked(QStringLiteral("B1"), 93, now.time().second() % 2 == 1);
+    UpdateTitle();
+}
+
+void CMainFrameDlg::UpdateEnableTool() { m_activeBar->SetEnabled(QStringLiteral("B1"), 93, IsEnableAllowed() == 1); }
+
+void CMainFrameDlg::RefreshToolbars()
+{
+    if (g_acquisitionTimers.displayActive)
+        m_activeBar->RecalcLayout();
+    UpdateEnableTool();
+}
+
+void CMainFrameDlg::ShowOnTop(QWidget* window)
+{
+    if (!window)
+        return;
+    window->setAttribute(Qt::WA_ShowWithoutActivating, true);
+    window->show();
+    window->raise();
+    window->setAttribute(Qt::WA_ShowWithoutActivating, false);
+}
+
+void CMainFrameDlg::closeEvent(QCloseEvent* event)
+{
+    // The program ends only through the exit sequence, which ends the event loop itself.
+    event->ignore();
+    OnClose();
+}
+
+void CMainFrameDlg::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::WindowStateChange && !isMinimized() && g_shellWindows.dataBuffers)
+        g_acquisitionTimers.displayActive = 1;
+    QMainWindow::changeEvent(event);
+}
+
+void CMainFrameDlg::keyPressEvent(QKeyEvent* event)
+{
+    // Esc never closes the main window.
+    if (event->key() == Qt::Key_Escape) {
+        event->accept();
+        return;
+    }
+    QMainWindow::keyPressEvent(event);
+}
+
+void CMainFrameDlg::OnClose()
+{
+    if (!theApp.m_startupComplete) {
+        ShowFrameworkMessage("Please wait until the program initialization has finished before terminating it!");
+        return;
+    }
+    char answer = 0;
+    AskConfirmation(MainFrameWindow(), 0, CloseQuestion(), 'O', &answer);
+    if (answer != 'O')
+        return;
+    if (LoadScanning())
+        g_controller->DefineScan(0);
+    ExitProgram();
+}
+
+void CMainFrameDlg::ExitProgram()
+{
+    if (m_exitRun)
+        return;
+    m_exitRun = true;
+    const std::string setFolder = SetFolder().toStdString();
+    if (g_layoutChanged)
+        SaveLayoutFile(setFolder);
+
+    const char* drive = "";
+    const char* directory = g_programFolder;
+    BufferRecord& current = *g_bufferTable[g_currentBuffer];
+    if (g_viewOnly) {
+        if (g_settingsChanged) {
+            char answer = 0;
+            AskConfirmation(MainFrameWindow(), 0,
+                            "Calibration and/or approach parameter changed.\nDo you want to save these changes?",
+                            'O', &answer);
+            if (answer == 'O') {
+                if (g_settingsChanged & kCalibrationChanged)
+                    SaveCalibrationFile(current, g_scanSettings, g_settingsFileNames.scannerCalibration);
+                if (g_settingsChanged & kApproachChanged)
+                    SaveMicroscopeFile(current, g_settingsFileNames.microscopeDefinition);
+            }
+        }
+        // Of what a view-only run changed, only the basics of the start-up file are kept.
+        ScanSettings settings = g_scanSettings;
+        LoadStartupFile(g_bufferTable, settings, g_windowCompositions, drive, directory, true);
+        SaveStartupFile(g_bufferTable, settings, g_windowCompositions, drive, directory);
+    } else {
+        SaveStartupFile(g_bufferTable, g_scanSettings, g_windowCompositions, drive, directory);
+        if (g_settingsChanged & kCalibrationChanged)
+            SaveCalibrationFile(current, g_scanSettings, g_settingsFileNames.scannerCalibration);
+        if (g_settingsChanged & kApproachChanged)
+            SaveMicroscopeFile(current, g_settingsFileNames.microscopeDefinition);
+        SaveEnvironmentFile(g_bufferTable, g_scanSettings, g_settingsFileNames.preferenceSet, ".env", 1);
+    }
+
+    // The worker must be out of the pump before the controller stops sending and anything it
+    // uses is freed.
+    StopAcquisitionThread();
+    g_controller->DisableData();
+    ShutdownHousekeeping();
+
+    switch (g_interfaceType) {
+    case 4:
+        break;
+    case 1:
+    case 3:
+        if (!g_viewMode.load()) {
+            g_controller->SetRelay(0);
+            g_controller->SetRelay(-1);
+        }
+        break;
+    default:
+        if (g_viewMode.load()) {
+            g_controller->ResetLink(252);
+        } else {
+            g_controller->SetRelay(0);
+            g_controller->SetRelay(-1);
+        }
+        break;
+    }
+
+    WriteProfileString(QString::fromLatin1(kProfileSection), QString::fromLatin1(kInitialDirKey),
+                       QString::fromLocal8Bit(g_programFolder));
+    WriteInitialDirToRegistry(g_programFolder);
+
+    QStringList recent;
+    for (int i = 0; i < kRecentFileCount; ++i)
+        recent << GetProfileString(QString::fromLatin1(kRecentFileSection), QStringLiteral("File%1").arg(i + 1));
+    recent.removeAll(QString());
+    for (int i = kRecentFileCount - 1; i >= 0; --i)
+        AddToRecentFileList(recent, g_recentFileMenu[i].left(255));
+    for (int i = 0; i < kRecentFileCount; ++i)
+        WriteProfileString(QString::fromLatin1(kRecentFileSection), QStringLiteral("File%1").arg(i + 1),
+                           i < recent.size() ? recent[i] : QString());
+
+    QCoreApplication::exit(0);
+}
+
+void CMainFrameDlg::RaiseWindow(QWidget* window, bool desktopCheck, bool restore)
+{
+    if (!window)
+        return;
+    if (window->isVisible()) {
+        window->raise();
+        return;
+    }
+    if (restore)
+        window->showNormal();
+    else
+        window->show();
+    if (desktopCheck)
+        KeepWindowsOnDesktop();
+}
+
+void CMainFrameDlg::ToggleWindow(QWidget* window)
+{
+    if (!window)
+        return;
+    if (window->isVisible()) {
+        window->hide();
+        return;
+    }
+    window->showNormal();
+    KeepWindowsOnDesktop();
+}
+
+void CMainFrameDlg::OnToolClick(int id, const QString&, const QString&)
+{
+    if (!theApp.m_startupComplete)
+        return;
+    RunCommand(CommandForTool(id));
+}
+
+void CMainFrameDlg::RunCommand(MainCommand command)
+{
+    ShellWindows& w = g_shellWindows;
+    switch (command) {
+    case MainCommand::None:
+        break;
+    case MainCommand::TogglePointSpectroscopyPage: ToggleWindow(w.spsPageWindow); break;
+    case MainCommand::ToggleEcPage: ToggleWindow(w.ecPageWindow); break;
+    case MainCommand::RaiseColorEditor: RaiseWindow(w.colorEditor, true, false); break;
+    case MainCommand::LayoutEditor:
+        if (Visible(w.dataBuffers))
+            RaiseWindow(w.layoutEditor, true, false);
+        break;
+    case MainCommand::RaiseRenderingFrame: RaiseWindow(m_renderingFrame); break;
+    case MainCommand::RaiseSignalMonitor: RaiseWindow(w.signalMonitor); break;
+    case MainCommand::RaiseBufferInfo: RaiseWindow(w.bufferInfo); break;
+    case MainCommand::RaiseScanControlFrame: RaiseWindow(m_scanControlFrame); break;
+    case MainCommand::RaiseDataBuffers: RaiseWindow(w.dataBuffers, false); break;
+    case MainCommand::RaiseBitmapView: RaiseWindow(w.bitmapView); break;
+    case MainCommand::RaiseCrossSection: RaiseWindow(w.crossSection); break;
+    case MainCommand::RaisePointSpectroscopyViewer:
+        RaiseWindow(g_spectroscopyFrames[0]);
+        UpdateViewMenuChecks();
+        break;
+    case MainCommand::RaiseEcViewer:
+        RaiseWindow(g_spectroscopyFrames[1]);
+        UpdateViewMenuChecks();
+        break;
+    case MainCommand::RaiseComments: RaiseWindow(w.comments); break;
+    case MainCommand::ToggleCrossSection: ToggleWindow(w.crossSection); break;
+    case MainCommand::ToggleSignalMonitor: ToggleWindow(w.signalMonitor); break;
+    case MainCommand::RaiseAcMode: RaiseWindow(w.acMode, true, false); break;
+    case MainCommand::RaiseAuxIo: RaiseWindow(w.auxIo, false); break;
+    case MainCommand::RaiseScriptEditor: RaiseWindow(w.scriptEditor, true, false); break;
+    case MainCommand::RaiseServoFrame: RaiseWindow(m_servoFrame); break;
+    case MainCommand::RaiseBufferAssignment: RaiseWindow(w.bufferAssignment); break;
+    case MainCommand::RaiseFilterToolbox:
+        RaiseWindow(w.filterToolbox);
+        if (w.filterToolbox)
+            KeepWindowsOnDesktop();
+        break;
+
+    case MainCommand::HelpContents: {
+        const QString help = QString::fromLocal8Bit(g_programFolder) + QStringLiteral("Tarvix5.chm");
+        if (QFileInfo::exists(help))
+            QDesktopServices::openUrl(QUrl::fromLocalFile(help));
+        break;
+    }
+    case MainCommand::About:
+        QMessageBox::about(this, QStringLiteral("About Tarvix"),
+                           BuildTitle(g_interfaceType));
+        break;
+    case MainCommand::SavePreferenceSet:
+        SaveEnvironmentFile(g_bufferTable, g_scanSettings, g_settingsFileNames.preferenceSet, ".env", 1);
+        break;
+    case MainCommand::DesktopSaveAs: DesktopSaveAs(); break;
+    case MainCommand::ReloadDesktop:
+        LoadDesktopFile("", g_programFolder, g_settingsFileNames.desktop);
+        break;
+    case MainCommand::DefaultDesktop: LoadDefaultDesktop(); break;
+    case MainCommand::TileEc: TileSpectroscopyWindows(1); break;
+    case MainCommand::TileSps: TileSpectroscopyWindows(0); break;
+    case MainCommand::CascadeSps: CascadeSpectroscopyWindows(0); break;
+    case MainCommand::CascadeEc: CascadeSpectroscopyWindows(1); break;
+    case MainCommand::EnableGroup:
+        if (!g_viewMode.load() && !GroupIsControllerEnabled(g_currentBuffer)
+            && g_bufferTable[g_currentBuffer]->source_mode != 99) {
+            ClearControllerEnabledFlags();
+            EnableGroupOnController(g_currentBuffer);
+            UpdateEnableTool();
+        }
+        break;
+    case MainCommand::Exit: OnClose(); break;
+    case MainCommand::ModeStm: SwitchMode('S', 0, false); break;
+    case MainCommand::SaveDesktop:
+        SaveDesktopFile("", g_programFolder, g_settingsFileNames.desktop);
+        break;
+    case MainCommand::ModeAcAfm: SwitchMode('A', 'M', true); break;
+    case MainCommand::ModeAfm: SwitchMode('A', '0', true); break;
+    case MainCommand::Homepage: ShowMakerWebPage(this); break;
+    case MainCommand::Feedback: OpenSupportMail(this); break;
+
+    // Commands whose windows and services come with later work: the preference sets and the
+    // view-only state, the setup sheet, the scripts, the spectroscopy profiles and cell, the
+    // software update and the file-list menus.
+    case MainCommand::CreatePreferenceSet:
+    case MainCommand::Setup:
+    case MainCommand::EnterViewOnly:
+    case MainCommand::LeaveViewOnly:
+    case MainCommand::SwitchEcCell:
+    case MainCommand::ReloadPreferenceSet:
+    case MainCommand::EditSpsProfile:
+    case MainCommand::EditEcProfile:
+    case MainCommand::CalibrationGuide:
+    case MainCommand::PulseScriptEc:
+    case MainCommand::PulseScriptSps:
+    case MainCommand::RunScript:
+    case MainCommand::SoftwareUpdate:
+    case MainCommand::PreferenceSetEntry:
+    case MainCommand::ScannerEntry:
+    case MainCommand::DesktopEntry:
+    case MainCommand::ColorTableEntry:
+    case MainCommand::ScriptEntry:
+        break;
+    }
+}
+
+void CMainFrameDlg::SwitchMode(char letter, char subMode, bool setSubMode)
+{
+    BufferRecord& b0 = *g_bufferTable[0];
+    const char oldLetter = b0.op_mode;
+    const char oldSub = b0.sub_mode;
+    b0.op_mode = letter;
+    if (setSubMode)
+        b0.sub_mode = subMode;
+    int result = 0;
+    SwitchMicroscopeMode(oldLetter, oldSub, b0.op_mode, b0.sub_mode, 0, &result);
+    int mask = 0;
+    ClampScanAreasToRange(mask);
+}
+
+void CMainFrameDlg::DesktopSaveAs()
+{
+    QFileDialog dlg(this, QStringLiteral("store desktop file"), QString::fromLocal8Bit(g_programFolder),
+                    QStringLiteral("desktop files(*.des) (*.des)"));
+    dlg.setAcceptMode(QFileDialog::AcceptSave);
+    dlg.selectFile(QString::fromLocal8Bit(g_settingsFileNames.desktop).left(255));
+    if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
+        return;
+    QString name = QFileInfo(dlg.selectedFiles().first()).fileName();
+    name = name.left(name.indexOf(QLatin1Char('.')) < 0 ? name.size() : name.indexOf(QLatin1Char('.')));
+    const QByteArray n = name.toLocal8Bit();
+    if (!n.isEmpty() && SaveDesktopFile("", g_programFolder, n.constData()) == 0) {
+        std::strncpy(g_settingsFileNames.desktop, n.constData(), sizeof g_settingsFileNames.desktop - 1);
+        g_settingsFileNames.desktop[sizeof g_settingsFileNames.desktop - 1] = '\0';
+    }
+    if (g_layoutChanged)
+        SaveLayoutFile(SetFolder().toStdString());
+}
+
+void CMainFrameDlg::LoadDefaultDesktop()
+{
+    const char* base = g_allowDualScreens ? "default_dual" : "default";
+    const QSize screen = this->screen() ? this->screen()->size() : QSize(1280, 1024);
+    const std::string sized = std::string(base) + std::to_string(screen.width()) + "x" + std::to_string(screen.height());
+    auto take = [](const std::string& name) {
+        std::strncpy(g_settingsFileNames.desktop, name.c_str(), sizeof g_settingsFileNames.desktop - 1);
+        g_settingsFileNames.desktop[sizeof g_settingsFileNames.desktop - 1] = '\0';
+    };
+    take(sized);
+    if (LoadDesktopFile("", g_programFolder, sized.c_str()) == 0)
+        return;
+    take(base);
+    if (LoadDesktopFile("", g_programFolder, base) != 0)
+        ShowWarning(MainFrameWindow(), "Unable to find desktop default file");
+}
+
+void CMainFrameDlg::UpdateViewMenuChecks()
+{
+    const QString band = QStringLiteral("VIEW");
+    ShellWindows& w = g_shellWindows;
+    auto check = [&](int id, const QWidget* window) { m_activeBar->SetChecked(band, id, Visible(window)); };
+    check(110, m_servoFrame);
+    check(111, w.bufferAssignment);
+    check(87, w.scriptEditor);
+    check(17, m_renderingFrame);
+    check(18, w.signalMonitor);
+    check(20, m_scanControlFrame);
+    check(113, w.filterToolbox);
+    if (w.layoutEditor)
+        check(4, w.layoutEditor);
+    check(21, w.dataBuffers);
+    check(22, w.bitmapView);
+    check(23, w.crossSection);
+    check(19, w.bufferInfo);
+    check(40, w.comments);
+    if (w.acMode) {
+        check(68, w.acMode);
+        m_activeBar->SetEnabled(band, 68, !g_viewOnly && g_scanSettings.ACmode_enable);
+    }
+    check(25, g_spectroscopyFrames[0]);
+    check(69, w.auxIo);
+    check(31, g_spectroscopyFrames[1]);
+}
+
+void CMainFrameDlg::OnMenuDropDown(int id)
+{
+    if (!m_servoFrame || !m_scanControlFrame || !m_renderingFrame)
+        return;
+    if (id != 120 && id != 12 && id != 129 && id != 114 && id != 121 && id != 119)
+        return;
+    UpdateViewMenuChecks();
+    m_activeBar->SetCheckedEverywhere(39, g_viewOnly == 0);
+    m_activeBar->SetCheckedEverywhere(38, g_viewOnly != 0);
+    m_activeBar->SetCheckedEverywhere(87, Visible(g_shellWindows.scriptEditor));
+    m_activeBar->SetCheckedEverywhere(3, Visible(g_shellWindows.colorEditor));
+    const QString mod = QStringLiteral("MOD");
+    const bool modeSwitchAllowed = g_viewOnly == 0 && g_highVoltageOn == 0;
+    for (int tool : {125, 128, 127})
+        m_activeBar->SetEnabled(mod, tool, modeSwitchAllowed);
+    const BufferRecord& b0 = *g_bufferTable[0];
+    m_activeBar->SetChecked(mod, 125, b0.op_mode == 'S');
+    m_activeBar->SetChecked(mod, 128, b0.op_mode == 'A' && b0.sub_mode != 'M');
+    m_activeBar->SetChecked(mod, 127, b0.op_mode == 'A' && b0.sub_mode == 'M');
+}
+
+void CMainFrameDlg::CreateRenderingFrame()
+{
+    if (!m_renderingFrame)
+        m_renderingFrame = new CMiniFrame(QStringLiteral("Data Rendering"), this);
+}
+
+void CMainFrameDlg::CreateScanControlFrame()
+{
+    if (!m_scanControlFrame)
+        m_scanControlFrame = new CMiniFrame(QStringLiteral("Scan and Approach Control"), this);
+}
+
+void CMainFrameDlg::CreateServoFrame()
+{
+    if (!m_servoFrame)
+        m_servoFrame = new CMiniFrame(QStringLiteral("Servo Control"), this);
+}
+
+void CMainFrameDlg::TileSpectroscopyWindows(int kind)
+{
+    FrameSlots slots;
+    quorra::TileSpectroscopyWindows(slots, kind);
+}
+
+void CMainFrameDlg::CascadeSpectroscopyWindows(int kind)
+{
+    FrameSlots slots;
+    quorra::CascadeSpectroscopyWindows(slots, kind);
+}
+
+void CMainFrameDlg::HandOver(int code, const QString& path)
+{
+    if (!g_viewOnly) {
+        ShowFrameworkMessage("Please switch to VIEW mode to display\nor print images loaded from disk.", true);
+        return;
+    }
+    if (code != kHandOverOpen && code != kHandOverPrint)
+        return;
+    OpenDataFileByKind(path, code == kHandOverPrint);
 }

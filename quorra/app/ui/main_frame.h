@@ -1,9 +1,106 @@
 #pragma once
+// The program's main window: maximised over the whole screen, its client area filled with the
+// dialog colour, carrying the tool-band bar (menus, tool bars, the information bar "B1"). It owns
+// every message box, the three tool frames and the spectroscopy viewer frames, dispatches every
+// tool click, takes files handed over by a second start and runs the orderly end of the program.
 #include <QMainWindow>
+#include <QPointer>
+#include <QString>
 
-// The program's main window: full-screen frame with the menu and tool bars and the status line.
-class CMainFrame : public QMainWindow {
+#include "app/main_commands.h"
+#include "platform/ui/tool_band.h"
+
+class QTabWidget;
+
+// A small frame around a property sheet ("Data Rendering", "Scan and Approach Control", "Servo
+// Control"): a tool window with a caption and a system menu, not resizable. The pages come from
+// the subsystems that own them.
+class CMiniFrame : public QWidget {
     Q_OBJECT
 public:
-    explicit CMainFrame(QWidget* parent = nullptr);
+    CMiniFrame(const QString& title, QWidget* owner);
+    QTabWidget* Sheet() const { return m_sheet; }
+
+private:
+    QTabWidget* m_sheet;
 };
+
+namespace quorra {
+
+// The long-lived windows the main window shows and raises. Each is set by its subsystem when the
+// window is created; a window that does not exist (yet) leaves its commands without effect.
+struct ShellWindows {
+    QPointer<QWidget> dataBuffers, colorEditor, signalMonitor, bufferInfo, bitmapView, crossSection, comments,
+        acMode, auxIo, scriptEditor, layoutEditor, bufferAssignment, filterToolbox;
+    // Page windows of the live point-spectroscopy and electrochemistry viewers (tools 1 and 2).
+    QPointer<QWidget> spsPageWindow, ecPageWindow;
+};
+extern ShellWindows g_shellWindows;
+
+// The spectroscopy viewer slots (0 the live point-spectroscopy viewer, 1 the live electrochemistry
+// viewer, even slots point spectroscopy, odd slots electrochemistry).
+inline constexpr int kSpectroscopyFrameSlots = 32;
+extern QPointer<QWidget> g_spectroscopyFrames[kSpectroscopyFrameSlots];
+
+}  // namespace quorra
+
+class CMainFrameDlg : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit CMainFrameDlg(QWidget* parent = nullptr);
+    ~CMainFrameDlg() override;
+
+    CMiniFrame* m_servoFrame = nullptr;
+    CMiniFrame* m_scanControlFrame = nullptr;
+    CMiniFrame* m_renderingFrame = nullptr;
+    quorra::ToolBandBar* m_activeBar = nullptr;
+
+    // Writes the "Info Field" tool; nothing while the window is hidden.
+    void SetStatusText(const QString& text);
+    // One status-line tick: clock, today's date, the blinking "Enable" tool, the title.
+    void UpdateStatusBar();
+    void UpdateEnableTool();
+    void RefreshToolbars();
+    void UpdateTitle();
+
+    // The close request (window close and tool 124) and the orderly end.
+    void OnClose();
+    void ExitProgram();
+
+    void OnToolClick(int id, const QString& caption, const QString& name);
+    void OnMenuDropDown(int id);
+    void UpdateViewMenuChecks();
+
+    void CreateRenderingFrame();
+    void CreateScanControlFrame();
+    void CreateServoFrame();
+    void TileSpectroscopyWindows(int kind);
+    void CascadeSpectroscopyWindows(int kind);
+
+    // The receiving side of a second start's hand-over: code 2 opens the file, 1 prints it.
+    void HandOver(int code, const QString& path);
+
+    // Puts a window on top and shows it without activating it.
+    static void ShowOnTop(QWidget* window);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void BuildBar();
+    void RunCommand(quorra::MainCommand command);
+    void RaiseWindow(QWidget* window, bool desktopCheck = true, bool restore = true);
+    void ToggleWindow(QWidget* window);
+    void SwitchMode(char letter, char subMode, bool setSubMode);
+    void DesktopSaveAs();
+    void LoadDefaultDesktop();
+
+    bool m_exitRun = false;
+};
+
+namespace quorra {
+// The main window of the run; null until start-up creates it.
+extern CMainFrameDlg* g_mainFrame;
+}  // namespace quorra

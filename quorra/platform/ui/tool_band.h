@@ -11,15 +11,14 @@
 #include <memory>
 #include <vector>
 
+#include "platform/tool_band_types.h"
+
 class QAction;
 class QMainWindow;
 class QMenu;
 class QToolBar;
 
 namespace quorra {
-
-enum class BandKind { MenuBar, Menu, ToolBar };
-enum class ToolKind { Button, Text, SubMenu };
 
 class ToolBandBar : public QObject {
     Q_OBJECT

@@ -1,0 +1,63 @@
+#include "app/housekeeping.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+
+#include <map>
+
+#include "app/app_windows.h"
+#include "app/progress_dlg.h"
+#include "app/ui_wait.h"
+#include "data/settings_names.h"
+
+namespace quorra {
+
+int DeleteUndoFiles(const QString& undoFolder, const std::function<void()>& beforeEach)
+{
+    static const char* const kKinds[] = {".STP", ".ivs", ".ech", ".xt1", ".xts"};
+    const QStringList names = QDir(undoFolder).entryList(QDir::Files);
+    int deleted = 0;
+    for (const char* kind : kKinds) {
+        const QRegularExpression pattern(QStringLiteral("^UNDO([0-9]+)") + QRegularExpression::escape(kind)
+                                         + QLatin1Char('$'));
+        std::multimap<qulonglong, QString> numbered;
+        for (const QString& name : names) {
+            const QRegularExpressionMatch m = pattern.match(name);
+            if (m.hasMatch())
+                numbered.emplace(m.captured(1).toULongLong(), name);
+        }
+        for (const auto& [number, name] : numbered) {
+            if (beforeEach)
+                beforeEach();
+            if (QFile::remove(QDir(undoFolder).filePath(name)))
+                ++deleted;
+        }
+    }
+    return deleted;
+}
+
+void ShutdownHousekeeping()
+{
+    if (!g_progressDlg.IsCreated())
+        g_progressDlg.Create(MainFrameWindow());
+    if (g_progressDlg.IsCreated()) {
+        g_progressDlg.ShowWindow(true);
+        g_progressDlg.SetWindowText("Tarvix Shutdown");
+        g_progressDlg.SetStatusText("Performing Housekeeping...");
+        g_progressDlg.SetPos(0);
+        g_progressDlg.SetStep(1);
+        g_progressDlg.SetRange(0, 20);
+        for (int i = 0; i < 10; ++i) {
+            g_progressDlg.StepIt();
+            WaitKeepingWindowsPainted(100);
+        }
+    }
+    DeleteUndoFiles(QString::fromLocal8Bit(g_programFolder) + QStringLiteral("Undo/"), [] {
+        if (g_progressDlg.IsCreated())
+            g_progressDlg.StepIt();
+    });
+    g_progressDlg.ShowWindow(false);
+}
+
+}  // namespace quorra
