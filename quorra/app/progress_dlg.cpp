@@ -1,10 +1,23 @@
 #include "app/progress_dlg.h"
 
+#include <cmath>
+
 #include "platform/cformat.h"
 
 namespace quorra {
 
 CProgressDlg g_progressDlg;
+
+namespace {
+
+// The nearest pixel: a step of width / n pixels added n times may fall a hair short of the width,
+// and the bar must still reach its right edge.
+int BarPixel(float position)
+{
+    return static_cast<int>(std::lround(position));
+}
+
+}  // namespace
 
 void CProgressDlg::Create(WindowHandle parent)
 {
@@ -62,7 +75,7 @@ void CProgressDlg::StepIt()
 {
     if (!m_view)
         return;
-    m_view->FillBar(static_cast<int>(m_position + m_step));
+    m_view->FillBar(BarPixel(m_position + m_step));
     m_position += m_step;
     m_view->SetPercentText(FormatC("%i %%", static_cast<int>(m_position * m_percentPerPixel)));
 }
@@ -70,7 +83,7 @@ void CProgressDlg::StepIt()
 void CProgressDlg::Paint()
 {
     if (m_view)
-        m_view->FillBar(static_cast<int>(m_position));
+        m_view->FillBar(BarPixel(m_position));
 }
 
 }  // namespace quorra

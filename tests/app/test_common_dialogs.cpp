@@ -25,15 +25,10 @@ namespace {
 
 class CommonDialogs : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        ResetCommonDialogs();
-        ResetAppWindows();
-        g_controlWindows = {};
-        g_displayWindows = {};
-        g_analysisWindows = {};
-    }
-    void TearDown() override
+    void SetUp() override { ResetAll(); }
+    void TearDown() override { ResetAll(); }
+
+    static void ResetAll()
     {
         ResetCommonDialogs();
         ResetAppWindows();
@@ -254,15 +249,17 @@ TEST_F(CommonDialogs, ProgressFillsTheBarOverTheRangeAndShowsTheCutPercentage)
         float position;
         float step;
         const char* percent;
+        int fill;
     };
-    const Case cases[] = {{0, 1, "0 %"}, {0, 3, "1 %"}, {10, 9, "9 %"}, {190, 9.9f, "99 %"}};
+    // The percentage is cut, the bar's edge the nearest pixel.
+    const Case cases[] = {{0, 1, "0 %", 1}, {0, 3, "1 %", 3}, {10, 9, "9 %", 19}, {190, 9.9f, "99 %", 200}};
     for (const Case& c : cases) {
         g_progressDlg.SetPos(c.position);
         g_progressDlg.SetStep(c.step);
         view->fills.clear();
         g_progressDlg.StepIt();
         EXPECT_EQ(view->percent, std::string(c.percent)) << c.position << "+" << c.step;
-        EXPECT_EQ(view->fills, std::vector<int>{static_cast<int>(c.position + c.step)});
+        EXPECT_EQ(view->fills, std::vector<int>{c.fill});
     }
 
     g_progressDlg.SetPos(30);

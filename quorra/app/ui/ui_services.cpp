@@ -1,0 +1,24 @@
+#include "app/ui/ui_services.h"
+
+#include "app/app_windows.h"
+#include "platform/ui/qt_dialog_service.h"
+#include "platform/ui/qt_message_service.h"
+
+namespace quorra {
+
+void InstallUiServices(QWidget* mainWindow)
+{
+    static QtMessageService messageService;
+    static QtDialogService dialogService;
+    InstallMessageService(&messageService);
+    InstallDialogService(&dialogService);
+    dialogService.SetDialogOwner(mainWindow);
+    SetMainFrameWindow(mainWindow);
+    if (mainWindow)
+        QObject::connect(mainWindow, &QObject::destroyed, [mainWindow] {
+            if (MainFrameWindow() == mainWindow)
+                SetMainFrameWindow(nullptr);
+        });
+}
+
+}  // namespace quorra
