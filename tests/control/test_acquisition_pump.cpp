@@ -1,0 +1,451 @@
+// The reply pump driven by a scripted process_io: every reply kind, the kinds that end a pass,
+// the communication error and replies that do not fit.
+#include <cmath>
+#include <memory>
+#include <mutex>
+
+#include "control/acquisition_pump.h"
+#include "control/private_message.h"
+#include "control_fixture.h"
+
+namespace quorra::testing {
+namespace {
+
+class PumpTest : public ControlTest {
+ protected:
+  void Pump(std::initializer_list<TControllerResponse> replies) {
+    for (const auto& r : replies) FakeLibrary::replies.push_back(r);
+    controller.ProcessReplies();
+  }
+  uint16_t Sample(int buffer, int index) { return g_bufferTable[buffer]->samples[index]; }
+};
+
+TEST_F(PumpTest, ScanLinesGoToTheirBufferAndRowWithoutEndOfPassWork) {
+  std::vector<uint16_t> line(256);
+  for (int i = 0; i < 256; ++i) line[i] = static_cast<uint16_t>(1000 + i);
+  Pump({ScanLineReply(1, 3, line), ScanLineReply(2, 0, line), Reply(rcNone)});
+  EXPECT_EQ(Sample(1, 3 * 256), 1000);
+  EXPECT_EQ(Sample(1, 3 * 256 + 255), 1255);
+  EXPECT_EQ(Sample(2, 0), 1000);
+  EXPECT_EQ(LoadValidCount(*g_bufferTable[1]), 256);
+  EXPECT_EQ(LoadValidCount(*g_bufferTable[2]), 256);
+  EXPECT_EQ(LoadValidCount(*g_bufferTable[0]), 0);
+  EXPECT_EQ(ReadMeterState().liveLine, 0);
+  EXPECT_EQ(DrainUiCalls(), 0);  // type 0 ends the pass without its closing work
+}
+
+TEST_F(PumpTest, RealTimeFiltersOfALine) {
+  struct Case {
+    const char* what;
+    uint8_t smooth, median;
+    int32_t sourceMode;
+    float modulation, modulationHigh;
+    std::vector<uint16_t> in, out;
+  };
+  const Case cases[] = {
+      {"smooth", 1, 0, 1, 0, 0, {10, 20, 60}, {30, 30, 30}},
+      {"median", 0, 1, 1, 0, 0, {10, 50, 20, 40}, {20, 20, 20, 20}},
+      {"smooth then median", 1, 1, 1, 0, 0, {9, 0, 30, 3}, {13, 13, 15, 15}},
+      {"dI/dV scaled by the modulation", 0, 0, 3, 1.5f, 0.5f, {10, 100}, {32773, 32818}},
+      {"zero modulation is held at mid-scale", 0, 0, 4, 0, 0, {10, 100}, {32768, 32768}},
+  };
+  for (const Case& k : cases) {
+    BufferRecord& b = *g_bufferTable[5];
+    b.rt_smooth = k.smooth;
+    b.rt_median = k.median;
+    b.source_mode = k.sourceMode;
+    b.modulation = k.modulation;
+    b.modulationHigh = k.modulationHigh;
+    StoreValidCount(b, 0);
+    Pump({ScanLineReply(5, 2, k.in)});
+    const size_t n = k.in.size();
+    for (size_t i = 0; i < n; ++i) EXPECT_EQ(Sample(5, 2 * n + i), k.out[i]) << k.what << " " << i;
+    EXPECT_EQ(LoadValidCount(b), static_cast<int32_t>(n)) << k.what;
+  }
+}
+
+TEST_F(PumpTest, LinesOutsideTheSampleMemoryAreDropped) {
+  std::vector<uint16_t> line(256, 7);
+  struct Case {
+    const char* what;
+    TControllerResponse reply;
+  };
+  TControllerResponse tooLong = ScanLineReply(1, 0, line);
+  tooLong.lineCount = 1025;
+  TControllerResponse wide = ScanLineReply(1, 0, std::vector<uint16_t>(257, 7));
+  const Case cases[] = {
+      {"buffer 30", ScanLineReply(30, 0, line)},
+      {"negative buffer", ScanLineReply(-1, 0, line)},
+      {"buffer without memory", ScanLineReply(29, 0, line)},
+      {"row past the last", ScanLineReply(1, 256, line)},
+      {"negative row", ScanLineReply(1, -1, line)},
+      {"more samples than columns", wide},
+      {"more samples than a line holds", tooLong},
+      {"no samples", ScanLineReply(1, 0, {})},
+  };
+  uint16_t* memory29 = g_bufferTable[29]->samples;
+  g_bufferTable[29]->samples = nullptr;
+  for (const Case& k : cases) {
+    Pump({k.reply});
+    for (int b = 0; b < MaxBuffers; ++b) EXPECT_EQ(LoadValidCount(*g_bufferTable[b]), 0) << k.what;
+  }
+  g_bufferTable[29]->samples = memory29;
+  for (int i = 0; i < 256 * 256; ++i) ASSERT_EQ(Sample(1, i), 0) << i;
+}
+
+TEST_F(PumpTest, ScanStateChangeMarksPartialDataAndStampsTheGroup) {
+  std::vector<bool> cursor;
+  ControlHooks().setAcquisitionCursor = [&](bool wait) { cursor.push_back(wait); };
+  for (int b = 0; b < 5; ++b) g_bufferTable[b]->partial_data = 0;
+  g_bufferTable[3]->controller_enabled = 0;
+  g_scanStartPending = 1;
+  Pump({ValueReply(rcScanInProgress, 1), ScanLineReply(0, 0, {1})});
+  EXPECT_EQ(LoadScanning(), 1);
+  EXPECT_EQ(g_scanStartPending.load(), 0);
+  EXPECT_EQ(FakeLibrary::replies.size(), 1u) << "the state change ends the pass";
+  const uint8_t partial[5] = {1, 1, 1, 0, 0};
+  for (int b = 0; b < 5; ++b) EXPECT_EQ(g_bufferTable[b]->partial_data, partial[b]) << b;
+  DrainUiCalls();
+  EXPECT_EQ(cursor, std::vector<bool>{true});
+  EXPECT_EQ(g_deferredAction.action, 4);
+  EXPECT_EQ(g_deferredAction.state, 5);
+  const AcquisitionStamp now = CurrentAcquisitionStamp();
+  for (int b = 0; b < 4; ++b) {
+    EXPECT_STREQ(g_bufferTable[b]->Date, now.date) << b;
+    EXPECT_NEAR(g_bufferTable[b]->image_id_ole, now.oleDate, 1.0 / 86400 * 5) << b;
+    EXPECT_EQ(g_bufferTable[b]->image_id_alt, 0.0) << b;
+  }
+  EXPECT_EQ(g_bufferTable[4]->image_id_ole, 0.0);
+
+  // The same state again: the pass ends with nothing changed.
+  g_deferredAction = DeferredAction{};
+  Pump({ValueReply(rcScanInProgress, 1)});
+  DrainUiCalls();
+  EXPECT_EQ(g_deferredAction.action, 0);
+  EXPECT_EQ(LoadScanning(), 1);
+}
+
+TEST_F(PumpTest, ScanPreparedResetsTheGroupAndTakesItsDirection) {
+  for (int b = 0; b < 5; ++b) StoreValidCount(*g_bufferTable[b], 100);
+  g_lineAccumulator[9] = 5;
+  g_scanFilledFrame = 1;
+  PostDeferredAction(2, 2);
+  Pump({ValueReply(rcScanPrepared, 1)});
+  for (int b = 0; b < 4; ++b) EXPECT_EQ(LoadValidCount(*g_bufferTable[b]), 0) << b;
+  EXPECT_EQ(LoadValidCount(*g_bufferTable[4]), 100);
+  EXPECT_EQ(g_lineAccumulator[9], 0);
+  EXPECT_EQ(LoadScanning(), 1);
+  EXPECT_EQ(g_scanFilledFrame.load(), 0);
+  DrainUiCalls();
+  for (int b = 0; b < 4; ++b) EXPECT_EQ(g_bufferTable[b]->scan_dir, 1) << b;
+  EXPECT_EQ(g_bufferTable[4]->scan_dir, 0);
+  EXPECT_EQ(g_deferredAction.action, 2) << "a pending bring-into-view keeps its code";
+  EXPECT_EQ(g_deferredAction.state, 5);
+}
+
+TEST_F(PumpTest, EndOfScanDecidesWhetherTheFrameWasFilled) {
+  std::vector<int> drawn;
+  ControlHooks().drawAcquiredLines = [&](int b) { drawn.push_back(b); };
+  struct Case {
+    int32_t validOfBuffer2;
+    float tilt;
+    int32_t filled;
+    bool tipMoved;
+  };
+  const Case cases[] = {{256 * 256, 0.0f, 1, false}, {256 * 255, 0.0f, 0, false},
+                        {256 * 256, 2.0f, 1, true}};
+  for (const Case& k : cases) {
+    for (int b = 0; b < 4; ++b) StoreValidCount(*g_bufferTable[b], 256 * 256);
+    StoreValidCount(*g_bufferTable[2], k.validOfBuffer2);
+    g_bufferTable[0]->tilt_angle_zx = k.tilt;
+    FakeLibrary::calls.clear();
+    drawn.clear();
+    StoreScanning(1);
+    Pump({ValueReply(rcEndOfScan, 1)});
+    EXPECT_EQ(LoadScanning(), 0);
+    EXPECT_EQ(g_scanFilledFrame.load(), k.filled);
+    EXPECT_EQ(FakeLibrary::calls.size(), k.tipMoved ? 1u : 0u);
+    if (k.tipMoved) EXPECT_EQ(FakeLibrary::calls[0].words, (std::vector<uint32_t>{0, 0, 1}));
+    DrainUiCalls();
+    EXPECT_EQ(drawn, std::vector<int>{0}) << "drawn count 0 differs from the valid count";
+    for (int b = 0; b < 4; ++b) EXPECT_EQ(g_bufferTable[b]->nextscan_dir, 1);
+  }
+  // Not scanning: the reply only ends the pass.
+  g_scanFilledFrame = 7;
+  Pump({ValueReply(rcEndOfScan, 0)});
+  EXPECT_EQ(g_scanFilledFrame.load(), 7);
+}
+
+TEST_F(PumpTest, FrameCompletedRaisesTheFlagForTheEndOfFrameStep) {
+  for (int b = 0; b < 5; ++b) g_bufferTable[b]->partial_data = 1;
+  Pump({Reply(rcFrameCompleted), ScanLineReply(0, 0, {1})});
+  EXPECT_EQ(g_frameComplete.load(), 1);
+  EXPECT_EQ(g_bufferTable[0]->frame_complete, 1);
+  for (int b = 0; b < 4; ++b) EXPECT_EQ(g_bufferTable[b]->partial_data, 0);
+  EXPECT_EQ(g_bufferTable[4]->partial_data, 1);
+  EXPECT_EQ(FakeLibrary::replies.size(), 1u);
+}
+
+TEST_F(PumpTest, AnswersAreKeptUntilReadAndDescribeTheirBytes) {
+  auto answer = [](int32_t kind, int32_t count, const char* text) {
+    TControllerResponse r = Reply(rcCustomAnswer);
+    r.customKind = kind;
+    r.customLength = count;
+    std::strncpy(r.customText, text, sizeof r.customText);
+    return r;
+  };
+  Pump({answer(8, 8, "DSP OK!\n"), answer(8, 4, "LATE")});
+  DspAnswer a = controller.ReadDspAnswer();
+  EXPECT_EQ(a.isNew, 1);
+  EXPECT_EQ(a.overrun, 1);
+  EXPECT_EQ(a.kind, 8);
+  EXPECT_EQ(a.length, 8);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(a.data), 8), "DSP OK!\n");
+
+  controller.ClearDspAnswer();
+  // 32-bit elements beyond what the reply carries: only the 120 words it holds are kept.
+  Pump({answer(4, 500, "abcd")});
+  a = controller.ReadDspAnswer();
+  EXPECT_EQ(a.kind, 4);
+  EXPECT_EQ(a.length, 120);
+  EXPECT_EQ(a.overrun, 0);
+  controller.ClearDspAnswer();
+  Pump({answer(2, 3, "xyz")});  // 6 bytes: whole words only, so 4 bytes, 2 elements
+  EXPECT_EQ(controller.ReadDspAnswer().length, 2);
+}
+
+TEST_F(PumpTest, HardwareInformationReachesTheWindowsOnTheUiThread) {
+  bool aux = false;
+  int pointCounts = 0;
+  ControlHooks().setAuxIoToolAvailable = [&](bool available) { aux = available; };
+  ControlHooks().updatePointCounts = [&] { pointCounts = g_hardwareInfo.received; };
+  TControllerResponse r = Reply(rcHardwareInfo);
+  r.hardwareFrequency = 40.0f;
+  r.hardwareFlags = 2;
+  Pump({r});
+  EXPECT_EQ(g_hardwareInfo.received, 0) << "nothing changes before the UI thread runs it";
+  DrainUiCalls();
+  EXPECT_EQ(g_hardwareInfo.frequency, 40.0f);
+  EXPECT_EQ(g_hardwareInfo.interfaceBoard, 0);
+  EXPECT_EQ(g_hardwareInfo.auxiliaryBoard, 1);
+  EXPECT_TRUE(aux);
+  EXPECT_EQ(pointCounts, 1);
+  EXPECT_EQ(g_deferredAction.action, 13);
+  EXPECT_EQ(g_deferredAction.state, 1);
+}
+
+TEST_F(PumpTest, MeterValuesApproachStateAndZOffset) {
+  std::vector<PrivateMessage> events;
+  SetPrivateMessageHandler(PrivateMessageTarget::BufferAssignWindow,
+                           [&](const PrivateMessage& m) { events.push_back(m); });
+  g_bufferTable[0]->Prog_inp_gain = 2;  // gain 4
+  g_bufferTable[0]->calibration.values[kCalConversion] = 10.0f;
+  TControllerResponse r = Reply(rcMeter);
+  SetMeterWord(r, 0, 3277 * 4);
+  SetMeterWord(r, 1, 32768);
+  for (int i = 2; i < 14; ++i) SetMeterWord(r, i, i * 100);
+  SetMeterWord(r, 17, 1);
+  SetMeterFloat(r, 22, 3.5f);
+  SetMeterWord(r, 19, 1);
+  SetMeterWord(r, 20, 21);
+  SetMeterWord(r, 23, 40);
+  SetMeterWord(r, 24, 11);
+  SetMeterWord(r, 25, 12);
+  g_approachDirection = 1;
+  Pump({r, ScanLineReply(0, 0, {1})});
+  EXPECT_EQ(FakeLibrary::replies.size(), 1u) << "a meter reply ends the pass";
+  const MeterState m = ReadMeterState();
+  for (int i = 0; i < 12; ++i) EXPECT_EQ(m.values[i], (i + 2) * 100.0f);
+  EXPECT_NEAR(m.servoInputVoltage, 3277 * 4 / 3276.8 / 4, 1e-5);
+  EXPECT_NEAR(m.servoSignal, 10.0 * 3277 / 3276.8, 1e-4);
+  EXPECT_NEAR(m.zVoltage, 32768 / 3276.8 - 10.0, 1e-5);
+  EXPECT_EQ(m.controllerLine, 40);
+  EXPECT_EQ(m.liveLine, 40);
+  EXPECT_EQ(m.tipX, 11);
+  EXPECT_EQ(m.tipY, 12);
+  EXPECT_EQ(g_approachState.load(), 1);
+  EXPECT_EQ(g_approachDirection.load(), 1) << "only states 11 and 12 reset the direction";
+  EXPECT_EQ(g_timeConstant.load(), 227.25f);
+  EXPECT_NE(g_bufferTable[5]->z_bias, 3.5f);
+  DrainUiCalls();
+  for (int b = 0; b < MaxBuffers; ++b) EXPECT_EQ(g_bufferTable[b]->z_bias, 3.5f);
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0].wParam, 0);
+  EXPECT_EQ(events[0].lParam, 1);
+  EXPECT_EQ(events[0].approachState, 1);
+  SetPrivateMessageHandler(PrivateMessageTarget::BufferAssignWindow, nullptr);
+}
+
+TEST_F(PumpTest, ApproachStatesAsTheProgramKeepsThem) {
+  const std::pair<int32_t, int32_t> cases[] = {{3, 0},  {11, 1}, {21, 1}, {31, 1}, {12, 2},
+                                               {22, 2}, {32, 2}, {-6, 6}, {4, 4},  {9, 9}};
+  for (const auto& [reported, kept] : cases) EXPECT_EQ(MapApproachState(reported), kept) << reported;
+}
+
+TEST_F(PumpTest, CommunicationErrorSwitchesToViewModeAndTellsTheUiThread) {
+  TControllerResponse bad = Reply(rcScanLine);
+  bad.status = -4;
+  Pump({bad, ScanLineReply(0, 0, {1})});
+  EXPECT_EQ(g_viewMode.load(), 1);
+  EXPECT_EQ(FakeLibrary::replies.size(), 1u);
+  EXPECT_TRUE(boxes.Boxes().empty()) << "the worker never shows a box itself";
+  DrainUiCalls();
+  ASSERT_EQ(boxes.Boxes().size(), 1u);
+  EXPECT_EQ(boxes.Boxes()[0].text, "Error communicating with controller: -4.\nAborting acquisition.");
+}
+
+TEST_F(PumpTest, PassIsSkippedWhileSampleMemoryIsReallocated) {
+  std::lock_guard<std::mutex> gate(g_sampleMemoryGate);
+  Pump({ScanLineReply(0, 0, {1})});
+  EXPECT_EQ(FakeLibrary::replies.size(), 1u);
+  EXPECT_EQ(LoadValidCount(*g_bufferTable[0]), 0);
+}
+
+class SpectroscopyPumpTest : public PumpTest {
+ protected:
+  void SetUp() override {
+    PumpTest::SetUp();
+    page = std::make_unique<SpectroscopyPage>();
+    ec = std::make_unique<SpectroscopyPage>();
+    g_spectroscopyPages[0] = page.get();
+    g_spectroscopyPages[1] = ec.get();
+    page->sweep.command = 1;
+    page->sweep.inputChannel = '2';
+    page->scaleFactors[kFirstInputControl] = 0.5f;
+    page->data_channels = 4;
+    for (int i = 0; i < 4; ++i) page->buffers[0].points[i].commanded = 0.25f * i;
+    for (int i = 0; i < 4; ++i) page->buffers[3].points[i].commanded = -1.0f * i;
+    SetPrivateMessageHandler(PrivateMessageTarget::PointSpectroscopyPage,
+                             [&](const PrivateMessage& m) { spsMessages.push_back(m); });
+    SetPrivateMessageHandler(PrivateMessageTarget::ElectrochemistryPage,
+                             [&](const PrivateMessage& m) { ecMessages.push_back(m); });
+    CopyText(g_bufferTable[0]->buffername, "surface");
+    g_bufferTable[0]->image_id_ole = 45000.5;
+  }
+  void TearDown() override {
+    SetPrivateMessageHandler(PrivateMessageTarget::PointSpectroscopyPage, nullptr);
+    SetPrivateMessageHandler(PrivateMessageTarget::ElectrochemistryPage, nullptr);
+    g_spectroscopyPages[0] = g_spectroscopyPages[1] = nullptr;
+    PumpTest::TearDown();
+  }
+  static TControllerResponse Curve(int32_t source, std::vector<int32_t> samples) {
+    TControllerResponse r = Reply(rcFastPlot);
+    r.fastPlotSource = source;
+    r.fastPlotCount = static_cast<int32_t>(samples.size());
+    r.fastPlotTipX = 17;
+    r.fastPlotTipY = 19;
+    std::copy(samples.begin(), samples.end(), r.fastPlotData);
+    return r;
+  }
+  std::unique_ptr<SpectroscopyPage> page, ec;
+  std::vector<PrivateMessage> spsMessages, ecMessages;
+};
+
+TEST_F(SpectroscopyPumpTest, FastCurveIsScaledStoredAndAnnounced) {
+  page->sweep.zMode = 5;
+  Pump({Curve(3, {10, -20, 32767, 8})});
+  const SpectroscopyPoint* p = page->buffers[3].points;
+  const float y[4] = {20.0f, -40.0f, 0.0f, 16.0f};
+  const uint32_t valid[4] = {1, 1, 0, 1};
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_FLOAT_EQ(p[i].y, y[i]) << i;
+    EXPECT_EQ(p[i].valid, valid[i]) << i;
+    EXPECT_FLOAT_EQ(p[i].x, -1.0f * i) << i;
+  }
+  EXPECT_EQ(page->sweep.curvePending[3], 1);
+  EXPECT_EQ(page->bufferInfo[3].acq_tip_pos_x, 17);
+  EXPECT_EQ(page->bufferInfo[3].acq_tip_pos_y, 19);
+  EXPECT_STREQ(page->bufferInfo[3].assoc_image_n, "surface");
+  EXPECT_EQ(page->bufferInfo[3].assoc_imid_ole, 45000.5);
+  EXPECT_TRUE(spsMessages.empty());
+  DrainUiCalls();
+  ASSERT_EQ(spsMessages.size(), 1u);
+  EXPECT_EQ(spsMessages[0].wParam, 0);
+  EXPECT_EQ(spsMessages[0].lParam, 3);
+}
+
+TEST_F(SpectroscopyPumpTest, AveragingBlendsLaterSweeps) {
+  page->averaging_mode = 2;
+  page->sweep.sweepCounters[3] = 2;
+  page->buffers[3].points[0].y = 100.0f;
+  Pump({Curve(3, {10})});
+  EXPECT_FLOAT_EQ(page->buffers[3].points[0].y, 0.9f * 100.0f + 0.1f * 20.0f);
+}
+
+TEST_F(SpectroscopyPumpTest, SecondAndThirdChannelsFollowTheCurrentBuffer) {
+  page->currentBuffer = 2;
+  Pump({Curve(26, {3276}), Curve(27, {3276})});
+  EXPECT_NEAR(page->buffers[28].points[0].y, 3276 / 3276.8, 1e-5);
+  EXPECT_NEAR(page->buffers[54].points[0].y, 3276 / 3276.8, 1e-5);
+  EXPECT_EQ(page->sweep.curvePending[28], 1);
+  EXPECT_EQ(page->bufferInfo[2].acq_tip_pos_x, 17) << "the letter's record serves all channels";
+}
+
+TEST_F(SpectroscopyPumpTest, StoppedSweepDropsItsCurve) {
+  page->sweep.command = 0;
+  page->sweep.curvePending[3] = 1;
+  Pump({Curve(3, {10})});
+  EXPECT_EQ(page->sweep.command, 255);
+  EXPECT_EQ(page->sweep.curvePending[3], 0);
+  EXPECT_EQ(page->buffers[3].points[0].valid, 0u);
+}
+
+TEST_F(SpectroscopyPumpTest, CurvesThatDoNotFitAreDropped) {
+  TControllerResponse tooMany = Curve(3, {1});
+  tooMany.fastPlotCount = 2049;
+  Pump({Curve(28, {1}), Curve(-1, {1}), Curve(99, {1}), tooMany});
+  for (int b = 0; b < kSpectroscopyBuffers; ++b) EXPECT_EQ(page->sweep.curvePending[b], 0) << b;
+  DrainUiCalls();
+  EXPECT_TRUE(spsMessages.empty());
+}
+
+TEST_F(SpectroscopyPumpTest, GridCurvesFillTheGridArray) {
+  std::vector<SpectroscopyPoint> grid(10);
+  g_spsDataArray.points = grid.data();
+  g_spsDataArray.recordCount = 10;
+  page->buffers[0].points[1].direction = 1;
+  Pump({Curve(101, {2, 4, 6, 8}), Curve(102, {2, 4, 6, 8})});
+  // Curve 1 fills records 4..7, curve 2 only 8 and 9: the array ends there.
+  EXPECT_FLOAT_EQ(grid[4].y, 4.0f);  // first-channel scale 1 / 0.5
+  EXPECT_FLOAT_EQ(grid[5].x, 0.25f);
+  EXPECT_FLOAT_EQ(grid[5].commanded, 0.25f);
+  EXPECT_EQ(grid[5].direction, 1);
+  EXPECT_EQ(grid[7].valid, 1u);
+  EXPECT_FLOAT_EQ(grid[9].y, 8.0f);
+  EXPECT_EQ(grid[0].valid, 0u);
+  EXPECT_EQ(g_spsDataArray.storedCount.load(), 2);
+  g_spsDataArray.points = nullptr;
+}
+
+TEST_F(SpectroscopyPumpTest, SlowPointsGoToTheRunningPage) {
+  TControllerResponse point = Reply(rcSlowPlot);
+  for (int i = 0; i < 6; ++i) point.slowPlot[i] = 10 + i;
+  struct Case {
+    bool slowSweep, ecRunning;
+    size_t sps, ecs;
+  };
+  const Case cases[] = {{true, true, 1, 0}, {false, true, 0, 1}, {false, false, 0, 0}};
+  for (const Case& k : cases) {
+    spsMessages.clear();
+    ecMessages.clear();
+    page->sweepRunning = 1;
+    page->slowSweep = k.slowSweep;
+    ec->sweepRunning = k.ecRunning;
+    Pump({point});
+    DrainUiCalls();
+    ASSERT_EQ(spsMessages.size(), k.sps);
+    ASSERT_EQ(ecMessages.size(), k.ecs);
+    if (k.sps) {
+      const int32_t expected[6] = {10, 11, 12, 13, 0, 0};
+      EXPECT_TRUE(std::equal(expected, expected + 6, spsMessages[0].slowPoint));
+      EXPECT_EQ(spsMessages[0].wParam, 1);
+    }
+    if (k.ecs) {
+      EXPECT_EQ(ecMessages[0].slowPoint[5], 15);
+      EXPECT_STREQ(ec->bufferInfo[0].assoc_image_n, "surface");
+    }
+  }
+}
+
+}  // namespace
+}  // namespace quorra::testing
