@@ -1,0 +1,272 @@
+// The 500 ms heartbeat in its order, the status line, the not-ready report, timer 1 and the
+// Buffer Assignment window's approach and servo events.
+#include <string>
+#include <vector>
+
+#include "control/acquisition_timers.h"
+#include "control/group_enable.h"
+#include "control_fixture.h"
+
+namespace quorra::testing {
+namespace {
+
+class TimerTest : public ControlTest {
+ protected:
+  void SetUp() override {
+    ControlTest::SetUp();
+    g_acquisitionTimers.displayActive = 1;
+    g_highVoltageOn = 1;
+    steps.clear();
+    ControlWindowHooks& h = ControlHooks();
+    auto log = [this](std::string s) { steps.push_back(std::move(s)); };
+    h.fitCompositionsToWindow = [=] { log("fit"); };
+    h.redrawBufferWindow = [=](int, int, int) { log("redraw"); };
+    h.removeIcons = [=] { log("removeIcons"); };
+    h.moveScanArea = [=](int, float dx, float dy) {
+      log("drift " + std::to_string(dx) + " " + std::to_string(dy));
+    };
+    h.advanceScanFrame = [=] { log("endOfFrame"); };
+    h.processDeferredAction = [=](int tick) { log("deferred " + std::to_string(tick)); };
+    h.hasGridSpectroscopy = [](int) { return true; };
+    h.drawStoredPoints = [=](int) { log("storedPoints"); };
+    h.drawSignalHistogram = [=](int) { log("histogram"); };
+    h.scriptWatch = [=](bool blink) { log(std::string("script ") + (blink ? "1" : "0")); };
+    h.takeEditedFlags = [] { return true; };
+    h.refreshBufferInfo = [=] { log("bufferInfo"); };
+    h.updateStatusBar = [=] { log("statusBar"); };
+    h.setStatusText = [=](const char* text) { log(std::string("status:") + text); };
+    h.updateEnableTool = [=] { log("enableTool"); };
+    h.redrawScanArea = [=] { log("scanArea"); };
+    h.printPendingWindow = [=] {
+      log("print");
+      return false;
+    };
+    h.drawAcquiredLines = [=](int) { log("lines"); };
+    h.drawIcons = [=](int32_t, int32_t, int32_t, int32_t) { log("icons"); };
+    h.crossSectionPoints = [=](bool) { log("readouts"); };
+    h.auxIoVisible = [] { return true; };
+    h.setAuxIoDisplay = [=](int control, double) {
+      if (control == 1488) log("auxIO");
+    };
+  }
+  std::vector<std::string> steps;
+};
+
+TEST_F(TimerTest, HeartbeatRunsItsStepsInOrder) {
+  BufferRecord& b = *g_bufferTable[0];
+  b.driftcorrectO = 1;
+  b.driftcorrectX = 120.0f;
+  b.driftcorrectY = -60.0f;
+  b.x_unit_factor = 1.0f;
+  b.y_unit_factor = 1.0f;
+  b.z_bias = 5.0f;
+  b.servo_range = 2.0f;
+  b.range_z = 10.0f;
+  StoreValidCount(b, 256);
+  StoreScanning(1);
+  g_acquisitionTimers.pendingLayout = 1;
+  g_acquisitionTimers.blink = 1;
+  g_acquisitionTimers.OnTimer(kDisplayTimer);  // drift on this tick, histogram on the next
+  g_acquisitionTimers.OnTimer(kDisplayTimer);
+  const std::vector<std::string> expected = {
+      "fit", "redraw",
+      // first tick (blink set before it flips)
+      "removeIcons", "drift 2.000000 -1.000000", "endOfFrame", "deferred 1", "storedPoints",
+      "script 0", "bufferInfo", "statusBar", "status:Scan in Progress", "print",
+      "lines", "icons", "auxIO",
+      // second tick
+      "removeIcons", "endOfFrame", "deferred 1", "storedPoints", "histogram", "script 1",
+      "bufferInfo", "statusBar", "status:Scan in Progress", "print", "lines",
+      "icons", "readouts", "auxIO"};
+  EXPECT_EQ(steps, expected);
+}
+
+TEST_F(TimerTest, NothingRunsBeforeStartUpHasFinished) {
+  g_acquisitionTimers.displayActive = 0;
+  g_acquisitionTimers.OnTimer(kDisplayTimer);
+  EXPECT_TRUE(steps.empty());
+}
+
+TEST_F(TimerTest, StatusLineByControllerState) {
+  BufferRecord& b = *g_bufferTable[0];
+  b.z_bias = 5.0f;
+  b.servo_range = 2.0f;
+  b.range_z = 10.0f;
+  struct Case {
+    const char* what;
+    std::function<void()> setup;
+    const char* text;
+  };
+  auto crash = [] {
+    MeterState m{};
+    m.servoState = 1;
+    m.zVoltage = 9.9f;
+    PublishMeterState(m);
+  };
+  const Case cases[] = {
+      {"absent", [] { g_controllerAbsent = 1; }, "View Only: No Access to Controller. "},
+      {"view mode", [] { g_viewMode = 1; }, "Controller Not Ready"},
+      {"view only with crash", [&] { g_viewOnly = 1; crash(); }, " Tip Crashed!Controller Locked"},
+      {"group not enabled", [] { g_bufferTable[0]->controller_enabled = 0; g_bufferTable[1]->controller_enabled = 0;
+                                 g_bufferTable[2]->controller_enabled = 0; g_bufferTable[3]->controller_enabled = 0; },
+       " Controller Locked: Press >>"},
+      {"group not enabled, HV off", [] { for (int i = 0; i < 4; ++i) g_bufferTable[i]->controller_enabled = 0;
+                                         g_highVoltageOn = 0; },
+       "HV off - Approach to turn on"},
+      {"changed buffer", [] { for (int i = 0; i < 4; ++i) g_bufferTable[i]->controller_enabled = 0;
+                              ControlHooks().changedBufferDiffers = [] { return true; }; },
+       "Scan Values Changed : Press to Activate>>"},
+      {"enabled, idle", [] {}, ""},
+      {"enabled, scanning, crashed, HV off", [&] { StoreScanning(1); crash(); g_highVoltageOn = 0; },
+       "Scan in Progress Tip Crashed! HV off - Approach to turn on"},
+      {"Z at the edge of its range", [] { g_bufferTable[0]->z_bias = 1.0f; }, " Z out of Range!"},
+  };
+  for (const Case& k : cases) {
+    SetUp();
+    g_bufferTable[0]->z_bias = 5.0f;
+    g_bufferTable[0]->servo_range = 2.0f;
+    g_bufferTable[0]->range_z = 10.0f;
+    k.setup();
+    EXPECT_EQ(g_acquisitionTimers.StatusLine(), k.text) << k.what;
+  }
+}
+
+TEST_F(TimerTest, NotReadyIsReportedOnceAndOnlyWhenItMeansSomething) {
+  struct Case {
+    const char* what;
+    std::function<void()> setup;
+    size_t boxes;
+  };
+  const Case cases[] = {
+      {"lost controller", [] {}, 1},
+      {"absent", [] { g_controllerAbsent = 1; }, 0},
+      {"view only", [] { g_viewOnly = 1; }, 0},
+      {"no interface", [] { g_interfaceType = 99; }, 0},
+      {"connection already reported", [] { g_acquisitionTimers.notReady = 1; }, 0},
+  };
+  for (const Case& k : cases) {
+    SetUp();
+    boxes.Clear();
+    g_viewMode = 1;
+    k.setup();
+    const bool wasReported = g_acquisitionTimers.notReady;
+    g_acquisitionTimers.OnTimer(kDisplayTimer);
+    g_acquisitionTimers.OnTimer(kDisplayTimer);
+    const auto shown = boxes.Boxes();
+    ASSERT_EQ(shown.size(), k.boxes) << k.what;
+    if (k.boxes) EXPECT_EQ(shown[0].text, "Controller not ready -> Acquisition aborted");
+    if (!wasReported) {
+      for (int b = 0; b < MaxBuffers; ++b) EXPECT_EQ(g_bufferTable[b]->controller_enabled, 0) << k.what;
+      EXPECT_EQ(std::count(steps.begin(), steps.end(), "enableTool"), 1) << k.what;
+    }
+  }
+}
+
+TEST_F(TimerTest, AuxDisplaysShowMeterValuesInVolts) {
+  std::vector<std::pair<int, double>> shown;
+  ControlHooks().setAuxIoDisplay = [&](int control, double v) { shown.emplace_back(control, v); };
+  MeterState m{};
+  for (int i = 0; i < 12; ++i) m.values[i] = 3276.8f * i;
+  PublishMeterState(m);
+  g_acquisitionTimers.OnTimer(kDisplayTimer);
+  const int meterOfControl[12] = {2, 1, 0, 3, 4, 5, 6, 7, 8, 9, 10, 11};
+  ASSERT_EQ(shown.size(), 12u);
+  for (int i = 0; i < 12; ++i) {
+    EXPECT_EQ(shown[i].first, 1488 + i);
+    EXPECT_NEAR(shown[i].second, meterOfControl[i], 1e-5);
+  }
+}
+
+TEST_F(TimerTest, PollTimerPumpsOnlyWhereTheInterfaceNeedsIt) {
+  EXPECT_FALSE(PollTimerArmed(3));
+  EXPECT_FALSE(PollTimerArmed(4));
+  EXPECT_TRUE(PollTimerArmed(2));
+  g_controller = &controller;
+  struct Case {
+    int32_t interfaceType, viewMode;
+    size_t pumped;
+  };
+  const Case cases[] = {{1, 0, 1}, {2, 0, 0}, {1, 1, 0}};
+  for (const Case& k : cases) {
+    g_interfaceType = k.interfaceType;
+    g_viewMode = k.viewMode;
+    FakeLibrary::replies.assign(1, ScanLineReply(0, 0, {1}));
+    g_acquisitionTimers.OnTimer(kAcquisitionPollTimer);
+    EXPECT_EQ(1 - FakeLibrary::replies.size(), k.pumped) << k.interfaceType << " " << k.viewMode;
+  }
+}
+
+class ApproachEventTest : public TimerTest {};
+
+TEST_F(ApproachEventTest, EventsByApproachState) {
+  ControlWindowHooks& h = ControlHooks();
+  auto log = [this](std::string s) { steps.push_back(std::move(s)); };
+  h.esdReapply = [=] { log("esd"); };
+  h.sendBufferBiasSettings = [=](int) { log("bias"); };
+  h.showScanPage = [=] { log("scanPage"); };
+  h.motorPageClearMove = [=] { log("clearMove"); };
+  h.startScan = [=](int mode) { log("start " + std::to_string(mode)); };
+  h.motorPageHighVoltageOff = [=] { log("hvOff"); };
+  h.approachPagesShowState = [=] { log("pages"); };
+  h.servoPageRefresh = [=] { log("servo"); };
+  h.scanPageStartButtons = [=](int) { log("buttons"); };
+  h.advancedScanResolution = [=] { log("resolution"); };
+  struct Case {
+    const char* what;
+    int32_t state;
+    char mode, subMode;
+    float device;
+    int32_t autostart;
+    std::vector<std::string> steps;
+    const char* box;
+  };
+  const std::vector<std::string> tail = {"pages", "servo", "buttons", "resolution"};
+  auto with = [&](std::vector<std::string> head) {
+    head.insert(head.end(), tail.begin(), tail.end());
+    return head;
+  };
+  const Case cases[] = {
+      {"STM set-point", 4, 'S', '0', 2.0f, 0, with({"esd", "bias", "scanPage", "clearMove"}),
+       "Tunnel Current Setpoint Reached - Servo is Now Active"},
+      {"AC set-point", 8, 'A', 'M', 1.0f, 0, with({"esd", "bias", "scanPage"}),
+       "Amplitude Setpoint Reached - Servo is Now Active"},
+      {"AFM set-point", 4, 'A', '0', 1.0f, 0, with({"esd", "bias", "scanPage"}),
+       "Force Setpoint Reached - Servo is Now Active"},
+      {"auto-start", 4, 'S', '0', 6.0f, 1, with({"esd", "bias", "scanPage", "clearMove", "start 1"}),
+       nullptr},
+      {"withdrawn", 5, 'S', '0', 3.0f, 0, with({"hvOff"}), nullptr},
+      {"crash STM", 6, 'S', '0', 3.0f, 0, with({"clearMove"}),
+       "TIP CRASH DETECTED - unable to advance any further"},
+      {"crash AFM", 6, 'A', '0', 1.0f, 0, with({}), "FORCE LIMIT EXCEEDED - unable to advance any further"},
+      {"ESD done", 7, 'S', '0', 5.0f, 0, with({}), "ESD RAMP DONE - NO TUNNEL CURRENT DETECTED"},
+      {"time limit", 9, 'S', '0', 2.0f, 0, with({"clearMove"}), "ACQUISITION DSP TIME LIMIT EXCEEDED"},
+      {"other", 1, 'S', '0', 2.0f, 0, with({}), nullptr},
+  };
+  for (const Case& k : cases) {
+    steps.clear();
+    boxes.Clear();
+    g_bufferTable[0]->op_mode = k.mode;
+    g_bufferTable[0]->sub_mode = k.subMode;
+    g_approachParameters[0].values[0] = k.device;
+    g_scanSettings.apr_autostart = k.autostart;
+    g_scanSettings.apr_switch_d = 1;
+    PrivateMessage m;
+    m.lParam = 1;
+    m.approachState = k.state;
+    OnBufferAssignPrivateMessage(m);
+    EXPECT_EQ(steps, k.steps) << k.what;
+    const auto shown = boxes.Boxes();
+    ASSERT_EQ(shown.size(), k.box ? 1u : 0u) << k.what;
+    if (k.box) EXPECT_EQ(shown[0].text, k.box);
+  }
+  steps.clear();
+  PrivateMessage ignored;
+  ignored.lParam = 0;
+  ignored.approachState = 6;
+  OnBufferAssignPrivateMessage(ignored);
+  EXPECT_TRUE(steps.empty());
+  EXPECT_TRUE(boxes.Boxes().empty());
+}
+
+}  // namespace
+}  // namespace quorra::testing
