@@ -1,6 +1,8 @@
 #include "app/text_helpers.h"
 
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 #include "control/buffer_assign_state.h"
 #include "platform/cformat.h"
@@ -40,6 +42,11 @@ void StripExtension(char* name)
       return;
     }
   }
+}
+
+void SleepSeconds(int n)
+{
+  if (n > 0) std::this_thread::sleep_for(std::chrono::seconds(n));
 }
 
 }  // namespace quorra

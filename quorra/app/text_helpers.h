@@ -16,4 +16,7 @@ void IncrementNameNumber(char* name);
 // Ends the name before the first '.' among its last four characters.
 void StripExtension(char* name);
 
+// Blocks the calling thread for n seconds.
+void SleepSeconds(int n);
+
 }  // namespace quorra

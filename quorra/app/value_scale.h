@@ -1,0 +1,48 @@
+#pragma once
+// The value scale of the rendering and scan-control pages: up to two value boxes with their
+// scroll bars, a scale picture and a caption, drawn as one group; and the value boxes' texts.
+#include <QFont>
+
+#include <cstdint>
+
+#include "platform/window_handle.h"
+
+namespace quorra {
+
+// The six control identifiers of one adjustable value; a negative identifier means absent.
+struct ControlGroup {
+  int32_t valueBox = -1;
+  int32_t valueBox2 = -1;
+  int32_t scrollBar = -1;
+  int32_t scrollBar2 = -1;
+  int32_t scale = -1;
+  int32_t caption = -1;
+};
+
+// Sets a control's text with FormatValue (of a copy of the value).
+void SetDlgItemValue(WindowHandle dialog, int id, float value);
+// Sets a control's text with the scan-control pages' compact number format.
+void SetDlgItemValueCompact(WindowHandle dialog, int id, float value, int mode);
+
+// Scroll position 0 to 1000 of a value: linear for decades 0 or -1, (v - min) * 1000 /
+// (max - min); logarithmic for decades >= 1 with min and max as decade exponents,
+// log10(v) * 1000 / (max - min) - (1000 / decades) * min; cut to an integer. Positions outside
+// 0 to 1000 are returned as they are. Equal bounds give 0 for a value at or below them and 1000
+// above.
+int32_t ValueScalePosition(float value, float min, float max, int decades);
+
+// Draws the group: the caption (centred, colour-table entry 252), the scale (an axis from min to
+// max, or decade ticks and labels), and each present value box and scroll bar pair (value1 with
+// the first, value2 with the second): the bar shown with range 0 to 1000 and its thumb at the
+// value's position, the box with FormatValue, or on a logarithmic scale "OFF" (value <= 0),
+// ">>>>" or "<<<<" (position beyond the scale).
+void DrawValueScale(WindowHandle dialog, const QFont* font, const ControlGroup& group, float min, float max,
+                    float value1, float value2, const char* caption, int decades);
+
+// Clears the group's scale, sets the caption text and disables every present control.
+void BlankControlGroup(WindowHandle dialog, const ControlGroup& group, const char* caption);
+
+// The text in the display font at the top of a control, horizontally centred (never left of 0).
+void DrawCenteredControlText(WindowHandle dialog, int id, const char* text, int colorIndex);
+
+}  // namespace quorra

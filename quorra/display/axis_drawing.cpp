@@ -1,0 +1,151 @@
+#include "display/axis_drawing.h"
+
+#include <QFontMetrics>
+
+#include <cmath>
+#include <cstdlib>
+#include <string>
+
+#include "platform/ansi_text.h"
+#include "platform/pixel_font.h"
+#include "platform/cformat.h"
+
+namespace quorra {
+namespace {
+
+struct StepRow {
+  double step;
+  bool fractional;
+  int mantissa;
+  int decimals;
+};
+
+constexpr StepRow kSteps[] = {
+    {1e-5, true, 1, 5},    {2e-5, true, 2, 5},   {5e-5, true, 5, 5},   {1e-4, true, 1, 4},
+    {2e-4, true, 2, 4},    {5e-4, true, 5, 4},   {0.001, true, 1, 3},  {0.002, true, 2, 3},
+    {0.005, true, 5, 3},   {0.01, true, 1, 2},   {0.02, true, 2, 2},   {0.05, true, 5, 2},
+    {0.1, true, 1, 1},     {0.2, false, 0, 0},   {0.5, true, 5, 1},    {1, false, 0, 0},
+    {2, false, 0, 0},      {5, false, 0, 0},     {10, false, 0, 0},    {20, false, 0, 0},
+    {40, false, 0, 0},     {50, false, 0, 0},    {100, false, 0, 0},   {200, false, 0, 0},
+    {400, false, 0, 0},    {500, false, 0, 0},   {1000, false, 0, 0},  {2000, false, 0, 0},
+    {4000, false, 0, 0},   {5000, false, 0, 0},  {10000, false, 0, 0}, {20000, false, 0, 0},
+    {40000, false, 0, 0},  {50000, false, 0, 0},
+};
+
+// Label of tick i (i >= 0) of a row; `negative` for the ticks left of value 0.
+std::string TickLabel(const StepRow& row, int i, bool negative, bool signFlag)
+{
+  if (i == 0) return "0";
+  std::string text;
+  if (row.fractional) {
+    const long long n = static_cast<long long>(row.mantissa) * i;
+    long long scale = 1;
+    for (int d = 0; d < row.decimals; ++d) scale *= 10;
+    text = FormatC("%lld.%0*lld", n / scale, row.decimals, n % scale);
+    if (negative && !signFlag) text = "-" + text;
+  } else {
+    text = FormatC("%.0f", std::round(row.step * i));
+    if (negative && signFlag) text = "-" + text;
+  }
+  return text;
+}
+
+}  // namespace
+
+void DrawHorizontalAxis(QPainter& dc, const QFont* labelFont, const HorizontalAxis& axis)
+{
+  dc.save();
+  dc.setFont(PixelFont(labelFont ? *labelFont : dc.font()));
+  double lo = std::min(axis.low, axis.high);
+  double hi = std::max(axis.low, axis.high);
+  if (std::fabs(hi) * 0.01 >= std::fabs(lo)) lo = 0.0;
+  const QFontMetrics metrics(dc.font());
+  const QString unit = AnsiToQString(axis.unit ? axis.unit : "");
+  const int unitWidth = unit.isEmpty() ? 0 : metrics.horizontalAdvance(unit);
+  const int h = metrics.height();
+  const int labelY = axis.axisY + h / 3 - 1;
+  if (lo < -100001.0 || hi > 100001.0) {
+    dc.restore();
+    return;
+  }
+  QRect area(QPoint(axis.rightEnd ? axis.left : axis.startX - 20, axis.axisY),
+             QPoint((axis.rightEnd ? axis.right : axis.endX + 20) - 1,
+                    axis.axisY + static_cast<int>(20 * axis.heightFactor) - 1));
+  if (axis.background) dc.fillRect(area, *axis.background);
+  const bool withText = axis.textFont != nullptr;
+  if (withText) {
+    dc.setPen(QColor(axis.textColor));
+    if (!axis.noAxisLine) dc.drawLine(axis.startX, axis.axisY, axis.endX, axis.axisY);
+  }
+  std::string suffix;
+  if (std::fabs(lo) < 0.01 && std::fabs(hi) < 0.01) {
+    lo *= 1000.0;
+    hi *= 1000.0;
+    suffix = "e-3";
+  }
+  const double span = hi - lo;
+  if (std::fabs(span) <= 1e-5) {
+    dc.restore();
+    return;
+  }
+  const double scale = (axis.endX - axis.startX) / span;
+  const StepRow* row = nullptr;
+  for (const StepRow& r : kSteps) {
+    const double n = span / r.step;
+    if (n >= 1000) continue;
+    const std::string digits = FormatC("%.*f", r.fractional ? r.decimals : 0, std::fabs(span));
+    std::string plain;
+    for (char c : digits)
+      if (c != '.') plain += c;
+    const int w = metrics.horizontalAdvance(QString::fromLatin1((plain + "--").c_str()));
+    if (n / axis.spacingFactor * w < axis.endX - axis.startX) {
+      row = &r;
+      break;
+    }
+  }
+  if (row) {
+    if (axis.rightEnd) dc.setClipRect(area);
+    // Ticks stand at whole multiples of the step inside the range; the tick count is bounded
+    // by the step choice (fewer than 1000 steps across the span).
+    const long long first = static_cast<long long>(std::ceil(lo / row->step - 1e-9));
+    const long long last = static_cast<long long>(std::floor(hi / row->step + 1e-9));
+    for (long long k = first; k <= last; ++k) {
+      const int i = static_cast<int>(std::llabs(k));
+      const int tx = static_cast<int>(std::lround(axis.startX + (k * row->step - lo) * scale));
+      dc.setPen(QColor(axis.textColor));
+      if (i % 5 != 0) {
+        dc.drawLine(tx, axis.axisY, tx, axis.axisY + h / 5);
+        continue;
+      }
+      dc.drawLine(tx, axis.axisY, tx, axis.axisY + h / 3);
+      if (axis.gridPen) {
+        dc.setPen(*axis.gridPen);
+        dc.drawLine(tx, axis.axisY - 1, tx, axis.farY);
+      }
+      if (!withText) continue;
+      std::string label = TickLabel(*row, i, k < 0, axis.signFlag);
+      if (i != 0) label += suffix;
+      const QString qlabel = QString::fromLatin1(label.c_str());
+      const int width = metrics.horizontalAdvance(qlabel);
+      int lx = tx - width / 2 + 1;
+      if (lx < axis.startX + 10 * axis.marginFactor) lx += static_cast<int>(2 * axis.marginFactor);
+      if (unitWidth > 0 && lx + width > axis.endX - unitWidth) continue;
+      dc.setPen(QColor(axis.textColor));
+      dc.drawText(lx, labelY + metrics.ascent(), qlabel);
+    }
+    dc.setClipping(false);
+  }
+  const double zeroX = axis.startX - lo * scale;
+  if (axis.zeroLinePen && zeroX > axis.startX && zeroX < axis.endX) {
+    dc.setPen(*axis.zeroLinePen);
+    const int zx = static_cast<int>(std::lround(zeroX));
+    dc.drawLine(zx, axis.axisY + h / 3, zx, axis.farY);
+  }
+  if (withText && unitWidth > 0) {
+    dc.setPen(QColor(axis.textColor));
+    dc.drawText(axis.endX - unitWidth, labelY + metrics.ascent(), unit);
+  }
+  dc.restore();
+}
+
+}  // namespace quorra

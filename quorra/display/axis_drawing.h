@@ -1,0 +1,36 @@
+#pragma once
+// Horizontal axis with ticks and numeric labels, as value scales and plots draw it.
+#include <QBrush>
+#include <QFont>
+#include <QPainter>
+#include <QPen>
+#include <QRgb>
+
+#include <cstdint>
+
+namespace quorra {
+
+struct HorizontalAxis {
+  int32_t left = 0, top = 0, right = 0, bottom = 0;  // area; see DrawHorizontalAxis
+  const QFont* textFont = nullptr;                   // labels are drawn only with a font
+  const QBrush* background = nullptr;
+  const QPen* gridPen = nullptr;
+  const QPen* zeroLinePen = nullptr;
+  QRgb textColor = qRgb(0, 0, 0);
+  int32_t startX = 0, axisY = 0, endX = 0, farY = 0;
+  float low = 0.0f, high = 0.0f;
+  const char* unit = "";  // Windows-1252
+  bool rightEnd = false;   // labels past the end are held back; labels clipped to the area
+  bool signFlag = false;   // which labels of the negative side carry the minus sign
+  bool noAxisLine = false;
+  float marginFactor = 1.0f, heightFactor = 1.0f, spacingFactor = 1.0f;
+};
+
+// Draws the axis from low to high between startX and endX at axisY: the area (left and right
+// become startX - 20 and endX + 20 unless rightEnd is set; top the axis, bottom the axis plus
+// 20 x heightFactor) is filled with the background, the tick step is chosen from a table so the
+// labels fit, every fifth tick is a labelled major tick. Ranges beyond +-100001 or narrower than
+// 1e-5 draw no ticks. The painter's state is restored.
+void DrawHorizontalAxis(QPainter& dc, const QFont* labelFont, const HorizontalAxis& axis);
+
+}  // namespace quorra
