@@ -7,6 +7,8 @@
 #include "control/controller_state.h"
 #include "control/sps_grid_data.h"
 #include "data/buffer_banks.h"
+#include "data/controller_definition.h"
+#include "data/microscope_file.h"
 #include "spectroscopy/spectroscopy_page.h"
 
 namespace quorra {
@@ -22,8 +24,6 @@ enum IoIndex : int {
 
 constexpr float kBiasDacScale = 52428.7f;
 constexpr float kAdcScale = 3276.7f;
-
-ControllerSettingsSource g_settingsSource = nullptr;
 
 const BufferRecord& Record(int index) { return *g_bufferTable[index]; }
 
@@ -42,23 +42,13 @@ bool IsBiasOutput(int32_t selector) { return selector == '0' || selector == '7';
 
 }  // namespace
 
-ControllerSettingsInputs DefaultControllerSettingsInputs() {
-  ControllerSettingsInputs in{};
-  // Offsets 0, gains 1, the approach device's maximum voltage 210 (the definitions' defaults).
-  in.ioCalibration[kRefdacGain] = 1.0f;
-  for (int i = kAuxAdc3 + 1; i <= kServoAdc + 1; i += 2) in.ioCalibration[i] = 1.0f;
-  in.ioCalibration[12] = 210.0f;
-  for (int i = 0; i < 8; ++i) in.ioCalibration[kAuxInGains + i] = 1.0f;
-  for (int i = 0; i < 4; ++i) in.ioCalibration[kAuxDacGains + i] = 1.0f;
-  in.deflectGain = 4.3f;
-  in.biasTargetOption = 0;
-  return in;
-}
-
-void SetControllerSettingsSource(ControllerSettingsSource source) { g_settingsSource = source; }
-
 ControllerSettingsInputs CurrentControllerSettingsInputs() {
-  return g_settingsSource ? g_settingsSource() : DefaultControllerSettingsInputs();
+  ControllerSettingsInputs in{};
+  static_assert(sizeof in.ioCalibration == sizeof g_ioCalibration);
+  std::memcpy(in.ioCalibration, &g_ioCalibration, sizeof in.ioCalibration);
+  in.deflectGain = g_deflectionGain;
+  in.biasTargetOption = g_corvan2Electronics;
+  return in;
 }
 
 float SafeDivide(float a, float b) {

@@ -32,17 +32,14 @@ using SlowPlotRecord = WordRecord<12>;
 using PulseRecord = WordRecord<5>;
 using TipPositionList = WordRecord<26>;
 
-// Values of the controller and microscope definitions that the records carry. The settings code
-// that owns those files installs a source; until it does, the definitions' defaults apply.
+// Values of the controller and microscope definitions that the records carry.
 inline constexpr int kIoCalibrationSize = 49;
 struct ControllerSettingsInputs {
   float ioCalibration[kIoCalibrationSize];  // IoCalibrationTable in memory order
   float deflectGain;                        // Deflect_gain
   int32_t biasTargetOption;                 // 1 when Micr_type is 1
 };
-ControllerSettingsInputs DefaultControllerSettingsInputs();
-using ControllerSettingsSource = ControllerSettingsInputs (*)();
-void SetControllerSettingsSource(ControllerSettingsSource source);
+// The live I/O calibration table, deflection gain and bias-target option.
 ControllerSettingsInputs CurrentControllerSettingsInputs();
 
 // One calibration call of the controller library (channel, offset, gain).

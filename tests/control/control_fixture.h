@@ -17,6 +17,8 @@
 #include "control/sps_grid_data.h"
 #include "control/ui_calls.h"
 #include "data/buffer_banks.h"
+#include "data/controller_definition.h"
+#include "data/microscope_file.h"
 #include "data/deferred_action.h"
 #include "data/view_only_state.h"
 #include "platform/message_service.h"
@@ -185,6 +187,9 @@ class ControlTest : public ::testing::Test {
       g_bufferTable[b]->controller_enabled = 1;
     }
     g_currentBuffer = 0;
+    InitIoCalibrationDefaults();
+    g_deflectionGain = 4.3f;
+    g_corvan2Electronics = 0;
     ResetControllerFlags();
     ResetControllerState();
     g_viewMode = 0;

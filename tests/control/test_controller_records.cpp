@@ -14,9 +14,9 @@ class RecordTest : public ControlTest {
     ControlTest::SetUp();
     for (int b = 0; b < MaxBuffers; ++b)
       for (int n = 0; n < 36; ++n) g_bufferTable[b]->calibration.values[n] = 100.0f + n;
-    in = DefaultControllerSettingsInputs();
     for (int i = 0; i < kIoCalibrationSize; ++i) in.ioCalibration[i] = 0.5f * i;
     in.deflectGain = 4.3f;
+    in.biasTargetOption = 0;
   }
   ControllerSettingsInputs in{};
 };

@@ -6,6 +6,7 @@
 #include "control/controller_library_binding.h"
 #include "control/controller_records.h"
 #include "control_fixture.h"
+#include "data/microscope_file.h"
 #include "data/settings_names.h"
 #include "platform/dialog_service.h"
 
@@ -122,12 +123,6 @@ TEST_F(LibControllerTest, DacSignsFollowTheMicroscopeMode) {
   }
 }
 
-ControllerSettingsInputs BiasTargetOn() {
-  ControllerSettingsInputs in = DefaultControllerSettingsInputs();
-  in.biasTargetOption = 1;
-  return in;
-}
-
 TEST_F(LibControllerTest, BiasGoesToTheDacOfItsTarget) {
   g_bufferTable[0]->op_mode = 'S';
   struct Case {
@@ -140,7 +135,7 @@ TEST_F(LibControllerTest, BiasGoesToTheDacOfItsTarget) {
                         {true, 1, {W(3), F(-0.0f), W(9), F(-v)}},
                         {true, 0, {W(3), F(-v), W(9), F(-0.0f)}}};
   for (const Case& k : cases) {
-    SetControllerSettingsSource(k.option ? BiasTargetOn : nullptr);
+    g_corvan2Electronics = k.option ? 1 : 0;
     g_bufferTable[2]->BiasAppliedTo = k.appliedTo;
     FakeLibrary::calls.clear();
     controller.DefineFloatParameter(2, 't', 0.5f);
@@ -148,10 +143,13 @@ TEST_F(LibControllerTest, BiasGoesToTheDacOfItsTarget) {
     for (const auto& c : FakeLibrary::calls) sent.insert(sent.end(), c.words.begin(), c.words.end());
     EXPECT_EQ(sent, k.dacs) << k.option << " " << k.appliedTo;
   }
-  SetControllerSettingsSource(nullptr);
+  g_corvan2Electronics = 0;
 }
 
 TEST_F(LibControllerTest, BufferParametersThenTwelveCalibrations) {
+  g_ioCalibration.auxInOffset[0] = 0.25f;
+  g_ioCalibration.auxDacGain[3] = 1.5f;
+  g_deflectionGain = 4.3f;
   controller.SendBufferParameters(1);
   const auto names = FakeLibrary::Names();
   ASSERT_EQ(names.size(), 13u);
@@ -159,7 +157,8 @@ TEST_F(LibControllerTest, BufferParametersThenTwelveCalibrations) {
   EXPECT_EQ(FakeLibrary::calls[0].words.size(), 40u);
   for (int i = 1; i <= 12; ++i) EXPECT_EQ(names[i], "acq_calibrate");
   EXPECT_EQ(AsInt(FakeLibrary::calls[1].words[0]), 16);
-  EXPECT_EQ(AsInt(FakeLibrary::calls[12].words[0]), 105);
+  EXPECT_EQ(FakeLibrary::calls[1].words, (Words{W(16), F(0.25f), F(1.0f)}));
+  EXPECT_EQ(FakeLibrary::calls[12].words, (Words{W(105), F(0.0f), F(1.5f)}));
 }
 
 TEST_F(LibControllerTest, InitializeSetsTheFirmwareFolder) {
