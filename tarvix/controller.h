@@ -55,6 +55,16 @@ public:
   int32_t PeekReceiveBufferData(int32_t offset) const;
   // Discards `count` words (at most the words held).
   void SkipReceiveBufferData(int32_t count);
+  // Takes `count` words (the caller has checked that they are held), passing each to `take`, and
+  // moves the read position once: the bulk path of scan lines and fast-plot blocks.
+  template <typename Take>
+  void TakeReceiveBufferData(int32_t count, Take&& take) {
+    const int32_t read = readIndex.load(std::memory_order_relaxed);
+    const int32_t first = count < kRingWords - read ? count : kRingWords - read;
+    for (const int32_t* word = receiveRing + read; word != receiveRing + read + first; ++word) take(*word);
+    for (const int32_t* word = receiveRing; word != receiveRing + (count - first); ++word) take(*word);
+    readIndex.store((read + count) & (kRingWords - 1), std::memory_order_release);
+  }
 
   int32_t Status() const { return status.load(); }
   TController Kind() const { return kind; }

@@ -165,11 +165,10 @@ bool CTarvixCmd::DecodeFastPlot(int32_t held) {
   response.fastPlotTipX = GetReceiveBufferData();
   response.fastPlotTipY = GetReceiveBufferData();
   int32_t* out = response.fastPlotData;
-  for (int32_t i = 0; i < storedWords; ++i) {
-    const uint32_t word = static_cast<uint32_t>(GetReceiveBufferData());
-    *out++ = static_cast<int16_t>(word & 0xFFFF);
-    *out++ = static_cast<int16_t>(word >> 16);
-  }
+  TakeReceiveBufferData(storedWords, [&out](int32_t word) {
+    *out++ = static_cast<int16_t>(static_cast<uint32_t>(word) & 0xFFFF);
+    *out++ = static_cast<int16_t>(static_cast<uint32_t>(word) >> 16);
+  });
   skipWords = SampleWords(count) - storedWords;
   return true;
 }
@@ -187,11 +186,10 @@ bool CTarvixCmd::DecodeScanLine(int32_t held) {
   GetReceiveBufferData();
   response.lineCount = stored;
   uint16_t* out = response.lineData;
-  for (int32_t i = 0; i < storedWords; ++i) {
-    const uint32_t word = static_cast<uint32_t>(GetReceiveBufferData());
-    *out++ = static_cast<uint16_t>(word & 0xFFFF);
-    *out++ = static_cast<uint16_t>(word >> 16);
-  }
+  TakeReceiveBufferData(storedWords, [&out](int32_t word) {
+    *out++ = static_cast<uint16_t>(static_cast<uint32_t>(word) & 0xFFFF);
+    *out++ = static_cast<uint16_t>(static_cast<uint32_t>(word) >> 16);
+  });
   skipWords = SampleWords(count) - storedWords;
 
   // Lines measured on the Z sensor are rescaled to the topography's Z range.
