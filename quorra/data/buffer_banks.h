@@ -35,8 +35,14 @@ inline void StoreBufferCount(int32_t n) {
 // Sample memory may only be freed or moved while nobody writes into it. The acquisition pump
 // holds this gate while it writes samples of the live buffers; every reallocation takes it, so
 // a reconfiguration waits for the line being written and the pump skips its turn meanwhile
-// (the pump should take it with try_lock and keep the reply for its next turn).
+// (the pump should take it with try_lock and keep the reply for its next turn). Code that changes
+// the rows or columns of live buffers while the pump may run takes it too.
 extern std::mutex g_sampleMemoryGate;
+
+// Samples the block of live buffer `index` holds (0 without a block). Rows and columns of a record
+// may already describe the next allocation, so the writer bounds its writes by this; call it with
+// the gate held.
+int64_t AllocatedSampleCount(int index);
 
 // Builds the 120 records as start-up does: every record its own group, record 0 the defaults,
 // the others copies of it with 256 x 256 samples; frees any sample memory first. Also the reset

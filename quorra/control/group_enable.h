@@ -1,0 +1,14 @@
+#pragma once
+// Marking a group as the one whose parameters are live on the controller.
+#include <cstdint>
+
+namespace quorra {
+
+// 1 while the scanner's high voltage is switched on.
+extern int32_t g_highVoltageOn;
+
+// Unless the program is in VIEW mode: sets controller_enabled of every buffer of that buffer's
+// group and sends the buffer's parameters to the current controller.
+void EnableGroupOnController(int buffer);
+
+}  // namespace quorra

@@ -1,0 +1,141 @@
+#include "data/buffer_window_utils.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "control/buffer_assign_window.h"
+#include "control/scan_control_pages.h"
+#include "control/servo_reading.h"
+#include "data/buffer_banks.h"
+#include "data/window_layout.h"
+#include "display/buffer_display_link.h"
+
+namespace quorra {
+
+namespace {
+
+constexpr const char* k3DRotationPage = "3D Rotation";
+constexpr const char* k3DScalePage = "3D Scale";
+
+const float* CompositionWindow(int window) {
+  int comp = g_scanSettings.comp_entry;
+  if (comp < 0 || comp >= kCompositionCount) comp = 0;
+  if (window < 0 || window >= kWindowsPerComposition) window = 0;
+  return g_windowCompositions.windows[comp * kWindowsPerComposition + window];
+}
+
+}  // namespace
+
+int CountVisibleTiles() {
+  int n = 0;
+  for (int w = 0; w < kWindowsPerComposition; ++w) {
+    if (CompositionWindow(w)[0] == 1.0f) ++n;
+  }
+  return n;
+}
+
+void GetBufferTileRect(int buffer, int& left, int& top, int& right, int& bottom, int& width,
+                       int& height) {
+  const BufferRecord& r = *g_bufferTable[buffer];
+  const float* w = CompositionWindow(r.tile_index);
+  const int x = static_cast<int>(w[2] + w[16]);
+  const int y = static_cast<int>(w[3] + w[17]);
+  width = static_cast<int>(w[4] + w[18]);
+  height = static_cast<int>(w[5] + w[19]);
+  if (r.length_x != 0.0f && r.length_y != 0.0f && r.square_scan == 0) {
+    if (r.length_x > r.length_y) height = static_cast<int>(height * r.length_y / r.length_x);
+    else if (r.length_x < r.length_y) width = static_cast<int>(width * r.length_x / r.length_y);
+  }
+  left = x;
+  top = y;
+  right = x + width;
+  bottom = y - height;
+}
+
+void RedrawCurrentBuffer() {
+  if (g_bufferDisplay) g_bufferDisplay->RedrawCurrentBuffer();
+}
+
+void UpdateScanControlWindow() {
+  if (g_bufferAssignDlg) g_bufferAssignDlg->UpdateControls();
+  if (g_scanControlPages) g_scanControlPages->RefreshVisiblePages();
+}
+
+void Remove3DViewPages() {
+  if (!g_bufferDisplay) return;
+  bool removed = false;
+  for (const char* page : {k3DRotationPage, k3DScalePage}) {
+    if (g_bufferDisplay->HasRenderingPage(page)) {
+      g_bufferDisplay->RemoveRenderingPage(page);
+      removed = true;
+    }
+  }
+  if (removed) {
+    g_bufferDisplay->ClearCurrentCaptionStrip();
+    g_bufferDisplay->ActivateRenderingPage(1);
+    g_bufferDisplay->ActivateRenderingPage(0);
+  }
+}
+
+void Add3DViewPages() {
+  if (!g_bufferDisplay) return;
+  if (!g_bufferDisplay->HasRenderingPage(k3DRotationPage)) g_bufferDisplay->AddRenderingPage(k3DRotationPage);
+  if (!g_bufferDisplay->HasRenderingPage(k3DScalePage)) {
+    g_bufferDisplay->AddRenderingPage(k3DScalePage);
+    g_bufferDisplay->ActivateRenderingPage(2);
+  }
+  g_bufferDisplay->Clear3DViewCache();
+}
+
+int IsBipolarData(int buffer) {
+  const BufferRecord& r = *g_bufferTable[buffer];
+  if (r.fft_flag == 1) return 0;
+  if (IsHeightType(r.source_mode)) return 0;
+  if (r.source_mode == kScriptDataType) return r.ExSourceZBiP;
+  return 1;
+}
+
+void GetBufferUnitLabel(int buffer, char* label, int& bipolar) {
+  const BufferRecord& r = *g_bufferTable[buffer];
+  if (r.fft_flag == 1) {
+    std::strcpy(label, "[%]");
+    bipolar = 0;
+    return;
+  }
+  char unit[16] = {};
+  if (IsHeightType(r.source_mode)) {
+    std::memcpy(unit, r.z_unit, sizeof r.z_unit);
+    unit[sizeof r.z_unit - 1] = 0;
+  } else if (g_bufferDisplay) {
+    float factor = 1.0f;
+    g_bufferDisplay->GetBufferUnitsByIndex(buffer, factor, unit);
+    unit[sizeof unit - 1] = 0;
+  }
+  unit[13] = 0;  // "[" + unit + "]" fits the caller's 16 bytes
+  const size_t n = std::strlen(unit);
+  label[0] = '[';
+  std::memcpy(label + 1, unit, n);
+  label[n + 1] = ']';
+  label[n + 2] = 0;
+  bipolar = (r.drawmode == 3 || IsBipolarData(buffer) != 0) ? -1 : 0;
+}
+
+void RefreshZRangeViews() {
+  float maximum = 0.0f;
+  char unit[8];
+  ComputeZRangeOfBuffer(*g_bufferTable[g_currentBuffer], maximum, unit);
+  if (g_bufferDisplay) g_bufferDisplay->RefreshSignalPages();
+}
+
+float GetZbias() {
+  const BufferRecord& r = *g_bufferTable[g_currentBuffer];
+  const float* p = r.calibration.values;
+  return r.z_bias - p[kCalMaxZVolt] * p[kCalScanPercent] * 0.01f +
+         r.servo_range * p[kCalServoSense] * g_servoReading * 0.1f;
+}
+
+void RoundToDecade(float& result, float value, float range) {
+  result = static_cast<float>(static_cast<int>(std::log10(value / (range * 10.0f)) + 0.95));
+}
+
+}  // namespace quorra

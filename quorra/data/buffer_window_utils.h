@@ -1,0 +1,25 @@
+#pragma once
+// Small operations on the buffer records and the windows around them: tile placement in the
+// current window composition, bipolar data and unit labels, the refresh of the scan-control
+// windows, the 3-D pages of the Data Rendering frame and the Z offset as automation reports it.
+#include <cstdint>
+
+namespace quorra {
+
+// Windows of the current composition whose frame flag (w0) is exactly 1.0.
+int CountVisibleTiles();
+// The pixel rectangle of the buffer's tile; bottom = top - height.
+void GetBufferTileRect(int buffer, int& left, int& top, int& right, int& bottom, int& width,
+                       int& height);
+void RedrawCurrentBuffer();
+void UpdateScanControlWindow();
+void Add3DViewPages();
+void Remove3DViewPages();
+int IsBipolarData(int buffer);
+// label receives "[unit]" (at most 16 bytes with the terminator); bipolar -1 (true) or 0.
+void GetBufferUnitLabel(int buffer, char* label, int& bipolar);
+void RefreshZRangeViews();
+float GetZbias();
+void RoundToDecade(float& result, float value, float range);
+
+}  // namespace quorra

@@ -1,0 +1,96 @@
+#pragma once
+// The image data files: a keyword header written from the buffer records and the live scan
+// settings, then the 16-bit samples of each saved buffer and the grid spectroscopy records.
+// Forms: one file binary (".STP"), one file text (".DAT"), and the split set (header ".STP",
+// samples ".STD" or ".DAT", comments ".TXT"). One entry, DataFileEngine, serves every operation.
+#include <cstdint>
+#include <string>
+
+#include "data/buffer_record.h"
+#include "data/scan_settings.h"
+#include "platform/window_handle.h"
+
+namespace quorra {
+
+// Operation codes of DataFileEngine.
+inline constexpr char kSaveOneFile = '1';        // a buffer range as one file
+inline constexpr char kSaveTemporary = '2';      // one binary file, ids relative to the first
+inline constexpr char kSaveUndo = '3';           // one binary file, absolute ids
+inline constexpr char kSaveSplitSet = 'S';       // header, sample and comment files
+inline constexpr char kLoadDataFile = 'D';
+
+// Returns 1 on success, 0 on failure. `first` and `last` give the buffer range; a load updates
+// `last` to the last buffer filled. `single` -1 loads every image into first, first + 1, ...;
+// k >= 0 loads only image k into buffer k without questions or reconfiguration.
+int DataFileEngine(WindowHandle parent, char code, int& first, int& last, bool loadAllImages,
+                   bool fitToBuffers, BufferRecord** table, ScanSettings& settings,
+                   const char* drive, const char* folder, const char* name, int single);
+
+// Writes the header and, with `attached`, the comments, "Data_section", the samples and the grid
+// spectroscopy records. 0 on success, -1 when the file cannot be opened or a write is short.
+int WriteDataFile(const std::string& path, int first, int last, bool attached,
+                  const ScanSettings& settings, bool absoluteIds);
+// The samples of buffer `first` (or of buffers 0 to buffer_arg_1 in series mode): text lines
+// with SaveAsASCII, else binary. 0 or -1.
+int WriteSampleFile(const std::string& path, int first, const ScanSettings& settings);
+// The comment text through a text-mode stream; nothing is written for an empty text.
+int SaveCommentsFile(const std::string& path);
+
+// What the header parser found.
+struct DataFileHeaderInfo {
+  int blocks = 0;           // buffer blocks read
+  bool attached = false;    // samples in the same file
+  bool oldestLayout = false;
+  int64_t textLength = 0;   // bytes of the text part up to and including "last_entry"
+  int32_t rows = 0;         // from the first "samples_y"
+  int32_t columns = 0;      // from the first "samples_x"
+  int32_t seriesSize = 0;   // "buffer_arg_2"
+  float version = 0.0f;     // software version number, 0 when the line names none
+  int gridBuffer = -1;      // buffer carrying grid spectroscopy
+  int lowestTarget = -1;
+};
+
+// Parses the keyword header into the records from buffer `first`. 0 on success, 1 on failure.
+// `wantGrid` lets "bulkdata" lines set up grid spectroscopy.
+int ReadDataFileHeader(const std::string& path, int first, int single, bool wantGrid,
+                       ScanSettings& settings, DataFileHeaderInfo& info);
+
+// The load ('D') behind the engine; base is drive + folder + name without extension.
+int LoadDataFile(const std::string& base, int first, int& last, bool loadAllImages,
+                 bool fitToBuffers, ScanSettings& settings, int single);
+
+// Open command entry: loads with the program's open options and prepares every loaded buffer.
+// count receives the number of buffers loaded.
+int LoadFileIntoBuffers(WindowHandle parent, int first, const char* drive, const char* folder,
+                        const char* name, int& count);
+extern bool g_loadAllImages;
+extern bool g_fitDiskData;
+
+// Sample readers, shared with the raw-data import. `format`: text "%d" lines, 8-bit bytes,
+// 16-bit least significant byte first, or 16-bit most significant byte first.
+enum class SampleFormat { Text, Byte, Word, WordSwapped };
+int ReadImageSamples(const std::string& path, int64_t skipBytes, SampleFormat format, int32_t rows,
+                     int32_t columns, uint16_t* destination);
+
+// Reads one image of a split set's sample file into `record`, resampled when `fit` is set and
+// the sizes differ; in series mode buffers 0 to buffer_arg_1 one after another. 0 or -1.
+int LoadAuxImageData(int single, const std::string& path, bool text, bool fit, BufferRecord& record,
+                     int32_t columns, int32_t rows, const ScanSettings& settings);
+
+// Resampling. ExpandImage enlarges the rectangle x0..x1, y0..y1 of the source by linear
+// interpolation, rows first; widths and heights above 1024 are not handled (reported, nothing
+// written for that row or column). ShrinkImage reduces by averaging.
+inline constexpr int kMaxExpandSize = 1024;
+void ExpandImage(const uint16_t* source, int32_t sourceColumns, uint16_t* destination,
+                 int32_t destinationColumns, int32_t destinationRows, int32_t x0, int32_t y0,
+                 int32_t x1, int32_t y1);
+void ShrinkImage(const uint16_t* source, int32_t sourceColumns, int32_t sourceRows,
+                 uint16_t* destination, int32_t destinationColumns, int32_t destinationRows);
+// Resamples the selected rectangle of one record into another when it is more than 10 samples
+// wide and high. Returns 1.
+int ResampleArea(const BufferRecord& source, BufferRecord& destination, float left, float top,
+                 float right, float bottom);
+
+int LoadCommentsFile(const std::string& path);
+
+}  // namespace quorra

@@ -1,0 +1,887 @@
+// Loading image data files: the keyword header of every program version, the samples of the
+// one-file and split forms, resampling to the buffer size and the grid spectroscopy records.
+// Every value of a file that sizes or indexes memory is checked before use: a damaged file must
+// fail with a message, never write outside a buffer.
+#include <QDateTime>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "app/message_boxes.h"
+#include "control/buffer_data.h"
+#include "control/controller_base.h"
+#include "control/filter_history.h"
+#include "control/sps_grid_data.h"
+#include "data/buffer_banks.h"
+#include "data/comments_text.h"
+#include "data/data_file.h"
+#include "data/deferred_action.h"
+#include "data/header_values.h"
+#include "data/keyword_line.h"
+#include "data/view_only_state.h"
+#include "display/scan_parameter_sync.h"
+#include "platform/cformat.h"
+#include "platform/file_stream.h"
+#include "spectroscopy/page_actions.h"
+#include "spectroscopy/spectroscopy_page.h"
+
+namespace quorra {
+
+bool g_loadAllImages = true;
+bool g_fitDiskData = false;
+
+namespace {
+
+constexpr const char* kReadError = "Parameterfile read error:\nRead past end of file or incorrect line format";
+constexpr int64_t kScratchSamples = kSampleMemoryBudget / 2;  // the 4 MB scratch block
+constexpr int kMaxGridPoints = 2048;
+
+// Key matching against an unpadded key literal.
+bool Is(const char* line, const char* key) {
+  char padded[kKeyLength + 1];
+  std::memset(padded, ' ', kKeyLength);
+  padded[kKeyLength] = 0;
+  std::memcpy(padded, key, std::strlen(key));
+  return KeyMatches(line, padded);
+}
+
+const char* ValueOf(const char* line) {
+  return std::strlen(line) > static_cast<size_t>(kKeyLength) ? line + kKeyLength : "";
+}
+
+double OleDateFromUnixSeconds(double seconds) { return 25569.0 + seconds / 86400.0; }
+
+double OleDateNow() {
+  const QDateTime now = QDateTime::currentDateTime();
+  return OleDateFromUnixSeconds(static_cast<double>(now.toSecsSinceEpoch() + now.offsetFromUtc()));
+}
+
+// True when rows x columns samples of two bytes fit the sample budget.
+bool FitsBudget(int64_t rows, int64_t columns) {
+  return rows >= 1 && columns >= 1 && rows * columns * 2 <= kSampleMemoryBudget;
+}
+
+void ReportDamaged(const char* what) {
+  const std::string text = FormatC("Data file damaged: %s out of range.\nFile load terminated.", what);
+  ShowWarning(nullptr, text.c_str());
+}
+
+struct HeaderState {
+  int current;
+  int context;
+  float startX = 0, startY = 0;
+  bool haveStartX = false, haveStartY = false;
+  bool haveRows = false, haveColumns = false;
+  bool haveWindowLo[MaxBuffers] = {};
+  bool haveWindowHi[MaxBuffers] = {};
+  float windowLo[MaxBuffers] = {};
+  float windowHi[MaxBuffers] = {};
+  bool softwareSeen = false;
+  bool historySeen[MaxBuffers] = {};
+};
+
+bool SoftwareAccepted(const char* value, DataFileHeaderInfo& info) {
+  const char* const accepted[] = {"2000", "2001", "2002S", "2002"};
+  bool ok = false;
+  for (const char* a : accepted) {
+    if (std::strstr(value, a)) {
+      ok = true;
+      break;
+    }
+  }
+  if (!ok && std::strstr(value, "DI90VEVO")) {
+    ok = true;
+    info.oldestLayout = true;
+  }
+  return ok;
+}
+
+}  // namespace
+
+int ReadDataFileHeader(const std::string& path, int first, int single, bool wantGrid,
+                       ScanSettings& settings, DataFileHeaderInfo& info) {
+  info = DataFileHeaderInfo{};
+  if (first < 0 || first >= MaxBuffers) return 1;
+  FileStream f(path, "rb");
+  if (!f.IsOpen()) return 1;
+
+  char line[kLineBufferSize];
+  int32_t count = 0;
+  auto next = [&]() {
+    const int ok = ReadLine(f, line, count);
+    info.textLength += count;
+    return ok;
+  };
+  if (!next() || !std::strstr(line, kFileSignature)) {
+    ShowWarning(nullptr, "file is not a quorra file");
+    return 1;
+  }
+
+  HeaderState st;
+  st.current = st.context = first;
+  int approachLines = 0;
+  int biasLine = 0;  // next series buffer whose bias follows on a continuation line
+  for (;;) {
+    if (!next()) {
+      ShowWarning(nullptr, kReadError);
+      return 1;
+    }
+    const bool continuation = line[0] == ' ';
+    if (approachLines > 0 && continuation) {
+      --approachLines;
+      continue;
+    }
+    approachLines = 0;
+    if (biasLine > 0 && continuation) {
+      float bias = 0.0f;
+      ReadFloatValue(line, bias);
+      g_bufferTable[biasLine]->tip_bias = bias;
+      biasLine = biasLine < static_cast<int>(settings.buffer_arg_1) ? biasLine + 1 : 0;
+      continue;
+    }
+    biasLine = 0;
+    if (Is(line, "last_entry")) break;
+
+    BufferRecord& cur = *g_bufferTable[st.current];
+    BufferRecord& ctx = *g_bufferTable[st.context];
+    const char* value = ValueOf(line);
+
+    if (Is(line, "software")) {
+      if (!SoftwareAccepted(value, info)) return 1;
+      st.softwareSeen = true;
+      // Every accepted software line carries its version ("RA2002R 5.3"), the program's own
+      // files included; a line without a number counts as version 0.
+      char key[64];
+      char program[64];
+      float version = 0.0f;
+      if (ScanC(line, "%63s %63s %f", key, program, &version) == 3) info.version = version;
+    } else if (Is(line, "buffer_id")) {
+      if (single != -1) continue;
+      int32_t id = 0;
+      ReadIntValue(line, id);
+      const int64_t target = static_cast<int64_t>(first) + id;
+      if (target < 0 || target >= MaxBuffers) continue;
+      st.current = static_cast<int>(target);
+      if (info.lowestTarget < 0 || st.current < info.lowestTarget) info.lowestTarget = st.current;
+      BufferRecord& t = *g_bufferTable[st.current];
+      t.view3d_color_mode = 2;
+      t.low_Ve_range = 0;
+      t.DisplayTiltX = t.DisplayTiltY = 0.0f;
+      t.driftcorrectX = t.driftcorrectY = 0.0f;
+      t.driftcorrectO = 0;
+      t.hist_equal = 0;
+      ClearFilterHistory(st.current);
+      t.image_id_ole = OleDateNow();
+      ++info.blocks;
+    } else if (Is(line, "Data_type")) {
+      if (std::strstr(value, "attached")) info.attached = true;
+    } else if (Is(line, "op_mode")) {
+      cur.op_mode = std::strstr(value, "AFM") ? 'A' : 'S';
+    } else if (Is(line, "sub_mode")) {
+      cur.sub_mode = value[0];
+    } else if (Is(line, "buffername")) {
+      ReadTextValue(line, cur.buffername, sizeof cur.buffername);
+    } else if (Is(line, "hysteresis_x")) {
+      ReadCalibrationValue(cur.calibration.values, line, kCalHysteresisX);
+    } else if (Is(line, "hysteresis_y")) {
+      ReadCalibrationValue(cur.calibration.values, line, kCalHysteresisY);
+    } else if (Is(line, "Parameter_18")) {
+      ReadCalibrationValue(cur.calibration.values, line, 18);
+    } else if (Is(line, "histogr_thresh")) {
+      ReadFloatValue(line, cur.histogr_thresh);
+      if (cur.histogr_thresh <= 0.0f) cur.histogr_thresh = 5.0f;
+    } else if (Is(line, "stm_log_on")) {
+      ReadBoolByte(line, cur.stm_log_on);
+    } else if (Is(line, "rt_smooth")) {
+      ReadBoolByte(line, cur.rt_smooth);
+    } else if (Is(line, "rt_median")) {
+      ReadBoolByte(line, cur.rt_median);
+    } else if (Is(line, "square_scan")) {
+      ReadBoolByte(line, cur.square_scan);
+    } else if (Is(line, "3D_birds_view")) {
+      ReadBoolByte(line, cur.view3d_birds_view);
+    } else if (Is(line, "3D_draw_ax")) {
+      uint8_t v = 0;
+      ReadByteValue(line, v);
+      cur.view3d_draw_ax = static_cast<int8_t>(v);
+    } else if (Is(line, "Approach_par")) {
+      approachLines = 20;  // data files never change the approach settings
+    } else if (Is(line, "buffer_mode")) {
+      ReadIntValue(line, settings.buffer_mode);
+    } else if (Is(line, "buffer_arg_1")) {
+      if (settings.buffer_mode == 1) {
+        int32_t last = 0;
+        ReadIntValue(line, last);
+        if (last < 0 || last >= MaxBuffers) {
+          ReportDamaged("buffer_arg_1");
+          return 1;
+        }
+        settings.buffer_arg_1 = static_cast<float>(last);
+      }
+    } else if (Is(line, "buffer_arg_2")) {
+      if (settings.buffer_mode == 1) {
+        ReadIntValue(line, info.seriesSize);
+        if (!FitsBudget(info.seriesSize, info.seriesSize)) {
+          ReportDamaged("buffer_arg_2");
+          return 1;
+        }
+      }
+    } else if (Is(line, "append_iv")) {
+      // An older block of spectroscopy settings: two integer and three float lines follow,
+      // read and ignored.
+      for (int i = 0; i < 5; ++i) {
+        if (!next()) {
+          ShowWarning(nullptr, kReadError);
+          return 1;
+        }
+      }
+    } else if (Is(line, "setpoint")) {
+      ReadFloatValue(line, cur.setpoint);
+    } else if (Is(line, "BiasAppliedTo")) {
+      ReadIntValue(line, cur.BiasAppliedTo);
+    } else if (Is(line, "source_mode")) {
+      ReadIntValue(line, cur.source_mode);
+    } else if (Is(line, "scan_dir")) {
+      ReadIntValue(line, cur.scan_dir);
+    } else if (Is(line, "line_freq")) {
+      ReadFloatValue(line, cur.line_freq);
+    } else if (Is(line, "y_mod_offset")) {
+      ReadFloatValue(line, cur.y_mod_offset);
+    } else if (Is(line, "servo_range")) {
+      ReadFloatValue(line, cur.servo_range);
+    } else if (Is(line, "p_servo_gain")) {
+      ReadFloatValue(line, cur.p_servo_gain);
+    } else if (Is(line, "3D_height")) {
+      ReadFloatValue(line, cur.view3d_height);
+    } else if (Is(line, "3D_z_scaling")) {
+      ReadFloatValue(line, cur.view3d_z_scaling);
+    } else if (Is(line, "3D_lightfrac")) {
+      ReadFloatValue(line, cur.view3d_lightfrac);
+    } else if (Is(line, "3D_heightfrac")) {
+      ReadFloatValue(line, cur.view3d_heightfrac);
+    } else if (Is(line, "3D_lightrot_x")) {
+      ReadFloatValue(line, cur.view3d_lightrot[0]);
+    } else if (Is(line, "3D_lightrot_y")) {
+      ReadFloatValue(line, cur.view3d_lightrot[1]);
+    } else if (Is(line, "3D_lightrot_z")) {
+      ReadFloatValue(line, cur.view3d_lightrot[2]);
+    } else if (Is(line, "3D_xyzrot_x")) {
+      ReadFloatValue(line, cur.view3d_xyzrot[0]);
+    } else if (Is(line, "3D_xyzrot_y")) {
+      ReadFloatValue(line, cur.view3d_xyzrot[1]);
+    } else if (Is(line, "3D_xyzrot_z")) {
+      ReadFloatValue(line, cur.view3d_xyzrot[2]);
+    } else if (Is(line, "3D_resolution")) {
+      ReadIntValue(line, cur.view3d_resolution);
+    } else if (Is(line, "3D_color_mode")) {
+      ReadIntValue(line, cur.view3d_color_mode);
+    } else if (Is(line, "3D_draw_mode")) {
+      ReadIntValue(line, cur.view3d_draw_mode);
+    } else if (Is(line, "collect_mode")) {
+      ReadIntValue(line, cur.collect_mode);
+    } else if (Is(line, "modulation")) {
+      ReadFloatValue(line, cur.modulation);
+    } else if (Is(line, "modulationHigh")) {
+      ReadFloatValue(line, cur.modulationHigh);
+    } else if (Is(line, "scale_mode")) {
+      ReadIntValue(line, cur.scale_mode);
+    } else if (Is(line, "tilt_angle_zx")) {
+      ReadFloatValue(line, cur.tilt_angle_zx);
+    } else if (Is(line, "tilt_angle_zy")) {
+      ReadFloatValue(line, cur.tilt_angle_zy);
+    } else if (Is(line, "linefit_order")) {
+      ReadIntValue(line, cur.linefit_order);
+    } else if (Is(line, "Input_filter")) {
+      ReadFloatValue(line, cur.Input_filter);
+    } else if (Is(line, "Prog_inp_gain")) {
+      ReadIntValue(line, cur.Prog_inp_gain);
+    } else if (Is(line, "DisplayTiltX")) {
+      ReadFloatValue(line, cur.DisplayTiltX);
+    } else if (Is(line, "DisplayTiltY")) {
+      ReadFloatValue(line, cur.DisplayTiltY);
+    } else if (Is(line, "driftcorrectX")) {
+      ReadFloatValue(line, cur.driftcorrectX);
+    } else if (Is(line, "driftcorrectY")) {
+      ReadFloatValue(line, cur.driftcorrectY);
+    } else if (Is(line, "driftcorrectO")) {
+      ReadBoolValue(line, cur.driftcorrectO);
+    } else if (Is(line, "ExSourceMode")) {
+      ReadIntValue(line, cur.ExSourceMode);
+    } else if (Is(line, "ExSourceZFac")) {
+      ReadFloatValue(line, cur.ExSourceZFac);
+    } else if (Is(line, "ExSourceZBiP")) {
+      ReadBoolValue(line, cur.ExSourceZBiP);
+    } else if (Is(line, "time_constant")) {
+      ReadFloatValue(line, cur.time_constant);
+    } else if (Is(line, "smooth_scan")) {
+      ReadBoolValue(line, cur.smooth_scan);
+    } else if (Is(line, "average_input")) {
+      ReadBoolValue(line, cur.average_input);
+    } else if (Is(line, "tip_bias")) {
+      ReadFloatValue(line, cur.tip_bias);
+      if (settings.buffer_mode == 1 && settings.buffer_arg_1 >= 1.0f) biasLine = 1;
+    } else if (Is(line, "force_setpnt")) {
+      ReadFloatValue(line, cur.force_setpnt);
+      if (cur.force_setpnt < 0.0f && cur.op_mode == 'A' && cur.sub_mode == 'M') cur.force_setpnt = 0.0f;
+    } else if (Is(line, "date")) {
+      // Older files: "dd.mm.yy" becomes "dd.mm.19yy".
+      char date[12] = {};
+      const size_t n = strnlen(value, 8);
+      std::memcpy(date, value, n < 6 ? n : 6);
+      if (n >= 6) {
+        date[6] = '1';
+        date[7] = '9';
+        std::memcpy(date + 8, value + 6, n - 6);
+      }
+      CopyText(cur.Date, date);
+    } else if (Is(line, "Date")) {
+      char date[11] = {};
+      std::memcpy(date, value, strnlen(value, 10));
+      CopyText(cur.Date, date);
+    } else if (Is(line, "time")) {
+      char time[9] = {};
+      std::memcpy(time, value, strnlen(value, 8));
+      CopyText(cur.time, time);
+    } else if (Is(line, "image_id")) {
+      unsigned long long id = 0;
+      ScanC(value, "%llx", &id);
+      cur.image_id_ole = OleDateFromUnixSeconds(static_cast<double>(id & 0xffffffffull));
+    } else if (Is(line, "image_id_ole")) {
+      ScanC(value, "%lf", &cur.image_id_ole);
+    } else if (Is(line, "line_descript")) {
+      char text[9] = {};
+      std::memcpy(text, value, strnlen(value, 8));
+      CopyText(cur.line_descript, text);
+    } else if (Is(line, "samples_y")) {
+      if (!st.haveRows) ReadIntValue(line, info.rows);
+      st.haveRows = true;
+    } else if (Is(line, "samples_x")) {
+      if (!st.haveColumns) ReadIntValue(line, info.columns);
+      st.haveColumns = true;
+    } else if (Is(line, "start_x")) {
+      ReadFloatValue(line, st.startX);
+      st.haveStartX = true;
+    } else if (Is(line, "start_y")) {
+      ReadFloatValue(line, st.startY);
+      st.haveStartY = true;
+    } else if (Is(line, "length_x")) {
+      ReadFloatValue(line, cur.length_x);
+      cur.length_x *= 0.1f;
+    } else if (Is(line, "length_y")) {
+      ReadFloatValue(line, cur.length_y);
+      cur.length_y *= 0.1f;
+    } else if (Is(line, "co_window_lo")) {
+      ReadFloatValue(line, st.windowLo[st.current]);
+      st.haveWindowLo[st.current] = true;
+    } else if (Is(line, "co_window_hi")) {
+      ReadFloatValue(line, st.windowHi[st.current]);
+      st.haveWindowHi[st.current] = true;
+    } else if (Is(line, "y_mod_ampl")) {
+      ReadFloatValue(line, cur.y_mod_ampl);
+      if (cur.y_mod_ampl < 0.01f) cur.y_mod_ampl = 0.01f;
+    } else if (Is(line, "i_servo_gain")) {
+      ReadFloatValue(line, cur.i_servo_gain);
+      if (cur.i_servo_gain < 0.001f) cur.i_servo_gain = 0.0f;
+    } else if (Is(line, "z_bias")) {
+      ReadFloatValue(line, cur.z_bias);
+    } else if (Is(line, "Transient_dely")) {
+      ReadFloatValue(line, cur.Transient_dely);
+    } else if (Is(line, "up_dwn_toggle")) {
+      ReadBoolValue(line, settings.up_dwn_toggle);
+    } else if (Is(line, "tip_restore")) {
+      ReadBoolValue(line, settings.tip_restore);
+    } else if (Is(line, "tip_lift")) {
+      ReadBoolValue(line, settings.tip_lift);
+    } else if (Is(line, "auto_adjust")) {
+      ReadBoolValue(line, settings.auto_adjust);
+    } else if (Is(line, "ScanPreset")) {
+      ReadIntValue(line, settings.ScanPreset);
+    } else if (Is(line, "drawmode")) {
+      ReadIntValue(line, cur.drawmode);
+      if (cur.drawmode == 6) {
+        cur.drawmode = 0;
+        cur.hist_equal = 1;
+      } else if (cur.drawmode == 5) {
+        cur.drawmode = 0;
+        cur.hist_equal = 0;
+      }
+    } else if (Is(line, "ExSourceLabel")) {
+      ReadTextValue(line, cur.ExSourceLabel, sizeof cur.ExSourceLabel);
+    } else if (Is(line, "ExSourceZUnit")) {
+      ReadTextValue(line, cur.ExSourceZUnit, sizeof cur.ExSourceZUnit);
+    } else if (Is(line, "FilterHistory")) {
+      char key[32];
+      int32_t index = 0;
+      int32_t size = 0;
+      int32_t codes[8] = {};
+      const int n = ScanC(line, "%31s %i %i %i %i %i %i %i %i %i %i", key, &index, &size, &codes[0],
+                          &codes[1], &codes[2], &codes[3], &codes[4], &codes[5], &codes[6], &codes[7]);
+      // The ring index addresses eight slots; anything else leaves a cleared history.
+      if (n == 11 && index >= 0 && index < 8) {
+        cur.filter_history_index = index;
+        for (int i = 0; i < 8; ++i) cur.filter_history[i] = static_cast<uint8_t>(codes[i]);
+      } else {
+        ClearFilterHistory(st.current);
+      }
+      st.historySeen[st.current] = true;
+    } else if (Is(line, "bulkdata")) {
+      if (!wantGrid) continue;
+      int32_t v[8] = {};
+      ScanC(value, "%i %i %i %i %i %i %i %i", &v[0], &v[1], &v[2], &v[3], &v[4], &v[5], &v[6], &v[7]);
+      SpsGridInfo& g = g_gridSpectroscopy;
+      g.format = v[0];
+      g.constant = v[1];
+      g.points = v[3];
+      g.count = v[4];
+      g.mode = v[5];
+      g.step = v[6];
+      const bool pointsOk = g.points >= 1 && g.points <= kMaxGridPoints;
+      if (pointsOk) {
+        if (SpectroscopyPageActions* iv = g_spectroscopyPageActions[0]) {
+          const bool standard = g.points == 200 || g.points == 400 || g.points == 1000 || g.points == 2000;
+          iv->SetPointsPerSweep(g.points, !standard);
+        }
+      }
+      if (g.mode == 11 && g.step > 0 && pointsOk && g.count >= 0) {
+        info.gridBuffer = st.current;
+      } else {
+        ShowWarning(nullptr, "Inconsistent SPS bulk parameter");
+      }
+    } else if (Is(line, "atomtrackhdr")) {
+      int32_t unused = 0;
+      ScanC(value, "%f %f %f %i", &g_atomTrackHeader[0], &g_atomTrackHeader[1], &g_atomTrackHeader[2],
+            &unused);
+    } else if (Is(line, "bulksweepinfo")) {
+      SpsGridInfo& g = g_gridSpectroscopy;
+      char key[32];
+      int32_t format = 0;
+      ScanC(line, "%31s %i %f %f %f %f %f %f %f %9s %9s", key, &format, &g.sweep[0], &g.sweep[1],
+            &g.sweep[2], &g.sweep[3], &g.sweep[4], &g.sweep[5], &g.sweep[6], g.text1, g.text2);
+    } else {
+      // Calibration values by name go into the first target buffer.
+      for (int n = 0; n < 36; ++n) {
+        const char* key = CalibrationKey(n);
+        if (!key || !Is(line, key)) continue;
+        ReadCalibrationValue(ctx.calibration.values, line, n);
+        if (n == kCalMaxBias && ctx.calibration.values[n] == 0.0f && ctx.op_mode == 'S')
+          ctx.calibration.values[n] = 10.0f;
+        break;
+      }
+    }
+  }
+
+  if (!st.softwareSeen) return 1;
+  if (!FitsBudget(info.rows, info.columns)) {
+    ReportDamaged("samples_x or samples_y");
+    return 1;
+  }
+
+  // Per loaded buffer, from the first target.
+  const int loaded = info.blocks > 1 ? info.blocks : 1;
+  const BufferRecord& ctx = *g_bufferTable[st.context];
+  for (int b = first; b < first + loaded && b < MaxBuffers; ++b) {
+    BufferRecord& r = *g_bufferTable[b];
+    if (r.source_mode == 9) {
+      const int32_t mode = g_gridSpectroscopy.mode;
+      if (mode == 3 || mode == 5) r.source_mode = 24;
+      else if (mode == 0 && g_gridSpectroscopy.step == 0) r.source_mode = 1;
+    }
+    if (info.version < 5.2f) r.BiasAppliedTo = 2;
+    r.smooth_scan = r.average_input = 1;
+    r.fft_flag = 0;
+    if (b != st.context) r.calibration = ctx.calibration;
+    r.view3d_color_mode = 2;
+    const float zFactor = (IsHeightType(r.source_mode) && r.z_unit_factor != 0.0f) ? r.z_unit_factor : 1.0f;
+    if (st.haveWindowLo[b]) r.co_window_lo = st.windowLo[b] / zFactor;
+    if (st.haveWindowHi[b]) r.co_window_hi = st.windowHi[b] / zFactor;
+    ComputeScanRanges(r);
+    if (st.haveStartX) r.start_x = st.startX;
+    if (st.haveStartY) r.start_y = st.startY;
+    if (!st.historySeen[b]) ClearFilterHistory(b);
+  }
+  return 0;
+}
+
+namespace {
+
+// Reads rows x columns samples from an open stream.
+int ReadSamples(FileStream& f, SampleFormat format, int64_t count, uint16_t* destination) {
+  if (format == SampleFormat::Text) {
+    char line[kLineBufferSize];
+    int32_t n = 0;
+    for (int64_t i = 0; i < count; ++i) {
+      if (!ReadLine(f, line, n)) return -1;
+      destination[i] = static_cast<uint16_t>(LeadingIntC(line));
+    }
+    return 0;
+  }
+  const int width = format == SampleFormat::Byte ? 1 : 2;
+  std::vector<uint8_t> bytes(static_cast<size_t>(count) * width);
+  if (f.Read(bytes.data(), bytes.size()) != bytes.size()) return -1;
+  for (int64_t i = 0; i < count; ++i) {
+    if (format == SampleFormat::Byte) destination[i] = bytes[i];
+    else if (format == SampleFormat::Word) destination[i] = static_cast<uint16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
+    else destination[i] = static_cast<uint16_t>((bytes[2 * i] << 8) | bytes[2 * i + 1]);
+  }
+  return 0;
+}
+
+// Reads one image of the file's size into a buffer of another size: expanded when the file is
+// narrower, shrunk otherwise. The expansion handles at most 1024 samples a side; larger images
+// fail the load rather than leave rows unwritten.
+int ReadResampled(FileStream& f, SampleFormat format, int32_t rows, int32_t columns, BufferRecord& r,
+                  const char* noScratch) {
+  const int64_t count = static_cast<int64_t>(rows) * columns;
+  if (count > kScratchSamples) {
+    ShowWarning(nullptr, noScratch);
+    return -1;
+  }
+  std::vector<uint16_t> scratch(static_cast<size_t>(count));
+  if (ReadSamples(f, format, count, scratch.data()) != 0) return -1;
+  if (columns < r.samples_x) {
+    if (r.samples_x > kMaxExpandSize || r.samples_y > kMaxExpandSize || rows > kMaxExpandSize) {
+      ShowWarning(nullptr, "Image can not be enlarged beyond 1024 samples per line or rows.\nFile load terminated.");
+      return -1;
+    }
+    ExpandImage(scratch.data(), columns, r.samples, r.samples_x, r.samples_y, 0, 0, columns - 1, rows - 1);
+  } else {
+    ShrinkImage(scratch.data(), columns, rows, r.samples, r.samples_x, r.samples_y);
+  }
+  return 0;
+}
+
+int ReadGridRecords(FileStream& f) {
+  const SpsGridInfo& g = g_gridSpectroscopy;
+  std::vector<uint8_t> bytes(static_cast<size_t>(g.points) * 20);
+  for (int32_t s = 0; s < g.count; ++s) {
+    if (static_cast<int64_t>(s + 1) * g.points > g_spsDataArray.recordCount || !g_spsDataArray.points) {
+      ShowWarning(nullptr, "Error loading SPS data: out of bounds (too many spectra in file).");
+      return 0;
+    }
+    if (f.Read(bytes.data(), bytes.size()) != bytes.size()) {
+      const std::string text = FormatC(
+          "error loading SPS data: unable to complete read operation\n nr channels=%i index=%i", g.points, s);
+      ShowWarning(nullptr, text.c_str());
+      return 0;
+    }
+    SpectroscopyPoint* out = g_spsDataArray.points + static_cast<int64_t>(s) * g.points;
+    for (int32_t i = 0; i < g.points; ++i) {
+      const uint8_t* in = &bytes[static_cast<size_t>(i) * 20];
+      std::memcpy(&out[i].x, in, 4);
+      std::memcpy(&out[i].y, in + 4, 4);
+      std::memcpy(&out[i].commanded, in + 8, 4);
+      out[i].direction = in[12];
+      std::memcpy(out[i].reserved, in + 13, 3);
+      std::memcpy(&out[i].valid, in + 16, 4);
+    }
+  }
+  return 0;
+}
+
+// Sets up the grid array for the file's spectra; false drops the grid.
+bool SetupGridArray(int buffer) {
+  const SpsGridInfo& g = g_gridSpectroscopy;
+  constexpr int64_t kMaxGridRecords = 1 << 22;  // 80 MB of records
+  const int64_t records = static_cast<int64_t>(g.points) * g.count;
+  if (g.points < 1 || g.count < 1 || records > kMaxGridRecords) return false;
+  delete[] g_spsDataArray.points;
+  g_spsDataArray.points = new (std::nothrow) SpectroscopyPoint[records]();
+  if (!g_spsDataArray.points) {
+    g_spsDataArray.recordCount = 0;
+    return false;
+  }
+  g_spsDataArray.recordCount = static_cast<int32_t>(records);
+  g_spsDataArray.bufferIndex = buffer;
+  g_spsDataArray.placementMode = g.mode;
+  return true;
+}
+
+// Every live buffer takes the file's size; then the buffers are reconfigured.
+void TakeFileSize(ScanSettings& settings, int32_t rows, int32_t columns) {
+  settings.uniform_groups = 1;
+  settings.buffer_mode = 0;
+  settings.buffer_arg_1 = 0;
+  {
+    std::lock_guard<std::mutex> gate(g_sampleMemoryGate);
+    for (int b = 0; b < MaxBuffers; ++b) {
+      g_bufferTable[b]->samples_y = rows;
+      g_bufferTable[b]->samples_x = columns;
+      StoreValidCount(*g_bufferTable[b], 0);
+    }
+  }
+  ReconfigureBuffers();
+  g_deferredAction.redrawAll = 1;
+}
+
+void TakeSeriesSizes(const DataFileHeaderInfo& info) {
+  std::lock_guard<std::mutex> gate(g_sampleMemoryGate);
+  g_bufferTable[0]->samples_y = info.rows;
+  g_bufferTable[0]->samples_x = info.columns;
+  for (int b = 1; b < MaxBuffers; ++b) {
+    g_bufferTable[b]->controller_enabled = 0;
+    g_bufferTable[b]->samples_y = g_bufferTable[b]->samples_x = info.seriesSize > 0 ? info.seriesSize : info.columns;
+  }
+}
+
+}  // namespace
+
+int ReadImageSamples(const std::string& path, int64_t skipBytes, SampleFormat format, int32_t rows,
+                     int32_t columns, uint16_t* destination) {
+  if (!destination || !FitsBudget(rows, columns) || skipBytes < 0) return -1;
+  FileStream f(path, format == SampleFormat::Text ? "rt" : "rb");
+  if (!f.IsOpen()) return -1;
+  if (skipBytes > 0 && !f.Seek(skipBytes, SEEK_SET)) return -1;
+  return ReadSamples(f, format, static_cast<int64_t>(rows) * columns, destination);
+}
+
+int LoadAuxImageData(int single, const std::string& path, bool text, bool fit, BufferRecord& record,
+                     int32_t columns, int32_t rows, const ScanSettings& settings) {
+  FileStream f(path, text ? "rt" : "rb");
+  if (!f.IsOpen()) return -1;
+  const SampleFormat format = text ? SampleFormat::Text : SampleFormat::Word;
+  if (settings.buffer_mode != 0 && single == -1) {
+    // A series: buffers 0 to buffer_arg_1 one after another.
+    const int last = static_cast<int>(settings.buffer_arg_1);
+    for (int b = 0; b <= last && b < MaxBuffers; ++b) {
+      BufferRecord& r = *g_bufferTable[b];
+      const int64_t count = static_cast<int64_t>(r.samples_x) * r.samples_y;
+      if (!r.samples || AllocatedSampleCount(b) < count) return -1;
+      if (ReadSamples(f, format, count, r.samples) != 0) return -1;
+      StoreValidCount(r, static_cast<int32_t>(count));
+      r.partial_data = 0;
+    }
+    return 0;
+  }
+  if (!record.samples) return -1;
+  const int index = record.buffer_index;
+  const bool sameSize = record.samples_x == columns && record.samples_y == rows;
+  int result = -1;
+  if (sameSize && AllocatedSampleCount(index) >= static_cast<int64_t>(rows) * columns) {
+    result = ReadSamples(f, format, static_cast<int64_t>(rows) * columns, record.samples);
+  } else if (fit && AllocatedSampleCount(index) >= static_cast<int64_t>(record.samples_x) * record.samples_y) {
+    result = ReadResampled(f, format, rows, columns, record, "Error: no global handle for aux image data");
+  }
+  if (result == 0) {
+    StoreValidCount(record, record.samples_x * record.samples_y);
+    record.partial_data = 0;
+    record.process_state = 0;
+  }
+  return result;
+}
+
+int LoadCommentsFile(const std::string& path) {
+  // Read as stored: the text-mode writer turned each line feed into CR LF, so the window's CR LF
+  // pairs arrive as CR CR LF.
+  FileStream f(path, "rb");
+  if (!f.IsOpen()) return -1;
+  std::string raw;
+  for (int c = f.GetChar(); c != EOF && raw.size() < 2 * kMaxCommentLength + 2; c = f.GetChar())
+    raw += static_cast<char>(c);
+  std::string text;
+  for (size_t i = 0; i < raw.size() && text.size() < kMaxCommentLength; ++i) {
+    if (raw.compare(i, 3, "\r\r\n") == 0) {
+      text += "\r\n";
+      i += 2;
+    } else if (raw[i] == '\n' && (i == 0 || raw[i - 1] != '\r')) {
+      text += "\r\n";
+    } else {
+      text += raw[i];
+    }
+  }
+  SetCommentsText(text);
+  return 0;
+}
+
+int LoadDataFile(const std::string& base, int first, int& last, bool loadAllImages,
+                 bool fitToBuffers, ScanSettings& settings, int single) {
+  if (first < 0 || first >= MaxBuffers || single < -1 || single >= MaxBuffers) return 0;
+  DataFileHeaderInfo info;
+  std::string path = base + ".stp";
+  bool textSamples = false;
+  if (ReadDataFileHeader(path, first, single, true, settings, info) != 0) {
+    path = base + ".dat";
+    textSamples = true;
+    if (ReadDataFileHeader(path, first, single, true, settings, info) != 0) return 0;
+  }
+  const bool grid = info.gridBuffer >= 0;
+  if (grid && g_gridSpectroscopy.mode == 11) fitToBuffers = false;
+  if (info.blocks > g_bufferCount) fitToBuffers = false;
+  const bool series = settings.buffer_mode == 1;
+
+  if (single == -1) {
+    if (series) {
+      TakeSeriesSizes(info);
+      // The sample memory must match the series sizes before anything is read into it.
+      if (info.attached) ReconfigureBuffers();
+    } else if (info.rows != g_bufferTable[first]->samples_y && !fitToBuffers) {
+      if (AnyBufferHasData()) {
+        const char* question =
+            (grid && g_gridSpectroscopy.mode == 11)
+                ? "Scan resolution of image on disk is different from buffer!\nSPS images can not be resized.\nImages in other buffers will be erased.\nDo you want to proceed?"
+            : info.blocks > g_bufferCount
+                ? "Not all images on disk fit into configured buffer space!\nDo you want to reconfigure buffers ?\nImages in other buffers will be erased."
+                : "Scan resolution of image on disk is different from buffer!\nDo you want to reconfigure buffers ?\nImages in other buffers will be erased.";
+        if (AskYesNo(nullptr, question) != kIdYes) return 1;
+      }
+      TakeFileSize(settings, info.rows, info.columns);
+    }
+  } else {
+    if (series) return 0;
+    std::lock_guard<std::mutex> gate(g_sampleMemoryGate);
+    for (int b = 0; b <= single; ++b) {
+      BufferRecord& r = *g_bufferTable[b];
+      r.op_mode = g_bufferTable[0]->op_mode;
+      r.sub_mode = g_bufferTable[0]->sub_mode;
+      r.samples_y = info.rows;
+      r.samples_x = info.columns;
+      ComputeFitSums(r);
+    }
+  }
+
+  if (single == -1) {
+    if (TransferSpectroscopyFiles(path.c_str(), 3) == 0 && !g_viewOnly) {
+      if (SpectroscopyPageActions* iv = g_spectroscopyPageActions[0]) iv->UpdateCalibration();
+    }
+  }
+
+  if (!info.attached) {
+    // Split set: samples ".STD" (binary) or ".DAT" (text), comments ".TXT".
+    if (series && single == -1) {
+      for (int k = 1; k <= static_cast<int>(settings.buffer_arg_1) && k < MaxBuffers; ++k) {
+        BufferRecord& r = *g_bufferTable[k];
+        CopyScanParameters(*g_bufferTable[0], r, true);
+        r.Group_id = 0;
+        const float bias = std::fabs(r.tip_bias) < 0.001f ? 0.0f : r.tip_bias;
+        const std::string name = FormatC("CITS %2.3f V", static_cast<double>(bias));
+        CopyText(r.buffername, name.c_str());
+      }
+      ReconfigureBuffers();
+    }
+    BufferRecord& target = *g_bufferTable[single >= 0 ? single : first];
+    if (LoadAuxImageData(single, base + ".STD", false, fitToBuffers, target, info.columns, info.rows, settings) != 0 &&
+        LoadAuxImageData(single, base + ".DAT", true, fitToBuffers, target, info.columns, info.rows, settings) != 0)
+      return 0;
+    LoadCommentsFile(base + ".TXT");
+    last = first;
+    return 1;
+  }
+
+  // One-file form.
+  const bool gridOk = grid && SetupGridArray(info.gridBuffer);
+  // The part after the header is measured in bytes on disk, so it is read in binary mode.
+  FileStream f(path, "rb");
+  if (!f.IsOpen() || !f.Seek(info.textLength, SEEK_SET)) return 0;
+  char line[kLineBufferSize];
+  int32_t n = 0;
+  ReadLine(f, line, n);
+  int64_t position = info.textLength + n;
+  if (std::strstr(line, "Comments")) {
+    int32_t length = 0;
+    ReadIntValue(line, length);
+    if (length < 0 || length > 1000) return 0;
+    std::string text;
+    int c = 0;
+    for (int32_t i = 0; i < length && (c = f.GetChar()) != EOF; ++i) {
+      ++position;
+      if (c == '\r') {
+        const int d = f.GetChar();
+        if (d == '\r') ++position;  // the text-mode writer doubled it
+        else if (d != EOF) f.Seek(-1, SEEK_CUR);
+      }
+      text += static_cast<char>(c);
+    }
+    if (single == -1) SetCommentsText(text);
+    ReadLine(f, line, n);
+    position += n;
+  }
+  if (!std::strstr(line, "Data_section")) {
+    ReadLine(f, line, n);
+    position += n;
+    if (!std::strstr(line, "Data_section")) ShowWarning(nullptr, "data tag not found - data corrupted");
+  }
+  int images = info.blocks < 1 ? 1 : info.blocks;
+  if (images > g_bufferCount) images = g_bufferCount;
+  if (!loadAllImages) images = 1;
+  if (first + images > MaxBuffers) images = MaxBuffers - first;
+
+  // Binary samples follow the text part directly.
+  FileStream data(path, textSamples ? "rt" : "rb");
+  if (!data.IsOpen() || !data.Seek(position, SEEK_SET)) return 0;
+  const SampleFormat format = textSamples ? SampleFormat::Text : SampleFormat::Word;
+  const int32_t fileRows = series ? 0 : info.rows;
+  const int32_t fileColumns = series ? 0 : info.columns;
+  int from = 0;
+  int to = images - 1;
+  if (single >= 0) {
+    // Skip the images before image `single` of the file.
+    for (int k = 0; k < single; ++k) {
+      const int64_t count = static_cast<int64_t>(info.rows) * info.columns;
+      std::vector<uint16_t> skip(static_cast<size_t>(count));
+      if (ReadSamples(data, format, count, skip.data()) != 0) return 0;
+    }
+    from = to = 0;
+  }
+  for (int k = from; k <= to; ++k) {
+    const int b = (single >= 0 ? single : first + k);
+    BufferRecord& r = *g_bufferTable[b];
+    if (!r.samples) {
+      ShowWarning(nullptr, r.samples_handle ? "No data pointer found - file load terminated"
+                                            : "No data handle found - file load terminated");
+      return 0;
+    }
+    const int32_t rows = series ? r.samples_y : fileRows;
+    const int32_t columns = series ? r.samples_x : fileColumns;
+    const int64_t count = static_cast<int64_t>(r.samples_x) * r.samples_y;
+    if (AllocatedSampleCount(b) < count) return 0;
+    if (series || (rows == r.samples_y && columns == r.samples_x)) {
+      if (ReadSamples(data, format, count, r.samples) != 0) return 0;
+    } else if (ReadResampled(data, format, rows, columns, r,
+                             "Error: no global handle for temp image data during load") != 0) {
+      return 0;
+    }
+    StoreValidCount(r, r.samples_y * r.samples_x);
+    r.drawn_count = g_bufferTable[first]->drawn_count;
+    r.process_state = 0;
+    r.partial_data = 0;
+    if (k > 0) r.Group_id = g_bufferTable[first]->Group_id;
+  }
+
+  if (!series && g_bufferTable[first]->samples_x != info.columns && info.columns > 0) {
+    const double ratio = static_cast<double>(g_bufferTable[first]->samples_x) / info.columns;
+    for (StoredPoint& p : g_storedPoints) {
+      if (p.x == -1) continue;
+      p.x = static_cast<int32_t>(p.x * ratio);
+      p.y = static_cast<int32_t>(p.y * ratio);
+    }
+    if (SpectroscopyPageActions* iv = g_spectroscopyPageActions[0]) iv->ScalePoints(ratio);
+  }
+  if (gridOk && !textSamples) ReadGridRecords(data);
+
+  last = first + images - 1;
+  return 1;
+}
+
+int LoadFileIntoBuffers(WindowHandle parent, int first, const char* drive, const char* folder,
+                        const char* name, int& count) {
+  int last = first;
+  if (!DataFileEngine(parent, kLoadDataFile, first, last, g_loadAllImages, g_fitDiskData, g_bufferTable,
+                      g_scanSettings, drive, folder, name, -1))
+    return 0;
+  count = g_loadAllImages ? last - first + 1 : 1;
+  for (int b = first; b < first + count && b < MaxBuffers; ++b) {
+    g_controller->DefineScan(0);
+    ClearControllerEnabledFlags();
+    BufferRecord& r = *g_bufferTable[b];
+    r.fft_flag = 0;
+    InitBufferScanRange(r);
+    ComputeBufferZRange(r);
+    r.frame_complete = 0;
+  }
+  SyncGroupScanParameters();
+  g_scanSettings.show_points = 1;
+  return 1;
+}
+
+}  // namespace quorra

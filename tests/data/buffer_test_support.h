@@ -1,0 +1,57 @@
+#pragma once
+// Shared set-up of the buffer and data-file tests: clean records, a recording controller and a
+// recording message service.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "control/controller_base.h"
+#include "data/buffer_banks.h"
+#include "data/view_only_state.h"
+#include "platform/message_service.h"
+
+namespace quorra::test {
+
+class RecordingController : public CControllerBase {
+ public:
+  void ArrangeBuffers() override { calls.push_back("ArrangeBuffers"); }
+  void SendBufferParameters(int32_t buffer) override {
+    calls.push_back("SendBufferParameters " + std::to_string(buffer));
+  }
+  void DefineDataSources() override { calls.push_back("DefineDataSources"); }
+  void DefineScan(int32_t command) override { calls.push_back("DefineScan " + std::to_string(command)); }
+  std::vector<std::string> calls;
+};
+
+class BufferTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    previousController_ = g_controller;
+    g_controller = &controller_;
+    g_viewOnly = 0;
+    g_viewMode = 0;
+    InitBufferRecords();
+    g_scanSettings = ScanSettings{};
+    StoreBufferCount(16);
+  }
+  void TearDown() override {
+    FreeBufferMemory();
+    g_controller = previousController_;
+  }
+  std::vector<std::string> BoxTexts() const {
+    std::vector<std::string> texts;
+    for (const MessageBoxRequest& box : boxes_.Boxes()) texts.push_back(box.text);
+    return texts;
+  }
+  BufferRecord& Buffer(int i) { return *g_bufferTable[i]; }
+
+  RecordingController controller_;
+  TestMessageService boxes_;
+  ScopedMessageService scopedBoxes_{boxes_};
+
+ private:
+  CControllerBase* previousController_ = nullptr;
+};
+
+}  // namespace quorra::test
