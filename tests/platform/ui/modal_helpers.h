@@ -5,17 +5,9 @@
 #include <QTimer>
 #include <functional>
 
-namespace quorra_test {
+#include "../../app/ui/ui_test_env.h"
 
-inline QApplication* EnsureWidgetsApp()
-{
-    if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance()))
-        return app;
-    static int argc = 1;
-    static char name[] = "platform_tests_ui";
-    static char* argv[] = {name, nullptr};
-    return new QApplication(argc, argv);
-}
+namespace quorra_test {
 
 // Calls act once the active modal widget is a W.
 template <class W>

@@ -1,0 +1,111 @@
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QMainWindow>
+#include <QMessageBox>
+#include <QTimer>
+#include <memory>
+
+#include "app/app_windows.h"
+#include "app/common_dialogs.h"
+#include "app/enable_all_windows.h"
+#include "app/message_boxes.h"
+#include "app/rich_text_dlgs.h"
+#include "app/ui/ui_services.h"
+#include "control/control_windows.h"
+#include "display/display_windows.h"
+#include "platform/dialog_service.h"
+#include "platform/ui/window_tracking.h"
+#include "ui_test_env.h"
+
+using namespace quorra;
+
+namespace {
+
+// Installs the Qt back-ends for one test and puts the default ones back afterwards, so that no
+// later test of this program meets a real modal box.
+class UiServices : public ::testing::Test {
+protected:
+    void TearDown() override
+    {
+        InstallMessageService(nullptr);
+        InstallDialogService(nullptr);
+        ResetAppWindows();
+        ResetCommonDialogs();
+        g_controlWindows = {};
+        g_displayWindows = {};
+    }
+
+    QApplication* m_app = quorra_test::EnsureWidgetsApp();
+};
+
+// Answers the next modal box with OK and reports its owner.
+void AnswerNextBox(QWidget** owner)
+{
+    auto* timer = new QTimer;
+    timer->setInterval(5);
+    QObject::connect(timer, &QTimer::timeout, [timer, owner] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            timer->stop();
+            timer->deleteLater();
+            *owner = box->parentWidget();
+            box->button(QMessageBox::Ok)->click();
+        }
+    });
+    timer->start();
+}
+
+}  // namespace
+
+TEST_F(UiServices, BoxesBelongToTheMainWindowWhileItLives)
+{
+    auto main = std::make_unique<QMainWindow>();
+    QWidget toolWindow;
+    InstallUiServices(main.get());
+    EXPECT_EQ(MainFrameWindow(), main.get());
+
+    QWidget* owner = nullptr;
+    AnswerNextBox(&owner);
+    EXPECT_EQ(ShowWarning(&toolWindow, "Unable to START scan: HV is not ON!"), kIdOk);
+    EXPECT_EQ(owner, main.get());
+
+    main.reset();
+    EXPECT_EQ(MainFrameWindow(), nullptr);
+    owner = &toolWindow;
+    AnswerNextBox(&owner);
+    EXPECT_EQ(ShowError(nullptr, "late"), kIdOk);
+    EXPECT_EQ(owner, nullptr);
+}
+
+TEST_F(UiServices, EnableAllWindowsLocksExistingWindowsAndLeavesAHiddenSheetAlone)
+{
+    QMainWindow main;
+    InstallUiServices(&main);
+    auto scope = std::make_unique<QWidget>();
+    QWidget renderingFrame, prefSheet;
+    TrackWindow(g_controlWindows.scopeDlg, scope.get());
+    TrackWindow(g_displayWindows.viewFrame2D, &renderingFrame);
+    TrackWindow(g_appWindows.prefSheet, &prefSheet);
+    g_richTextOkDlg.Create(&main);
+    auto* richText = qobject_cast<QWidget*>(g_richTextOkDlg.Window());
+    ASSERT_NE(richText, nullptr);
+
+    EnableAllWindows(0);
+    EXPECT_FALSE(main.isEnabled());
+    EXPECT_FALSE(scope->isEnabled());
+    EXPECT_FALSE(renderingFrame.isEnabled());
+    EXPECT_FALSE(richText->isEnabled());
+    EXPECT_TRUE(prefSheet.isEnabled());  // hidden: left alone
+
+    // A destroyed window drops out of the table instead of being touched.
+    scope.reset();
+    EXPECT_EQ(g_controlWindows.scopeDlg, nullptr);
+    prefSheet.show();
+    EnableAllWindows(0);
+    EXPECT_FALSE(prefSheet.isEnabled());
+    EnableAllWindows(1);
+    EXPECT_TRUE(main.isEnabled());
+    EXPECT_TRUE(renderingFrame.isEnabled());
+    EXPECT_TRUE(prefSheet.isEnabled());
+    EXPECT_TRUE(richText->isEnabled());
+}
