@@ -66,6 +66,8 @@ public:
     // The close request (window close and tool 124) and the orderly end.
     void OnClose();
     void ExitProgram();
+    // True once the exit sequence has started (start-up then stops where it is).
+    bool ExitStarted() const { return m_exitRun; }
 
     void OnToolClick(int id, const QString& caption, const QString& name);
     void OnMenuDropDown(int id);

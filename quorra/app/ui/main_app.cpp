@@ -1,0 +1,444 @@
+#include "app/ui/main_app.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QPalette>
+#include <QScreen>
+#include <QTimer>
+
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+#include "app/app_info.h"
+#include "app/app_windows.h"
+#include "app/command_line.h"
+#include "app/data_file_open.h"
+#include "app/gdi_primitives.h"
+#include "app/main_frame_logic.h"
+#include "app/message_boxes.h"
+#include "app/program_identity.h"
+#include "app/progress_dlg.h"
+#include "app/shell_state.h"
+#include "app/startup_trace.h"
+#include "app/ui/browser_dlg.h"
+#include "app/ui/main_frame.h"
+#include "app/ui/startup.h"
+#include "app/ui/ui_services.h"
+#include "app/update_dates.h"
+#include "app/work_blocks.h"
+#include "control/acquisition_thread.h"
+#include "control/acquisition_timers.h"
+#include "control/control_hooks.h"
+#include "control/controller_base.h"
+#include "control/group_enable.h"
+#include "data/buffer_banks.h"
+#include "data/buffer_window_utils.h"
+#include "data/controller_definition.h"
+#include "data/deferred_action.h"
+#include "data/microscope_file.h"
+#include "data/settings_names.h"
+#include "data/startup_file.h"
+#include "data/view_only_state.h"
+#include "data/window_layout.h"
+#include "platform/dialog_service.h"
+#include "platform/message_service.h"
+#include "platform/program_folder.h"
+#include "platform/single_instance.h"
+
+namespace quorra {
+
+namespace {
+
+// The interface suffixes a second start hands a file to; a copy on the simulated controller is
+// not among them.
+bool IsHandOverTitle(const QString& title)
+{
+    const QString base = QString::fromLatin1(kTitlePrefix) + QString::fromLatin1(kProgramVersion);
+    for (const char* suffix : {"  FIREWIRE", "  PCLINK", "  USB"})
+        if (title == base + QString::fromLatin1(suffix))
+            return true;
+    return false;
+}
+
+void SetProgramFolder(const QString& folder)
+{
+    const QByteArray bytes = WithTrailingSeparator(folder).toLocal8Bit();
+    std::strncpy(g_programFolder, bytes.constData(), sizeof g_programFolder - 1);
+    g_programFolder[sizeof g_programFolder - 1] = '\0';
+}
+
+void RaiseMainFrame()
+{
+    if (!g_mainFrame)
+        return;
+    if (g_mainFrame->isMinimized())
+        g_mainFrame->showMaximized();
+    g_mainFrame->raise();
+    g_mainFrame->activateWindow();
+}
+
+void InstallShellHooks()
+{
+    ControlWindowHooks& h = ControlHooks();
+    h.updateStatusBar = [] {
+        if (g_mainFrame)
+            g_mainFrame->UpdateStatusBar();
+    };
+    h.setStatusText = [](const char* text) {
+        if (g_mainFrame)
+            g_mainFrame->SetStatusText(QString::fromLocal8Bit(text));
+    };
+    h.updateEnableTool = [] {
+        if (g_mainFrame)
+            g_mainFrame->UpdateEnableTool();
+    };
+    h.refreshToolbars = [] {
+        if (g_mainFrame)
+            g_mainFrame->RefreshToolbars();
+    };
+    h.setPrintAndExit = [] { g_printAndExit = 1; };
+}
+
+// Days since 30 December 1899, as the update dates count.
+double Today()
+{
+    return static_cast<double>(QDate(1899, 12, 30).daysTo(QDate::currentDate()));
+}
+
+// With QUORRA_TEST_LOG naming a file, a whole-program test runs the program unattended: every box
+// answers with its default button and is written to that file with the start-up steps and the
+// title, one line each.
+class TestLog {
+public:
+    TestLog() : m_path(QString::fromLocal8Bit(qgetenv("QUORRA_TEST_LOG"))) {}
+    bool Active() const { return !m_path.isEmpty(); }
+    void Write(const QString& kind, const QString& text) const
+    {
+        if (!Active())
+            return;
+        QFile f(m_path);
+        if (f.open(QIODevice::Append)) {
+            QString oneLine = text;
+            oneLine.replace(QLatin1Char('\n'), QLatin1String("\\n"));
+            f.write((kind + QLatin1Char(' ') + oneLine + QLatin1Char('\n')).toUtf8());
+        }
+    }
+    void WriteTrace() const
+    {
+        for (const std::string& step : StartupTrace())
+            Write(QStringLiteral("STEP"), QString::fromStdString(step));
+    }
+
+private:
+    QString m_path;
+};
+
+const TestLog& Log()
+{
+    static const TestLog log;
+    return log;
+}
+
+class UnattendedMessageService : public MessageService {
+public:
+    int Show(const MessageBoxRequest& request) override
+    {
+        Log().Write(QStringLiteral("BOX"), QString::fromLatin1(request.text.c_str()));
+        return DefaultResult(request);
+    }
+};
+
+void InstallUnattendedServices()
+{
+    static UnattendedMessageService messages;
+    static TestDialogService dialogs;
+    InstallMessageService(&messages);
+    InstallDialogService(&dialogs);
+}
+
+}  // namespace
+
+CMainApp::CMainApp() = default;
+CMainApp::~CMainApp() = default;
+
+bool CMainApp::InitInstance(const QStringList& arguments)
+{
+    ClearStartupTrace();
+    TraceStartupStep("clear flags");
+    theApp = MainAppState{};
+    g_acqVersionId = 0x4205;
+
+    // The registered message is an in-process queued call here (control/private_message.h); it
+    // cannot fail to exist.
+    TraceStartupStep("register message");
+
+    TraceStartupStep("look for running copy");
+    const QString instanceName = DefaultInstanceName();
+    const std::optional<QString> runningTitle = QueryRunningTitle(instanceName, 1000);
+    const bool handOverCopy = runningTitle && IsHandOverTitle(*runningTitle);
+
+    TraceStartupStep("parse command line");
+    const CommandLineInfo cmd = ParseCommandLine(arguments);
+    const bool byClient = cmd.embedding || cmd.automation;
+    const bool fileStart = cmd.command == ShellCommand::FileOpen || cmd.command == ShellCommand::FilePrint;
+
+    if (!byClient && handOverCopy) {
+        TraceStartupStep("hand over");
+        if (fileStart)
+            SendHandOver(instanceName, cmd.command == ShellCommand::FileOpen ? kHandOverOpen : kHandOverPrint,
+                         cmd.fileName);
+        SendRaise(instanceName, InstanceRequest::Raise);
+        return false;
+    }
+
+    TraceStartupStep("view mode");
+    g_viewMode = 1;
+
+    TraceStartupStep("program folder");
+    const QString working = QDir::currentPath();
+    SetProgramFolder(working);
+    if (fileStart) {
+        g_viewOnly = 1;
+        const QString profile = GetProfileString(QString::fromLatin1(kProfileSection), QString::fromLatin1(kInitialDirKey));
+        if (profile.isEmpty()) {
+            char machine[256];
+            if (ReadInitialDirFromRegistry(machine) != 0) {
+                ShowFrameworkMessage("Unable to get the initial folder from the registry.\nPlease run the program "
+                                     "once from the desktop before clicking on a data file!.");
+                return false;
+            }
+            SetProgramFolder(QString::fromLocal8Bit(machine));
+        } else {
+            SetProgramFolder(profile);
+        }
+    } else {
+        g_controllerAbsent = 0;
+        if (!byClient)
+            SetProgramFolder(LocateProgramFolder(working, QCoreApplication::applicationDirPath()));
+    }
+    if (byClient) {
+        SetProgramFolder(GetProfileString(QString::fromLatin1(kProfileSection), QString::fromLatin1(kInitialDirKey),
+                                          working));
+        g_automationStart = 1;
+    }
+
+    TraceStartupStep("work blocks");
+    g_startupStage = 1;
+    if (!AllocateDisplayPixels()) {
+        ShowWarning(MainFrameWindow(), "FATAL: NO SPACE FOR PREPMAP");
+        return false;
+    }
+    if (!AllocateFrameBuffer()) {
+        ShowWarning(MainFrameWindow(), "FATAL: NO FRAMEBUFFER HANDLE");
+        return false;
+    }
+
+    TraceStartupStep("buffer records");
+    InitBufferRecords();
+    InitSettingsDefaults();
+    InitIoCalibrationDefaults();
+
+    TraceStartupStep("main window");
+    auto* frame = new CMainFrameDlg();
+    SetMainFrameWindow(frame);
+    InstallUiServices(frame);
+    if (Log().Active())
+        InstallUnattendedServices();
+    InstallShellHooks();
+    frame->showMaximized();
+    m_instanceServer = std::make_unique<InstanceServer>(InstanceServer::Handlers{
+        [] { return g_mainFrame ? g_mainFrame->windowTitle() : QString(); },
+        [](int code, const QString& path) {
+            if (g_mainFrame)
+                g_mainFrame->HandOver(code, path);
+        },
+        [] { RaiseMainFrame(); },
+        [] {
+            // The running copy's image window, or its main window while it has none.
+            if (QWidget* w = g_shellWindows.dataBuffers) {
+                if (w->isMinimized())
+                    w->showMaximized();
+                w->raise();
+            } else {
+                RaiseMainFrame();
+            }
+            return true;
+        }});
+
+    TraceStartupStep("display resolution");
+    if (QScreen* screen = frame->screen(); screen && static_cast<int>(screen->logicalDotsPerInchX()) != 96)
+        ShowFrameworkMessage(
+            "Tarvix has been designed for a 'normal' display DPI(dots per inch) setting of 96.\nYou have choosen a "
+            "different setting, which means Tarvix windows will not be displayed properly.\nYou are therefore "
+            "adviced to change the windows DPI back to 'normal'.\nTo do that, quit Tarvix, then go to Desktop "
+            "Properties->Settings->Advanced->Display DPI settings and select 'normal'.\nThank you.");
+
+    std::srand(static_cast<unsigned>(std::time(nullptr)));
+
+    TraceStartupStep("second guard");
+    if (!byClient && runningTitle && SendRaise(instanceName, InstanceRequest::RaiseDataBuffers, 1000))
+        return false;
+    m_instanceServer->Listen(instanceName);
+
+    TraceStartupStep("dialog colour");
+    g_dialogColor = frame->palette().color(QPalette::Button).rgb();
+
+    TraceStartupStep("rendering frame");
+    frame->CreateRenderingFrame();
+
+    if (fileStart)
+        g_viewOnly = 1;
+
+    TraceStartupStep("data and controller");
+    if (!StartupDataAndController()) {
+        QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+        return true;
+    }
+
+    TraceStartupStep("display active");
+    g_acquisitionTimers.displayActive = 1;
+    RefreshZRangeViews();
+
+    TraceStartupStep("preferences");
+    StartupPreferences();
+
+    TraceStartupStep("window positions");
+    RestoreWindowPositions();
+    KeepWindowsOnDesktop();
+    if (g_bufferTable[g_currentBuffer]->view3d_draw_mode >= 1)
+        Add3DViewPages();
+    else
+        Remove3DViewPages();
+
+    if (fileStart) {
+        TraceStartupStep("command line file");
+        g_viewOnly = 1;
+        OpenDataFileByKind(cmd.fileName, cmd.command == ShellCommand::FilePrint);
+        if (cmd.command == ShellCommand::FilePrint)
+            g_printAndExit = 1;
+    }
+
+    TraceStartupStep("stage 2");
+    g_startupStage = 2;
+
+    TraceStartupStep("controller state");
+    g_controller->SetRelay(g_highVoltageOn ? 1 : 0);
+    if (g_interfaceType == 1 || g_interfaceType == 3 || g_interfaceType == 4) {
+        g_controller->SendBufferParameters(g_currentBuffer);
+        g_controller->DefineBoolParameter(10, g_scanSettings.hold_slow);
+    }
+
+    TraceStartupStep("recent files");
+    for (int i = 0; i < kRecentFileCount; ++i)
+        g_recentFileMenu[i] = GetProfileString(QString::fromLatin1(kRecentFileSection), QStringLiteral("File%1").arg(i + 1));
+
+    TraceStartupStep("readme");
+    QDir().mkpath(QString::fromLocal8Bit(g_programFolder) + QStringLiteral("Undo"));
+    ShowReadMe(frame);
+
+    TraceStartupStep("timers");
+    StartTimers();
+
+    TraceStartupStep("refresh");
+    frame->RefreshToolbars();
+    g_controller->EnableData();
+    frame->UpdateStatusBar();
+
+    TraceStartupStep("update offer");
+    const double today = Today();
+    if (!g_controllerAbsent.load() && g_updateDates[1] != 0.0 && today > g_updateDates[1]) {
+        g_updateDates[1] = today + 8;
+        AskYesNo(MainFrameWindow(), "Do you want to check for Updates? \nThis program may terminate at the end of "
+                                    "the update process.\nDo you want to continue?");
+    }
+    // An update that ends the program here leaves start-up at once: no worker thread.
+    if (frame->ExitStarted())
+        return true;
+
+    TraceStartupStep("tool windows");
+    g_corvan2Electronics = g_approachParameters[0].values[7] == 1.0f ? 1 : 0;
+
+    TraceStartupStep("end");
+    if (g_printAndExit) {
+        PostDeferredAction(1, 12);
+        return true;
+    }
+    theApp.m_startupComplete = 1;
+    if (!g_viewMode.load()) {
+        TraceStartupStep("worker thread");
+        StartAcquisitionThread();
+    }
+    return true;
+}
+
+void CMainApp::StartTimers()
+{
+    // The Buffer Assignment window owns the acquisition timers; the main window holds them until
+    // that window exists.
+    QObject* owner = g_mainFrame;
+    if (g_interfaceType != 3 && g_interfaceType != 4) {
+        m_pollTimer = new QTimer(owner);
+        QObject::connect(m_pollTimer, &QTimer::timeout, [] { g_acquisitionTimers.OnTimer(kAcquisitionPollTimer); });
+        m_pollTimer->start(10);
+    }
+    m_displayTimer = new QTimer(owner);
+    QObject::connect(m_displayTimer, &QTimer::timeout, [] { g_acquisitionTimers.OnTimer(kDisplayTimer); });
+    m_displayTimer->start(500);
+}
+
+int CMainApp::ExitInstance()
+{
+    if (g_startupStage == 0)
+        return 0;
+    if (g_startupStage == 2) {
+        if (g_automationStart) {
+            StopAcquisitionThread();
+            g_controller->DisableData();
+            if (g_viewMode.load()) {
+                g_controller->ResetLink(0xFC);
+            } else {
+                g_controller->SetRelay(0);
+                g_controller->SetRelay(-1);
+            }
+        }
+        if (!g_controllerAbsent.load() && g_controller) {
+            // The worker uses the controller: it is joined before the controller closes.
+            StopAcquisitionThread();
+            g_controller->Close();
+        }
+        RenameReadMe();
+    }
+    StopAcquisitionThread();
+    if (m_pollTimer)
+        m_pollTimer->stop();
+    if (m_displayTimer)
+        m_displayTimer->stop();
+    m_instanceServer.reset();
+    DestroyBrowserDlg();
+    g_progressDlg.ShowWindow(false);
+    delete g_mainFrame;
+    FreeBufferMemory();
+    FreeWorkBlocks();
+    g_acquisitionTimers.displayActive = 0;
+    return 0;
+}
+
+int RunMainApp(const QStringList& arguments)
+{
+    if (Log().Active())
+        InstallUnattendedServices();
+    CMainApp app;
+    int code = 0;
+    const bool started = app.InitInstance(arguments);
+    Log().WriteTrace();
+    if (g_mainFrame)
+        Log().Write(QStringLiteral("TITLE"), g_mainFrame->windowTitle());
+    if (started)
+        code = QCoreApplication::exec();
+    const int exitCode = app.ExitInstance();
+    return code != 0 ? code : exitCode;
+}
+
+}  // namespace quorra

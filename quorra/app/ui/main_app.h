@@ -1,0 +1,35 @@
+#pragma once
+// The application object: builds the running program in its fixed start-up order and releases
+// what start-up created when the event loop has ended.
+#include <QStringList>
+
+#include <memory>
+
+class QTimer;
+
+namespace quorra {
+
+class InstanceServer;
+
+class CMainApp {
+public:
+    CMainApp();
+    ~CMainApp();
+
+    // false ends the program at once (ExitInstance still runs); true enters the event loop. Some
+    // failures after the windows exist post the quit and return true.
+    bool InitInstance(const QStringList& arguments);
+    int ExitInstance();
+
+private:
+    void StartTimers();
+
+    std::unique_ptr<InstanceServer> m_instanceServer;
+    QTimer* m_pollTimer = nullptr;
+    QTimer* m_displayTimer = nullptr;
+};
+
+// Runs the program: start-up, the event loop, the release.
+int RunMainApp(const QStringList& arguments);
+
+}  // namespace quorra

@@ -1,0 +1,243 @@
+#include "app/ui/startup.h"
+
+#include <QDir>
+#include <QGuiApplication>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "app/app_windows.h"
+#include "app/gdi_primitives.h"
+#include "app/message_boxes.h"
+#include "app/program_identity.h"
+#include "app/startup_trace.h"
+#include "app/ui/main_frame.h"
+#include "app/work_blocks.h"
+#include "control/buffer_assign_window.h"
+#include "control/controller_base.h"
+#include "control/controller_state.h"
+#include "control/group_enable.h"
+#include "control/lib_controller.h"
+#include "data/buffer_banks.h"
+#include "data/channel_names.h"
+#include "data/controller_definition.h"
+#include "data/data_folder.h"
+#include "data/microscope_file.h"
+#include "data/mode_banks.h"
+#include "data/preference_file.h"
+#include "data/settings_names.h"
+#include "data/startup_file.h"
+#include "data/view_only_state.h"
+#include "data/window_layout.h"
+#include "spectroscopy/spectroscopy_page.h"
+
+namespace quorra {
+
+namespace {
+
+void CopyName(char* field, size_t size, const char* value)
+{
+    const size_t n = strnlen(value, size - 1);
+    std::memcpy(field, value, n);
+    field[n] = '\0';
+}
+
+std::string SetFolder()
+{
+    return std::string(g_programFolder) + "Preferences/" + g_settingsFileNames.preferenceSet + "/";
+}
+
+}  // namespace
+
+int StartupDataAndController()
+{
+    TraceStartupStep("settings file names");
+    SetDefaultSettingsFileNames();
+
+    TraceStartupStep("data folder");
+    SplitDataFolder(g_programFolder, g_dataFolder);
+
+    TraceStartupStep("marker pixels");
+    if (!AllocateMarkerPixels()) {
+        ShowSevereProblem(MainFrameWindow(), "no space for markers");
+        return 0;
+    }
+    TraceStartupStep("compositions");
+    g_savedCompositions = g_windowCompositions;
+    TraceStartupStep("temporary and FFT data");
+    if (!AllocateTempImageData()) {
+        ShowSevereProblem(MainFrameWindow(), "no space for temporary data");
+        return 0;
+    }
+    if (!AllocateFftData()) {
+        ShowSevereProblem(MainFrameWindow(), "no space for FFT data");
+        return 0;
+    }
+
+    TraceStartupStep("scan control and servo frames");
+    if (g_mainFrame) {
+        g_mainFrame->CreateScanControlFrame();
+        g_mainFrame->CreateServoFrame();
+    }
+
+    TraceStartupStep("bitmap header");
+    if (!AllocateDisplayBitmapInfo()) {
+        ShowSevereProblem(MainFrameWindow(), "no space for bitmap");
+        return 0;
+    }
+    TraceStartupStep("fonts");
+    CreateDisplayFont();
+
+    TraceStartupStep("startup file");
+    if (LoadStartupFile(g_bufferTable, g_scanSettings, g_windowCompositions, "", g_programFolder, false) != 0) {
+        ShowWarning(MainFrameWindow(), "Startup file damaged or not found. ABORTING program!");
+        return 0;
+    }
+
+    TraceStartupStep("detecting controller");
+    if (g_mainFrame) {
+        g_mainFrame->SetStatusText(QStringLiteral("Detecting Controller"));
+        g_mainFrame->SetStatusText(QString());
+    }
+
+    TraceStartupStep("controller definition");
+    const bool definitionFailed =
+        LoadControllerDefinition(g_bufferTable, g_scanSettings, g_settingsFileNames.controllerDefinition) != 0;
+
+    TraceStartupStep("current controller");
+    g_controller = &g_libController;
+    g_controller->Initialize(MainFrameWindow());
+    g_viewMode = 0;
+
+    if (g_controllerAbsent.load()) {
+        g_viewMode = 1;
+        g_viewOnly = 1;
+        CopyName(g_settingsFileNames.desktop, sizeof g_settingsFileNames.desktop, "default");
+    } else if (definitionFailed) {
+        // The definition file chooser comes with the controller definition page; until then the
+        // question can only be cancelled.
+        AskOkCancel(MainFrameWindow(), "Please insert floppy with the controller definition file into a:\n"
+                                       "or select a suitable definition file.");
+        ShowWarning(MainFrameWindow(), "No controller definition file selected, switching to VIEW mode.");
+        g_controllerAbsent = 1;
+        g_viewMode = 1;
+    }
+
+    TraceStartupStep("connect");
+    if (!g_viewMode.load())
+        g_controller->Connect();
+
+    g_highVoltageOn = 0;
+    g_currentBuffer = 0;
+
+    TraceStartupStep("stored points");
+    for (StoredPoint& p : g_storedPoints)
+        p = {-1, 0};
+    ClearStoredPoints();
+
+    TraceStartupStep("preference file");
+    int32_t selected = 0;
+    if (LoadEnvironmentFile(g_bufferTable, g_scanSettings, g_settingsFileNames.preferenceSet, selected, 0, ".env", 1)
+        == 0) {
+        g_currentBuffer = 0;
+        return 1;
+    }
+    g_currentBuffer = 0;
+    ShowFrameworkMessage("Aborting program.\nUnable to locate the folder containing the Preferences files.");
+    return 0;
+}
+
+void StartupPreferences()
+{
+    TraceStartupStep("microscope definition");
+    LoadMicroscopeFile(g_bufferTable, g_settingsFileNames.microscopeDefinition);
+
+    TraceStartupStep("scan areas");
+    int mask = 0;
+    if (ClampScanAreasToRange(mask)) {
+        struct Part { int bit; const char* text; };
+        static constexpr Part kParts[] = {{16, "X start < 0"}, {32, " Y start < 0"}, {64, " X end > max"},
+                                          {128, " Y end > max"}, {2, " ServoRange"}, {4, " Z bias"}};
+        std::string text;
+        for (const Part& p : kParts)
+            if (mask & p.bit)
+                text += p.text;
+        text += " adjusted at startup.\nPlease update your Preference File\nto avoid seeing this message again.";
+        ShowWarning(MainFrameWindow(), text.c_str());
+    }
+
+    TraceStartupStep("derived fields");
+    for (int bank : {1, 2, 3, 0}) {
+        // Banks 1 to 3 follow their stored settings, the live bank the live ones.
+        const ScanSettings& settings = bank == 0 ? g_scanSettings : g_modeSettings[bank - 1];
+        const bool maxServo = settings.Start_maxservo != 0;
+        for (int i = 0; i < MaxBuffers; ++i) {
+            BufferRecord& r = *g_bufferTable[bank * MaxBuffers + i];
+            r.z_bias = 0.5f * r.range_z;
+            if (maxServo)
+                r.servo_range = 0.5f * r.range_z;
+            CopyName(r.Date, sizeof r.Date, "--.--.--");
+            CopyName(r.time, sizeof r.time, "--:--:--");
+            if (bank == 0 && g_scanSettings.Default_name[0])
+                CopyName(r.buffername, sizeof r.buffername, g_scanSettings.Default_name);
+        }
+    }
+
+    TraceStartupStep("sample memory");
+    AllocateBufferMemory();
+    if (RepairGroupLayout() == 0)  // 0: the layout had to be reset
+        ShowWarning(MainFrameWindow(), "Group size adjusted.\nPlease update your Preference File ASAP.");
+
+    TraceStartupStep("controller parameters");
+    g_controller->DefineTest(0);
+    ClearControllerEnabledFlags();
+    g_controller->SendBufferParameters(g_currentBuffer);
+    if (!g_viewMode.load()) {
+        EnableGroupOnController(0);
+        g_controller->DefineFloatParameter(0, 'A', 10000.0f);
+        g_controller->DefineBoolParameter(3, g_scanSettings.SingleScan);
+        g_controller->DefineDataSources();
+        g_controller->DefineScan(0);
+        g_controller->DefineApproach(g_approachDirection.load(), '0');
+        g_controller->DefineApproach(g_approachDirection.load(), 'V');
+        g_controller->DefineApproach(g_approachDirection.load(), 'R');
+    }
+
+    TraceStartupStep("buffer tabs");
+    if (g_bufferAssignDlg)
+        g_bufferAssignDlg->FillBufferTabs();
+
+    TraceStartupStep("window compositions");
+    const std::string setFolder = SetFolder();
+    const std::string defaults = std::string(g_programFolder) + "Defaults/";
+    if (!LoadLayoutFile(setFolder)) {
+        ShowWarning(MainFrameWindow(), "No layout composition file found.\nTrying to load defaults.");
+        if (LoadLayoutFile(defaults)) {
+            SaveLayoutFile(setFolder);
+        } else {
+            ShowWarning(MainFrameWindow(),
+                        "No default layout composition file found.\nTrying to convert old style file.");
+            if (LoadLayoutFile(g_programFolder) || LoadObsoleteLayoutFile(g_programFolder)) {
+                SaveLayoutFile(setFolder);
+                SaveLayoutFile(defaults);
+            } else {
+                ShowFrameworkMessage("No old-style layout composition file found.\n Please download from our website");
+            }
+        }
+    }
+
+    TraceStartupStep("microscope mode");
+    if (g_bufferTable[0]->op_mode == 'A') {
+        for (int i = 0; i < MaxBuffers; ++i)
+            g_bufferTable[i]->op_mode = 'A';
+        g_stmMode = 0;
+        EnableGroupOnController(g_currentBuffer);
+    } else {
+        g_stmMode = 1;
+    }
+    BuildChannelNameTable(*g_bufferTable[g_currentBuffer]);
+    g_controller->CenterZ(2, 7, 0, 0, 0, 0, 0);
+}
+
+}  // namespace quorra
