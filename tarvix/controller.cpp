@@ -44,7 +44,12 @@ int32_t CController::FreeRoom(int32_t read, int32_t write) {
 }
 
 void CController::SetConnectProgress(TConnectProgress callbacks) {
-  progress = callbacks;
+  // A caller that leaves a callback out gets the empty one instead of a call through null.
+  progress.SetRange = callbacks.SetRange != nullptr ? callbacks.SetRange : DefaultSetRange;
+  progress.SetStep = callbacks.SetStep != nullptr ? callbacks.SetStep : DefaultSetStep;
+  progress.SetPos = callbacks.SetPos != nullptr ? callbacks.SetPos : DefaultSetPos;
+  progress.StepIt = callbacks.StepIt != nullptr ? callbacks.StepIt : DefaultStepIt;
+  progress.SetText = callbacks.SetText != nullptr ? callbacks.SetText : DefaultSetText;
 }
 
 int32_t CController::SetFirmwarePath(const char* folder) {

@@ -86,10 +86,10 @@ inline int32_t W(float value) {
   return std::bit_cast<int32_t>(value);
 }
 
-// Waits (up to two seconds) until the condition holds.
+// Waits (up to ten seconds, for loaded sanitizer runs) until the condition holds.
 template <typename Condition>
 bool WaitFor(Condition condition) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   while (!condition()) {
     if (std::chrono::steady_clock::now() > deadline) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(1));

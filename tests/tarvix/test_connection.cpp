@@ -191,6 +191,14 @@ TEST(OpenAndClose, OpenResetsTheProgressBarFirst) {
   cmd->SetConnectProgress(progress);
   EXPECT_EQ(cmd->Open(7), -2);
   EXPECT_EQ(gProgress, (std::vector<std::string>{"pos 0", "range 0 9999"}));
+
+  // Callbacks left out are replaced by empty ones.
+  gProgress.clear();
+  progress.SetRange = nullptr;
+  progress.SetPos = nullptr;
+  cmd->SetConnectProgress(progress);
+  EXPECT_EQ(cmd->Open(7), -2);
+  EXPECT_TRUE(gProgress.empty());
 }
 
 TEST(FirmwareFolder, LimitsOfTheFolderAndOfFolderWithFileName) {
