@@ -154,6 +154,19 @@ INSTANTIATE_TEST_SUITE_P(Resolutions, ScanLines,
                          ::testing::Values(LineCase{256, 132}, LineCase{255, 131}, LineCase{1, 4}, LineCase{1024, 516}),
                          [](const auto& info) { return std::to_string(info.param.pixels); });
 
+TEST(FastPlot, EvenCountWaitsForOneWordBeyondItsBody) {
+  FakeConnection c;
+  TFastPlotCmd plot{};
+  plot[18] = 4;
+  ASSERT_EQ(c.cmd->FastPlot(plot), 0);
+  ASSERT_TRUE(c.Feed({26, 1, 4, 0, 0, 0x00020001, 0x00040003}));
+  EXPECT_EQ(c.cmd->ProcessData()->type, 0);
+  ASSERT_TRUE(c.Feed({66}));
+  const TControllerResponse* r = c.cmd->ProcessData();
+  ASSERT_EQ(r->type, 26);
+  EXPECT_EQ(std::vector<int32_t>(r->fastPlotData, r->fastPlotData + 4), (std::vector<int32_t>{1, 2, 3, 4}));
+}
+
 TEST(FastPlot, SamplesAreSignExtendedAndWaitForTheHostsCount) {
   FakeConnection c;
   TFastPlotCmd plot{};
@@ -352,6 +365,30 @@ TEST(DebugText, ShownOnceOneWordBeyondTheTextHasArrived) {
   EXPECT_EQ(c.cmd->ProcessData()->type, 0);
   EXPECT_EQ(gShown, std::vector<std::string>{"Debug|" + std::string(255, 'x')});
   EXPECT_EQ(c.cmd->ProcessData()->type, 66);
+  SetDebugBoxHandler(nullptr);
+}
+
+TEST(WireBounds, DebugTextLengthsThatCannotIndexOrBlock) {
+  FakeConnection c;
+  gShown.clear();
+  SetDebugBoxHandler(RecordDebugBox);
+  // A negative length is an empty text.
+  ASSERT_TRUE(c.Feed({256, 0, -5, 66}));
+  EXPECT_EQ(c.cmd->ProcessData()->type, 0);
+  EXPECT_EQ(c.cmd->ProcessData()->type, 0);
+  EXPECT_EQ(gShown, std::vector<std::string>{"Debug|"});
+  EXPECT_EQ(c.cmd->ProcessData()->type, 66);
+
+  // A text longer than the whole ring passes through it and the stream stays in step.
+  gShown.clear();
+  std::vector<int32_t> reply = {256, 1, 200000};
+  reply.insert(reply.end(), 100000, ('z' << 16) | 'z');
+  reply.insert(reply.end(), {42, 66});
+  c.link->Queue(reply);
+  int32_t type = 0;
+  ASSERT_TRUE(WaitFor([&] { return (type = c.cmd->ProcessData()->type) != 0; }));
+  EXPECT_EQ(type, 66);
+  EXPECT_EQ(gShown, std::vector<std::string>{"Debug|" + std::string(255, 'z')});
   SetDebugBoxHandler(nullptr);
 }
 
