@@ -247,4 +247,34 @@ TEST(Threads, DecoderCommandsAndWorkerRunTogether) {
   EXPECT_EQ(c.link->TakeWritten().size(), 3 * ((stream.size() + 600) / 601));
 }
 
+// Reconnecting while another thread polls: words and a taken code of the old connection are never
+// paired with the new one (a pairing would read a sample word as an unknown code and latch -13).
+TEST(Threads, OpenWhilePollingNeverMixesConnections) {
+  auto cmd = std::make_unique<CTarvixCmd>();
+  std::atomic<bool> done{false};
+  std::atomic<int> latched{0};
+  std::atomic<int> decoded{0};
+  std::thread poller([&] {
+    while (!done.load()) {
+      const TControllerResponse* r = cmd->ProcessData();
+      if (r->status == -13) latched.fetch_add(1);
+      if (r->type == 64) decoded.fetch_add(1);
+    }
+  });
+  for (int32_t connection = 0; connection < 20; ++connection) {
+    auto link = std::make_shared<FakeLink>();
+    std::vector<int32_t> words;
+    for (int i = 0; i < 500; ++i) words.insert(words.end(), {64, 1000 + connection});
+    // A meter reply cut short: its taken code must not take words of the next connection.
+    words.insert(words.end(), {39, 1000 + connection});
+    link->Queue(words);
+    ASSERT_EQ(cmd->OpenTransport(ctDemo, std::make_unique<FakeTransport>(link)), 0);
+    std::this_thread::sleep_for(milliseconds(7));
+  }
+  EXPECT_TRUE(WaitFor([&] { return decoded.load() > 0; }));
+  done.store(true);
+  poller.join();
+  EXPECT_EQ(latched.load(), 0);
+}
+
 }  // namespace
