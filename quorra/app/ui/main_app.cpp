@@ -150,10 +150,19 @@ public:
     }
 };
 
+class UnattendedDialogService : public TestDialogService {
+public:
+    int RunMessageDialog(const MessageDialogContent& content, const std::function<void(bool)>& checkChanged) override
+    {
+        Log().Write(QStringLiteral("DIALOG"), QString::fromLatin1(content.text.c_str()));
+        return TestDialogService::RunMessageDialog(content, checkChanged);
+    }
+};
+
 void InstallUnattendedServices()
 {
     static UnattendedMessageService messages;
-    static TestDialogService dialogs;
+    static UnattendedDialogService dialogs;
     InstallMessageService(&messages);
     InstallDialogService(&dialogs);
 }
@@ -251,6 +260,7 @@ bool CMainApp::InitInstance(const QStringList& arguments)
     m_instanceServer = std::make_unique<InstanceServer>(InstanceServer::Handlers{
         [] { return g_mainFrame ? g_mainFrame->windowTitle() : QString(); },
         [](int code, const QString& path) {
+            Log().Write(QStringLiteral("HANDOVER"), QString::number(code) + QLatin1Char(' ') + path);
             if (g_mainFrame)
                 g_mainFrame->HandOver(code, path);
         },

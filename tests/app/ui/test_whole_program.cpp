@@ -1,0 +1,262 @@
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocalServer>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <algorithm>
+#include <vector>
+
+#include "program_folder_fixture.h"
+#include "ui_test_env.h"
+
+namespace {
+
+const char* const kSimulationTitle = "Veltrane Corporation: Tarvix 5.3  SIMULATION";
+
+QString QuorraPath() { return QCoreApplication::applicationDirPath() + "/quorra"; }
+
+// One installation: a program folder, a profile and machine-wide folder of its own, a log.
+struct Installation {
+    QTemporaryDir root;
+    QString folder = root.path() + "/Tarvix";
+    QString log = root.path() + "/log.txt";
+    QString instance = QStringLiteral("quorra-wp-%1-%2").arg(QCoreApplication::applicationPid()).arg(quintptr(this));
+
+    explicit Installation(const quorra_test::ProgramFolderOptions& options = {})
+    {
+        quorra_test::WriteProgramFolder(folder, options);
+    }
+    // A stopped program leaves its socket file behind.
+    ~Installation() { QLocalServer::removeServer(instance); }
+
+    QProcessEnvironment Environment(const QString& logFile) const
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.insert("XDG_CONFIG_HOME", root.path() + "/user");
+        env.insert("XDG_CONFIG_DIRS", root.path() + "/machine");
+        env.insert("QUORRA_INSTANCE_NAME", instance);
+        env.insert("QUORRA_TEST_LOG", logFile);
+        return env;
+    }
+
+    void Start(QProcess& p, const QStringList& args = {}, const QString& logFile = {},
+               const QString& program = QuorraPath()) const
+    {
+        p.setProcessEnvironment(Environment(logFile.isEmpty() ? log : logFile));
+        p.setWorkingDirectory(folder);
+        p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        p.start(program, args);
+        ASSERT_TRUE(p.waitForStarted(5000));
+    }
+
+    static QStringList Lines(const QString& file, const QString& kind)
+    {
+        QFile f(file);
+        QStringList out;
+        if (!f.open(QIODevice::ReadOnly))
+            return out;
+        for (const QByteArray& line : f.readAll().split('\n'))
+            if (line.startsWith(kind.toUtf8() + ' '))
+                out << QString::fromUtf8(line.mid(kind.size() + 1));
+        return out;
+    }
+    QStringList Lines(const QString& kind) const { return Lines(log, kind); }
+
+    // Waits until the log holds a line of the kind (start-up writes its title once it is done).
+    bool WaitFor(const QString& kind, int timeoutMs = 20000, const QString& file = {}) const
+    {
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < timeoutMs) {
+            if (!Lines(file.isEmpty() ? log : file, kind).isEmpty())
+                return true;
+            QThread::msleep(5);
+        }
+        return false;
+    }
+};
+
+void Stop(QProcess& p)
+{
+    if (p.state() != QProcess::NotRunning) {
+        p.terminate();
+        if (!p.waitForFinished(5000)) {
+            p.kill();
+            p.waitForFinished(5000);
+        }
+    }
+}
+
+bool HasBoxEndingWith(const QStringList& boxes, const QString& end)
+{
+    return std::any_of(boxes.begin(), boxes.end(), [&](const QString& b) { return b.endsWith(end); });
+}
+
+}  // namespace
+
+class WholeProgram : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        quorra_test::EnsureWidgetsApp();
+        if (!QFileInfo(QuorraPath()).isExecutable())
+            GTEST_SKIP() << "the program is not built beside the tests";
+    }
+};
+
+TEST_F(WholeProgram, StartsInOrderOnTheSimulatedControllerAndRunsItsWorker)
+{
+    Installation inst;
+    QProcess p;
+    inst.Start(p);
+    ASSERT_TRUE(inst.WaitFor("TITLE"));
+    const QStringList expected = {
+        "clear flags", "register message", "look for running copy", "parse command line", "view mode",
+        "program folder", "work blocks", "buffer records", "main window", "display resolution", "second guard",
+        "dialog colour", "rendering frame", "data and controller",
+        // data and controller start-up
+        "settings file names", "data folder", "marker pixels", "compositions", "temporary and FFT data",
+        "scan control and servo frames", "bitmap header", "fonts", "startup file", "detecting controller",
+        "controller definition", "current controller", "connect", "stored points", "preference file",
+        "display active", "preferences",
+        // preference start-up
+        "microscope definition", "scan areas", "derived fields", "sample memory", "controller parameters",
+        "buffer tabs", "window compositions", "microscope mode",
+        "window positions", "stage 2", "controller state", "recent files", "readme", "timers", "refresh",
+        "update offer", "tool windows", "end", "worker thread"};
+    EXPECT_EQ(inst.Lines("STEP"), expected);
+    EXPECT_EQ(inst.Lines("TITLE"), QStringList{kSimulationTitle});
+    EXPECT_EQ(inst.Lines("BOX"), QStringList{});
+    EXPECT_EQ(p.state(), QProcess::Running);
+    Stop(p);
+}
+
+TEST_F(WholeProgram, StartupFailuresGiveTheirTextAndOutcome)
+{
+    struct Case {
+        const char* name;
+        quorra_test::ProgramFolderOptions options;
+        bool withoutLibrary;
+        const char* box;          // a box ending with this text
+        const char* lastStep;     // the last step start-up ran
+        bool keepsRunning;        // false: the program ends by itself
+    };
+    const Case cases[] = {
+        {"no startup file", {4, true, false, true}, false, "Startup file damaged or not found. ABORTING program!",
+         "startup file", false},
+        {"no definition", {4, false, true, true}, false,
+         "No controller definition file selected, switching to VIEW mode.", "end", true},
+        {"no preference set", {4, true, true, false}, false,
+         "Aborting program.\\nUnable to locate the folder containing the Preferences files.", "preference file",
+         false},
+        {"no library", {4, true, true, true}, true, "Controller not found, switching to VIEW mode.", "end", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Installation inst(c.options);
+        QString program = QuorraPath();
+        if (c.withoutLibrary) {
+            // The program alone in a folder: the controller library is not beside it.
+            program = inst.root.path() + "/bin/quorra";
+            QDir().mkpath(inst.root.path() + "/bin");
+            ASSERT_TRUE(QFile::copy(QuorraPath(), program));
+        }
+        QProcess p;
+        inst.Start(p, {}, {}, program);
+        if (c.keepsRunning) {
+            ASSERT_TRUE(inst.WaitFor("TITLE"));
+        } else {
+            ASSERT_TRUE(p.waitForFinished(20000));
+            EXPECT_EQ(p.exitCode(), 0);
+        }
+        const QStringList steps = inst.Lines("STEP");
+        ASSERT_FALSE(steps.isEmpty());
+        EXPECT_EQ(steps.last(), c.lastStep);
+        EXPECT_FALSE(steps.contains("worker thread"));  // VIEW mode or no start-up at all
+        const QStringList shown = inst.Lines("BOX") + inst.Lines("DIALOG");
+        EXPECT_TRUE(HasBoxEndingWith(shown, c.box)) << shown.join(" | ").toStdString();
+        Stop(p);
+    }
+}
+
+TEST_F(WholeProgram, SecondStartHandsItsFileOverUnchangedAndEnds)
+{
+    // A copy on USB without a device runs in VIEW mode under a title a second start looks for.
+    Installation inst({3, true, true, true});
+    QProcess first;
+    inst.Start(first);
+    ASSERT_TRUE(inst.WaitFor("TITLE"));
+    EXPECT_EQ(inst.Lines("TITLE"), QStringList{"Veltrane Corporation: Tarvix 5.3  USB"});
+
+    struct Case { QStringList args; const char* handOver; };
+    const Case cases[] = {
+        {{"/data/Run 3/Mixed Case.IVS"}, "2 /data/Run 3/Mixed Case.IVS"},
+        {{"/p", "/data/runs.ivs/scan.stp"}, "1 /data/runs.ivs/scan.stp"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const QString secondLog = inst.root.path() + QStringLiteral("/second%1.txt").arg(n++);
+        QProcess second;
+        inst.Start(second, c.args, secondLog);
+        ASSERT_TRUE(second.waitForFinished(10000));
+        EXPECT_EQ(second.exitCode(), 0);
+        // The second start ended right after handing over, before any window or file.
+        const QStringList steps = Installation::Lines(secondLog, "STEP");
+        ASSERT_FALSE(steps.isEmpty());
+        EXPECT_EQ(steps.last(), "hand over");
+        EXPECT_TRUE(Installation::Lines(secondLog, "TITLE").isEmpty());
+    }
+    QElapsedTimer t;
+    t.start();
+    while (inst.Lines("HANDOVER").size() < 2 && t.elapsed() < 5000)
+        QThread::msleep(10);
+    EXPECT_EQ(inst.Lines("HANDOVER"), (QStringList{cases[0].handOver, cases[1].handOver}));
+    Stop(first);
+}
+
+TEST_F(WholeProgram, SecondStartBesideASimulationCopyStopsAtTheSecondGuard)
+{
+    Installation inst;
+    QProcess first;
+    inst.Start(first);
+    ASSERT_TRUE(inst.WaitFor("TITLE"));
+    const QString secondLog = inst.root.path() + "/second.txt";
+    QProcess second;
+    inst.Start(second, {}, secondLog);
+    ASSERT_TRUE(second.waitForFinished(10000));
+    const QStringList steps = Installation::Lines(secondLog, "STEP");
+    ASSERT_FALSE(steps.isEmpty());
+    EXPECT_EQ(steps.last(), "second guard");
+    EXPECT_TRUE(inst.Lines("HANDOVER").isEmpty());
+    EXPECT_EQ(first.state(), QProcess::Running);
+    Stop(first);
+}
+
+TEST_F(WholeProgram, StartupToAShownMainWindowInSimulationTime)
+{
+    Installation inst;
+    std::vector<qint64> times;
+    for (int i = 0; i < 5; ++i) {
+        QFile::remove(inst.log);
+        QElapsedTimer t;
+        QProcess p;
+        t.start();
+        inst.Start(p);
+        ASSERT_TRUE(inst.WaitFor("TITLE"));
+        times.push_back(t.elapsed());
+        ASSERT_EQ(inst.Lines("TITLE"), QStringList{kSimulationTitle});
+        Stop(p);
+    }
+    std::sort(times.begin(), times.end());
+    const qint64 median = times[2];
+    std::printf("start-up to the shown main window in SIMULATION: median %lld ms (min %lld, max %lld)\n",
+                static_cast<long long>(median), static_cast<long long>(times[0]), static_cast<long long>(times[4]));
+    EXPECT_LT(median, 2000);
+}
