@@ -1,0 +1,240 @@
+#include "data/mode_banks.h"
+
+#include "app/message_boxes.h"
+#include "control/control_hooks.h"
+#include "control/controller_base.h"
+#include "control/controller_state.h"
+#include "control/sps_grid_buffer.h"
+#include "data/buffer_banks.h"
+#include "data/calibration_file.h"
+#include "data/channel_names.h"
+#include "data/microscope_file.h"
+#include "data/scan_settings.h"
+#include "data/settings_io.h"
+#include "data/settings_names.h"
+#include "display/scan_parameter_sync.h"
+#include "spectroscopy/page_actions.h"
+#include "spectroscopy/page_settings.h"
+#include "spectroscopy/spectroscopy_page.h"
+
+namespace quorra {
+
+ImageCursor g_imageCursor = ImageCursor::Arrow;
+
+namespace {
+
+// The options a mode keeps for itself; every other live field carries over to the new mode.
+constexpr int32_t ScanSettings::*kModeIntOptions[] = {
+    &ScanSettings::SingleScan,     &ScanSettings::ScanPreset,     &ScanSettings::auto_adjust,
+    &ScanSettings::up_dwn_toggle,  &ScanSettings::file_auto_nbr,  &ScanSettings::incr_scan_buf,
+    &ScanSettings::revolve_buf,    &ScanSettings::file_auto_sav,  &ScanSettings::adjust_screen,
+    &ScanSettings::auto_adj_time,  &ScanSettings::rotate_relatv,  &ScanSettings::adjust_group,
+    &ScanSettings::tip_restore,    &ScanSettings::hold_slow,      &ScanSettings::auto_optimize,
+    &ScanSettings::tip_lift,       &ScanSettings::Start_center_z, &ScanSettings::auto_optimize_period,
+    &ScanSettings::Origin_lowleft, &ScanSettings::Start_maxservo, &ScanSettings::Scanrange_log,
+    &ScanSettings::Smooth_bias_ad, &ScanSettings::sl_turnaround,  &ScanSettings::always_copy,
+    &ScanSettings::multiple_cs,    &ScanSettings::apr_center,     &ScanSettings::apr_autostart,
+    &ScanSettings::apr_switch_d,   &ScanSettings::scope_hrz_div,  &ScanSettings::showno_scales,
+    &ScanSettings::show_imageid,   &ScanSettings::show_time,      &ScanSettings::zoom_square,
+    &ScanSettings::crosshair_crs,
+};
+constexpr float ScanSettings::*kModeFloatOptions[] = {
+    &ScanSettings::OverscanYPrcnt, &ScanSettings::OverscanXPrcnt, &ScanSettings::pulse_bias,
+    &ScanSettings::pulse_dz,       &ScanSettings::pulse_length,   &ScanSettings::scope_mult,
+    &ScanSettings::scope_offset,   &ScanSettings::pzd_stop_na,
+};
+
+// Inside the switch AC-AFM is the single key 'M'.
+char FoldMode(char mode, char subMode)
+{
+    return mode == 'A' && subMode == 'M' ? 'M' : mode;
+}
+
+int BankOfKey(char key)
+{
+    return key == 'S' ? 1 : key == 'A' ? 2 : key == 'M' ? 3 : 0;
+}
+
+BufferRecord& Live(int i)
+{
+    return *g_bufferTable[i];
+}
+
+BufferRecord& BankRecord(int bank, int i)
+{
+    return *g_bufferTable[bank * MaxBuffers + i];
+}
+
+void MoveBufferParameters(const BufferRecord& source, BufferRecord& destination, bool full)
+{
+    destination.Group_id = source.Group_id;
+    destination.samples_x = source.samples_x;
+    destination.samples_y = source.samples_y;
+    CopyDisplayParameters(source, destination);
+    CopyScanParameters(source, destination, full);
+}
+
+void StoreOldMode(char oldKey)
+{
+    int bank = BankOfKey(oldKey);
+    if (bank == 0)
+        return;
+    StoreModeBank(bank - 1);
+}
+
+void RescaleStoredPoints(int32_t oldColumns)
+{
+    float r = static_cast<float>(Live(0).samples_x) / static_cast<float>(oldColumns);
+    if (oldColumns == 0 || r == 1.0f)
+        return;
+    bool used = false;
+    for (StoredPoint& point : g_storedPoints) {
+        if (point.x == -1)
+            continue;
+        point.x = static_cast<int32_t>(static_cast<float>(point.x) * r);
+        point.y = static_cast<int32_t>(static_cast<float>(point.y) * r);
+        used = true;
+    }
+    if (used)
+        CallHook(ModeHooks().refreshControllerTipPositions);
+}
+
+}  // namespace
+
+ModeSwitchHooks& ModeHooks()
+{
+    static ModeSwitchHooks hooks;
+    return hooks;
+}
+
+void RefreshAllViews()
+{
+    CallHook(ModeHooks().refreshAllViews);
+}
+
+int ModeIndex(char mode, char subMode)
+{
+    if (mode != 'A')
+        return 0;
+    return subMode == 'M' ? 2 : 1;
+}
+
+void ClearStoredPoints()
+{
+    for (StoredPoint& point : g_storedPoints)
+        point = {-1, 0};
+}
+
+void StoreModeBank(int modeIndex)
+{
+    g_modeSettings[modeIndex] = g_scanSettings;
+    for (int i = 0; i < MaxBuffers; ++i)
+        MoveBufferParameters(Live(i), BankRecord(modeIndex + 1, i), true);
+    CopyField(BankCalibrationName(modeIndex), sizeof g_settingsFileNames.scannerCalibration, g_settingsFileNames.scannerCalibration);
+    for (int slot = 0; slot < 2; ++slot) {
+        if (g_spectroscopyPages[slot])
+            CopyField(g_modeProfileNames[slot][modeIndex], g_spectroscopyPages[slot]->profileName);
+    }
+}
+
+void RestoreModeBank(char mode, char subMode, BufferRecord**)
+{
+    int m = ModeIndex(mode, subMode);
+    const ScanSettings& bank = g_modeSettings[m];
+    for (auto field : kModeIntOptions)
+        g_scanSettings.*field = bank.*field;
+    for (auto field : kModeFloatOptions)
+        g_scanSettings.*field = bank.*field;
+    if (g_scanSettings.apr_autostart)
+        g_scanSettings.apr_switch_d = 1;
+    g_imageCursor = g_scanSettings.crosshair_crs ? ImageCursor::Crosshair : ImageCursor::Arrow;
+    if (mode != 'S' && mode != 'A')
+        return;
+    int b = m + 1;
+    for (int i = 0; i < MaxBuffers; ++i) {
+        MoveBufferParameters(BankRecord(b, i), Live(i), false);
+        Live(i).op_mode = mode;
+        Live(i).sub_mode = m == 2 ? 'M' : '0';
+    }
+    CopyField(g_settingsFileNames.scannerCalibration, BankCalibrationName(m));
+    for (int slot = 0; slot < 2; ++slot) {
+        if (g_spectroscopyPages[slot])
+            CopyField(g_spectroscopyPages[slot]->profileName, g_modeProfileNames[slot][m]);
+    }
+}
+
+void SwitchMicroscopeMode(char oldMode, char oldSub, char newMode, char newSub, int devicesChanged, int*)
+{
+    ModeSwitchHooks& hooks = ModeHooks();
+    if (!CallHook(hooks.approachPagesExist, false))
+        return;
+    char oldKey = FoldMode(oldMode, oldSub);
+    char newKey = FoldMode(newMode, newSub);
+    const int32_t oldColumns = Live(0).samples_x;
+    if (newKey != oldKey) {
+        // Leave the old mode.
+        CallHook(hooks.stopSweeps);
+        if (Live(0).op_mode == 'A')
+            CallHook(hooks.forgetMarkerLines);
+        CallHook(hooks.saveSpectroscopySettings);
+        StoreOldMode(oldKey);
+        if (Live(0).op_mode == 'A') {
+            g_stmMode = 0;
+            CallHook(hooks.setMonitorTitle, Live(0).sub_mode == 'M' ? "Amplitude Signal Monitor" : "Deflection Signal Monitor");
+        } else {
+            g_stmMode = 1;
+            CallHook(hooks.setMonitorTitle, "Tunnel Signal Monitor");
+        }
+
+        // Enter the new mode.
+        char mode = Live(0).op_mode;
+        char sub = Live(0).sub_mode;
+        RestoreModeBank(mode, sub, g_bufferTable);
+        LoadScannerCalibrationForMode(mode, sub, g_bufferTable);
+        if (Live(0).op_mode == 'A') {
+            for (int i = 0; i < MaxBuffers; ++i)
+                Live(i).setpoint = 0.0f;
+        }
+        if (g_currentBuffer != 0)
+            SetCurrentBuffer(0, false);
+        ReconfigureBuffers();
+        // All image data is dropped: the buffers now carry the new mode's parameters.
+        for (int i = 0; i < g_bufferCount && i < MaxBuffers; ++i)
+            StoreValidCount(Live(i), 0);
+        g_spsGridBuffer = -1;
+        if (g_spectroscopyPageActions[0])
+            g_spectroscopyPageActions[0]->UpdateCalibration();
+        RescaleStoredPoints(oldColumns);
+        CallHook(hooks.loadSpectroscopySettings);
+        if (g_controllerAbsent.load() == 0 && g_scanSettings.ACmode_enable)
+            CallHook(hooks.setAcModeSwitches, newKey == 'M');
+    }
+    CallHook(hooks.repaintMonitor);
+    int device = static_cast<int>(g_approachParameters[0].values[0]);
+    CallHook(hooks.updateApproachPages, devicesChanged, device);
+    if (devicesChanged && (device == 1 || device == 2 || device == 3 || device == 4 || device == 5 || device == 6))
+        LoadApproachParameters();
+
+    const BufferRecord& current = Live(g_currentBuffer);
+    if (current.op_mode == 'S' && device != 2 && device != 3 && device != 5 && device != 6) {
+        float bias = g_approachParameters[0].values[13];
+        float maximum = current.calibration.values[22];
+        if (bias < -maximum || bias > maximum)
+            ShowWarning(nullptr, "APPROACH BIAS out of range, please correct");
+        if (!(CallHook(hooks.setpointFullScale, 1.0f) > g_scanSettings.pzd_stop_na))
+            ShowWarning(nullptr, "STOP AT CURRENT for approach too high, please correct");
+    }
+    BuildChannelNameTable(Live(g_currentBuffer));
+
+    SyncGroupScanParameters();
+    g_controller->SendBufferParameters(g_currentBuffer);
+    CallHook(hooks.sendBufferScanParameters, g_currentBuffer);
+    g_controller->DefineDataSources();
+    CallHook(hooks.moveTipToScanStart, g_currentBuffer);
+
+    CallHook(hooks.resetImageWindow);
+    RefreshAllViews();
+    CallHook(hooks.redrawAfterSwitch);
+}
+
+}  // namespace quorra

@@ -1,0 +1,58 @@
+#pragma once
+// "Preferences.env", the file of a preference set: the options of each microscope mode, the
+// settings of every buffer of each mode's bank, the stored approach sets, the AC-mode values, the
+// names of the files in use, the data folder, the stored spectroscopy points and the positions of
+// the tool windows.
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace quorra {
+
+struct BufferRecord;
+struct ScanSettings;
+
+extern int32_t g_showTipIcon;
+
+// Program folder + "Preferences/" + set name + "/Preferences.env".
+std::string PreferenceFilePath(const char* setName);
+
+// 1 when the file cannot be created, else 0. `extension` is not used. With rememberNames the
+// current scanner and profile names first go into the slots of the current mode.
+int SaveEnvironmentFile(BufferRecord** table, ScanSettings& settings, const char* setName, const char* extension,
+                        int rememberNames);
+class SettingsText;
+void WriteEnvOptionSection(SettingsText& text, int modeIndex);
+void WriteEnvBufferSection(SettingsText& text, int index, int bankOffset, BufferRecord** table);
+
+// 0 on success (also after "File version obsolete"), 1 when the file cannot be opened, a line
+// cannot be read or a section is unknown, -1 when the choice of a missing scanner is cancelled.
+// `currentBuffer` receives g_currentBuffer and then "Selected_buff"; the caller makes it current.
+int LoadEnvironmentFile(BufferRecord** table, ScanSettings& settings, const char* setName, int32_t& currentBuffer,
+                        int flag, const char* extension, int takeMode);
+
+// Window and controller work around a load. Each owner installs its entries; an empty entry is
+// skipped. Called on the user-interface thread only.
+struct PreferenceHooks {
+    // The scanner listing dialog: the chosen scanner name, empty when cancelled or none chosen.
+    std::function<std::string(const std::string& message, const char* extension)> chooseScanner;
+    // Colour editor: load the current colour table quietly.
+    std::function<void()> loadColorTable;
+    // Servo Control page: its per-buffer displayed values become unknown.
+    std::function<void()> forgetServoDisplays;
+    // Wait cursor on (true) and restored (false).
+    std::function<void(bool wait)> setWaitCursor;
+    // Instrument control after the load: averaging counts, start buttons, automatic-save folder
+    // and increment mode of the Buffer Assignment window.
+    std::function<void()> updateAveragingCounts;
+    std::function<void(int buffer)> updateStartButtons;
+    std::function<void()> applySaveFolderAndIncrement;
+    // Image window: end the mouse tool, erase the markers and forget the stored cross sections.
+    std::function<void()> resetImageWindow;
+    // Stored points: redraw the current buffer with them; compute grid positions for a mode.
+    std::function<void()> redrawCurrentBufferWithPoints;
+    std::function<void(int gridMode)> computeSpsGridPositions;
+};
+PreferenceHooks& PreferenceFileHooks();
+
+}  // namespace quorra
