@@ -281,6 +281,11 @@ void DisableApproach() {
   TurnStepperMotorOff();
 }
 
+void StopApproach() {
+  DisableApproach();
+  gApproachState = kApproachIdle;
+}
+
 void ApproachSwitch(int32_t code) {
   if (gApproachState == kApproachIdle) {
     if (code == kSwitchForward || code == kSwitchBack) {

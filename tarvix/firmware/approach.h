@@ -52,6 +52,8 @@ int32_t ReportAndFixApproachState();
 float ApproachCoursePosition();
 float ReportAmplitudeSetpointChange();
 void DisableApproach();
+// Ends whatever the approach was doing (suspend, high voltage off): idle state, motor off.
+void StopApproach();
 void ApproachSwitch(int32_t code);
 void DoApproachSlice();
 void UpdateStepperMotor(int32_t direction, int32_t motor);

@@ -125,6 +125,8 @@ void HandleHighVoltage(const Command& c) {
   } else if (c[1] == 0) {
     DisableServo();
     TurnOffScan();
+    // The coarse motors stop with the high voltage; the scan itself goes on, with X and Y held.
+    StopApproach();
     HVenabled = 0;
   } else {
     return;
@@ -281,7 +283,7 @@ void SetDigitalLine(int32_t line, int32_t value) {
 void Suspend() {
   DisableServo();
   DisableScan();
-  DisableApproach();
+  StopApproach();
   DisableFastPlot();
   DisableSlowPlot();
   DisableMeter();

@@ -161,7 +161,24 @@ TEST(SimOutputs, SuspendStopsEveryActivityAndZeroesTheDACs) {
   EXPECT_EQ(fw::gNormalOutputs[10], 0.0f);
   board.Pass(12000);
   EXPECT_FALSE(fw::TXQueueIsNotEmpty());
-  EXPECT_EQ(fw::gStepsTraveled, 0);
+  board.Activate();
+  board.Pass(200);
+  EXPECT_EQ(fw::gStepsTraveled, 0) << "the move does not resume";
+}
+
+TEST(SimOutputs, HighVoltageOffEndsAnApproachMove) {
+  Board board;
+  board.Activate();
+  board.Send({ccHighVoltage, 1});
+  board.Send(ApproachCommand(6, 20, 0.1f, 0, 4.3f, 0, 1000, 0, 0, 0, '1'));
+  board.Pass(10);
+  const int32_t steps = fw::gStepsTraveled;
+  ASSERT_GT(steps, 0);
+  board.Send({ccHighVoltage, 0});
+  const int32_t atOff = fw::gStepsTraveled;
+  board.Pass(200);
+  EXPECT_EQ(fw::gStepsTraveled, atOff);
+  EXPECT_EQ(fw::gApproachState, 0);
 }
 
 TEST(SimOutputs, SecondBufferParametersSetModeStopLevelAndRamp) {
