@@ -256,6 +256,9 @@ bool CMainApp::InitInstance(const QStringList& arguments)
     if (Log().Active())
         InstallUnattendedServices();
     InstallShellHooks();
+    // Maximised over the whole screen, also where no window manager maximises it.
+    if (QScreen* screen = frame->screen())
+        frame->setGeometry(screen->availableGeometry());
     frame->showMaximized();
     m_instanceServer = std::make_unique<InstanceServer>(InstanceServer::Handlers{
         [] { return g_mainFrame ? g_mainFrame->windowTitle() : QString(); },

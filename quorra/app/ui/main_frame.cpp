@@ -10,6 +10,7 @@
 #include <QPalette>
 #include <QScreen>
 #include <QTabWidget>
+#include <QToolBar>
 #include <QUrl>
 
 #include <cstring>
@@ -115,6 +116,9 @@ CMainFrameDlg::CMainFrameDlg(QWidget* parent) : QMainWindow(parent)
     centralWidget()->setAutoFillBackground(true);
     m_activeBar = new ToolBandBar(this);
     BuildBar();
+    // The information bar runs along the bottom edge, like a status line.
+    if (QToolBar* info = m_activeBar->ToolBar(QStringLiteral("B1")))
+        addToolBar(Qt::BottomToolBarArea, info);
     connect(m_activeBar, &ToolBandBar::ToolClick, this, &CMainFrameDlg::OnToolClick);
     connect(m_activeBar, &ToolBandBar::MenuDropDown, this, &CMainFrameDlg::OnMenuDropDown);
     UpdateTitle();
