@@ -106,6 +106,23 @@ TEST(SimFastPlot, CustomSegmentsRampUpAndBack) {
   EXPECT_NEAR(data.back(), 0, 140);
 }
 
+TEST(SimFastPlot, CustomSegmentsOnZStartFromThePresentZ) {
+  Board board;
+  board.Activate();
+  board.Send({ccServoParameter, 6, F(21.0f)});  // Z at a tenth of the maximum
+  board.Send({ccCustomPlotParameter, 1001, 1});
+  board.Send({ccCustomPlotSegment, 0, 1, F(-0.5f), F(0), 50, 0, 0});  // ramp to half scale (negated level)
+  board.Send({ccCustomPlotSegment, 1, 0, F(0), F(0), 0, 0, 0});
+  board.Send(FastPlotCommand(1, fw::kZOutput, kZInput, 0, 0, 0, 50));
+  const auto plots = FastPlots(board, 1);
+  ASSERT_EQ(plots.size(), 1u);
+  const auto data = Data(plots[0]);
+  ASSERT_EQ(data.size(), 50u);
+  EXPECT_NEAR(data.front(), 3276, 2);
+  EXPECT_NEAR(data.back(), 16121, 2);  // 0.1 + 49 steps of 0.4 / 50
+  for (size_t i = 1; i < data.size(); ++i) EXPECT_GT(data[i], data[i - 1]) << i;
+}
+
 TEST(SimFastPlot, CustomSegmentsThatDoNotAddUpSendAnEmptySweepAtOnce) {
   Board board;
   board.Activate();

@@ -82,3 +82,43 @@ TEST(SimServo, AZeroOrNonFiniteMaximumZVoltageKeepsTheScale) {
   EXPECT_EQ(fw::gMaximumZVoltage, 100.0f);
   EXPECT_EQ(fw::ServoSense(), -1.0f);
 }
+
+TEST(SimServo, ServoParametersAndTheMeterWordsTheyShowUp) {
+  struct Case {
+    const char* what;
+    std::vector<int32_t> command;
+    int32_t offsetChanged;  // meter word 17
+    int32_t onZSensor;
+    float zVolts;  // converter 1
+  };
+  const Case cases[] = {
+      {"range resends the offset", {ccServoParameter, 0, F(50.0f)}, 1, 0, 2.0f},
+      {"offset", {ccServoParameter, 1, F(200.0f)}, 1, 0, 2.0f},
+      {"gains go to the second processor", {ccServoParameter, 2, F(0.5f)}, 0, 0, 2.0f},
+      {"direct Z output", {ccServoParameter, 6, F(-3.0f)}, 0, 0, -3.0f},
+      {"retract and hold resends the offset", {ccServoParameter, 21, 1}, 1, 0, 2.0f},
+      {"servo on the Z sensor", {ccServoParameter, 25, 1}, 0, 1, 2.0f},
+      {"an unknown id", {ccServoParameter, 4, F(1.0f)}, 0, 0, 2.0f},
+  };
+  for (const Case& c : cases) {
+    Board board;
+    board.Activate();
+    board.Send({ccServoParameter, 6, F(2.0f)});
+    fw::TopographyOffsetChanged();  // start from a read flag
+    board.Send(c.command);
+    EXPECT_EQ(fw::ServoOnZSensor(), c.onZSensor) << c.what;
+    EXPECT_NEAR(fw::gNormalOutputs[1] * 210.0f, c.zVolts, 1e-4f) << c.what;
+    std::vector<Reply> seen;
+    ASSERT_TRUE(board.RunUntil(rcMeter, 6000, &seen)) << c.what;
+    EXPECT_EQ(seen.back().body[17], c.offsetChanged) << c.what;
+    EXPECT_EQ(seen.back().body[19], 0) << c.what;  // no feedback loop runs in the simulation
+  }
+}
+
+TEST(SimServo, ZSensorSwitchIsIgnoredWhileASweepRuns) {
+  Board board;
+  board.Activate();
+  board.Send(FastPlotCommand(1, 1, 5, -100, 100, 0, 2000));
+  board.Send({ccServoParameter, 25, 1});
+  EXPECT_EQ(fw::ServoOnZSensor(), 0);
+}
