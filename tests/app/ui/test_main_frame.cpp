@@ -1,0 +1,330 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "app/data_file_open.h"
+#include "app/shell_state.h"
+#include "app/ui/main_frame.h"
+#include "control/acquisition_thread.h"
+#include "control/controller_base.h"
+#include "control/controller_state.h"
+#include "control/group_enable.h"
+#include "data/buffer_banks.h"
+#include "data/settings_names.h"
+#include "data/view_only_state.h"
+#include "platform/dialog_service.h"
+#include "platform/message_service.h"
+#include "platform/program_folder.h"
+#include "program_folder_fixture.h"
+#include "ui_test_env.h"
+
+using namespace quorra;
+
+namespace {
+
+// Records what the exit sequence asks of the controller, and whether the worker still ran then.
+class RecordingController : public CControllerBase {
+public:
+    std::vector<std::string> calls;
+    std::mutex m;
+    void Record(const std::string& call)
+    {
+        std::lock_guard<std::mutex> lock(m);
+        calls.push_back(call + (AcquisitionThreadActive() ? " (worker running)" : ""));
+    }
+    void ProcessReplies() override {}
+    void DisableData() override { Record("DisableData"); }
+    void SetRelay(int32_t state) override { Record("SetRelay " + std::to_string(state)); }
+    void ResetLink(uint8_t value) override { Record("ResetLink " + std::to_string(value)); }
+    void DefineScan(int32_t command) override { Record("DefineScan " + std::to_string(command)); }
+};
+
+struct FrameFixture {
+    TestMessageService boxes;
+    ScopedMessageService scopedBoxes{boxes};
+    TestDialogService dialogs;
+    ScopedDialogService scopedDialogs{dialogs};
+    QTemporaryDir dir;
+    QTemporaryDir settings;
+    CMainFrameDlg frame;
+    FrameFixture()
+    {
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settings.path() + "/user");
+        QSettings::setPath(QSettings::IniFormat, QSettings::SystemScope, settings.path() + "/machine");
+        quorra_test::WriteProgramFolder(dir.path());
+        InitBufferRecords();
+        ResetShellState();
+        g_viewOnly = 0;
+        g_viewMode = 0;
+        g_shellWindows = ShellWindows{};
+        theApp.m_startupComplete = 1;
+    }
+    ~FrameFixture()
+    {
+        g_shellWindows = ShellWindows{};
+        for (auto& f : g_spectroscopyFrames)
+            f = nullptr;
+        g_controller = &g_nullController;
+    }
+};
+
+}  // namespace
+
+TEST(MainFrame, WindowToolsRaiseOrToggleTheirWindowsOnlyAfterStartup)
+{
+    quorra_test::EnsureWidgetsApp();
+    FrameFixture f;
+    QWidget monitor, crossSection, buffers, assign, layout, colorEditor, spsPage;
+    g_shellWindows.signalMonitor = &monitor;
+    g_shellWindows.crossSection = &crossSection;
+    g_shellWindows.dataBuffers = &buffers;
+    g_shellWindows.bufferAssignment = &assign;
+    g_shellWindows.layoutEditor = &layout;
+    g_shellWindows.colorEditor = &colorEditor;
+    g_shellWindows.spsPageWindow = &spsPage;
+
+    theApp.m_startupComplete = 0;
+    f.frame.OnToolClick(18, {}, {});
+    EXPECT_FALSE(monitor.isVisible());  // clicks wait for the end of start-up
+    f.frame.OnToolClick(124, {}, {});
+    EXPECT_TRUE(f.boxes.Boxes().empty());  // not even the close refusal
+    theApp.m_startupComplete = 1;
+
+    struct Case { int id; QWidget* window; bool visibleAfter; };
+    const Case cases[] = {
+        {18, &monitor, true},       // raise a hidden window
+        {18, &monitor, true},       // raise a visible one: it stays
+        {65, &monitor, false},      // toggle a visible window
+        {65, &monitor, true},       // and back
+        {64, &crossSection, true},
+        {23, &crossSection, true},
+        {64, &crossSection, false},
+        {4, &layout, false},        // the layout editor only while the image window is visible
+        {21, &buffers, true},
+        {4, &layout, true},
+        {111, &assign, true},
+        {3, &colorEditor, true},
+        {1, &spsPage, true},
+        {1, &spsPage, false},
+    };
+    int i = 0;
+    for (const Case& c : cases) {
+        f.frame.OnToolClick(c.id, {}, {});
+        EXPECT_EQ(c.window->isVisible(), c.visibleAfter) << "case " << i << " id " << c.id;
+        ++i;
+    }
+    // Frames that do not exist yet: a click does nothing; once created they are raised.
+    f.frame.OnToolClick(17, {}, {});
+    EXPECT_EQ(f.frame.m_renderingFrame, nullptr);
+    f.frame.CreateRenderingFrame();
+    CMiniFrame* rendering = f.frame.m_renderingFrame;
+    f.frame.CreateRenderingFrame();
+    EXPECT_EQ(f.frame.m_renderingFrame, rendering);  // created once
+    f.frame.OnToolClick(17, {}, {});
+    EXPECT_TRUE(rendering->isVisible());
+    EXPECT_EQ(rendering->windowTitle(), "Data Rendering");
+}
+
+TEST(MainFrame, InfoFieldToolTilesTheViewersThatShowLoadedData)
+{
+    quorra_test::EnsureWidgetsApp();
+    FrameFixture f;
+    QWidget a, b, live;
+    for (QWidget* w : {&a, &b, &live}) {
+        w->resize(270, 227);
+        w->show();
+    }
+    a.setProperty("viewOnlyLayout", true);
+    a.setProperty("compactView", true);
+    b.setProperty("viewOnlyLayout", true);
+    b.setProperty("compactView", true);
+    g_spectroscopyFrames[0] = &live;  // the live viewer shows the acquisition layout: left alone
+    g_spectroscopyFrames[2] = &a;
+    g_spectroscopyFrames[4] = &b;
+    live.move(500, 500);
+    f.frame.OnToolClick(90, {}, {});
+    EXPECT_EQ(a.pos(), QPoint(0, 44));
+    EXPECT_EQ(b.pos(), QPoint(270, 44));
+    EXPECT_EQ(live.pos(), QPoint(500, 500));
+}
+
+TEST(MainFrame, CloseRequestWaitsForStartupThenAsksBeforeTheExit)
+{
+    quorra_test::EnsureWidgetsApp();
+    FrameFixture f;
+    theApp.m_startupComplete = 0;
+    f.frame.close();
+    ASSERT_EQ(f.boxes.Boxes().size(), 1u);
+    EXPECT_EQ(f.boxes.Boxes()[0].text, "Please wait until the program initialization has finished before terminating it!");
+    EXPECT_FALSE(f.frame.ExitStarted());
+
+    theApp.m_startupComplete = 1;
+    f.boxes.Clear();
+    f.boxes.QueueAnswer(kIdNo);
+    f.frame.OnToolClick(124, {}, {});
+    ASSERT_EQ(f.boxes.Boxes().size(), 1u);
+    EXPECT_EQ(f.boxes.Boxes()[0].text, "Terminate Program?");
+    EXPECT_EQ(f.boxes.Boxes()[0].defaultButton, 0);  // Yes is the default
+    EXPECT_FALSE(f.frame.ExitStarted());
+}
+
+TEST(MainFrame, ExitWritesSettingsStopsTheWorkerBeforeTheControllerAndCleansUp)
+{
+    quorra_test::EnsureWidgetsApp();
+    struct Case { int interfaceType; int viewMode; std::vector<std::string> controllerCalls; };
+    const Case cases[] = {
+        {4, 0, {"DisableData"}},
+        {3, 0, {"DisableData", "SetRelay 0", "SetRelay -1"}},
+        {3, 1, {"DisableData"}},
+        {2, 0, {"DisableData", "SetRelay 0", "SetRelay -1"}},
+        {2, 1, {"DisableData", "ResetLink 252"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.interfaceType * 10 + c.viewMode);
+        FrameFixture f;
+        RecordingController controller;
+        g_controller = &controller;
+        g_interfaceType = c.interfaceType;
+        const QString folder = QString::fromLocal8Bit(g_programFolder);
+        QFile::remove(folder + "startup.sta");
+        QFile::remove(folder + "Preferences/default/Preferences.env");
+        for (const char* undo : {"UNDO1.STP", "UNDO3.STP", "UNDO1.xts"}) {
+            QFile u(folder + "Undo/" + undo);
+            ASSERT_TRUE(u.open(QIODevice::WriteOnly));
+        }
+        g_recentFileMenu[0] = "/data/first.stp";
+        g_recentFileMenu[1] = "/data/second.stp";
+        g_acquisitionRunning = 1;
+        g_viewMode = 0;
+        StartAcquisitionThread();
+        ASSERT_TRUE(AcquisitionThreadActive());
+        g_viewMode = c.viewMode;
+
+        f.frame.OnToolClick(124, {}, {});  // the default answer is Yes
+
+        EXPECT_TRUE(f.frame.ExitStarted());
+        EXPECT_FALSE(AcquisitionThreadActive());
+        EXPECT_EQ(controller.calls, c.controllerCalls);  // none of them while the worker ran
+        EXPECT_TRUE(QFileInfo::exists(folder + "startup.sta"));
+        EXPECT_TRUE(QFileInfo::exists(folder + "Preferences/default/Preferences.env"));
+        EXPECT_TRUE(QDir(folder + "Undo").entryList(QDir::Files).isEmpty());
+        EXPECT_EQ(GetProfileString(kProfileSection, kInitialDirKey), folder);
+        char machine[256];
+        ASSERT_EQ(ReadInitialDirFromRegistry(machine), 0);
+        EXPECT_EQ(QString::fromLocal8Bit(machine), folder);
+        EXPECT_EQ(GetProfileString(kRecentFileSection, "File1"), "/data/first.stp");
+        EXPECT_EQ(GetProfileString(kRecentFileSection, "File2"), "/data/second.stp");
+        g_viewMode = 0;
+    }
+}
+
+TEST(MainFrame, ViewOnlyExitAsksAboutChangedCalibrationAndKeepsThePreferenceFile)
+{
+    quorra_test::EnsureWidgetsApp();
+    FrameFixture f;
+    const QString folder = QString::fromLocal8Bit(g_programFolder);
+    const QString calibration = folder + "Hardware/default.stm";
+    QFile::remove(calibration);
+    QFile::remove(folder + "Preferences/default/Preferences.env");
+    g_viewOnly = 1;
+    g_interfaceType = 4;
+    g_settingsChanged = kCalibrationChanged;
+    f.boxes.QueueAnswer(kIdYes);  // terminate
+    f.boxes.QueueAnswer(kIdNo);   // do not save the calibration
+    f.frame.OnToolClick(124, {}, {});
+    ASSERT_EQ(f.boxes.Boxes().size(), 2u);
+    EXPECT_EQ(f.boxes.Boxes()[1].text,
+              "Calibration and/or approach parameter changed.\nDo you want to save these changes?");
+    EXPECT_FALSE(QFileInfo::exists(calibration));
+    EXPECT_FALSE(QFileInfo::exists(folder + "Preferences/default/Preferences.env"));
+    EXPECT_TRUE(QFileInfo::exists(folder + "startup.sta"));
+    g_viewOnly = 0;
+    g_settingsChanged = 0;
+}
+
+TEST(MainFrame, HandedOverFileOpensByItsExtensionOnlyWhileViewOnly)
+{
+    quorra_test::EnsureWidgetsApp();
+    FrameFixture f;
+    std::vector<std::string> opened;
+    auto text = [](const QString& s) { return s.toStdString(); };
+    g_dataFileOpeners.openSpectroscopy = [&](int slot, const QString& p) { opened.push_back("sps" + std::to_string(slot) + " " + text(p)); };
+    g_dataFileOpeners.loadRecording = [&](int slot, const QString& p) { opened.push_back("rec" + std::to_string(slot) + " " + text(p)); };
+    g_dataFileOpeners.openImage = [&](const QString& p) { opened.push_back("image " + text(p)); };
+    g_dataFileOpeners.printViewer = [&](int slot, bool recorder) { opened.push_back("print viewer" + std::to_string(slot) + (recorder ? " recorder" : "")); };
+    g_dataFileOpeners.printImage = [&] { opened.push_back("print image"); };
+
+    g_viewOnly = 0;
+    f.frame.HandOver(2, "/data/cell.ECH");
+    ASSERT_EQ(f.boxes.Boxes().size(), 1u);
+    EXPECT_EQ(f.boxes.Boxes()[0].text, "Please switch to VIEW mode to display\nor print images loaded from disk.");
+    EXPECT_TRUE(opened.empty());
+
+    g_viewOnly = 1;
+    struct Case { int code; const char* path; std::vector<std::string> expected; };
+    const Case cases[] = {
+        {2, "/data/Curve.IVS", {"sps0 /data/Curve.IVS"}},
+        {2, "/data/curve.ivs", {"sps0 /data/curve.ivs"}},
+        {2, "/data/cell.ech", {"sps1 /data/cell.ech"}},
+        {1, "/data/Curve.IVS", {"sps0 /data/Curve.IVS", "print viewer0"}},
+        {1, "/data/rec.XT1", {"rec0 /data/rec.XT1", "print viewer0 recorder"}},
+        {2, "/data/rec.xts", {"rec1 /data/rec.xts"}},
+        {1, "/data/runs.IVS/img.stp", {"image /data/runs.IVS/img.stp", "print image"}},
+        {3, "/data/img.stp", {}},
+    };
+    for (const Case& c : cases) {
+        opened.clear();
+        f.frame.HandOver(c.code, c.path);
+        EXPECT_EQ(opened, c.expected) << c.path;
+    }
+    g_viewOnly = 0;
+    g_dataFileOpeners = DataFileOpeners{};
+}
+
+TEST(MainFrame, MenuDropDownSetsViewAndModeStates)
+{
+    quorra_test::EnsureWidgetsApp();
+    FrameFixture f;
+    ToolBandBar& bar = *f.frame.m_activeBar;
+    f.frame.OnMenuDropDown(129);
+    EXPECT_FALSE(bar.IsChecked("MOD", 125));  // the frames are missing: nothing is updated
+    f.frame.CreateRenderingFrame();
+    f.frame.CreateScanControlFrame();
+    f.frame.CreateServoFrame();
+    f.frame.m_servoFrame->show();
+
+    struct Case { int viewOnly, highVoltage; char mode, sub; bool stm, afm, acafm, enabled; };
+    const Case cases[] = {
+        {0, 0, 'S', '0', true, false, false, true},
+        {0, 0, 'A', '0', false, true, false, true},
+        {0, 0, 'A', 'M', false, false, true, true},
+        {1, 0, 'S', '0', true, false, false, false},
+        {0, 1, 'S', '0', true, false, false, false},
+    };
+    for (const Case& c : cases) {
+        g_viewOnly = c.viewOnly;
+        g_highVoltageOn = c.highVoltage;
+        g_bufferTable[0]->op_mode = c.mode;
+        g_bufferTable[0]->sub_mode = c.sub;
+        f.frame.OnMenuDropDown(129);
+        EXPECT_EQ(bar.IsChecked("MOD", 125), c.stm);
+        EXPECT_EQ(bar.IsChecked("MOD", 128), c.afm);
+        EXPECT_EQ(bar.IsChecked("MOD", 127), c.acafm);
+        EXPECT_EQ(bar.IsEnabled("MOD", 125), c.enabled);
+        EXPECT_EQ(bar.IsChecked("MFL", 38), c.viewOnly == 1);
+        EXPECT_EQ(bar.IsChecked("MFL", 39), c.viewOnly == 0);
+        EXPECT_TRUE(bar.IsChecked("VIEW", 110));   // the servo frame is shown
+        EXPECT_FALSE(bar.IsChecked("VIEW", 17));   // the rendering frame is not
+    }
+    g_viewOnly = 0;
+    g_highVoltageOn = 0;
+}
