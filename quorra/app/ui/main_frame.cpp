@@ -299,7 +299,8 @@ void CMainFrameDlg::ExitProgram()
         WriteProfileString(QString::fromLatin1(kRecentFileSection), QStringLiteral("File%1").arg(i + 1),
                            i < recent.size() ? recent[i] : QString());
 
-    QCoreApplication::exit(0);
+    // Posted, so that the event loop ends once this handler has returned.
+    QMetaObject::invokeMethod(QCoreApplication::instance(), [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
 }
 
 void CMainFrameDlg::RaiseWindow(QWidget* window, bool desktopCheck, bool restore)

@@ -70,6 +70,9 @@ struct FrameFixture {
     }
     ~FrameFixture()
     {
+        // The exit posts the end of the event loop: let it end one, so no later test meets it.
+        if (frame.ExitStarted())
+            QCoreApplication::exec();
         g_shellWindows = ShellWindows{};
         for (auto& f : g_spectroscopyFrames)
             f = nullptr;
