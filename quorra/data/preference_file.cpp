@@ -18,6 +18,7 @@
 #include "data/microscope_file.h"
 #include "data/mode_banks.h"
 #include "data/scan_settings.h"
+#include "data/scanner_listing.h"
 #include "data/settings_io.h"
 #include "data/settings_names.h"
 #include "data/window_layout.h"
@@ -790,9 +791,7 @@ int LoadEnvironmentFile(BufferRecord** table, ScanSettings& settings, const char
                 }
                 continue;
             }
-            std::string chosen;
-            if (hooks.chooseScanner)
-                chosen = hooks.chooseScanner(FormatC(messages[m], name), extension);
+            const std::string chosen = ChooseScanner(FormatC(messages[m], name), extension);
             if (chosen.empty()) {
                 CallHook(hooks.setWaitCursor, false);
                 return -1;

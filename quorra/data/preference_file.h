@@ -34,8 +34,6 @@ int LoadEnvironmentFile(BufferRecord** table, ScanSettings& settings, const char
 // Window and controller work around a load. Each owner installs its entries; an empty entry is
 // skipped. Called on the user-interface thread only.
 struct PreferenceHooks {
-    // The scanner listing dialog: the chosen scanner name, empty when cancelled or none chosen.
-    std::function<std::string(const std::string& message, const char* extension)> chooseScanner;
     // Colour editor: load the current colour table quietly.
     std::function<void()> loadColorTable;
     // Servo Control page: its per-buffer displayed values become unknown.

@@ -8,6 +8,7 @@
 #include "data/data_folder.h"
 #include "data/header_values.h"
 #include "data/preference_file.h"
+#include "data/scanner_listing.h"
 #include "settings_test_support.h"
 #include "spectroscopy/spectroscopy_page.h"
 
@@ -402,21 +403,22 @@ TEST_F(PreferenceFileTest, FailuresAndVersions)
 
 TEST_F(PreferenceFileTest, MissingScannerIsChosenFromTheListing)
 {
-    std::vector<std::pair<std::string, std::string>> asked;
-    std::string answer;
-    PreferenceFileHooks().chooseScanner = [&](const std::string& message, const char* extension) {
-        asked.emplace_back(message, extension);
-        return answer;
-    };
+    TestScannerListBackEnd listing;
+    InstallScannerListBackEnd(&listing);
     PutPreferences("mode_section  AFM\r\nCal_file      gone\r\n");
     EXPECT_EQ(Load(), -1);
-    ASSERT_EQ(asked.size(), 1u);
-    EXPECT_EQ(asked[0].first, "AFM Scanner Calibration File not Found: gone. Please select ascanner from the following list.");
-    EXPECT_EQ(asked[0].second, "AFM");
+    ASSERT_EQ(listing.messages.size(), 1u);
+    EXPECT_EQ(listing.messages[0], "AFM Scanner Calibration File not Found: gone. Please select ascanner from the following list.");
+    EXPECT_EQ(listing.shownEntries[0], (std::vector<std::string>{"defaultACAFM.afm", "defaultAFM.afm"}));
 
-    answer = "defaultAFM";
+    // OK without a selection is no choice either.
+    listing.replies = {{1, -1}};
+    EXPECT_EQ(Load(), -1);
+
+    listing.replies = {{1, 1}};
     EXPECT_EQ(Load(), 0);
     EXPECT_STREQ(g_settingsFileNames.afmCalibration, "defaultAFM");
+    InstallScannerListBackEnd(nullptr);
 }
 
 TEST_F(PreferenceFileTest, WriterAlwaysWritesPreferencesEnv)

@@ -1,0 +1,106 @@
+// The scanner listing and controller definition windows on the offscreen platform.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <fstream>
+
+#include "data/scanner_listing.h"
+#include "data/settings_io.h"
+#include "data/settings_names.h"
+#include "data/ui/scanner_list_dialog.h"
+
+namespace quorra::test {
+namespace {
+
+QApplication* EnsureApp()
+{
+    if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance()))
+        return app;
+    static int argc = 1;
+    static char name[] = "data_tests_ui";
+    static char* argv[] = {name, nullptr};
+    return new QApplication(argc, argv);
+}
+
+// Runs `act` on the modal window that opens next.
+template <class Window, class Act>
+void WhenModalOpens(Act act)
+{
+    QTimer::singleShot(0, [act] {
+        auto* window = qobject_cast<Window*>(QApplication::activeModalWidget());
+        ASSERT_NE(window, nullptr);
+        act(window);
+    });
+}
+
+class ScannerListWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        EnsureApp();
+        ASSERT_TRUE(folder.isValid());
+        QDir().mkpath(folder.path() + "/Hardware");
+        for (const char* file : {"scan1.stm", "scan2.STM", "tube.afm"})
+            std::ofstream(folder.path().toStdString() + "/Hardware/" + file) << "last_entry    \r\n";
+        CopyField(g_programFolder, (folder.path().toStdString() + "/").c_str());
+        InstallScannerListWindow(nullptr);
+    }
+    void TearDown() override { InstallScannerListBackEnd(nullptr); }
+    QTemporaryDir folder;
+};
+
+TEST_F(ScannerListWindowTest, ShowsTheMessageAndTheFilesOfOneKind)
+{
+    QStringList shown;
+    QString message;
+    WhenModalOpens<ScannerListWindow>([&](ScannerListWindow* window) {
+        message = window->messageBox()->toPlainText();
+        for (int row = 0; row < window->fileList()->count(); ++row)
+            shown << window->fileList()->item(row)->text();
+        window->fileList()->setCurrentRow(1);
+        window->accept();
+    });
+    EXPECT_EQ(ChooseScanner("STM Scanner Calibration File not Found: x.", "STM"), "scan2");
+    EXPECT_EQ(shown, (QStringList{"scan1.stm", "scan2.STM"}));
+    EXPECT_EQ(message, "STM Scanner Calibration File not Found: x.");
+}
+
+TEST_F(ScannerListWindowTest, OkWithoutSelectionAndCancelChooseNothing)
+{
+    WhenModalOpens<ScannerListWindow>([](ScannerListWindow* window) { window->accept(); });
+    EXPECT_EQ(ChooseScanner("m", "AFM"), "");
+    WhenModalOpens<ScannerListWindow>([](ScannerListWindow* window) {
+        window->fileList()->setCurrentRow(0);
+        window->reject();
+    });
+    EXPECT_EQ(ChooseScanner("m", "AFM"), "");
+    EXPECT_STREQ(g_scannerListDlg.chosenName, "tube");
+}
+
+TEST_F(ScannerListWindowTest, ControllerDefinitionChoiceGivesPathAndName)
+{
+    std::ofstream(folder.path().toStdString() + "/Hardware/sim.def") << "last_entry    \r\n";
+    char path[255] = {};
+    char name[255] = {};
+    WhenModalOpens<QFileDialog>([this](QFileDialog* dialog) {
+        EXPECT_EQ(dialog->windowTitle(), "Open Controller Definition Files");
+        dialog->selectFile(folder.path() + "/Hardware/sim.def");
+        QMetaObject::invokeMethod(dialog, "accept");
+    });
+    EXPECT_EQ(ChooseControllerDefinitionFile(nullptr, path, name), 0);
+    EXPECT_STREQ(name, "sim");
+    EXPECT_EQ(std::string(path), folder.path().toStdString() + "/Hardware/sim.def");
+
+    WhenModalOpens<QFileDialog>([](QFileDialog* dialog) { dialog->reject(); });
+    EXPECT_EQ(ChooseControllerDefinitionFile(nullptr, path, name), -1);
+}
+
+}  // namespace
+}  // namespace quorra::test
