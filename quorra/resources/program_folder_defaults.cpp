@@ -1,0 +1,147 @@
+#include "resources/program_folder_defaults.h"
+
+#include <sys/stat.h>
+
+#include <cstring>
+#include <functional>
+
+#include "control/controller_base.h"
+#include "data/buffer_banks.h"
+#include "data/calibration_file.h"
+#include "data/controller_definition.h"
+#include "data/microscope_file.h"
+#include "data/preference_file.h"
+#include "data/scan_settings.h"
+#include "data/settings_io.h"
+#include "data/settings_names.h"
+#include "data/startup_file.h"
+#include "data/window_layout.h"
+
+namespace quorra {
+
+namespace {
+
+constexpr const char* kControllerDefinition = "simulation";
+
+bool Exists(const std::string& path)
+{
+    struct stat info;
+    return stat(path.c_str(), &info) == 0;
+}
+
+// Composition c shows kWindowCounts[c] image windows of 256 x 256 pixels in a grid, each in a
+// frame with room for its caption; the fit scales them to the Data Buffers window.
+constexpr int kWindowCounts[kCompositionCount] = {1, 2, 4, 6, 8, 9, 12, 16, 20, 3};
+
+void SetDefaultCompositions()
+{
+    WindowComposition& block = g_windowCompositions;
+    block = WindowComposition{};
+    constexpr float frameWidth = 300.0f, frameHeight = 330.0f, image = 256.0f;
+    for (int c = 0; c < kCompositionCount; ++c) {
+        const int n = kWindowCounts[c];
+        int columns = 1;
+        while (columns * columns < n)
+            ++columns;
+        const int rows = (n + columns - 1) / columns;
+        block.rects[c] = {0, 0, static_cast<int32_t>(columns * frameWidth), static_cast<int32_t>(rows * frameHeight)};
+        for (int w = 0; w < kWindowsPerComposition; ++w) {
+            float* e = block.windows[c * kWindowsPerComposition + w];
+            e[6] = -1.0f;
+            e[16] = 46.0f;
+            e[17] = -54.0f;
+            e[18] = -74.0f;
+            e[19] = -74.0f;
+            if (w >= n)
+                continue;
+            const float left = (w % columns) * frameWidth;
+            const float bottom = (w / columns + 1) * frameHeight;  // counted downwards
+            e[0] = 1.0f;
+            e[2] = left;
+            e[3] = bottom;
+            e[4] = frameWidth;
+            e[5] = frameHeight;
+            e[7] = left + (frameWidth - image) / 2;
+            e[8] = bottom - 22.0f;
+            e[9] = image;
+            e[10] = image;
+            e[11] = 100.0f;
+            e[12] = 100.0f;
+            e[13] = 1.0f;
+        }
+    }
+}
+
+// Tool windows placed for a 1600 x 1000 desktop: the Data Buffers window on the left, the
+// control windows on the right.
+void SetDefaultDesktop()
+{
+    for (DesktopSlot& slot : g_desktopLayout)
+        slot = {100, 100, 500, 400, 0};
+    g_desktopLayout[kDataBuffersSlot] = {0, 60, 1000, 1000, kShownFlag};
+    g_desktopLayout[1] = {1000, 60, 1600, 560, kShownFlag};    // Scan and Approach Control
+    g_desktopLayout[0] = {1000, 560, 1600, 860, kShownFlag};   // Servo Control
+    g_desktopLayout[10] = {1000, 860, 1600, 1000, kShownFlag}; // Buffer Assignment
+    g_desktopLayout[5] = {600, 100, 1000, 500, 0};             // Data Rendering
+}
+
+}  // namespace
+
+bool WriteDefaultProgramFolder(const std::string& folder, bool keepExisting)
+{
+    mkdir(folder.c_str(), 0755);
+    for (const char* sub : {"Hardware", "Preferences", "Preferences/default", "Colors", "Firmware", "Defaults",
+                            "Scripts", "Undo"})
+        mkdir((folder + sub).c_str(), 0755);
+    CopyField(g_programFolder, folder.c_str());
+
+    g_scanSettings = ScanSettings{};
+    InitBufferRecords();
+    InitSettingsDefaults();
+    InitIoCalibrationDefaults();
+    SetDefaultSettingsFileNames();
+    CopyField(g_settingsFileNames.controllerDefinition, kControllerDefinition);
+    ResetWindowLayout();
+    SetDefaultCompositions();
+    SetDefaultDesktop();
+    g_currentBuffer = 0;
+    // Every buffer of every bank its own group, numbered within its bank as the preference file
+    // expects.
+    for (int i = 0; i < kBufferRecordCount; ++i) {
+        g_bufferTable[i]->op_mode = 'S';
+        g_bufferTable[i]->Group_id = i % MaxBuffers;
+    }
+    // A fresh machine runs the simulated controller.
+    g_noController = 0;
+    g_controllerModel = 305;
+    g_interfaceType = 4;
+    g_acqVersionId = 0x4205;
+
+    bool written = true;
+    auto write = [&](const std::string& relative, const std::function<int()>& writer, int success) {
+        if (keepExisting && Exists(folder + relative))
+            return;
+        written = writer() == success && written;
+    };
+    BufferRecord& record = *g_bufferTable[0];
+    write("Hardware/default.stm", [&] { return SaveCalibrationFile(record, g_scanSettings, "default"); }, 0);
+    BufferRecord afm = record;
+    afm.op_mode = 'A';
+    write("Hardware/defaultAFM.afm", [&] { return SaveCalibrationFile(afm, g_scanSettings, "defaultAFM"); }, 0);
+    write("Hardware/defaultACAFM.afm", [&] { return SaveCalibrationFile(afm, g_scanSettings, "defaultACAFM"); }, 0);
+    write(std::string("Hardware/") + kControllerDefinition + ".def",
+          [&] { return SaveControllerDefinition(record, g_scanSettings, kControllerDefinition); }, 0);
+    write("Hardware/default.mic", [&] { return SaveMicroscopeFile(record, "default"); }, 0);
+    write("startup.sta", [&] {
+        return SaveStartupFile(g_bufferTable, g_scanSettings, g_windowCompositions, "", g_programFolder);
+    }, 0);
+    write("Preferences/default/Preferences.env",
+          [&] { return SaveEnvironmentFile(g_bufferTable, g_scanSettings, "default", ".env", 0); }, 0);
+    for (const char* layoutFolder : {"Preferences/default/", "Defaults/", ""}) {
+        write(std::string(layoutFolder) + "COMP.STA", [&] { return SaveLayoutFile(folder + layoutFolder); }, 1);
+    }
+    write("default.des", [&] { return SaveDesktopFile("", g_programFolder, "default"); }, 0);
+    return written;
+}
+
+}  // namespace quorra

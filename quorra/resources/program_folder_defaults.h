@@ -1,0 +1,14 @@
+#pragma once
+// The default program folder a fresh machine starts from: the settings folders and the start-up,
+// controller definition (the simulated controller), microscope definition, scanner calibration,
+// preference and layout files of a first start, each written by the program's own writer.
+#include <string>
+
+namespace quorra {
+
+// Writes the folders and files below `folder` (which must end with its separator); with
+// `keepExisting` a file that is already there is left as it is. Resets the program's records and
+// settings to their start-up defaults on the way. True when every file could be written.
+bool WriteDefaultProgramFolder(const std::string& folder, bool keepExisting);
+
+}  // namespace quorra

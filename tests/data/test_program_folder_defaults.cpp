@@ -1,0 +1,53 @@
+// The default program folder: every file of a first start reads back with the program's readers,
+// and the controller definition selects the simulated controller.
+#include "data/calibration_file.h"
+#include "resources/program_folder_defaults.h"
+#include "settings_test_support.h"
+
+namespace quorra::test {
+namespace {
+
+class ProgramFolderDefaultsTest : public SettingsTest {};
+
+TEST_F(ProgramFolderDefaultsTest, FirstStartFilesReadBackAndSelectTheSimulation)
+{
+    ASSERT_TRUE(WriteDefaultProgramFolder(root_, false));
+    for (const char* sub : {"Hardware", "Preferences/default", "Colors", "Firmware", "Defaults", "Scripts", "Undo"})
+        EXPECT_TRUE(QDir(QString::fromStdString(root_ + sub)).exists()) << sub;
+
+    // A fresh start, in the order start-up reads the files.
+    InitBufferRecords();
+    SetDefaultSettingsFileNames();
+    g_interfaceType = 2;
+    ASSERT_EQ(LoadStartupFile(g_bufferTable, g_scanSettings, g_windowCompositions, "", g_programFolder, false), 0);
+    EXPECT_STREQ(g_settingsFileNames.controllerDefinition, "simulation");
+    ASSERT_EQ(LoadControllerDefinition(g_bufferTable, g_scanSettings, g_settingsFileNames.controllerDefinition), 0);
+    EXPECT_EQ(g_interfaceType, 4);
+    EXPECT_EQ(g_controllerAbsent.load(), 0);
+    int32_t current = -1;
+    ASSERT_EQ(LoadEnvironmentFile(g_bufferTable, g_scanSettings, g_settingsFileNames.preferenceSet, current, 0,
+                                  ".env", 1),
+              0);
+    EXPECT_EQ(current, 0);
+    EXPECT_EQ(Buffer(0).op_mode, 'S');
+    ASSERT_EQ(LoadMicroscopeFile(g_bufferTable, g_settingsFileNames.microscopeDefinition), 0);
+    for (const char* folder : {"Preferences/default/", "Defaults/", ""})
+        EXPECT_EQ(LoadLayoutFile(root_ + folder), 1) << folder;
+    for (const char* bank : {"defaultAFM", "defaultACAFM"})
+        EXPECT_EQ(LoadCalibrationFile(g_bufferTable, bank, "AFM"), 0);
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{});
+    EXPECT_EQ(LoadDesktopFile("", g_programFolder, "default"), 0);
+    EXPECT_EQ(g_desktopLayout[kDataBuffersSlot].shown, kShownFlag);
+    EXPECT_EQ(g_windowCompositions.windows[0][0], 1.0f);
+}
+
+TEST_F(ProgramFolderDefaultsTest, KeepsFilesAlreadyThere)
+{
+    ASSERT_TRUE(WriteDefaultProgramFolder(root_, false));
+    Put("Hardware/simulation.def", "changed by the operator");
+    ASSERT_TRUE(WriteDefaultProgramFolder(root_, true));
+    EXPECT_EQ(Get("Hardware/simulation.def"), "changed by the operator");
+}
+
+}  // namespace
+}  // namespace quorra::test
