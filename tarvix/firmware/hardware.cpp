@@ -2,12 +2,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdarg>
+#include <cstring>
 #include <limits>
 
 #include "firmware/approach.h"
 #include "firmware/host_cmd.h"
 #include "firmware/image.h"
 #include "firmware/plot.h"
+#include "tarvix.h"
 
 namespace firmware {
 
@@ -183,6 +186,63 @@ void AddThisQuadlet(int32_t word) {
     HandleCommand(command);
     gReadingCommand = false;
   }
+}
+
+namespace {
+
+int SendDebugPiece(const char* text, int32_t length, bool hasArgument, int32_t argument) {
+  if (!TXActive()) return -4;
+  const int32_t textWords = length / 2 + (length & 1);
+  if (TXQueueFree() <= static_cast<uint32_t>(3 + textWords + (hasArgument ? 1 : 0))) return -5;
+  TXQueueLong(rcDebugText);
+  TXQueueLong(hasArgument ? 1 : 0);
+  TXQueueLong(length);
+  for (int32_t i = 0; i < length; i += 2) {
+    const uint32_t first = static_cast<uint8_t>(text[i]);
+    const uint32_t second = i + 1 < length ? static_cast<uint8_t>(text[i + 1]) : 0u;
+    TXQueueLong(static_cast<int32_t>((first << 16) | second));
+  }
+  if (hasArgument) TXQueueLong(argument);
+  return 0;
+}
+
+}  // namespace
+
+int HostLog(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  int result = 0;
+  const char* piece = format;
+  while (*piece != '\0' && result == 0) {
+    const char* end = piece;
+    char conversion = 0;
+    char lengthModifier = 0;
+    while (*end != '\0' && conversion == 0) {
+      if (*end++ != '%') continue;
+      if (*end == '%') {
+        ++end;
+        continue;
+      }
+      while (*end != '\0' && std::strchr("-+ #0123456789.", *end)) ++end;
+      while (*end == 'h' || *end == 'l') lengthModifier = *end++;
+      if (*end != '\0') conversion = *end++;
+    }
+    bool hasArgument = false;
+    int32_t argument = 0;
+    if (conversion != 0 && std::strchr("eEfgG", conversion)) {
+      argument = FloatToWord(static_cast<float>(va_arg(args, double)));
+      hasArgument = true;
+    } else if (conversion != 0 && std::strchr("diouxXc", conversion)) {
+      argument = lengthModifier == 'l' ? static_cast<int32_t>(va_arg(args, long)) : va_arg(args, int);
+      hasArgument = true;
+    } else if (conversion == 's' || conversion == 'p') {
+      va_arg(args, void*);
+    }
+    result = SendDebugPiece(piece, static_cast<int32_t>(end - piece), hasArgument, argument);
+    piece = end;
+  }
+  va_end(args);
+  return result;
 }
 
 uint32_t Corvan2IdleTask() { return 0x9F000000u; }

@@ -104,6 +104,15 @@ int32_t WriteToMicroscope(uint32_t address, uint32_t value);
 void WriteDualHardware(uint32_t value);
 void WriteSAuxInputConditioning(int32_t id, float value);
 
+// The firmware's debug channel to the host: the format is cut after each conversion and every
+// piece goes as one debug-text reply (code 256: argument flag, length in characters, the characters
+// two to a word with the first in the high half, then the argument word: a float's bits for e, E,
+// f, g, G, else an integer). A text or pointer argument (s, p) is not sent, the host shows such a
+// piece as it stands. Returns 0,
+// -4 while transmission is disabled, -5 when a piece finds the ring too full (it and the rest are
+// dropped).
+int HostLog(const char* format, ...);
+
 // Back to power-on values: slot, ring, converters, inputs, flags and pass counters.
 void ResetHardware();
 // The part of the board state that the start of the firmware's main loop sets up again.

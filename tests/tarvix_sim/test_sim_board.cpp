@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 
 #include "firmware/host_cmd.h"
 #include "firmware/response.h"
@@ -192,4 +193,42 @@ TEST(SimReplies, OddSampleCountsLeaveTheLastHighHalfEmpty) {
   EXPECT_EQ(words[2], 5);
   EXPECT_EQ(static_cast<uint32_t>(words[5]), 0xFFFE0001u);
   EXPECT_EQ(static_cast<uint32_t>(words[7]), 0x00000005u);
+}
+
+TEST(SimReplies, HostLogSendsOneDebugTextPerConversion) {
+  Board board;
+  EXPECT_EQ(fw::HostLog("x=%d", 5), -4);
+  EXPECT_FALSE(fw::TXQueueIsNotEmpty());
+  fw::gTransmitEnabled = true;
+  ASSERT_EQ(fw::HostLog("x=%d, %5.2f V%%, %s left", 5, 2.5, "text"), 0);
+  const auto words = board.DrainWords();
+  struct Piece {
+    int32_t flag;
+    std::string text;
+    int32_t argument;
+  };
+  std::vector<Piece> pieces;
+  for (size_t i = 0; i + 2 < words.size();) {
+    EXPECT_EQ(words[i], rcDebugText);
+    Piece piece{words[i + 1], "", 0};
+    const int32_t length = words[i + 2];
+    i += 3;
+    for (int32_t k = 0; k < length; ++k) {
+      const uint32_t word = static_cast<uint32_t>(words[i + static_cast<size_t>(k / 2)]);
+      piece.text += static_cast<char>(k % 2 == 0 ? (word >> 16) & 0xFF : word & 0xFF);
+    }
+    i += static_cast<size_t>(length / 2 + (length & 1));
+    if (piece.flag) piece.argument = words[i++];
+    pieces.push_back(piece);
+  }
+  ASSERT_EQ(pieces.size(), 4u);
+  EXPECT_EQ(pieces[0].text, "x=%d");
+  EXPECT_EQ(pieces[0].flag, 1);
+  EXPECT_EQ(pieces[0].argument, 5);
+  EXPECT_EQ(pieces[1].text, ", %5.2f");
+  EXPECT_EQ(AsFloat(pieces[1].argument), 2.5f);
+  EXPECT_EQ(pieces[2].text, " V%%, %s");
+  EXPECT_EQ(pieces[2].flag, 0);
+  EXPECT_EQ(pieces[3].text, " left");
+  EXPECT_EQ(pieces[3].flag, 0);
 }
