@@ -1,0 +1,72 @@
+// Feeds arbitrary bytes to the data file reader as a one-file binary file, a one-file text file
+// or a split set, through the same entry the open command uses. Any crash, hang or leak is a fault.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "data/buffer_banks.h"
+#include "data/comments_text.h"
+#include "data/data_file.h"
+#include "platform/message_service.h"
+
+namespace {
+
+// Answers every box as Enter would, without keeping the texts.
+class QuietMessages : public quorra::MessageService {
+ public:
+  int Show(const quorra::MessageBoxRequest& request) override { return quorra::DefaultResult(request); }
+};
+
+std::string Folder() {
+  static const std::string folder = [] {
+    std::string f = "/tmp/quorra_fuzz_" + std::to_string(::getpid()) + "/";
+    ::mkdir(f.c_str(), 0700);
+    return f;
+  }();
+  return folder;
+}
+
+void WriteFile(const std::string& path, const uint8_t* data, size_t size) {
+  if (FILE* f = std::fopen(path.c_str(), "wb")) {
+    std::fwrite(data, 1, size, f);
+    std::fclose(f);
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static QuietMessages messages;
+  quorra::InstallMessageService(&messages);
+  using namespace quorra;
+
+  InitBufferRecords();
+  for (int b = 0; b < MaxBuffers; ++b) {
+    g_bufferTable[b]->samples_y = 16;
+    g_bufferTable[b]->samples_x = 16;
+  }
+  StoreBufferCount(30);
+  AllocateBufferMemory();
+  ClearComments();
+
+  // The first byte chooses the form; the rest is the file.
+  const uint8_t form = size > 0 ? data[0] : 0;
+  if (size > 0) {
+    ++data;
+    --size;
+  }
+  const std::string base = Folder() + "case";
+  for (const char* ext : {".stp", ".dat", ".STD", ".TXT"}) std::remove((base + ext).c_str());
+  WriteFile(base + ((form & 1) ? ".dat" : ".stp"), data, size);
+  if (form & 2) WriteFile(base + ".STD", data, size);
+  if (form & 4) WriteFile(base + ".TXT", data, size);
+
+  int first = 0;
+  int last = 0;
+  DataFileEngine(nullptr, kLoadDataFile, first, last, (form & 8) == 0, (form & 16) != 0, g_bufferTable,
+                 g_scanSettings, "", Folder().c_str(), "case", (form & 32) ? (form >> 6) : -1);
+  return 0;
+}

@@ -1,0 +1,81 @@
+// Feeds arbitrary bytes to the preference-file and controller-definition readers through the same
+// entries start-up uses. The first byte chooses the reader and the mode the preference file is
+// read for. Any crash, hang or leak is a fault.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "data/buffer_banks.h"
+#include "data/controller_definition.h"
+#include "data/preference_file.h"
+#include "data/settings_io.h"
+#include "data/settings_names.h"
+#include "data/startup_file.h"
+#include "data/window_layout.h"
+#include "platform/message_service.h"
+
+namespace {
+
+class QuietMessages : public quorra::MessageService {
+ public:
+  int Show(const quorra::MessageBoxRequest& request) override { return quorra::DefaultResult(request); }
+};
+
+std::string Folder() {
+  static const std::string folder = [] {
+    std::string f = "/tmp/quorra_settings_fuzz_" + std::to_string(::getpid()) + "/";
+    for (const char* sub : {"", "Hardware", "Preferences", "Preferences/case"}) ::mkdir((f + sub).c_str(), 0700);
+    // The scanner files a preference file names by default, so that its load runs to the end.
+    for (const char* scanner : {"default.stm", "defaultAFM.afm", "defaultACAFM.afm"}) {
+      if (FILE* file = std::fopen((f + "Hardware/" + scanner).c_str(), "wb")) {
+        std::fputs("last_entry    \r\n", file);
+        std::fclose(file);
+      }
+    }
+    return f;
+  }();
+  return folder;
+}
+
+void WriteFile(const std::string& path, const uint8_t* data, size_t size) {
+  if (FILE* f = std::fopen(path.c_str(), "wb")) {
+    std::fwrite(data, 1, size, f);
+    std::fclose(f);
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static QuietMessages messages;
+  quorra::InstallMessageService(&messages);
+  using namespace quorra;
+
+  CopyField(g_programFolder, Folder().c_str());
+  SetDefaultSettingsFileNames();
+  InitBufferRecords();
+  InitSettingsDefaults();
+  ResetWindowLayout();
+  g_currentBuffer = 0;
+
+  const uint8_t choice = size > 0 ? data[0] : 0;
+  if (size > 0) {
+    ++data;
+    --size;
+  }
+  if (choice & 1) {
+    WriteFile(Folder() + "Hardware/case.def", data, size);
+    char name[256] = "case.def";
+    LoadControllerDefinition(g_bufferTable, g_scanSettings, name);
+  } else {
+    WriteFile(Folder() + "Preferences/case/Preferences.env", data, size);
+    const char modes[3] = {'S', 'A', 0};
+    g_bufferTable[0]->op_mode = modes[(choice >> 1) % 3];
+    int32_t current = 0;
+    LoadEnvironmentFile(g_bufferTable, g_scanSettings, "case", current, 0, ".env", (choice >> 3) & 1);
+  }
+  return 0;
+}
