@@ -344,3 +344,21 @@ TEST(SimScanBounds, ASingleLineImageScansWithoutANonFiniteOutput) {
   for (float output : fw::gNormalOutputs) EXPECT_TRUE(std::isfinite(output));
   EXPECT_TRUE(std::isfinite(fw::y_lookup(0)));
 }
+
+TEST(SimScanGeometry, RunInAndRunOutSlowTheTipLinearlyToRestAtTheTableEnds) {
+  Board board;
+  board.Send({ccResolution, 8, 8});
+  board.Send({ccScanParameter, 1, F(0.5f)});  // run-in of 4 indexes at each end
+  const auto& p = fw::ScanParameters;
+  ASSERT_EQ(p.xRunIn, 4);
+  EXPECT_EQ(p.lastXIndex, 8 - 1 + 2 * 4);
+  const float step = fw::calc_x_position_in_dac_units(10.0f / 8.0f);
+  const float* x = fw::XScanLookup;
+  EXPECT_EQ(x[0], 0.0f);
+  // Steps between consecutive indexes: 0, 1/4, 1/2, 3/4 of a pixel in the run-in, whole pixels
+  // across the image, and the mirror image in the run-out.
+  const float expected[16] = {0, 0.25f, 0.5f, 0.75f, 1, 1, 1, 1, 1, 1, 1, 1, 0.75f, 0.5f, 0.25f, 0};
+  for (int i = 0; i < 16; ++i) EXPECT_NEAR(x[i + 1] - x[i], expected[i] * step, 0.01f) << i;
+  // The corner moves back by half of the run-in's length.
+  EXPECT_NEAR(fw::x_start_in_dac_units, -0.5f * 1.5f * step, 0.01f);
+}
