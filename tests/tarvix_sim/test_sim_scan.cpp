@@ -362,3 +362,22 @@ TEST(SimScanGeometry, RunInAndRunOutSlowTheTipLinearlyToRestAtTheTableEnds) {
   // The corner moves back by half of the run-in's length.
   EXPECT_NEAR(fw::x_start_in_dac_units, -0.5f * 1.5f * step, 0.01f);
 }
+
+TEST(SimScanRun, AFullTransmitRingHoldsTheScanInsteadOfLosingLines) {
+  Board board;
+  SetUpScan(board, 16, 200, {{0, kXImage}}, {{0, 1}});
+  board.Send({ccScan, 1});
+  board.Drain();
+  // Leave exactly the reserved room free: (16 + 4) x 1 + 110 words.
+  const uint32_t reserved = static_cast<uint32_t>(fw::ReservedScanBufferSpace + fw::ReservedLinBufferSpace);
+  while (fw::TXQueueFree() > reserved) fw::TXQueueLong(0);
+  const fw::ScanStateRecord held = fw::ScanState;
+  board.Pass(5000);
+  EXPECT_EQ(fw::ScanState.xIndex, held.xIndex);
+  EXPECT_EQ(fw::ScanState.lineIndex, held.lineIndex);
+  board.DrainWords();
+  const auto frame = RunFrame(board);
+  int lines = 0;
+  for (const Reply& reply : frame) lines += reply.code == rcScanLine;
+  EXPECT_EQ(lines, 16);
+}
