@@ -2,6 +2,8 @@
 
 #include <QObject>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "app/app_windows.h"
 #include "app/message_boxes.h"
@@ -145,4 +147,22 @@ TEST_F(MessageBoxes, UnscriptedBoxesAnswerWithTheirDefaultButton)
     EXPECT_EQ(answer, 'O');
     EXPECT_EQ(AskYesNoCancel(nullptr, "Save group?"), kIdYes);
     EXPECT_EQ(AskOkCancel(nullptr, "Delete?"), kIdOk);
+}
+
+TEST_F(MessageBoxes, BoxesRaisedFromSeveralThreadsAreEachRecordedOnce)
+{
+    constexpr int kThreads = 4;
+    constexpr int kBoxesEach = 50;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([] {
+            for (int i = 0; i < kBoxesEach; ++i)
+                EXPECT_EQ(ShowWarning(nullptr, "Error communicating with controller"), kIdOk);
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    const auto boxes = m_service.Boxes();
+    ASSERT_EQ(boxes.size(), static_cast<size_t>(kThreads * kBoxesEach));
+    for (const auto& box : boxes)
+        EXPECT_EQ(box.owner, &m_mainWindow);
 }
