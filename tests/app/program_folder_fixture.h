@@ -29,6 +29,13 @@ struct ProgramFolderOptions {
     bool withPreferenceFile = true;
 };
 
+// Group ids count within each bank, as the preference file stores them.
+inline void CountGroupsWithinBanks()
+{
+    for (int i = 0; i < quorra::kBufferRecordCount; ++i)
+        quorra::g_bufferTable[i]->Group_id = i % quorra::MaxBuffers;
+}
+
 inline void SetProgramFolderText(const QString& folder)
 {
     const QByteArray f = (QDir(folder).absolutePath() + "/").toLocal8Bit();
@@ -65,8 +72,7 @@ inline void WriteProgramFolder(const QString& folder, const ProgramFolderOptions
         g_bufferTable[0]->sub_mode = sc.sub;
         SaveCalibrationFile(*g_bufferTable[0], g_scanSettings, sc.name);
     }
-    for (int i = 0; i < kBufferRecordCount; ++i)
-        g_bufferTable[i]->Group_id = i % MaxBuffers;  // group ids count within each bank
+    CountGroupsWithinBanks();
     if (o.withPreferenceFile)
         SaveEnvironmentFile(g_bufferTable, g_scanSettings, "default", ".env", 0);
     SaveLayoutFile(std::string(g_programFolder) + "Preferences/default/");

@@ -32,7 +32,9 @@
 #include "control/acquisition_timers.h"
 #include "control/controller_base.h"
 #include "control/controller_state.h"
+#include "control/buffer_data.h"
 #include "control/group_enable.h"
+#include "data/controller_definition.h"
 #include "data/buffer_banks.h"
 #include "data/calibration_file.h"
 #include "data/microscope_file.h"
@@ -394,6 +396,11 @@ void CMainFrameDlg::RunCommand(MainCommand command)
         SaveEnvironmentFile(g_bufferTable, g_scanSettings, g_settingsFileNames.preferenceSet, ".env", 1);
         break;
     case MainCommand::DesktopSaveAs: DesktopSaveAs(); break;
+    case MainCommand::ReloadPreferenceSet: ReloadPreferenceSet(); break;
+    case MainCommand::LeaveViewOnly:
+        if (g_viewOnly)
+            LeaveViewOnly();
+        break;
     case MainCommand::ReloadDesktop:
         LoadDesktopFile("", g_programFolder, g_settingsFileNames.desktop);
         break;
@@ -426,9 +433,7 @@ void CMainFrameDlg::RunCommand(MainCommand command)
     case MainCommand::CreatePreferenceSet:
     case MainCommand::Setup:
     case MainCommand::EnterViewOnly:
-    case MainCommand::LeaveViewOnly:
     case MainCommand::SwitchEcCell:
-    case MainCommand::ReloadPreferenceSet:
     case MainCommand::EditSpsProfile:
     case MainCommand::EditEcProfile:
     case MainCommand::CalibrationGuide:
@@ -583,4 +588,124 @@ void CMainFrameDlg::HandOver(int code, const QString& path)
     if (code != kHandOverOpen && code != kHandOverPrint)
         return;
     OpenDataFileByKind(path, code == kHandOverPrint);
+}
+
+void CMainFrameDlg::TakeCurrentBufferFromFile(int32_t index)
+{
+    if (index == g_currentBuffer) {
+        if (!g_highVoltageOn)
+            EnableGroupOnController(g_currentBuffer);
+    } else if (index >= 0 && index < MaxBuffers) {
+        SetCurrentBuffer(index, false);
+    }
+}
+
+namespace {
+
+// What a preference load may change that decides whether the sample memory must be rebuilt.
+struct ResolutionState {
+    ScanSettings settings;
+    int32_t columns0, columns1;
+    static ResolutionState Now()
+    {
+        return {g_scanSettings, g_bufferTable[0]->samples_x, g_bufferTable[1]->samples_x};
+    }
+    bool Differs(const ResolutionState& o) const
+    {
+        return settings.buffer_mode != o.settings.buffer_mode || columns0 != o.columns0 || columns1 != o.columns1;
+    }
+};
+
+void RebuildSampleMemory()
+{
+    AllocateBufferMemory();
+    for (int i = 0; i < MaxBuffers; ++i) {
+        StoreValidCount(*g_bufferTable[i], 0);
+        g_bufferTable[i]->buffername[0] = '\0';
+    }
+    RepairGroupLayout();
+}
+
+}  // namespace
+
+void CMainFrameDlg::ReloadPreferenceSet()
+{
+    if (LoadScanning()) {
+        g_controller->DefineScan(0);
+        WaitKeepingWindowsPainted(2000);
+    }
+    ClearControllerEnabledFlags();
+    UpdateEnableTool();
+
+    const char oldLetter = g_bufferTable[0]->op_mode;
+    const char oldSub = g_bufferTable[0]->sub_mode;
+    const int oldDevice = static_cast<int>(g_approachParameters[0].values[0]);
+    const ResolutionState before = ResolutionState::Now();
+
+    int32_t selected = g_currentBuffer;
+    if (LoadEnvironmentFile(g_bufferTable, g_scanSettings, g_settingsFileNames.preferenceSet, selected, 0, ".env", 1)
+        != 0) {
+        ShowWarning(MainFrameWindow(), "Unable to load Preference File");
+        return;
+    }
+    TakeCurrentBufferFromFile(selected);
+
+    if (ResolutionState::Now().Differs(before)) {
+        if (!AnyBufferHasData()
+            || AskOkCancel(MainFrameWindow(), "Do you want to use the scan resolution\nassociated with the new "
+                                              "Preference File?\nImage data will be lost.")
+                   == kIdOk) {
+            RebuildSampleMemory();
+        } else {
+            g_scanSettings.buffer_mode = before.settings.buffer_mode;
+            g_scanSettings.buffer_arg_1 = before.settings.buffer_arg_1;
+            g_scanSettings.uniform_groups = before.settings.uniform_groups;
+            g_bufferTable[0]->samples_x = g_bufferTable[0]->samples_y = before.columns0;
+            for (int i = 1; i < MaxBuffers; ++i)
+                g_bufferTable[i]->samples_x = g_bufferTable[i]->samples_y = before.columns1;
+        }
+    }
+
+    int result = 0;
+    const int device = static_cast<int>(g_approachParameters[0].values[0]);
+    SwitchMicroscopeMode(oldLetter, oldSub, g_bufferTable[0]->op_mode, g_bufferTable[0]->sub_mode,
+                         device != oldDevice ? 1 : 0, &result);
+    int mask = 0;
+    ClampScanAreasToRange(mask);
+    RefreshToolbars();
+}
+
+void CMainFrameDlg::LeaveViewOnly()
+{
+    g_viewOnly = 0;
+    LoadControllerDefinition(g_bufferTable, g_scanSettings, g_settingsFileNames.controllerDefinition);
+    LoadStartupFile(g_bufferTable, g_scanSettings, g_windowCompositions, "", g_programFolder, false);
+    const ResolutionState before = ResolutionState::Now();
+
+    if (g_viewMode.load()) {
+        g_viewMode = 0;
+        g_controller->Connect();
+        if (g_viewMode.load()) {
+            g_viewOnly = 1;  // no controller answered
+            return;
+        }
+        g_controller->SetRelay(g_highVoltageOn ? 1 : 0);
+        g_controller->EnableData();
+        g_acquisitionRunning = 1;
+        StartAcquisitionThread();
+    }
+
+    int32_t selected = g_currentBuffer;
+    if (LoadEnvironmentFile(g_bufferTable, g_scanSettings, g_settingsFileNames.preferenceSet, selected, 0, ".bak", 1)
+        == 0)
+        TakeCurrentBufferFromFile(selected);
+
+    if (ResolutionState::Now().Differs(before))
+        RebuildSampleMemory();
+
+    int result = 0;
+    SwitchMicroscopeMode(0, 0, 0, 0, 0, &result);
+    EnableGroupOnController(g_currentBuffer);
+    g_controller->DefineBoolParameter(10, g_scanSettings.hold_slow);
+    activateWindow();
 }

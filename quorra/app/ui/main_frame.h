@@ -97,6 +97,10 @@ private:
     void ToggleWindow(QWidget* window);
     void SwitchMode(char letter, char subMode, bool setSubMode);
     void DesktopSaveAs();
+    void ReloadPreferenceSet();
+    void LeaveViewOnly();
+    // Takes the current buffer a preference file named, as the reload and the return to live do.
+    void TakeCurrentBufferFromFile(int32_t index);
     void LoadDefaultDesktop();
 
     bool m_exitRun = false;

@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <algorithm>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "control/controller_state.h"
 #include "control/group_enable.h"
 #include "data/buffer_banks.h"
+#include "data/preference_file.h"
 #include "data/settings_names.h"
 #include "data/view_only_state.h"
 #include "platform/dialog_service.h"
@@ -330,4 +332,46 @@ TEST(MainFrame, MenuDropDownSetsViewAndModeStates)
     }
     g_viewOnly = 0;
     g_highVoltageOn = 0;
+}
+
+TEST(MainFrame, ReloadOfThePreferenceSetAsksBeforeDroppingImageData)
+{
+    quorra_test::EnsureWidgetsApp();
+    struct Case { bool withData; int answer; int32_t columnsAfter; bool asked; bool emptied; };
+    const Case cases[] = {
+        {false, 0, 128, false, true},      // nothing to lose: no question
+        {true, kIdOk, 128, true, true},
+        {true, kIdCancel, 256, true, false},  // the old resolution and the data stay
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.withData * 10 + c.answer);
+        FrameFixture f;
+        // The stored set scans 128 columns; the live buffers hold 256.
+        g_bufferTable[0]->samples_x = g_bufferTable[0]->samples_y = 128;
+        quorra_test::CountGroupsWithinBanks();
+        ASSERT_EQ(SaveEnvironmentFile(g_bufferTable, g_scanSettings, "default", ".env", 0), 0);
+        g_bufferTable[0]->samples_x = g_bufferTable[0]->samples_y = 256;
+        AllocateBufferMemory();
+        StoreValidCount(*g_bufferTable[0], c.withData ? 10 : 0);
+        if (c.answer)
+            f.boxes.QueueAnswer(c.answer);
+
+        f.frame.OnToolClick(62, {}, {});
+
+        const auto& boxes = f.boxes.Boxes();
+        const bool asked = std::any_of(boxes.begin(), boxes.end(), [](const MessageBoxRequest& b) {
+            return b.text == "Do you want to use the scan resolution\nassociated with the new Preference File?\n"
+                             "Image data will be lost.";
+        });
+        EXPECT_EQ(asked, c.asked);
+        EXPECT_EQ(g_bufferTable[0]->samples_x, c.columnsAfter);
+        EXPECT_EQ(LoadValidCount(*g_bufferTable[0]) == 0, c.emptied);
+        FreeBufferMemory();
+    }
+
+    FrameFixture f;
+    QFile::remove(QString::fromLocal8Bit(g_programFolder) + "Preferences/default/Preferences.env");
+    f.frame.OnToolClick(62, {}, {});
+    ASSERT_FALSE(f.boxes.Boxes().empty());
+    EXPECT_EQ(f.boxes.Boxes().back().text, "Unable to load Preference File");
 }
