@@ -4,9 +4,12 @@
 // fail with a message, never write outside a buffer.
 #include <QDateTime>
 
+#include <bit>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/message_boxes.h"
@@ -38,13 +41,34 @@ constexpr const char* kReadError = "Parameterfile read error:\nRead past end of 
 constexpr int64_t kScratchSamples = kSampleMemoryBudget / 2;  // the 4 MB scratch block
 constexpr int kMaxGridPoints = 2048;
 
-// Key matching against an unpadded key literal.
-bool Is(const char* line, const char* key) {
-  char padded[kKeyLength + 1];
-  std::memset(padded, ' ', kKeyLength);
-  padded[kKeyLength] = 0;
-  std::memcpy(padded, key, std::strlen(key));
-  return KeyMatches(line, padded);
+// The key field of a line without its padding blanks; empty for a line shorter than a key, which
+// never matches. Comparing it with an unpadded key is the same as comparing the padded 14
+// characters, and far cheaper than building the padded key for every candidate.
+std::string_view KeyField(const char* line) {
+  if (strnlen(line, kKeyLength) < static_cast<size_t>(kKeyLength)) return {};
+  std::string_view key(line, kKeyLength);
+  while (!key.empty() && key.back() == ' ') key.remove_suffix(1);
+  return key;
+}
+
+bool Is(std::string_view key, const char* name) { return key == name; }
+
+// The "%f" value at column 14 (0 when there is none). std::from_chars reads in no locale at all,
+// and a header holds thousands of these, so it stands in for a scanf per line.
+bool ParseFloat(const char* line, float& value) {
+  const char* p = std::strlen(line) > static_cast<size_t>(kKeyLength) ? line + kKeyLength : "";
+  while (*p == ' ' || *p == '\t') ++p;
+  if (*p == '+') ++p;
+  const char* end = p + std::strlen(p);
+  float v = 0.0f;
+  const auto result = std::from_chars(p, end, v, std::chars_format::general);
+  if (result.ec != std::errc()) return false;
+  value = v;
+  return true;
+}
+void FloatValue(const char* line, float& value) {
+  value = 0.0f;
+  ParseFloat(line, value);
 }
 
 const char* ValueOf(const char* line) {
@@ -121,6 +145,7 @@ int ReadDataFileHeader(const std::string& path, int first, int single, bool want
 
   HeaderState st;
   st.current = st.context = first;
+  const double loadMoment = OleDateNow();
   int approachLines = 0;
   int biasLine = 0;  // next series buffer whose bias follows on a continuation line
   for (;;) {
@@ -136,28 +161,29 @@ int ReadDataFileHeader(const std::string& path, int first, int single, bool want
     approachLines = 0;
     if (biasLine > 0 && continuation) {
       float bias = 0.0f;
-      ReadFloatValue(line, bias);
+      FloatValue(line, bias);
       g_bufferTable[biasLine]->tip_bias = bias;
       biasLine = biasLine < static_cast<int>(settings.buffer_arg_1) ? biasLine + 1 : 0;
       continue;
     }
     biasLine = 0;
-    if (Is(line, "last_entry")) break;
+    const std::string_view key = KeyField(line);
+    if (Is(key, "last_entry")) break;
 
     BufferRecord& cur = *g_bufferTable[st.current];
     BufferRecord& ctx = *g_bufferTable[st.context];
     const char* value = ValueOf(line);
 
-    if (Is(line, "software")) {
+    if (Is(key, "software")) {
       if (!SoftwareAccepted(value, info)) return 1;
       st.softwareSeen = true;
       // Every accepted software line carries its version ("RA2002R 5.3"), the program's own
       // files included; a line without a number counts as version 0.
-      char key[64];
+      char name[64];
       char program[64];
       float version = 0.0f;
-      if (ScanC(line, "%63s %63s %f", key, program, &version) == 3) info.version = version;
-    } else if (Is(line, "buffer_id")) {
+      if (ScanC(line, "%63s %63s %f", name, program, &version) == 3) info.version = version;
+    } else if (Is(key, "buffer_id")) {
       if (single != -1) continue;
       int32_t id = 0;
       ReadIntValue(line, id);
@@ -173,44 +199,44 @@ int ReadDataFileHeader(const std::string& path, int first, int single, bool want
       t.driftcorrectO = 0;
       t.hist_equal = 0;
       ClearFilterHistory(st.current);
-      t.image_id_ole = OleDateNow();
+      t.image_id_ole = loadMoment;
       ++info.blocks;
-    } else if (Is(line, "Data_type")) {
+    } else if (Is(key, "Data_type")) {
       if (std::strstr(value, "attached")) info.attached = true;
-    } else if (Is(line, "op_mode")) {
+    } else if (Is(key, "op_mode")) {
       cur.op_mode = std::strstr(value, "AFM") ? 'A' : 'S';
-    } else if (Is(line, "sub_mode")) {
+    } else if (Is(key, "sub_mode")) {
       cur.sub_mode = value[0];
-    } else if (Is(line, "buffername")) {
+    } else if (Is(key, "buffername")) {
       ReadTextValue(line, cur.buffername, sizeof cur.buffername);
-    } else if (Is(line, "hysteresis_x")) {
-      ReadCalibrationValue(cur.calibration.values, line, kCalHysteresisX);
-    } else if (Is(line, "hysteresis_y")) {
-      ReadCalibrationValue(cur.calibration.values, line, kCalHysteresisY);
-    } else if (Is(line, "Parameter_18")) {
-      ReadCalibrationValue(cur.calibration.values, line, 18);
-    } else if (Is(line, "histogr_thresh")) {
-      ReadFloatValue(line, cur.histogr_thresh);
+    } else if (Is(key, "hysteresis_x")) {
+      ParseFloat(line, cur.calibration.values[kCalHysteresisX]);
+    } else if (Is(key, "hysteresis_y")) {
+      ParseFloat(line, cur.calibration.values[kCalHysteresisY]);
+    } else if (Is(key, "Parameter_18")) {
+      ParseFloat(line, cur.calibration.values[18]);
+    } else if (Is(key, "histogr_thresh")) {
+      FloatValue(line, cur.histogr_thresh);
       if (cur.histogr_thresh <= 0.0f) cur.histogr_thresh = 5.0f;
-    } else if (Is(line, "stm_log_on")) {
+    } else if (Is(key, "stm_log_on")) {
       ReadBoolByte(line, cur.stm_log_on);
-    } else if (Is(line, "rt_smooth")) {
+    } else if (Is(key, "rt_smooth")) {
       ReadBoolByte(line, cur.rt_smooth);
-    } else if (Is(line, "rt_median")) {
+    } else if (Is(key, "rt_median")) {
       ReadBoolByte(line, cur.rt_median);
-    } else if (Is(line, "square_scan")) {
+    } else if (Is(key, "square_scan")) {
       ReadBoolByte(line, cur.square_scan);
-    } else if (Is(line, "3D_birds_view")) {
+    } else if (Is(key, "3D_birds_view")) {
       ReadBoolByte(line, cur.view3d_birds_view);
-    } else if (Is(line, "3D_draw_ax")) {
+    } else if (Is(key, "3D_draw_ax")) {
       uint8_t v = 0;
       ReadByteValue(line, v);
       cur.view3d_draw_ax = static_cast<int8_t>(v);
-    } else if (Is(line, "Approach_par")) {
+    } else if (Is(key, "Approach_par")) {
       approachLines = 20;  // data files never change the approach settings
-    } else if (Is(line, "buffer_mode")) {
+    } else if (Is(key, "buffer_mode")) {
       ReadIntValue(line, settings.buffer_mode);
-    } else if (Is(line, "buffer_arg_1")) {
+    } else if (Is(key, "buffer_arg_1")) {
       if (settings.buffer_mode == 1) {
         int32_t last = 0;
         ReadIntValue(line, last);
@@ -220,7 +246,7 @@ int ReadDataFileHeader(const std::string& path, int first, int single, bool want
         }
         settings.buffer_arg_1 = static_cast<float>(last);
       }
-    } else if (Is(line, "buffer_arg_2")) {
+    } else if (Is(key, "buffer_arg_2")) {
       if (settings.buffer_mode == 1) {
         ReadIntValue(line, info.seriesSize);
         if (!FitsBudget(info.seriesSize, info.seriesSize)) {
@@ -228,7 +254,7 @@ int ReadDataFileHeader(const std::string& path, int first, int single, bool want
           return 1;
         }
       }
-    } else if (Is(line, "append_iv")) {
+    } else if (Is(key, "append_iv")) {
       // An older block of spectroscopy settings: two integer and three float lines follow,
       // read and ignored.
       for (int i = 0; i < 5; ++i) {
@@ -237,95 +263,95 @@ int ReadDataFileHeader(const std::string& path, int first, int single, bool want
           return 1;
         }
       }
-    } else if (Is(line, "setpoint")) {
-      ReadFloatValue(line, cur.setpoint);
-    } else if (Is(line, "BiasAppliedTo")) {
+    } else if (Is(key, "setpoint")) {
+      FloatValue(line, cur.setpoint);
+    } else if (Is(key, "BiasAppliedTo")) {
       ReadIntValue(line, cur.BiasAppliedTo);
-    } else if (Is(line, "source_mode")) {
+    } else if (Is(key, "source_mode")) {
       ReadIntValue(line, cur.source_mode);
-    } else if (Is(line, "scan_dir")) {
+    } else if (Is(key, "scan_dir")) {
       ReadIntValue(line, cur.scan_dir);
-    } else if (Is(line, "line_freq")) {
-      ReadFloatValue(line, cur.line_freq);
-    } else if (Is(line, "y_mod_offset")) {
-      ReadFloatValue(line, cur.y_mod_offset);
-    } else if (Is(line, "servo_range")) {
-      ReadFloatValue(line, cur.servo_range);
-    } else if (Is(line, "p_servo_gain")) {
-      ReadFloatValue(line, cur.p_servo_gain);
-    } else if (Is(line, "3D_height")) {
-      ReadFloatValue(line, cur.view3d_height);
-    } else if (Is(line, "3D_z_scaling")) {
-      ReadFloatValue(line, cur.view3d_z_scaling);
-    } else if (Is(line, "3D_lightfrac")) {
-      ReadFloatValue(line, cur.view3d_lightfrac);
-    } else if (Is(line, "3D_heightfrac")) {
-      ReadFloatValue(line, cur.view3d_heightfrac);
-    } else if (Is(line, "3D_lightrot_x")) {
-      ReadFloatValue(line, cur.view3d_lightrot[0]);
-    } else if (Is(line, "3D_lightrot_y")) {
-      ReadFloatValue(line, cur.view3d_lightrot[1]);
-    } else if (Is(line, "3D_lightrot_z")) {
-      ReadFloatValue(line, cur.view3d_lightrot[2]);
-    } else if (Is(line, "3D_xyzrot_x")) {
-      ReadFloatValue(line, cur.view3d_xyzrot[0]);
-    } else if (Is(line, "3D_xyzrot_y")) {
-      ReadFloatValue(line, cur.view3d_xyzrot[1]);
-    } else if (Is(line, "3D_xyzrot_z")) {
-      ReadFloatValue(line, cur.view3d_xyzrot[2]);
-    } else if (Is(line, "3D_resolution")) {
+    } else if (Is(key, "line_freq")) {
+      FloatValue(line, cur.line_freq);
+    } else if (Is(key, "y_mod_offset")) {
+      FloatValue(line, cur.y_mod_offset);
+    } else if (Is(key, "servo_range")) {
+      FloatValue(line, cur.servo_range);
+    } else if (Is(key, "p_servo_gain")) {
+      FloatValue(line, cur.p_servo_gain);
+    } else if (Is(key, "3D_height")) {
+      FloatValue(line, cur.view3d_height);
+    } else if (Is(key, "3D_z_scaling")) {
+      FloatValue(line, cur.view3d_z_scaling);
+    } else if (Is(key, "3D_lightfrac")) {
+      FloatValue(line, cur.view3d_lightfrac);
+    } else if (Is(key, "3D_heightfrac")) {
+      FloatValue(line, cur.view3d_heightfrac);
+    } else if (Is(key, "3D_lightrot_x")) {
+      FloatValue(line, cur.view3d_lightrot[0]);
+    } else if (Is(key, "3D_lightrot_y")) {
+      FloatValue(line, cur.view3d_lightrot[1]);
+    } else if (Is(key, "3D_lightrot_z")) {
+      FloatValue(line, cur.view3d_lightrot[2]);
+    } else if (Is(key, "3D_xyzrot_x")) {
+      FloatValue(line, cur.view3d_xyzrot[0]);
+    } else if (Is(key, "3D_xyzrot_y")) {
+      FloatValue(line, cur.view3d_xyzrot[1]);
+    } else if (Is(key, "3D_xyzrot_z")) {
+      FloatValue(line, cur.view3d_xyzrot[2]);
+    } else if (Is(key, "3D_resolution")) {
       ReadIntValue(line, cur.view3d_resolution);
-    } else if (Is(line, "3D_color_mode")) {
+    } else if (Is(key, "3D_color_mode")) {
       ReadIntValue(line, cur.view3d_color_mode);
-    } else if (Is(line, "3D_draw_mode")) {
+    } else if (Is(key, "3D_draw_mode")) {
       ReadIntValue(line, cur.view3d_draw_mode);
-    } else if (Is(line, "collect_mode")) {
+    } else if (Is(key, "collect_mode")) {
       ReadIntValue(line, cur.collect_mode);
-    } else if (Is(line, "modulation")) {
-      ReadFloatValue(line, cur.modulation);
-    } else if (Is(line, "modulationHigh")) {
-      ReadFloatValue(line, cur.modulationHigh);
-    } else if (Is(line, "scale_mode")) {
+    } else if (Is(key, "modulation")) {
+      FloatValue(line, cur.modulation);
+    } else if (Is(key, "modulationHigh")) {
+      FloatValue(line, cur.modulationHigh);
+    } else if (Is(key, "scale_mode")) {
       ReadIntValue(line, cur.scale_mode);
-    } else if (Is(line, "tilt_angle_zx")) {
-      ReadFloatValue(line, cur.tilt_angle_zx);
-    } else if (Is(line, "tilt_angle_zy")) {
-      ReadFloatValue(line, cur.tilt_angle_zy);
-    } else if (Is(line, "linefit_order")) {
+    } else if (Is(key, "tilt_angle_zx")) {
+      FloatValue(line, cur.tilt_angle_zx);
+    } else if (Is(key, "tilt_angle_zy")) {
+      FloatValue(line, cur.tilt_angle_zy);
+    } else if (Is(key, "linefit_order")) {
       ReadIntValue(line, cur.linefit_order);
-    } else if (Is(line, "Input_filter")) {
-      ReadFloatValue(line, cur.Input_filter);
-    } else if (Is(line, "Prog_inp_gain")) {
+    } else if (Is(key, "Input_filter")) {
+      FloatValue(line, cur.Input_filter);
+    } else if (Is(key, "Prog_inp_gain")) {
       ReadIntValue(line, cur.Prog_inp_gain);
-    } else if (Is(line, "DisplayTiltX")) {
-      ReadFloatValue(line, cur.DisplayTiltX);
-    } else if (Is(line, "DisplayTiltY")) {
-      ReadFloatValue(line, cur.DisplayTiltY);
-    } else if (Is(line, "driftcorrectX")) {
-      ReadFloatValue(line, cur.driftcorrectX);
-    } else if (Is(line, "driftcorrectY")) {
-      ReadFloatValue(line, cur.driftcorrectY);
-    } else if (Is(line, "driftcorrectO")) {
+    } else if (Is(key, "DisplayTiltX")) {
+      FloatValue(line, cur.DisplayTiltX);
+    } else if (Is(key, "DisplayTiltY")) {
+      FloatValue(line, cur.DisplayTiltY);
+    } else if (Is(key, "driftcorrectX")) {
+      FloatValue(line, cur.driftcorrectX);
+    } else if (Is(key, "driftcorrectY")) {
+      FloatValue(line, cur.driftcorrectY);
+    } else if (Is(key, "driftcorrectO")) {
       ReadBoolValue(line, cur.driftcorrectO);
-    } else if (Is(line, "ExSourceMode")) {
+    } else if (Is(key, "ExSourceMode")) {
       ReadIntValue(line, cur.ExSourceMode);
-    } else if (Is(line, "ExSourceZFac")) {
-      ReadFloatValue(line, cur.ExSourceZFac);
-    } else if (Is(line, "ExSourceZBiP")) {
+    } else if (Is(key, "ExSourceZFac")) {
+      FloatValue(line, cur.ExSourceZFac);
+    } else if (Is(key, "ExSourceZBiP")) {
       ReadBoolValue(line, cur.ExSourceZBiP);
-    } else if (Is(line, "time_constant")) {
-      ReadFloatValue(line, cur.time_constant);
-    } else if (Is(line, "smooth_scan")) {
+    } else if (Is(key, "time_constant")) {
+      FloatValue(line, cur.time_constant);
+    } else if (Is(key, "smooth_scan")) {
       ReadBoolValue(line, cur.smooth_scan);
-    } else if (Is(line, "average_input")) {
+    } else if (Is(key, "average_input")) {
       ReadBoolValue(line, cur.average_input);
-    } else if (Is(line, "tip_bias")) {
-      ReadFloatValue(line, cur.tip_bias);
+    } else if (Is(key, "tip_bias")) {
+      FloatValue(line, cur.tip_bias);
       if (settings.buffer_mode == 1 && settings.buffer_arg_1 >= 1.0f) biasLine = 1;
-    } else if (Is(line, "force_setpnt")) {
-      ReadFloatValue(line, cur.force_setpnt);
+    } else if (Is(key, "force_setpnt")) {
+      FloatValue(line, cur.force_setpnt);
       if (cur.force_setpnt < 0.0f && cur.op_mode == 'A' && cur.sub_mode == 'M') cur.force_setpnt = 0.0f;
-    } else if (Is(line, "date")) {
+    } else if (Is(key, "date")) {
       // Older files: "dd.mm.yy" becomes "dd.mm.19yy".
       char date[12] = {};
       const size_t n = strnlen(value, 8);
@@ -336,69 +362,69 @@ int ReadDataFileHeader(const std::string& path, int first, int single, bool want
         std::memcpy(date + 8, value + 6, n - 6);
       }
       CopyText(cur.Date, date);
-    } else if (Is(line, "Date")) {
+    } else if (Is(key, "Date")) {
       char date[11] = {};
       std::memcpy(date, value, strnlen(value, 10));
       CopyText(cur.Date, date);
-    } else if (Is(line, "time")) {
+    } else if (Is(key, "time")) {
       char time[9] = {};
       std::memcpy(time, value, strnlen(value, 8));
       CopyText(cur.time, time);
-    } else if (Is(line, "image_id")) {
+    } else if (Is(key, "image_id")) {
       unsigned long long id = 0;
       ScanC(value, "%llx", &id);
       cur.image_id_ole = OleDateFromUnixSeconds(static_cast<double>(id & 0xffffffffull));
-    } else if (Is(line, "image_id_ole")) {
+    } else if (Is(key, "image_id_ole")) {
       ScanC(value, "%lf", &cur.image_id_ole);
-    } else if (Is(line, "line_descript")) {
+    } else if (Is(key, "line_descript")) {
       char text[9] = {};
       std::memcpy(text, value, strnlen(value, 8));
       CopyText(cur.line_descript, text);
-    } else if (Is(line, "samples_y")) {
+    } else if (Is(key, "samples_y")) {
       if (!st.haveRows) ReadIntValue(line, info.rows);
       st.haveRows = true;
-    } else if (Is(line, "samples_x")) {
+    } else if (Is(key, "samples_x")) {
       if (!st.haveColumns) ReadIntValue(line, info.columns);
       st.haveColumns = true;
-    } else if (Is(line, "start_x")) {
-      ReadFloatValue(line, st.startX);
+    } else if (Is(key, "start_x")) {
+      FloatValue(line, st.startX);
       st.haveStartX = true;
-    } else if (Is(line, "start_y")) {
-      ReadFloatValue(line, st.startY);
+    } else if (Is(key, "start_y")) {
+      FloatValue(line, st.startY);
       st.haveStartY = true;
-    } else if (Is(line, "length_x")) {
-      ReadFloatValue(line, cur.length_x);
+    } else if (Is(key, "length_x")) {
+      FloatValue(line, cur.length_x);
       cur.length_x *= 0.1f;
-    } else if (Is(line, "length_y")) {
-      ReadFloatValue(line, cur.length_y);
+    } else if (Is(key, "length_y")) {
+      FloatValue(line, cur.length_y);
       cur.length_y *= 0.1f;
-    } else if (Is(line, "co_window_lo")) {
-      ReadFloatValue(line, st.windowLo[st.current]);
+    } else if (Is(key, "co_window_lo")) {
+      FloatValue(line, st.windowLo[st.current]);
       st.haveWindowLo[st.current] = true;
-    } else if (Is(line, "co_window_hi")) {
-      ReadFloatValue(line, st.windowHi[st.current]);
+    } else if (Is(key, "co_window_hi")) {
+      FloatValue(line, st.windowHi[st.current]);
       st.haveWindowHi[st.current] = true;
-    } else if (Is(line, "y_mod_ampl")) {
-      ReadFloatValue(line, cur.y_mod_ampl);
+    } else if (Is(key, "y_mod_ampl")) {
+      FloatValue(line, cur.y_mod_ampl);
       if (cur.y_mod_ampl < 0.01f) cur.y_mod_ampl = 0.01f;
-    } else if (Is(line, "i_servo_gain")) {
-      ReadFloatValue(line, cur.i_servo_gain);
+    } else if (Is(key, "i_servo_gain")) {
+      FloatValue(line, cur.i_servo_gain);
       if (cur.i_servo_gain < 0.001f) cur.i_servo_gain = 0.0f;
-    } else if (Is(line, "z_bias")) {
-      ReadFloatValue(line, cur.z_bias);
-    } else if (Is(line, "Transient_dely")) {
-      ReadFloatValue(line, cur.Transient_dely);
-    } else if (Is(line, "up_dwn_toggle")) {
+    } else if (Is(key, "z_bias")) {
+      FloatValue(line, cur.z_bias);
+    } else if (Is(key, "Transient_dely")) {
+      FloatValue(line, cur.Transient_dely);
+    } else if (Is(key, "up_dwn_toggle")) {
       ReadBoolValue(line, settings.up_dwn_toggle);
-    } else if (Is(line, "tip_restore")) {
+    } else if (Is(key, "tip_restore")) {
       ReadBoolValue(line, settings.tip_restore);
-    } else if (Is(line, "tip_lift")) {
+    } else if (Is(key, "tip_lift")) {
       ReadBoolValue(line, settings.tip_lift);
-    } else if (Is(line, "auto_adjust")) {
+    } else if (Is(key, "auto_adjust")) {
       ReadBoolValue(line, settings.auto_adjust);
-    } else if (Is(line, "ScanPreset")) {
+    } else if (Is(key, "ScanPreset")) {
       ReadIntValue(line, settings.ScanPreset);
-    } else if (Is(line, "drawmode")) {
+    } else if (Is(key, "drawmode")) {
       ReadIntValue(line, cur.drawmode);
       if (cur.drawmode == 6) {
         cur.drawmode = 0;
@@ -407,16 +433,16 @@ int ReadDataFileHeader(const std::string& path, int first, int single, bool want
         cur.drawmode = 0;
         cur.hist_equal = 0;
       }
-    } else if (Is(line, "ExSourceLabel")) {
+    } else if (Is(key, "ExSourceLabel")) {
       ReadTextValue(line, cur.ExSourceLabel, sizeof cur.ExSourceLabel);
-    } else if (Is(line, "ExSourceZUnit")) {
+    } else if (Is(key, "ExSourceZUnit")) {
       ReadTextValue(line, cur.ExSourceZUnit, sizeof cur.ExSourceZUnit);
-    } else if (Is(line, "FilterHistory")) {
-      char key[32];
+    } else if (Is(key, "FilterHistory")) {
+      char name[32];
       int32_t index = 0;
       int32_t size = 0;
       int32_t codes[8] = {};
-      const int n = ScanC(line, "%31s %i %i %i %i %i %i %i %i %i %i", key, &index, &size, &codes[0],
+      const int n = ScanC(line, "%31s %i %i %i %i %i %i %i %i %i %i", name, &index, &size, &codes[0],
                           &codes[1], &codes[2], &codes[3], &codes[4], &codes[5], &codes[6], &codes[7]);
       // The ring index addresses eight slots; anything else leaves a cleared history.
       if (n == 11 && index >= 0 && index < 8) {
@@ -426,7 +452,7 @@ int ReadDataFileHeader(const std::string& path, int first, int single, bool want
         ClearFilterHistory(st.current);
       }
       st.historySeen[st.current] = true;
-    } else if (Is(line, "bulkdata")) {
+    } else if (Is(key, "bulkdata")) {
       if (!wantGrid) continue;
       int32_t v[8] = {};
       ScanC(value, "%i %i %i %i %i %i %i %i", &v[0], &v[1], &v[2], &v[3], &v[4], &v[5], &v[6], &v[7]);
@@ -449,22 +475,22 @@ int ReadDataFileHeader(const std::string& path, int first, int single, bool want
       } else {
         ShowWarning(nullptr, "Inconsistent SPS bulk parameter");
       }
-    } else if (Is(line, "atomtrackhdr")) {
+    } else if (Is(key, "atomtrackhdr")) {
       int32_t unused = 0;
       ScanC(value, "%f %f %f %i", &g_atomTrackHeader[0], &g_atomTrackHeader[1], &g_atomTrackHeader[2],
             &unused);
-    } else if (Is(line, "bulksweepinfo")) {
+    } else if (Is(key, "bulksweepinfo")) {
       SpsGridInfo& g = g_gridSpectroscopy;
-      char key[32];
+      char name[32];
       int32_t format = 0;
-      ScanC(line, "%31s %i %f %f %f %f %f %f %f %9s %9s", key, &format, &g.sweep[0], &g.sweep[1],
+      ScanC(line, "%31s %i %f %f %f %f %f %f %f %9s %9s", name, &format, &g.sweep[0], &g.sweep[1],
             &g.sweep[2], &g.sweep[3], &g.sweep[4], &g.sweep[5], &g.sweep[6], g.text1, g.text2);
     } else {
       // Calibration values by name go into the first target buffer.
       for (int n = 0; n < 36; ++n) {
-        const char* key = CalibrationKey(n);
-        if (!key || !Is(line, key)) continue;
-        ReadCalibrationValue(ctx.calibration.values, line, n);
+        const char* name = CalibrationKey(n);
+        if (!name || !Is(key, name)) continue;
+        ParseFloat(line, ctx.calibration.values[n]);  // a missing number keeps the old value
         if (n == kCalMaxBias && ctx.calibration.values[n] == 0.0f && ctx.op_mode == 'S')
           ctx.calibration.values[n] = 10.0f;
         break;
@@ -517,13 +543,20 @@ int ReadSamples(FileStream& f, SampleFormat format, int64_t count, uint16_t* des
     }
     return 0;
   }
-  const int width = format == SampleFormat::Byte ? 1 : 2;
-  std::vector<uint8_t> bytes(static_cast<size_t>(count) * width);
-  if (f.Read(bytes.data(), bytes.size()) != bytes.size()) return -1;
-  for (int64_t i = 0; i < count; ++i) {
-    if (format == SampleFormat::Byte) destination[i] = bytes[i];
-    else if (format == SampleFormat::Word) destination[i] = static_cast<uint16_t>(bytes[2 * i] | (bytes[2 * i + 1] << 8));
-    else destination[i] = static_cast<uint16_t>((bytes[2 * i] << 8) | bytes[2 * i + 1]);
+  if (format == SampleFormat::Byte) {
+    std::vector<uint8_t> bytes(static_cast<size_t>(count));
+    if (f.Read(bytes.data(), bytes.size()) != bytes.size()) return -1;
+    for (int64_t i = 0; i < count; ++i) destination[i] = bytes[i];
+    return 0;
+  }
+  // Words arrive least significant byte first, the host's own order; only the byte-swapped
+  // import needs a pass over them.
+  static_assert(std::endian::native == std::endian::little, "samples are read in place");
+  const size_t size = static_cast<size_t>(count) * 2;
+  if (f.Read(destination, size) != size) return -1;
+  if (format == SampleFormat::WordSwapped) {
+    for (int64_t i = 0; i < count; ++i)
+      destination[i] = static_cast<uint16_t>((destination[i] << 8) | (destination[i] >> 8));
   }
   return 0;
 }
@@ -698,10 +731,11 @@ int LoadDataFile(const std::string& base, int first, int& last, bool loadAllImag
                  bool fitToBuffers, ScanSettings& settings, int single) {
   if (first < 0 || first >= MaxBuffers || single < -1 || single >= MaxBuffers) return 0;
   DataFileHeaderInfo info;
-  std::string path = base + ".stp";
+  // The writer's own upper-case extensions first; the file layer finds other letter cases too.
+  std::string path = base + ".STP";
   bool textSamples = false;
   if (ReadDataFileHeader(path, first, single, true, settings, info) != 0) {
-    path = base + ".dat";
+    path = base + ".DAT";
     textSamples = true;
     if (ReadDataFileHeader(path, first, single, true, settings, info) != 0) return 0;
   }
