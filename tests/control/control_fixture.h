@@ -207,6 +207,7 @@ class ControlTest : public ::testing::Test {
     FakeLibrary::Install(controller.Binding());
   }
   void TearDown() override {
+    g_controller = &g_nullController;  // a test may have made its own controller current
     DiscardUiCalls();
     FreeBufferMemory();
   }
