@@ -116,7 +116,7 @@ int32_t CController::Open(TController newKind) {
       result = ceBadValue;
       break;
   }
-  status.store(result);
+  LatchOpenResult(result);
   return result;
 }
 
@@ -126,8 +126,14 @@ int32_t CController::OpenTransport(TController newKind, std::unique_ptr<CTranspo
       (newKind < ctPCLinkSoftBoot || newKind > ctDemo) ? ceBadValue
       : newTransport ? Connect(newKind, std::move(newTransport))
                      : ceNotOpen;
-  status.store(result);
+  LatchOpenResult(result);
   return result;
+}
+
+void CController::LatchOpenResult(int32_t result) {
+  // The status is 0 since BeginOpen; a success must not overwrite a failure the new worker thread
+  // has latched in the meantime.
+  if (result != 0) status.store(result);
 }
 
 int32_t CController::Close() {

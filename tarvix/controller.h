@@ -92,6 +92,7 @@ private:
   void ReadWriteThread();
   void BeginOpen();
   int32_t Connect(TController kind, std::unique_ptr<CTransport> transport);
+  void LatchOpenResult(int32_t result);
 
   static void DefaultSetRange(int32_t, int32_t) {}
   static void DefaultSetStep(int32_t) {}
