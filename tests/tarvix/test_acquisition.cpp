@@ -2,6 +2,7 @@
 // layer, the calibration values it keeps, and the refusals that keep NaN words off the wire.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -347,6 +348,25 @@ TEST(FastSweeps, ClosedLoopZSweepSwitchesTheServoAndEndsWithSwitch8) {
   EXPECT_EQ(mapping.link->TakeWritten(), SweepWords(0, 5, 0.0f, 0.0f));
   gTarvix.acq_def_bool_single_par(8, 0);
   EXPECT_TRUE(mapping.link->TakeWritten().empty());
+}
+
+TEST(ExportRecords, ZeroSensitivitiesSendNoNaNWords) {
+  Mapping mapping;
+  gZSensorSensitivity = 0.0f;
+  gZSensitivity = 0.0f;
+  RecomputeTopographyRatio();
+  EXPECT_FLOAT_EQ(gTopographyRatio.load(), 1.0f);
+  // The Z-sensor set-point 0 / 0 is refused; the rest of the closed-loop start goes out.
+  gTarvix.define_spectr_scan(Sweep(1, 5, 0.0f, 215.0f));
+  Words expected = {768, 0, W(430.0f), 768, 25, 0, 768, 20, 0};
+  const Words sweep = SweepWords(1, 5, 1.0f, 0.0f);
+  expected.insert(expected.end(), sweep.begin(), sweep.end());
+  EXPECT_EQ(mapping.link->TakeWritten(), expected);
+  // With force distance the sweep range itself divides by the sensitivity: the sweep is refused.
+  gZCLForceDistance = 1;
+  gTarvix.define_spectr_scan(Sweep(0, 5, 0.0f, 215.0f));
+  const Words words = mapping.link->TakeWritten();
+  EXPECT_TRUE(std::find(words.begin(), words.end(), 1280) == words.end());
 }
 
 }  // namespace
