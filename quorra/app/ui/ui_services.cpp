@@ -12,13 +12,14 @@ void InstallUiServices(QWidget* mainWindow)
     static QtDialogService dialogService;
     InstallMessageService(&messageService);
     InstallDialogService(&dialogService);
+    if (!mainWindow)
+        return;
     dialogService.SetDialogOwner(mainWindow);
     SetMainFrameWindow(mainWindow);
-    if (mainWindow)
-        QObject::connect(mainWindow, &QObject::destroyed, [mainWindow] {
-            if (MainFrameWindow() == mainWindow)
-                SetMainFrameWindow(nullptr);
-        });
+    QObject::connect(mainWindow, &QObject::destroyed, [mainWindow] {
+        if (MainFrameWindow() == mainWindow)
+            SetMainFrameWindow(nullptr);
+    });
 }
 
 }  // namespace quorra

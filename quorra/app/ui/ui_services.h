@@ -1,10 +1,12 @@
 #pragma once
-// Puts the Qt back-ends of the message and dialog services in place and makes the main window the
-// owner of every box and modal dialog for as long as it lives.
+// Puts the Qt back-ends of the message and dialog services in place. Called right after the
+// application object exists, so that boxes of the early start-up reach the screen too, and again
+// with the main window once it exists: from then on that window owns every box and modal dialog,
+// for as long as it lives.
 #include <QWidget>
 
 namespace quorra {
 
-void InstallUiServices(QWidget* mainWindow);
+void InstallUiServices(QWidget* mainWindow = nullptr);
 
 }  // namespace quorra

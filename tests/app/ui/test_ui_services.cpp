@@ -61,10 +61,16 @@ TEST_F(UiServices, BoxesBelongToTheMainWindowWhileItLives)
 {
     auto main = std::make_unique<QMainWindow>();
     QWidget toolWindow;
+    InstallUiServices();
+    // Before the main window exists a box has no owner.
+    QWidget* owner = &toolWindow;
+    AnswerNextBox(&owner);
+    EXPECT_EQ(ShowStopMessage(&toolWindow, "early"), kIdOk);
+    EXPECT_EQ(owner, nullptr);
+
     InstallUiServices(main.get());
     EXPECT_EQ(MainFrameWindow(), main.get());
 
-    QWidget* owner = nullptr;
     AnswerNextBox(&owner);
     EXPECT_EQ(ShowWarning(&toolWindow, "Unable to START scan: HV is not ON!"), kIdOk);
     EXPECT_EQ(owner, main.get());
