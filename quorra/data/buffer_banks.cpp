@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/message_boxes.h"
+#include "app/message_dlg.h"
 #include "control/buffer_assign_window.h"
 #include "control/controller_base.h"
 #include "control/group_enable.h"
@@ -86,11 +87,15 @@ int ReportRefusal(const std::string& refusal) {
 }
 
 // Asked before the scan settings of the old group overwrite a group that holds data; the
-// operator can tick the question away for the rest of the run.
-bool g_dontAskOverwrite = false;
+// operator can tick the question away ("don't show this message again").
 bool ConfirmOverwriteOldData() {
-  if (g_dontAskOverwrite) return true;
-  return AskOkCancel(nullptr, "This action will overwrite your old data!") == kIdOk;
+  CMessageDlg& dlg = g_messageDlgs[kOverwriteMessageDlg];
+  if (dlg.m_dontShowAgain) return true;
+  CopyText(dlg.m_text, "This action will overwrite your old data!");
+  dlg.m_showControls = kSwShow;
+  dlg.m_showIcon = kSwShow;
+  dlg.m_flashSeconds = 0;
+  return dlg.DoModal() == 1;
 }
 
 void FinishAllocation(int index) {

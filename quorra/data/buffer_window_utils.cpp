@@ -3,7 +3,13 @@
 #include <cmath>
 #include <cstring>
 
+#include "analysis/analysis_windows.h"
+#include "app/app_windows.h"
 #include "control/buffer_assign_window.h"
+#include "control/control_windows.h"
+#include "data/view_only_state.h"
+#include "display/display_windows.h"
+#include "platform/dialog_service.h"
 #include "control/scan_control_pages.h"
 #include "control/servo_reading.h"
 #include "data/buffer_banks.h"
@@ -59,6 +65,33 @@ void RedrawCurrentBuffer() {
 void UpdateScanControlWindow() {
   if (g_bufferAssignDlg) g_bufferAssignDlg->UpdateControls();
   if (g_scanControlPages) g_scanControlPages->RefreshVisiblePages();
+}
+
+void EnableToolWindows(bool enable) {
+  DialogService& service = CurrentDialogService();
+  if (WindowHandle main = MainFrameWindow()) {
+    for (WindowHandle w : {main, g_displayWindows.viewFrame2D, g_controlWindows.scanCntrlPropertyFrame,
+                           g_controlWindows.servoControlFrame}) {
+      if (w) service.EnableWindow(w, enable);
+    }
+  }
+  for (WindowHandle w : {g_controlWindows.bufferAssignDlg, g_controlWindows.scopeDlg, g_displayWindows.bitmapViewDlg,
+                         g_displayWindows.bufferInfoDlg, g_displayWindows.colorEditorDlg,
+                         g_analysisWindows.crossSectionDlg, g_appWindows.commentsDlg, g_controlWindows.acModeDlg,
+                         g_displayWindows.layoutEditorDlg, g_appWindows.scriptEditorDlg, g_appWindows.browserDlg,
+                         g_controlWindows.auxIODlg}) {
+    if (w) service.EnableWindow(w, enable);
+  }
+  if (!g_displayWindows.bufferWindowDlg || !g_bufferDisplay) return;
+  g_bufferDisplay->EnableToolBar(enable);
+  for (const char* command : {"2 D", "3 D", "Save Data As...", "Print Selected Image (No Labels)",
+                              "Print Selected Image As Displayed", "Print Entire Window", "Print Cutout (As Is)"})
+    g_bufferDisplay->EnableMenuCommand(command, enable);
+  if (g_viewOnly) {
+    g_bufferDisplay->EnableMenuCommand("Open Data...", enable);
+    g_bufferDisplay->EnableMenuCommand("Import Raw Data...", enable);
+    g_bufferDisplay->EnableRecentFiles(enable);
+  }
 }
 
 void Remove3DViewPages() {

@@ -13,6 +13,8 @@ void GetBufferTileRect(int buffer, int& left, int& top, int& right, int& bottom,
                        int& height);
 void RedrawCurrentBuffer();
 void UpdateScanControlWindow();
+// Enables or disables every tool window at once, around modal file dialogs.
+void EnableToolWindows(bool enable);
 void Add3DViewPages();
 void Remove3DViewPages();
 int IsBipolarData(int buffer);

@@ -22,6 +22,11 @@ class BufferDisplayLink {
   virtual void ActivateRenderingPage(int index) = 0;
   // Puts a data-file path first among the Data Buffers window's four recent files.
   virtual void AddRecentFile(const char* path) = 0;
+  // The Data Buffers window's tool bar, a command of its menu by caption (grayed when disabled)
+  // and its four recent-file entries.
+  virtual void EnableToolBar(bool enable) = 0;
+  virtual void EnableMenuCommand(const char* caption, bool enable) = 0;
+  virtual void EnableRecentFiles(bool enable) = 0;
   // Unit text of a buffer's input channel (for data other than height data).
   virtual void GetBufferUnitsByIndex(int buffer, float& factor, char* unit) = 0;
 };

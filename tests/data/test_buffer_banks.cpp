@@ -8,6 +8,8 @@
 #include "control/group_enable.h"
 #include "data/buffer_banks.h"
 #include "data/deferred_action.h"
+#include "app/message_dlg.h"
+#include "platform/dialog_service.h"
 
 namespace quorra::test {
 namespace {
@@ -198,12 +200,21 @@ TEST_F(BankTest, ChangingGroupCopiesScanSettingsAfterConfirmation) {
   Buffer(1).samples[0] = 778;
   StoreValidCount(Buffer(2), 10);  // the new group holds data: the operator is asked
 
-  boxes_.QueueAnswer(kIdCancel);
+  TestDialogService dialogs;
+  ScopedDialogService scopedDialogs(dialogs);
+  g_messageDlgs[kOverwriteMessageDlg].m_dontShowAgain = 0;
+  DialogReply cancel;
+  cancel.result = 2;
+  dialogs.QueueReply(cancel);
   SetCurrentBuffer(2, true);
   EXPECT_EQ(g_currentBuffer, 0) << "not confirmed: nothing changes";
   EXPECT_FLOAT_EQ(Buffer(2).tip_bias, 0.5f);
+  ASSERT_EQ(dialogs.dialogs.size(), 1u);
+  EXPECT_EQ(dialogs.dialogs[0].text, "This action will overwrite your old data!");
 
-  boxes_.QueueAnswer(kIdOk);
+  DialogReply ok;
+  ok.checkClicks = {true};  // and don't ask again
+  dialogs.QueueReply(ok);
   SetCurrentBuffer(2, true);
   EXPECT_EQ(g_currentBuffer, 2);
   EXPECT_FLOAT_EQ(Buffer(2).tip_bias, 1.25f);
@@ -212,6 +223,13 @@ TEST_F(BankTest, ChangingGroupCopiesScanSettingsAfterConfirmation) {
   EXPECT_EQ(Buffer(3).samples[0], 778);
   EXPECT_EQ(Buffer(2).controller_enabled, 1) << "high voltage off: the new group is enabled";
   EXPECT_EQ(Buffer(0).controller_enabled, 0);
+  // Back to the first group without a question: the box was ticked.
+  Buffer(0).tip_bias = 2.0f;
+  StoreValidCount(Buffer(0), 5);
+  SetCurrentBuffer(0, true);
+  EXPECT_EQ(dialogs.dialogs.size(), 2u);
+  EXPECT_FLOAT_EQ(Buffer(0).tip_bias, 1.25f);
+  g_messageDlgs[kOverwriteMessageDlg].m_dontShowAgain = 0;
 }
 
 TEST_F(BankTest, ScanAreasAreKeptInsideTheRange) {
