@@ -213,3 +213,27 @@ TEST_F(QtDialogs, ProgressBarFillsGreenToItsRightEdgeOverTheRange)
     g_progressDlg.ShowWindow(false);
     EXPECT_FALSE(window->isVisible());
 }
+
+TEST_F(QtDialogs, RichTextOkWindowShowsNewTextsAndOkOnlyHidesIt)
+{
+    QWidget bufferWindow;
+    g_richTextOkDlg.Create(&bufferWindow);
+    auto* window = qobject_cast<RichTextOkWindow*>(g_richTextOkDlg.Window());
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->parentWidget(), &bufferWindow);
+
+    std::strcpy(g_richTextOkDlg.m_title, "Image Statistics");
+    std::strcpy(g_richTextOkDlg.m_text, "RMS 1.2 \xC5");
+    g_richTextOkDlg.Show(true);
+    EXPECT_TRUE(g_richTextOkDlg.IsVisible());
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Image Statistics"));
+    EXPECT_EQ(Child<QTextEdit>(window, "message")->toPlainText(), QString::fromUtf8("RMS 1.2 \u00C5"));
+
+    Child<QPushButton>(window, "ok")->click();
+    EXPECT_FALSE(g_richTextOkDlg.IsVisible());
+    EXPECT_EQ(g_richTextOkDlg.Window(), window);  // hidden, not destroyed
+
+    std::strcpy(g_richTextOkDlg.m_text, "RMS 1.3");
+    g_richTextOkDlg.Refresh();
+    EXPECT_EQ(Child<QTextEdit>(window, "message")->toPlainText(), QStringLiteral("RMS 1.3"));
+}
