@@ -318,6 +318,9 @@ bool CMainApp::InitInstance(const QStringList& arguments)
     StartupPreferences();
 
     TraceStartupStep("window positions");
+    for (int i = 0; i < g_bufferCount && i < MaxBuffers; ++i)
+        ComputeBufferZRange(*g_bufferTable[i]);
+    CallHook(ControlHooks().sendBufferBiasSettings, 0);
     RestoreWindowPositions();
     KeepWindowsOnDesktop();
     if (g_bufferTable[g_currentBuffer]->view3d_draw_mode >= 1)

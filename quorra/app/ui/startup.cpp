@@ -11,6 +11,7 @@
 #include "app/gdi_primitives.h"
 #include "app/message_boxes.h"
 #include "app/program_identity.h"
+#include "app/startup_defaults.h"
 #include "app/startup_trace.h"
 #include "app/ui/main_frame.h"
 #include "app/work_blocks.h"
@@ -64,6 +65,7 @@ int StartupDataAndController()
         return 0;
     }
     TraceStartupStep("compositions");
+    SetDefaultCompositions(g_windowCompositions);
     g_savedCompositions = g_windowCompositions;
     TraceStartupStep("temporary and FFT data");
     if (!AllocateTempImageData()) {
