@@ -51,6 +51,10 @@ TEST(SimApproach, MovesCountStepsOnEitherMotorType) {
     EXPECT_EQ(passes, static_cast<int64_t>(c.steps) + 1) << c.what;  // the last slice finds the count reached
     EXPECT_NEAR(fw::gCoarsePosition, c.coarseChange, 1e-5f) << c.what;
     EXPECT_EQ(fw::gStepsTraveled, c.stepsCounted) << c.what;
+    std::vector<Reply> seen;
+    ASSERT_TRUE(board.RunUntil(rcMeter, 6000, &seen)) << c.what;
+    EXPECT_NEAR(AsFloat(seen.back().body[16]), c.coarseChange, 1e-5f) << c.what;
+    EXPECT_EQ(seen.back().body[20], 3) << c.what;  // idle again
   }
 }
 
