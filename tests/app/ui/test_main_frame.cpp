@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QScreen>
 #include <QFile>
 #include <QFileInfo>
 #include <QSettings>
@@ -21,6 +22,7 @@
 #include "control/group_enable.h"
 #include "data/buffer_banks.h"
 #include "data/preference_file.h"
+#include "data/window_layout.h"
 #include "data/settings_names.h"
 #include "data/view_only_state.h"
 #include "platform/dialog_service.h"
@@ -374,4 +376,57 @@ TEST(MainFrame, ReloadOfThePreferenceSetAsksBeforeDroppingImageData)
     f.frame.OnToolClick(62, {}, {});
     ASSERT_FALSE(f.boxes.Boxes().empty());
     EXPECT_EQ(f.boxes.Boxes().back().text, "Unable to load Preference File");
+}
+
+TEST(MainFrame, EnableToolMakesTheCurrentGroupLiveWhenItMay)
+{
+    quorra_test::EnsureWidgetsApp();
+    struct Case { int viewMode; int32_t sourceMode; bool alreadyLive; bool currentLiveAfter; bool otherLiveAfter; };
+    const Case cases[] = {
+        {0, 1, false, true, false},   // the other group's flags are cleared
+        {0, 99, false, false, true},  // script-generated data is never sent
+        {1, 1, false, false, true},   // VIEW mode
+        {0, 1, true, true, true},     // already live: nothing changes
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.viewMode * 1000 + c.sourceMode);
+        FrameFixture f;
+        RecordingController controller;
+        g_controller = &controller;
+        g_bufferCount = 4;
+        g_bufferTable[2]->Group_id = g_bufferTable[3]->Group_id = 2;
+        g_currentBuffer = 2;
+        g_bufferTable[2]->source_mode = c.sourceMode;
+        g_bufferTable[0]->controller_enabled = 1;
+        g_bufferTable[3]->controller_enabled = c.alreadyLive ? 1 : 0;
+        g_viewMode = c.viewMode;
+        f.frame.OnToolClick(93, {}, {});
+        EXPECT_EQ(GroupIsControllerEnabled(2), c.currentLiveAfter);
+        EXPECT_EQ(g_bufferTable[0]->controller_enabled != 0, c.otherLiveAfter);
+        g_viewMode = 0;
+        g_currentBuffer = 0;
+    }
+}
+
+TEST(MainFrame, DefaultDesktopPrefersTheScreenSizedFile)
+{
+    quorra_test::EnsureWidgetsApp();
+    FrameFixture f;
+    const QSize screen = f.frame.screen()->size();
+    const std::string sized = "default" + std::to_string(screen.width()) + "x" + std::to_string(screen.height());
+
+    f.frame.OnToolClick(88, {}, {});
+    ASSERT_FALSE(f.boxes.Boxes().empty());
+    EXPECT_EQ(f.boxes.Boxes().back().text, "Unable to find desktop default file");
+    EXPECT_STREQ(g_settingsFileNames.desktop, "default");
+
+    ASSERT_EQ(SaveDesktopFile("", g_programFolder, "default"), 0);
+    f.boxes.Clear();
+    f.frame.OnToolClick(88, {}, {});
+    EXPECT_TRUE(f.boxes.Boxes().empty());
+    EXPECT_STREQ(g_settingsFileNames.desktop, "default");
+
+    ASSERT_EQ(SaveDesktopFile("", g_programFolder, sized.c_str()), 0);
+    f.frame.OnToolClick(88, {}, {});
+    EXPECT_EQ(std::string(g_settingsFileNames.desktop), sized);
 }
