@@ -88,6 +88,19 @@ TEST_F(WindowLayoutTest, CompStaGoldenAndRoundTripKeepsTheRunTimeEntries)
     }
     // The saved block holds the file in full, w19 included.
     EXPECT_EQ(std::memcmp(g_savedCompositions.windows, written.windows, sizeof written.windows), 0);
+
+    // With the run-time entries at zero, reading into a cleared state and writing again gives the
+    // same bytes.
+    for (int i = 0; i < kCompositionCount * kWindowsPerComposition; ++i) {
+        for (int k : {1, 6, 14, 15, 19})
+            g_windowCompositions.windows[i][k] = 0.0f;
+    }
+    ASSERT_EQ(SaveLayoutFile(root_), 1);
+    const std::string bytes = Get("COMP.STA");
+    ResetWindowLayout();
+    ASSERT_EQ(LoadLayoutFile(root_), 1);
+    ASSERT_EQ(SaveLayoutFile(root_), 1);
+    EXPECT_EQ(Get("COMP.STA"), bytes);
 }
 
 TEST_F(WindowLayoutTest, CompStaRejectsWrongCountsAndLeavesTheLiveBlock)
@@ -241,11 +254,16 @@ TEST_F(WindowLayoutTest, DesktopFilesGoldenAndSlotLimits)
     ExpectGolden("Defaults/desk.des", "desk.des");
 
     // Reading places the windows from their slots; the script editor also takes the size.
+    const std::string bytes = Get("Defaults/desk.des");
+    std::memset(g_desktopLayout, 0, sizeof g_desktopLayout);
     ASSERT_EQ(LoadDesktopFile("", g_programFolder, "Defaults/desk"), 0);
     EXPECT_EQ(servo.rect.left, 10);
     EXPECT_TRUE(servo.visible);
     EXPECT_EQ(editor.rect.right - editor.rect.left, 400);
     EXPECT_EQ(editor.restoredFlag, 0);
+    // Written again from the restored windows and slots: the same bytes.
+    ASSERT_EQ(SaveDesktopFile("", g_programFolder, "Defaults/desk"), 0);
+    EXPECT_EQ(Get("Defaults/desk.des"), bytes);
 
     std::string lines = "ZU RORA\r\n";
     for (int i = 0; i < 30; ++i)
