@@ -449,3 +449,39 @@ TEST_F(SpectroscopyPumpTest, SlowPointsGoToTheRunningPage) {
 
 }  // namespace
 }  // namespace quorra::testing
+
+namespace quorra::testing {
+namespace {
+
+TEST(ScopeTrace, PointsScaledIntoTheMonitorArea) {
+  const ScopeArea area{0, 10, 100, 110};  // height 100, zero line at 60
+  int16_t samples[50] = {};
+  samples[0] = 1000;
+  samples[1] = -32768;
+  samples[2] = 32767;
+  struct Case {
+    const char* what;
+    ScopeScale scale;
+    int32_t y0, y1, y2, y3;
+  };
+  const Case cases[] = {
+      {"second trace", {'2', 2.0f, 0.0f, 4.0f, false, 10.0f}, 58, 108, 12, 60},
+      {"AFM", {'1', 1.0f, 0.0f, 2.0f, true, 10.0f}, 58, 108, 12, 60},
+      {"STM uses the conversion", {'1', 10.0f, 0.0f, 2.0f, false, 10.0f}, 58, 108, 12, 60},
+      {"offset moves the zero line", {'2', 2.0f, 1.0f, 1.0f, false, 1.0f}, 68, 108, 20, 70},
+      {"no scope multiplier", {'2', 0.0f, 0.0f, 1.0f, false, 1.0f}, 60, 60, 60, 60},
+  };
+  for (const Case& k : cases) {
+    int32_t points[50][2];
+    ComputeScopeTrace(area, samples, k.scale, points);
+    EXPECT_EQ(points[0][0], 1) << k.what;
+    EXPECT_EQ(points[3][0], 7) << k.what;
+    EXPECT_EQ(points[0][1], k.y0) << k.what;
+    EXPECT_EQ(points[1][1], k.y1) << k.what;
+    EXPECT_EQ(points[2][1], k.y2) << k.what;
+    EXPECT_EQ(points[3][1], k.y3) << k.what;
+  }
+}
+
+}  // namespace
+}  // namespace quorra::testing
