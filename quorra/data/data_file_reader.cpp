@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/message_boxes.h"
+#include "control/buffer_assign_window.h"
 #include "control/buffer_data.h"
 #include "control/controller_base.h"
 #include "control/filter_history.h"
@@ -24,6 +25,7 @@
 #include "data/header_values.h"
 #include "data/keyword_line.h"
 #include "data/view_only_state.h"
+#include "display/buffer_display_link.h"
 #include "display/scan_parameter_sync.h"
 #include "platform/cformat.h"
 #include "platform/file_stream.h"
@@ -909,12 +911,21 @@ int LoadFileIntoBuffers(WindowHandle parent, int first, const char* drive, const
     ClearControllerEnabledFlags();
     BufferRecord& r = *g_bufferTable[b];
     r.fft_flag = 0;
+    if (r.drawmode == 7 && g_bufferDisplay) {
+      g_bufferDisplay->LevelLines(b, r.linefit_order + 1);
+      if (r.linefit_order == 0) {
+        r.DisplayTiltX = -r.fit_coefficients[1];
+        r.DisplayTiltY = -r.fit_coefficients[2];
+      }
+    }
     InitBufferScanRange(r);
     ComputeBufferZRange(r);
+    SyncGroupScanParameters();
+    if (g_bufferAssignDlg) g_bufferAssignDlg->FillBufferTabs();
     r.frame_complete = 0;
   }
-  SyncGroupScanParameters();
   g_scanSettings.show_points = 1;
+  if (g_bufferDisplay) g_bufferDisplay->RefreshSignalPages();
   return 1;
 }
 

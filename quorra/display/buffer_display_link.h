@@ -20,6 +20,9 @@ class BufferDisplayLink {
   virtual void AddRenderingPage(const char* caption) = 0;
   virtual void RemoveRenderingPage(const char* caption) = 0;
   virtual void ActivateRenderingPage(int index) = 0;
+  // Levels a buffer's samples in place line by line with a polynomial of the given order (the
+  // open commands' levelling of buffers rendered with line fits).
+  virtual void LevelLines(int buffer, int order) = 0;
   // Puts a data-file path first among the Data Buffers window's four recent files.
   virtual void AddRecentFile(const char* path) = 0;
   // The Data Buffers window's tool bar, a command of its menu by caption (grayed when disabled)

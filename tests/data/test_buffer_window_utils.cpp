@@ -39,6 +39,9 @@ class FakeDisplay : public BufferDisplayLink {
   }
   void ActivateRenderingPage(int index) override { calls.push_back("activate " + std::to_string(index)); }
   void AddRecentFile(const char*) override {}
+  void LevelLines(int buffer, int order) override {
+    calls.push_back("level " + std::to_string(buffer) + " order " + std::to_string(order));
+  }
   void EnableToolBar(bool enable) override { calls.push_back(enable ? "tool bar on" : "tool bar off"); }
   void EnableMenuCommand(const char* caption, bool enable) override {
     calls.push_back(std::string(enable ? "on " : "off ") + caption);

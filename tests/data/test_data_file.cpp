@@ -471,6 +471,70 @@ TEST_F(DataFileTest, ImagesBeyondTheExpandLimitFailTheLoad) {
                             "Image can not be enlarged beyond 1024 samples per line or rows.\nFile load terminated."});
 }
 
+TEST_F(DataFileTest, OpenCommandPreparesEveryLoadedBuffer) {
+  MakeFixture();
+  ASSERT_EQ(Save('1', 0, 1, "open"), 1);
+  Buffer(0).controller_enabled = Buffer(1).controller_enabled = 1;
+  Buffer(1).frame_complete = 1;
+  Buffer(1).fft_flag = 1;
+  controller_.calls.clear();
+  struct Case {
+    bool all;
+    int count;
+  } cases[] = {{true, 2}, {false, 1}};
+  for (const Case& c : cases) {
+    g_loadAllImages = c.all;
+    int count = 0;
+    ASSERT_EQ(LoadFileIntoBuffers(nullptr, 0, "", "", "open", count), 1);
+    EXPECT_EQ(count, c.count);
+  }
+  g_loadAllImages = true;
+  EXPECT_EQ(controller_.calls.front(), "DefineScan 0");
+  EXPECT_EQ(Buffer(0).controller_enabled, 0);
+  EXPECT_EQ(Buffer(1).frame_complete, 0);
+  EXPECT_EQ(Buffer(1).fft_flag, 0);
+  EXPECT_EQ(g_scanSettings.show_points, 1);
+  int count = 0;
+  EXPECT_EQ(LoadFileIntoBuffers(nullptr, 0, "", "", "absent", count), 0);
+}
+
+TEST_F(DataFileTest, SingleImageLoadsIntoItsOwnBufferWithoutQuestions) {
+  MakeFixture();
+  ASSERT_EQ(Save('3', 0, 1, "undo1"), 1);
+  const std::vector<uint16_t> image1(Buffer(1).samples, Buffer(1).samples + 12);
+  std::memset(Buffer(0).samples, 0, 24);
+  std::memset(Buffer(1).samples, 0, 24);
+  ASSERT_EQ(Load("undo1", 1, false, 1), 1);
+  EXPECT_EQ(std::vector<uint16_t>(Buffer(1).samples, Buffer(1).samples + 12), image1);
+  EXPECT_EQ(Buffer(0).samples[1], 0) << "image 0 is skipped";
+  EXPECT_TRUE(BoxTexts().empty());
+}
+
+TEST_F(DataFileTest, RawSampleReaderFormats) {
+  WriteBytes(dir_ / "raw.bin", std::string("HDR\x01\x02\x03\x04", 7));
+  WriteBytes(dir_ / "raw.txt", "12\r\n65535\n7\r\n0\r\n");
+  struct Case {
+    const char* file;
+    int64_t skip;
+    SampleFormat format;
+    std::vector<uint16_t> expected;
+  } cases[] = {
+      {"raw.bin", 3, SampleFormat::Byte, {1, 2, 3, 4}},
+      {"raw.bin", 3, SampleFormat::Word, {0x0201, 0x0403}},
+      {"raw.bin", 3, SampleFormat::WordSwapped, {0x0102, 0x0304}},
+      {"raw.txt", 0, SampleFormat::Text, {12, 65535, 7, 0}},
+  };
+  for (const Case& c : cases) {
+    std::vector<uint16_t> out(c.expected.size());
+    const int32_t columns = static_cast<int32_t>(c.expected.size()) / 2;
+    ASSERT_EQ(ReadImageSamples((dir_ / c.file).string(), c.skip, c.format, 2, columns, out.data()), 0) << c.file;
+    EXPECT_EQ(out, c.expected) << c.file;
+  }
+  std::vector<uint16_t> out(4);
+  EXPECT_EQ(ReadImageSamples((dir_ / "raw.bin").string(), 3, SampleFormat::Word, 2, 2, out.data()), -1)
+      << "short read";
+}
+
 TEST(ImageResample, ExpandShrinkAndArea) {
   // Rows first, then columns, end points meeting.
   const uint16_t source[4] = {0, 300, 600, 900};  // 2 x 2
