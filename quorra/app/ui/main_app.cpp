@@ -165,6 +165,7 @@ void InstallUnattendedServices()
     static UnattendedDialogService dialogs;
     InstallMessageService(&messages);
     InstallDialogService(&dialogs);
+    SetDefinitionChooser([](char (&)[255], char (&)[255]) { return -1; });
 }
 
 }  // namespace
@@ -443,6 +444,7 @@ int CMainApp::ExitInstance()
 
 int RunMainApp(const QStringList& arguments)
 {
+    InstallUiServices();
     if (Log().Active())
         InstallUnattendedServices();
     CMainApp app;

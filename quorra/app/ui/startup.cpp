@@ -1,6 +1,7 @@
 #include "app/ui/startup.h"
 
 #include <QDir>
+#include <QFile>
 #include <QGuiApplication>
 
 #include <cstdio>
@@ -30,7 +31,9 @@
 #include "data/settings_names.h"
 #include "data/startup_file.h"
 #include "data/view_only_state.h"
+#include "data/ui/scanner_list_dialog.h"
 #include "data/window_layout.h"
+#include "platform/message_service.h"
 #include "spectroscopy/spectroscopy_page.h"
 
 namespace quorra {
@@ -44,12 +47,65 @@ void CopyName(char* field, size_t size, const char* value)
     field[n] = '\0';
 }
 
+DefinitionChooser& Chooser()
+{
+    static DefinitionChooser chooser = [](char (&path)[255], char (&name)[255]) {
+        return ChooseControllerDefinitionFile(g_mainFrame, path, name);
+    };
+    return chooser;
+}
+
+void SwitchToViewMode(const char* text)
+{
+    ShowWarning(MainFrameWindow(), text);
+    g_controllerAbsent = 1;
+    g_viewMode = 1;
+}
+
+// The definition named at start-up could not be read: the operator may choose another, which is
+// copied into "Hardware/" under its name and read.
+void ChooseControllerDefinition()
+{
+    const char* const kNoneSelected = "No controller definition file selected, switching to VIEW mode.";
+    if (AskOkCancel(MainFrameWindow(), "Please insert floppy with the controller definition file into a:\n"
+                                       "or select a suitable definition file.")
+        != kIdOk) {
+        SwitchToViewMode(kNoneSelected);
+        return;
+    }
+    char path[255] = {};
+    char name[255] = {};
+    if (Chooser()(path, name) != 0 || !name[0]) {
+        SwitchToViewMode(kNoneSelected);
+        return;
+    }
+    const QString target = QString::fromLocal8Bit(g_programFolder) + QStringLiteral("Hardware/")
+                           + QString::fromLocal8Bit(name) + QStringLiteral(".def");
+    const QString chosen = QString::fromLocal8Bit(path);
+    if (chosen.compare(target, Qt::CaseInsensitive) != 0) {
+        QFile::remove(target);
+        if (QFile::copy(chosen, target))
+            ShowWarning(MainFrameWindow(), "Controller definition file copied sucessfully.");
+        else
+            SwitchToViewMode("Unable to copy controller definition file, switching to VIEW mode.");
+    }
+    CopyName(g_settingsFileNames.controllerDefinition, sizeof g_settingsFileNames.controllerDefinition, name);
+    if (g_controllerAbsent.load())
+        return;
+    if (LoadControllerDefinition(g_bufferTable, g_scanSettings, g_settingsFileNames.controllerDefinition) == 0)
+        ShowWarning(MainFrameWindow(), "Controller definition file loaded sucessfully.");
+    else
+        SwitchToViewMode("No controller definition file found, switching to VIEW mode.");
+}
+
 std::string SetFolder()
 {
     return std::string(g_programFolder) + "Preferences/" + g_settingsFileNames.preferenceSet + "/";
 }
 
 }  // namespace
+
+void SetDefinitionChooser(DefinitionChooser chooser) { Chooser() = std::move(chooser); }
 
 int StartupDataAndController()
 {
@@ -117,13 +173,7 @@ int StartupDataAndController()
         g_viewOnly = 1;
         CopyName(g_settingsFileNames.desktop, sizeof g_settingsFileNames.desktop, "default");
     } else if (definitionFailed) {
-        // The definition file chooser comes with the controller definition page; until then the
-        // question can only be cancelled.
-        AskOkCancel(MainFrameWindow(), "Please insert floppy with the controller definition file into a:\n"
-                                       "or select a suitable definition file.");
-        ShowWarning(MainFrameWindow(), "No controller definition file selected, switching to VIEW mode.");
-        g_controllerAbsent = 1;
-        g_viewMode = 1;
+        ChooseControllerDefinition();
     }
 
     TraceStartupStep("connect");

@@ -1,0 +1,105 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "app/ui/startup.h"
+#include "control/controller_base.h"
+#include "data/buffer_banks.h"
+#include "data/controller_definition.h"
+#include "data/settings_names.h"
+#include "data/view_only_state.h"
+#include "platform/message_service.h"
+#include "program_folder_fixture.h"
+#include "ui_test_env.h"
+
+using namespace quorra;
+
+namespace {
+
+// A definition elsewhere on the disk that names no controller, so no connection is tried.
+QString WriteForeignDefinition(const QString& folder, const char* name)
+{
+    g_noController = 1;
+    const QString saved = QString::fromLocal8Bit(g_programFolder);
+    quorra_test::SetProgramFolderText(folder);
+    QDir(folder).mkpath("Hardware");
+    SaveControllerDefinition(*g_bufferTable[0], g_scanSettings, name);
+    quorra_test::SetProgramFolderText(saved);
+    g_noController = 0;
+    return folder + "/Hardware/" + name + ".def";
+}
+
+}  // namespace
+
+TEST(StartupDataAndController, UnreadableDefinitionOffersTheChooser)
+{
+    quorra_test::EnsureWidgetsApp();
+    struct Case {
+        const char* name;
+        int answer;            // to "Please insert floppy ..."
+        int choice;            // 0 a file elsewhere, 1 the file already in Hardware/, 2 nothing, 3 copy fails
+        std::vector<std::string> messages;  // after the question
+    };
+    const Case cases[] = {
+        {"copied", kIdOk, 0,
+         {"Controller definition file copied sucessfully.", "Controller definition file loaded sucessfully."}},
+        {"in place", kIdOk, 1, {"Controller definition file loaded sucessfully."}},
+        {"nothing chosen", kIdOk, 2, {"No controller definition file selected, switching to VIEW mode."}},
+        {"cancelled", kIdCancel, 0, {"No controller definition file selected, switching to VIEW mode."}},
+        {"copy fails", kIdOk, 3, {"Unable to copy controller definition file, switching to VIEW mode."}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestMessageService boxes;
+        ScopedMessageService scoped(boxes);
+        QTemporaryDir dir, elsewhere;
+        quorra_test::ProgramFolderOptions options;
+        options.withDefinition = false;
+        quorra_test::WriteProgramFolder(dir.path(), options);
+        const QString foreign = WriteForeignDefinition(elsewhere.path(), "lab");
+        const QString inPlace = WriteForeignDefinition(dir.path(), "lab");
+        if (c.choice != 1)
+            QFile::remove(inPlace);
+        if (c.choice == 3)
+            QDir(dir.path()).mkpath("Hardware/lab.def");  // a folder where the copy must go
+        int chooserCalls = 0;
+        SetDefinitionChooser([&](char (&path)[255], char (&name)[255]) {
+            ++chooserCalls;
+            if (c.choice == 2)
+                return -1;
+            const QByteArray p = (c.choice == 1 ? inPlace : foreign).toLocal8Bit();
+            std::snprintf(path, sizeof path, "%s", p.constData());
+            std::snprintf(name, sizeof name, "lab");
+            return 0;
+        });
+        g_controllerAbsent = 0;
+        boxes.QueueAnswer(c.answer);
+
+        EXPECT_EQ(StartupDataAndController(), 1);
+
+        std::vector<std::string> texts;
+        for (const MessageBoxRequest& b : boxes.Boxes())
+            texts.push_back(b.text);
+        ASSERT_FALSE(texts.empty());
+        EXPECT_EQ(texts[0], "Please insert floppy with the controller definition file into a:\n"
+                            "or select a suitable definition file.");
+        EXPECT_EQ(std::vector<std::string>(texts.begin() + 1, texts.end()), c.messages);
+        EXPECT_EQ(chooserCalls, c.answer == kIdOk ? 1 : 0);
+        // Every case ends in VIEW mode: the chosen definition names no controller.
+        EXPECT_EQ(g_viewMode.load(), 1);
+        if (c.choice == 0 && c.answer == kIdOk)
+            EXPECT_TRUE(QFileInfo(inPlace).isFile());
+        g_controller = &g_nullController;
+        g_controllerAbsent = 0;
+        g_viewOnly = 0;
+        FreeBufferMemory();
+    }
+    SetDefinitionChooser([](char (&)[255], char (&)[255]) { return -1; });
+}
