@@ -1,0 +1,33 @@
+#include "control/acquisition_timer_driver.h"
+
+#include <QCoreApplication>
+#include <QThread>
+
+#include "app/message_boxes.h"
+#include "control/acquisition_timers.h"
+
+namespace quorra {
+
+bool AcquisitionTimerDriver::Arm(int32_t interfaceType) {
+  Kill();
+  // Qt timers need the event loop of the thread that owns them: the UI thread.
+  QCoreApplication* app = QCoreApplication::instance();
+  if (!app || QThread::currentThread() != app->thread()) {
+    ShowWarning(nullptr, "ALL OF WINDOWS TIMER IN USE - CAN'T DO ACQUISITION");
+    return false;
+  }
+  m_poll.callOnTimeout([] { g_acquisitionTimers.OnTimer(kAcquisitionPollTimer); });
+  m_display.callOnTimeout([] { g_acquisitionTimers.OnTimer(kDisplayTimer); });
+  if (PollTimerArmed(interfaceType)) m_poll.start(10);
+  m_display.start(500);
+  return true;
+}
+
+void AcquisitionTimerDriver::Kill() {
+  m_poll.stop();
+  m_display.stop();
+  m_poll.disconnect();
+  m_display.disconnect();
+}
+
+}  // namespace quorra
