@@ -19,6 +19,7 @@
 #include "data/deferred_action.h"
 #include "data/view_only_state.h"
 #include "platform/cformat.h"
+#include "spectroscopy/page_actions.h"
 #include "spectroscopy/spectroscopy_page.h"
 
 namespace quorra {
@@ -290,8 +291,8 @@ void AcquisitionPump::FastPlot(const TControllerResponse& r, PassFlags& f) {
     if (kind == 4) {
       scale = currentInputScale(page->controlUnits[channel == 1 ? 6 : 7][0], false);
     } else if (kind == 1) {
-      const SpectroscopyPage* ec = g_spectroscopyPages[1];
-      scale = ec ? SafeDivide(1.0f, ec->scaleFactors[kFirstInputControl]) : kCountToVolt;
+      const float ecScale = ElectrochemistryPageScale();
+      scale = ecScale != 0.0f ? SafeDivide(1.0f, ecScale) : kCountToVolt;
     } else {
       scale = kCountToVolt;
     }

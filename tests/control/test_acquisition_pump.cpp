@@ -6,6 +6,7 @@
 
 #include "control/acquisition_pump.h"
 #include "control/private_message.h"
+#include "spectroscopy/page_actions.h"
 #include "control_fixture.h"
 
 namespace quorra::testing {
@@ -379,6 +380,33 @@ TEST_F(SpectroscopyPumpTest, SecondAndThirdChannelsFollowTheCurrentBuffer) {
   EXPECT_NEAR(page->buffers[54].points[0].y, 3276 / 3276.8, 1e-5);
   EXPECT_EQ(page->sweep.curvePending[28], 1);
   EXPECT_EQ(page->bufferInfo[2].acq_tip_pos_x, 17) << "the letter's record serves all channels";
+}
+
+class ElectrochemistryScale : public SpectroscopyPageActions {
+ public:
+  int TransferFile(const char*, int) override { return 0; }
+  void UpdateScaleFactors() override {}
+  void UpdateCalibration() override {}
+  float Scale() const override { return 0.25f; }
+  void SetPointsPerSweep(int32_t, bool) override {}
+  void ScalePoints(double) override {}
+};
+
+TEST_F(SpectroscopyPumpTest, ChannelInputKindsChooseTheirScale) {
+  ElectrochemistryScale ecActions;
+  g_spectroscopyPageActions[1] = &ecActions;
+  page->sweep.inputChannel = '1';
+  page->controlUnits[kFirstInputControl][0] = 'A';
+  g_bufferTable[0]->Prog_inp_gain = 1;  // gain 2
+  g_bufferTable[0]->calibration.values[kCalConversion] = 4.0f;
+  page->aux_input_id = 1;
+  page->ch3_input_id = 4;
+  page->controlUnits[7][0] = 'V';
+  Pump({Curve(0, {3276}), Curve(26, {10}), Curve(27, {3276})});
+  EXPECT_NEAR(page->buffers[0].points[0].y, 4.0 * 3276 / 3276.8 / 2, 1e-4) << "current input, not in volts";
+  EXPECT_FLOAT_EQ(page->buffers[26].points[0].y, 40.0f) << "electrochemistry input: 1 / its scale";
+  EXPECT_NEAR(page->buffers[52].points[0].y, 3276 / 3276.8 / 2, 1e-5) << "current input in volts";
+  g_spectroscopyPageActions[1] = nullptr;
 }
 
 TEST_F(SpectroscopyPumpTest, StoppedSweepDropsItsCurve) {
