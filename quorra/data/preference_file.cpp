@@ -84,7 +84,7 @@ const T& FieldAt(const void* base, size_t offset)
 
 // How a buffer field is stored; the read rules of the few fields with their own repair follow
 // in ReadBufferLine.
-enum class BufferKind { Float, Int, Byte, SignedByte, BoolByte, BoolWord, Length, Window, TimeConstant };
+enum class BufferKind { Float, Int, Byte, SignedByte, BoolByte, BoolWord, Length, Window, TimeConstant, Text };
 
 struct BufferField {
     const char* key;
@@ -140,7 +140,7 @@ constexpr BufferField kBufferFields[] = {
     QUORRA_FIELD("source_mode", source_mode, Int),
     QUORRA_FIELD("modulation", modulation, Float),
     QUORRA_FIELD("modulationHigh", modulationHigh, Float),
-    QUORRA_FIELD("line_descript", line_descript, Float),  // text: handled by name
+    QUORRA_FIELD("line_descript", line_descript, Text),  // read: handled by name
     QUORRA_FIELD("scan_rot", scan_rot, Float),
     QUORRA_FIELD("square_scan", square_scan, BoolByte),
     QUORRA_FIELD("stm_log_on", stm_log_on, BoolByte),
@@ -161,11 +161,6 @@ constexpr BufferField kBufferFields[] = {
 };
 #undef QUORRA_FIELD
 #undef QUORRA_WRITTEN
-
-bool IsTextField(const BufferField& field)
-{
-    return std::strcmp(field.key, "line_descript") == 0;
-}
 
 // Rows and columns size the sample memory: a value outside this range is not taken.
 constexpr int32_t kMaxSamplesPerAxis = 8192;
@@ -206,11 +201,8 @@ void WriteEnvBufferSection(SettingsText& text, int index, int bankOffset, Buffer
     text.Int("Group_id", r.Group_id);
     const bool height = IsHeightType(r.source_mode);
     for (const BufferField& field : kBufferFields) {
-        if (IsTextField(field)) {
-            text.Entry(field.key, r.line_descript);
-            continue;
-        }
         switch (field.kind) {
+        case BufferKind::Text: text.Entry(field.key, r.line_descript); break;
         case BufferKind::Float: text.Float(field.key, FieldAt<float>(&r, field.offset)); break;
         case BufferKind::Int: text.Int(field.key, FieldAt<int32_t>(&r, field.offset)); break;
         case BufferKind::Byte: text.Int(field.key, FieldAt<uint8_t>(&r, field.offset)); break;
@@ -645,18 +637,17 @@ bool ReadBufferLine(LoadState& s, const char* line)
                 continue;
             if (!field.read)
                 return true;
-            float* f = &FieldAt<float>(&r, field.offset);
-            int32_t* i = &FieldAt<int32_t>(&r, field.offset);
             switch (field.kind) {
-            case BufferKind::Float: *f = FloatValue(line); break;
-            case BufferKind::Window: *f = FloatValue(line); break;
-            case BufferKind::Length: *f = FloatValue(line) * 0.1f; break;
-            case BufferKind::Int: *i = IntValue(line); break;
+            case BufferKind::Float:
+            case BufferKind::Window: FieldAt<float>(&r, field.offset) = FloatValue(line); break;
+            case BufferKind::Length: FieldAt<float>(&r, field.offset) = FloatValue(line) * 0.1f; break;
+            case BufferKind::Int: FieldAt<int32_t>(&r, field.offset) = IntValue(line); break;
             case BufferKind::Byte: FieldAt<uint8_t>(&r, field.offset) = static_cast<uint8_t>(IntValue(line)); break;
             case BufferKind::SignedByte: FieldAt<int8_t>(&r, field.offset) = static_cast<int8_t>(IntValue(line)); break;
             case BufferKind::BoolByte: FieldAt<uint8_t>(&r, field.offset) = static_cast<uint8_t>(BoolValue(line)); break;
-            case BufferKind::BoolWord: *i = BoolValue(line); break;
-            case BufferKind::TimeConstant: break;
+            case BufferKind::BoolWord: FieldAt<int32_t>(&r, field.offset) = BoolValue(line); break;
+            case BufferKind::TimeConstant:
+            case BufferKind::Text: break;
             }
             break;
         }
