@@ -412,10 +412,6 @@ int ReadDataFileHeader(const std::string& path, int first, int single, bool want
     } else if (Is(key, "i_servo_gain")) {
       FloatValue(line, cur.i_servo_gain);
       if (cur.i_servo_gain < 0.001f) cur.i_servo_gain = 0.0f;
-    } else if (Is(key, "z_bias")) {
-      FloatValue(line, cur.z_bias);
-    } else if (Is(key, "Transient_dely")) {
-      FloatValue(line, cur.Transient_dely);
     } else if (Is(key, "up_dwn_toggle")) {
       ReadBoolValue(line, settings.up_dwn_toggle);
     } else if (Is(key, "tip_restore")) {
