@@ -430,11 +430,6 @@ void AcquisitionPump::Meter(const TControllerResponse& r, PassFlags& f) {
   else m.scanProgress = 5.0f;
   PublishMeterState(m);
 
-  if (SpectroscopyPage* ec = g_spectroscopyPages[1]) {
-    ec->sweep.liveReadings[0] = m.ecMonitor[0];
-    ec->sweep.liveReadings[1] = m.ecMonitor[1];
-  }
-
   ScopeScale scale{g_scopeTraceSelector, g_scanSettings.scope_mult, g_scanSettings.scope_offset,
                    gain, cur.op_mode == 'A', cur.calibration.values[kCalConversion]};
   struct Scope {
@@ -442,9 +437,14 @@ void AcquisitionPump::Meter(const TControllerResponse& r, PassFlags& f) {
   } scope;
   std::memcpy(scope.samples, r.scope, sizeof scope.samples);
   const float servoReading = fw[22];
-  PostToUi([scale, scope, servoReading] {
+  const float ecMonitor[2] = {m.ecMonitor[0], m.ecMonitor[1]};
+  PostToUi([scale, scope, servoReading, ecMonitor] {
     ControlWindowHooks& h = ControlHooks();
     g_servoReading = servoReading;
+    if (SpectroscopyPage* ec = g_spectroscopyPages[1]) {
+      ec->sweep.liveReadings[0] = ecMonitor[0];
+      ec->sweep.liveReadings[1] = ecMonitor[1];
+    }
     CallHook(h.updateSignalMonitor);
     ScopeArea area;
     if (!CallHook(h.scopeArea, false, area)) return;

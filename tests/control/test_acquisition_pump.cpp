@@ -409,6 +409,16 @@ TEST_F(SpectroscopyPumpTest, ChannelInputKindsChooseTheirScale) {
   g_spectroscopyPageActions[1] = nullptr;
 }
 
+TEST_F(SpectroscopyPumpTest, MeterMonitorValuesReachTheElectrochemistryPage) {
+  TControllerResponse r = Reply(rcMeter);
+  SetMeterWord(r, 14, 120);
+  SetMeterWord(r, 15, -7);
+  Pump({r});
+  DrainUiCalls();
+  EXPECT_EQ(ec->sweep.liveReadings[0], 120.0f);
+  EXPECT_EQ(ec->sweep.liveReadings[1], -7.0f);
+}
+
 TEST_F(SpectroscopyPumpTest, StoppedSweepDropsItsCurve) {
   page->sweep.command = 0;
   page->sweep.curvePending[3] = 1;
