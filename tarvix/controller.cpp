@@ -204,6 +204,15 @@ void CController::SkipReceiveBufferData(int32_t count) {
   readIndex.store((read + count) & (kRingWords - 1), std::memory_order_release);
 }
 
+void CController::CopyReceiveBufferData(int32_t count, void* out) {
+  const int32_t read = readIndex.load(std::memory_order_relaxed);
+  const int32_t first = std::min(count, kRingWords - read);
+  std::memcpy(out, receiveRing + read, static_cast<size_t>(first) * 4);
+  std::memcpy(static_cast<char*>(out) + static_cast<size_t>(first) * 4, receiveRing,
+              static_cast<size_t>(count - first) * 4);
+  readIndex.store((read + count) & (kRingWords - 1), std::memory_order_release);
+}
+
 void CController::StartReadWriteThread() {
   threadStop.store(false);
   threadRunning.store(false);

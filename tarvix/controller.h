@@ -55,6 +55,9 @@ public:
   int32_t PeekReceiveBufferData(int32_t offset) const;
   // Discards `count` words (at most the words held).
   void SkipReceiveBufferData(int32_t count);
+  // Copies `count` words (the caller has checked that they are held) into `out` as they lie in
+  // memory and moves the read position once.
+  void CopyReceiveBufferData(int32_t count, void* out);
   // Takes `count` words (the caller has checked that they are held), passing each to `take`, and
   // moves the read position once: the bulk path of scan lines and fast-plot blocks.
   template <typename Take>

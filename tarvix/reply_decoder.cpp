@@ -185,11 +185,10 @@ bool CTarvixCmd::DecodeScanLine(int32_t held) {
   response.lineIndex = GetReceiveBufferData();
   GetReceiveBufferData();
   response.lineCount = stored;
-  uint16_t* out = response.lineData;
-  TakeReceiveBufferData(storedWords, [&out](int32_t word) {
-    *out++ = static_cast<uint16_t>(static_cast<uint32_t>(word) & 0xFFFF);
-    *out++ = static_cast<uint16_t>(static_cast<uint32_t>(word) >> 16);
-  });
+  // Two samples a word, the first in the low half: on a little-endian host that is the words'
+  // own memory layout, so the line is one copy.
+  static_assert(std::endian::native == std::endian::little);
+  CopyReceiveBufferData(storedWords, response.lineData);
   skipWords = SampleWords(count) - storedWords;
 
   // Lines measured on the Z sensor are rescaled to the topography's Z range.

@@ -2,6 +2,7 @@
 // text answers and the bounds on counts and slots that come from the wire.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -153,6 +154,40 @@ TEST_P(ScanLines, ReturnedAtTheHostsThreshold) {
 INSTANTIATE_TEST_SUITE_P(Resolutions, ScanLines,
                          ::testing::Values(LineCase{256, 132}, LineCase{255, 131}, LineCase{1, 4}, LineCase{1024, 516}),
                          [](const auto& info) { return std::to_string(info.param.pixels); });
+
+// Lines and sweeps that cross the end of the ring arrive whole.
+TEST(RingEnd, LinesAndSweepsAcrossTheEndOfTheRing) {
+  // Started here, the scan line crosses the end; started 400 words earlier, the sweep does.
+  for (const int32_t start : {65300, 64900}) {
+    FakeConnection c;
+    ASSERT_EQ(c.cmd->ScanResolution(1024, 1024), 0);
+    TFastPlotCmd plot{};
+    plot[18] = 1000;
+    ASSERT_EQ(c.cmd->FastPlot(plot), 0);
+    for (int32_t moved = 0; moved < start;) {
+      const int32_t chunk = std::min(8000, start - moved);
+      ASSERT_TRUE(c.Feed(std::vector<int32_t>(static_cast<size_t>(chunk), 0)));
+      c.cmd->SkipReceiveBufferData(chunk);
+      moved += chunk;
+    }
+    const std::vector<uint16_t> samples = Ramp(1024);
+    std::vector<int32_t> sweep = {26, 2, 1000, 0, 0};
+    for (int32_t i = 0; i < 500; ++i) {
+      sweep.push_back(static_cast<int32_t>((static_cast<uint32_t>(-i) << 16) | static_cast<uint16_t>(i)));
+    }
+    ASSERT_TRUE(c.Feed(Concat({{38, 7, 8, 1024}, Packed(samples), sweep, {66}})));
+    const TControllerResponse* r = c.cmd->ProcessData();
+    ASSERT_EQ(r->type, 38);
+    EXPECT_EQ(std::vector<uint16_t>(r->lineData, r->lineData + 1024), samples) << start;
+    ASSERT_EQ(c.cmd->ProcessData()->type, 26);
+    EXPECT_EQ(r->fastPlotCount, 1000);
+    for (int32_t i = 0; i < 500; ++i) {
+      ASSERT_EQ(r->fastPlotData[2 * i], i) << start;
+      ASSERT_EQ(r->fastPlotData[2 * i + 1], -i) << start;
+    }
+    EXPECT_EQ(c.cmd->ProcessData()->type, 66);
+  }
+}
 
 TEST(FastPlot, EvenCountWaitsForOneWordBeyondItsBody) {
   FakeConnection c;
