@@ -138,6 +138,25 @@ TEST_F(WholeProgram, StartsInOrderOnTheSimulatedControllerAndRunsItsWorker)
     Stop(p);
 }
 
+TEST_F(WholeProgram, StartFromAnotherFolderFindsTheDefaultProgramFolder)
+{
+    const QString defaults = QCoreApplication::applicationDirPath() + "/program";
+    if (!QFileInfo::exists(defaults + "/startup.sta"))
+        GTEST_SKIP() << "the build laid out no default program folder";
+    Installation inst;
+    QTemporaryDir elsewhere;
+    QProcess p;
+    p.setProcessEnvironment(inst.Environment(inst.log));
+    p.setWorkingDirectory(elsewhere.path());
+    p.start(QuorraPath(), {});
+    ASSERT_TRUE(p.waitForStarted(5000));
+    ASSERT_TRUE(inst.WaitFor("TITLE"));
+    EXPECT_EQ(inst.Lines("TITLE"), QStringList{kSimulationTitle});
+    EXPECT_TRUE(inst.Lines("STEP").contains("worker thread"));
+    EXPECT_EQ(inst.Lines("BOX"), QStringList{});
+    Stop(p);
+}
+
 TEST_F(WholeProgram, StartupFailuresGiveTheirTextAndOutcome)
 {
     struct Case {
