@@ -3,6 +3,7 @@
 #include "app/message_boxes.h"
 #include "control/control_hooks.h"
 #include "control/controller_base.h"
+#include "control/control_windows.h"
 #include "control/controller_state.h"
 #include "control/sps_grid_buffer.h"
 #include "data/buffer_banks.h"
@@ -166,7 +167,9 @@ void RestoreModeBank(char mode, char subMode, BufferRecord**)
 void SwitchMicroscopeMode(char oldMode, char oldSub, char newMode, char newSub, int devicesChanged, int*)
 {
     ModeSwitchHooks& hooks = ModeHooks();
-    if (!CallHook(hooks.approachPagesExist, false))
+    // Without an answer of the sheet itself, the Scan and Approach Control frame stands for its
+    // pages: they are created with it.
+    if (!CallHook(hooks.approachPagesExist, g_controlWindows.scanCntrlPropertyFrame != nullptr))
         return;
     char oldKey = FoldMode(oldMode, oldSub);
     char newKey = FoldMode(newMode, newSub);

@@ -31,7 +31,8 @@ extern ImageCursor g_imageCursor;
 // Window and controller work of the switch. Each owner installs its entries when it exists; an
 // empty entry is skipped (the window is not there). Called on the user-interface thread only.
 struct ModeSwitchHooks {
-    // The Scan and Approach Control frame and its three approach pages exist.
+    // The Scan and Approach Control frame and its three approach pages exist (when not installed:
+    // the frame's window handle is set).
     std::function<bool()> approachPagesExist;
     // Spectroscopy: both live pages stop their sweeps and signal-versus-time recorders.
     std::function<void()> stopSweeps;
