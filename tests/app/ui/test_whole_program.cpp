@@ -162,13 +162,13 @@ TEST_F(WholeProgram, StartupFailuresGiveTheirTextAndOutcome)
     struct Case {
         const char* name;
         quorra_test::ProgramFolderOptions options;
-        bool withoutLibrary;
+        bool programAlone;        // the program copied alone: no library, no default program folder
         const char* box;          // a box ending with this text
         const char* lastStep;     // the last step start-up ran
         bool keepsRunning;        // false: the program ends by itself
     };
     const Case cases[] = {
-        {"no startup file", {4, true, false, true}, false, "Startup file damaged or not found. ABORTING program!",
+        {"no startup file", {4, true, false, true}, true, "Startup file damaged or not found. ABORTING program!",
          "startup file", false},
         {"no definition", {4, false, true, true}, false,
          "No controller definition file selected, switching to VIEW mode.", "end", true},
@@ -181,8 +181,7 @@ TEST_F(WholeProgram, StartupFailuresGiveTheirTextAndOutcome)
         SCOPED_TRACE(c.name);
         Installation inst(c.options);
         QString program = QuorraPath();
-        if (c.withoutLibrary) {
-            // The program alone in a folder: the controller library is not beside it.
+        if (c.programAlone) {
             program = inst.root.path() + "/bin/quorra";
             QDir().mkpath(inst.root.path() + "/bin");
             ASSERT_TRUE(QFile::copy(QuorraPath(), program));
