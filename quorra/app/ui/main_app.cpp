@@ -314,6 +314,8 @@ bool CMainApp::InitInstance(const QStringList& arguments)
     TraceStartupStep("display active");
     g_acquisitionTimers.displayActive = 1;
     RefreshZRangeViews();
+    if (QGuiApplication::overrideCursor())
+        QGuiApplication::restoreOverrideCursor();
 
     TraceStartupStep("preferences");
     StartupPreferences();
@@ -360,6 +362,9 @@ bool CMainApp::InitInstance(const QStringList& arguments)
 
     TraceStartupStep("refresh");
     frame->RefreshToolbars();
+    CallHook(ControlHooks().servoSetpointTips);
+    CallHook(ControlHooks().bufferWindowToolStates);
+    UpdateScanControlWindow();
     g_controller->EnableData();
     frame->UpdateStatusBar();
 

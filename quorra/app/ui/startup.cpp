@@ -18,6 +18,7 @@
 #include "app/work_blocks.h"
 #include "control/buffer_assign_window.h"
 #include "control/controller_base.h"
+#include "control/control_hooks.h"
 #include "control/controller_state.h"
 #include "control/group_enable.h"
 #include "control/lib_controller.h"
@@ -146,6 +147,8 @@ int StartupDataAndController()
     }
     TraceStartupStep("fonts");
     CreateDisplayFont();
+    // The wait cursor stays until the end of the preference start-up.
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
 
     TraceStartupStep("startup file");
     if (LoadStartupFile(g_bufferTable, g_scanSettings, g_windowCompositions, "", g_programFolder, false) != 0) {
@@ -259,6 +262,7 @@ void StartupPreferences()
     TraceStartupStep("buffer tabs");
     if (g_bufferAssignDlg)
         g_bufferAssignDlg->FillBufferTabs();
+    CallHook(ControlHooks().updateSignalMonitor);
 
     TraceStartupStep("window compositions");
     const std::string setFolder = SetFolder();

@@ -166,6 +166,7 @@ TEST_F(WholeProgram, StartupFailuresGiveTheirTextAndOutcome)
         const char* box;          // a box ending with this text
         const char* lastStep;     // the last step start-up ran
         bool keepsRunning;        // false: the program ends by itself
+        QStringList args;
     };
     const Case cases[] = {
         {"no startup file", {4, true, false, true}, true, "Startup file damaged or not found. ABORTING program!",
@@ -176,6 +177,11 @@ TEST_F(WholeProgram, StartupFailuresGiveTheirTextAndOutcome)
          "Aborting program.\\nUnable to locate the folder containing the Preferences files.", "preference file",
          false},
         {"no library", {4, true, true, true}, true, "Controller not found, switching to VIEW mode.", "end", true},
+        // A data-file start needs the folder a start from the desktop has remembered.
+        {"data file, no folder known", {4, true, true, true}, false,
+         "Unable to get the initial folder from the registry.\\nPlease run the program once from the desktop "
+         "before clicking on a data file!.",
+         "program folder", false, {"/data/scan.stp"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -187,7 +193,7 @@ TEST_F(WholeProgram, StartupFailuresGiveTheirTextAndOutcome)
             ASSERT_TRUE(QFile::copy(QuorraPath(), program));
         }
         QProcess p;
-        inst.Start(p, {}, {}, program);
+        inst.Start(p, c.args, {}, program);
         if (c.keepsRunning) {
             ASSERT_TRUE(inst.WaitFor("TITLE"));
         } else {
@@ -254,6 +260,14 @@ TEST_F(WholeProgram, SecondStartBesideASimulationCopyStopsAtTheSecondGuard)
     EXPECT_EQ(steps.last(), "second guard");
     EXPECT_TRUE(inst.Lines("HANDOVER").isEmpty());
     EXPECT_EQ(first.state(), QProcess::Running);
+
+    // An automation client's start passes both checks.
+    const QString clientLog = inst.root.path() + "/client.txt";
+    QProcess client;
+    inst.Start(client, {"-Embedding"}, clientLog);
+    ASSERT_TRUE(inst.WaitFor("TITLE", 20000, clientLog));
+    EXPECT_TRUE(Installation::Lines(clientLog, "STEP").contains("data and controller"));
+    Stop(client);
     Stop(first);
 }
 
