@@ -105,6 +105,26 @@ TEST_F(BankTest, UniformGroupsKeepTheCountAWholeNumberOfGroups) {
   EXPECT_EQ(Buffer(9).samples, nullptr);
 }
 
+TEST_F(BankTest, ReconfiguringOneBufferKeepsTheOthers) {
+  SetAllSizes(256, 256);
+  AllocateBufferMemory();
+  for (int b = 0; b < 30; ++b) StoreValidCount(Buffer(b), 100);
+  uint16_t* other = Buffer(2).samples;
+  {
+    std::lock_guard<std::mutex> gate(g_sampleMemoryGate);
+    Buffer(3).samples_y = Buffer(3).samples_x = 512;
+  }
+  ReconfigureBuffer(3);
+  EXPECT_EQ(g_bufferCount, 29);  // 3 x 128 KB more than before: the last buffer no longer fits
+  EXPECT_EQ(g_scanSettings.uniform_groups, 0);
+  EXPECT_EQ(AllocatedSampleCount(3), 512 * 512);
+  EXPECT_EQ(Buffer(3).valid_count, 0);
+  EXPECT_EQ(Buffer(2).valid_count, 100) << "only the reconfigured buffer loses its data";
+  EXPECT_EQ(Buffer(2).samples, other);
+  EXPECT_EQ(Buffer(29).samples, nullptr) << "blocks beyond the new count are freed";
+  EXPECT_FLOAT_EQ(Buffer(3).fit_sum_x, 511.0f * 512.0f / 2.0f);
+}
+
 TEST_F(BankTest, GroupHelpers) {
   StoreBufferCount(8);
   SetGroups({0, 0, 0, 3, 4, 4, 6, 7});
