@@ -108,8 +108,9 @@ double Today()
 }
 
 // With QUORRA_TEST_LOG naming a file, a whole-program test runs the program unattended: every box
-// answers with its default button and is written to that file with the start-up steps and the
-// title, one line each.
+// answers with its default button and is written to that file with the start-up steps, the title
+// and the exit code, one line each; QUORRA_TEST_CLOSE asks to close that many milliseconds after
+// start-up.
 class TestLog {
 public:
     TestLog() : m_path(QString::fromLocal8Bit(qgetenv("QUORRA_TEST_LOG"))) {}
@@ -458,9 +459,16 @@ int RunMainApp(const QStringList& arguments)
     Log().WriteTrace();
     if (g_mainFrame)
         Log().Write(QStringLiteral("TITLE"), g_mainFrame->windowTitle());
+    // An unattended run may ask for the operator's close request after start-up.
+    if (started && Log().Active() && !qEnvironmentVariableIsEmpty("QUORRA_TEST_CLOSE"))
+        QTimer::singleShot(qEnvironmentVariableIntValue("QUORRA_TEST_CLOSE"), [] {
+            if (g_mainFrame)
+                g_mainFrame->close();
+        });
     if (started)
         code = QCoreApplication::exec();
     const int exitCode = app.ExitInstance();
+    Log().Write(QStringLiteral("EXIT"), QString::number(code != 0 ? code : exitCode));
     return code != 0 ? code : exitCode;
 }
 

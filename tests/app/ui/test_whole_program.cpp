@@ -6,6 +6,8 @@
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QProcess>
+#include <QSettings>
+#include <QDateTime>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -293,4 +295,39 @@ TEST_F(WholeProgram, StartupToAShownMainWindowInSimulationTime)
     // The target is under 2 s on an idle machine; shared test machines run slower, so the test
     // only catches a start-up that stalls.
     EXPECT_LT(median, 10000);
+}
+
+TEST_F(WholeProgram, CloseRequestRunsTheExitSequenceAndReleasesEverything)
+{
+    Installation inst;
+    const QString folder = inst.folder + "/";
+    QDir(folder).mkpath("Readme Files");
+    for (const QString& file : {folder + "Undo/UNDO1.STP", folder + "Undo/UNDO2.STP", folder + "Undo/UNDO1.ivs",
+                                folder + "Readme Files/FirstReadMe.htm"}) {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    const QDateTime before = QFileInfo(folder + "startup.sta").lastModified();
+    QThread::msleep(20);
+
+    QProcess p;
+    QProcessEnvironment env = inst.Environment(inst.log);
+    env.insert("QUORRA_TEST_CLOSE", "300");
+    p.setProcessEnvironment(env);
+    p.setWorkingDirectory(inst.folder);
+    p.start(QuorraPath(), {});
+    ASSERT_TRUE(p.waitForStarted(5000));
+    ASSERT_TRUE(p.waitForFinished(30000));
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(p.exitCode(), 0);
+    EXPECT_EQ(inst.Lines("EXIT"), QStringList{"0"});
+    // The ReadMe start may first report a missing script host.
+    ASSERT_FALSE(inst.Lines("BOX").isEmpty());
+    EXPECT_EQ(inst.Lines("BOX").last(), "Terminate Program?");
+    EXPECT_GT(QFileInfo(folder + "startup.sta").lastModified(), before);
+    EXPECT_TRUE(QDir(folder + "Undo").entryList(QDir::Files).isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(folder + "Readme Files/FirstReadMe.htm"));
+    EXPECT_TRUE(QFileInfo::exists(folder + "Readme Files/ReadMe.htm"));
+    QSettings profile(inst.root.path() + "/user/Veltrane Corp/quorra.ini", QSettings::IniFormat);
+    EXPECT_EQ(profile.value("quorra2002/InitialDir").toString(), folder);
 }
