@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QPalette>
+#include <QGuiApplication>
 #include <QScreen>
 #include <QTabWidget>
 #include <QToolBar>
@@ -35,6 +36,7 @@
 #include "control/buffer_data.h"
 #include "control/group_enable.h"
 #include "data/controller_definition.h"
+#include "data/deferred_action.h"
 #include "data/buffer_banks.h"
 #include "data/calibration_file.h"
 #include "data/microscope_file.h"
@@ -124,6 +126,9 @@ CMainFrameDlg::CMainFrameDlg(QWidget* parent) : QMainWindow(parent)
     connect(m_activeBar, &ToolBandBar::ToolClick, this, &CMainFrameDlg::OnToolClick);
     connect(m_activeBar, &ToolBandBar::MenuDropDown, this, &CMainFrameDlg::OnMenuDropDown);
     UpdateTitle();
+    // A changed display moves every tool window back onto the desktop, shortly afterwards.
+    for (QScreen* screen : QGuiApplication::screens())
+        connect(screen, &QScreen::geometryChanged, this, [] { PostDeferredAction(2, 10); });
     g_mainFrame = this;
 }
 
