@@ -59,7 +59,9 @@ class SimulatedAcquisitionTest : public ControlTest {
 TEST_F(SimulatedAcquisitionTest, PumpAndUiThreadRunAScanTogether) {
   ASSERT_TRUE(g_libController.Binding().IsLoaded());
   int heartbeats = 0;
+  int monitorUpdates = 0;
   ControlHooks().updateStatusBar = [&] { ++heartbeats; };
+  ControlHooks().updateSignalMonitor = [&] { ++monitorUpdates; };
   ASSERT_EQ(g_controller->Initialize(nullptr), 1);
   ASSERT_EQ(g_controller->Connect(), 0);
   ASSERT_EQ(g_viewMode.load(), 0);
@@ -111,6 +113,7 @@ TEST_F(SimulatedAcquisitionTest, PumpAndUiThreadRunAScanTogether) {
   EXPECT_EQ(g_hardwareInfo.received, 1);
   EXPECT_EQ(g_hardwareInfo.frequency, 40.0f);
   EXPECT_GT(heartbeats, 0);
+  EXPECT_GT(monitorUpdates, 0) << "meter replies reach the signal monitor";
   EXPECT_EQ(g_viewMode.load(), 0) << "no communication error";
   EXPECT_EQ(g_bufferTable[0]->scan_dir, 0);
   EXPECT_TRUE(AcquisitionThreadActive());
