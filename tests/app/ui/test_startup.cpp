@@ -94,8 +94,9 @@ TEST(StartupDataAndController, UnreadableDefinitionOffersTheChooser)
         EXPECT_EQ(chooserCalls, c.answer == kIdOk ? 1 : 0);
         // Every case ends in VIEW mode: the chosen definition names no controller.
         EXPECT_EQ(g_viewMode.load(), 1);
-        if (c.choice == 0 && c.answer == kIdOk)
+        if (c.choice == 0 && c.answer == kIdOk) {
             EXPECT_TRUE(QFileInfo(inPlace).isFile());
+        }
         g_controller = &g_nullController;
         g_controllerAbsent = 0;
         g_viewOnly = 0;

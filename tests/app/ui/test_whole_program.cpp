@@ -172,13 +172,13 @@ TEST_F(WholeProgram, StartupFailuresGiveTheirTextAndOutcome)
     };
     const Case cases[] = {
         {"no startup file", {4, true, false, true}, true, "Startup file damaged or not found. ABORTING program!",
-         "startup file", false},
+         "startup file", false, {}},
         {"no definition", {4, false, true, true}, false,
-         "No controller definition file selected, switching to VIEW mode.", "end", true},
+         "No controller definition file selected, switching to VIEW mode.", "end", true, {}},
         {"no preference set", {4, true, true, false}, false,
          "Aborting program.\\nUnable to locate the folder containing the Preferences files.", "preference file",
-         false},
-        {"no library", {4, true, true, true}, true, "Controller not found, switching to VIEW mode.", "end", true},
+         false, {}},
+        {"no library", {4, true, true, true}, true, "Controller not found, switching to VIEW mode.", "end", true, {}},
         // A data-file start needs the folder a start from the desktop has remembered.
         {"data file, no folder known", {4, true, true, true}, false,
          "Unable to get the initial folder from the registry.\\nPlease run the program once from the desktop "
