@@ -50,6 +50,14 @@ public:
     void SetRelay(int32_t state) override { Record("SetRelay " + std::to_string(state)); }
     void ResetLink(uint8_t value) override { Record("ResetLink " + std::to_string(value)); }
     void DefineScan(int32_t command) override { Record("DefineScan " + std::to_string(command)); }
+    void EnableData() override { Record("EnableData"); }
+    bool answers = true;  // whether a controller answers Connect
+    int32_t Connect() override
+    {
+        Record("Connect");
+        g_viewMode = answers ? 0 : 1;
+        return answers ? 0 : -1;
+    }
 };
 
 struct FrameFixture {
@@ -429,4 +437,33 @@ TEST(MainFrame, DefaultDesktopPrefersTheScreenSizedFile)
     ASSERT_EQ(SaveDesktopFile("", g_programFolder, sized.c_str()), 0);
     f.frame.OnToolClick(88, {}, {});
     EXPECT_EQ(std::string(g_settingsFileNames.desktop), sized);
+}
+
+TEST(MainFrame, LiveToolReconnectsAndStartsTheWorkerOnlyWhenAControllerAnswers)
+{
+    quorra_test::EnsureWidgetsApp();
+    struct Case { int viewOnly; bool answers; int viewOnlyAfter; bool worker; std::vector<std::string> calls; };
+    const Case cases[] = {
+        {0, true, 0, false, {}},  // already live: nothing
+        {1, false, 1, false, {"Connect"}},
+        {1, true, 0, true, {"Connect", "SetRelay 0", "EnableData"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.viewOnly * 10 + c.answers);
+        FrameFixture f;
+        RecordingController controller;
+        controller.answers = c.answers;
+        g_controller = &controller;
+        g_viewOnly = c.viewOnly;
+        g_viewMode = 1;
+        g_highVoltageOn = 0;
+        f.frame.OnToolClick(39, {}, {});
+        EXPECT_EQ(g_viewOnly, c.viewOnlyAfter);
+        EXPECT_EQ(AcquisitionThreadActive(), c.worker);
+        StopAcquisitionThread();
+        EXPECT_EQ(controller.calls, c.calls);
+        g_viewOnly = 0;
+        g_viewMode = 0;
+        FreeBufferMemory();
+    }
 }
