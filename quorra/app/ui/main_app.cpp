@@ -263,7 +263,8 @@ bool CMainApp::InitInstance(const QStringList& arguments)
         frame->setGeometry(screen->availableGeometry());
     frame->showMaximized();
     m_instanceServer = std::make_unique<InstanceServer>(InstanceServer::Handlers{
-        [] { return g_mainFrame ? g_mainFrame->windowTitle() : QString(); },
+        // The title as the window shows it at every repaint: by the current interface type.
+        [] { return g_mainFrame ? BuildTitle(g_interfaceType) : QString(); },
         [](int code, const QString& path) {
             Log().Write(QStringLiteral("HANDOVER"), QString::number(code) + QLatin1Char(' ') + path);
             if (g_mainFrame)
@@ -311,6 +312,8 @@ bool CMainApp::InitInstance(const QStringList& arguments)
         QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
         return true;
     }
+
+    frame->UpdateTitle();
 
     TraceStartupStep("display active");
     g_acquisitionTimers.displayActive = 1;
