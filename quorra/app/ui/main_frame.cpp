@@ -378,7 +378,7 @@ void CMainFrameDlg::RunCommand(MainCommand command)
     case MainCommand::ToggleSignalMonitor: ToggleWindow(w.signalMonitor); break;
     case MainCommand::RaiseAcMode: RaiseWindow(w.acMode, true, false); break;
     case MainCommand::RaiseAuxIo: RaiseWindow(w.auxIo, false); break;
-    case MainCommand::RaiseScriptEditor: RaiseWindow(w.scriptEditor, true, false); break;
+    case MainCommand::RaiseScriptEditor: RaiseWindow(w.scriptEditor); break;
     case MainCommand::RaiseServoFrame: RaiseWindow(m_servoFrame); break;
     case MainCommand::RaiseBufferAssignment: RaiseWindow(w.bufferAssignment); break;
     case MainCommand::RaiseFilterToolbox:
