@@ -40,6 +40,7 @@
 #include "data/microscope_file.h"
 #include "data/settings_names.h"
 #include "data/startup_file.h"
+#include "data/ui/scanner_list_dialog.h"
 #include "data/view_only_state.h"
 #include "data/window_layout.h"
 #include "platform/dialog_service.h"
@@ -257,6 +258,8 @@ bool CMainApp::InitInstance(const QStringList& arguments)
     InstallUiServices(frame);
     if (Log().Active())
         InstallUnattendedServices();
+    else
+        InstallScannerListWindow(frame);
     InstallShellHooks();
     // Maximised over the whole screen, also where no window manager maximises it.
     if (QScreen* screen = frame->screen())
