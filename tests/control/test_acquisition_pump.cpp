@@ -166,7 +166,9 @@ TEST_F(PumpTest, EndOfScanDecidesWhetherTheFrameWasFilled) {
     EXPECT_EQ(LoadScanning(), 0);
     EXPECT_EQ(g_scanFilledFrame.load(), k.filled);
     EXPECT_EQ(FakeLibrary::calls.size(), k.tipMoved ? 1u : 0u);
-    if (k.tipMoved) EXPECT_EQ(FakeLibrary::calls[0].words, (std::vector<uint32_t>{0, 0, 1}));
+    if (k.tipMoved) {
+      EXPECT_EQ(FakeLibrary::calls[0].words, (std::vector<uint32_t>{0, 0, 1}));
+    }
     DrainUiCalls();
     EXPECT_EQ(drawn, std::vector<int>{0}) << "drawn count 0 differs from the valid count";
     for (int b = 0; b < 4; ++b) EXPECT_EQ(g_bufferTable[b]->nextscan_dir, 1);

@@ -154,7 +154,9 @@ TEST_F(TimerTest, NotReadyIsReportedOnceAndOnlyWhenItMeansSomething) {
     g_acquisitionTimers.OnTimer(kDisplayTimer);
     const auto shown = boxes.Boxes();
     ASSERT_EQ(shown.size(), k.boxes) << k.what;
-    if (k.boxes) EXPECT_EQ(shown[0].text, "Controller not ready -> Acquisition aborted");
+    if (k.boxes) {
+      EXPECT_EQ(shown[0].text, "Controller not ready -> Acquisition aborted");
+    }
     if (!wasReported) {
       for (int b = 0; b < MaxBuffers; ++b) EXPECT_EQ(g_bufferTable[b]->controller_enabled, 0) << k.what;
       EXPECT_EQ(std::count(steps.begin(), steps.end(), "enableTool"), 1) << k.what;
@@ -257,7 +259,9 @@ TEST_F(ApproachEventTest, EventsByApproachState) {
     EXPECT_EQ(steps, k.steps) << k.what;
     const auto shown = boxes.Boxes();
     ASSERT_EQ(shown.size(), k.box ? 1u : 0u) << k.what;
-    if (k.box) EXPECT_EQ(shown[0].text, k.box);
+    if (k.box) {
+      EXPECT_EQ(shown[0].text, k.box);
+    }
   }
   steps.clear();
   PrivateMessage ignored;

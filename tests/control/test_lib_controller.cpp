@@ -231,9 +231,13 @@ TEST_F(ConnectTest, OpenStatusDecidesOnlineOrView) {
     EXPECT_EQ(FakeLibrary::openKinds, std::vector<int32_t>{4});
     const auto shown = boxes.Boxes();
     ASSERT_EQ(shown.size(), k.box ? 1u : 0u) << k.status;
-    if (k.box) EXPECT_EQ(shown[0].text, k.box);
+    if (k.box) {
+      EXPECT_EQ(shown[0].text, k.box);
+    }
     ASSERT_EQ(dialogs.dialogs.size(), k.dialog ? 1u : 0u) << k.status;
-    if (k.dialog) EXPECT_EQ(dialogs.dialogs[0].text, k.dialog);
+    if (k.dialog) {
+      EXPECT_EQ(dialogs.dialogs[0].text, k.dialog);
+    }
     const bool enabled = !FakeLibrary::calls.empty() && FakeLibrary::calls.back().name == "acq_enable_data";
     EXPECT_EQ(enabled, k.result == 0) << k.status;
     EXPECT_FALSE(g_progressDlg.IsVisible());
