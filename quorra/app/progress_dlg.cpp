@@ -24,6 +24,9 @@ void CProgressDlg::Create(WindowHandle parent)
     if (m_view)
         return;
     m_view = CurrentDialogService().CreateProgress(parent);
+    // A window that could not be made leaves the dialog uncreated; callers check IsCreated().
+    if (!m_view)
+        return;
     m_position = 0.0f;
     m_step = 1.0f;
     m_barHeight = m_view->BarHeight();

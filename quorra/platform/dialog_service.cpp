@@ -69,6 +69,8 @@ std::unique_ptr<RichTextView> TestDialogService::CreateRichTextOk(WindowHandle p
 std::unique_ptr<ProgressView> TestDialogService::CreateProgress(WindowHandle parent)
 {
     viewParents.push_back(parent);
+    if (failProgressWindow)
+        return nullptr;
     auto view = std::make_unique<TestProgressView>();
     lastProgress = view.get();
     return view;

@@ -170,6 +170,7 @@ public:
     std::set<WindowHandle> visibleWindows;
     std::vector<WindowHandle> viewParents;  // parents given to CreateRichTextOk / CreateProgress
     TestProgressView* lastProgress = nullptr;
+    bool failProgressWindow = false;  // CreateProgress makes no window, as when the system refuses one
     TestRichTextView* lastRichText = nullptr;
 
 private:

@@ -2,6 +2,7 @@
 #include <functional>
 #include <string>
 
+#include "app/common_dialogs.h"
 #include "app/progress_dlg.h"
 #include "control/controller_library_binding.h"
 #include "control/controller_records.h"
@@ -251,6 +252,16 @@ TEST_F(ConnectTest, ProgressCallbacksDriveTheFirmwareDialog) {
   EXPECT_GT(g_progressDlg.Step(), 0.0f);
   EXPECT_FLOAT_EQ(g_progressDlg.Position(), 4 * g_progressDlg.Step());
   EXPECT_FALSE(g_progressDlg.IsVisible());
+}
+
+TEST_F(ConnectTest, NoProgressWindowMeansViewModeAndNothingOpened) {
+  quorra::ResetCommonDialogs();  // forget the progress window an earlier connection made
+  dialogs.failProgressWindow = true;
+  g_viewMode = 0;
+  EXPECT_EQ(controller.Connect(), -1);
+  EXPECT_EQ(g_viewMode.load(), 1);
+  EXPECT_FALSE(g_progressDlg.IsCreated());
+  EXPECT_TRUE(FakeLibrary::openKinds.empty());
 }
 
 TEST_F(ConnectTest, ControllerNotFoundIsQuietWhenOnlyViewing) {
