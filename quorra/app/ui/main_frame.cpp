@@ -29,6 +29,9 @@
 #include "app/ui_wait.h"
 #include "app/update_dates.h"
 #include "app/window_arrangement.h"
+#include "control/control_windows.h"
+#include "display/display_windows.h"
+#include "platform/ui/window_tracking.h"
 #include "control/acquisition_thread.h"
 #include "control/acquisition_timers.h"
 #include "control/controller_base.h"
@@ -556,20 +559,29 @@ void CMainFrameDlg::OnMenuDropDown(int id)
 
 void CMainFrameDlg::CreateRenderingFrame()
 {
-    if (!m_renderingFrame)
-        m_renderingFrame = new CMiniFrame(QStringLiteral("Data Rendering"), this);
+    if (m_renderingFrame)
+        return;
+    m_renderingFrame = new CMiniFrame(QStringLiteral("Data Rendering"), this);
+    // Locked and freed with every other tool window around modal work.
+    quorra::TrackWindow(quorra::g_displayWindows.viewFrame2D, m_renderingFrame);
 }
 
 void CMainFrameDlg::CreateScanControlFrame()
 {
-    if (!m_scanControlFrame)
-        m_scanControlFrame = new CMiniFrame(QStringLiteral("Scan and Approach Control"), this);
+    if (m_scanControlFrame)
+        return;
+    m_scanControlFrame = new CMiniFrame(QStringLiteral("Scan and Approach Control"), this);
+    // Locked and freed with every other tool window around modal work.
+    quorra::TrackWindow(quorra::g_controlWindows.scanCntrlPropertyFrame, m_scanControlFrame);
 }
 
 void CMainFrameDlg::CreateServoFrame()
 {
-    if (!m_servoFrame)
-        m_servoFrame = new CMiniFrame(QStringLiteral("Servo Control"), this);
+    if (m_servoFrame)
+        return;
+    m_servoFrame = new CMiniFrame(QStringLiteral("Servo Control"), this);
+    // Locked and freed with every other tool window around modal work.
+    quorra::TrackWindow(quorra::g_controlWindows.servoControlFrame, m_servoFrame);
 }
 
 void CMainFrameDlg::TileSpectroscopyWindows(int kind)

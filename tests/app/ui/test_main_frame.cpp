@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "app/app_windows.h"
+#include "app/enable_all_windows.h"
 #include "app/data_file_open.h"
 #include "app/shell_state.h"
 #include "app/ui/main_frame.h"
@@ -466,4 +468,20 @@ TEST(MainFrame, LiveToolReconnectsAndStartsTheWorkerOnlyWhenAControllerAnswers)
         g_viewMode = 0;
         FreeBufferMemory();
     }
+}
+
+TEST(MainFrame, ToolFramesAreLockedWithEveryOtherWindow)
+{
+    quorra_test::EnsureWidgetsApp();
+    FrameFixture f;
+    SetMainFrameWindow(&f.frame);
+    f.frame.CreateRenderingFrame();
+    f.frame.CreateScanControlFrame();
+    f.frame.CreateServoFrame();
+    const std::vector<std::pair<WindowHandle, bool>> locked = {
+        {&f.frame, false}, {f.frame.m_renderingFrame, false}, {f.frame.m_scanControlFrame, false},
+        {f.frame.m_servoFrame, false}};
+    EnableAllWindows(0);
+    EXPECT_EQ(f.dialogs.enableCalls, locked);
+    SetMainFrameWindow(nullptr);
 }
