@@ -10,15 +10,13 @@
 #include "data/buffer_banks.h"
 #include "data/comments_text.h"
 #include "data/data_file.h"
+#include "fuzz_support.h"
 #include "platform/message_service.h"
 
 namespace {
 
-// Answers every box as Enter would, without keeping the texts.
-class QuietMessages : public quorra::MessageService {
- public:
-  int Show(const quorra::MessageBoxRequest& request) override { return quorra::DefaultResult(request); }
-};
+using quorra_fuzz::QuietMessages;
+using quorra_fuzz::WriteFile;
 
 std::string Folder() {
   static const std::string folder = [] {
@@ -27,13 +25,6 @@ std::string Folder() {
     return f;
   }();
   return folder;
-}
-
-void WriteFile(const std::string& path, const uint8_t* data, size_t size) {
-  if (FILE* f = std::fopen(path.c_str(), "wb")) {
-    std::fwrite(data, 1, size, f);
-    std::fclose(f);
-  }
 }
 
 }  // namespace

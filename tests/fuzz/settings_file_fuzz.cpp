@@ -15,14 +15,13 @@
 #include "data/settings_names.h"
 #include "data/startup_file.h"
 #include "data/window_layout.h"
+#include "fuzz_support.h"
 #include "platform/message_service.h"
 
 namespace {
 
-class QuietMessages : public quorra::MessageService {
- public:
-  int Show(const quorra::MessageBoxRequest& request) override { return quorra::DefaultResult(request); }
-};
+using quorra_fuzz::QuietMessages;
+using quorra_fuzz::WriteFile;
 
 std::string Folder() {
   static const std::string folder = [] {
@@ -38,13 +37,6 @@ std::string Folder() {
     return f;
   }();
   return folder;
-}
-
-void WriteFile(const std::string& path, const uint8_t* data, size_t size) {
-  if (FILE* f = std::fopen(path.c_str(), "wb")) {
-    std::fwrite(data, 1, size, f);
-    std::fclose(f);
-  }
 }
 
 }  // namespace
