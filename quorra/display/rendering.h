@@ -1,0 +1,87 @@
+#pragma once
+// Buffer samples turned into pictures: the 8-bit colour-index picture of each live buffer (indexes
+// 2 to 242 of the colour table) by its rendering mode, display window and optional equalisation,
+// the stretch of a band of lines into the buffer's tile, and the histogram of rendered values
+// behind the automatic contrast. Runs on the UI thread and, for newly acquired lines, on the
+// acquisition worker; it reads only the lines the caller names.
+#include <cstdint>
+#include <functional>
+#include <string>
+
+class QPainter;
+
+namespace quorra {
+
+struct BufferRecord;
+
+// Rendering modes (drawmode).
+inline constexpr int32_t kDrawRaw = 0;
+inline constexpr int32_t kDrawDerivative = 3;
+inline constexpr int32_t kDrawLineFlatten = 4;
+inline constexpr int32_t kDrawLogarithmic = 5;
+inline constexpr int32_t kDrawEqualizedTilted = 6;  // reaches a buffer only from files or scripts
+inline constexpr int32_t kDrawTiltedSurface = 7;
+
+// The equalisation histogram, then for indexes 2 to 242 the index map (low byte used).
+extern uint32_t g_equalizeMap[256];
+// 1.0, or 1/16 while the scanner's reduced Z range is in force; every height value is multiplied by it.
+extern float g_heightDivisor;
+// Set to 1 after every rendering call; the scripting interface's image-data getter clears it.
+extern int32_t g_pictureChanged;
+// Per live buffer: 1 when g_lineAccumulator holds the histogram of that buffer's rendered values.
+extern uint8_t g_histogramCurrent[30];
+
+// Offset of the buffer's picture in g_displayPixels: buffer index x rows x columns. With live
+// buffers of different sizes, a picture that would reach past the 2 MB block is placed after the
+// pictures of the lower buffers instead (which the sample-memory limit keeps inside the block).
+int32_t GetPictureOffset(const BufferRecord& record);
+
+// Renders lines first .. last - 1 of the record into its picture in `pixels` (a block of the size
+// of g_displayPixels). With `accumulate` each rendered value is counted into g_lineAccumulator,
+// with `clear` the histogram is emptied first. 1, or 0 for a missing record or an empty band.
+int RenderBufferToDib(uint8_t* pixels, BufferRecord* record, int accumulate, int clear, int first, int last);
+
+// Renders the band (unless `skip`) and stretches it into the buffer's tile of the Data Buffers
+// window. `bitmapInfo` is the 40-byte header and 256-entry palette block (g_displayBitmapInfo);
+// its header is filled for the band. Returns 1.
+int BlitBufferImage(QPainter& dc, uint8_t* bitmapInfo, int accumulate, int clear, int buffer, int first, int last,
+                    int skip);
+
+// Renders the whole buffer and stretches it to columns x zoom by rows x zoom pixels at the
+// painter's origin (copies and exports of a picture). Returns 1.
+int BlitBufferImageScaled(QPainter& dc, uint8_t* bitmapInfo, int buffer, int zoom);
+
+// Clears g_lineAccumulator and counts the rendered value of every valid sample of the lines
+// acquired so far (no display window); marks this buffer's histogram as the current one.
+void BuildRenderedHistogram(const BufferRecord& record);
+
+// Automatic contrast: sets the display window from the histogram of the rendered values, at least
+// 0.005 wide and not below the display-range low limit. 1 on success, 0 (nothing changed) for a
+// buffer index outside 0 .. 29 or fewer than 5 valid lines.
+int AutoAdjustDisplayWindow(BufferRecord& record);
+
+// Codes and physical values by the record's data type. With `signedCode` 0 the code is first
+// reduced to its low 16 bits; with 1 it is used as it is (differences, histogram bins).
+void RawToValue(const BufferRecord& record, int32_t dataType, int32_t code, float& value, int signedCode);
+int32_t ValueToRaw(const BufferRecord& record, float value);
+// The same for callers that hold the float as its 32-bit pattern.
+int32_t ValueToRawCode(const BufferRecord& record, uint32_t valueBits);
+// Code of the display window's low end, and the colours per code over the window.
+int32_t DisplayLowRaw(const BufferRecord& record);
+float DisplayScale(const BufferRecord& record);
+
+// Height-like data (types 1, 9, 10, 24) not holding a computed percent picture.
+int IsHeightData(const BufferRecord& record);
+
+// The unit of the buffer's data; for lengths the value (in Angstrom) is rescaled to the unit.
+// `unit` receives at most 15 characters and the terminator.
+void GetBufferUnits(const BufferRecord& record, float& value, char* unit);
+void GetBufferUnitsByIndex(int buffer, float& value, char* unit);
+// The unit text of a buffer for the value 1.0.
+void GetBufferUnitText(int buffer, char* unit);
+
+// Unit text of control 3 of the live electrochemistry page (data type 12); installed by that page,
+// empty while it is missing.
+extern std::function<std::string()> g_electrochemistryUnitText;
+
+}  // namespace quorra
