@@ -5,8 +5,8 @@
 // behind the automatic contrast. Runs on the UI thread and, for newly acquired lines, on the
 // acquisition worker; it reads only the lines the caller names.
 #include <cstdint>
-#include <functional>
-#include <string>
+
+#include "display/sample_values.h"
 
 class QPainter;
 
@@ -24,8 +24,6 @@ inline constexpr int32_t kDrawTiltedSurface = 7;
 
 // The equalisation histogram, then for indexes 2 to 242 the index map (low byte used).
 extern uint32_t g_equalizeMap[256];
-// 1.0, or 1/16 while the scanner's reduced Z range is in force; every height value is multiplied by it.
-extern float g_heightDivisor;
 // Set to 1 after every rendering call; the scripting interface's image-data getter clears it.
 extern int32_t g_pictureChanged;
 // Per live buffer: 1 when g_lineAccumulator holds the histogram of that buffer's rendered values.
@@ -59,29 +57,5 @@ void BuildRenderedHistogram(const BufferRecord& record);
 // 0.005 wide and not below the display-range low limit. 1 on success, 0 (nothing changed) for a
 // buffer index outside 0 .. 29 or fewer than 5 valid lines.
 int AutoAdjustDisplayWindow(BufferRecord& record);
-
-// Codes and physical values by the record's data type. With `signedCode` 0 the code is first
-// reduced to its low 16 bits; with 1 it is used as it is (differences, histogram bins).
-void RawToValue(const BufferRecord& record, int32_t dataType, int32_t code, float& value, int signedCode);
-int32_t ValueToRaw(const BufferRecord& record, float value);
-// The same for callers that hold the float as its 32-bit pattern.
-int32_t ValueToRawCode(const BufferRecord& record, uint32_t valueBits);
-// Code of the display window's low end, and the colours per code over the window.
-int32_t DisplayLowRaw(const BufferRecord& record);
-float DisplayScale(const BufferRecord& record);
-
-// Height-like data (types 1, 9, 10, 24) not holding a computed percent picture.
-int IsHeightData(const BufferRecord& record);
-
-// The unit of the buffer's data; for lengths the value (in Angstrom) is rescaled to the unit.
-// `unit` receives at most 15 characters and the terminator.
-void GetBufferUnits(const BufferRecord& record, float& value, char* unit);
-void GetBufferUnitsByIndex(int buffer, float& value, char* unit);
-// The unit text of a buffer for the value 1.0.
-void GetBufferUnitText(int buffer, char* unit);
-
-// Unit text of control 3 of the live electrochemistry page (data type 12); installed by that page,
-// empty while it is missing.
-extern std::function<std::string()> g_electrochemistryUnitText;
 
 }  // namespace quorra
