@@ -10,6 +10,15 @@ function(quorra_add_test)
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
   target_include_directories(${T_NAME} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
   target_compile_definitions(${T_NAME} PRIVATE QUORRA_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}")
+  # Test files are compiled without optimisation (the code under test keeps its own flags), and
+  # GoogleTest with the Qt core headers is parsed once per executable instead of once per file:
+  # together that is most of the build time of a clean checkout.
+  target_compile_options(${T_NAME} PRIVATE -O0)
+  set(pch <gtest/gtest.h> <gmock/gmock.h> <string> <vector> <cstdint>)
+  if("quorra_core" IN_LIST T_LIBS OR "quorra_ui" IN_LIST T_LIBS)
+    list(APPEND pch <QString> <QByteArray> <QDir> <QFile>)
+  endif()
+  target_precompile_headers(${T_NAME} PRIVATE ${pch})
   gtest_discover_tests(${T_NAME}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
