@@ -58,6 +58,30 @@ int TestDialogService::RunRichTextSkip(const std::string& title, const std::stri
     return reply ? reply->result : 1;
 }
 
+void TestDialogService::RunListChooser(ListChooser& chooser)
+{
+    DialogRecord record;
+    record.kind = DialogKind::ListChooser;
+    record.title = chooser.Title();
+    record.text = chooser.Prompt();
+    record.entries = chooser.Entries();
+    record.preselected = chooser.Preselected();
+    record.note = chooser.Note();
+    record.checkBoxShown = chooser.CheckBoxShown();
+    dialogs.push_back(record);
+    int selected = chooser.Preselected();
+    const std::optional<DialogReply> reply = NextReply();
+    if (reply && reply->select) {
+        selected = *reply->select;
+        chooser.SelectionEnded(selected);
+    }
+    if (reply)
+        for (bool checked : reply->checkClicks)
+            chooser.CheckClicked(checked);
+    if (!reply || reply->result == 1)
+        chooser.Ok(selected);
+}
+
 std::unique_ptr<RichTextView> TestDialogService::CreateRichTextOk(WindowHandle parent)
 {
     viewParents.push_back(parent);

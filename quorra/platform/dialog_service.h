@@ -59,6 +59,25 @@ struct RichTextSkipButtons {
     bool skipShown = false;  // Skip is enabled exactly when shown
 };
 
+// A modal chooser of one entry of a list: a prompt, a drop-down list, a read-only note below it,
+// an optional check box and a single OK button. The logic behind it fills the list and answers the
+// dialog's events; the back-end only shows it.
+class ListChooser {
+public:
+    virtual ~ListChooser() = default;
+    virtual std::string Title() const = 0;
+    virtual std::string Prompt() const = 0;
+    virtual const std::vector<std::string>& Entries() const = 0;
+    virtual int Preselected() const = 0;  // index into Entries(), -1 for none
+    virtual std::string Note() const = 0;
+    virtual bool CheckBoxShown() const = 0;
+    // The selection ended on another entry: the note may change.
+    virtual void SelectionEnded(int index) = 0;
+    virtual void CheckClicked(bool checked) = 0;
+    // OK with the selected entry (-1 for none). Closing the dialog otherwise calls nothing.
+    virtual void Ok(int index) = 0;
+};
+
 class DialogService {
 public:
     virtual ~DialogService() = default;
@@ -77,6 +96,9 @@ public:
     // Runs the rich-text dialog with OK, Cancel and Skip modally: 1 OK, 2 Cancel, 1114 Skip.
     virtual int RunRichTextSkip(const std::string& title, const std::string& text, RichTextSkipButtons buttons) = 0;
 
+    // Runs the list chooser modally.
+    virtual void RunListChooser(ListChooser& chooser) = 0;
+
     virtual std::unique_ptr<RichTextView> CreateRichTextOk(WindowHandle parent) = 0;
     virtual std::unique_ptr<ProgressView> CreateProgress(WindowHandle parent) = 0;
 
@@ -88,10 +110,11 @@ public:
 struct DialogReply {
     int result = 1;
     std::optional<std::string> typed;  // input request: the text the operator types (each change)
-    std::vector<bool> checkClicks;     // message dialog: states of the check box, click by click
+    std::vector<bool> checkClicks;     // message dialog and list chooser: states of the check box, click by click
+    std::optional<int> select;         // list chooser: the entry the operator selects before OK
 };
 
-enum class DialogKind { InputRequest, Message, RichTextSkip };
+enum class DialogKind { InputRequest, Message, RichTextSkip, ListChooser };
 
 // What a modal dialog was shown with.
 struct DialogRecord {
@@ -101,6 +124,11 @@ struct DialogRecord {
     std::string answer;  // preset answer of the input request
     MessageDialogContent message;
     RichTextSkipButtons skipButtons;
+    // List chooser: the list, the preselected entry, the note and the check box as shown.
+    std::vector<std::string> entries;
+    int preselected = -1;
+    std::string note;
+    bool checkBoxShown = false;
 };
 
 class TestProgressView : public ProgressView {
@@ -158,6 +186,9 @@ public:
     int RunMessageDialog(const MessageDialogContent& content,
                          const std::function<void(bool)>& checkChanged) override;
     int RunRichTextSkip(const std::string& title, const std::string& text, RichTextSkipButtons buttons) override;
+    // With no reply queued, or a reply with result 1, OK is pressed on the (selected) entry;
+    // another result closes the chooser without OK.
+    void RunListChooser(ListChooser& chooser) override;
     std::unique_ptr<RichTextView> CreateRichTextOk(WindowHandle parent) override;
     std::unique_ptr<ProgressView> CreateProgress(WindowHandle parent) override;
     void EnableWindow(WindowHandle window, bool enable) override;

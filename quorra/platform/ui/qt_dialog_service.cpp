@@ -4,6 +4,7 @@
 #include <QLabel>
 #include <QPointer>
 
+#include "data/ui/environment_chooser_dlg.h"
 #include "platform/ansi_text.h"
 #include "platform/ui/common_dialog_windows.h"
 
@@ -108,6 +109,12 @@ int QtDialogService::RunRichTextSkip(const std::string& title, const std::string
 {
     RichTextSkipWindow window(m_owner, title, text, buttons);
     return window.exec();
+}
+
+void QtDialogService::RunListChooser(ListChooser& chooser)
+{
+    CEnvironmentChooserDlg window(chooser, m_owner);
+    window.exec();
 }
 
 std::unique_ptr<RichTextView> QtDialogService::CreateRichTextOk(WindowHandle parent)

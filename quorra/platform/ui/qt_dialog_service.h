@@ -1,6 +1,6 @@
 #pragma once
 // The dialog service on Qt widgets: the INPUT REQUEST dialog, the message dialog, the rich-text
-// dialogs and the progress window, built in code.
+// dialogs, the list chooser and the progress window, built in code.
 #include <QPointer>
 #include <QWidget>
 
@@ -15,6 +15,7 @@ public:
     int RunMessageDialog(const MessageDialogContent& content,
                          const std::function<void(bool)>& checkChanged) override;
     int RunRichTextSkip(const std::string& title, const std::string& text, RichTextSkipButtons buttons) override;
+    void RunListChooser(ListChooser& chooser) override;
     std::unique_ptr<RichTextView> CreateRichTextOk(WindowHandle parent) override;
     std::unique_ptr<ProgressView> CreateProgress(WindowHandle parent) override;
     void EnableWindow(WindowHandle window, bool enable) override;
