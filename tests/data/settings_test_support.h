@@ -15,6 +15,7 @@
 #include "buffer_test_support.h"
 #include "control/ac_mode_values.h"
 #include "control/controller_state.h"
+#include "data/calibration_file.h"
 #include "data/controller_definition.h"
 #include "data/data_file.h"
 #include "data/data_folder.h"
@@ -89,6 +90,17 @@ protected:
     std::string Path(const std::string& relative) const { return root_ + relative; }
     void Put(const std::string& relative, const std::string& bytes) const { WriteBytes(Path(relative), bytes); }
     std::string Get(const std::string& relative) const { return ReadBytes(Path(relative)); }
+
+    // Scanner files of the three banks (buffer 0's calibration), so that a preference load finds them.
+    void WriteScannerFiles()
+    {
+        BufferRecord scanner = Buffer(0);
+        scanner.op_mode = 'S';
+        SaveCalibrationFile(scanner, g_scanSettings, "default");
+        scanner.op_mode = 'A';
+        SaveCalibrationFile(scanner, g_scanSettings, "defaultAFM");
+        SaveCalibrationFile(scanner, g_scanSettings, "defaultACAFM");
+    }
 
     // The file matches its golden file byte for byte.
     void ExpectGolden(const std::string& relative, const std::string& golden) const

@@ -27,13 +27,7 @@ protected:
     void SetUp() override
     {
         SettingsTest::SetUp();
-        // Scanner files of the three banks (the default calibration), so that a load finds them.
-        BufferRecord scanner = Buffer(0);
-        scanner.op_mode = 'S';
-        SaveCalibrationFile(scanner, g_scanSettings, "default");
-        scanner.op_mode = 'A';
-        SaveCalibrationFile(scanner, g_scanSettings, "defaultAFM");
-        SaveCalibrationFile(scanner, g_scanSettings, "defaultACAFM");
+        WriteScannerFiles();
         for (int i = 0; i < kBufferRecordCount; ++i) {
             Buffer(i).op_mode = 'S';
             Buffer(i).view3d_color_mode = 2;

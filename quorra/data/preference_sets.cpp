@@ -1,0 +1,208 @@
+#include "data/preference_sets.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QString>
+#include <QStringList>
+
+#include <cstring>
+
+#include "app/app_windows.h"
+#include "app/input_request_dlg.h"
+#include "app/message_boxes.h"
+#include "control/control_hooks.h"
+#include "control/file_name_check.h"
+#include "data/buffer_banks.h"
+#include "data/preference_file.h"
+#include "data/preference_set_hooks.h"
+#include "data/scan_settings.h"
+#include "data/settings_io.h"
+#include "data/settings_names.h"
+#include "data/window_layout.h"
+#include "platform/file_stream.h"
+#include "spectroscopy/spectroscopy_page.h"
+
+namespace quorra {
+
+int32_t g_layoutEditorChanged = 0;
+int32_t g_resetToolbars = 0;
+
+PreferenceSetHooks& PreferenceSetWindowHooks()
+{
+    static PreferenceSetHooks hooks;
+    return hooks;
+}
+
+namespace {
+
+QString Local(const std::string& text) { return QString::fromLocal8Bit(text.c_str()); }
+
+std::string PreferencesFolder() { return ResolvePathCase(std::string(g_programFolder) + "Preferences") + "/"; }
+
+enum class FolderResult { Created, Exists, Failed };
+
+// Set names are compared without regard to case, as the folders were on the system the sets
+// come from: a folder that differs only in case counts as existing.
+FolderResult MakeSetFolder(const std::string& name)
+{
+    const std::string path = PreferencesFolder() + name;
+    if (QFileInfo::exists(Local(ResolvePathCase(path))))
+        return FolderResult::Exists;
+    return QDir().mkdir(Local(path)) ? FolderResult::Created : FolderResult::Failed;
+}
+
+void WarnFolderFailure(FolderResult result)
+{
+    ShowWarning(nullptr, result == FolderResult::Exists ? "Unable to create. Name already exists."
+                                                        : "Unable to create. Wrong Path.");
+}
+
+bool CopyReplacing(const QString& source, const QString& destination)
+{
+    if (QFileInfo::exists(destination)) {
+        QFile::setPermissions(destination, QFile::permissions(destination) | QFile::WriteOwner);
+        QFile::remove(destination);
+    }
+    return QFile::copy(source, destination);
+}
+
+// The page's current profile name, or nothing when the page does not exist.
+const char* ProfileName(int slot)
+{
+    const SpectroscopyPage* page = g_spectroscopyPages[slot];
+    return page ? page->profileName : nullptr;
+}
+
+struct PageFiles {
+    const char* page;
+    const char* recorder;
+};
+constexpr PageFiles kPageFiles[2] = {{".ivs", ".xt1"}, {".ech", ".xts"}};
+
+}  // namespace
+
+std::string PreferenceSetFolder(const char* setName)
+{
+    return ResolvePathCase(PreferencesFolder() + setName) + "/";
+}
+
+void CopyFolderFiles(const char* sourceFolder, const char* destinationFolder, const char* suffix)
+{
+    const QDir source(Local(ResolvePathCase(sourceFolder)));
+    const QString destination = Local(ResolvePathCase(destinationFolder));
+    const QStringList names =
+        source.entryList({QStringLiteral("*") + QString::fromLocal8Bit(suffix)}, QDir::Files | QDir::Hidden,
+                         QDir::Name | QDir::IgnoreCase);
+    for (const QString& name : names)
+        CopyReplacing(source.filePath(name), QDir(destination).filePath(name));
+}
+
+void ConvertOldPreferenceFiles()
+{
+    const QDir preferences(Local(PreferencesFolder()));
+    const QStringList oldFiles =
+        preferences.entryList({QStringLiteral("*.env")}, QDir::Files | QDir::Hidden, QDir::Name | QDir::IgnoreCase);
+    if (oldFiles.isEmpty())
+        return;
+    ShowWarning(nullptr, "Old style preference file(s) found.\nThey will now be converted to preference folder.");
+    const std::string plots = ResolvePathCase(std::string(g_programFolder) + "Plots") + "/";
+    for (const QString& file : oldFiles) {
+        const std::string setName = file.left(file.size() - 4).toLocal8Bit().toStdString();
+        const FolderResult made = MakeSetFolder(setName);
+        if (made != FolderResult::Created) {
+            WarnFolderFailure(made);
+            continue;
+        }
+        const std::string folder = PreferenceSetFolder(setName.c_str());
+        const QString oldPath = preferences.filePath(file);
+        CopyReplacing(oldPath, Local(folder + "Preferences.env"));
+        for (const char* suffix : {".ivs", ".ech", ".xt1", ".xts"})
+            CopyFolderFiles(plots.c_str(), folder.c_str(), suffix);
+        QFile::setPermissions(oldPath, QFile::permissions(oldPath) | QFile::WriteOwner);
+        QFile::remove(oldPath);
+    }
+    ShowWarning(nullptr, "Preference files converted to preference folder");
+}
+
+int CreatePreferenceSet()
+{
+    CInputRequestDlg& dlg = g_inputRequestDlg;
+    CopyField(dlg.m_title, "Tarvix");
+    CopyField(dlg.m_prompt, "Please enter a name for your new set of preferences.");
+    dlg.m_answer[0] = '\0';
+    if (dlg.DoModal() == kCancelAnswer)
+        return -1;
+    char name[CInputRequestDlg::kTextSize];
+    CopyField(name, dlg.m_answer);
+    if (!name[0]) {
+        ShowWarning(nullptr, "Unable to save: Empty name.");
+        return -1;
+    }
+    if (!IsValidFileName(name)) {
+        ShowWarning(nullptr, "Unable to save: Invalid name (not Windows compatible).");
+        return -1;
+    }
+    const FolderResult made = MakeSetFolder(name);
+    if (made != FolderResult::Created) {
+        WarnFolderFailure(made);
+        return -1;
+    }
+    if (SaveEnvironmentFile(g_bufferTable, g_scanSettings, name, ".env", 1) != 0)
+        return -1;
+    const std::string current = PreferenceSetFolder(g_settingsFileNames.preferenceSet);
+    const std::string created = PreferenceSetFolder(name);
+    CopyFolderFiles(current.c_str(), created.c_str(), ".ivs");
+    CopyFolderFiles(current.c_str(), created.c_str(), ".ech");
+    SaveLayoutFile(created);
+    CopyField(g_settingsFileNames.preferenceSet, name);
+    CallHook(PreferenceSetWindowHooks().saveToolbarLayouts, static_cast<const char*>(g_settingsFileNames.preferenceSet));
+    return 0;
+}
+
+void SavePreferenceFile(int rememberNames)
+{
+    if (!g_resetToolbars)
+        CallHook(PreferenceSetWindowHooks().saveToolbarLayouts,
+                 static_cast<const char*>(g_settingsFileNames.preferenceSet));
+    if (SaveEnvironmentFile(g_bufferTable, g_scanSettings, g_settingsFileNames.preferenceSet, ".env", rememberNames)
+        != 0) {
+        while (AskYesNo(MainFrameWindow(),
+                        "Unable to save preference file.\nDo you want to try to save with another name ?")
+               == kIdYes) {
+            if (CreatePreferenceSet() == 0)
+                break;
+        }
+    }
+    g_layoutEditorChanged = 0;
+}
+
+int SaveSpectroscopySettings()
+{
+    const std::string folder = PreferenceSetFolder(g_settingsFileNames.preferenceSet);
+    const PreferenceSetHooks& hooks = PreferenceSetWindowHooks();
+    for (int slot = 0; slot < 2; ++slot) {
+        const char* profile = ProfileName(slot);
+        if (!profile)
+            continue;
+        CallHook(hooks.savePageSettings, slot, folder + profile + kPageFiles[slot].page);
+        CallHook(hooks.saveRecorderSettings, slot, folder + profile + kPageFiles[slot].recorder);
+    }
+    return 0;
+}
+
+int LoadSpectroscopySettings(const char* setName)
+{
+    const std::string folder = PreferenceSetFolder(setName);
+    const PreferenceSetHooks& hooks = PreferenceSetWindowHooks();
+    for (int slot = 0; slot < 2; ++slot) {
+        const char* profile = ProfileName(slot);
+        if (!profile)
+            continue;
+        CallHook(hooks.loadPageSettings, slot, ResolvePathCase(folder + profile + kPageFiles[slot].page));
+        CallHook(hooks.loadRecorderSettings, slot, ResolvePathCase(folder + profile + kPageFiles[slot].recorder));
+    }
+    return 0;
+}
+
+}  // namespace quorra

@@ -1,0 +1,274 @@
+#include "data/view_mode.h"
+
+#include <QFile>
+
+#include <strings.h>
+
+#include <cstring>
+#include <string>
+
+#include "app/app_windows.h"
+#include "app/message_boxes.h"
+#include "app/ui_wait.h"
+#include "control/buffer_assign_window.h"
+#include "control/buffer_data.h"
+#include "control/control_hooks.h"
+#include "control/controller_base.h"
+#include "control/controller_state.h"
+#include "control/group_enable.h"
+#include "control/group_reset.h"
+#include "data/comments_text.h"
+#include "data/data_file.h"
+#include "data/microscope_file.h"
+#include "data/mode_banks.h"
+#include "data/preference_file.h"
+#include "data/preference_set_hooks.h"
+#include "data/preference_sets.h"
+#include "data/settings_io.h"
+#include "data/settings_names.h"
+#include "data/startup_file.h"
+#include "data/view_only_state.h"
+#include "data/window_layout.h"
+#include "platform/file_stream.h"
+#include "scripting/script_editor.h"
+#include "spectroscopy/spectroscopy_page.h"
+
+namespace quorra {
+
+int32_t g_savedForRestore[MaxBuffers] = {};
+int32_t g_keptTempFileCount = 0;
+
+namespace {
+
+// The Buffer Assignment window's acquisition controls: the group check box, "Revolve",
+// "Name++", "Store" and the check box 1007.
+constexpr int kBufferAssignScanControls[] = {164, 165, 173, 168, 1007};
+
+// Scan settings replaced on a load must not be replaced under a running scan.
+void StopRunningScan()
+{
+    if (!LoadScanning())
+        return;
+    g_controller->DefineScan(0);
+    WaitKeepingWindowsPainted(2000);
+}
+
+void ForgetControllerGroup()
+{
+    ClearControllerEnabledFlags();
+    CallHook(ControlHooks().updateEnableTool);
+}
+
+void DropBufferData()
+{
+    for (int i = 0; i < MaxBuffers; ++i) {
+        BufferRecord& r = *g_bufferTable[i];
+        r.process_state = 0;
+        r.drawn_count = 0;
+        StoreValidCount(r, 0);
+        r.partial_data = 0;
+    }
+}
+
+void SetWaitCursor(bool wait) { CallHook(PreferenceFileHooks().setWaitCursor, wait); }
+
+std::string TempFileName(const char* prefix, int index) { return std::string(prefix) + std::to_string(index); }
+
+// The file of each suffix, in whatever letter case the writer gave it.
+void RemoveTempFiles(const std::string& base)
+{
+    for (const char* suffix : {".STP", ".ivs", ".ech", ".xt1", ".xts"}) {
+        const QString path = QString::fromLocal8Bit(ResolvePathCase(base + suffix).c_str());
+        QFile::setPermissions(path, QFile::permissions(path) | QFile::WriteOwner);
+        QFile::remove(path);
+    }
+}
+
+// A load makes the file's selected buffer current unless it already is; then only the group is
+// enabled again.
+void TakeSelectedBuffer(int32_t selected)
+{
+    if (selected != g_currentBuffer) {
+        if (selected >= 0 && selected < MaxBuffers)
+            SetCurrentBuffer(selected, false);
+    } else if (!g_highVoltageOn) {
+        EnableGroupOnController(g_currentBuffer);
+    }
+}
+
+}  // namespace
+
+void EnableScanControls(int enable)
+{
+    const PreferenceSetHooks& hooks = PreferenceSetWindowHooks();
+    CallHook(hooks.enableAcquisitionPages, enable != 0);
+    for (int id : kBufferAssignScanControls)
+        CallHook(hooks.enableBufferAssignControl, id, enable != 0);
+}
+
+int KeepBuffersInTempFiles(const char* prefix)
+{
+    const int count = LoadBufferCount();
+    for (int i = 0; i < count && i < MaxBuffers; ++i)
+        g_savedForRestore[i] = 0;
+    if (!AnyBufferHasData())
+        return 0;
+
+    const PreferenceSetHooks& hooks = PreferenceSetWindowHooks();
+    CallHook(hooks.enableBufferAssignWindow, false);
+    const int answer = AskYesNoCancel(nullptr, "Do you want to keep data currently in buffers");
+    CallHook(hooks.enableBufferAssignWindow, true);
+    if (answer == kIdNo) {
+        DropBufferData();
+        return 0;
+    }
+    if (answer != kIdYes)  // Cancel, or a box that could not be shown: nothing changes
+        return -1;
+
+    SetWaitCursor(true);
+    int written = 0;
+    for (int i = 0; i < count && i < MaxBuffers; ++i) {
+        const BufferRecord& r = *g_bufferTable[i];
+        if (LoadValidCount(r) <= 0 || (i > 0 && r.Group_id == g_bufferTable[i - 1]->Group_id))
+            continue;
+        int last = i;
+        while (last + 1 < count && last + 1 < MaxBuffers && g_bufferTable[last + 1]->Group_id == r.Group_id)
+            ++last;
+        int first = i;
+        DataFileEngine(nullptr, kSaveTemporary, first, last, false, false, g_bufferTable, g_scanSettings, "",
+                       g_programFolder, TempFileName(prefix, i).c_str(), -1);
+        g_savedForRestore[i] = 1;
+        ++written;
+    }
+    SetWaitCursor(false);
+    return written;
+}
+
+void RestoreBuffersFromTempFiles(int, const char* prefix)
+{
+    DropBufferData();
+    SetWaitCursor(true);
+    for (int i = 0; i < LoadBufferCount() && i < MaxBuffers; ++i) {
+        if (!g_savedForRestore[i])
+            continue;
+        const std::string name = TempFileName(prefix, i);
+        int first = i;
+        int last = i;
+        DataFileEngine(nullptr, kLoadDataFile, first, last, true, true, g_bufferTable, g_scanSettings, "",
+                       g_programFolder, name.c_str(), -1);
+        RemoveTempFiles(std::string(g_programFolder) + name);
+        g_savedForRestore[i] = 0;
+    }
+    SetWaitCursor(false);
+}
+
+void EnterViewMode()
+{
+    const PreferenceSetHooks& hooks = PreferenceSetWindowHooks();
+    ClearComments();
+    g_keptTempFileCount = KeepBuffersInTempFiles("templ");
+
+    CallHook(PreferenceFileHooks().resetImageWindow);
+    for (int i = 0; i < MaxBuffers; ++i)
+        g_bufferTable[i]->image_id_ole = 0.0;
+    if (g_keptTempFileCount == 0)
+        CallHook(hooks.clearCurveBuffers);
+
+    g_viewOnly = 1;
+    EnableScanControls(0);
+    StopRunningScan();
+    ForgetControllerGroup();
+
+    if (!g_resetToolbars)
+        CallHook(hooks.saveToolbarLayouts, static_cast<const char*>(g_settingsFileNames.preferenceSet));
+    SaveSpectroscopySettings();
+    SaveEnvironmentFile(g_bufferTable, g_scanSettings, g_settingsFileNames.preferenceSet, ".bak", 1);
+    SaveStartupFile(g_bufferTable, g_scanSettings, g_windowCompositions, "", g_programFolder);
+    if (g_settingsChanged & kApproachChanged)
+        SaveMicroscopeFile(*g_bufferTable[g_currentBuffer], g_settingsFileNames.microscopeDefinition);
+
+    if (g_keptTempFileCount == 0) {
+        ResetBufferGroups();
+        ReconfigureBuffers();
+        for (int i = 0; i < MaxBuffers; ++i)
+            g_bufferTable[i]->buffername[0] = '\0';
+    }
+
+    for (StoredPoint& point : g_storedPoints)
+        point.x = -1;
+    std::memset(g_lineAccumulator, 0, sizeof g_lineAccumulator);
+
+    if (g_bufferAssignDlg)
+        g_bufferAssignDlg->FillBufferTabs();
+    CallHook(ControlHooks().redrawBufferWindow, static_cast<int>(g_currentBuffer), 1, 1);
+    CallHook(ControlHooks().bufferWindowToolStates);
+    CallHook(hooks.showViewOnlyLayout);
+    RefreshAllViews();
+    CallHook(hooks.focusMainWindow);
+}
+
+short SwitchPreferenceFile(const char* setName)
+{
+    if (strcasecmp(setName, g_settingsFileNames.preferenceSet) == 0)
+        return -1;
+    const PreferenceSetHooks& hooks = PreferenceSetWindowHooks();
+
+    StopRunningScan();
+    CallHook(ModeHooks().stopSweeps);
+    ForgetControllerGroup();
+    if (g_layoutChanged)
+        SaveLayoutFile(PreferenceSetFolder(g_settingsFileNames.preferenceSet));
+    SavePreferenceFile(1);
+
+    const ScanSettings before = g_scanSettings;
+    const int32_t columns0 = g_bufferTable[0]->samples_x;
+    const int32_t columns1 = g_bufferTable[1]->samples_x;
+    SaveSpectroscopySettings();
+
+    int32_t selected = g_currentBuffer;
+    if (LoadEnvironmentFile(g_bufferTable, g_scanSettings, setName, selected, 0, ".env", 0) != 0) {
+        ShowWarning(MainFrameWindow(), "Unable to Open new Preference File");
+        return -1;
+    }
+    CallHook(hooks.loadToolbarLayouts, setName);
+    TakeSelectedBuffer(selected);
+    LoadSpectroscopySettings(setName);
+
+    if (g_scanSettings.buffer_mode != before.buffer_mode || g_bufferTable[0]->samples_x != columns0
+        || g_bufferTable[1]->samples_x != columns1) {
+        if (!AnyBufferHasData()
+            || AskOkCancel(MainFrameWindow(), "Do you want to use the scan resolution\nassociated with the new "
+                                              "Preference File ?\nImage data will be lost.")
+                   == kIdOk) {
+            AllocateBufferMemory();
+            for (int i = 0; i < LoadBufferCount() && i < MaxBuffers; ++i) {
+                StoreValidCount(*g_bufferTable[i], 0);
+                g_bufferTable[i]->buffername[0] = '\0';
+            }
+            RepairGroupLayout();
+        } else {
+            std::lock_guard<std::mutex> gate(g_sampleMemoryGate);
+            g_scanSettings.buffer_mode = before.buffer_mode;
+            g_scanSettings.uniform_groups = before.uniform_groups;
+            g_scanSettings.buffer_arg_1 = before.buffer_arg_1;
+            g_bufferTable[0]->samples_x = g_bufferTable[0]->samples_y = columns0;
+            for (int i = 1; i < MaxBuffers; ++i)
+                g_bufferTable[i]->samples_x = g_bufferTable[i]->samples_y = columns1;
+        }
+    }
+
+    CopyField(g_settingsFileNames.preferenceSet, setName);
+    LoadLayoutFile(PreferenceSetFolder(setName));
+
+    int result = 0;
+    SwitchMicroscopeMode(0, 0, 0, 0, 0, &result);
+    CallHook(hooks.recomputeLayoutAspect);
+    CallHook(hooks.focusMainWindow);
+
+    if (g_scanSettings.env_startup_script[0] && g_scriptEditor)
+        g_scriptEditor->RunScript(g_scanSettings.env_startup_script, 0);
+    g_controller->DefineBoolParameter(10, g_scanSettings.hold_slow);
+    return 0;
+}
+
+}  // namespace quorra
