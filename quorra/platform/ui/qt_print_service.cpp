@@ -1,0 +1,88 @@
+#include "platform/ui/qt_print_service.h"
+
+#include <QAbstractPrintDialog>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QWidget>
+
+namespace quorra {
+
+namespace {
+
+class PrinterDevice : public PagedPrintDevice {
+public:
+    explicit PrinterDevice(std::unique_ptr<QPrinter> printer) : m_printer(std::move(printer)) {}
+    ~PrinterDevice() override { Finish(); }
+
+protected:
+    QPagedPaintDevice& Device() const override { return *m_printer; }
+    void SetDocumentName(const std::string& name) override
+    {
+        m_printer->setDocName(QString::fromLocal8Bit(name.c_str()));
+    }
+    void Abandon() override { m_printer->abort(); }
+
+private:
+    std::unique_ptr<QPrinter> m_printer;
+};
+
+QString TestPrinterPath()
+{
+    return QString::fromLocal8Bit(qgetenv("QUORRA_TEST_PRINTER"));
+}
+
+}  // namespace
+
+bool QtPrintService::RunPrintDialog(PrintDialogRecord& record)
+{
+    record.device.reset();
+    auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    if (record.settings)
+        printer->setPageLayout(PageLayoutFromSettings(*record.settings));
+    printer->setCopyCount(record.copies);
+    QPrintDialog dialog(printer.get(), qobject_cast<QWidget*>(record.owner));
+    QAbstractPrintDialog::PrintDialogOptions options = dialog.options();
+    if (record.noPageNumbers)
+        options &= ~QAbstractPrintDialog::PrintPageRange;
+    if (record.noSelection)
+        options &= ~QAbstractPrintDialog::PrintSelection;
+    dialog.setOptions(options);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    record.settings = SettingsFromPageLayout(printer->pageLayout());
+    record.device = std::make_unique<PrinterDevice>(std::move(printer));
+    return true;
+}
+
+std::string QtPrintService::DefaultPrinterName()
+{
+    const QString testPath = TestPrinterPath();
+    if (!testPath.isEmpty())
+        return testPath.toLocal8Bit().toStdString();
+    const QString name = QPrinterInfo::defaultPrinter().printerName();
+    return name.isEmpty() ? std::string("noname") : name.toLocal8Bit().toStdString();
+}
+
+std::unique_ptr<PrintDevice> QtPrintService::OpenPrinter(const std::string& name, PrinterSettings* settings)
+{
+    std::unique_ptr<QPrinter> printer;
+    const QString testPath = TestPrinterPath();
+    if (!testPath.isEmpty() && name == testPath.toLocal8Bit().toStdString()) {
+        printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+        printer->setOutputFormat(QPrinter::PdfFormat);
+        printer->setOutputFileName(testPath);
+    } else {
+        const QPrinterInfo info = QPrinterInfo::printerInfo(QString::fromLocal8Bit(name.c_str()));
+        if (info.isNull())
+            return nullptr;
+        printer = std::make_unique<QPrinter>(info, QPrinter::HighResolution);
+        if (!printer->isValid())
+            return nullptr;
+    }
+    if (settings)
+        *settings = SettingsFromPageLayout(printer->pageLayout());
+    return std::make_unique<PrinterDevice>(std::move(printer));
+}
+
+}  // namespace quorra

@@ -1,0 +1,483 @@
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QPageLayout>
+#include <QTemporaryDir>
+#include <QWidget>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "app/ui/image_printing.h"
+#include "app/ui/print_helpers.h"
+#include "app/work_blocks.h"
+#include "data/buffer_banks.h"
+#include "display/display_windows.h"
+#include "display/tile_drawing.h"
+#include "platform/message_service.h"
+#include "platform/print_service.h"
+#include "ui_test_env.h"
+
+using namespace quorra;
+
+namespace {
+
+const QRgb kRed = qRgb(255, 0, 0);
+const QRgb kWhite = qRgb(255, 255, 255);
+
+// A US Letter printer at 100 dots per inch: pages of 850 x 1100 pixels.
+TestPrinter LetterPrinter(const std::string& name = "Letter printer")
+{
+    TestPrinter p;
+    p.name = name;
+    p.settings.paperSize = kPaperLetter;
+    return p;
+}
+
+bool IsRed(const QImage& page, int x, int y) { return page.pixel(x, y) == kRed; }
+
+// The page is red over `area` (its corners) and not beyond it (just outside the middle of each
+// edge that lies on the page, `slack` pixels further out).
+void ExpectRedArea(const QImage& page, const QRect& area, int slack = 0)
+{
+    for (const QPoint& p : {area.topLeft(), area.topRight(), area.bottomLeft(), area.bottomRight()})
+        EXPECT_TRUE(IsRed(page, p.x(), p.y())) << "inside at " << p.x() << "," << p.y();
+    const QPoint c = area.center();
+    const int d = 1 + slack;
+    for (const QPoint& p : {QPoint(area.left() - d, c.y()), QPoint(area.right() + d, c.y()),
+                            QPoint(c.x(), area.top() - d), QPoint(c.x(), area.bottom() + d)}) {
+        if (page.valid(p)) {
+            EXPECT_FALSE(IsRed(page, p.x(), p.y())) << "outside at " << p.x() << "," << p.y();
+        }
+    }
+}
+
+class Printing : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { quorra_test::EnsureWidgetsApp(); }
+    void SetUp() override
+    {
+        InitBufferRecords();
+        bufferWindow_.resize(640, 512);
+        previousBufferWindow_ = g_displayWindows.bufferWindowDlg;
+        g_displayWindows.bufferWindowDlg = &bufferWindow_;
+        // The image window's picture, as the tiles draw it: its whole client area in red.
+        previousOverlay_ = TileOverlays().drawToolOverlay;
+        TileOverlays().drawToolOverlay = [](QPainter& dc, int) { dc.fillRect(0, 0, 640, 512, kRed); };
+        g_printDlg = PrintDialogRecord{};
+        g_pendingPrintWindow = nullptr;
+        g_pageWidthInches = 8.0f;
+        g_pageHeightInches = 10.0f;
+    }
+    void TearDown() override
+    {
+        g_printDlg = PrintDialogRecord{};
+        g_pendingPrintWindow = nullptr;
+        TileOverlays().drawToolOverlay = previousOverlay_;
+        g_displayWindows.bufferWindowDlg = previousBufferWindow_;
+    }
+    std::vector<std::string> BoxTexts() const
+    {
+        std::vector<std::string> texts;
+        for (const MessageBoxRequest& box : boxes_.Boxes())
+            texts.push_back(box.text);
+        return texts;
+    }
+    const TestPrintLog& Log() const { return *printers_.log; }
+
+    QWidget bufferWindow_;
+    TestPrintService printers_;
+    ScopedPrintService scopedPrinters_{printers_};
+    TestMessageService boxes_;
+    ScopedMessageService scopedBoxes_{boxes_};
+
+private:
+    WindowHandle previousBufferWindow_ = nullptr;
+    std::function<void(QPainter&, int)> previousOverlay_;
+};
+
+// From the printer's page layout to the page in inches, as the printed layouts count it.
+TEST_F(Printing, PageSizeFollowsPaperAndOrientation)
+{
+    const QPageSize userDefined(QSizeF(200.0, 250.0), QPageSize::Millimeter, QString(), QPageSize::ExactMatch);
+    struct Case {
+        const char* name;
+        QPageLayout layout;
+        int32_t code;
+        float width, height;
+    } cases[] = {
+        {"A4 landscape", QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Landscape, {}), kPaperA4, 11.6f, 8.23f},
+        {"A4 portrait", QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, {}), kPaperA4, 8.23f, 11.6f},
+        {"Letter", QPageLayout(QPageSize(QPageSize::Letter), QPageLayout::Portrait, {}), kPaperLetter, 8.5f, 11.0f},
+        {"Legal landscape", QPageLayout(QPageSize(QPageSize::Legal), QPageLayout::Landscape, {}), kPaperLegal, 14.0f,
+         8.5f},
+        {"user-defined", QPageLayout(userDefined, QPageLayout::Portrait, {}), kPaperUserDefined, 2000.0f / 255.0f,
+         2500.0f / 255.0f},
+        {"other paper", QPageLayout(QPageSize(QPageSize::A5), QPageLayout::Portrait, {}), kPaperOther, 8.0f, 10.0f},
+        {"other paper landscape", QPageLayout(QPageSize(QPageSize::B5), QPageLayout::Landscape, {}), kPaperOther,
+         10.0f, 8.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PrintDialogRecord record;
+        record.settings = SettingsFromPageLayout(c.layout);
+        EXPECT_EQ(record.settings->paperSize, c.code);
+        GetPrinterPageSize(record);
+        EXPECT_FLOAT_EQ(g_pageWidthInches, c.width);
+        EXPECT_FLOAT_EQ(g_pageHeightInches, c.height);
+    }
+    // User-defined paper in tenths of a millimetre, divided by 255.
+    PrintDialogRecord user;
+    user.settings = PrinterSettings{kPaperUserDefined, 2970, 2100, kOrientPortrait};
+    GetPrinterPageSize(user);
+    EXPECT_NEAR(g_pageWidthInches, 8.235f, 0.001f);
+    EXPECT_NEAR(g_pageHeightInches, 11.647f, 0.001f);
+    // Without printer settings the defaults stay, whatever came before.
+    PrintDialogRecord none;
+    GetPrinterPageSize(none);
+    EXPECT_FLOAT_EQ(g_pageWidthInches, 8.0f);
+    EXPECT_FLOAT_EQ(g_pageHeightInches, 10.0f);
+}
+
+TEST(PrintViewport, PlacesThePictureInDevicePixels)
+{
+    struct Case {
+        const char* name;
+        float left, top, width, pageHeight, pageWidth;
+        int W, H;
+        QPoint origin;
+        QSize extent;
+    } cases[] = {
+        // The image window's print tool: 150 pixels in, whatever the resolution.
+        {"print tool, 300 dpi A4", 0.5f, 0.5f, -1.0f, -1.0f, -1.0f, 2480, 3508, {150, 150}, {2480, 3508}},
+        {"print tool, 100 dpi Letter", 0.5f, 0.5f, -1.0f, -1.0f, -1.0f, 850, 1100, {150, 150}, {850, 1100}},
+        {"default printer", 0.0f, 0.0f, -1.0f, -1.0f, -1.0f, 850, 1100, {0, 0}, {850, 1100}},
+        // A page layout of 1, 2 and 4 inches on an 8 x 10.5 inch page.
+        {"page layout", 1.0f, 2.0f, 4.0f, 10.5f, 8.0f, 800, 1050, {100, 200}, {400, 525}},
+        {"page layout, truncated", 1.0f, 2.0f, 4.0f, 10.5f, 8.0f, 850, 1100, {106, 209}, {425, 542}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const PrintViewport v = ComputePrintViewport(c.left, c.top, c.width, c.pageHeight, c.pageWidth, c.W, c.H);
+        EXPECT_EQ(v.origin, c.origin);
+        EXPECT_EQ(v.extent, c.extent);
+    }
+}
+
+TEST(PrintViewport, IsotropicMappingKeepsTheWindowAspect)
+{
+    struct Case {
+        QSize window, viewport, expected;
+    } cases[] = {
+        {{1280, 1024}, {2480, 3508}, {2480, 1984}},  // tall page: the height shrinks
+        {{1280, 1024}, {400, 525}, {400, 320}},
+        {{1024, 1280}, {800, 400}, {320, 400}},  // wide viewport: the width shrinks
+        {{640, 512}, {1280, 1024}, {1280, 1024}},
+        {{640, 512}, {-850, 1100}, {-850, 680}},  // a mirrored axis keeps its sign
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(IsotropicExtent(c.window, c.viewport), c.expected) << c.window.width() << "x" << c.window.height();
+}
+
+// The print tool's placement on a Letter page at 100 dpi: the 640 x 512 window goes 150 pixels in
+// from the corner, as wide as the printable area and 4/5 as high.
+TEST_F(Printing, PrintToolPlacesTheWindowAtHalfAnInch)
+{
+    printers_.AddPrinter(LetterPrinter());
+    PrintImage(nullptr, 0.5f, 0.5f, -1.0f, -1.0f, -1.0f);
+    ASSERT_EQ(Log().pages.size(), 1u);
+    const QImage& page = Log().pages[0];
+    ASSERT_EQ(page.size(), QSize(850, 1100));
+    ExpectRedArea(page, QRect(QPoint(150, 150), QPoint(849, 829)));
+    EXPECT_EQ(Log().documents, std::vector<std::string>{"stm image"});
+    EXPECT_EQ(Log().documentsEnded, 1);
+    EXPECT_EQ(Log().devicesOpen, 0);
+    EXPECT_EQ(printers_.dialogOwners, std::vector<WindowHandle>{&bufferWindow_});
+    EXPECT_TRUE(BoxTexts().empty());
+}
+
+// A page-layout print of 1, 2 and 4 inches on an 8 x 10.5 inch page, into a started job.
+TEST_F(Printing, PageLayoutPrintPlacesTheWindowByInches)
+{
+    printers_.AddPrinter(LetterPrinter());
+    PrinterSettings settings;
+    std::unique_ptr<PrintDevice> job = printers_.OpenPrinter("Letter printer", &settings);
+    ASSERT_TRUE(job && job->StartDocument("stm image"));
+    PrintImage(std::move(job), 1.0f, 2.0f, 4.0f, 10.5f, 8.0f);
+    ASSERT_EQ(Log().pages.size(), 1u);
+    // Origin (106, 209); 425 wide, and 425 * 512 / 640 = 340 high.
+    ExpectRedArea(Log().pages[0], QRect(QPoint(106, 209), QPoint(530, 548)));
+    EXPECT_TRUE(printers_.dialogOwners.empty());
+    EXPECT_EQ(Log().devicesOpen, 0);
+}
+
+TEST_F(Printing, ImagePrintFailuresLeaveNoJob)
+{
+    printers_.AddPrinter(LetterPrinter());
+
+    printers_.QueueDialogAnswer(false);
+    PrintImage(nullptr, 0.5f, 0.5f, -1.0f, -1.0f, -1.0f);
+    EXPECT_TRUE(BoxTexts().empty());
+    EXPECT_TRUE(Log().documents.empty());
+
+    printers_.failStartDocument = true;
+    PrintImage(nullptr, 0.5f, 0.5f, -1.0f, -1.0f, -1.0f);
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{"Unable to start print job"});
+    EXPECT_EQ(boxes_.Boxes().back().icon, BoxIcon::Stop);
+
+    EXPECT_TRUE(Log().pages.empty());
+    EXPECT_EQ(Log().devicesOpen, 0);
+    EXPECT_EQ(printers_.dialogOwners.size(), 2u);
+}
+
+TEST_F(Printing, DefaultPrinterFailures)
+{
+    // No printer configured: the name is "noname" and no context can be made.
+    PrintImageToDefaultPrinter();
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{"unable to open default printer"});
+    EXPECT_EQ(boxes_.Boxes().back().icon, BoxIcon::Exclamation);
+
+    boxes_.Clear();
+    printers_.AddPrinter(LetterPrinter());
+    printers_.failStartDocument = true;
+    PrintImageToDefaultPrinter();
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{"Unable to start print job"});
+    EXPECT_TRUE(Log().pages.empty());
+    EXPECT_EQ(Log().devicesOpen, 0);
+    EXPECT_TRUE(printers_.dialogOwners.empty());
+}
+
+// The default printer's name ends at its first comma, as the system profile writes it.
+TEST_F(Printing, DefaultPrinterFillsThePageWithoutADialog)
+{
+    printers_.AddPrinter(LetterPrinter("Office"));
+    printers_.defaultPrinter = "Office,winspool,Ne00:";
+    PrintImageToDefaultPrinter();
+    ASSERT_EQ(Log().pages.size(), 1u);
+    ExpectRedArea(Log().pages[0], QRect(QPoint(0, 0), QPoint(849, 679)));
+    EXPECT_TRUE(printers_.dialogOwners.empty());
+    EXPECT_TRUE(BoxTexts().empty());
+}
+
+TEST_F(Printing, DefaultPrinterWritesARealPdfPage)
+{
+    QTemporaryDir dir;
+    TestPrinter pdf = LetterPrinter("PDF");
+    pdf.pdfPath = (dir.path() + "/out.pdf").toStdString();
+    pdf.dotsPerInch = 300;
+    printers_.AddPrinter(pdf);
+    PrintImageToDefaultPrinter();
+
+    QFile file(QString::fromStdString(pdf.pdfPath));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    EXPECT_TRUE(bytes.startsWith("%PDF"));
+    // The document name is the title, in UTF-16 with its byte-order mark.
+    QByteArray title("\xFE\xFF");
+    for (QChar c : QStringLiteral("stm image"))
+        title.append(char(c.unicode() >> 8)).append(char(c.unicode() & 0xFF));
+    EXPECT_TRUE(bytes.contains("/Title (" + title + ")"));
+    EXPECT_EQ(bytes.count("/Type /Page\n") + bytes.count("/Type /Page "), 1);
+    EXPECT_EQ(Log().documentsEnded, 1);
+    EXPECT_EQ(Log().devicesOpen, 0);
+
+    // The same print with nothing on the window's picture is a smaller file: the page holds a picture.
+    TileOverlays().drawToolOverlay = nullptr;
+    TestPrinter blank = pdf;
+    blank.name = "blank";
+    blank.pdfPath = (dir.path() + "/blank.pdf").toStdString();
+    printers_.AddPrinter(blank);
+    printers_.defaultPrinter = "blank";
+    PrintImageToDefaultPrinter();
+    QFile blankFile(QString::fromStdString(blank.pdfPath));
+    ASSERT_TRUE(blankFile.open(QIODevice::ReadOnly));
+    EXPECT_GT(bytes.size(), blankFile.size());
+}
+
+// A window of 800 x 1000 pixels on an 8 x 10 inch page is 100 window pixels per inch; with one
+// printer pixel per window pixel an area lands at its inches times 100. A red picture, and a page
+// of a Letter printer open to draw on.
+class WindowAreaPrinting : public Printing {
+protected:
+    void SetUp() override
+    {
+        Printing::SetUp();
+        window_.resize(800, 1000);
+        source_.fill(kRed);
+        printers_.AddPrinter(LetterPrinter());
+        job_ = printers_.OpenPrinter("Letter printer", nullptr);
+        ASSERT_TRUE(job_->StartDocument("stm image") && job_->StartPage());
+    }
+
+    QWidget window_;
+    QImage source_{400, 300, QImage::Format_RGB32};
+    std::unique_ptr<PrintDevice> job_;
+    uint8_t header_[40] = {};
+};
+
+TEST_F(WindowAreaPrinting, PlacedByInchesKeepingItsAspect)
+{
+    std::vector<uint8_t> block(kPrintWorkBlockSize);
+    // 201 x 101 pixels print as 200 x 100: 4 inches wide, 2 high, from (1, 2) inches.
+    PrintWindowArea(&window_, job_.get(), header_, &source_, 10, 20, 211, 121, block.data(), 1.0f, 1.0f, 1, 1.0f,
+                    2.0f, 4.0f);
+    job_->EndPage();
+    ASSERT_EQ(Log().pages.size(), 1u);
+    ExpectRedArea(Log().pages[0], QRect(QPoint(100, 200), QPoint(499, 399)));
+    // The 24-bit header of the copy: size 40, 200 x 100, 1 plane, 24 bits, 60,000 bytes.
+    const uint8_t expected[40] = {40, 0, 0, 0, 200, 0, 0, 0, 100, 0, 0, 0, 1, 0, 24, 0, 0, 0, 0, 0, 0x60, 0xEA, 0, 0};
+    EXPECT_EQ(std::memcmp(header_, expected, 40), 0);
+    EXPECT_TRUE(BoxTexts().empty());
+}
+
+TEST_F(WindowAreaPrinting, EmptyOrUnusable)
+{
+    const QImage none;
+    struct Case {
+        const char* name;
+        PrintDevice* printer;
+        const QImage* source;
+        int x2, y2;
+        const char* box;  // nullptr: nothing shown
+    } cases[] = {
+        {"one pixel wide", job_.get(), &source_, 11, 300, nullptr},
+        {"one pixel high", job_.get(), &source_, 300, 1, nullptr},
+        {"no printer", nullptr, &source_, 300, 300, "PRINTPAGE: no hdc"},
+        {"no picture", job_.get(), &none, 300, 300, "PRINTPAGE: no hdcmem"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        boxes_.Clear();
+        PrintWindowArea(&window_, c.printer, header_, c.source, 10, 0, c.x2, c.y2, nullptr, 1.0f, 1.0f, 1, 0.0f, 0.0f,
+                        8.0f);
+        EXPECT_EQ(BoxTexts(), c.box ? std::vector<std::string>{c.box} : std::vector<std::string>{});
+    }
+    job_->EndPage();
+    ASSERT_EQ(Log().pages.size(), 1u);
+    EXPECT_EQ(Log().pages[0].pixel(400, 400), kWhite);
+    EXPECT_EQ(header_[0], 0);
+}
+
+TEST_F(Printing, StartPrintJobReadsThePageAndStartsTheDocument)
+{
+    TestPrinter a4 = LetterPrinter("A4");
+    a4.settings.paperSize = kPaperA4;
+    a4.settings.orientation = kOrientLandscape;
+    printers_.AddPrinter(a4);
+    QWidget owner;
+    EXPECT_EQ(StartPrintJob(g_printDlg, &owner), 1);
+    EXPECT_EQ(g_printDlg.owner, &owner);
+    ASSERT_NE(g_printDlg.device, nullptr);
+    EXPECT_FLOAT_EQ(g_pageWidthInches, 11.6f);
+    EXPECT_FLOAT_EQ(g_pageHeightInches, 8.23f);
+    EXPECT_EQ(Log().documents, std::vector<std::string>{"stm image"});
+}
+
+TEST_F(Printing, StartPrintJobCancelledOrRefused)
+{
+    printers_.AddPrinter(LetterPrinter());
+    QWidget owner;
+    owner.hide();
+    printers_.QueueDialogAnswer(false);
+    EXPECT_EQ(StartPrintJob(g_printDlg, &owner), 0);
+    EXPECT_EQ(g_printDlg.device, nullptr);
+    EXPECT_TRUE(owner.isVisible());  // shown again after the cancelled dialog
+    EXPECT_TRUE(BoxTexts().empty());
+
+    printers_.failStartDocument = true;
+    EXPECT_EQ(StartPrintJob(g_printDlg, &owner), 0);
+    EXPECT_EQ(g_printDlg.device, nullptr);
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{"print cannot start"});
+    EXPECT_EQ(Log().devicesOpen, 0);
+}
+
+// A 300 x 200 window printed whole: 6.5 inches wide at one inch from the corner, aspect kept.
+TEST_F(Printing, WindowWithDialogPrintsTheWholeWindow)
+{
+    printers_.AddPrinter(LetterPrinter());
+    QWidget window;
+    window.resize(300, 200);
+    window.setAutoFillBackground(true);
+    QPalette palette = window.palette();
+    palette.setColor(QPalette::Window, kRed);
+    window.setPalette(palette);
+
+    EXPECT_EQ(PrintWindowWithDialog(&window), 1);
+    ASSERT_EQ(Log().pages.size(), 1u);
+    // 850 / 8.5 = 100 printer pixels per inch: from (100, 100), 650 x 433 pixels (each edge within
+    // the pixel that truncating the 32-bit scale costs).
+    ExpectRedArea(Log().pages[0], QRect(QPoint(100, 100), QPoint(747, 531)), 2);
+    EXPECT_EQ(Log().documentsEnded, 1);
+    EXPECT_EQ(g_printDlg.device, nullptr);
+    EXPECT_EQ(Log().devicesOpen, 0);
+
+    printers_.QueueDialogAnswer(false);
+    EXPECT_EQ(PrintWindowWithDialog(&window), 0);
+    EXPECT_EQ(Log().pages.size(), 1u);
+    EXPECT_TRUE(BoxTexts().empty());
+}
+
+TEST_F(Printing, ScheduledWindowPrintsAtTheNextTick)
+{
+    printers_.AddPrinter(LetterPrinter());
+    auto window = std::make_unique<QWidget>();
+    window->resize(300, 200);
+
+    EXPECT_FALSE(PrintPendingWindow());
+    EXPECT_EQ(SchedulePrintWindow(window.get()), 1);
+    EXPECT_EQ(g_pendingPrintWindow.data(), window.get());
+    EXPECT_TRUE(Log().pages.empty());
+    EXPECT_TRUE(PrintPendingWindow());
+    EXPECT_EQ(g_pendingPrintWindow.data(), nullptr);
+    EXPECT_EQ(Log().pages.size(), 1u);
+    EXPECT_FALSE(PrintPendingWindow());
+
+    // A cancelled dialog leaves no window pending.
+    EXPECT_EQ(SchedulePrintWindow(window.get()), 1);
+    printers_.QueueDialogAnswer(false);
+    EXPECT_EQ(SchedulePrintWindow(window.get()), 0);
+    EXPECT_EQ(g_pendingPrintWindow.data(), nullptr);
+
+    // A window closed before the tick is not printed.
+    EXPECT_EQ(SchedulePrintWindow(window.get()), 1);
+    window.reset();
+    EXPECT_FALSE(PrintPendingWindow());
+    EXPECT_EQ(Log().pages.size(), 1u);
+    EXPECT_TRUE(BoxTexts().empty());
+}
+
+// The selection is cut at the picture's last column: a selection reaching to 1400 prints columns
+// 1200 to 1279 (78 after evening), one inch wide and 100/78 inches high.
+TEST_F(Printing, SelectedAreaStopsAtThePicturesEdge)
+{
+    printers_.AddPrinter(LetterPrinter());
+    {
+        std::lock_guard<std::mutex> guard(g_screenBitmap.lock);
+        g_screenBitmap.image = QImage(kScreenWidth, kScreenHeight, QImage::Format_RGB32);
+        g_screenBitmap.image.fill(kRed);
+    }
+    g_printSelection = PrintSelection{1200, 0, 1400, 100};
+    ASSERT_EQ(StartPrintJob(g_printDlg, &bufferWindow_), 1);
+    EXPECT_EQ(PrintSelectedArea(g_printDlg, &bufferWindow_, 1.0f, 2.0f, 1.0f), 1);
+    {
+        std::lock_guard<std::mutex> guard(g_screenBitmap.lock);
+        g_screenBitmap.image = QImage();
+    }
+    EXPECT_FLOAT_EQ(g_printLayout.left, 1.0f);
+    EXPECT_FLOAT_EQ(g_printLayout.top, 2.0f);
+    EXPECT_FLOAT_EQ(g_printLayout.width, 1.0f);
+    ASSERT_EQ(Log().pages.size(), 1u);
+    // 100 printer pixels per inch: from (100, 200), 100 wide and 128 high.
+    ExpectRedArea(Log().pages[0], QRect(QPoint(100, 200), QPoint(199, 327)));
+    EXPECT_EQ(Log().documentsEnded, 1);
+    EXPECT_EQ(g_printDlg.device, nullptr);
+    EXPECT_TRUE(BoxTexts().empty());
+
+    // Printed again without a started job: the failure is reported, nothing printed.
+    EXPECT_EQ(PrintSelectedArea(g_printDlg, &bufferWindow_, 1.0f, 2.0f, 1.0f), 0);
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{"PRINTPAGE: no hdc"});
+    EXPECT_EQ(Log().pages.size(), 1u);
+}
+
+}  // namespace
