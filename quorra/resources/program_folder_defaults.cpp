@@ -16,6 +16,8 @@
 #include "data/settings_names.h"
 #include "data/startup_file.h"
 #include "data/window_layout.h"
+#include "display/color_file.h"
+#include "display/color_table.h"
 
 namespace quorra {
 
@@ -141,6 +143,14 @@ bool WriteDefaultProgramFolder(const std::string& folder, bool keepExisting)
         write(std::string(layoutFolder) + "COMP.STA", [&] { return SaveLayoutFile(folder + layoutFolder); }, 1);
     }
     write("default.des", [&] { return SaveDesktopFile("", g_programFolder, "default"); }, 0);
+    // The colour file the default preferences name: the grey table of a first start.
+    const std::string colorFile = std::string("Colors/") + g_settingsFileNames.colorTable + ".col";
+    write(colorFile, [&] {
+        InitDefaultColorTable();
+        CopyField(g_colorTableName, g_settingsFileNames.colorTable);
+        SaveColorTable(g_settingsFileNames.colorTable);
+        return Exists(folder + colorFile) ? 1 : 0;
+    }, 1);
     return written;
 }
 

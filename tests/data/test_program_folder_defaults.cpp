@@ -1,6 +1,8 @@
 // The default program folder: every file of a first start reads back with the program's readers,
 // and the controller definition selects the simulated controller.
 #include "data/calibration_file.h"
+#include "display/color_file.h"
+#include "display/color_table.h"
 #include "resources/program_folder_defaults.h"
 #include "settings_test_support.h"
 
@@ -39,6 +41,12 @@ TEST_F(ProgramFolderDefaultsTest, FirstStartFilesReadBackAndSelectTheSimulation)
     EXPECT_EQ(LoadDesktopFile("", g_programFolder, "default"), 0);
     EXPECT_EQ(g_desktopLayout[kDataBuffersSlot].shown, kShownFlag);
     EXPECT_EQ(g_windowCompositions.windows[0][0], 1.0f);
+    // The colour file the preferences name is there with the grey default table.
+    g_colorTable[100] = {1, 2, 3};
+    EXPECT_EQ(LoadColorTable(g_settingsFileNames.colorTable, 0), 1);
+    EXPECT_EQ(g_colorTable[100].red, 100);
+    EXPECT_EQ(g_colorTable[100].blue, 100);
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{});
 }
 
 TEST_F(ProgramFolderDefaultsTest, KeepsFilesAlreadyThere)
