@@ -2,6 +2,7 @@
 
 #include <QFontMetrics>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -30,7 +31,10 @@ constexpr StepRow kSteps[] = {
     {400, false, 0, 0},    {500, false, 0, 0},   {1000, false, 0, 0},  {2000, false, 0, 0},
     {4000, false, 0, 0},   {5000, false, 0, 0},  {10000, false, 0, 0}, {20000, false, 0, 0},
     {40000, false, 0, 0},  {50000, false, 0, 0},
+    // The vertical axis goes on with these rows.
+    {100000, false, 0, 0}, {200000, false, 0, 0}, {400000, false, 0, 0}, {500000, false, 0, 0},
 };
+constexpr int kHorizontalStepRows = 34;
 
 // Label of tick i (i >= 0) of a row; `negative` for the ticks left of value 0.
 std::string TickLabel(const StepRow& row, int i, bool negative, bool signFlag)
@@ -90,7 +94,8 @@ void DrawHorizontalAxis(QPainter& dc, const QFont* labelFont, const HorizontalAx
   }
   const double scale = (axis.endX - axis.startX) / span;
   const StepRow* row = nullptr;
-  for (const StepRow& r : kSteps) {
+  for (int k = 0; k < kHorizontalStepRows; ++k) {
+    const StepRow& r = kSteps[k];
     const double n = span / r.step;
     if (n >= 1000) continue;
     const std::string digits = FormatC("%.*f", r.fractional ? r.decimals : 0, std::fabs(span));
@@ -144,6 +149,81 @@ void DrawHorizontalAxis(QPainter& dc, const QFont* labelFont, const HorizontalAx
   if (withText && unitWidth > 0) {
     dc.setPen(QColor(axis.textColor));
     dc.drawText(axis.endX - unitWidth, labelY + metrics.ascent(), unit);
+  }
+  dc.restore();
+}
+
+void DrawVerticalAxis(QPainter& dc, const QFont* labelFont, const VerticalAxis& axis)
+{
+  const double lo = std::min(axis.low, axis.high);
+  const double hi = std::max(axis.low, axis.high);
+  if (lo <= -1000000.0 || hi >= 1000000.0) return;
+  dc.save();
+  dc.setFont(PixelFont(labelFont ? *labelFont : dc.font()));
+  const QFontMetrics metrics(dc.font());
+  const int h = metrics.height();
+  const float t = axis.tickSizeFactor;
+  if (axis.background) {
+    dc.fillRect(QRect(QPoint(axis.axisX - static_cast<int>(50 * t), axis.topY - 5),
+                      QPoint(axis.axisX - 1, axis.bottomY + static_cast<int>(5 * t) - 1)),
+                *axis.background);
+  }
+  if (axis.axisPen) {
+    dc.setPen(*axis.axisPen);
+    dc.drawLine(axis.axisX, axis.bottomY, axis.axisX, axis.topY - 1);
+  }
+  const double span = hi - lo;
+  if (std::fabs(span) <= 1e-5) {
+    dc.restore();
+    return;
+  }
+  const double scale = (axis.bottomY - axis.topY) / span;
+  const double zeroY = axis.bottomY + lo * scale;
+  const StepRow* row = nullptr;
+  for (const StepRow& r : kSteps) {
+    if (r.step * scale * 1.4 > 5 * axis.spacingFactor) {
+      row = &r;
+      break;
+    }
+  }
+  const QString unit = AnsiToQString(axis.unit ? axis.unit : "");
+  if (row && axis.axisPen) {
+    const int labelLimit = axis.topY + (unit.isEmpty() ? -7 : h - 7);
+    const long long first = static_cast<long long>(std::ceil(lo / row->step - 1e-9));
+    const long long last = static_cast<long long>(std::floor(hi / row->step + 1e-9));
+    for (long long k = first; k <= last; ++k) {
+      const int i = static_cast<int>(std::llabs(k));
+      const int ty = static_cast<int>(std::lround(zeroY - k * row->step * scale));
+      dc.setPen(*axis.axisPen);
+      if (i % 5 != 0) {
+        dc.drawLine(axis.axisX - static_cast<int>(3 * t), ty, axis.axisX, ty);
+        continue;
+      }
+      dc.drawLine(axis.axisX - static_cast<int>(5 * t), ty, axis.axisX, ty);
+      if (axis.gridPen) {
+        dc.setPen(*axis.gridPen);
+        dc.drawLine(axis.axisX, ty, axis.gridEndX - 1, ty);
+      }
+      const QString label = QString::fromLatin1(TickLabel(*row, i, k < 0, axis.signFlag).c_str());
+      const int width = metrics.horizontalAdvance(label);
+      const int top = ty - h / 2;
+      if (top <= labelLimit) continue;
+      const QRect cell(axis.axisX - width - 6, top, width, h);
+      if (axis.clip) dc.setClipRect(cell);
+      dc.setPen(QColor(axis.textColor));
+      dc.drawText(cell.x(), cell.y() + metrics.ascent(), label);
+      dc.setClipping(false);
+    }
+  }
+  if (axis.zeroLinePen && zeroY > axis.topY && zeroY < axis.bottomY) {
+    dc.setPen(*axis.zeroLinePen);
+    const int zy = static_cast<int>(std::lround(zeroY));
+    dc.drawLine(axis.axisX - static_cast<int>(6 * t), zy, axis.gridEndX - 1, zy);
+  }
+  if (!unit.isEmpty() && axis.axisPen) {
+    dc.setPen(QColor(axis.textColor));
+    const int width = metrics.horizontalAdvance(unit);
+    dc.drawText(axis.axisX - h / 2 - width, axis.topY - 2 - metrics.descent(), unit);
   }
   dc.restore();
 }

@@ -1,5 +1,6 @@
 #pragma once
-// Horizontal axis with ticks and numeric labels, as value scales and plots draw it.
+// Horizontal and vertical axes with ticks and numeric labels, as value scales, plots and tiles
+// draw them.
 #include <QBrush>
 #include <QFont>
 #include <QPainter>
@@ -32,5 +33,24 @@ struct HorizontalAxis {
 // labels fit, every fifth tick is a labelled major tick. Ranges beyond +-100001 or narrower than
 // 1e-5 draw no ticks. The painter's state is restored.
 void DrawHorizontalAxis(QPainter& dc, const QFont* labelFont, const HorizontalAxis& axis);
+
+struct VerticalAxis {
+  const QPen* axisPen = nullptr;  // the axis line, ticks and labels are drawn only with it
+  const QBrush* background = nullptr;
+  const QPen* gridPen = nullptr;
+  const QPen* zeroLinePen = nullptr;
+  QRgb textColor = qRgb(0, 0, 0);
+  int32_t axisX = 0, bottomY = 0, gridEndX = 0, topY = 0;
+  float low = 0.0f, high = 0.0f;
+  const char* unit = "";  // Windows-1252
+  float tickSizeFactor = 1.0f, spacingFactor = 1.0f;
+  bool clip = false;      // labels clipped to their cell
+  bool signFlag = false;  // as on the horizontal axis
+};
+
+// Draws the axis from low (at bottomY) to high (at topY) at axisX with ticks to its left, labels
+// right-aligned 6 pixels left of it and the unit above it. Ranges reaching +-1,000,000 draw
+// nothing, ranges of 1e-5 or less only the axis line.
+void DrawVerticalAxis(QPainter& dc, const QFont* labelFont, const VerticalAxis& axis);
 
 }  // namespace quorra

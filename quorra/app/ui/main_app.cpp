@@ -43,10 +43,14 @@
 #include "data/ui/scanner_list_dialog.h"
 #include "data/view_only_state.h"
 #include "data/window_layout.h"
+#include "display/display_windows.h"
+#include "display/tile_drawing.h"
+#include "display/ui/buffer_window.h"
 #include "platform/dialog_service.h"
 #include "platform/message_service.h"
 #include "platform/program_folder.h"
 #include "platform/single_instance.h"
+#include "platform/ui/window_tracking.h"
 
 namespace quorra {
 
@@ -100,6 +104,16 @@ void InstallShellHooks()
             g_mainFrame->RefreshToolbars();
     };
     h.setPrintAndExit = [] { g_printAndExit = 1; };
+}
+
+// The image display's part of the acquisition timers: scan lines drawn as they arrive, the re-fit
+// of the compositions to the Data Buffers window and its redraw.
+void InstallDisplayHooks()
+{
+    ControlWindowHooks& h = ControlHooks();
+    h.drawAcquiredLines = [](int) { DrawAcquiredLines(); };
+    h.redrawBufferWindow = [](int buffer, int clear, int allGroups) { RedrawBufferWindow(buffer, clear, allGroups); };
+    h.fitCompositionsToWindow = [] { FitCompositionsToWindow(); };
 }
 
 // Days since 30 December 1899, as the update dates count.
@@ -302,6 +316,14 @@ bool CMainApp::InitInstance(const QStringList& arguments)
     m_instanceServer->Listen(instanceName);
 
     TraceStartupStep("dialog colour");
+    CBufferWindowDlg* bufferWindow = CreateBufferWindow(frame);
+    if (!bufferWindow) {
+        ShowWarning(MainFrameWindow(), "Unable to create IDD_BUFFER_WINDOW");
+        return false;
+    }
+    g_shellWindows.dataBuffers = bufferWindow;
+    TrackWindow(g_displayWindows.bufferWindowDlg, bufferWindow);
+    InstallDisplayHooks();
     g_dialogColor = frame->palette().color(QPalette::Button).rgb();
 
     TraceStartupStep("rendering frame");
@@ -319,6 +341,8 @@ bool CMainApp::InitInstance(const QStringList& arguments)
     frame->UpdateTitle();
 
     TraceStartupStep("display active");
+    if (!CreateScreenBitmap())
+        ShowWarning(MainFrameWindow(), "NO SPACE FOR BITMAP");
     g_acquisitionTimers.displayActive = 1;
     RefreshZRangeViews();
     if (QGuiApplication::overrideCursor())
@@ -348,6 +372,7 @@ bool CMainApp::InitInstance(const QStringList& arguments)
 
     TraceStartupStep("stage 2");
     g_startupStage = 2;
+    RedrawBufferWindow(g_currentBuffer, 1, 1);
 
     TraceStartupStep("controller state");
     g_controller->SetRelay(g_highVoltageOn ? 1 : 0);
@@ -447,7 +472,9 @@ int CMainApp::ExitInstance()
     m_instanceServer.reset();
     DestroyBrowserDlg();
     g_progressDlg.ShowWindow(false);
+    g_acquisitionTimers.displayActive = 0;
     delete g_mainFrame;
+    FreeScreenBitmap();
     FreeBufferMemory();
     FreeWorkBlocks();
     g_acquisitionTimers.displayActive = 0;

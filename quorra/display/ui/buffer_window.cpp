@@ -1,0 +1,225 @@
+#include "display/ui/buffer_window.h"
+
+#include <QMetaObject>
+#include <QPaintEvent>
+#include <QPainter>
+
+#include <algorithm>
+#include <cstdlib>
+#include <mutex>
+
+#include "app/gdi_primitives.h"
+#include "control/acquisition_timers.h"
+#include "control/control_hooks.h"
+#include "data/buffer_banks.h"
+#include "data/scan_settings.h"
+#include "display/tile_captions.h"
+#include "display/tile_drawing.h"
+
+namespace quorra {
+
+CBufferWindowDlg* g_bufferWindow = nullptr;
+
+namespace {
+
+bool DisplayActive() { return g_acquisitionTimers.displayActive != 0; }
+
+// The composition aspect (height over width); until it is first computed 0.8.
+float CompositionAspect() { return g_compositionAspect > 0.0f ? g_compositionAspect : 0.8f; }
+
+}  // namespace
+
+CBufferWindowDlg* CreateBufferWindow(QWidget* owner)
+{
+  auto* window = new (std::nothrow) CBufferWindowDlg(owner);
+  if (!window) return nullptr;
+  g_bufferWindow = window;
+  g_layoutWindows[kDataBuffersSlot] = window;
+  if (g_compositionAspect <= 0.0f) g_compositionAspect = 0.8f;
+  return window;
+}
+
+}  // namespace quorra
+
+using namespace quorra;
+
+CBufferWindowDlg::CBufferWindowDlg(QWidget* owner)
+    : QWidget(owner, Qt::Tool | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
+                         Qt::WindowMinMaxButtonsHint)
+{
+  setWindowTitle(QStringLiteral("Data Buffers"));
+  setAttribute(Qt::WA_OpaquePaintEvent);
+  resize(800, 640);
+  // Drawing may happen on the acquisition worker: the repaint is asked for with a queued call.
+  g_screenBitmap.changed = [this] {
+    m_pictureChanged = true;
+    QMetaObject::invokeMethod(this, [this] { update(); }, Qt::QueuedConnection);
+  };
+}
+
+CBufferWindowDlg::~CBufferWindowDlg()
+{
+  {
+    std::lock_guard<std::mutex> guard(g_screenBitmap.lock);
+    g_screenBitmap.changed = nullptr;
+  }
+  if (g_layoutWindows[kDataBuffersSlot] == this) g_layoutWindows[kDataBuffersSlot] = nullptr;
+  if (g_bufferWindow == this) g_bufferWindow = nullptr;
+}
+
+CompositionRect CBufferWindowDlg::ScreenRect() const
+{
+  const QRect r = frameGeometry();
+  return CompositionRect{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
+}
+
+CompositionRect CBufferWindowDlg::ClientRect() const { return CompositionRect{0, 0, width(), height()}; }
+
+bool CBufferWindowDlg::IsVisible() const { return isVisible(); }
+
+void CBufferWindowDlg::MoveTo(int32_t left, int32_t top) { move(left, top); }
+
+void CBufferWindowDlg::ResizeTo(int32_t width, int32_t height)
+{
+  const int frameWidth = frameGeometry().width() - this->width();
+  const int frameHeight = frameGeometry().height() - this->height();
+  resize(std::max(1, width - frameWidth), std::max(1, height - frameHeight));
+}
+
+void CBufferWindowDlg::SetShown(bool shown) { setVisible(shown); }
+
+void CBufferWindowDlg::BringToTop() { raise(); }
+
+CBufferWindowDlg::SizeCheck CBufferWindowDlg::Sizes() const
+{
+  const CompositionRect outer = ScreenRect();
+  const DesktopSlot& accepted = g_desktopLayout[kDataBuffersSlot];
+  SizeCheck c;
+  c.w = std::min(outer.right - outer.left, kScreenWidth);
+  c.h = std::min(outer.bottom - outer.top, kScreenHeight);
+  c.ws = accepted.right - accepted.left;
+  c.hs = accepted.bottom - accepted.top;
+  c.nw = (outer.right - outer.left) - width();
+  c.nh = (outer.bottom - outer.top) - height();
+  c.a = CompositionAspect();
+  return c;
+}
+
+void CBufferWindowDlg::AcceptWindowRect()
+{
+  const CompositionRect r = ScreenRect();
+  DesktopSlot& slot = g_desktopLayout[kDataBuffersSlot];
+  slot.left = r.left;
+  slot.top = r.top;
+  slot.right = r.right;
+  slot.bottom = r.bottom;
+}
+
+// The Buffer Assignment window's 500 ms timer fits the compositions and redraws.
+void CBufferWindowDlg::RequestRefit() { g_acquisitionTimers.pendingLayout = 1; }
+
+void CBufferWindowDlg::RedrawAll(bool updateTools)
+{
+  if (!DisplayActive()) return;
+  const SizeCheck c = Sizes();
+  const int w = c.w, h = c.h, ws = c.ws, hs = c.hs, nw = c.nw, nh = c.nh;
+  const float a = c.a;
+  const CompositionRect outer = ScreenRect();
+  const DesktopSlot& accepted = g_desktopLayout[kDataBuffersSlot];
+  if (!m_cropFrame && (w != ws || h != hs)) {
+    QWidget* owner = parentWidget();
+    int fitWidth = w, fitHeight = h;
+    if (std::abs(ws - w) <= std::abs(hs - h)) {
+      fitWidth = static_cast<int>((h - nh) / a + nw);
+      const int limit = std::min(owner ? owner->frameGeometry().right() + 1 : kScreenWidth, kScreenWidth);
+      if (fitWidth > limit) {
+        AcceptWindowRect();
+        RequestRefit();
+        return;
+      }
+    } else {
+      fitHeight = static_cast<int>((w - nw) * a + nh);
+      const int limit = std::min(owner ? owner->frameGeometry().bottom() + 1 : kScreenHeight, kScreenHeight);
+      if (fitHeight > limit) {
+        AcceptWindowRect();
+        RequestRefit();
+        return;
+      }
+    }
+    if (fitWidth <= ws && fitHeight <= hs) return;
+    AcceptWindowRect();
+    RequestRefit();
+    return;
+  }
+  if (outer.left != accepted.left || outer.top != accepted.top) AcceptWindowRect();
+  {
+    std::lock_guard<std::mutex> guard(g_screenBitmap.lock);
+    if (!g_screenBitmap.image.isNull()) {
+      QPainter dc(&g_screenBitmap.image);
+      FillRectColor(dc, 0, 0, kScreenWidth, kScreenHeight, g_dialogColor);
+      DrawAllBufferTiles(dc, g_currentBuffer, 1, 0, 0);
+      DrawSelectionCheckmark(dc, g_currentBuffer);
+    }
+  }
+  CallHook(TileOverlays().forgetIconPositions);
+  if (updateTools) CallHook(ControlHooks().bufferWindowToolStates);
+}
+
+void CBufferWindowDlg::OnPaint() { RedrawAll(false); }
+
+void CBufferWindowDlg::RecalcLayoutAspect()
+{
+  const int32_t cropFrame = m_cropFrame;
+  m_cropFrame = 1;
+  int comp = g_scanSettings.comp_entry;
+  if (comp < 0 || comp >= kCompositionCount) comp = 0;
+  const CompositionRect& r = g_windowCompositions.rects[comp];
+  if (r.right != r.left) g_compositionAspect = static_cast<float>(r.bottom - r.top) / static_cast<float>(r.right - r.left);
+  m_cropFrame = cropFrame;
+  RequestRefit();
+}
+
+void CBufferWindowDlg::OnSize()
+{
+  if (m_cropFrame || !DisplayActive()) return;
+  const SizeCheck c = Sizes();
+  const int w = c.w, h = c.h, ws = c.ws, hs = c.hs, nw = c.nw, nh = c.nh;
+  const float a = c.a;
+  if (w == ws && h == hs) return;
+  int fitWidth = w, fitHeight = h;
+  if (std::abs(ws - w) <= std::abs(hs - h)) {
+    fitWidth = static_cast<int>((h - nh) / a + nw);
+    if (fitWidth >= kScreenWidth) {
+      fitWidth = kScreenWidth;
+      fitHeight = static_cast<int>(a * kScreenWidth);
+    }
+  } else {
+    fitHeight = static_cast<int>((w - nw) * a + nh);
+    if (fitHeight >= kScreenHeight) {
+      fitHeight = kScreenHeight;
+      fitWidth = static_cast<int>(kScreenHeight / a);
+    }
+  }
+  if (fitWidth >= ws && fitHeight >= hs) return;
+  AcceptWindowRect();
+  RequestRefit();
+}
+
+void CBufferWindowDlg::paintEvent(QPaintEvent* event)
+{
+  // A repaint the picture asked for shows it as it is; any other (exposure, size) redraws first.
+  if (!m_pictureChanged.exchange(false)) OnPaint();
+  QPainter p(this);
+  std::lock_guard<std::mutex> guard(g_screenBitmap.lock);
+  p.fillRect(event->rect(), QColor(g_dialogColor));
+  if (!g_screenBitmap.image.isNull()) {
+    const QRect shown = event->rect() & g_screenBitmap.image.rect();
+    p.drawImage(shown, g_screenBitmap.image, shown);
+  }
+}
+
+void CBufferWindowDlg::resizeEvent(QResizeEvent* event)
+{
+  QWidget::resizeEvent(event);
+  OnSize();
+}

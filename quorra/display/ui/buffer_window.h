@@ -1,0 +1,70 @@
+#pragma once
+// The "Data Buffers" window: the image window that shows the live buffers as the tiles of the
+// current window composition. It paints the 1280 x 1024 memory picture that every tile is drawn
+// into, keeps its size fitted to the composition's aspect, and is created once at start-up and
+// only hidden until the program ends.
+#include <QWidget>
+
+#include <atomic>
+#include <cstdint>
+
+#include "data/window_layout.h"
+
+class CBufferWindowDlg : public QWidget, public quorra::LayoutWindow {
+  Q_OBJECT
+ public:
+  explicit CBufferWindowDlg(QWidget* owner);
+  ~CBufferWindowDlg() override;
+
+  // The size check and full repaint: a window whose size does not fit the composition gets its
+  // rectangle accepted and a re-fit requested instead of being drawn.
+  void RedrawAll(bool updateTools);
+  // The paint handler's work (RedrawAll without the tool update).
+  void OnPaint();
+  // Stores the aspect of the current composition's rectangle and requests a re-fit.
+  void RecalcLayoutAspect();
+
+  // On while the Layout Editor's "Crop Frame" is ticked: the size checks are skipped.
+  int32_t m_cropFrame = 0;
+
+  // quorra::LayoutWindow
+  quorra::CompositionRect ScreenRect() const override;
+  quorra::CompositionRect ClientRect() const override;
+  bool IsVisible() const override;
+  void MoveTo(int32_t left, int32_t top) override;
+  void ResizeTo(int32_t width, int32_t height) override;
+  void SetShown(bool shown) override;
+  void BringToTop() override;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  // The outer size (limited to 1280 x 1024), the accepted size, the frame's share and the
+  // composition aspect, as both size checks compare them.
+  struct SizeCheck {
+    int w, h, ws, hs, nw, nh;
+    float a;
+  };
+  SizeCheck Sizes() const;
+  void AcceptWindowRect();
+  void RequestRefit();
+  // The size handler's check after a resize.
+  void OnSize();
+
+  // Set by the picture's repaint requests: the next paint only shows the picture.
+  std::atomic<bool> m_pictureChanged{false};
+  bool m_inRedraw = false;
+};
+
+namespace quorra {
+
+// The one Data Buffers window of the run; null until start-up creates it.
+extern CBufferWindowDlg* g_bufferWindow;
+
+// Creates the window (hidden) owned by `owner` and registers it with the layout code and the
+// memory picture; null when it cannot be made. The window unregisters itself when destroyed.
+CBufferWindowDlg* CreateBufferWindow(QWidget* owner);
+
+}  // namespace quorra

@@ -1,0 +1,167 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QImage>
+
+#include <cstring>
+#include <memory>
+
+#include "../../data/buffer_test_support.h"
+#include "app/gdi_primitives.h"
+#include "control/acquisition_timers.h"
+#include "data/buffer_banks.h"
+#include "data/window_layout.h"
+#include "display/color_table.h"
+#include "display/tile_drawing.h"
+#include "display/ui/buffer_window.h"
+
+using namespace quorra;
+
+namespace {
+
+void EnsureWidgetsApp()
+{
+  if (QCoreApplication::instance()) return;
+  static int argc = 1;
+  static char name[] = "display_ui_tests";
+  static char* argv[] = {name, nullptr};
+  new QApplication(argc, argv);
+}
+
+constexpr QRgb kMarker = qRgb(1, 2, 3);
+
+class BufferWindowTest : public test::BufferTest {
+ protected:
+  void SetUp() override
+  {
+    EnsureWidgetsApp();
+    BufferTest::SetUp();
+    ResetWindowLayout();
+    std::memset(&g_windowCompositions, 0, sizeof g_windowCompositions);
+    float* w = g_windowCompositions.windows[0];
+    w[0] = 1.0f, w[2] = 10, w[3] = 210, w[4] = 200, w[5] = 200, w[6] = 0;
+    Buffer(0).length_x = Buffer(0).length_y = 10.0f;
+    MarkBuffersOnScreen(0, 0);
+    g_colorTable[0] = {10, 20, 30};
+    g_colorTable[1] = {250, 250, 0};
+    ASSERT_TRUE(CreateScreenBitmap());
+    g_screenBitmap.image.fill(kMarker);
+    window_.reset(CreateBufferWindow(nullptr));
+    ASSERT_TRUE(window_);
+    window_->resize(800, 640);
+    g_acquisitionTimers.displayActive = 1;
+    g_acquisitionTimers.pendingLayout = 0;
+  }
+  void TearDown() override
+  {
+    window_.reset();
+    FreeScreenBitmap();
+    g_acquisitionTimers.displayActive = 0;
+    g_acquisitionTimers.pendingLayout = 0;
+    g_compositionAspect = 0.0f;
+    BufferTest::TearDown();
+  }
+  // The window's present rectangle becomes the accepted one.
+  void AcceptPresentRect()
+  {
+    const CompositionRect r = window_->ScreenRect();
+    g_desktopLayout[kDataBuffersSlot] = {r.left, r.top, r.right, r.bottom, kShownFlag};
+  }
+  QRgb Pixel(int x, int y) const { return g_screenBitmap.image.pixel(x, y) | 0xFF000000u; }
+
+  std::unique_ptr<CBufferWindowDlg> window_;
+};
+
+TEST_F(BufferWindowTest, IsTheOneDataBuffersWindowUntilDestroyed)
+{
+  EXPECT_EQ(window_->windowTitle(), QStringLiteral("Data Buffers"));
+  EXPECT_EQ(g_bufferWindow, window_.get());
+  EXPECT_EQ(g_layoutWindows[kDataBuffersSlot], window_.get());
+  EXPECT_FLOAT_EQ(g_compositionAspect, 0.8f);
+  window_->close();  // closing only hides it
+  EXPECT_EQ(g_bufferWindow, window_.get());
+  window_.reset();
+  EXPECT_EQ(g_bufferWindow, nullptr);
+  EXPECT_EQ(g_layoutWindows[kDataBuffersSlot], nullptr);
+}
+
+TEST_F(BufferWindowTest, AcceptedSizeRepaintsEveryTile)
+{
+  AcceptPresentRect();
+  window_->RedrawAll(false);
+  EXPECT_EQ(g_acquisitionTimers.pendingLayout, 0);
+  EXPECT_EQ(Pixel(600, 600), g_dialogColor | 0xFF000000u);  // cleared window
+  EXPECT_EQ(Pixel(100, 100), qRgb(10, 20, 30));             // the empty tile in colour 0
+  EXPECT_EQ(Pixel(10, 210), qRgb(250, 250, 0));             // its outline
+
+  // Nothing at all while the display is not active.
+  g_screenBitmap.image.fill(kMarker);
+  g_acquisitionTimers.displayActive = 0;
+  window_->RedrawAll(false);
+  EXPECT_EQ(Pixel(100, 100), kMarker);
+}
+
+TEST_F(BufferWindowTest, SizeThatNeedsMoreThan1280PixelsIsAcceptedAndLeftToTheRefit)
+{
+  AcceptPresentRect();
+  g_compositionAspect = 0.5f;
+  window_->resize(800, 700);  // its height would need 1,400 pixels of width
+  EXPECT_EQ(g_acquisitionTimers.pendingLayout, 0);
+  window_->RedrawAll(false);
+  EXPECT_EQ(g_acquisitionTimers.pendingLayout, 1);
+  const CompositionRect r = window_->ScreenRect();
+  const DesktopSlot& accepted = g_desktopLayout[kDataBuffersSlot];
+  EXPECT_EQ(accepted.right - accepted.left, r.right - r.left);
+  EXPECT_EQ(accepted.bottom - accepted.top, 700 + (r.bottom - r.top) - window_->height());
+  EXPECT_EQ(Pixel(100, 100), kMarker);  // no tile painted
+
+  // Once the size is accepted the window paints.
+  g_acquisitionTimers.pendingLayout = 0;
+  window_->RedrawAll(false);
+  EXPECT_EQ(g_acquisitionTimers.pendingLayout, 0);
+  EXPECT_EQ(Pixel(100, 100), qRgb(10, 20, 30));
+}
+
+TEST_F(BufferWindowTest, NarrowerWindowRequestsARefitWhenResized)
+{
+  window_->show();  // a hidden window hears of its size only when shown
+  QCoreApplication::processEvents();
+  g_acquisitionTimers.pendingLayout = 0;
+  AcceptPresentRect();
+  window_->resize(700, 640);
+  EXPECT_EQ(g_acquisitionTimers.pendingLayout, 1);
+  EXPECT_EQ(g_desktopLayout[kDataBuffersSlot].right - g_desktopLayout[kDataBuffersSlot].left,
+            window_->ScreenRect().right - window_->ScreenRect().left);
+
+  // With the crop frame on the size is left alone.
+  g_acquisitionTimers.pendingLayout = 0;
+  window_->m_cropFrame = 1;
+  window_->resize(600, 640);
+  EXPECT_EQ(g_acquisitionTimers.pendingLayout, 0);
+}
+
+TEST_F(BufferWindowTest, RecalcLayoutAspectTakesTheCurrentCompositionAndRequestsARefit)
+{
+  g_scanSettings.comp_entry = 2;
+  g_windowCompositions.rects[2] = {0, 0, 400, 300};
+  window_->RecalcLayoutAspect();
+  EXPECT_FLOAT_EQ(g_compositionAspect, 0.75f);
+  EXPECT_EQ(g_acquisitionTimers.pendingLayout, 1);
+  EXPECT_EQ(window_->m_cropFrame, 0);
+  g_scanSettings.comp_entry = 0;
+}
+
+TEST_F(BufferWindowTest, DrawingAsksForARepaintThroughTheEventLoop)
+{
+  window_->show();
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(g_screenBitmap.changed);
+  PaintScreenBitmap([](QPainter& dc) { dc.fillRect(0, 0, 5, 5, Qt::red); });
+  EXPECT_EQ(Pixel(2, 2), qRgb(255, 0, 0));
+  // The repaint is queued, so a drawing thread never touches the widget.
+  QCoreApplication::processEvents();
+  const QImage shown = window_->grab().toImage();
+  EXPECT_EQ(shown.pixel(2, 2) | 0xFF000000u, qRgb(255, 0, 0));
+}
+
+}  // namespace
