@@ -277,8 +277,9 @@ void DrawLateralAxes(QPainter& dc, const QFont& font, int x, int bottom, int rig
     axis.textColor = ColorTableRgb(1);
     axis.startX = x;
     axis.endX = right;
-    axis.axisY = bottom + 2;
-    axis.farY = bottom + 2;
+    // The axes lie on the picture's outline.
+    axis.axisY = bottom;
+    axis.farY = bottom;
     axis.low = xLow;
     axis.high = xHigh;
     axis.unit = xUnit;
@@ -289,8 +290,8 @@ void DrawLateralAxes(QPainter& dc, const QFont& font, int x, int bottom, int rig
     VerticalAxis axis;
     axis.axisPen = &pen;
     axis.textColor = ColorTableRgb(1);
-    axis.axisX = x - 2;
-    axis.gridEndX = x - 2;
+    axis.axisX = x;
+    axis.gridEndX = x;
     axis.bottomY = bottom;
     axis.topY = top;
     axis.low = yLow;

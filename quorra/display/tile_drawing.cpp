@@ -207,7 +207,8 @@ void DrawTile(QPainter& dc, const QFont& labelFont, const QFont& captionFont, ui
     if (!keepCount) StoreDrawnCount(r, 0);
     int lines = r.samples_y;
     if (!whole) {
-      FillRectColor(dc, t.x, t.top, t.right, t.bottom, background);
+      // Inside the outline just drawn: the picture's place without its frame.
+      FillRectColor(dc, t.x + 1, t.top + 1, t.right, t.bottom, background);
       lines = r.samples_x > 0 ? valid / r.samples_x : 0;
     }
     BlitBufferImage(dc, bitmapInfo, 1, 1, buffer, 0, lines, keepCount);
