@@ -368,6 +368,29 @@ TEST_F(TileTest, HiddenCoordinateSystemLeavesOnlyThePicture)
   g_scanSettings.showno_scales = 0;
 }
 
+TEST_F(TileTest, HoldBoxesLeaveOutTheLateralAxes)
+{
+  const struct {
+    int32_t holdSlow, holdXAndY;
+    bool horizontal, vertical;
+  } cases[] = {{0, 0, true, true}, {1, 0, true, false}, {0, 1, false, false}};
+  Buffer(0).length_x = Buffer(0).length_y = 10.0f;
+  for (const auto& c : cases) {
+    g_scanSettings.hold_slow = c.holdSlow;
+    g_holdXAndY = c.holdXAndY;
+    QImage image(400, 400, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    {
+      QPainter dc(&image);
+      DrawTileAxes(dc, DisplayTileFonts().label, 0, 100, 300, 300, 100);
+    }
+    EXPECT_EQ(At(image, 200, 300) == kFrame, c.horizontal) << c.holdSlow << c.holdXAndY;
+    EXPECT_EQ(At(image, 100, 200) == kFrame, c.vertical) << c.holdSlow << c.holdXAndY;
+  }
+  g_scanSettings.hold_slow = 0;
+  g_holdXAndY = 0;
+}
+
 TEST(RecentFiles, NewestFirstWithoutDuplicates)
 {
   const struct {
