@@ -34,8 +34,9 @@
 
 namespace quorra {
 
+// Open options of the open dialog's panel; both are on when the program starts.
 bool g_loadAllImages = true;
-bool g_fitDiskData = false;
+bool g_fitDiskData = true;
 
 namespace {
 

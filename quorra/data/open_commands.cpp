@@ -1,0 +1,406 @@
+#include "data/open_commands.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "app/app_windows.h"
+#include "app/message_boxes.h"
+#include "app/shell_state.h"
+#include "control/buffer_assign_window.h"
+#include "control/control_hooks.h"
+#include "control/group_reset.h"
+#include "data/buffer_banks.h"
+#include "data/buffer_contrast.h"
+#include "data/buffer_window_utils.h"
+#include "data/channel_names.h"
+#include "data/comments_text.h"
+#include "data/data_file.h"
+#include "data/data_folder.h"
+#include "data/deferred_action.h"
+#include "data/mode_banks.h"
+#include "data/raw_import.h"
+#include "data/startup_file.h"
+#include "data/view_mode.h"
+#include "data/view_only_state.h"
+#include "display/buffer_display_link.h"
+#include "display/picture_paste.h"
+#include "display/recent_files.h"
+#include "display/rendering.h"
+#include "display/tile_drawing.h"
+#include "platform/cformat.h"
+#include "platform/file_dialog_service.h"
+
+namespace quorra {
+
+bool g_forceContrastAdjust = true;
+
+OpenCommandHooks& OpenHooks()
+{
+    static OpenCommandHooks hooks;
+    return hooks;
+}
+
+int FindApostrophe(const char* name)
+{
+    if (!name || !*name)
+        return -1;
+    const char* p = std::strchr(name, '\'');
+    return p ? static_cast<int>(p - name) : -1;
+}
+
+void CutNameAtApostrophe(BufferRecord& record)
+{
+    int end = FindApostrophe(record.buffername);
+    if (end <= 0)
+        return;
+    while (end > 1 && record.buffername[end - 1] == ' ')
+        --end;
+    record.buffername[end] = '\0';
+}
+
+namespace {
+
+// Options of the levelling that loaded line-fitted buffers get again: the words before and after
+// the mode word 237 (a fit line by line).
+constexpr std::array<int32_t, 9> kLineLevelOptions = {0, 1, 1, 237, 1, 0, 1, 1, 0};
+
+std::string FileNamePart(const std::string& path)
+{
+    const size_t slash = path.find_last_of("/\\");
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The name up to its first '.', at most 63 characters: the buffer name a file gives.
+std::string NameBeforeDot(const std::string& name)
+{
+    std::string base = name.substr(0, name.find('.'));
+    if (base.size() > 63)
+        base.resize(63);
+    return base;
+}
+
+std::string DataFolderPath()
+{
+    return std::string(g_dataFolder.drive) + g_dataFolder.directory;
+}
+
+// The data folder becomes the folder of the dialog's first file.
+void TakeDataFolder(const FileDialogResult& result)
+{
+    if (result.paths.empty())
+        return;
+    SplitDataFolder(result.paths.front().c_str(), g_dataFolder);
+    FixDriveLetter();
+}
+
+std::vector<std::string> SelectedNames(const FileDialogResult& result)
+{
+    std::vector<std::string> names;
+    for (const std::string& path : result.paths)
+        names.push_back(FileNamePart(path));
+    return names;
+}
+
+// Runs an open dialog with every tool window disabled around it.
+FileDialogResult RunFileDialog(const FileDialogRequest& request)
+{
+    EnableToolWindows(false);
+    FileDialogResult result = CurrentFileDialogService().RunOpenFileDialog(request);
+    EnableToolWindows(true);
+    return result;
+}
+
+// Runs an import dialog; on OK the data folder becomes the folder of the chosen files, whose names
+// are returned.
+bool ChooseFiles(const FileDialogRequest& request, std::vector<std::string>& names)
+{
+    const FileDialogResult result = RunFileDialog(request);
+    if (!result.accepted || result.paths.empty())
+        return false;
+    TakeDataFolder(result);
+    names = SelectedNames(result);
+    return true;
+}
+
+// Buffers beyond those in use have no sample memory: an import stops before them.
+bool BufferAvailable(int i)
+{
+    if (i < g_bufferCount && i < MaxBuffers)
+        return true;
+    ShowWarning(MainFrameWindow(), "out of buffers");
+    return false;
+}
+
+FileDialogRequest OpenRequest(const char* title)
+{
+    FileDialogRequest request;
+    request.owner = MainFrameWindow();
+    request.title = title;
+    request.initialFolder = DataFolderPath();
+    request.multipleSelection = true;
+    request.mustExist = true;
+    return request;
+}
+
+// The first steps of the import commands and of LoadData.
+void EnterViewOnlyState()
+{
+    if (!g_viewOnly)
+        EnterViewMode();
+    ClearStoredPoints();
+}
+
+// The refreshes that end LoadData and Open Data.
+void RefreshAfterLoad()
+{
+    UpdateScanControlWindow();
+    ControlWindowHooks& h = ControlHooks();
+    CallHook(h.refreshBufferInfo);
+    CallHook(h.bufferWindowToolStates);
+    if (g_bufferDisplay)
+        g_bufferDisplay->RefreshSignalPages();
+    CallHook(OpenHooks().refreshFrameTitles);
+    CallHook(h.crossSectionRedraw);
+}
+
+// Line-fitted 3-D views are levelled again, and the display windows fitted when asked.
+void LevelAndAdjust(int buffer)
+{
+    const BufferRecord& r = *g_bufferTable[buffer];
+    if (r.view3d_draw_mode > 0 && r.drawmode != 0)
+        CallHook(OpenHooks().levelFlatten, buffer, 1, kLineLevelOptions);
+    if (g_forceContrastAdjust)
+        AutoAdjustBufferDisplays(buffer);
+}
+
+// Joins buffer i to the group of the buffer before it when both carry the same name.
+void JoinGroupOfSameName(int i)
+{
+    BufferRecord& r = *g_bufferTable[i];
+    const BufferRecord& previous = *g_bufferTable[i - 1];
+    if (std::strcmp(r.buffername, previous.buffername) == 0)
+        r.Group_id = previous.Group_id;
+}
+
+int LoadData(WindowHandle owner)
+{
+    BufferRecord& current = *g_bufferTable[g_currentBuffer];
+    if (!g_viewOnly) {
+        char name[sizeof current.buffername];
+        std::memcpy(name, current.buffername, sizeof name);
+        EnterViewMode();
+        std::memcpy(current.buffername, name, sizeof name);
+    }
+    ClearStoredPoints();
+    // The name is outside input (a script or a loaded file set it): it names a file of the data
+    // folder, never a path elsewhere.
+    const bool plainName = !std::strpbrk(current.buffername, "/\\");
+    int count = 0;
+    if (!plainName || !LoadFileIntoBuffers(owner, g_currentBuffer, g_dataFolder.drive, g_dataFolder.directory,
+                                           current.buffername, count)) {
+        ShowWarning(MainFrameWindow(), "file not found");
+        return 0;
+    }
+    BuildChannelNameTable(*g_bufferTable[g_currentBuffer]);
+    RedrawBufferWindow(g_currentBuffer, 0, 0);
+    RefreshAfterLoad();
+    return 0;
+}
+
+int OpenData(WindowHandle owner, const char* path)
+{
+    std::vector<std::string> names;
+    if (path && *path) {
+        SplitDataFolder(path, g_dataFolder);
+        std::string name = FileNamePart(path);
+        const size_t dot = name.find_last_of('.');
+        if (dot != std::string::npos)
+            name.resize(dot);
+        names.push_back(name);
+        if (!g_viewOnly)
+            EnterViewMode();
+    } else {
+        if (g_scanSettings.Combine_files)
+            g_loadAllImages = true;
+        FileDialogRequest request = OpenRequest("Open Data File");
+        request.filters = {{"Data files(*.STP)", "*.STP"}, {"ASCII Data files(*.DAT)", "*.DAT"}};
+        request.filterIndex = g_scanSettings.SaveAsASCII ? 2 : 1;
+        request.defaultExtension = "STP";
+        request.initialName = g_recentFileMenu[0].toLocal8Bit().toStdString();
+        const FileDialogResult result = RunFileDialog(request);
+        if (!result.accepted || result.paths.empty())
+            return 0;
+        if (!g_viewOnly)
+            EnterViewMode();
+        TakeDataFolder(result);
+        names = SelectedNames(result);
+    }
+
+    ResetBufferGroups();
+    ClearStoredPoints();
+    if (g_bufferAssignDlg)
+        g_bufferAssignDlg->FillBufferTabs();
+    ClearComments();
+    if (!names.front().empty() && g_loadAllImages)
+        CallHook(OptimizingHooks().setAdjustAllInGroup, true);
+    g_deferredAction.redrawAll = 0;
+
+    const char* drive = g_dataFolder.drive;
+    const char* folder = g_dataFolder.directory;
+    std::vector<std::string> loadedSets;  // bases of the split sets loaded by this command
+    int k = 0;
+    for (const std::string& name : names) {
+        int i = g_currentBuffer + k;
+        if (i >= g_bufferCount) {
+            ShowWarning(MainFrameWindow(), "out of buffers");
+            break;
+        }
+        const int apostrophe = FindApostrophe(name.c_str());
+        if (apostrophe >= 0 && g_loadAllImages) {
+            const std::string base = name.substr(0, apostrophe);
+            if (std::find(loadedSets.begin(), loadedSets.end(), base) != loadedSets.end()) {
+                ++k;
+                continue;
+            }
+            bool loadedAny = false;
+            for (int j = 1; i < g_bufferCount; ++j) {
+                BufferRecord& r = *g_bufferTable[i];
+                char oldName[sizeof r.buffername];
+                std::memcpy(oldName, r.buffername, sizeof oldName);
+                r.buffername[0] = '\0';
+                const std::string member = FormatC("%s'%i", base.c_str(), j);
+                int count = 0;
+                if (!LoadFileIntoBuffers(owner, i, drive, folder, member.c_str(), count)) {
+                    std::memcpy(r.buffername, oldName, sizeof oldName);
+                    break;
+                }
+                loadedAny = true;
+                if (!r.buffername[0])
+                    CopyText(r.buffername, base.c_str());
+                BuildChannelNameTable(r);
+                CutNameAtApostrophe(r);
+                if (k > 0)
+                    JoinGroupOfSameName(i);
+                LevelAndAdjust(i);
+                ++k;
+                ++i;
+            }
+            // The set's tiles are drawn once, when its members end or the buffers run out.
+            if (k > 0)
+                RedrawBufferWindow(i - 1, 0, 0);
+            if (loadedAny)
+                loadedSets.push_back(base);
+            continue;
+        }
+
+        BufferRecord& r = *g_bufferTable[i];
+        r.buffername[0] = '\0';
+        int count = 0;
+        if (!LoadFileIntoBuffers(owner, i, drive, folder, name.c_str(), count)) {
+            ShowWarning(MainFrameWindow(), FormatC("%s not found", name.c_str()).c_str());
+            return -1;
+        }
+        if (!r.buffername[0])
+            CopyText(r.buffername, NameBeforeDot(name).c_str());
+        CutNameAtApostrophe(r);
+        LevelAndAdjust(i);
+        AddRecentFile(DataFolderPath() + name.substr(0, name.find('.')));
+        // A single member of a split set joins the set's buffer before it.
+        if (apostrophe >= 0 && k > 0)
+            JoinGroupOfSameName(i);
+        BuildChannelNameTable(r);
+        RedrawBufferWindow(i, 0, 0);
+        k += apostrophe >= 0 ? 1 : count;
+    }
+
+    BuildRenderedHistogram(*g_bufferTable[g_currentBuffer]);
+    if (g_deferredAction.redrawAll) {
+        BuildChannelNameTable(*g_bufferTable[g_currentBuffer]);
+        RedrawBufferWindow(g_currentBuffer, 1, 1);
+        g_deferredAction.redrawAll = 0;
+    }
+    CallHook(OpenHooks().updateAveragingCounts);
+    RefreshAfterLoad();
+    return 0;
+}
+
+int ImportImage()
+{
+    EnterViewOnlyState();
+    FileDialogRequest request = OpenRequest("Import Image");
+    request.filters = {{"BMP(*.bmp)", "*.bmp"}, {"JPEG(*.jpg)", "*.jpg"}, {"TIFF(*.tif)", "*.tif"}};
+    request.defaultExtension = "BMP";
+    std::vector<std::string> names;
+    if (!ChooseFiles(request, names))
+        return 0;
+    int i = g_currentBuffer;
+    for (const std::string& name : names) {
+        if (!BufferAvailable(i))
+            break;
+        BufferRecord& r = *g_bufferTable[i];
+        CopyText(r.buffername, NameBeforeDot(name).c_str());
+        const std::string path = DataFolderPath() + name;
+        if (!PasteImageToBuffer(ReadPicture24(path), r)) {
+            ShowWarning(MainFrameWindow(), FormatC("File not found: %s", path.c_str()).c_str());
+            ++i;
+            continue;
+        }
+        r.partial_data = 0;
+        StoreValidCount(r, r.samples_x * r.samples_y);
+        if (g_forceContrastAdjust)
+            AutoAdjustDisplayWindow(r);
+        RedrawBufferWindow(i, 0, 0);
+        ++i;
+    }
+    RedrawCurrentBuffer();
+    return 0;
+}
+
+int ImportRawData(WindowHandle owner)
+{
+    EnterViewOnlyState();
+    FileDialogRequest request = OpenRequest("Import Raw Data File");
+    request.filters = {{"All(*.*)", "*.*"}};
+    request.initialName = std::string(g_bufferTable[g_currentBuffer]->buffername) + ".std";
+    request.panel = "LOADALIEN";
+    std::vector<std::string> names;
+    if (!ChooseFiles(request, names))
+        return 0;
+    int i = g_currentBuffer;
+    for (const std::string& name : names) {
+        if (!BufferAvailable(i))
+            break;
+        CopyText(g_bufferTable[i]->buffername, NameBeforeDot(name).c_str());
+        int images = 1;
+        if (!ImportRawFile(owner, i, DataFolderPath() + name, images))
+            break;
+        i += images;
+        if (i >= MaxBuffers)
+            break;
+    }
+    UpdateScanControlWindow();
+    BuildChannelNameTable(*g_bufferTable[g_currentBuffer]);
+    return 0;
+}
+
+}  // namespace
+
+int OpenDataFileCommand(int code, WindowHandle owner, const char* path)
+{
+    switch (code) {
+    case kOpenDataCommand:
+        return OpenData(owner, path);
+    case kLoadDataCommand:
+        return LoadData(owner);
+    case kImportImageCommand:
+        return ImportImage();
+    case kImportRawDataCommand:
+        return ImportRawData(owner);
+    default:
+        return 0;
+    }
+}
+
+}  // namespace quorra

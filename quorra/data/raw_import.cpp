@@ -1,0 +1,193 @@
+#include "data/raw_import.h"
+
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+
+#include "app/app_windows.h"
+#include "app/message_boxes.h"
+#include "data/buffer_banks.h"
+#include "data/data_file.h"
+#include "display/rendering.h"
+#include "display/tile_drawing.h"
+#include "platform/cformat.h"
+#include "platform/file_stream.h"
+
+namespace quorra {
+
+RawImportOptions g_rawImportOptions;
+
+namespace {
+
+constexpr int32_t kMinimumSide = 64;
+constexpr int32_t kDigitalInstHeader = 8192;
+
+std::string DecimalText(int32_t value) { return FormatC("%d", value); }
+
+}  // namespace
+
+void FillRawImportControls(const RawImportOptions& options, RawImportControls& controls)
+{
+    controls.swapBytes = options.swapBytes != 0;
+    controls.sixteenBits = options.sixteenBits != 0;
+    controls.signedData = options.signedData != 0;
+    controls.autoResolution = options.autoResolution != 0;
+    controls.columns = DecimalText(options.columns);
+    controls.rows = DecimalText(options.rows);
+    controls.skipBytes = DecimalText(options.skipBytes);
+    controls.ascii = options.ascii != 0;
+    controls.binary = options.ascii == 0;
+    if (options.layout == 1 || options.layout == 2) {
+        controls.digitalInst = options.layout == 1;
+        controls.plainBinary = options.layout == 2;
+    }
+}
+
+void ApplyRawImportPreset(int layout, RawImportControls& controls, RawImportOptions& options)
+{
+    options.autoResolution = controls.autoResolution ? 1 : 0;
+    options.columns = DialogNumber(controls.columns);
+    options.rows = DialogNumber(controls.rows);
+    options.layout = layout;
+    options.ascii = 0;
+    options.swapBytes = 0;
+    options.sixteenBits = 1;
+    options.signedData = layout == 1 ? 1 : 0;
+    options.skipBytes = layout == 1 ? kDigitalInstHeader : 0;
+    FillRawImportControls(options, controls);
+}
+
+void ReadRawImportControls(const RawImportControls& controls, RawImportOptions& options)
+{
+    options.ascii = controls.ascii ? 1 : 0;
+    options.swapBytes = controls.swapBytes ? 1 : 0;
+    options.sixteenBits = controls.sixteenBits ? 1 : 0;
+    options.signedData = controls.signedData ? 1 : 0;
+    options.autoResolution = controls.autoResolution ? 1 : 0;
+    options.columns = DialogNumber(controls.columns);
+    options.rows = DialogNumber(controls.rows);
+    options.skipBytes = DialogNumber(controls.skipBytes);
+    options.layout = controls.digitalInst ? 1 : controls.plainBinary ? 2 : 0;
+}
+
+int32_t DialogNumber(const std::string& text)
+{
+    size_t i = 0;
+    while (i < text.size() && text[i] == ' ')
+        ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '-' || text[i] == '+'))
+        negative = text[i++] == '-';
+    const size_t digits = i;
+    int64_t value = 0;
+    for (; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); ++i) {
+        value = value * 10 + (text[i] - '0');
+        if (value > INT32_MAX)
+            return 0;
+    }
+    if (i == digits)
+        return 0;
+    while (i < text.size() && text[i] == ' ')
+        ++i;
+    if (i != text.size())
+        return 0;
+    return static_cast<int32_t>(negative ? -value : value);
+}
+
+RawSizing SizeRawImage(int64_t fileLength, RawImportOptions& options, int& images)
+{
+    const int64_t length = fileLength - options.skipBytes;
+    images = 1;
+    if (options.autoResolution) {
+        // A header longer than the file leaves nothing to size.
+        const int64_t usable = length > 0 ? length : 0;
+        int64_t side = 0;
+        if (options.layout == 1) {
+            side = static_cast<int64_t>(std::sqrt(static_cast<double>(usable / 4)));
+            images = 2;
+        } else {
+            side = static_cast<int64_t>(std::sqrt(static_cast<double>(usable / 2)));
+        }
+        options.columns = options.rows = static_cast<int32_t>(side);
+    }
+    if (options.columns < kMinimumSide || options.rows < kMinimumSide)
+        return RawSizing::TooSmallSide;
+    const int64_t bytes = static_cast<int64_t>(options.columns) * options.rows * (options.sixteenBits ? 2 : 1);
+    if (bytes > length)
+        return RawSizing::FileTooShort;
+    return RawSizing::Ok;
+}
+
+bool ImportRawFile(WindowHandle owner, int buffer, const std::string& path, int& images)
+{
+    images = 1;
+    int64_t fileLength = 0;
+    {
+        FileStream f(path, "rb");
+        if (!f.IsOpen() || !f.Seek(0, SEEK_END)) {
+            ShowWarning(MainFrameWindow(), FormatC("File not found: %s", path.c_str()).c_str());
+            return false;
+        }
+        fileLength = f.Tell();
+    }
+    RawImportOptions& o = g_rawImportOptions;
+    switch (SizeRawImage(fileLength, o, images)) {
+    case RawSizing::TooSmallSide:
+        return false;
+    case RawSizing::FileTooShort:
+        ShowError(owner, "File size smaller than selected image resolution");
+        return false;
+    case RawSizing::Ok:
+        break;
+    }
+    const SampleFormat format = o.ascii         ? SampleFormat::Text
+                                : !o.sixteenBits ? SampleFormat::Byte
+                                : o.swapBytes    ? SampleFormat::WordSwapped
+                                                 : SampleFormat::Word;
+    const int64_t count = static_cast<int64_t>(o.columns) * o.rows;
+    for (int n = 0; n < images; ++n) {
+        const int b = buffer + n;
+        // Buffers beyond those in use have no sample memory to read into.
+        if (b >= g_bufferCount) {
+            ShowWarning(MainFrameWindow(), "out of buffers");
+            return false;
+        }
+        BufferRecord& r = *g_bufferTable[b];
+        const int32_t oldColumns = r.samples_x;
+        const int32_t oldRows = r.samples_y;
+        if (r.samples_x != o.columns || r.samples_y != o.rows) {
+            {
+                std::lock_guard<std::mutex> gate(g_sampleMemoryGate);
+                r.samples_x = o.columns;
+                r.samples_y = o.rows;
+            }
+            ReconfigureBuffer(b);
+        }
+        bool read = false;
+        {
+            std::lock_guard<std::mutex> gate(g_sampleMemoryGate);
+            read = r.samples && AllocatedSampleCount(b) >= count &&
+                   ReadImageSamples(path, o.skipBytes + n * count * 2, format, o.rows, o.columns, r.samples) == 0;
+            if (read && o.signedData) {
+                for (int64_t s = 0; s < count; ++s)
+                    r.samples[s] ^= 0x8000;
+            }
+        }
+        if (!read) {
+            ShowWarning(MainFrameWindow(), FormatC("File not found: %s", path.c_str()).c_str());
+            {
+                std::lock_guard<std::mutex> gate(g_sampleMemoryGate);
+                r.samples_x = oldColumns;
+                r.samples_y = oldRows;
+            }
+            ReconfigureBuffers();
+            return true;
+        }
+        StoreValidCount(r, r.samples_x * r.samples_y);
+        AutoAdjustDisplayWindow(r);
+        RedrawBufferWindow(b, 0, 0);
+    }
+    return true;
+}
+
+}  // namespace quorra

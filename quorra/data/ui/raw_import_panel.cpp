@@ -1,0 +1,145 @@
+#include "data/ui/raw_import_panel.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QFileDialog>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+
+#include "control/acquisition_timers.h"
+#include "platform/ui/qt_file_dialog_service.h"
+
+namespace quorra {
+
+namespace {
+
+QString IdName(int id) { return QString::number(id); }
+
+template <class Widget>
+Widget* Make(QWidget* parent, int id, const char* text = nullptr)
+{
+    auto* w = text ? new Widget(QString::fromLatin1(text), parent) : new Widget(parent);
+    w->setObjectName(IdName(id));
+    return w;
+}
+
+}  // namespace
+
+RawImportPanel::RawImportPanel(QWidget* parent) : QWidget(parent)
+{
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+
+    auto* format = new QGroupBox(this);
+    auto* formatLayout = new QGridLayout(format);
+    auto* binary = Make<QRadioButton>(format, kRawBinaryId, "Binary");
+    auto* ascii = Make<QRadioButton>(format, kRawAsciiId, "ASCII");
+    formatLayout->addWidget(binary, 0, 0);
+    formatLayout->addWidget(ascii, 0, 1);
+    formatLayout->addWidget(Make<QCheckBox>(format, kRawSwapBytesId, "swap bytes"), 1, 0);
+    formatLayout->addWidget(Make<QCheckBox>(format, kRawSixteenBitsId, "16 bits per data point"), 1, 1);
+    formatLayout->addWidget(Make<QCheckBox>(format, kRawSignedId, "signed"), 2, 0);
+    formatLayout->addWidget(Make<QCheckBox>(format, kRawAutoResolutionId, "auto resolution detection"), 2, 1);
+    layout->addWidget(format);
+
+    auto* size = new QGroupBox(this);
+    auto* sizeLayout = new QGridLayout(size);
+    sizeLayout->addWidget(new QLabel(QStringLiteral("horizontal"), size), 0, 0);
+    sizeLayout->addWidget(Make<QLineEdit>(size, kRawColumnsId), 0, 1);
+    sizeLayout->addWidget(new QLabel(QStringLiteral("vertical"), size), 1, 0);
+    sizeLayout->addWidget(Make<QLineEdit>(size, kRawRowsId), 1, 1);
+    sizeLayout->addWidget(new QLabel(QStringLiteral("skip first"), size), 2, 0);
+    sizeLayout->addWidget(Make<QLineEdit>(size, kRawSkipBytesId), 2, 1);
+    sizeLayout->addWidget(new QLabel(QStringLiteral("bytes"), size), 2, 2);
+    layout->addWidget(size);
+
+    auto* presets = new QGroupBox(QStringLiteral("for instance:"), this);
+    auto* presetLayout = new QVBoxLayout(presets);
+    auto* digitalInst = Make<QRadioButton>(presets, kRawDigitalInstId, "Digital Inst.");
+    auto* plainBinary = Make<QRadioButton>(presets, kRawPlainBinaryId, "Raw Binary");
+    presetLayout->addWidget(digitalInst);
+    presetLayout->addWidget(plainBinary);
+    layout->addWidget(presets);
+
+    connect(digitalInst, &QRadioButton::clicked, this, [this] { ApplyPreset(1); });
+    connect(plainBinary, &QRadioButton::clicked, this, [this] { ApplyPreset(2); });
+}
+
+RawImportPanel::~RawImportPanel()
+{
+    ReadRawImportControls(Controls(), g_rawImportOptions);
+}
+
+QAbstractButton* RawImportPanel::button(int id) const
+{
+    return findChild<QAbstractButton*>(IdName(id));
+}
+
+QLineEdit* RawImportPanel::edit(int id) const
+{
+    return findChild<QLineEdit*>(IdName(id));
+}
+
+void RawImportPanel::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    // Filled once as the dialog appears: refilling at every move would throw away what the
+    // operator has typed so far.
+    if (m_filled || !g_acquisitionTimers.displayActive)
+        return;
+    m_filled = true;
+    RawImportControls controls = Controls();
+    FillRawImportControls(g_rawImportOptions, controls);
+    SetControls(controls);
+}
+
+RawImportControls RawImportPanel::Controls() const
+{
+    RawImportControls c;
+    c.ascii = button(kRawAsciiId)->isChecked();
+    c.binary = button(kRawBinaryId)->isChecked();
+    c.swapBytes = button(kRawSwapBytesId)->isChecked();
+    c.sixteenBits = button(kRawSixteenBitsId)->isChecked();
+    c.signedData = button(kRawSignedId)->isChecked();
+    c.autoResolution = button(kRawAutoResolutionId)->isChecked();
+    c.columns = edit(kRawColumnsId)->text().toStdString();
+    c.rows = edit(kRawRowsId)->text().toStdString();
+    c.skipBytes = edit(kRawSkipBytesId)->text().toStdString();
+    c.digitalInst = button(kRawDigitalInstId)->isChecked();
+    c.plainBinary = button(kRawPlainBinaryId)->isChecked();
+    return c;
+}
+
+void RawImportPanel::SetControls(const RawImportControls& c)
+{
+    button(c.ascii ? kRawAsciiId : kRawBinaryId)->setChecked(true);
+    button(kRawSwapBytesId)->setChecked(c.swapBytes);
+    button(kRawSixteenBitsId)->setChecked(c.sixteenBits);
+    button(kRawSignedId)->setChecked(c.signedData);
+    button(kRawAutoResolutionId)->setChecked(c.autoResolution);
+    edit(kRawColumnsId)->setText(QString::fromStdString(c.columns));
+    edit(kRawRowsId)->setText(QString::fromStdString(c.rows));
+    edit(kRawSkipBytesId)->setText(QString::fromStdString(c.skipBytes));
+    if (c.digitalInst)
+        button(kRawDigitalInstId)->setChecked(true);
+    else if (c.plainBinary)
+        button(kRawPlainBinaryId)->setChecked(true);
+}
+
+void RawImportPanel::ApplyPreset(int layout)
+{
+    RawImportControls controls = Controls();
+    ApplyRawImportPreset(layout, controls, g_rawImportOptions);
+    SetControls(controls);
+}
+
+void RegisterRawImportPanel()
+{
+    RegisterFileDialogPanel("LOADALIEN", [](QFileDialog* dialog) -> QWidget* { return new RawImportPanel(dialog); });
+}
+
+}  // namespace quorra

@@ -1,0 +1,76 @@
+#include "display/picture_paste.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QImageReader>
+
+#include <algorithm>
+
+#include "app/message_boxes.h"
+#include "data/buffer_record.h"
+
+namespace quorra {
+
+namespace {
+
+// The first byte of a pixel in the device-bitmap layout of the picture's depth.
+uint8_t FirstPixelByte(const QImage& picture, int x, int y)
+{
+    switch (picture.format()) {
+    case QImage::Format_Indexed8:
+        return static_cast<uint8_t>(picture.pixelIndex(x, y));
+    case QImage::Format_RGB555:
+    case QImage::Format_RGB16: {
+        const auto* line = reinterpret_cast<const uint16_t*>(picture.constScanLine(y));
+        return static_cast<uint8_t>(line[x] & 0x1F);
+    }
+    default:
+        return static_cast<uint8_t>(qBlue(picture.pixel(x, y)));
+    }
+}
+
+}  // namespace
+
+QImage ReadPicture24(const std::string& path)
+{
+    QImageReader reader(QString::fromLocal8Bit(path));
+    reader.setDecideFormatFromContent(true);
+    const QImage picture = reader.read();
+    if (picture.isNull())
+        return {};
+    return picture.convertToFormat(QImage::Format_RGB888);
+}
+
+int PasteImageToBuffer(const QImage& picture, BufferRecord& record)
+{
+    if (picture.isNull() || !record.samples)
+        return 0;
+    const int rows = std::min(picture.height(), static_cast<int>(record.samples_y));
+    const int columns = std::min(picture.width(), static_cast<int>(record.samples_x));
+    for (int y = 0; y < rows; ++y) {
+        uint16_t* row = record.samples + static_cast<int64_t>(record.samples_y - 1 - y) * record.samples_x;
+        for (int x = 0; x < columns; ++x)
+            row[x] = static_cast<uint16_t>(64 * FirstPixelByte(picture, x, y));
+    }
+    return 1;
+}
+
+int PasteBitmapToBuffer(WindowHandle owner, int command, uint8_t*, BufferRecord& record)
+{
+    if (command != kPasteToBufferCommand)
+        return 0;
+    auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+    QClipboard* clipboard = app ? QGuiApplication::clipboard() : nullptr;
+    if (!clipboard) {
+        ShowWarning(owner, "cannot open Clipboard");
+        return 0;
+    }
+    const QImage picture = clipboard->image();
+    if (picture.isNull()) {
+        ShowWarning(owner, "cannot get Clipboard data");
+        return 0;
+    }
+    return PasteImageToBuffer(picture, record);
+}
+
+}  // namespace quorra

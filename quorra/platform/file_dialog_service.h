@@ -1,0 +1,79 @@
+#pragma once
+// The path by which the GUI-free code asks the operator for files to open. The program installs
+// the Qt back-end; tests install a TestFileDialogService, which records each request and answers
+// from a queue. Until something is installed every dialog is cancelled, so GUI-free code never
+// blocks on one. Titles and filter captions are Windows-1252; paths are file-system paths. UI
+// thread only.
+#include <deque>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/window_handle.h"
+
+namespace quorra {
+
+struct FileDialogFilter {
+    std::string caption;  // shown as it stands, e.g. "Data files(*.STP)"
+    std::string pattern;  // e.g. "*.STP"; letter case is ignored, "*.*" matches every file
+};
+
+struct FileDialogRequest {
+    WindowHandle owner = nullptr;
+    std::string title;
+    std::vector<FileDialogFilter> filters;
+    int filterIndex = 1;            // the preselected filter, 1 for the first
+    std::string defaultExtension;   // added to a typed name without one; empty for none
+    std::string initialFolder;
+    std::string initialName;
+    bool multipleSelection = false;
+    bool mustExist = true;          // the path and the file must exist
+    // A panel of the program's own inside the dialog, by its template name ("LOADALIEN"); empty
+    // for none. The back-end creates the panel registered under that name.
+    std::string panel;
+};
+
+struct FileDialogResult {
+    bool accepted = false;
+    std::vector<std::string> paths;  // full paths, in the order the dialog gives them
+    int filterIndex = 1;             // the filter in force when the dialog closed
+};
+
+class FileDialogService {
+public:
+    virtual ~FileDialogService() = default;
+    // Runs the open-file dialog modally.
+    virtual FileDialogResult RunOpenFileDialog(const FileDialogRequest& request) = 0;
+};
+
+// Records every request and answers from a queue; with the queue empty the dialog is cancelled.
+class TestFileDialogService : public FileDialogService {
+public:
+    FileDialogResult RunOpenFileDialog(const FileDialogRequest& request) override;
+
+    void QueueResult(FileDialogResult result) { m_results.push_back(std::move(result)); }
+    // OK with these paths.
+    void QueueAccept(std::vector<std::string> paths);
+
+    std::vector<FileDialogRequest> requests;
+
+private:
+    std::deque<FileDialogResult> m_results;
+};
+
+// The installed service; nullptr restores the built-in back-end, which cancels every dialog.
+void InstallFileDialogService(FileDialogService* service);
+FileDialogService& CurrentFileDialogService();
+
+class ScopedFileDialogService {
+public:
+    explicit ScopedFileDialogService(FileDialogService& service);
+    ~ScopedFileDialogService();
+    ScopedFileDialogService(const ScopedFileDialogService&) = delete;
+    ScopedFileDialogService& operator=(const ScopedFileDialogService&) = delete;
+
+private:
+    FileDialogService* m_previous;
+};
+
+}  // namespace quorra

@@ -1,0 +1,95 @@
+#include "platform/ui/qt_file_dialog_service.h"
+
+#include <QFileDialog>
+#include <QGridLayout>
+
+#include <map>
+
+#include "platform/ansi_text.h"
+
+namespace quorra {
+
+namespace {
+
+std::map<std::string, FileDialogPanelFactory>& PanelFactories()
+{
+    static std::map<std::string, FileDialogPanelFactory> factories;
+    return factories;
+}
+
+}  // namespace
+
+void RegisterFileDialogPanel(const std::string& templateName, FileDialogPanelFactory factory)
+{
+    PanelFactories()[templateName] = std::move(factory);
+}
+
+QString QtNameFilter(const FileDialogFilter& filter)
+{
+    // With the filter details hidden the dialog shows the text before the last parenthesis, so the
+    // caption stays exactly as given whatever the pattern reads.
+    const QString pattern = filter.pattern == "*.*" ? QStringLiteral("*") : QString::fromLocal8Bit(filter.pattern);
+    return AnsiToQString(filter.caption) + QStringLiteral(" (") + pattern + QStringLiteral(")");
+}
+
+void SetUpFileDialog(QFileDialog& dialog, const FileDialogRequest& request)
+{
+    dialog.setWindowTitle(AnsiToQString(request.title));
+    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    dialog.setOption(QFileDialog::HideNameFilterDetails, true);
+    dialog.setOption(QFileDialog::ReadOnly, true);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(request.multipleSelection ? QFileDialog::ExistingFiles
+                       : request.mustExist      ? QFileDialog::ExistingFile
+                                                : QFileDialog::AnyFile);
+    dialog.setSizeGripEnabled(true);
+    QStringList filters;
+    for (const FileDialogFilter& f : request.filters)
+        filters << QtNameFilter(f);
+    if (!filters.isEmpty()) {
+        dialog.setNameFilters(filters);
+        const int index = request.filterIndex >= 1 && request.filterIndex <= filters.size() ? request.filterIndex : 1;
+        dialog.selectNameFilter(filters[index - 1]);
+    }
+    if (!request.defaultExtension.empty())
+        dialog.setDefaultSuffix(QString::fromLocal8Bit(request.defaultExtension));
+    if (!request.initialFolder.empty())
+        dialog.setDirectory(QString::fromLocal8Bit(request.initialFolder));
+    if (!request.initialName.empty())
+        dialog.selectFile(QString::fromLocal8Bit(request.initialName));
+    if (request.panel.empty())
+        return;
+    const auto factory = PanelFactories().find(request.panel);
+    auto* grid = qobject_cast<QGridLayout*>(dialog.layout());
+    if (factory == PanelFactories().end() || !grid)
+        return;
+    if (QWidget* panel = factory->second(&dialog))
+        grid->addWidget(panel, grid->rowCount(), 0, 1, grid->columnCount());
+}
+
+int SelectedFilterIndex(const QFileDialog& dialog, const FileDialogRequest& request)
+{
+    // With the details hidden the dialog reports the caption alone.
+    const QString selected = dialog.selectedNameFilter();
+    for (size_t i = 0; i < request.filters.size(); ++i) {
+        if (selected == AnsiToQString(request.filters[i].caption) || selected == QtNameFilter(request.filters[i]))
+            return static_cast<int>(i) + 1;
+    }
+    return 1;
+}
+
+FileDialogResult QtFileDialogService::RunOpenFileDialog(const FileDialogRequest& request)
+{
+    QFileDialog dialog(qobject_cast<QWidget*>(request.owner));
+    SetUpFileDialog(dialog, request);
+    FileDialogResult result;
+    result.accepted = dialog.exec() == QDialog::Accepted;
+    result.filterIndex = SelectedFilterIndex(dialog, request);
+    if (result.accepted) {
+        for (const QString& path : dialog.selectedFiles())
+            result.paths.push_back(path.toLocal8Bit().toStdString());
+    }
+    return result;
+}
+
+}  // namespace quorra

@@ -1,0 +1,34 @@
+#pragma once
+// The file-dialog service on Qt: QFileDialog in its own (non-native) form, so that panels of the
+// program can sit below the file list and filters behave alike on every desktop.
+#include <QWidget>
+
+#include <functional>
+#include <string>
+
+#include "platform/file_dialog_service.h"
+
+class QFileDialog;
+
+namespace quorra {
+
+class QtFileDialogService : public FileDialogService {
+public:
+    FileDialogResult RunOpenFileDialog(const FileDialogRequest& request) override;
+};
+
+// Makes the panel of a template name: a widget that the dialog then owns. The panel sees the
+// dialog open and close through its own show and destruction.
+using FileDialogPanelFactory = std::function<QWidget*(QFileDialog* dialog)>;
+void RegisterFileDialogPanel(const std::string& templateName, FileDialogPanelFactory factory);
+
+// The Qt name filter of a filter: the caption shown as it stands, matching by the pattern, where
+// "*.*" means every file as it does on the system the files come from.
+QString QtNameFilter(const FileDialogFilter& filter);
+
+// Builds the dialog of a request (without running it), its panel included.
+void SetUpFileDialog(QFileDialog& dialog, const FileDialogRequest& request);
+// The filter in force, 1 for the request's first.
+int SelectedFilterIndex(const QFileDialog& dialog, const FileDialogRequest& request);
+
+}  // namespace quorra

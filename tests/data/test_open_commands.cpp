@@ -1,0 +1,508 @@
+// The open and import commands: files chosen in the dialog or named by a path go into the live
+// buffers from the current one on, split sets load whole and form a group, raw files are sized and
+// decoded by the import options, pictures are pasted, and every failure gives its message.
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QObject>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "app/app_windows.h"
+#include "app/shell_state.h"
+#include "buffer_test_support.h"
+#include "data/channel_names.h"
+#include "data/comments_text.h"
+#include "data/data_file.h"
+#include "data/data_folder.h"
+#include "data/open_commands.h"
+#include "data/raw_import.h"
+#include "data/settings_names.h"
+#include "platform/dialog_service.h"
+#include "platform/file_dialog_service.h"
+#include "platform/program_folder.h"
+
+namespace quorra::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kGoldenDir = fs::path(QUORRA_TEST_DATA_DIR) / "datafiles";
+
+void WriteBytes(const fs::path& path, const std::string& bytes)
+{
+    std::ofstream out(path, std::ios::binary);
+    out << bytes;
+}
+
+class OpenCommandTest : public BufferTest {
+protected:
+    void SetUp() override
+    {
+        BufferTest::SetUp();
+        dir_ = fs::temp_directory_path() / ("quorra_open_" + std::to_string(::getpid()) + "_" +
+                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir_);
+        fs::create_directories(dir_ / "Preferences" / "default");
+        folder_ = dir_.string() + "/";
+        CopyText(g_programFolder, folder_.c_str());
+        CopyText(g_settingsFileNames.preferenceSet, "default");
+        CopyText(g_dataFolder.drive, "");
+        CopyText(g_dataFolder.directory, "");
+        for (QString& entry : g_recentFileMenu)
+            entry.clear();
+        g_viewOnly = 1;  // most tests start in the view-only state; one enters it
+        g_loadAllImages = true;
+        g_fitDiskData = false;
+        g_forceContrastAdjust = true;
+        g_rawImportOptions = RawImportOptions{};
+        ClearComments();
+        // Square buffers: the open command makes every buffer as high as it is wide.
+        SizeBuffers(4, 4);
+    }
+    void TearDown() override
+    {
+        SetMainFrameWindow(nullptr);
+        fs::remove_all(dir_);
+        BufferTest::TearDown();
+    }
+
+    // Every live buffer rows x columns with memory, empty.
+    void SizeBuffers(int rows, int columns)
+    {
+        for (int b = 0; b < MaxBuffers; ++b) {
+            Buffer(b).samples_y = rows;
+            Buffer(b).samples_x = columns;
+        }
+        ASSERT_EQ(AllocateBufferMemory(), 1);
+    }
+
+    // Writes buffer 0, named and filled with `value`, as the one-file data file `name`.
+    void WriteDataFile(const char* name, uint16_t value, const std::string& folder = {})
+    {
+        BufferRecord& r = Buffer(0);
+        r.op_mode = 'S';
+        CopyText(r.buffername, name);
+        for (int i = 0; i < r.samples_x * r.samples_y; ++i)
+            r.samples[i] = value;
+        StoreValidCount(r, r.samples_x * r.samples_y);
+        int first = 0;
+        int last = 0;
+        const std::string target = folder.empty() ? folder_ : folder;
+        ASSERT_EQ(DataFileEngine(nullptr, kSaveOneFile, first, last, true, false, g_bufferTable, g_scanSettings, "",
+                                 target.c_str(), name, -1),
+                  1);
+        ClearBuffers();
+    }
+
+    void ClearBuffers()
+    {
+        for (int b = 0; b < MaxBuffers; ++b) {
+            BufferRecord& r = Buffer(b);
+            r.buffername[0] = 0;
+            if (r.samples)
+                std::memset(r.samples, 0, sizeof(uint16_t) * r.samples_x * r.samples_y);
+            StoreValidCount(r, 0);
+        }
+    }
+
+    std::string Path(const std::string& name) const { return folder_ + name; }
+
+    void SelectInDialog(const std::vector<std::string>& names)
+    {
+        std::vector<std::string> paths;
+        for (const std::string& name : names)
+            paths.push_back(Path(name));
+        files_.QueueAccept(paths);
+    }
+
+    fs::path dir_;
+    std::string folder_;
+    TestFileDialogService files_;
+    ScopedFileDialogService scopedFiles_{files_};
+    TestDialogService dialogs_;
+    ScopedDialogService scopedDialogs_{dialogs_};
+};
+
+TEST_F(OpenCommandTest, OpenWithPathEntersViewOnlyAndLoadsTheGoldenSplitSet)
+{
+    for (const char* ext : {".STP", ".STD", ".TXT"})
+        fs::copy_file(kGoldenDir / (std::string("split_set") + ext), dir_ / (std::string("golden") + ext));
+    g_viewOnly = 0;
+    BufferRecord afm = Buffer(5);
+    afm.op_mode = 'A';
+    BuildChannelNameTable(afm);
+    for (int b = 0; b < MaxBuffers; ++b)
+        Buffer(b).Group_id = 0;
+
+    EXPECT_EQ(OpenDataFileCommand(kOpenDataCommand, nullptr, Path("golden.STP").c_str()), 0);
+
+    EXPECT_EQ(g_viewOnly, 1);
+    EXPECT_STREQ(Buffer(0).buffername, "gold(111) topography");
+    for (int i = 0; i < 12; ++i)
+        EXPECT_EQ(Buffer(0).samples[i], static_cast<uint16_t>(i * 4099 + 1)) << i;
+    EXPECT_EQ(LoadValidCount(Buffer(0)), 12);
+    EXPECT_EQ(LoadValidCount(Buffer(1)), 0) << "a split set holds one image";
+    EXPECT_STREQ(g_channelNames[2], "Current") << "names of the loaded STM data";
+    EXPECT_EQ(g_recentFileMenu[0].toStdString(), Path("golden"));
+    EXPECT_EQ(std::string(g_dataFolder.drive) + g_dataFolder.directory, folder_);
+    EXPECT_EQ(CommentsText().substr(0, 14), "Au(111) in UHV");
+    EXPECT_EQ(Buffer(1).Group_id, 1) << "every buffer its own group";
+    EXPECT_TRUE(BoxTexts().empty()) << BoxTexts().front();
+}
+
+TEST_F(OpenCommandTest, SplitSetMembersLoadIntoConsecutiveBuffersAsOneGroup)
+{
+    for (const char* member : {"a'1", "a'2", "a'3"})
+        WriteDataFile(member, static_cast<uint16_t>(member[2] * 100));
+    WriteDataFile("b", 7);
+    struct Case {
+        const char* what;
+        std::vector<std::string> selected;
+        bool loadAll;
+        int current;
+        std::vector<std::string> names;  // buffers current, current + 1, ...
+        std::vector<uint16_t> firstSample;
+        std::vector<std::string> boxes;
+    } cases[] = {
+        {"one member loads the set", {"a'1.STP"}, true, 0, {"a", "a", "a", "", ""}, {4900, 5000, 5100, 0, 0}, {}},
+        {"a second member of a loaded set is skipped and leaves a buffer out", {"a'1.STP", "a'3.STP", "b.STP"}, true,
+         0, {"a", "a", "a", "", "b"}, {4900, 5000, 5100, 0, 7}, {}},
+        {"without load-all a member is one file", {"a'2.STP"}, false, 0, {"a", "", ""}, {5000, 0, 0}, {}},
+        {"the set stops at the last buffer", {"a'1.STP", "b.STP"}, true, 28, {"a", "a"}, {4900, 5000},
+         {"out of buffers"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ClearBuffers();
+        boxes_.Clear();
+        g_currentBuffer = c.current;
+        g_scanSettings.Combine_files = 0;
+        g_loadAllImages = c.loadAll;
+        SelectInDialog(c.selected);
+        EXPECT_EQ(OpenDataFileCommand(kOpenDataCommand, nullptr, nullptr), 0);
+        EXPECT_EQ(g_bufferCount, 30) << "every buffer its own group, as many as the memory holds";
+        for (size_t n = 0; n < c.names.size(); ++n) {
+            const BufferRecord& r = Buffer(c.current + static_cast<int>(n));
+            EXPECT_EQ(r.buffername, c.names[n]) << n;
+            EXPECT_EQ(r.samples[0], c.firstSample[n]) << n;
+            const int32_t group = r.buffername[0] == 'a' ? c.current : c.current + static_cast<int32_t>(n);
+            EXPECT_EQ(r.Group_id, group) << n;
+        }
+        EXPECT_EQ(BoxTexts(), c.boxes);
+    }
+}
+
+TEST_F(OpenCommandTest, MissingFilesAreReported)
+{
+    EXPECT_EQ(OpenDataFileCommand(kOpenDataCommand, nullptr, Path("absent.STP").c_str()), -1);
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{"absent not found"});
+
+    boxes_.Clear();
+    SelectInDialog({"absent.STP"});
+    EXPECT_EQ(OpenDataFileCommand(kOpenDataCommand, nullptr, nullptr), -1);
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{"absent.STP not found"});
+
+    // LoadData takes the file name from the current buffer's name, inside the data folder only.
+    const std::string data = folder_ + "data/";
+    fs::create_directories(data);
+    WriteDataFile("scan", 42, data);
+    WriteDataFile("outside", 43);
+    CopyText(g_dataFolder.directory, data.c_str());
+    for (const char* name : {"absent", "../outside"}) {
+        boxes_.Clear();
+        CopyText(Buffer(0).buffername, name);
+        EXPECT_EQ(OpenDataFileCommand(kLoadDataCommand, nullptr, nullptr), 0);
+        EXPECT_EQ(BoxTexts(), std::vector<std::string>{"file not found"}) << name;
+    }
+    boxes_.Clear();
+    g_currentBuffer = 2;
+    CopyText(Buffer(2).buffername, "scan");
+    EXPECT_EQ(OpenDataFileCommand(kLoadDataCommand, nullptr, nullptr), 0);
+    EXPECT_TRUE(BoxTexts().empty());
+    EXPECT_EQ(Buffer(2).samples[0], 42);
+}
+
+TEST_F(OpenCommandTest, OpenDialogRequestAndCancel)
+{
+    QObject mainWindow;
+    SetMainFrameWindow(&mainWindow);
+    CopyText(g_dataFolder.directory, folder_.c_str());
+    g_recentFileMenu[0] = QString::fromStdString(Path("last"));
+    g_scanSettings.SaveAsASCII = 1;
+    g_scanSettings.Combine_files = 1;
+    g_loadAllImages = false;
+
+    EXPECT_EQ(OpenDataFileCommand(kOpenDataCommand, nullptr, nullptr), 0);
+
+    ASSERT_EQ(files_.requests.size(), 1u);
+    const FileDialogRequest& r = files_.requests[0];
+    EXPECT_EQ(r.title, "Open Data File");
+    EXPECT_EQ(r.owner, &mainWindow);
+    ASSERT_EQ(r.filters.size(), 2u);
+    EXPECT_EQ(r.filters[0].caption, "Data files(*.STP)");
+    EXPECT_EQ(r.filters[0].pattern, "*.STP");
+    EXPECT_EQ(r.filters[1].caption, "ASCII Data files(*.DAT)");
+    EXPECT_EQ(r.filters[1].pattern, "*.DAT");
+    EXPECT_EQ(r.filterIndex, 2);
+    EXPECT_EQ(r.defaultExtension, "STP");
+    EXPECT_EQ(r.initialFolder, folder_);
+    EXPECT_EQ(r.initialName, Path("last"));
+    EXPECT_TRUE(r.multipleSelection);
+    EXPECT_TRUE(r.mustExist);
+    EXPECT_TRUE(g_loadAllImages) << "combined files load whole sets";
+    const std::vector<std::pair<WindowHandle, bool>> locked = {{&mainWindow, false}, {&mainWindow, true}};
+    EXPECT_EQ(dialogs_.enableCalls, locked) << "windows disabled around the dialog";
+    EXPECT_TRUE(BoxTexts().empty());
+}
+
+TEST_F(OpenCommandTest, ImportDialogRequests)
+{
+    CopyText(Buffer(0).buffername, "probe");
+    EXPECT_EQ(OpenDataFileCommand(kImportRawDataCommand, nullptr, nullptr), 0);
+    EXPECT_EQ(OpenDataFileCommand(kImportImageCommand, nullptr, nullptr), 0);
+    ASSERT_EQ(files_.requests.size(), 2u);
+    const FileDialogRequest& raw = files_.requests[0];
+    EXPECT_EQ(raw.title, "Import Raw Data File");
+    ASSERT_EQ(raw.filters.size(), 1u);
+    EXPECT_EQ(raw.filters[0].caption, "All(*.*)");
+    EXPECT_EQ(raw.defaultExtension, "");
+    EXPECT_EQ(raw.initialName, "probe.std");
+    EXPECT_EQ(raw.panel, "LOADALIEN");
+    const FileDialogRequest& image = files_.requests[1];
+    EXPECT_EQ(image.title, "Import Image");
+    ASSERT_EQ(image.filters.size(), 3u);
+    EXPECT_EQ(image.filters[2].caption, "TIFF(*.tif)");
+    EXPECT_EQ(image.filters[2].pattern, "*.tif");
+    EXPECT_EQ(image.defaultExtension, "BMP");
+    EXPECT_TRUE(image.multipleSelection);
+}
+
+// A raw file of 16-bit words 0, 1, 2, ... after `header` bytes of 0xEE, least significant byte
+// first (or most significant first with `bigEndian`).
+std::string RawWords(int header, int count, bool bigEndian = false)
+{
+    std::string bytes(header, '\xEE');
+    for (int i = 0; i < count; ++i) {
+        const char lo = static_cast<char>(i & 0xFF);
+        const char hi = static_cast<char>((i >> 8) & 0xFF);
+        bytes += bigEndian ? std::string{hi, lo} : std::string{lo, hi};
+    }
+    return bytes;
+}
+
+TEST_F(OpenCommandTest, RawImportSizesAndDecodes)
+{
+    SizeBuffers(8, 8);
+    struct Case {
+        const char* what;
+        std::string bytes;
+        RawImportOptions options;
+        int32_t side;                       // columns and rows of the imported buffers
+        std::vector<uint16_t> firstSamples;  // of buffer 0, samples 0 .. 2
+        std::vector<uint16_t> secondImage;   // of buffer 1, samples 0 .. 1 (empty: untouched)
+    };
+    RawImportOptions autoWords;
+    autoWords.autoResolution = 1;
+    autoWords.sixteenBits = 1;
+    autoWords.skipBytes = 0;
+    RawImportOptions bytes64;
+    bytes64.columns = bytes64.rows = 64;
+    bytes64.skipBytes = 10;
+    RawImportOptions swapped = autoWords;
+    swapped.swapBytes = 1;
+    RawImportOptions signedWords = autoWords;
+    signedWords.signedData = 1;
+    RawImportOptions digitalInst = autoWords;
+    digitalInst.layout = 1;
+    digitalInst.skipBytes = 8192;
+    std::string byteFile(10, '\xEE');
+    for (int i = 0; i < 64 * 64; ++i)
+        byteFile += static_cast<char>(i & 0xFF);
+    const Case cases[] = {
+        {"auto resolution 16 bits", RawWords(0, 64 * 64), autoWords, 64, {0, 1, 2}, {}},
+        {"8 bits after a header", byteFile, bytes64, 64, {0, 1, 2}, {}},
+        {"swapped bytes", RawWords(0, 64 * 64, true), swapped, 64, {0, 1, 2}, {}},
+        {"signed values offset", RawWords(0, 64 * 64), signedWords, 64, {32768, 32769, 32770}, {}},
+        {"two images after the preset header", RawWords(8192, 2 * 64 * 64), digitalInst, 64, {0, 1, 2},
+         {64 * 64, 64 * 64 + 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteBytes(dir_ / "raw.bin", c.bytes);
+        g_rawImportOptions = c.options;
+        SelectInDialog({"raw.bin"});
+        ASSERT_EQ(OpenDataFileCommand(kImportRawDataCommand, nullptr, nullptr), 0);
+        EXPECT_TRUE(BoxTexts().empty()) << BoxTexts().front();
+        EXPECT_EQ(Buffer(0).samples_x, c.side);
+        EXPECT_EQ(Buffer(0).samples_y, c.side);
+        EXPECT_EQ(std::vector<uint16_t>(Buffer(0).samples, Buffer(0).samples + 3), c.firstSamples);
+        EXPECT_EQ(LoadValidCount(Buffer(0)), c.side * c.side);
+        EXPECT_STREQ(Buffer(0).buffername, "raw");
+        if (!c.secondImage.empty()) {
+            ASSERT_EQ(Buffer(1).samples_x, c.side);
+            EXPECT_EQ(std::vector<uint16_t>(Buffer(1).samples, Buffer(1).samples + 2), c.secondImage);
+            EXPECT_EQ(g_rawImportOptions.columns, 64) << "the computed size stays in the options";
+        }
+    }
+}
+
+TEST_F(OpenCommandTest, RawImportRefusals)
+{
+    SizeBuffers(8, 8);
+    RawImportOptions fixed;
+    fixed.columns = fixed.rows = 64;
+    fixed.sixteenBits = 1;
+    fixed.skipBytes = 0;
+    RawImportOptions automatic = fixed;
+    automatic.autoResolution = 1;
+    struct Case {
+        const char* what;
+        std::string file;  // written as raw.bin unless empty
+        RawImportOptions options;
+        std::vector<std::string> boxes;
+    } cases[] = {
+        {"smaller than the chosen resolution", RawWords(0, 64 * 64 - 1), fixed,
+         {"File size smaller than selected image resolution"}},
+        {"automatic side below 64", RawWords(0, 64 * 64 - 1), automatic, {}},
+        {"header longer than the file", RawWords(0, 10), [] {
+             RawImportOptions o;
+             o.autoResolution = 1;
+             return o;
+         }(), {}},
+        {"file missing", "", fixed, {"File not found: " + dir_.string() + "/raw.bin"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        boxes_.Clear();
+        fs::remove(dir_ / "raw.bin");
+        if (!c.file.empty())
+            WriteBytes(dir_ / "raw.bin", c.file);
+        g_rawImportOptions = c.options;
+        SelectInDialog({"raw.bin"});
+        EXPECT_EQ(OpenDataFileCommand(kImportRawDataCommand, nullptr, nullptr), 0);
+        EXPECT_EQ(BoxTexts(), c.boxes);
+        EXPECT_EQ(Buffer(0).samples_x, 8) << "buffer left as it was";
+        EXPECT_EQ(LoadValidCount(Buffer(0)), 0);
+    }
+}
+
+TEST_F(OpenCommandTest, PicturesArePastedIntoConsecutiveBuffers)
+{
+    QImage picture(3, 2, QImage::Format_RGB32);
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 3; ++x)
+            picture.setPixel(x, y, qRgb(200, 100, 10 * (y * 3 + x) + 1));
+    ASSERT_TRUE(picture.save(QString::fromStdString(Path("pic.one.bmp")), "BMP"));
+    ASSERT_TRUE(picture.save(QString::fromStdString(Path("second.bmp")), "BMP"));
+    g_currentBuffer = 1;
+    SelectInDialog({"pic.one.bmp", "second.bmp", "absent.bmp"});
+    EXPECT_EQ(OpenDataFileCommand(kImportImageCommand, nullptr, nullptr), 0);
+    for (int b : {1, 2}) {
+        const BufferRecord& r = Buffer(b);
+        // The picture's top row is the last sample row; each sample 64 x blue.
+        const std::vector<uint16_t> expected = {0,       0,       0,       0, 0,      0,       0,       0,
+                                                64 * 31, 64 * 41, 64 * 51, 0, 64 * 1, 64 * 11, 64 * 21, 0};
+        EXPECT_EQ(std::vector<uint16_t>(r.samples, r.samples + 16), expected) << b;
+        EXPECT_EQ(LoadValidCount(r), 16);
+        EXPECT_EQ(r.partial_data, 0);
+    }
+    EXPECT_STREQ(Buffer(1).buffername, "pic");
+    EXPECT_STREQ(Buffer(2).buffername, "second");
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{"File not found: " + Path("absent.bmp")});
+}
+
+TEST(OpenCommandNames, ApostrophesAndDriveLetters)
+{
+    struct NameCase {
+        const char* name;
+        int apostrophe;
+        const char* cut;
+    } names[] = {
+        {"", -1, ""},           {"plain", -1, "plain"},     {"set'12", 3, "set"},
+        {"set  '1", 5, "set"},  {"'1", 0, "'1"},            {" '1", 1, " "},
+        {"a'b'c", 1, "a"},
+    };
+    for (const NameCase& c : names) {
+        EXPECT_EQ(FindApostrophe(c.name), c.apostrophe) << c.name;
+        BufferRecord r{};
+        CopyText(r.buffername, c.name);
+        CutNameAtApostrophe(r);
+        EXPECT_STREQ(r.buffername, c.cut) << c.name;
+    }
+    EXPECT_EQ(FindApostrophe(nullptr), -1);
+
+    struct DriveCase {
+        const char* drive;
+        const char* fixed;
+        bool message;
+    } drives[] = {{"c\\", "c:", true}, {"\\:", "\\\\", false}, {"d:", "d:", false}, {"", "", false}};
+    for (const DriveCase& c : drives) {
+        TestMessageService boxes;
+        ScopedMessageService scoped(boxes);
+        CopyText(g_dataFolder.drive, c.drive);
+        FixDriveLetter();
+        EXPECT_STREQ(g_dataFolder.drive, c.fixed) << c.drive;
+        EXPECT_EQ(boxes.Boxes().size(), c.message ? 1u : 0u) << c.drive;
+        if (c.message) {
+            EXPECT_EQ(boxes.Boxes()[0].text, "Inconsistency in drive letter detected and fixed");
+        }
+    }
+}
+
+TEST(RawImportPanelLogic, FillPresetsAndReadBack)
+{
+    RawImportOptions o;
+    RawImportControls c;
+    FillRawImportControls(o, c);
+    EXPECT_TRUE(c.binary);
+    EXPECT_FALSE(c.ascii);
+    EXPECT_EQ(c.columns, "512");
+    EXPECT_EQ(c.skipBytes, "256");
+    EXPECT_FALSE(c.digitalInst || c.plainBinary) << "no preset chosen";
+
+    // A preset keeps the typed size and the auto-resolution box and sets the rest.
+    c.columns = "300";
+    c.rows = "200";
+    c.autoResolution = true;
+    c.ascii = true;
+    ApplyRawImportPreset(1, c, o);
+    EXPECT_EQ(o.columns, 300);
+    EXPECT_EQ(o.rows, 200);
+    EXPECT_EQ(o.autoResolution, 1);
+    EXPECT_EQ(o.layout, 1);
+    EXPECT_EQ(o.ascii, 0);
+    EXPECT_EQ(o.sixteenBits, 1);
+    EXPECT_EQ(o.signedData, 1);
+    EXPECT_EQ(o.skipBytes, 8192);
+    EXPECT_TRUE(c.digitalInst);
+    EXPECT_TRUE(c.binary);
+    EXPECT_EQ(c.skipBytes, "8192");
+    ApplyRawImportPreset(2, c, o);
+    EXPECT_EQ(o.signedData, 0);
+    EXPECT_EQ(o.skipBytes, 0);
+    EXPECT_TRUE(c.plainBinary);
+    EXPECT_FALSE(c.digitalInst);
+
+    c.skipBytes = "12x";
+    c.plainBinary = false;
+    c.swapBytes = true;
+    ReadRawImportControls(c, o);
+    EXPECT_EQ(o.skipBytes, 0) << "unreadable text gives 0";
+    EXPECT_EQ(o.layout, 0);
+    EXPECT_EQ(o.swapBytes, 1);
+
+    struct Number {
+        const char* text;
+        int32_t value;
+    } numbers[] = {{"512", 512}, {"  64 ", 64}, {"-3", -3}, {"", 0}, {"abc", 0}, {"1 2", 0}, {"99999999999", 0}};
+    for (const Number& n : numbers)
+        EXPECT_EQ(DialogNumber(n.text), n.value) << n.text;
+}
+
+}  // namespace
+}  // namespace quorra::test

@@ -1,0 +1,87 @@
+// The "Import Raw Data File" dialog on the offscreen platform: filters and start folder of the
+// request, the option panel filled as the dialog appears, the presets, and the options written
+// back when the dialog goes, even when it is cancelled.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QTemporaryDir>
+
+#include "control/acquisition_timers.h"
+#include "data/raw_import.h"
+#include "data/ui/raw_import_panel.h"
+#include "platform/ui/qt_file_dialog_service.h"
+
+namespace quorra::test {
+namespace {
+
+QApplication* EnsureApp()
+{
+    if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance()))
+        return app;
+    static int argc = 1;
+    static char name[] = "data_tests_ui";
+    static char* argv[] = {name, nullptr};
+    return new QApplication(argc, argv);
+}
+
+TEST(RawImportDialog, PanelShowsEditsAndKeepsTheOptions)
+{
+    EnsureApp();
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    RegisterRawImportPanel();
+    g_acquisitionTimers.displayActive = 1;
+    g_rawImportOptions = RawImportOptions{};
+    g_rawImportOptions.swapBytes = 1;
+
+    FileDialogRequest request;
+    request.title = "Import Raw Data File";
+    request.filters = {{"All(*.*)", "*.*"}, {"Data files(*.STP)", "*.STP"}};
+    request.filterIndex = 2;
+    request.initialFolder = folder.path().toStdString();
+    request.panel = "LOADALIEN";
+    auto* dialog = new QFileDialog;
+    SetUpFileDialog(*dialog, request);
+    EXPECT_EQ(dialog->windowTitle(), "Import Raw Data File");
+    EXPECT_EQ(dialog->nameFilters(), (QStringList{"All(*.*) (*)", "Data files(*.STP) (*.STP)"}));
+    EXPECT_EQ(SelectedFilterIndex(*dialog, request), 2);
+    EXPECT_EQ(QDir(dialog->directory()).canonicalPath(), QDir(folder.path()).canonicalPath());
+    auto* shownFilter = dialog->findChild<QComboBox*>("fileTypeCombo");
+    ASSERT_NE(shownFilter, nullptr);
+    EXPECT_EQ(shownFilter->itemText(0), "All(*.*)") << "the caption exactly as given";
+
+    auto* panel = dialog->findChild<RawImportPanel*>();
+    ASSERT_NE(panel, nullptr);
+    dialog->show();
+    EXPECT_TRUE(panel->button(kRawSwapBytesId)->isChecked());
+    EXPECT_TRUE(panel->button(kRawBinaryId)->isChecked());
+    EXPECT_EQ(panel->edit(kRawColumnsId)->text(), "512");
+    EXPECT_EQ(panel->edit(kRawSkipBytesId)->text(), "256");
+
+    panel->edit(kRawColumnsId)->setText("128");
+    panel->button(kRawDigitalInstId)->click();
+    EXPECT_EQ(panel->edit(kRawSkipBytesId)->text(), "8192");
+    EXPECT_EQ(panel->edit(kRawColumnsId)->text(), "128");
+    EXPECT_FALSE(panel->button(kRawSwapBytesId)->isChecked());
+    EXPECT_TRUE(panel->button(kRawSignedId)->isChecked());
+    panel->edit(kRawRowsId)->setText("96");
+
+    dialog->reject();
+    delete dialog;
+    const RawImportOptions& o = g_rawImportOptions;
+    EXPECT_EQ(o.columns, 128);
+    EXPECT_EQ(o.rows, 96) << "typed after the preset, kept although cancelled";
+    EXPECT_EQ(o.layout, 1);
+    EXPECT_EQ(o.skipBytes, 8192);
+    EXPECT_EQ(o.sixteenBits, 1);
+    EXPECT_EQ(o.swapBytes, 0);
+    g_acquisitionTimers.displayActive = 0;
+}
+
+}  // namespace
+}  // namespace quorra::test
