@@ -12,6 +12,7 @@
 #include "control/acquisition_timers.h"
 #include "control/control_hooks.h"
 #include "data/buffer_banks.h"
+#include "data/preference_set_hooks.h"
 #include "data/scan_settings.h"
 #include "display/tile_captions.h"
 #include "display/tile_drawing.h"
@@ -55,6 +56,7 @@ CBufferWindowDlg::CBufferWindowDlg(QWidget* owner)
     m_pictureChanged = true;
     QMetaObject::invokeMethod(this, [this] { update(); }, Qt::QueuedConnection);
   };
+  PreferenceSetWindowHooks().recomputeLayoutAspect = [this] { RecalcLayoutAspect(); };
 }
 
 CBufferWindowDlg::~CBufferWindowDlg()
@@ -63,6 +65,7 @@ CBufferWindowDlg::~CBufferWindowDlg()
     std::lock_guard<std::mutex> guard(g_screenBitmap.lock);
     g_screenBitmap.changed = nullptr;
   }
+  PreferenceSetWindowHooks().recomputeLayoutAspect = nullptr;
   if (g_layoutWindows[kDataBuffersSlot] == this) g_layoutWindows[kDataBuffersSlot] = nullptr;
   if (g_bufferWindow == this) g_bufferWindow = nullptr;
 }

@@ -10,6 +10,7 @@
 #include "app/gdi_primitives.h"
 #include "control/acquisition_timers.h"
 #include "data/buffer_banks.h"
+#include "data/preference_set_hooks.h"
 #include "data/window_layout.h"
 #include "display/color_table.h"
 #include "display/tile_drawing.h"
@@ -78,11 +79,13 @@ TEST_F(BufferWindowTest, IsTheOneDataBuffersWindowUntilDestroyed)
   EXPECT_EQ(g_bufferWindow, window_.get());
   EXPECT_EQ(g_layoutWindows[kDataBuffersSlot], window_.get());
   EXPECT_FLOAT_EQ(g_compositionAspect, 0.8f);
+  ASSERT_TRUE(PreferenceSetWindowHooks().recomputeLayoutAspect);  // a preference-set switch reaches it
   window_->close();  // closing only hides it
   EXPECT_EQ(g_bufferWindow, window_.get());
   window_.reset();
   EXPECT_EQ(g_bufferWindow, nullptr);
   EXPECT_EQ(g_layoutWindows[kDataBuffersSlot], nullptr);
+  EXPECT_FALSE(PreferenceSetWindowHooks().recomputeLayoutAspect);
 }
 
 TEST_F(BufferWindowTest, AcceptedSizeRepaintsEveryTile)
