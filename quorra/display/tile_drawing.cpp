@@ -63,12 +63,13 @@ const TileFonts& DisplayTileFonts()
 
 void PaintScreenBitmap(const std::function<void(QPainter& dc)>& draw)
 {
+  std::lock_guard<std::mutex> guard(g_screenBitmap.lock);
+  if (g_screenBitmap.image.isNull()) return;
   {
-    std::lock_guard<std::mutex> guard(g_screenBitmap.lock);
-    if (g_screenBitmap.image.isNull()) return;
     QPainter dc(&g_screenBitmap.image);
     draw(dc);
   }
+  // Under the lock, so that the window cannot go away between the drawing and the request.
   if (g_screenBitmap.changed) g_screenBitmap.changed();
 }
 
