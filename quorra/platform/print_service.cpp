@@ -235,6 +235,19 @@ bool TestPrintService::RunPrintDialog(PrintDialogRecord& record)
     return true;
 }
 
+bool TestPrintService::RunPrintSetupDialog(PrintDialogRecord& record)
+{
+    dialogOwners.push_back(record.owner);
+    bool ok = true;
+    if (!m_answers.empty()) {
+        ok = m_answers.front();
+        m_answers.pop_front();
+    }
+    if (ok)
+        record.settings = setupChoice;
+    return ok;
+}
+
 std::string TestPrintService::DefaultPrinterName()
 {
     return defaultPrinter.empty() ? std::string("noname") : defaultPrinter;

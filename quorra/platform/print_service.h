@@ -105,6 +105,9 @@ public:
     // Runs the print dialog for the record's owner. OK fills the record's settings and device and
     // returns true; a cancelled dialog returns false and leaves no device.
     virtual bool RunPrintDialog(PrintDialogRecord& record) = 0;
+    // Runs the printer set-up dialog for the record's owner: OK stores the chosen settings in the
+    // record and returns true.
+    virtual bool RunPrintSetupDialog(PrintDialogRecord& record) = 0;
     // The system's default printer; "noname" when none is configured.
     virtual std::string DefaultPrinterName() = 0;
     // A device context for the named printer, its settings into *settings; nullptr when it cannot
@@ -129,16 +132,18 @@ struct TestPrintLog {
     std::vector<QImage> pages;           // the ended pages of image printers
 };
 
-// Records each print dialog and answers from a queue (OK when the queue is empty); OK chooses the
-// printer named by dialogPrinter. No printer is installed and none is the default until a test
+// Records each print and set-up dialog and answers from a queue (OK when the queue is empty); OK
+// in the print dialog chooses the printer named by dialogPrinter, in the set-up dialog setupChoice. No printer is installed and none is the default until a test
 // adds one.
 class TestPrintService : public PrintService {
 public:
     TestPrintService();
     bool RunPrintDialog(PrintDialogRecord& record) override;
+    bool RunPrintSetupDialog(PrintDialogRecord& record) override;
     std::string DefaultPrinterName() override;
     std::unique_ptr<PrintDevice> OpenPrinter(const std::string& name, PrinterSettings* settings) override;
 
+    // Answers of the print and set-up dialogs, in the order they are shown.
     void QueueDialogAnswer(bool ok) { m_answers.push_back(ok); }
     // Adds an installed printer; the first one added becomes the default and the dialog's choice.
     TestPrinter& AddPrinter(TestPrinter printer);
@@ -146,6 +151,7 @@ public:
     std::vector<TestPrinter> printers;
     std::string defaultPrinter;  // empty: none configured
     std::string dialogPrinter;
+    PrinterSettings setupChoice;  // what OK in the set-up dialog chooses
     bool failStartDocument = false;
     std::vector<WindowHandle> dialogOwners;  // one entry per dialog shown
     std::shared_ptr<TestPrintLog> log;

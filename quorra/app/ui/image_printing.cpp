@@ -102,11 +102,9 @@ void PrintImage(std::unique_ptr<PrintDevice> printContext, float left, float top
 
 void PrintImageToDefaultPrinter()
 {
-    std::string name = CurrentPrintService().DefaultPrinterName().substr(0, 255);
-    name = name.substr(0, name.find(','));
     PrintDialogRecord record;
     PrinterSettings settings;
-    record.device = CurrentPrintService().OpenPrinter(name, &settings);
+    record.device = CurrentPrintService().OpenPrinter(DefaultPrinterDeviceName(), &settings);
     if (!record.device) {
         ShowWarning(g_displayWindows.bufferWindowDlg, "unable to open default printer");
         return;

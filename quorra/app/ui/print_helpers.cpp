@@ -13,6 +13,7 @@
 #include "app/message_boxes.h"
 #include "app/work_blocks.h"
 #include "display/tile_drawing.h"
+#include "display/ui/print_layout_dlg.h"
 
 namespace quorra {
 
@@ -61,6 +62,12 @@ struct WorkBlock {
 
 }  // namespace
 
+std::string DefaultPrinterDeviceName()
+{
+    const std::string entry = CurrentPrintService().DefaultPrinterName().substr(0, 255);
+    return entry.substr(0, entry.find(','));
+}
+
 void GetPrinterPageSize(const PrintDialogRecord& printDlg)
 {
     float height = 10.0f;
@@ -103,7 +110,7 @@ int StartPrintJob(PrintDialogRecord& printDlg, WindowHandle owner)
     return 1;
 }
 
-void PrintWindowArea(WindowHandle window, PrintDevice* printer, uint8_t* bitmapInfo, const QImage* source, int x1,
+void PrintWindowArea(WindowHandle window, QPainter* printerDC, uint8_t* bitmapInfo, const QImage* source, int x1,
                      int y1, int x2, int y2, uint8_t* pixels, float scaleX, float scaleY, int asDib, float left,
                      float top, float width)
 {
@@ -112,8 +119,8 @@ void PrintWindowArea(WindowHandle window, PrintDevice* printer, uint8_t* bitmapI
     const int h = (y2 - y1) & ~1;
     if (w <= 0 || h <= 0)
         return;
-    QPainter* painter = printer ? printer->Painter() : nullptr;
-    if (!painter) {
+    QPainter* painter = printerDC;
+    if (!painter || !painter->isActive()) {
         ShowWarning(nullptr, "PRINTPAGE: no hdc");
         return;
     }
@@ -191,19 +198,28 @@ void PrintWindowImage(WindowHandle window)
     if (!local.isEmpty()) {
         const float scaleX = static_cast<float>(device->Width()) / static_cast<float>(local.width());
         const float scaleY = static_cast<float>(device->Height()) / static_cast<float>(local.height());
-        PrintWindowArea(window, device.get(), g_displayBitmapInfo, &picture, 0, 0, local.width(), local.height(),
+        PrintWindowArea(window, device->Painter(), g_displayBitmapInfo, &picture, 0, 0, local.width(), local.height(),
                         block.bytes.get(), scaleX, scaleY, 1, 1.0f, 1.0f, 6.5f);
     }
     device->EndPage();
     device->EndDocument();
 }
 
+PrintSelection LimitedPrintSelection()
+{
+    PrintSelection s = g_printSelection;
+    s.right = std::min<int32_t>(s.right, kScreenWidth - 1);
+    s.bottom = std::min<int32_t>(s.bottom, kScreenHeight - 1);
+    return s;
+}
+
 int PrintSelectedArea(PrintDialogRecord& printDlg, WindowHandle window, float left, float top, float width)
 {
-    const int x1 = g_printSelection.left;
-    const int y1 = g_printSelection.top;
-    const int x2 = std::min<int>(g_printSelection.right, kScreenWidth - 1);
-    const int y2 = std::min<int>(g_printSelection.bottom, kScreenHeight - 1);
+    const PrintSelection selection = LimitedPrintSelection();
+    const int x1 = selection.left;
+    const int y1 = selection.top;
+    const int x2 = selection.right;
+    const int y2 = selection.bottom;
     g_printLayout = PrintLayout{left, top, width};
     std::unique_ptr<PrintDevice> device = std::move(printDlg.device);
     const QSize windowSize = WindowSize(window);
@@ -226,10 +242,44 @@ int PrintSelectedArea(PrintDialogRecord& printDlg, WindowHandle window, float le
         if (!g_screenBitmap.image.isNull() && x2 > x1 && y2 > y1)
             area = g_screenBitmap.image.copy(QRect(x1, y1, x2 - x1, y2 - y1));
     }
-    PrintWindowArea(window, device.get(), g_displayBitmapInfo, &area, 0, 0, x2 - x1, y2 - y1, block.bytes.get(),
+    PrintWindowArea(window, device->Painter(), g_displayBitmapInfo, &area, 0, 0, x2 - x1, y2 - y1, block.bytes.get(),
                     scaleX, scaleY, 1, left, top, width);
     device->EndPage();
     device->EndDocument();
+    return 1;
+}
+
+int RunPrintLayoutDialog(PrintDialogRecord& printDlg, const QImage* sourceDC, float& left, float& top, float& width,
+                         int mode)
+{
+    // Until a printer was chosen, the default printer's settings stand for the page.
+    if (!printDlg.settings) {
+        PrinterSettings settings;
+        if (CurrentPrintService().OpenPrinter(DefaultPrinterDeviceName(), &settings))
+            printDlg.settings = settings;
+    }
+    if (!printDlg.settings) {
+        ShowWarning(nullptr, "no printer installed");
+        return 0;
+    }
+    GetPrinterPageSize(printDlg);
+    CPrintLayoutDlg& dialog = PrintLayoutDialog();
+    g_printSourceDC = sourceDC;
+    dialog.m_printDlg = &printDlg;
+    dialog.m_bitmapInfo = g_displayBitmapInfo;
+    dialog.m_command = mode;
+    dialog.m_leftMargin = left;
+    dialog.m_topMargin = top;
+    dialog.m_imageWidth = width;
+    dialog.m_pageHeight = g_pageHeightInches;
+    dialog.m_pageWidth = g_pageWidthInches;
+    dialog.Preview();
+    dialog.exec();
+    left = dialog.m_leftMargin;
+    top = dialog.m_topMargin;
+    width = dialog.m_imageWidth;
+    dialog.m_printDlg = nullptr;
+    g_printSourceDC = nullptr;
     return 1;
 }
 

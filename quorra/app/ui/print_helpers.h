@@ -3,9 +3,11 @@
 // of a window's picture (or a rectangle of the image window's 1280 x 1024 picture) stretched onto
 // one printer page at a position and width given in inches.
 #include <QImage>
+#include <QPainter>
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "platform/print_service.h"
 #include "platform/window_handle.h"
@@ -40,12 +42,18 @@ struct PrintSelection {
     int32_t bottom = 0;
 };
 extern PrintSelection g_printSelection;
+// The selection with its right and bottom corner limited to the picture's last column and row.
+PrintSelection LimitedPrintSelection();
 
 // The work block that a print copies its picture through: 1280 x 1024 pixels of 24 bits.
 inline constexpr size_t kPrintWorkBlockSize = 3932160;
 
 // Name of every print job of the program.
 inline constexpr const char* kPrintDocumentName = "stm image";
+
+// The system's default printer as the printing code names it: at most 255 characters, up to the
+// first ','; "noname" when none is configured.
+std::string DefaultPrinterDeviceName();
 
 // Sets g_pageWidthInches and g_pageHeightInches from the record's printer settings.
 void GetPrinterPageSize(const PrintDialogRecord& printDlg);
@@ -54,13 +62,14 @@ void GetPrinterPageSize(const PrintDialogRecord& printDlg);
 // no device left in the record.
 int StartPrintJob(PrintDialogRecord& printDlg, WindowHandle owner);
 
-// Prints the rectangle (x1, y1)-(x2, y2) of `source` on the open page of `printer` at (left, top)
+// Prints the rectangle (x1, y1)-(x2, y2) of `source` with the painter of an open printer page (or
+// of a preview standing in for the page) at (left, top)
 // inches, `width` inches wide, keeping the area's aspect ratio. Inches become printer pixels through
 // the size of `window` on screen and the printer pixels per window pixel (scaleX, scaleY).
 // `bitmapInfo`, when given, receives the 40-byte header of the 24-bit copy; `pixels` is a work block
 // of kPrintWorkBlockSize bytes that holds that copy. With asDib 0 the area is stretched straight
 // from the source, smoothly.
-void PrintWindowArea(WindowHandle window, PrintDevice* printer, uint8_t* bitmapInfo, const QImage* source, int x1,
+void PrintWindowArea(WindowHandle window, QPainter* printerDC, uint8_t* bitmapInfo, const QImage* source, int x1,
                      int y1, int x2, int y2, uint8_t* pixels, float scaleX, float scaleY, int asDib, float left,
                      float top, float width);
 
@@ -72,5 +81,12 @@ void PrintWindowImage(WindowHandle window);
 // printDlg at the given layout (also kept in g_printLayout), then ends the job; `window` is the
 // image window, whose size turns inches into pixels. 1 when the page was printed.
 int PrintSelectedArea(PrintDialogRecord& printDlg, WindowHandle window, float left, float top, float width);
+
+// The page-layout dialog for a print: with no printer settings in the record (and no default
+// printer to take them from) "no printer installed" and 0. Otherwise the dialog previews `sourceDC`
+// (the framed area g_printSelection of it) on the page, edits left, top and width in inches and can
+// print (mode 32787 the whole image window, any other the framed area); 1 with the edited values.
+int RunPrintLayoutDialog(PrintDialogRecord& printDlg, const QImage* sourceDC, float& left, float& top, float& width,
+                         int mode);
 
 }  // namespace quorra

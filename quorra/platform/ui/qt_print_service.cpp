@@ -1,6 +1,7 @@
 #include "platform/ui/qt_print_service.h"
 
 #include <QAbstractPrintDialog>
+#include <QPageSetupDialog>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
@@ -52,6 +53,18 @@ bool QtPrintService::RunPrintDialog(PrintDialogRecord& record)
         return false;
     record.settings = SettingsFromPageLayout(printer->pageLayout());
     record.device = std::make_unique<PrinterDevice>(std::move(printer));
+    return true;
+}
+
+bool QtPrintService::RunPrintSetupDialog(PrintDialogRecord& record)
+{
+    QPrinter printer(QPrinter::HighResolution);
+    if (record.settings)
+        printer.setPageLayout(PageLayoutFromSettings(*record.settings));
+    QPageSetupDialog dialog(&printer, qobject_cast<QWidget*>(record.owner));
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    record.settings = SettingsFromPageLayout(printer.pageLayout());
     return true;
 }
 

@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QPageLayout>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QWidget>
 
 #include <cstring>
@@ -15,6 +16,7 @@
 #include "data/buffer_banks.h"
 #include "display/display_windows.h"
 #include "display/tile_drawing.h"
+#include "display/ui/print_layout_dlg.h"
 #include "platform/message_service.h"
 #include "platform/print_service.h"
 #include "ui_test_env.h"
@@ -320,7 +322,7 @@ TEST_F(WindowAreaPrinting, PlacedByInchesKeepingItsAspect)
 {
     std::vector<uint8_t> block(kPrintWorkBlockSize);
     // 201 x 101 pixels print as 200 x 100: 4 inches wide, 2 high, from (1, 2) inches.
-    PrintWindowArea(&window_, job_.get(), header_, &source_, 10, 20, 211, 121, block.data(), 1.0f, 1.0f, 1, 1.0f,
+    PrintWindowArea(&window_, job_->Painter(), header_, &source_, 10, 20, 211, 121, block.data(), 1.0f, 1.0f, 1, 1.0f,
                     2.0f, 4.0f);
     job_->EndPage();
     ASSERT_EQ(Log().pages.size(), 1u);
@@ -336,15 +338,15 @@ TEST_F(WindowAreaPrinting, EmptyOrUnusable)
     const QImage none;
     struct Case {
         const char* name;
-        PrintDevice* printer;
+        QPainter* printer;
         const QImage* source;
         int x2, y2;
         const char* box;  // nullptr: nothing shown
     } cases[] = {
-        {"one pixel wide", job_.get(), &source_, 11, 300, nullptr},
-        {"one pixel high", job_.get(), &source_, 300, 1, nullptr},
+        {"one pixel wide", job_->Painter(), &source_, 11, 300, nullptr},
+        {"one pixel high", job_->Painter(), &source_, 300, 1, nullptr},
         {"no printer", nullptr, &source_, 300, 300, "PRINTPAGE: no hdc"},
-        {"no picture", job_.get(), &none, 300, 300, "PRINTPAGE: no hdcmem"},
+        {"no picture", job_->Painter(), &none, 300, 300, "PRINTPAGE: no hdcmem"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -478,6 +480,188 @@ TEST_F(Printing, SelectedAreaStopsAtThePicturesEdge)
     EXPECT_EQ(PrintSelectedArea(g_printDlg, &bufferWindow_, 1.0f, 2.0f, 1.0f), 0);
     EXPECT_EQ(BoxTexts(), std::vector<std::string>{"PRINTPAGE: no hdc"});
     EXPECT_EQ(Log().pages.size(), 1u);
+}
+
+// The page-layout dialog on a Letter page with the whole 640 x 512 image window framed: a red
+// picture to preview, and the shell's print structure with the printer's settings.
+class PageLayout : public Printing {
+protected:
+    void SetUp() override
+    {
+        Printing::SetUp();
+        picture_.fill(kRed);
+        g_printSelection = PrintSelection{0, 0, 640, 512};
+        g_printSourceDC = &picture_;
+        printers_.AddPrinter(LetterPrinter());
+        record_.settings = printers_.printers[0].settings;
+        GetPrinterPageSize(record_);
+        CPrintLayoutDlg& d = dialog();
+        d.m_printDlg = &record_;
+        d.m_command = kPrintEntireWindow;
+        d.m_leftMargin = 1.0f;
+        d.m_topMargin = 1.0f;
+        d.m_imageWidth = 6.5f;
+        d.m_pageWidth = 8.5f;
+        d.m_pageHeight = 11.0f;
+        d.Preview();
+    }
+    void TearDown() override
+    {
+        dialog().m_printDlg = nullptr;
+        g_printSourceDC = nullptr;
+        g_printSelection = PrintSelection{};
+        Printing::TearDown();
+    }
+    static CPrintLayoutDlg& dialog() { return PrintLayoutDialog(); }
+    QImage Preview()
+    {
+        QImage page(dialog().PreviewSize(), QImage::Format_RGB32);
+        QPainter dc(&page);
+        dialog().PaintPreview(dc);
+        return page;
+    }
+
+    QImage picture_{kScreenWidth, kScreenHeight, QImage::Format_RGB32};
+    PrintDialogRecord record_;
+};
+
+// 360 x 465 preview pixels for 8.5 x 11 inches: the picture at one inch, 6.5 inches wide.
+TEST_F(PageLayout, PreviewShowsThePictureWhereItWillPrint)
+{
+    EXPECT_EQ(dialog().PreviewSize(), QSize(360, 465));
+    EXPECT_EQ(dialog().PreviewRect(), QRect(QPoint(42, 42), QPoint(317, 262)));
+    ExpectRedArea(Preview(), QRect(QPoint(42, 42), QPoint(316, 261)));
+    EXPECT_EQ(dialog().ToolText(kLayoutImageWidthTool), "6.5");
+    EXPECT_EQ(dialog().ToolText(kLayoutTopMarginTool), "1.0");
+    EXPECT_EQ(dialog().ToolText(kLayoutLeftMarginTool), "1.0");
+    EXPECT_EQ(dialog().ToolText(kLayoutPageInfoTool), "8.5x11.0");
+}
+
+TEST_F(PageLayout, MaximizeThenCenter)
+{
+    dialog().OnToolClick(kLayoutMaximizeTool);
+    EXPECT_FLOAT_EQ(dialog().m_imageWidth, 8.5f);
+    EXPECT_FLOAT_EQ(dialog().m_leftMargin, 0.0f);
+    EXPECT_FLOAT_EQ(dialog().m_topMargin, 0.0f);
+    dialog().OnToolClick(kLayoutCenterTool);
+    // Left stays 0; the picture is 8.5 * 512 / 640 = 6.8 inches high on an 11 inch page.
+    EXPECT_FLOAT_EQ(dialog().m_leftMargin, 0.0f);
+    EXPECT_NEAR(dialog().m_topMargin, 2.1f, 1e-5f);
+    EXPECT_EQ(dialog().ToolText(kLayoutTopMarginTool), "2.1");
+}
+
+TEST_F(PageLayout, TypedValues)
+{
+    const struct {
+        int tool;
+        const char* typed;
+        float width, top, left;
+    } cases[] = {
+        {kLayoutImageWidthTool, "0.5", 6.5f, 1.0f, 1.0f},  // 1 inch or less is ignored
+        {kLayoutImageWidthTool, "1.0", 6.5f, 1.0f, 1.0f},
+        {kLayoutImageWidthTool, "2.5", 2.5f, 1.0f, 1.0f},
+        {kLayoutTopMarginTool, "3.25", 2.5f, 3.25f, 1.0f},
+        {kLayoutLeftMarginTool, "0.5", 2.5f, 3.25f, 0.5f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        dialog().OnTextChange(c.tool, QString::fromLatin1(c.typed));
+        EXPECT_FLOAT_EQ(dialog().m_imageWidth, c.width);
+        EXPECT_FLOAT_EQ(dialog().m_topMargin, c.top);
+        EXPECT_FLOAT_EQ(dialog().m_leftMargin, c.left);
+    }
+    // The preview follows: 2.5 inches are 105 of 360 pixels.
+    EXPECT_EQ(dialog().PreviewRect().width() - 1, 105);
+}
+
+TEST_F(PageLayout, DraggingMovesTheMargins)
+{
+    dialog().OnMouseMove(QPoint(100, 100), Qt::LeftButton);
+    EXPECT_FLOAT_EQ(dialog().m_leftMargin, 42 * 8.5f / 360);  // the first movement only takes hold
+    dialog().OnMouseMove(QPoint(136, 146), Qt::LeftButton);
+    dialog().OnMouseMove(QPoint(300, 300), Qt::NoButton);  // moves without the button do nothing
+    EXPECT_FLOAT_EQ(dialog().m_leftMargin, 78 * 8.5f / 360);
+    EXPECT_FLOAT_EQ(dialog().m_topMargin, 88 * 11.0f / 465);
+    dialog().OnLButtonUp(QPoint(136, 146));
+    // Back from inches, each product truncated: 88 * 11 / 465 inches come to 87.99 pixels.
+    EXPECT_EQ(dialog().PreviewRect().topLeft(), QPoint(78, 87));
+    EXPECT_EQ(dialog().ToolText(kLayoutLeftMarginTool), "1.8");
+    // A new drag starts from where the image now is.
+    dialog().OnMouseMove(QPoint(10, 10), Qt::LeftButton);
+    dialog().OnMouseMove(QPoint(0, 10), Qt::LeftButton);
+    dialog().OnLButtonUp(QPoint(0, 10));
+    EXPECT_EQ(dialog().PreviewRect().left(), 68);
+}
+
+TEST_F(PageLayout, PrintSetupInLandscapeWidensThePreview)
+{
+    printers_.setupChoice = PrinterSettings{kPaperLetter, 0, 0, kOrientLandscape};
+    dialog().OnToolClick(kLayoutPrintSetupTool);
+    EXPECT_FLOAT_EQ(dialog().m_pageWidth, 11.0f);
+    EXPECT_FLOAT_EQ(dialog().m_pageHeight, 8.5f);
+    const QSize size = dialog().PreviewSize();
+    EXPECT_GT(size.width(), size.height());
+    EXPECT_EQ(dialog().ToolText(kLayoutPageInfoTool), "11.0x8.5");
+    // A cancelled set-up keeps the settings.
+    printers_.QueueDialogAnswer(false);
+    printers_.setupChoice = PrinterSettings{};
+    dialog().OnToolClick(kLayoutPrintSetupTool);
+    EXPECT_FLOAT_EQ(dialog().m_pageWidth, 11.0f);
+}
+
+TEST_F(PageLayout, PrintCommands)
+{
+    // The entire image window at the dialog's layout.
+    dialog().OnToolClick(kLayoutPrintTool);
+    ASSERT_EQ(Log().pages.size(), 1u);
+    // Origin (1 x 850 / 8.5, 1 x 1100 / 11); 650 wide and 650 * 512 / 640 = 520 high.
+    ExpectRedArea(Log().pages[0], QRect(QPoint(100, 100), QPoint(749, 619)));
+
+    // Any other command prints the framed area of the image window's picture.
+    {
+        std::lock_guard<std::mutex> guard(g_screenBitmap.lock);
+        g_screenBitmap.image = picture_;
+    }
+    TileOverlays().drawToolOverlay = nullptr;
+    dialog().m_command = 32789;
+    dialog().OnToolClick(kLayoutPrintTool);
+    {
+        std::lock_guard<std::mutex> guard(g_screenBitmap.lock);
+        g_screenBitmap.image = QImage();
+    }
+    ASSERT_EQ(Log().pages.size(), 2u);
+    ExpectRedArea(Log().pages[1], QRect(QPoint(100, 100), QPoint(749, 619)), 1);
+    EXPECT_TRUE(BoxTexts().empty());
+
+    // No print job: the dialog says so and stays.
+    printers_.QueueDialogAnswer(false);
+    dialog().OnToolClick(kLayoutPrintTool);
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{"unable to start printout"});
+    EXPECT_EQ(Log().pages.size(), 2u);
+}
+
+TEST_F(Printing, LayoutDialogRunsModallyAndReturnsTheValues)
+{
+    // Without any printer there is nothing to lay out on.
+    float left = 1.0f, top = 1.0f, width = 6.5f;
+    EXPECT_EQ(RunPrintLayoutDialog(g_printDlg, nullptr, left, top, width, kPrintEntireWindow), 0);
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{"no printer installed"});
+
+    // Until a printer is chosen, the default printer's page is used.
+    TestPrinter legal = LetterPrinter("Legal");
+    legal.settings.paperSize = kPaperLegal;
+    printers_.AddPrinter(legal);
+    QTimer::singleShot(0, [] {
+        CPrintLayoutDlg& d = PrintLayoutDialog();
+        EXPECT_FLOAT_EQ(d.m_pageHeight, 14.0f);
+        d.OnToolClick(kLayoutMaximizeTool);
+        d.accept();
+    });
+    EXPECT_EQ(RunPrintLayoutDialog(g_printDlg, nullptr, left, top, width, kPrintEntireWindow), 1);
+    EXPECT_FLOAT_EQ(left, 0.0f);
+    EXPECT_FLOAT_EQ(top, 0.0f);
+    EXPECT_FLOAT_EQ(width, 8.5f);
+    EXPECT_EQ(BoxTexts().size(), 1u);
 }
 
 }  // namespace
