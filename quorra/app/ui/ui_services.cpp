@@ -3,6 +3,7 @@
 #include "app/app_windows.h"
 #include "platform/ui/qt_dialog_service.h"
 #include "platform/ui/qt_message_service.h"
+#include "platform/ui/qt_print_service.h"
 
 namespace quorra {
 
@@ -10,8 +11,10 @@ void InstallUiServices(QWidget* mainWindow)
 {
     static QtMessageService messageService;
     static QtDialogService dialogService;
+    static QtPrintService printService;
     InstallMessageService(&messageService);
     InstallDialogService(&dialogService);
+    InstallPrintService(&printService);
     if (!mainWindow)
         return;
     dialogService.SetDialogOwner(mainWindow);
