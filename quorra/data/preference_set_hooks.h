@@ -26,6 +26,8 @@ struct PreferenceSetHooks {
     std::function<void()> clearCurveBuffers;
     // Both live pages and their recorders take the view-only layout; visible pages redraw.
     std::function<void()> showViewOnlyLayout;
+    // Both live pages and their recorders leave the view-only layout.
+    std::function<void()> showLiveLayout;
 
     // The main window's and the Data Buffers window's tool-bar layout files of a set.
     std::function<void(const char* setName)> saveToolbarLayouts;

@@ -84,8 +84,8 @@ void RemoveTempFiles(const std::string& base)
     }
 }
 
-// A load makes the file's selected buffer current unless it already is; then only the group is
-// enabled again.
+}  // namespace
+
 void TakeSelectedBuffer(int32_t selected)
 {
     if (selected != g_currentBuffer) {
@@ -96,7 +96,37 @@ void TakeSelectedBuffer(int32_t selected)
     }
 }
 
-}  // namespace
+ResolutionSnapshot ResolutionSnapshot::Take()
+{
+    return {g_scanSettings, g_bufferTable[0]->samples_x, g_bufferTable[1]->samples_x};
+}
+
+bool ResolutionSnapshot::Changed() const
+{
+    return g_scanSettings.buffer_mode != settings.buffer_mode || g_bufferTable[0]->samples_x != columns0
+           || g_bufferTable[1]->samples_x != columns1;
+}
+
+void ResolutionSnapshot::Restore() const
+{
+    std::lock_guard<std::mutex> gate(g_sampleMemoryGate);
+    g_scanSettings.buffer_mode = settings.buffer_mode;
+    g_scanSettings.uniform_groups = settings.uniform_groups;
+    g_scanSettings.buffer_arg_1 = settings.buffer_arg_1;
+    g_bufferTable[0]->samples_x = g_bufferTable[0]->samples_y = columns0;
+    for (int i = 1; i < MaxBuffers; ++i)
+        g_bufferTable[i]->samples_x = g_bufferTable[i]->samples_y = columns1;
+}
+
+void RebuildSampleMemory()
+{
+    AllocateBufferMemory();
+    for (int i = 0; i < LoadBufferCount() && i < MaxBuffers; ++i) {
+        StoreValidCount(*g_bufferTable[i], 0);
+        g_bufferTable[i]->buffername[0] = '\0';
+    }
+    RepairGroupLayout();
+}
 
 void EnableScanControls(int enable)
 {
@@ -220,9 +250,7 @@ short SwitchPreferenceFile(const char* setName)
         SaveLayoutFile(PreferenceSetFolder(g_settingsFileNames.preferenceSet));
     SavePreferenceFile(1);
 
-    const ScanSettings before = g_scanSettings;
-    const int32_t columns0 = g_bufferTable[0]->samples_x;
-    const int32_t columns1 = g_bufferTable[1]->samples_x;
+    const ResolutionSnapshot before = ResolutionSnapshot::Take();
     SaveSpectroscopySettings();
 
     int32_t selected = g_currentBuffer;
@@ -234,27 +262,14 @@ short SwitchPreferenceFile(const char* setName)
     TakeSelectedBuffer(selected);
     LoadSpectroscopySettings(setName);
 
-    if (g_scanSettings.buffer_mode != before.buffer_mode || g_bufferTable[0]->samples_x != columns0
-        || g_bufferTable[1]->samples_x != columns1) {
+    if (before.Changed()) {
         if (!AnyBufferHasData()
             || AskOkCancel(MainFrameWindow(), "Do you want to use the scan resolution\nassociated with the new "
                                               "Preference File ?\nImage data will be lost.")
-                   == kIdOk) {
-            AllocateBufferMemory();
-            for (int i = 0; i < LoadBufferCount() && i < MaxBuffers; ++i) {
-                StoreValidCount(*g_bufferTable[i], 0);
-                g_bufferTable[i]->buffername[0] = '\0';
-            }
-            RepairGroupLayout();
-        } else {
-            std::lock_guard<std::mutex> gate(g_sampleMemoryGate);
-            g_scanSettings.buffer_mode = before.buffer_mode;
-            g_scanSettings.uniform_groups = before.uniform_groups;
-            g_scanSettings.buffer_arg_1 = before.buffer_arg_1;
-            g_bufferTable[0]->samples_x = g_bufferTable[0]->samples_y = columns0;
-            for (int i = 1; i < MaxBuffers; ++i)
-                g_bufferTable[i]->samples_x = g_bufferTable[i]->samples_y = columns1;
-        }
+                   == kIdOk)
+            RebuildSampleMemory();
+        else
+            before.Restore();
     }
 
     CopyField(g_settingsFileNames.preferenceSet, setName);

@@ -32,6 +32,26 @@ int KeepBuffersInTempFiles(const char* prefix);
 // temporary files (".STP", ".ivs", ".ech", ".xt1", ".xts"). `count` is not used.
 void RestoreBuffersFromTempFiles(int count, const char* prefix);
 
+// What a preference load may change that decides whether the sample memory must be rebuilt: the
+// bias-series mode and the column counts of live buffers 0 and 1.
+struct ResolutionSnapshot {
+    ScanSettings settings;
+    int32_t columns0 = 0;
+    int32_t columns1 = 0;
+
+    static ResolutionSnapshot Take();
+    // The live state differs from the snapshot.
+    bool Changed() const;
+    // Keeps the old resolution after a load: the grouping fields of the snapshot, buffer 0 square
+    // with its old column count, buffers 1 to 29 square with buffer 1's.
+    void Restore() const;
+};
+// Sample memory for the loaded resolution: every buffer in use empty and unnamed, groups repaired.
+void RebuildSampleMemory();
+// A load names the buffer to make current: another buffer becomes current; the current one gets
+// its group enabled on the controller again unless the high voltage is on.
+void TakeSelectedBuffer(int32_t selected);
+
 // Enables or disables the acquisition controls: the servo, approach and scan pages and the Buffer
 // Assignment window's controls 164, 165 "Revolve", 173 "Name++", 168 "Store" and 1007.
 void EnableScanControls(int enable);

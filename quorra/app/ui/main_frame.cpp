@@ -38,6 +38,9 @@
 #include "control/controller_state.h"
 #include "control/buffer_data.h"
 #include "control/group_enable.h"
+#include "control/buffer_assign_window.h"
+#include "control/control_hooks.h"
+#include "data/comments_text.h"
 #include "data/controller_definition.h"
 #include "data/deferred_action.h"
 #include "data/buffer_banks.h"
@@ -45,10 +48,15 @@
 #include "data/microscope_file.h"
 #include "data/mode_banks.h"
 #include "data/preference_file.h"
+#include "data/preference_set_hooks.h"
+#include "data/preference_sets.h"
 #include "data/settings_names.h"
 #include "data/startup_file.h"
+#include "data/view_mode.h"
 #include "data/view_only_state.h"
 #include "data/window_layout.h"
+#include "display/rendering.h"
+#include "scripting/script_editor.h"
 #include "spectroscopy/spectroscopy_page.h"
 #include "platform/program_folder.h"
 #include "platform/single_instance.h"
@@ -64,10 +72,15 @@ CMainFrameDlg* g_mainFrame = nullptr;
 
 namespace {
 
-QString SetFolder()
+std::string SetFolder() { return PreferenceSetFolder(g_settingsFileNames.preferenceSet); }
+
+const char* CurrentSet() { return g_settingsFileNames.preferenceSet; }
+
+// The tool-bar layouts of the current set, unless a reset of the tool bars waits for the next start.
+void SaveToolbarLayouts()
 {
-    return QString::fromLocal8Bit(g_programFolder) + QStringLiteral("Preferences/")
-           + QString::fromLocal8Bit(g_settingsFileNames.preferenceSet) + QLatin1Char('/');
+    if (!g_resetToolbars)
+        CallHook(PreferenceSetWindowHooks().saveToolbarLayouts, CurrentSet());
 }
 
 // Days since 30 December 1899 with the time of day as fraction, as the update dates count.
@@ -129,6 +142,11 @@ CMainFrameDlg::CMainFrameDlg(QWidget* parent) : QMainWindow(parent)
     connect(m_activeBar, &ToolBandBar::ToolClick, this, &CMainFrameDlg::OnToolClick);
     connect(m_activeBar, &ToolBandBar::MenuDropDown, this, &CMainFrameDlg::OnMenuDropDown);
     UpdateTitle();
+    // A microscope mode switch saves the current set's spectroscopy settings and reads those of
+    // the new mode's profiles.
+    ModeHooks().saveSpectroscopySettings = [] { SaveSpectroscopySettings(); };
+    ModeHooks().loadSpectroscopySettings = [] { LoadSpectroscopySettings(CurrentSet()); };
+    PreferenceSetWindowHooks().focusMainWindow = [this] { activateWindow(); };
     // A changed display moves every tool window back onto the desktop, shortly afterwards.
     for (QScreen* screen : QGuiApplication::screens())
         connect(screen, &QScreen::geometryChanged, this, [] { PostDeferredAction(2, 10); });
@@ -139,6 +157,7 @@ CMainFrameDlg::~CMainFrameDlg()
 {
     if (g_mainFrame == this)
         g_mainFrame = nullptr;
+    PreferenceSetWindowHooks().focusMainWindow = nullptr;
     SetMainFrameWindow(nullptr);
 }
 
@@ -236,9 +255,8 @@ void CMainFrameDlg::ExitProgram()
     if (m_exitRun)
         return;
     m_exitRun = true;
-    const std::string setFolder = SetFolder().toStdString();
     if (g_layoutChanged)
-        SaveLayoutFile(setFolder);
+        SaveLayoutFile(SetFolder());
 
     const char* drive = "";
     const char* directory = g_programFolder;
@@ -260,13 +278,14 @@ void CMainFrameDlg::ExitProgram()
         ScanSettings settings = g_scanSettings;
         LoadStartupFile(g_bufferTable, settings, g_windowCompositions, drive, directory, true);
         SaveStartupFile(g_bufferTable, settings, g_windowCompositions, drive, directory);
+        SaveToolbarLayouts();
     } else {
         SaveStartupFile(g_bufferTable, g_scanSettings, g_windowCompositions, drive, directory);
         if (g_settingsChanged & kCalibrationChanged)
             SaveCalibrationFile(current, g_scanSettings, g_settingsFileNames.scannerCalibration);
         if (g_settingsChanged & kApproachChanged)
             SaveMicroscopeFile(current, g_settingsFileNames.microscopeDefinition);
-        SaveEnvironmentFile(g_bufferTable, g_scanSettings, g_settingsFileNames.preferenceSet, ".env", 1);
+        SavePreferenceFile(1);
     }
 
     // The worker must be out of the pump before the controller stops sending and anything it
@@ -400,8 +419,15 @@ void CMainFrameDlg::RunCommand(MainCommand command)
         QMessageBox::about(this, QStringLiteral("About Tarvix"),
                            BuildTitle(g_interfaceType));
         break;
+    case MainCommand::CreatePreferenceSet: quorra::CreatePreferenceSet(); break;
     case MainCommand::SavePreferenceSet:
-        SaveEnvironmentFile(g_bufferTable, g_scanSettings, g_settingsFileNames.preferenceSet, ".env", 1);
+        SaveToolbarLayouts();
+        SaveEnvironmentFile(g_bufferTable, g_scanSettings, CurrentSet(), ".env", 1);
+        g_layoutEditorChanged = 0;
+        break;
+    case MainCommand::EnterViewOnly:
+        if (!g_viewOnly)
+            EnterViewMode();
         break;
     case MainCommand::DesktopSaveAs: DesktopSaveAs(); break;
     case MainCommand::ReloadPreferenceSet: ReloadPreferenceSet(); break;
@@ -435,12 +461,9 @@ void CMainFrameDlg::RunCommand(MainCommand command)
     case MainCommand::Homepage: ShowMakerWebPage(this); break;
     case MainCommand::Feedback: OpenSupportMail(this); break;
 
-    // Commands whose windows and services come with later work: the preference sets and the
-    // view-only state, the setup sheet, the scripts, the spectroscopy profiles and cell, the
+    // Commands whose windows and services come with later work: the setup sheet, the scripts, the spectroscopy profiles and cell, the
     // software update and the file-list menus.
-    case MainCommand::CreatePreferenceSet:
     case MainCommand::Setup:
-    case MainCommand::EnterViewOnly:
     case MainCommand::SwitchEcCell:
     case MainCommand::EditSpsProfile:
     case MainCommand::EditEcProfile:
@@ -488,7 +511,7 @@ void CMainFrameDlg::DesktopSaveAs()
         g_settingsFileNames.desktop[sizeof g_settingsFileNames.desktop - 1] = '\0';
     }
     if (g_layoutChanged)
-        SaveLayoutFile(SetFolder().toStdString());
+        SaveLayoutFile(SetFolder());
 }
 
 void CMainFrameDlg::LoadDefaultDesktop()
@@ -607,43 +630,7 @@ void CMainFrameDlg::HandOver(int code, const QString& path)
     OpenDataFileByKind(path, code == kHandOverPrint);
 }
 
-void CMainFrameDlg::TakeCurrentBufferFromFile(int32_t index)
-{
-    if (index == g_currentBuffer) {
-        if (!g_highVoltageOn)
-            EnableGroupOnController(g_currentBuffer);
-    } else if (index >= 0 && index < MaxBuffers) {
-        SetCurrentBuffer(index, false);
-    }
-}
-
-namespace {
-
-// What a preference load may change that decides whether the sample memory must be rebuilt.
-struct ResolutionState {
-    ScanSettings settings;
-    int32_t columns0, columns1;
-    static ResolutionState Now()
-    {
-        return {g_scanSettings, g_bufferTable[0]->samples_x, g_bufferTable[1]->samples_x};
-    }
-    bool Differs(const ResolutionState& o) const
-    {
-        return settings.buffer_mode != o.settings.buffer_mode || columns0 != o.columns0 || columns1 != o.columns1;
-    }
-};
-
-void RebuildSampleMemory()
-{
-    AllocateBufferMemory();
-    for (int i = 0; i < MaxBuffers; ++i) {
-        StoreValidCount(*g_bufferTable[i], 0);
-        g_bufferTable[i]->buffername[0] = '\0';
-    }
-    RepairGroupLayout();
-}
-
-}  // namespace
+void CMainFrameDlg::TakeCurrentBufferFromFile(int32_t index) { TakeSelectedBuffer(index); }
 
 void CMainFrameDlg::ReloadPreferenceSet()
 {
@@ -657,30 +644,25 @@ void CMainFrameDlg::ReloadPreferenceSet()
     const char oldLetter = g_bufferTable[0]->op_mode;
     const char oldSub = g_bufferTable[0]->sub_mode;
     const int oldDevice = static_cast<int>(g_approachParameters[0].values[0]);
-    const ResolutionState before = ResolutionState::Now();
+    const ResolutionSnapshot before = ResolutionSnapshot::Take();
 
     int32_t selected = g_currentBuffer;
-    if (LoadEnvironmentFile(g_bufferTable, g_scanSettings, g_settingsFileNames.preferenceSet, selected, 0, ".env", 1)
-        != 0) {
+    if (LoadEnvironmentFile(g_bufferTable, g_scanSettings, CurrentSet(), selected, 0, ".env", 1) != 0) {
         ShowWarning(MainFrameWindow(), "Unable to load Preference File");
         return;
     }
-    TakeCurrentBufferFromFile(selected);
+    CallHook(PreferenceSetWindowHooks().loadToolbarLayouts, CurrentSet());
+    TakeSelectedBuffer(selected);
+    LoadSpectroscopySettings(CurrentSet());
 
-    if (ResolutionState::Now().Differs(before)) {
+    if (before.Changed()) {
         if (!AnyBufferHasData()
             || AskOkCancel(MainFrameWindow(), "Do you want to use the scan resolution\nassociated with the new "
                                               "Preference File?\nImage data will be lost.")
-                   == kIdOk) {
+                   == kIdOk)
             RebuildSampleMemory();
-        } else {
-            g_scanSettings.buffer_mode = before.settings.buffer_mode;
-            g_scanSettings.buffer_arg_1 = before.settings.buffer_arg_1;
-            g_scanSettings.uniform_groups = before.settings.uniform_groups;
-            g_bufferTable[0]->samples_x = g_bufferTable[0]->samples_y = before.columns0;
-            for (int i = 1; i < MaxBuffers; ++i)
-                g_bufferTable[i]->samples_x = g_bufferTable[i]->samples_y = before.columns1;
-        }
+        else
+            before.Restore();
     }
 
     int result = 0;
@@ -690,14 +672,18 @@ void CMainFrameDlg::ReloadPreferenceSet()
     int mask = 0;
     ClampScanAreasToRange(mask);
     RefreshToolbars();
+    if (g_scanSettings.env_startup_script[0] && g_scriptEditor)
+        g_scriptEditor->RunScript(g_scanSettings.env_startup_script, 0);
 }
 
 void CMainFrameDlg::LeaveViewOnly()
 {
+    ClearComments();
     g_viewOnly = 0;
+    EnableScanControls(1);
     LoadControllerDefinition(g_bufferTable, g_scanSettings, g_settingsFileNames.controllerDefinition);
     LoadStartupFile(g_bufferTable, g_scanSettings, g_windowCompositions, "", g_programFolder, false);
-    const ResolutionState before = ResolutionState::Now();
+    const ResolutionSnapshot before = ResolutionSnapshot::Take();
 
     if (g_viewMode.load()) {
         g_viewMode = 0;
@@ -712,14 +698,26 @@ void CMainFrameDlg::LeaveViewOnly()
         StartAcquisitionThread();
     }
 
+    // The preference file put aside when the view-only state was entered.
     int32_t selected = g_currentBuffer;
-    if (LoadEnvironmentFile(g_bufferTable, g_scanSettings, g_settingsFileNames.preferenceSet, selected, 0, ".bak", 1)
-        == 0)
-        TakeCurrentBufferFromFile(selected);
-
-    if (ResolutionState::Now().Differs(before))
+    if (LoadEnvironmentFile(g_bufferTable, g_scanSettings, CurrentSet(), selected, 0, ".bak", 1) == 0)
+        TakeSelectedBuffer(selected);
+    LoadSpectroscopySettings(CurrentSet());
+    if (before.Changed())
         RebuildSampleMemory();
 
+    if (g_bufferAssignDlg)
+        g_bufferAssignDlg->FillBufferTabs();
+    std::memset(g_lineAccumulator, 0, sizeof g_lineAccumulator);
+    for (int i = 0; i < MaxBuffers; ++i)
+        g_bufferTable[i]->time[0] = '\0';
+    const PreferenceSetHooks& hooks = PreferenceSetWindowHooks();
+    CallHook(hooks.showLiveLayout);
+    CallHook(hooks.clearCurveBuffers);
+
+    RestoreBuffersFromTempFiles(g_keptTempFileCount, "templ");
+
+    AutoAdjustDisplayWindow(*g_bufferTable[g_currentBuffer]);
     int result = 0;
     SwitchMicroscopeMode(0, 0, 0, 0, 0, &result);
     EnableGroupOnController(g_currentBuffer);
