@@ -25,7 +25,7 @@ PrintViewport ComputePrintViewport(float left, float top, float width, float pag
     PrintViewport v;
     const float w = static_cast<float>(W);
     const float h = static_cast<float>(H);
-    if (width > 0.0f) {
+    if (width > 0.0f && pageWidth > 0.0f && pageHeight > 0.0f && W > 0) {
         v.extent = QSize(static_cast<int>(width * w / pageWidth),
                          static_cast<int>(width * (h / pageHeight) * (h / w)));
         v.origin = QPoint(static_cast<int>(left * w / pageWidth), static_cast<int>(top * h / pageHeight));

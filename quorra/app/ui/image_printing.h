@@ -25,8 +25,8 @@ struct PrintViewport {
     QSize extent;
 };
 // With `width` above 0 the picture is placed at left/top and `width` inches on a page of
-// pageWidth x pageHeight inches; otherwise it fills the printable width W and height H from
-// left/top inches at 300 pixels per inch.
+// pageWidth x pageHeight inches; otherwise (and for a page without a size) it fills the printable
+// width W and height H from left/top inches at 300 pixels per inch.
 PrintViewport ComputePrintViewport(float left, float top, float width, float pageHeight, float pageWidth, int W,
                                    int H);
 // The viewport extent that an isotropic mapping of `windowExtent` into `viewportExtent` uses: the

@@ -76,9 +76,12 @@ void GetPrinterPageSize(const PrintDialogRecord& printDlg)
         const PrinterSettings& s = *printDlg.settings;
         switch (s.paperSize) {
         case kPaperUserDefined:
-            // 255, not 254: the page sizes of every stored layout were worked out with it.
-            height = static_cast<float>(s.paperLength) / 255.0f;
-            width = static_cast<float>(s.paperWidth) / 255.0f;
+            // 255, not 254: the page sizes of every stored layout were worked out with it. A paper
+            // without a size keeps the defaults: every placement divides by the page size.
+            if (s.paperLength > 0 && s.paperWidth > 0) {
+                height = static_cast<float>(s.paperLength) / 255.0f;
+                width = static_cast<float>(s.paperWidth) / 255.0f;
+            }
             break;
         case kPaperLetter: height = 11.0f; width = 8.5f; break;
         case kPaperLegal: height = 14.0f; width = 8.5f; break;

@@ -135,6 +135,11 @@ TEST_F(Printing, PageSizeFollowsPaperAndOrientation)
     GetPrinterPageSize(user);
     EXPECT_NEAR(g_pageWidthInches, 8.235f, 0.001f);
     EXPECT_NEAR(g_pageHeightInches, 11.647f, 0.001f);
+    // A user-defined paper without a size keeps the default page instead of a page of 0 inches.
+    user.settings = PrinterSettings{kPaperUserDefined, 0, 2100, kOrientLandscape};
+    GetPrinterPageSize(user);
+    EXPECT_FLOAT_EQ(g_pageWidthInches, 10.0f);
+    EXPECT_FLOAT_EQ(g_pageHeightInches, 8.0f);
     // Without printer settings the defaults stay, whatever came before.
     PrintDialogRecord none;
     GetPrinterPageSize(none);
@@ -158,6 +163,8 @@ TEST(PrintViewport, PlacesThePictureInDevicePixels)
         // A page layout of 1, 2 and 4 inches on an 8 x 10.5 inch page.
         {"page layout", 1.0f, 2.0f, 4.0f, 10.5f, 8.0f, 800, 1050, {100, 200}, {400, 525}},
         {"page layout, truncated", 1.0f, 2.0f, 4.0f, 10.5f, 8.0f, 850, 1100, {106, 209}, {425, 542}},
+        // No division by a page without a size: the picture fills the page instead.
+        {"page of no size", 1.0f, 2.0f, 4.0f, 0.0f, 0.0f, 850, 1100, {300, 600}, {850, 1100}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
