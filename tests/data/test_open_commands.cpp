@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QObject>
 
+#include <array>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -15,6 +16,7 @@
 #include "app/app_windows.h"
 #include "app/shell_state.h"
 #include "buffer_test_support.h"
+#include "data/buffer_contrast.h"
 #include "data/channel_names.h"
 #include "data/comments_text.h"
 #include "data/data_file.h"
@@ -414,6 +416,87 @@ TEST_F(OpenCommandTest, PicturesArePastedIntoConsecutiveBuffers)
     EXPECT_STREQ(Buffer(1).buffername, "pic");
     EXPECT_STREQ(Buffer(2).buffername, "second");
     EXPECT_EQ(BoxTexts(), std::vector<std::string>{"File not found: " + Path("absent.bmp")});
+}
+
+// Fills buffer b with a ramp of valid samples and a display window that no fit gives.
+void FillRamp(BufferRecord& r)
+{
+    for (int i = 0; i < r.samples_x * r.samples_y; ++i)
+        r.samples[i] = static_cast<uint16_t>(1000 + 500 * i);
+    StoreValidCount(r, r.samples_x * r.samples_y);
+    r.co_window_lo = -1.25f;
+    r.co_window_hi = 1.5f;
+}
+
+TEST_F(OpenCommandTest, LoadedBuffersAreLevelledAndTheirContrastFitted)
+{
+    SizeBuffers(8, 8);
+    std::vector<int> levelled;
+    std::array<int32_t, 9> options{};
+    int ticked = 0;
+    OpenHooks().levelFlatten = [&](int buffer, int scope, const std::array<int32_t, 9>& o) {
+        levelled.push_back(buffer * 10 + scope);
+        options = o;
+    };
+    OptimizingHooks().setAdjustAllInGroup = [&](bool checked) { ticked += checked ? 1 : 0; };
+    struct Case {
+        int drawmode;
+        int view3d;
+        bool force;
+        bool levelled;
+    } cases[] = {{4, 1, true, true}, {0, 1, false, false}, {4, 0, true, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.drawmode * 100 + c.view3d * 10 + c.force);
+        BufferRecord& r = Buffer(0);
+        FillRamp(r);
+        r.drawmode = c.drawmode;
+        r.view3d_draw_mode = c.view3d;
+        r.source_mode = 2;  // a window of other than height data is stored as written
+        int first = 0;
+        int last = 0;
+        ASSERT_EQ(DataFileEngine(nullptr, kSaveOneFile, first, last, true, false, g_bufferTable, g_scanSettings, "",
+                                 folder_.c_str(), "lv", -1),
+                  1);
+        levelled.clear();
+        g_forceContrastAdjust = c.force;
+        EXPECT_EQ(OpenDataFileCommand(kOpenDataCommand, nullptr, Path("lv.STP").c_str()), 0);
+        EXPECT_EQ(levelled, c.levelled ? std::vector<int>{1} : std::vector<int>{});
+        EXPECT_EQ(r.co_window_lo != -1.25f, c.force) << "display window fitted only when forced";
+    }
+    EXPECT_EQ(options, (std::array<int32_t, 9>{0, 1, 1, 237, 1, 0, 1, 1, 0}));
+    EXPECT_EQ(ticked, 3) << "load-all ticks \"adjust all buffers in group\"";
+    OpenHooks() = {};
+    OptimizingHooks() = {};
+}
+
+TEST_F(OpenCommandTest, AutomaticContrastFollowsTheOptimizingBoxes)
+{
+    SizeBuffers(8, 8);
+    int marks = 0;
+    OptimizingHooks().markGroupRenderingChanged = [&] { ++marks; };
+    struct Case {
+        bool onScreen;
+        bool inGroup;
+        std::vector<bool> adjusted;  // buffers 0 .. 3
+    } cases[] = {
+        {false, false, {true, false, false, false}},
+        {false, true, {true, true, false, false}},
+        {true, false, {true, false, true, false}},
+    };
+    for (const Case& c : cases) {
+        for (int b = 0; b < 4; ++b) {
+            FillRamp(Buffer(b));
+            Buffer(b).on_screen = b == 2;
+            Buffer(b).Group_id = b < 2 ? 0 : b;
+        }
+        OptimizingHooks().adjustAllOnScreen = [&] { return c.onScreen; };
+        OptimizingHooks().adjustAllInGroup = [&] { return c.inGroup; };
+        AutoAdjustBufferDisplays(0);
+        for (int b = 0; b < 4; ++b)
+            EXPECT_EQ(Buffer(b).co_window_lo != -1.25f, c.adjusted[b]) << c.onScreen << c.inGroup << " buffer " << b;
+    }
+    EXPECT_EQ(marks, 3);
+    OptimizingHooks() = {};
 }
 
 TEST(OpenCommandNames, ApostrophesAndDriveLetters)
