@@ -14,6 +14,9 @@
 #include "app/ui/print_helpers.h"
 #include "app/work_blocks.h"
 #include "data/buffer_banks.h"
+#include "data/deferred_action.h"
+#include "data/window_layout.h"
+#include "display/color_table.h"
 #include "display/display_windows.h"
 #include "display/tile_drawing.h"
 #include "display/ui/print_layout_dlg.h"
@@ -487,6 +490,55 @@ TEST_F(Printing, SelectedAreaStopsAtThePicturesEdge)
     EXPECT_EQ(PrintSelectedArea(g_printDlg, &bufferWindow_, 1.0f, 2.0f, 1.0f), 0);
     EXPECT_EQ(BoxTexts(), std::vector<std::string>{"PRINTPAGE: no hdc"});
     EXPECT_EQ(Log().pages.size(), 1u);
+}
+
+// The printed page shows the tiles as the screen shows them: a uniform 200 x 200 tile in window 0
+// of the composition, scaled by 850 / 640 on the page.
+TEST_F(Printing, PrintedTilesMatchTheScreen)
+{
+    ASSERT_TRUE(AllocateDisplayPixels());
+    ASSERT_TRUE(AllocateDisplayBitmapInfo());
+    std::memset(&g_windowCompositions, 0, sizeof g_windowCompositions);
+    for (int w = 0; w < kWindowsPerComposition; ++w)
+        g_windowCompositions.windows[w][6] = -1.0f;
+    float* window = g_windowCompositions.windows[0];
+    window[0] = 1.0f;  // frame shown at x 100, bottom 400, 200 x 200
+    window[2] = 100.0f;
+    window[3] = 400.0f;
+    window[4] = 200.0f;
+    window[5] = 200.0f;
+    for (int i = 0; i < 243; ++i)
+        g_colorTable[i] = {static_cast<uint8_t>(i), static_cast<uint8_t>(255 - i), 40};
+    StoreBufferCount(1);
+    ASSERT_EQ(AllocateBufferMemory(), 1);
+    BufferRecord& r = *g_bufferTable[0];
+    r.length_x = r.length_y = 10.0f;
+    r.frame_complete = 1;
+    for (int i = 0; i < r.samples_x * r.samples_y; ++i)
+        r.samples[i] = 20000;
+    r.valid_count = r.samples_x * r.samples_y;
+    g_currentBuffer = 0;
+    g_firstShownBuffer = 0;
+    TileOverlays().drawToolOverlay = nullptr;
+
+    QImage screen(640, 512, QImage::Format_RGB32);
+    screen.fill(kWhite);
+    {
+        QPainter dc(&screen);
+        MarkBuffersOnScreen(0, 0);
+        DrawAllBufferTiles(dc, 0, 1, 0, 0);
+    }
+    printers_.AddPrinter(LetterPrinter());
+    PrintImageToDefaultPrinter();
+    FreeBufferMemory();
+    FreeWorkBlocks();
+    std::memset(&g_windowCompositions, 0, sizeof g_windowCompositions);
+
+    ASSERT_EQ(Log().pages.size(), 1u);
+    const QRgb tile = screen.pixel(200, 300);
+    EXPECT_NE(tile, kWhite);
+    EXPECT_EQ(Log().pages[0].pixel(200 * 850 / 640, 300 * 850 / 640), tile);
+    EXPECT_EQ(Log().pages[0].pixel(50 * 850 / 640, 300 * 850 / 640), kWhite);
 }
 
 // The page-layout dialog on a Letter page with the whole 640 x 512 image window framed: a red
