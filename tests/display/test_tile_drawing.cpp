@@ -25,6 +25,10 @@
 
 using namespace quorra;
 
+// The font configuration library keeps a cache for the whole process that it never frees; the
+// leak checker of the sanitizer builds is told so (the fonts of the tile texts come from it).
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig\n"; }
+
 namespace {
 
 void EnsureGuiApp()
