@@ -1,7 +1,7 @@
 #pragma once
 // A program folder as a first start needs it, written by the program's own writers: the start-up
 // file, a controller definition on the simulated controller (or none), the default preference set
-// with its window compositions, a microscope definition and a scanner calibration.
+// with its window compositions, a microscope definition, a scanner calibration and a colour file.
 #include <QDir>
 #include <QString>
 #include <QTemporaryDir>
@@ -19,6 +19,7 @@
 #include "data/settings_names.h"
 #include "data/startup_file.h"
 #include "data/window_layout.h"
+#include "display/color_file.h"
 
 namespace quorra_test {
 
@@ -76,6 +77,9 @@ inline void WriteProgramFolder(const QString& folder, const ProgramFolderOptions
     if (o.withPreferenceFile)
         SaveEnvironmentFile(g_bufferTable, g_scanSettings, "default", ".env", 0);
     SaveLayoutFile(std::string(g_programFolder) + "Preferences/default/");
+    // The colour file the preferences name, without which start-up ends.
+    InitDefaultColorTable();
+    SaveColorTable(g_settingsFileNames.colorTable);
     FreeBufferMemory();
 }
 

@@ -9,9 +9,11 @@
 #include <string>
 
 #include "app/app_windows.h"
+#include "app/enable_all_windows.h"
 #include "app/gdi_primitives.h"
 #include "app/message_boxes.h"
 #include "app/program_identity.h"
+#include "app/shell_state.h"
 #include "app/startup_defaults.h"
 #include "app/startup_trace.h"
 #include "app/ui/main_frame.h"
@@ -26,14 +28,17 @@
 #include "data/channel_names.h"
 #include "data/controller_definition.h"
 #include "data/data_folder.h"
+#include "data/environment_chooser.h"
 #include "data/microscope_file.h"
 #include "data/mode_banks.h"
 #include "data/preference_file.h"
+#include "data/preference_sets.h"
 #include "data/settings_names.h"
 #include "data/startup_file.h"
 #include "data/view_only_state.h"
 #include "data/ui/scanner_list_dialog.h"
 #include "data/window_layout.h"
+#include "display/color_file.h"
 #include "platform/message_service.h"
 #include "spectroscopy/spectroscopy_page.h"
 
@@ -99,9 +104,28 @@ void ChooseControllerDefinition()
         SwitchToViewMode("No controller definition file found, switching to VIEW mode.");
 }
 
-std::string SetFolder()
+constexpr const char* kNoPreferences = "Aborting program.\nUnable to locate the folder containing the Preferences files.";
+
+// The preference-set chooser with every window locked around it; the chosen set becomes the one
+// named in the start-up file. False when nothing was chosen.
+bool ChoosePreferenceSet(int mode)
 {
-    return std::string(g_programFolder) + "Preferences/" + g_settingsFileNames.preferenceSet + "/";
+    EnableAllWindows(0);
+    const EnvironmentChoice choice = RunEnvironmentChooser(mode);
+    EnableAllWindows(1);
+    if (choice.chosenName.empty())
+        return false;
+    CopyName(g_settingsFileNames.preferenceSet, sizeof g_settingsFileNames.preferenceSet, choice.chosenName.c_str());
+    if (mode == kChooseAtStartup)
+        g_showNoEnvList = choice.dontShowAgain;
+    return true;
+}
+
+int LoadChosenPreferenceFile()
+{
+    int32_t selected = 0;
+    return LoadEnvironmentFile(g_bufferTable, g_scanSettings, g_settingsFileNames.preferenceSet, selected, 0, ".env",
+                               1);
 }
 
 }  // namespace
@@ -110,6 +134,9 @@ void SetDefinitionChooser(DefinitionChooser chooser) { Chooser() = std::move(cho
 
 int StartupDataAndController()
 {
+    // Before this stage only a start with a data file to open or print sets the view-only state.
+    const bool dataFileStart = g_viewOnly != 0;
+
     TraceStartupStep("settings file names");
     SetDefaultSettingsFileNames();
 
@@ -186,20 +213,36 @@ int StartupDataAndController()
     g_highVoltageOn = 0;
     g_currentBuffer = 0;
 
+    TraceStartupStep("old preference files");
+    ConvertOldPreferenceFiles();
+
+    TraceStartupStep("preference set choice");
+    if (!g_showNoEnvList && !g_automationStart && !dataFileStart && !ChoosePreferenceSet(kChooseAtStartup)) {
+        ShowFrameworkMessage(kNoPreferences);
+        return 0;
+    }
+
     TraceStartupStep("stored points");
     for (StoredPoint& p : g_storedPoints)
         p = {-1, 0};
     ClearStoredPoints();
 
+    // Start-up keeps buffer 0 current, whatever the file selects.
     TraceStartupStep("preference file");
-    int32_t selected = 0;
-    if (LoadEnvironmentFile(g_bufferTable, g_scanSettings, g_settingsFileNames.preferenceSet, selected, 0, ".env", 1)
-        == 0) {
-        g_currentBuffer = 0;
-        return 1;
-    }
+    const bool loaded = LoadChosenPreferenceFile() == 0;
     g_currentBuffer = 0;
-    ShowFrameworkMessage("Aborting program.\nUnable to locate the folder containing the Preferences files.");
+    if (loaded)
+        return 1;
+    // The set's file cannot be read: the list is offered again, whatever the start-up file says.
+    if (!ChoosePreferenceSet(kChooseMissingPreferences)) {
+        ShowFrameworkMessage(kNoPreferences);
+        return 0;
+    }
+    const bool reloaded = LoadChosenPreferenceFile() == 0;
+    g_currentBuffer = 0;
+    if (reloaded)
+        return 1;
+    ShowFrameworkMessage(kNoPreferences);
     return 0;
 }
 
@@ -265,7 +308,7 @@ void StartupPreferences()
     CallHook(ControlHooks().updateSignalMonitor);
 
     TraceStartupStep("window compositions");
-    const std::string setFolder = SetFolder();
+    const std::string setFolder = PreferenceSetFolder(g_settingsFileNames.preferenceSet);
     const std::string defaults = std::string(g_programFolder) + "Defaults/";
     if (!LoadLayoutFile(setFolder)) {
         ShowWarning(MainFrameWindow(), "No layout composition file found.\nTrying to load defaults.");
@@ -281,6 +324,13 @@ void StartupPreferences()
                 ShowFrameworkMessage("No old-style layout composition file found.\n Please download from our website");
             }
         }
+    }
+
+    TraceStartupStep("colour file");
+    if (!LoadCurrentColorTable(0)) {
+        ShowFrameworkMessage("Aborting program.\nUnable to locate any color definition file!");
+        g_printAndExit = 1;  // the program ends through the deferred exit after start-up
+        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     }
 
     TraceStartupStep("microscope mode");

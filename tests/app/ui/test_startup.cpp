@@ -12,9 +12,13 @@
 #include "app/ui/startup.h"
 #include "control/controller_base.h"
 #include "data/buffer_banks.h"
+#include "app/shell_state.h"
 #include "data/controller_definition.h"
+#include "data/preference_file.h"
+#include "data/startup_file.h"
 #include "data/settings_names.h"
 #include "data/view_only_state.h"
+#include "platform/dialog_service.h"
 #include "platform/message_service.h"
 #include "program_folder_fixture.h"
 #include "ui_test_env.h"
@@ -103,4 +107,102 @@ TEST(StartupDataAndController, UnreadableDefinitionOffersTheChooser)
         FreeBufferMemory();
     }
     SetDefinitionChooser([](char (&)[255], char (&)[255]) { return -1; });
+}
+
+TEST(StartupDataAndController, PreferenceSetChoice)
+{
+    quorra_test::EnsureWidgetsApp();
+    const std::string abort = "Aborting program.\nUnable to locate the folder containing the Preferences files.";
+    struct Case {
+        const char* name;
+        int32_t showNoEnvList;
+        int32_t automation;
+        bool viewOnlyStart;    // a start with a data file
+        bool defaultReadable;  // the preference file of "default"
+        bool withLab;          // a second set "lab" with its preference file
+        std::vector<DialogReply> replies;
+        int result;
+        std::vector<int> chooserModePrompts;  // 0 the start-up list, 2 the missing-file list
+        const char* setAfter;
+        int32_t showNoEnvListAfter;
+        std::vector<std::string> messages;
+    };
+    DialogReply lab;
+    lab.select = 1;  // "default", "lab"
+    lab.checkClicks = {true};
+    DialogReply labOnly;
+    labOnly.select = 1;
+    const Case cases[] = {
+        {"list shown, another set chosen, not again", 0, 0, false, true, true, {lab}, 1, {0}, "lab", 1, {}},
+        {"list suppressed", 1, 0, false, true, true, {}, 1, {}, "default", 1, {}},
+        {"automation client", 0, 1, false, true, true, {}, 1, {}, "default", 0, {}},
+        {"data file start", 0, 0, true, true, true, {}, 1, {}, "default", 0, {}},
+        {"unreadable set: listed again", 1, 0, false, false, true, {labOnly}, 1, {2}, "lab", 1, {}},
+        {"unreadable set, the same chosen again", 1, 0, false, false, true, {}, 0, {2}, "default", 1, {abort}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestMessageService boxes;
+        ScopedMessageService scopedBoxes(boxes);
+        TestDialogService dialogs;
+        ScopedDialogService scopedDialogs(dialogs);
+        QTemporaryDir dir;
+        g_showNoEnvList = c.showNoEnvList;
+        quorra_test::WriteProgramFolder(dir.path());  // its start-up file keeps the flag
+        if (c.withLab) {
+            QDir(dir.path()).mkpath("Preferences/lab");
+            quorra_test::CountGroupsWithinBanks();
+            ASSERT_EQ(SaveEnvironmentFile(g_bufferTable, g_scanSettings, "lab", ".env", 0), 0);
+        }
+        if (!c.defaultReadable)
+            QFile::remove(dir.path() + "/Preferences/default/Preferences.env");
+        for (const DialogReply& r : c.replies)
+            dialogs.QueueReply(r);
+        g_showNoEnvList = 0;
+        g_automationStart = c.automation;
+        g_viewOnly = c.viewOnlyStart ? 1 : 0;
+
+        EXPECT_EQ(StartupDataAndController(), c.result);
+
+        std::vector<int> modes;
+        for (const DialogRecord& d : dialogs.dialogs) {
+            ASSERT_EQ(d.kind, DialogKind::ListChooser);
+            modes.push_back(d.checkBoxShown ? 0 : 2);
+        }
+        EXPECT_EQ(modes, c.chooserModePrompts);
+        EXPECT_STREQ(g_settingsFileNames.preferenceSet, c.setAfter);
+        EXPECT_EQ(g_showNoEnvList, c.showNoEnvListAfter);
+        std::vector<std::string> texts;
+        for (const MessageBoxRequest& b : boxes.Boxes())
+            texts.push_back(b.text);
+        EXPECT_EQ(texts, c.messages);
+        g_controller = &g_nullController;
+        g_automationStart = 0;
+        g_showNoEnvList = 0;
+        g_viewOnly = 0;
+        g_viewMode = 0;
+        FreeBufferMemory();
+    }
+}
+
+TEST(StartupDataAndController, NoPreferenceSetFolderEndsStartup)
+{
+    quorra_test::EnsureWidgetsApp();
+    TestMessageService boxes;
+    ScopedMessageService scopedBoxes(boxes);
+    TestDialogService dialogs;
+    ScopedDialogService scopedDialogs(dialogs);
+    QTemporaryDir dir;
+    g_showNoEnvList = 0;
+    quorra_test::WriteProgramFolder(dir.path());
+    QDir(dir.path() + "/Preferences").removeRecursively();
+
+    EXPECT_EQ(StartupDataAndController(), 0);
+
+    EXPECT_TRUE(dialogs.dialogs.empty());  // an empty list ends the chooser at once
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    EXPECT_EQ(boxes.Boxes()[0].text, "Aborting program.\nUnable to locate the folder containing the Preferences files.");
+    g_controller = &g_nullController;
+    g_viewMode = 0;
+    FreeBufferMemory();
 }

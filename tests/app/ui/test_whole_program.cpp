@@ -126,11 +126,12 @@ TEST_F(WholeProgram, StartsInOrderOnTheSimulatedControllerAndRunsItsWorker)
         // data and controller start-up
         "settings file names", "data folder", "marker pixels", "compositions", "temporary and FFT data",
         "scan control and servo frames", "bitmap header", "fonts", "startup file", "detecting controller",
-        "controller definition", "current controller", "connect", "stored points", "preference file",
+        "controller definition", "current controller", "connect", "old preference files",
+        "preference set choice", "stored points", "preference file",
         "display active", "preferences",
         // preference start-up
         "microscope definition", "scan areas", "derived fields", "sample memory", "controller parameters",
-        "buffer tabs", "window compositions", "microscope mode",
+        "buffer tabs", "window compositions", "colour file", "microscope mode",
         "window positions", "stage 2", "controller state", "recent files", "readme", "timers", "refresh",
         "update offer", "tool windows", "end", "worker thread"};
     EXPECT_EQ(inst.Lines("STEP"), expected);
