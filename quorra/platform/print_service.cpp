@@ -231,6 +231,7 @@ bool TestPrintService::RunPrintDialog(PrintDialogRecord& record)
     record.device = OpenPrinter(dialogPrinter, &settings);
     if (!record.device)
         return false;
+    record.printerName = dialogPrinter;
     record.settings = settings;
     return true;
 }

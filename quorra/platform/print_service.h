@@ -92,6 +92,7 @@ private:
 // printer was chosen) and the device context of the current job.
 struct PrintDialogRecord {
     WindowHandle owner = nullptr;
+    std::string printerName;  // the chosen printer, offered first by the next dialog
     std::optional<PrinterSettings> settings;
     std::unique_ptr<PrintDevice> device;
     bool noPageNumbers = true;

@@ -39,6 +39,8 @@ bool QtPrintService::RunPrintDialog(PrintDialogRecord& record)
 {
     record.device.reset();
     auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    if (!record.printerName.empty())
+        printer->setPrinterName(QString::fromLocal8Bit(record.printerName.c_str()));
     if (record.settings)
         printer->setPageLayout(PageLayoutFromSettings(*record.settings));
     printer->setCopyCount(record.copies);
@@ -51,6 +53,7 @@ bool QtPrintService::RunPrintDialog(PrintDialogRecord& record)
     dialog.setOptions(options);
     if (dialog.exec() != QDialog::Accepted)
         return false;
+    record.printerName = printer->printerName().toLocal8Bit().toStdString();
     record.settings = SettingsFromPageLayout(printer->pageLayout());
     record.device = std::make_unique<PrinterDevice>(std::move(printer));
     return true;
@@ -59,6 +62,8 @@ bool QtPrintService::RunPrintDialog(PrintDialogRecord& record)
 bool QtPrintService::RunPrintSetupDialog(PrintDialogRecord& record)
 {
     QPrinter printer(QPrinter::HighResolution);
+    if (!record.printerName.empty())
+        printer.setPrinterName(QString::fromLocal8Bit(record.printerName.c_str()));
     if (record.settings)
         printer.setPageLayout(PageLayoutFromSettings(*record.settings));
     QPageSetupDialog dialog(&printer, qobject_cast<QWidget*>(record.owner));

@@ -380,6 +380,7 @@ TEST_F(Printing, StartPrintJobReadsThePageAndStartsTheDocument)
     QWidget owner;
     EXPECT_EQ(StartPrintJob(g_printDlg, &owner), 1);
     EXPECT_EQ(g_printDlg.owner, &owner);
+    EXPECT_EQ(g_printDlg.printerName, "A4");
     ASSERT_NE(g_printDlg.device, nullptr);
     EXPECT_FLOAT_EQ(g_pageWidthInches, 11.6f);
     EXPECT_FLOAT_EQ(g_pageHeightInches, 8.23f);
