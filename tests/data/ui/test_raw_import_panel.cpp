@@ -1,6 +1,6 @@
-// The "Import Raw Data File" dialog on the offscreen platform: filters and start folder of the
-// request, the option panel filled as the dialog appears, the presets, and the options written
-// back when the dialog goes, even when it is cancelled.
+// The file dialogs on the offscreen platform: filters and start folder of a request, the chosen
+// paths, and the "Import Raw Data File" option panel, filled as the dialog appears, with its
+// presets and the options written back when the dialog goes, even when it is cancelled.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -10,6 +10,9 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QTemporaryDir>
+#include <QTimer>
+
+#include <fstream>
 
 #include "control/acquisition_timers.h"
 #include "data/raw_import.h"
@@ -81,6 +84,38 @@ TEST(RawImportDialog, PanelShowsEditsAndKeepsTheOptions)
     EXPECT_EQ(o.sixteenBits, 1);
     EXPECT_EQ(o.swapBytes, 0);
     g_acquisitionTimers.displayActive = 0;
+}
+
+TEST(RawImportDialog, RunningTheDialogGivesTheChosenPaths)
+{
+    EnsureApp();
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const std::string dir = QDir(folder.path()).canonicalPath().toStdString();
+    for (const char* name : {"a.STP", "b.stp", "c.txt"})
+        std::ofstream(dir + "/" + name) << "x";
+    FileDialogRequest request;
+    request.title = "Open Data File";
+    request.filters = {{"Data files(*.STP)", "*.STP"}, {"ASCII Data files(*.DAT)", "*.DAT"}};
+    request.initialFolder = dir;
+    request.multipleSelection = true;
+    QtFileDialogService service;
+
+    QTimer::singleShot(0, [] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        dialog->selectFile(QStringLiteral("\"a.STP\" \"b.stp\""));
+        static_cast<QDialog*>(dialog)->accept();
+    });
+    const FileDialogResult chosen = service.RunOpenFileDialog(request);
+    EXPECT_TRUE(chosen.accepted);
+    EXPECT_EQ(chosen.paths, (std::vector<std::string>{dir + "/a.STP", dir + "/b.stp"}));
+    EXPECT_EQ(chosen.filterIndex, 1);
+
+    QTimer::singleShot(0, [] { QApplication::activeModalWidget()->close(); });
+    const FileDialogResult cancelled = service.RunOpenFileDialog(request);
+    EXPECT_FALSE(cancelled.accepted);
+    EXPECT_TRUE(cancelled.paths.empty());
 }
 
 }  // namespace
