@@ -26,6 +26,8 @@
 #include "data/preference_file.h"
 #include "data/window_layout.h"
 #include "data/settings_names.h"
+#include "data/settings_io.h"
+#include "data/view_mode.h"
 #include "data/view_only_state.h"
 #include "platform/dialog_service.h"
 #include "platform/message_service.h"
@@ -484,4 +486,59 @@ TEST(MainFrame, ToolFramesAreLockedWithEveryOtherWindow)
     EnableAllWindows(0);
     EXPECT_EQ(f.dialogs.enableCalls, locked);
     SetMainFrameWindow(nullptr);
+}
+
+TEST(MainFrame, ViewToolKeepsTheImagesAndLiveToolBringsThemBack)
+{
+    quorra_test::EnsureWidgetsApp();
+    FrameFixture f;
+    RecordingController controller;
+    g_controller = &controller;
+    const QString folder = QString::fromLocal8Bit(g_programFolder);
+    quorra_test::CountGroupsWithinBanks();
+    g_bufferCount = 4;
+    for (int i = 0; i < MaxBuffers; ++i)
+        g_bufferTable[i]->samples_x = g_bufferTable[i]->samples_y = 16;
+    g_bufferTable[1]->Group_id = 0;  // groups {0, 1}, {2}, {3}
+    AllocateBufferMemory();
+    for (int s = 0; s < 256; ++s)
+        g_bufferTable[0]->samples[s] = static_cast<uint16_t>(7 * s);
+    StoreValidCount(*g_bufferTable[0], 256);
+    f.boxes.QueueAnswer(kIdYes);  // keep the data
+
+    f.frame.OnToolClick(38, {}, {});
+    EXPECT_EQ(g_viewOnly, 1);
+    EXPECT_EQ(g_keptTempFileCount, 1);
+    EXPECT_TRUE(QFileInfo::exists(folder + "templ0.STP"));
+    f.frame.OnToolClick(38, {}, {});  // already view-only: nothing is asked again
+    EXPECT_EQ(f.boxes.Boxes().size(), 1u);
+
+    // A file loaded while view-only replaces the samples.
+    std::fill(g_bufferTable[0]->samples, g_bufferTable[0]->samples + 256, 1);
+    QFile stray(folder + "templ0.ivs");
+    ASSERT_TRUE(stray.open(QIODevice::WriteOnly));
+    stray.close();
+    g_viewMode = 0;
+
+    f.frame.OnToolClick(39, {}, {});
+    EXPECT_EQ(g_viewOnly, 0);
+    ASSERT_EQ(LoadValidCount(*g_bufferTable[0]), 256);
+    for (int s = 0; s < 256; ++s)
+        ASSERT_EQ(g_bufferTable[0]->samples[s], static_cast<uint16_t>(7 * s)) << s;
+    EXPECT_FALSE(QFileInfo::exists(folder + "templ0.STP"));
+    EXPECT_FALSE(QFileInfo::exists(folder + "templ0.ivs"));
+    FreeBufferMemory();
+}
+
+TEST(MainFrame, SaveAsToolCreatesTheSetThatBecomesCurrent)
+{
+    quorra_test::EnsureWidgetsApp();
+    FrameFixture f;
+    DialogReply reply;
+    reply.typed = "lab";
+    f.dialogs.QueueReply(reply);
+    f.frame.OnToolClick(34, {}, {});
+    EXPECT_STREQ(g_settingsFileNames.preferenceSet, "lab");
+    EXPECT_TRUE(QFileInfo::exists(QString::fromLocal8Bit(g_programFolder) + "Preferences/lab/Preferences.env"));
+    CopyField(g_settingsFileNames.preferenceSet, "default");
 }

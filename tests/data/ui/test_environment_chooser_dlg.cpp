@@ -1,0 +1,85 @@
+// The chooser window on the offscreen platform: it shows what its logic gives and passes the
+// operator's selection, check box and OK back.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include <string>
+#include <vector>
+
+#include "data/ui/environment_chooser_dlg.h"
+
+namespace quorra::test {
+namespace {
+
+QApplication* EnsureChooserApp()
+{
+    if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance()))
+        return app;
+    static int argc = 1;
+    static char name[] = "data_tests_ui";
+    static char* argv[] = {name, nullptr};
+    return new QApplication(argc, argv);
+}
+
+// A chooser whose note names the last selection, recording the events it receives.
+class ScriptedChooser : public ListChooser {
+public:
+    std::string Title() const override { return "Tarvix"; }
+    std::string Prompt() const override { return "Pick one"; }
+    const std::vector<std::string>& Entries() const override { return entries; }
+    int Preselected() const override { return 1; }
+    std::string Note() const override { return note; }
+    bool CheckBoxShown() const override { return checkBox; }
+    void SelectionEnded(int index) override { note = "selected " + std::to_string(index); }
+    void CheckClicked(bool checked) override { checks.push_back(checked); }
+    void Ok(int index) override { oks.push_back(index); }
+
+    std::vector<std::string> entries{"Alice", "bob", "Default"};
+    std::string note = "This file is read only";
+    bool checkBox = true;
+    std::vector<bool> checks;
+    std::vector<int> oks;
+};
+
+TEST(EnvironmentChooserWindow, ShowsTheListAndReportsTheOperatorsChoice)
+{
+    EnsureChooserApp();
+    ScriptedChooser chooser;
+    CEnvironmentChooserDlg dlg(chooser);
+    EXPECT_EQ(dlg.windowTitle(), "Tarvix");
+    EXPECT_EQ(dlg.prompt()->text(), "Pick one");
+    ASSERT_EQ(dlg.setList()->count(), 3);
+    EXPECT_EQ(dlg.setList()->currentIndex(), 1);
+    EXPECT_EQ(dlg.note()->text(), "This file is read only");
+    EXPECT_TRUE(dlg.note()->isReadOnly());
+
+    dlg.setList()->setCurrentIndex(2);
+    Q_EMIT dlg.setList()->activated(2);
+    EXPECT_EQ(dlg.note()->text(), "selected 2");
+    dlg.dontShow()->click();
+    EXPECT_EQ(chooser.checks, std::vector<bool>{true});
+    dlg.findChild<QPushButton*>("1")->click();
+    EXPECT_EQ(chooser.oks, std::vector<int>{2});
+    EXPECT_EQ(dlg.result(), QDialog::Accepted);
+}
+
+TEST(EnvironmentChooserWindow, CheckBoxHiddenWhenTheModeHasNone)
+{
+    EnsureChooserApp();
+    ScriptedChooser chooser;
+    chooser.checkBox = false;
+    CEnvironmentChooserDlg dlg(chooser);
+    dlg.show();
+    EXPECT_FALSE(dlg.dontShow()->isVisible());
+    dlg.reject();  // closing without OK reports no choice
+    EXPECT_TRUE(chooser.oks.empty());
+}
+
+}  // namespace
+}  // namespace quorra::test
