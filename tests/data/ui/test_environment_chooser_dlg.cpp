@@ -12,20 +12,11 @@
 #include <string>
 #include <vector>
 
+#include "../../app/ui/ui_test_env.h"
 #include "data/ui/environment_chooser_dlg.h"
 
 namespace quorra::test {
 namespace {
-
-QApplication* EnsureChooserApp()
-{
-    if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance()))
-        return app;
-    static int argc = 1;
-    static char name[] = "data_tests_ui";
-    static char* argv[] = {name, nullptr};
-    return new QApplication(argc, argv);
-}
 
 // A chooser whose note names the last selection, recording the events it receives.
 class ScriptedChooser : public ListChooser {
@@ -49,7 +40,7 @@ public:
 
 TEST(EnvironmentChooserWindow, ShowsTheListAndReportsTheOperatorsChoice)
 {
-    EnsureChooserApp();
+    quorra_test::EnsureWidgetsApp();
     ScriptedChooser chooser;
     CEnvironmentChooserDlg dlg(chooser);
     EXPECT_EQ(dlg.windowTitle(), "Tarvix");
@@ -71,7 +62,7 @@ TEST(EnvironmentChooserWindow, ShowsTheListAndReportsTheOperatorsChoice)
 
 TEST(EnvironmentChooserWindow, CheckBoxHiddenWhenTheModeHasNone)
 {
-    EnsureChooserApp();
+    quorra_test::EnsureWidgetsApp();
     ScriptedChooser chooser;
     chooser.checkBox = false;
     CEnvironmentChooserDlg dlg(chooser);
