@@ -360,11 +360,17 @@ void CMainFrameDlg::ToggleWindow(QWidget* window)
     KeepWindowsOnDesktop();
 }
 
-void CMainFrameDlg::OnToolClick(int id, const QString&, const QString&)
+void CMainFrameDlg::OnToolClick(int id, const QString& caption, const QString&)
 {
     if (!theApp.m_startupComplete)
         return;
-    RunCommand(CommandForTool(id));
+    const MainCommand command = CommandForTool(id);
+    // A preference-set entry carries the set's folder name as its caption.
+    if (command == MainCommand::PreferenceSetEntry) {
+        SwitchPreferenceFile(caption.toLocal8Bit().constData());
+        return;
+    }
+    RunCommand(command);
 }
 
 void CMainFrameDlg::RunCommand(MainCommand command)

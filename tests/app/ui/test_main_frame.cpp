@@ -530,15 +530,20 @@ TEST(MainFrame, ViewToolKeepsTheImagesAndLiveToolBringsThemBack)
     FreeBufferMemory();
 }
 
-TEST(MainFrame, SaveAsToolCreatesTheSetThatBecomesCurrent)
+TEST(MainFrame, SaveAsToolCreatesTheSetThatBecomesCurrentAndTheSetEntrySwitchesBack)
 {
     quorra_test::EnsureWidgetsApp();
     FrameFixture f;
+    quorra_test::CountGroupsWithinBanks();
     DialogReply reply;
     reply.typed = "lab";
     f.dialogs.QueueReply(reply);
     f.frame.OnToolClick(34, {}, {});
     EXPECT_STREQ(g_settingsFileNames.preferenceSet, "lab");
     EXPECT_TRUE(QFileInfo::exists(QString::fromLocal8Bit(g_programFolder) + "Preferences/lab/Preferences.env"));
-    CopyField(g_settingsFileNames.preferenceSet, "default");
+
+    f.frame.OnToolClick(20001, "default", "ENV1");
+    EXPECT_STREQ(g_settingsFileNames.preferenceSet, "default");
+    EXPECT_TRUE(f.boxes.Boxes().empty());
+    FreeBufferMemory();
 }
