@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstring>
 #include <string>
+#include <thread>
 
 #include "../data/buffer_test_support.h"
 #include "app/gdi_primitives.h"
@@ -218,7 +219,8 @@ std::pair<int, int> DrawnRows(const QImage& image, int x, int top, int bottom)
   return {first, last};
 }
 
-TEST_F(TileTest, LiveLinesAppearFromTheTopDownwardAndFromTheBottomUpward)
+// Buffer 0 alone, scanning into a 200 x 200 tile at (100, 400), with the work blocks of the display.
+void SetUpScanningBuffer(BufferRecord& r)
 {
   ASSERT_TRUE(AllocateDisplayPixels());
   ASSERT_TRUE(AllocateDisplayBitmapInfo());
@@ -227,11 +229,16 @@ TEST_F(TileTest, LiveLinesAppearFromTheTopDownwardAndFromTheBottomUpward)
   ASSERT_EQ(AllocateBufferMemory(), 1);
   ShowWindow(0, 100, 400, 200, 200);
   MarkBuffersOnScreen(0, 0);
-  BufferRecord& r = Buffer(0);
   r.length_x = r.length_y = 10.0f;
   r.controller_enabled = 1;
   r.frame_complete = 0;
   for (int i = 0; i < r.samples_x * r.samples_y; ++i) r.samples[i] = static_cast<uint16_t>(i * 7);
+}
+
+TEST_F(TileTest, LiveLinesAppearFromTheTopDownwardAndFromTheBottomUpward)
+{
+  BufferRecord& r = Buffer(0);
+  ASSERT_NO_FATAL_FAILURE(SetUpScanningBuffer(r));
   const int quarter = r.samples_x * r.samples_y / 4;
 
   for (int direction : {1, 0}) {
@@ -255,6 +262,36 @@ TEST_F(TileTest, LiveLinesAppearFromTheTopDownwardAndFromTheBottomUpward)
     DrawAcquiredLines();
     EXPECT_EQ(g_screenBitmap.image, before);
   }
+}
+
+TEST_F(TileTest, LiveLinesDrawnOnTheWorkerWhileTheWindowShowsThePicture)
+{
+  BufferRecord& r = Buffer(0);
+  ASSERT_NO_FATAL_FAILURE(SetUpScanningBuffer(r));
+  RedrawBufferTile(0, 0);  // the empty tile
+  std::atomic<int> requests{0};
+  g_screenBitmap.changed = [&] { ++requests; };
+  const int total = r.samples_x * r.samples_y;
+  std::atomic<bool> done{false};
+  std::thread worker([&] {
+    for (int k = 1; k <= 8; ++k) {
+      StoreValidCount(r, total * k / 8);
+      DrawAcquiredLines();
+    }
+    done = true;
+  });
+  // The window's paint copies the picture meanwhile, under the picture's lock (the sanitizer
+  // build with threads checks that the two never meet).
+  QImage shown;
+  while (!done) {
+    std::lock_guard<std::mutex> guard(g_screenBitmap.lock);
+    shown = g_screenBitmap.image.copy(100, 200, 201, 201);
+  }
+  worker.join();
+  g_screenBitmap.changed = nullptr;
+  EXPECT_EQ(requests.load(), 8);
+  EXPECT_EQ(std::atomic_ref<int32_t>(r.drawn_count).load(), total);
+  EXPECT_EQ(DrawnRows(g_screenBitmap.image, 200, 200, 400), std::make_pair(201, 398));
 }
 
 TEST_F(TileTest, NameLinesNumberTheBuffersOfAGroup)
