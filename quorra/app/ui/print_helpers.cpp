@@ -117,7 +117,7 @@ void PrintWindowArea(WindowHandle window, QPainter* printerDC, uint8_t* bitmapIn
                      int y1, int x2, int y2, uint8_t* pixels, float scaleX, float scaleY, int asDib, float left,
                      float top, float width)
 {
-    // Even sizes, as the printer drivers the layouts were made on needed them.
+    // The lowest bit of width and height is cleared: a one-pixel area prints nothing.
     const int w = (x2 - x1) & ~1;
     const int h = (y2 - y1) & ~1;
     if (w <= 0 || h <= 0)
