@@ -75,9 +75,6 @@ int32_t DialogNumber(const std::string& text)
     size_t i = 0;
     while (i < text.size() && text[i] == ' ')
         ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == '-' || text[i] == '+'))
-        negative = text[i++] == '-';
     const size_t digits = i;
     int64_t value = 0;
     for (; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); ++i) {
@@ -91,7 +88,7 @@ int32_t DialogNumber(const std::string& text)
         ++i;
     if (i != text.size())
         return 0;
-    return static_cast<int32_t>(negative ? -value : value);
+    return static_cast<int32_t>(value);
 }
 
 RawSizing SizeRawImage(int64_t fileLength, RawImportOptions& options, int& images)

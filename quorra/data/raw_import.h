@@ -58,8 +58,8 @@ void FillRawImportControls(const RawImportOptions& options, RawImportControls& c
 void ApplyRawImportPreset(int layout, RawImportControls& controls, RawImportOptions& options);
 // Every option from the controls, as the panel closes (OK and Cancel alike).
 void ReadRawImportControls(const RawImportControls& controls, RawImportOptions& options);
-// A number typed into an edit: optional blanks and sign, decimal digits, optional blanks; any
-// other text reads as 0.
+// A number typed into an edit: optional blanks, decimal digits, optional blanks; any other text,
+// a sign included, reads as 0 (sizes and header lengths are never negative).
 int32_t DialogNumber(const std::string& text);
 
 // The image size of a raw file of `fileLength` bytes. With automatic resolution the square side

@@ -582,7 +582,7 @@ TEST(RawImportPanelLogic, FillPresetsAndReadBack)
     struct Number {
         const char* text;
         int32_t value;
-    } numbers[] = {{"512", 512}, {"  64 ", 64}, {"-3", -3}, {"", 0}, {"abc", 0}, {"1 2", 0}, {"99999999999", 0}};
+    } numbers[] = {{"512", 512}, {"  64 ", 64}, {"-3", 0}, {"", 0}, {"abc", 0}, {"1 2", 0}, {"99999999999", 0}};
     for (const Number& n : numbers)
         EXPECT_EQ(DialogNumber(n.text), n.value) << n.text;
 }
