@@ -19,7 +19,8 @@ namespace quorra {
 
 float g_pageWidthInches = 8.0f;
 float g_pageHeightInches = 10.0f;
-PrintLayout g_printLayout;
+// The start values of the image window's page layout: one inch in, 6.5 inches wide.
+PrintLayout g_printLayout{1.0f, 1.0f, 6.5f};
 PrintDialogRecord g_printDlg;
 const QImage* g_printSourceDC = nullptr;
 PrintSelection g_printSelection;

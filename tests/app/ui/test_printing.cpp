@@ -40,6 +40,20 @@ TestPrinter LetterPrinter(const std::string& name = "Letter printer")
     return p;
 }
 
+// The image window's 1280 x 1024 picture (a null image removes it).
+void SetScreenPicture(const QImage& image)
+{
+    std::lock_guard<std::mutex> guard(g_screenBitmap.lock);
+    g_screenBitmap.image = image;
+}
+
+QImage RedScreenPicture()
+{
+    QImage image(kScreenWidth, kScreenHeight, QImage::Format_RGB32);
+    image.fill(kRed);
+    return image;
+}
+
 bool IsRed(const QImage& page, int x, int y) { return page.pixel(x, y) == kRed; }
 
 // The page is red over `area` (its corners) and not beyond it (just outside the middle of each
@@ -465,18 +479,11 @@ TEST_F(Printing, ScheduledWindowPrintsAtTheNextTick)
 TEST_F(Printing, SelectedAreaStopsAtThePicturesEdge)
 {
     printers_.AddPrinter(LetterPrinter());
-    {
-        std::lock_guard<std::mutex> guard(g_screenBitmap.lock);
-        g_screenBitmap.image = QImage(kScreenWidth, kScreenHeight, QImage::Format_RGB32);
-        g_screenBitmap.image.fill(kRed);
-    }
+    SetScreenPicture(RedScreenPicture());
     g_printSelection = PrintSelection{1200, 0, 1400, 100};
     ASSERT_EQ(StartPrintJob(g_printDlg, &bufferWindow_), 1);
     EXPECT_EQ(PrintSelectedArea(g_printDlg, &bufferWindow_, 1.0f, 2.0f, 1.0f), 1);
-    {
-        std::lock_guard<std::mutex> guard(g_screenBitmap.lock);
-        g_screenBitmap.image = QImage();
-    }
+    SetScreenPicture(QImage());
     EXPECT_FLOAT_EQ(g_printLayout.left, 1.0f);
     EXPECT_FLOAT_EQ(g_printLayout.top, 2.0f);
     EXPECT_FLOAT_EQ(g_printLayout.width, 1.0f);
@@ -491,6 +498,23 @@ TEST_F(Printing, SelectedAreaStopsAtThePicturesEdge)
     EXPECT_EQ(PrintSelectedArea(g_printDlg, &bufferWindow_, 1.0f, 2.0f, 1.0f), 0);
     EXPECT_EQ(BoxTexts(), std::vector<std::string>{"PRINTPAGE: no hdc"});
     EXPECT_EQ(Log().pages.size(), 1u);
+}
+
+// The image window's pending print is its framed area at the current page layout (at first one
+// inch in and 6.5 inches wide).
+TEST_F(Printing, ScheduledImageWindowPrintsItsFramedArea)
+{
+    printers_.AddPrinter(LetterPrinter());
+    SetScreenPicture(RedScreenPicture());
+    g_printSelection = PrintSelection{0, 0, 640, 512};
+    g_printLayout = PrintLayout{1.0f, 1.0f, 6.5f};
+    EXPECT_EQ(SchedulePrintWindow(&bufferWindow_), 1);
+    EXPECT_TRUE(PrintPendingWindow());
+    SetScreenPicture(QImage());
+    g_printSelection = PrintSelection{};
+    ASSERT_EQ(Log().pages.size(), 1u);
+    // 100 printer pixels per inch: from (100, 100), 650 x 520.
+    ExpectRedArea(Log().pages[0], QRect(QPoint(100, 100), QPoint(749, 619)), 1);
 }
 
 // The printed page shows the tiles as the screen shows them: a uniform 200 x 200 tile in window 0
@@ -678,17 +702,11 @@ TEST_F(PageLayout, PrintCommands)
     ExpectRedArea(Log().pages[0], QRect(QPoint(100, 100), QPoint(749, 619)));
 
     // Any other command prints the framed area of the image window's picture.
-    {
-        std::lock_guard<std::mutex> guard(g_screenBitmap.lock);
-        g_screenBitmap.image = picture_;
-    }
+    SetScreenPicture(picture_);
     TileOverlays().drawToolOverlay = nullptr;
     dialog().m_command = 32789;
     dialog().OnToolClick(kLayoutPrintTool);
-    {
-        std::lock_guard<std::mutex> guard(g_screenBitmap.lock);
-        g_screenBitmap.image = QImage();
-    }
+    SetScreenPicture(QImage());
     ASSERT_EQ(Log().pages.size(), 2u);
     ExpectRedArea(Log().pages[1], QRect(QPoint(100, 100), QPoint(749, 619)), 1);
     EXPECT_TRUE(BoxTexts().empty());
