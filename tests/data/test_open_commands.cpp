@@ -322,12 +322,19 @@ TEST_F(OpenCommandTest, RawImportSizesAndDecodes)
     RawImportOptions digitalInst = autoWords;
     digitalInst.layout = 1;
     digitalInst.skipBytes = 8192;
+    RawImportOptions text64 = bytes64;
+    text64.ascii = 1;
+    text64.skipBytes = 0;
+    std::string textFile;
+    for (int i = 0; i < 64 * 64; ++i)
+        textFile += std::to_string(i + 300) + "\r\n";
     std::string byteFile(10, '\xEE');
     for (int i = 0; i < 64 * 64; ++i)
         byteFile += static_cast<char>(i & 0xFF);
     const Case cases[] = {
         {"auto resolution 16 bits", RawWords(0, 64 * 64), autoWords, 64, {0, 1, 2}, {}},
         {"8 bits after a header", byteFile, bytes64, 64, {0, 1, 2}, {}},
+        {"decimal text", textFile, text64, 64, {300, 301, 302}, {}},
         {"swapped bytes", RawWords(0, 64 * 64, true), swapped, 64, {0, 1, 2}, {}},
         {"signed values offset", RawWords(0, 64 * 64), signedWords, 64, {32768, 32769, 32770}, {}},
         {"two images after the preset header", RawWords(8192, 2 * 64 * 64), digitalInst, 64, {0, 1, 2},
