@@ -22,6 +22,7 @@
 #include "display/ui/print_layout_dlg.h"
 #include "platform/message_service.h"
 #include "platform/print_service.h"
+#include "platform/ui/qt_print_service.h"
 #include "ui_test_env.h"
 
 using namespace quorra;
@@ -38,6 +39,22 @@ TestPrinter LetterPrinter(const std::string& name = "Letter printer")
     p.name = name;
     p.settings.paperSize = kPaperLetter;
     return p;
+}
+
+// The bytes of a one-page PDF file of the print job "stm image".
+QByteArray ReadStmImagePdf(const QString& path)
+{
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+    const QByteArray bytes = file.readAll();
+    EXPECT_TRUE(bytes.startsWith("%PDF"));
+    // The document name is the title, in UTF-16 with its byte-order mark.
+    QByteArray title("\xFE\xFF");
+    for (QChar c : QStringLiteral("stm image"))
+        title.append(char(c.unicode() >> 8)).append(char(c.unicode() & 0xFF));
+    EXPECT_TRUE(bytes.contains("/Title (" + title + ")"));
+    EXPECT_EQ(bytes.count("/Type /Page\n") + bytes.count("/Type /Page "), 1);
+    return bytes;
 }
 
 // The image window's 1280 x 1024 picture (a null image removes it).
@@ -295,16 +312,7 @@ TEST_F(Printing, DefaultPrinterWritesARealPdfPage)
     printers_.AddPrinter(pdf);
     PrintImageToDefaultPrinter();
 
-    QFile file(QString::fromStdString(pdf.pdfPath));
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    const QByteArray bytes = file.readAll();
-    EXPECT_TRUE(bytes.startsWith("%PDF"));
-    // The document name is the title, in UTF-16 with its byte-order mark.
-    QByteArray title("\xFE\xFF");
-    for (QChar c : QStringLiteral("stm image"))
-        title.append(char(c.unicode() >> 8)).append(char(c.unicode() & 0xFF));
-    EXPECT_TRUE(bytes.contains("/Title (" + title + ")"));
-    EXPECT_EQ(bytes.count("/Type /Page\n") + bytes.count("/Type /Page "), 1);
+    const QByteArray bytes = ReadStmImagePdf(QString::fromStdString(pdf.pdfPath));
     EXPECT_EQ(Log().documentsEnded, 1);
     EXPECT_EQ(Log().devicesOpen, 0);
 
@@ -319,6 +327,23 @@ TEST_F(Printing, DefaultPrinterWritesARealPdfPage)
     QFile blankFile(QString::fromStdString(blank.pdfPath));
     ASSERT_TRUE(blankFile.open(QIODevice::ReadOnly));
     EXPECT_GT(bytes.size(), blankFile.size());
+}
+
+// The program's own back-end: QUORRA_TEST_PRINTER makes a PDF file the default printer.
+TEST_F(Printing, QtBackEndPrintsToTheTestPrinterFile)
+{
+    QTemporaryDir dir;
+    const QString path = dir.path() + "/qt.pdf";
+    qputenv("QUORRA_TEST_PRINTER", path.toLocal8Bit());
+    {
+        QtPrintService qtPrinters;
+        ScopedPrintService scoped(qtPrinters);
+        EXPECT_EQ(qtPrinters.DefaultPrinterName(), path.toStdString());
+        PrintImageToDefaultPrinter();
+    }
+    qunsetenv("QUORRA_TEST_PRINTER");
+    ReadStmImagePdf(path);
+    EXPECT_TRUE(BoxTexts().empty());
 }
 
 // A window of 800 x 1000 pixels on an 8 x 10 inch page is 100 window pixels per inch; with one
