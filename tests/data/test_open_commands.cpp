@@ -221,11 +221,14 @@ TEST_F(OpenCommandTest, MissingFilesAreReported)
         EXPECT_EQ(OpenDataFileCommand(kLoadDataCommand, nullptr, nullptr), 0);
         EXPECT_EQ(BoxTexts(), std::vector<std::string>{"file not found"}) << name;
     }
+    // Entering the view-only state empties the names; the current one survives to name the file.
     boxes_.Clear();
+    g_viewOnly = 0;
     g_currentBuffer = 2;
     CopyText(Buffer(2).buffername, "scan");
     EXPECT_EQ(OpenDataFileCommand(kLoadDataCommand, nullptr, nullptr), 0);
-    EXPECT_TRUE(BoxTexts().empty());
+    EXPECT_EQ(g_viewOnly, 1);
+    EXPECT_TRUE(BoxTexts().empty()) << BoxTexts().front();
     EXPECT_EQ(Buffer(2).samples[0], 42);
 }
 
