@@ -1,5 +1,7 @@
 #include "app/command_line.h"
 
+#include <QDir>
+
 namespace quorra {
 
 namespace {
@@ -28,6 +30,10 @@ CommandLineInfo ParseCommandLine(const QStringList& arguments)
         else if (info.fileName.isEmpty() && !arg.startsWith(QLatin1Char('-')))
             info.fileName = arg;
     }
+    // The desktop hands over full paths; a path typed relative to a shell's folder is made full
+    // here, because the running copy that opens it, and start-up itself, work in other folders.
+    if (!info.fileName.isEmpty() && QDir::isRelativePath(info.fileName))
+        info.fileName = QDir::current().absoluteFilePath(info.fileName);
     if (!info.fileName.isEmpty())
         info.command = print ? ShellCommand::FilePrint : ShellCommand::FileOpen;
     return info;

@@ -1,3 +1,4 @@
+#include <QDir>
 #include <gtest/gtest.h>
 
 #include "app/command_line.h"
@@ -21,7 +22,10 @@ TEST(CommandLine, FileOpenPrintAndAutomationSwitches)
     for (const Case& c : cases) {
         const CommandLineInfo info = ParseCommandLine(c.args);
         EXPECT_EQ(info.command, c.command) << c.args.join(' ').toStdString();
-        EXPECT_EQ(info.fileName, QString(c.file)) << c.args.join(' ').toStdString();
+        // Relative paths come out full, from the folder the program was started in.
+        const QString expected = QDir::isRelativePath(c.file) && *c.file ? QDir::current().absoluteFilePath(c.file)
+                                                                         : QString(c.file);
+        EXPECT_EQ(info.fileName, expected) << c.args.join(' ').toStdString();
         EXPECT_EQ(info.embedding, c.embedding);
         EXPECT_EQ(info.automation, c.automation);
     }

@@ -23,6 +23,7 @@
 #include "app/shell_state.h"
 #include "app/startup_trace.h"
 #include "app/ui/browser_dlg.h"
+#include "app/ui/image_printing.h"
 #include "app/ui/main_frame.h"
 #include "app/ui/startup.h"
 #include "app/ui/ui_services.h"
@@ -36,6 +37,8 @@
 #include "data/buffer_banks.h"
 #include "data/buffer_window_utils.h"
 #include "data/controller_definition.h"
+#include "data/open_commands.h"
+#include "data/view_mode.h"
 #include "data/deferred_action.h"
 #include "data/microscope_file.h"
 #include "data/settings_names.h"
@@ -157,6 +160,22 @@ const TestLog& Log()
     return log;
 }
 
+// A data file named on the command line or handed over by a second start goes through the image
+// window's open command and, with the print switch, onto the default printer.
+void InstallDataFileOpeners()
+{
+    g_dataFileOpeners.openImage = [](const QString& path) {
+        const int result =
+            OpenDataFileCommand(kOpenDataCommand, g_displayWindows.bufferWindowDlg, path.toLocal8Bit().constData());
+        const BufferRecord& first = *g_bufferTable[g_currentBuffer];
+        Log().Write(QStringLiteral("OPEN"), QStringLiteral("%1 %2 %3")
+                                                .arg(result)
+                                                .arg(QString::fromLocal8Bit(first.buffername))
+                                                .arg(first.valid_count));
+    };
+    g_dataFileOpeners.printImage = [] { PrintImageToDefaultPrinter(); };
+}
+
 class UnattendedMessageService : public MessageService {
 public:
     int Show(const MessageBoxRequest& request) override
@@ -275,6 +294,7 @@ bool CMainApp::InitInstance(const QStringList& arguments)
     else
         InstallScannerListWindow(frame);
     InstallShellHooks();
+    InstallDataFileOpeners();
     // Maximised over the whole screen, also where no window manager maximises it.
     if (QScreen* screen = frame->screen())
         frame->setGeometry(screen->availableGeometry());
@@ -372,6 +392,8 @@ bool CMainApp::InitInstance(const QStringList& arguments)
 
     TraceStartupStep("stage 2");
     g_startupStage = 2;
+    if (!g_viewOnly)
+        EnableScanControls(1);
     RedrawBufferWindow(g_currentBuffer, 1, 1);
 
     TraceStartupStep("controller state");
@@ -412,6 +434,11 @@ bool CMainApp::InitInstance(const QStringList& arguments)
         return true;
 
     TraceStartupStep("tool windows");
+    EnableToolWindows(1);
+    // Without a controller the program starts in the view-only state, with the live settings put
+    // aside as when the operator chooses View.
+    if (g_viewMode.load() && !g_viewOnly)
+        EnterViewMode();
     g_corvan2Electronics = g_approachParameters[0].values[7] == 1.0f ? 1 : 0;
 
     TraceStartupStep("end");

@@ -1,7 +1,9 @@
 #include "app/ui/ui_services.h"
 
 #include "app/app_windows.h"
+#include "data/ui/raw_import_panel.h"
 #include "platform/ui/qt_dialog_service.h"
+#include "platform/ui/qt_file_dialog_service.h"
 #include "platform/ui/qt_message_service.h"
 #include "platform/ui/qt_print_service.h"
 
@@ -12,9 +14,12 @@ void InstallUiServices(QWidget* mainWindow)
     static QtMessageService messageService;
     static QtDialogService dialogService;
     static QtPrintService printService;
+    static QtFileDialogService fileDialogService;
     InstallMessageService(&messageService);
     InstallDialogService(&dialogService);
     InstallPrintService(&printService);
+    InstallFileDialogService(&fileDialogService);
+    RegisterRawImportPanel();
     if (!mainWindow)
         return;
     dialogService.SetDialogOwner(mainWindow);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -29,6 +30,7 @@ struct Installation {
     QString folder = root.path() + "/Tarvix";
     QString log = root.path() + "/log.txt";
     QString instance = QStringLiteral("quorra-wp-%1-%2").arg(QCoreApplication::applicationPid()).arg(quintptr(this));
+    QProcessEnvironment extra;  // further variables of this installation's starts
 
     explicit Installation(const quorra_test::ProgramFolderOptions& options = {})
     {
@@ -45,6 +47,7 @@ struct Installation {
         env.insert("XDG_CONFIG_DIRS", root.path() + "/machine");
         env.insert("QUORRA_INSTANCE_NAME", instance);
         env.insert("QUORRA_TEST_LOG", logFile);
+        env.insert(extra);
         return env;
     }
 
@@ -331,4 +334,55 @@ TEST_F(WholeProgram, CloseRequestRunsTheExitSequenceAndReleasesEverything)
     EXPECT_TRUE(QFileInfo::exists(folder + "Readme Files/ReadMe.htm"));
     QSettings profile(inst.root.path() + "/user/Veltrane Corp/quorra.ini", QSettings::IniFormat);
     EXPECT_EQ(profile.value("quorra2002/InitialDir").toString(), folder);
+}
+
+TEST_F(WholeProgram, HandedOverImageFileIsOpenedByTheViewOnlyCopy)
+{
+    // Without its USB device the running copy is in VIEW mode and so in the view-only state.
+    Installation inst({3, true, true, true});
+    const QString file = inst.root.path() + "/Run 3/scan.STP";
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(file).path()));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(QUORRA_TEST_DATA_DIR "/../data/datafiles/one_file_binary.STP"), file));
+    QProcess first;
+    inst.Start(first);
+    ASSERT_TRUE(inst.WaitFor("TITLE"));
+
+    QProcess second;
+    inst.Start(second, {file}, inst.root.path() + "/second.txt");
+    ASSERT_TRUE(second.waitForFinished(10000));
+    ASSERT_TRUE(inst.WaitFor("OPEN", 10000));
+    const QStringList opened = inst.Lines("OPEN").first().split(' ');
+    ASSERT_GE(opened.size(), 4);
+    EXPECT_EQ(opened.first(), "0");
+    EXPECT_EQ(opened.mid(1, opened.size() - 2).join(' '), "gold(111) topography");
+    EXPECT_GT(opened.last().toInt(), 0);  // samples loaded into the current buffer
+    EXPECT_TRUE(inst.Lines("BOX").filter("Please switch to VIEW mode").isEmpty());
+    Stop(first);
+}
+
+TEST_F(WholeProgram, PrintStartPrintsTheImageOnTheDefaultPrinterAndEnds)
+{
+    Installation inst;
+    const QString file = inst.root.path() + "/scan.STP";
+    ASSERT_TRUE(QFile::copy(QStringLiteral(QUORRA_TEST_DATA_DIR "/../data/datafiles/one_file_binary.STP"), file));
+    const QString pdf = inst.root.path() + "/printed.pdf";
+    inst.extra.insert("QUORRA_TEST_PRINTER", pdf);
+    {
+        // A start from the desktop has left the program folder in the profile.
+        QSettings profile(inst.root.path() + "/user/Veltrane Corp/quorra.ini", QSettings::IniFormat);
+        profile.setValue("quorra2002/InitialDir", inst.folder + "/");
+    }
+    QProcess p;
+    inst.Start(p, {"/p", file});
+    // The start prints, then leaves through the exit sequence on the first timer tick; no worker runs.
+    ASSERT_TRUE(p.waitForFinished(30000));
+    EXPECT_EQ(p.exitCode(), 0);
+    EXPECT_FALSE(inst.Lines("STEP").contains("worker thread"));
+    ASSERT_EQ(inst.Lines("OPEN").size(), 1);
+    EXPECT_TRUE(inst.Lines("OPEN").first().startsWith("0 gold(111) topography "));
+    QFile printed(pdf);
+    ASSERT_TRUE(printed.open(QIODevice::ReadOnly));
+    const QByteArray bytes = printed.readAll();
+    EXPECT_TRUE(bytes.startsWith("%PDF"));
+    EXPECT_EQ(bytes.count("/Type /Page") - bytes.count("/Type /Pages"), 1);  // one page
 }
