@@ -1,0 +1,243 @@
+#include "data/acquired_data_saving.h"
+
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "app/app_windows.h"
+#include "app/group_names.h"
+#include "app/message_boxes.h"
+#include "app/text_helpers.h"
+#include "control/control_hooks.h"
+#include "control/controller_base.h"
+#include "control/controller_state.h"
+#include "data/buffer_banks.h"
+#include "data/buffer_window_utils.h"
+#include "data/data_file.h"
+#include "data/data_folder.h"
+#include "data/keyword_line.h"
+#include "data/startup_file.h"
+#include "display/tile_captions.h"
+#include "platform/file_dialog_service.h"
+
+namespace quorra {
+
+AutoSave g_autoSave;
+
+namespace {
+
+constexpr int kNameLimit = 63;  // buffername holds 64 bytes with its terminator
+
+// Spectroscopy grids and script-generated data exist only in the binary one-file form.
+bool NeedsOneFile(int32_t sourceMode) {
+  return sourceMode == 9 || sourceMode == 10 || sourceMode == 24 || sourceMode == 99;
+}
+
+std::string CutAtDot(const char* name) {
+  std::string base(name);
+  const size_t dot = base.find('.');
+  if (dot != std::string::npos) base.resize(dot);
+  return base;
+}
+
+bool OneFileForm() { return g_scanSettings.Combine_files && !g_scanSettings.save_split_once; }
+
+std::string DrivePart() {
+  std::string drive(g_dataFolder.drive);
+  if (drive.size() >= 2 && drive[0] == '\\' && drive[1] == ':') drive[1] = '\\';
+  return drive;
+}
+
+// The base names of the files the save writes: the group's name for one file, each member's
+// own name with its suffix for a split set.
+std::vector<std::string> SavedBaseNames(int first, int n) {
+  std::vector<std::string> names;
+  if (OneFileForm()) {
+    names.push_back(CutAtDot(g_bufferTable[first]->buffername));
+    return names;
+  }
+  for (int k = first; k < first + n; ++k) {
+    std::string name = CutAtDot(g_bufferTable[k]->buffername);
+    AppendGroupMemberSuffix(name, k, n);
+    names.push_back(name);
+  }
+  return names;
+}
+
+// The first existing file the save would overwrite, empty when there is none.
+std::string FirstExistingFile(int first, int n) {
+  const ScanSettings& s = g_scanSettings;
+  std::vector<const char*> extensions;
+  if (OneFileForm()) extensions = {s.SaveAsASCII ? ".dat" : ".stp"};
+  else if (s.SaveAsASCII) extensions = {".txt", ".dat"};
+  else extensions = {".stp", ".txt", ".std"};
+  const std::string folder = DrivePart() + g_dataFolder.directory;
+  for (const std::string& name : SavedBaseNames(first, n)) {
+    for (const char* extension : extensions) {
+      const std::string path = folder + name + extension;
+      if (FileExists(path)) return path;
+    }
+  }
+  return {};
+}
+
+void ReportWriteError(const std::string& name) {
+  const std::string text =
+      std::string("error writing ") + g_dataFolder.drive + " " + g_dataFolder.directory + " " + name;
+  ShowWarning(MainFrameWindow(), text.c_str());
+}
+
+// Writes the group in the form the settings ask; false after a reported failure.
+bool WriteGroup(int first, int n) {
+  ScanSettings& s = g_scanSettings;
+  if (OneFileForm()) {
+    int from = first, to = first + n - 1;
+    const char* name = g_bufferTable[first]->buffername;
+    const int ok = DataFileEngine(MainFrameWindow(), kSaveOneFile, from, to, false, false, g_bufferTable, s,
+                                  g_dataFolder.drive, g_dataFolder.directory, name, -1);
+    s.save_split_once = 0;
+    if (!ok) ReportWriteError(name);
+    return ok != 0;
+  }
+  const std::vector<std::string> names = SavedBaseNames(first, n);
+  for (int k = first; k < first + n; ++k) {
+    int from = k, to = k;
+    const std::string& name = names[k - first];
+    if (!DataFileEngine(MainFrameWindow(), kSaveSplitSet, from, to, false, false, g_bufferTable, s,
+                        g_dataFolder.drive, g_dataFolder.directory, name.c_str(), -1)) {
+      ReportWriteError(name);
+      return false;
+    }
+  }
+  return true;
+}
+
+void CopyName(char* target, const std::string& name) {
+  std::snprintf(target, kNameLimit + 1, "%s", name.c_str());
+}
+
+// The file name part of a chosen path.
+std::string FileTitle(const std::string& path) {
+  const size_t slash = path.find_last_of("/\\");
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+}  // namespace
+
+void RequestSave(int groupWise) {
+  ScanSettings& s = g_scanSettings;
+  if (s.SingleScan == 1) {
+    s.SingleScan = 0;
+    g_controller->DefineBoolParameter(3, 0);
+  }
+  int buffer = g_currentBuffer;
+  if (s.buffer_mode == 1) buffer = 0;
+  else if (groupWise) FindGroupFirstBuffer(g_currentBuffer, buffer);
+  g_autoSave.scheduled = 1;
+  g_autoSave.buffer = buffer;
+  CallHook(ControlHooks().bufferWindowToolStates);
+}
+
+void AppendGroupMemberSuffix(std::string& name, int buffer, int groupSize) {
+  if (groupSize <= 1) return;
+  char suffix[8];
+  std::snprintf(suffix, sizeof suffix, "'%d", (buffer % groupSize + 1) % 100);
+  name += suffix;
+}
+
+void SaveGroupToDataFile(int& nameAdvanced, int buffer, int incrementName) {
+  ScanSettings& s = g_scanSettings;
+  int first = buffer;
+  FindGroupFirstBuffer(buffer, first);
+  const int n = GetGroupSize(buffer);
+  if (NeedsOneFile(g_bufferTable[first]->source_mode) && (!s.Combine_files || s.SaveAsASCII || s.save_split_once)) {
+    ShowWarning(MainFrameWindow(), "SPS, FlexGrid and Script-generated data will be saved in binary ONE FILE format.");
+    s.Combine_files = 1;
+    s.SaveAsASCII = 0;
+    s.save_split_once = 0;
+  }
+  nameAdvanced = 0;
+  if (s.file_auto_nbr) PropagateGroupNames(g_bufferTable);
+
+  bool go = true;
+  for (;;) {
+    const std::string existing = FirstExistingFile(first, n);
+    if (existing.empty()) break;
+    const std::string question =
+        existing + " already exists!\nOverwrite old file(Yes), Assign new name(No) or Cancel ?";
+    const int answer = AskYesNoCancel(MainFrameWindow(), question.c_str());
+    if (answer == 6) break;
+    if (answer == 7 && SaveDataCommand(3, MainFrameWindow()) != 0) continue;
+    go = false;
+    break;
+  }
+  if (go && WriteGroup(first, n) && incrementName && s.file_auto_nbr) {
+    IncrementNameNumber(g_bufferTable[first]->buffername);
+    PropagateGroupNames(g_bufferTable);
+    nameAdvanced = 1;
+  }
+  DrawBufferCaption(buffer);
+  UpdateScanControlWindow();
+}
+
+int SaveDataCommand(int code, WindowHandle) {
+  ScanSettings& s = g_scanSettings;
+  if (code == 236 || code == 3) {
+    int first = g_currentBuffer;
+    FindGroupFirstBuffer(g_currentBuffer, first);
+    FileDialogRequest request;
+    request.owner = MainFrameWindow();
+    request.title = "Save As";
+    request.initialName = g_bufferTable[g_currentBuffer]->buffername;
+    request.initialFolder = std::string(g_dataFolder.drive) + g_dataFolder.directory;
+    request.mustExist = false;
+    if (NeedsOneFile(g_bufferTable[first]->source_mode)) {
+      request.filters = {{"Binary File(*.STP)", "*.STP"}};
+      request.filterIndex = 1;
+    } else {
+      request.filters = {{"Binary File(*.STP)", "*.STP"},
+                         {"Text File(*.DAT)", "*.DAT"},
+                         {"Split Binary(*.STD;*.TXT;*.STP)", "*.STD"},
+                         {"Split Text(*.DAT;*.TXT;*.STP)", "*.DAT"}};
+      request.filterIndex = (s.Combine_files ? 1 : 3) + (s.SaveAsASCII ? 1 : 0);
+    }
+    EnableToolWindows(false);
+    const FileDialogResult result = CurrentFileDialogService().RunOpenFileDialog(request);
+    EnableToolWindows(true);
+    // A cancelled dialog leaves every setting as it was.
+    if (!result.accepted || result.paths.empty()) return 0;
+
+    const int filter = request.filters.size() == 1 ? 1 : result.filterIndex;
+    s.SaveAsASCII = (filter == 2 || filter == 4) ? 1 : 0;
+    s.save_split_once = filter >= 3 ? 1 : 0;
+
+    const std::string& path = result.paths.front();
+    const std::string title = CutAtDot(FileTitle(path).substr(0, kNameLimit).c_str());
+    if (s.buffer_mode != 0) {
+      CopyName(g_bufferTable[g_currentBuffer]->buffername, title);
+    } else {
+      const int32_t group = g_bufferTable[g_currentBuffer]->Group_id;
+      for (int i = first; i < LoadBufferCount() && g_bufferTable[i]->Group_id == group; ++i)
+        CopyName(g_bufferTable[i]->buffername, title);
+    }
+    SplitDataFolder(path.c_str(), g_dataFolder);
+    FixDriveLetter();
+    UpdateScanControlWindow();
+    if (code == 3) return 1;
+  }
+  if (g_autoSave.scheduled) return 1;
+  if (LoadScanning() == 1) {
+    RequestSave(1);
+  } else {
+    int nameAdvanced = 0;
+    SaveGroupToDataFile(nameAdvanced, g_currentBuffer, 1);
+  }
+  return 1;
+}
+
+int ConfirmOverwrite(const char* path) {
+  const std::string question = std::string(path) + " already exists! Overwrite ?";
+  return AskYesNo(MainFrameWindow(), question.c_str());
+}
+
+}  // namespace quorra

@@ -1,0 +1,31 @@
+#pragma once
+// The user's save operations on acquired data: a group saved under its buffer name in the data
+// folder, the overwrite question, numbered names, the "Save As" dialog with its four file forms
+// and the save scheduled for the end of the running frame.
+#include <cstdint>
+#include <string>
+
+#include "platform/window_handle.h"
+
+namespace quorra {
+
+// A save scheduled for the end of the frame and the buffer whose group it saves.
+struct AutoSave {
+  int32_t scheduled = 0;
+  int32_t buffer = 0;
+};
+extern AutoSave g_autoSave;
+
+// Schedules a save of the group (groupWise) or of the current buffer for the end of the frame.
+void RequestSave(int groupWise);
+// Saves the group of `buffer` now; nameAdvanced is 1 only when the name counter was advanced.
+void SaveGroupToDataFile(int& nameAdvanced, int buffer, int incrementName);
+// The member suffix of split sets: "'k" with k = buffer mod groupSize + 1 when groupSize > 1.
+void AppendGroupMemberSuffix(std::string& name, int buffer, int groupSize);
+// 235 "Save Data", 236 "Save As", 3 a new name and form only. 1 when done or scheduled, 0 when
+// the file dialog was cancelled.
+int SaveDataCommand(int code, WindowHandle window);
+// The Yes/No question "<path> already exists! Overwrite ?"; the answer unchanged.
+int ConfirmOverwrite(const char* path);
+
+}  // namespace quorra

@@ -1,0 +1,269 @@
+// Saving acquired groups: the file forms, member suffixes of split sets, numbered names, the
+// overwrite question, the "Save As" dialog and the save scheduled while a scan runs.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "buffer_test_support.h"
+#include "switch_recording_controller.h"
+#include "control/controller_state.h"
+#include "data/acquired_data_saving.h"
+#include "data/comments_text.h"
+#include "data/data_folder.h"
+#include "data/deferred_actions.h"
+#include "platform/file_dialog_service.h"
+
+namespace quorra::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+class SavingTest : public BufferTest {
+ protected:
+  void SetUp() override {
+    BufferTest::SetUp();
+    g_controller = &switch_;
+    ResetDeferredActions();
+    StoreScanning(0);
+    ClearComments();
+    dir_ = fs::temp_directory_path() / ("quorra_saving_" + std::to_string(::getpid()) + "_" +
+                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    savedFolder_ = g_dataFolder;
+    SetDataFolder(dir_.string() + "/");
+    for (int b = 0; b < MaxBuffers; ++b) {
+      Buffer(b).samples_x = 4;
+      Buffer(b).samples_y = 4;
+      Name(b, "scan001");
+    }
+    ASSERT_EQ(AllocateBufferMemory(), 1);
+    switch_.calls.clear();
+  }
+  void TearDown() override {
+    g_dataFolder = savedFolder_;
+    ResetDeferredActions();
+    fs::remove_all(dir_);
+    BufferTest::TearDown();
+  }
+  void SetDataFolder(const std::string& directory) {
+    std::snprintf(g_dataFolder.drive, sizeof g_dataFolder.drive, "%s", "");
+    std::snprintf(g_dataFolder.directory, sizeof g_dataFolder.directory, "%s", directory.c_str());
+  }
+  void Name(int b, const char* name) { std::snprintf(Buffer(b).buffername, sizeof Buffer(b).buffername, "%s", name); }
+  void Groups(std::vector<int> ids) {
+    int b = 0;
+    for (int id : ids) Buffer(b++).Group_id = id;
+    for (; b < MaxBuffers; ++b) Buffer(b).Group_id = b + 100;
+  }
+  void Form(int combine, int ascii, int splitOnce) {
+    g_scanSettings.Combine_files = combine;
+    g_scanSettings.SaveAsASCII = ascii;
+    g_scanSettings.save_split_once = splitOnce;
+  }
+  std::vector<std::string> Files() const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir_)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+  int Save(int buffer, int increment) {
+    int advanced = -1;
+    SaveGroupToDataFile(advanced, buffer, increment);
+    return advanced;
+  }
+
+  SwitchRecordingController switch_;
+  TestFileDialogService dialogs_;
+  ScopedFileDialogService scopedDialogs_{dialogs_};
+  fs::path dir_;
+  DataFolder savedFolder_{};
+};
+
+TEST_F(SavingTest, MemberSuffixFollowsTheBufferIndex) {
+  struct Case {
+    int buffer, groupSize;
+    const char* expected;
+  } cases[] = {{0, 3, "a'1"}, {2, 3, "a'3"}, {1, 3, "a'2"}, {3, 3, "a'1"}, {5, 1, "a"}, {29, 30, "a'30"}};
+  for (const Case& c : cases) {
+    std::string name = "a";
+    AppendGroupMemberSuffix(name, c.buffer, c.groupSize);
+    EXPECT_EQ(name, c.expected) << c.buffer << " of " << c.groupSize;
+  }
+}
+
+TEST_F(SavingTest, SplitGroupSavesOneSetPerMemberAndAdvancesTheName) {
+  Groups({0, 0, 0});
+  Form(0, 0, 0);
+  g_scanSettings.file_auto_nbr = 1;
+  EXPECT_EQ(SaveDataCommand(235, nullptr), 1);
+  EXPECT_EQ(Files(), (std::vector<std::string>{"scan001'1.STD", "scan001'1.STP", "scan001'2.STD", "scan001'2.STP",
+                                               "scan001'3.STD", "scan001'3.STP"}));
+  for (int b = 0; b < 3; ++b) EXPECT_STREQ(Buffer(b).buffername, "scan002");
+  EXPECT_TRUE(BoxTexts().empty());
+}
+
+TEST_F(SavingTest, FormsAndNames) {
+  struct Case {
+    const char* name;
+    int combine, ascii, splitOnce;
+    std::vector<std::string> files;
+    int splitOnceAfter;
+  } cases[] = {
+      {"scan001", 0, 0, 0, {"scan001.STD", "scan001.STP"}, 0},  // one-buffer group: no apostrophe
+      {"scan001", 1, 0, 0, {"scan001.STP"}, 0},
+      {"scan001", 1, 1, 0, {"scan001.DAT"}, 0},
+      {"scan001", 1, 1, 1, {"scan001.DAT", "scan001.STP"}, 1},  // split text keeps the split form
+      {"probe.old", 1, 0, 0, {"probe.STP"}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const auto& entry : fs::directory_iterator(dir_)) fs::remove(entry.path());
+    Name(0, c.name);
+    Form(c.combine, c.ascii, c.splitOnce);
+    EXPECT_EQ(Save(0, 1), 0);
+    EXPECT_EQ(Files(), c.files);
+    EXPECT_EQ(g_scanSettings.save_split_once, c.splitOnceAfter);
+    EXPECT_STREQ(Buffer(0).buffername, c.name);  // no numbering without file_auto_nbr
+  }
+}
+
+TEST_F(SavingTest, GridDataIsSavedAsOneBinaryFile) {
+  Buffer(0).source_mode = 9;
+  Form(0, 1, 1);
+  Save(0, 0);
+  EXPECT_EQ(BoxTexts(), std::vector<std::string>{"SPS, FlexGrid and Script-generated data will be saved in binary ONE FILE format."});
+  EXPECT_EQ(Files(), std::vector<std::string>{"scan001.STP"});
+  EXPECT_EQ(g_scanSettings.Combine_files, 1);
+  EXPECT_EQ(g_scanSettings.SaveAsASCII, 0);
+}
+
+TEST_F(SavingTest, OverwriteQuestionAnswers) {
+  struct Case {
+    std::vector<int> answers;  // message boxes; the dialog is cancelled
+    bool overwritten;
+  } cases[] = {{{6}, true}, {{2}, false}, {{7}, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.answers.front());
+    boxes_.Clear();
+    { std::ofstream(dir_ / "scan001.STP") << "old"; }
+    for (int a : c.answers) boxes_.QueueAnswer(a);
+    Form(1, 0, 0);
+    Save(0, 1);
+    ASSERT_FALSE(BoxTexts().empty());
+    EXPECT_EQ(BoxTexts().front(), (dir_ / "scan001.stp").string() +
+                                      " already exists!\nOverwrite old file(Yes), Assign new name(No) or Cancel ?");
+    EXPECT_EQ(fs::file_size(dir_ / "scan001.STP") != 3, c.overwritten);
+  }
+}
+
+TEST_F(SavingTest, NewNameChosenAfterNoSavesUnderIt) {
+  { std::ofstream(dir_ / "scan001.STP") << "old"; }
+  boxes_.QueueAnswer(7);
+  dialogs_.QueueAccept({(dir_ / "other.stp").string()});
+  Form(1, 0, 0);
+  Save(0, 1);
+  EXPECT_EQ(Files(), (std::vector<std::string>{"other.STP", "scan001.STP"}));
+  EXPECT_STREQ(Buffer(0).buffername, "other");
+  EXPECT_EQ(fs::file_size(dir_ / "scan001.STP"), 3u);
+}
+
+TEST_F(SavingTest, WriteFailureIsReportedAndTheNameStays) {
+  SetDataFolder((dir_ / "missing").string() + "/");
+  g_scanSettings.file_auto_nbr = 1;
+  Form(1, 0, 0);
+  EXPECT_EQ(Save(0, 1), 0);
+  EXPECT_EQ(BoxTexts(), std::vector<std::string>{"error writing  " + (dir_ / "missing").string() + "/ scan001"});
+  EXPECT_STREQ(Buffer(0).buffername, "scan001");
+}
+
+TEST_F(SavingTest, SaveDataWhileScanningSchedulesTheGroupOnce) {
+  Groups({0, 1, 1, 1});
+  g_currentBuffer = 2;
+  g_scanSettings.SingleScan = 1;
+  StoreScanning(1);
+  EXPECT_EQ(SaveDataCommand(235, nullptr), 1);
+  EXPECT_EQ(g_autoSave.scheduled, 1);
+  EXPECT_EQ(g_autoSave.buffer, 1);
+  EXPECT_EQ(g_scanSettings.SingleScan, 0);
+  g_currentBuffer = 0;
+  EXPECT_EQ(SaveDataCommand(235, nullptr), 1);
+  EXPECT_EQ(g_autoSave.buffer, 1);
+  EXPECT_EQ(switch_.calls, std::vector<std::string>{"DefineBoolParameter 3 0"});
+  EXPECT_TRUE(Files().empty());
+}
+
+TEST_F(SavingTest, RequestSavePicksTheBuffer) {
+  struct Case {
+    int32_t bufferMode;
+    int groupWise, expected;
+  } cases[] = {{1, 1, 0}, {0, 1, 3}, {0, 0, 4}};
+  Groups({0, 1, 2, 3, 3});
+  for (const Case& c : cases) {
+    g_currentBuffer = 4;
+    g_scanSettings.buffer_mode = c.bufferMode;
+    RequestSave(c.groupWise);
+    EXPECT_EQ(g_autoSave.buffer, c.expected) << c.bufferMode << c.groupWise;
+  }
+}
+
+TEST_F(SavingTest, SaveAsOffersTheFormsAndTakesNameFormAndFolder) {
+  struct Case {
+    int combine, ascii, initialFilter, chosenFilter;
+    int32_t asciiAfter, splitOnceAfter;
+  } cases[] = {{1, 0, 1, 4, 1, 1}, {1, 1, 2, 3, 0, 1}, {0, 0, 3, 2, 1, 0}, {0, 1, 4, 1, 0, 0}};
+  Groups({0, 0, 1});
+  fs::create_directories(dir_ / "sub");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.chosenFilter);
+    Name(0, "scan001");
+    Name(1, "scan001");
+    Form(c.combine, c.ascii, 0);
+    FileDialogResult result;
+    result.accepted = true;
+    result.paths = {(dir_ / "sub" / "chosen.name.STP").string()};
+    result.filterIndex = c.chosenFilter;
+    dialogs_.QueueResult(result);
+    g_currentBuffer = 1;
+    EXPECT_EQ(SaveDataCommand(3, nullptr), 1);
+    const FileDialogRequest& request = dialogs_.requests.back();
+    EXPECT_EQ(request.title, "Save As");
+    ASSERT_EQ(request.filters.size(), 4u);
+    EXPECT_EQ(request.filters[2].caption, "Split Binary(*.STD;*.TXT;*.STP)");
+    EXPECT_EQ(request.filterIndex, c.initialFilter);
+    EXPECT_EQ(g_scanSettings.SaveAsASCII, c.asciiAfter);
+    EXPECT_EQ(g_scanSettings.save_split_once, c.splitOnceAfter);
+    EXPECT_STREQ(Buffer(0).buffername, "chosen");
+    EXPECT_STREQ(Buffer(1).buffername, "chosen");
+    EXPECT_STREQ(Buffer(2).buffername, "scan001");
+    EXPECT_EQ(std::string(g_dataFolder.directory), (dir_ / "sub").string() + "/");
+    SetDataFolder(dir_.string() + "/");
+  }
+  EXPECT_TRUE(Files() == std::vector<std::string>{"sub"});
+}
+
+TEST_F(SavingTest, CancelledSaveAsChangesNothing) {
+  Form(0, 1, 1);
+  Buffer(0).source_mode = 99;
+  EXPECT_EQ(SaveDataCommand(236, nullptr), 0);
+  ASSERT_EQ(dialogs_.requests.size(), 1u);
+  EXPECT_EQ(dialogs_.requests[0].filters.size(), 1u);
+  EXPECT_EQ(g_scanSettings.save_split_once, 1);
+  EXPECT_EQ(g_scanSettings.SaveAsASCII, 1);
+  EXPECT_STREQ(Buffer(0).buffername, "scan001");
+  EXPECT_TRUE(Files().empty());
+}
+
+TEST_F(SavingTest, ConfirmOverwriteAsksYesNo) {
+  boxes_.QueueAnswer(7);
+  EXPECT_EQ(ConfirmOverwrite("/x/a.ivd"), 7);
+  EXPECT_EQ(BoxTexts(), std::vector<std::string>{"/x/a.ivd already exists! Overwrite ?"});
+}
+
+}  // namespace
+}  // namespace quorra::test
