@@ -12,8 +12,13 @@ struct DeferredAction {
 };
 extern DeferredAction g_deferredAction;
 
-// A later post overwrites an earlier one.
+// The exit that a start made to print posts for the next tick.
+inline constexpr int32_t kDeferredExit = 12;
+
+// A later post overwrites an earlier one, except a pending exit: a reply or a buffer change
+// posted after it must not leave a print start running for ever.
 inline void PostDeferredAction(int32_t state, int32_t action) {
+  if (g_deferredAction.action == kDeferredExit && g_deferredAction.state != 0) return;
   g_deferredAction.action = action;
   g_deferredAction.state = state;
 }
