@@ -40,6 +40,7 @@
 #include "data/open_commands.h"
 #include "data/view_mode.h"
 #include "data/deferred_action.h"
+#include "data/deferred_actions.h"
 #include "data/microscope_file.h"
 #include "data/settings_names.h"
 #include "data/startup_file.h"
@@ -107,6 +108,14 @@ void InstallShellHooks()
             g_mainFrame->RefreshToolbars();
     };
     h.setPrintAndExit = [] { g_printAndExit = 1; };
+    // The 500 ms tick: the end-of-frame step, then the deferred action (code 12 ends the program
+    // after a start made to print).
+    h.advanceScanFrame = [] { AdvanceScanFrame(); };
+    h.processDeferredAction = [](int tick) { ProcessDeferredAction(tick); };
+    DeferredHooks().exitProgram = [] {
+        if (g_mainFrame)
+            g_mainFrame->ExitProgram();
+    };
 }
 
 // The image display's part of the acquisition timers: scan lines drawn as they arrive, the re-fit
