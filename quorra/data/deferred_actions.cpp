@@ -32,6 +32,9 @@ namespace {
 constexpr int kSpectroscopySlots = 32;
 // Ticks of the automatic-contrast period counted so far.
 int32_t g_autoAdjustTicks = 0;
+// Set while the end-of-frame step saves: the save's questions run nested event loops in which the
+// timer could tick again and save the same frame twice, so the timer steps wait for it.
+int32_t g_frameSaveRunning = 0;
 
 BufferRecord& Current() { return *g_bufferTable[g_currentBuffer]; }
 
@@ -206,6 +209,7 @@ DeferredActionHooks& DeferredHooks() {
 }
 
 void ProcessDeferredAction(int timerTick) {
+  if (timerTick && g_frameSaveRunning) return;
   DeferredAction& a = g_deferredAction;
   if (timerTick == 0 && a.state < 20) a.state = 1;
   if (a.state == 0) return;
@@ -221,6 +225,7 @@ void ProcessDeferredAction(int timerTick) {
 }
 
 void AdvanceScanFrame() {
+  if (g_frameSaveRunning) return;
   ScanSettings& s = g_scanSettings;
   const bool scanning = LoadScanning() == 1;
 
@@ -243,7 +248,9 @@ void AdvanceScanFrame() {
       DeferredActionHooks& h = DeferredHooks();
       CallHook(h.stopDisplayTimer);
       int nameAdvanced = 0;
+      g_frameSaveRunning = 1;
       SaveGroupToDataFile(nameAdvanced, g_autoSave.buffer, 0);
+      g_frameSaveRunning = 0;
       CallHook(h.startDisplayTimer);
       g_autoSave.scheduled = 0;
       RefreshBufferWindowTools();
@@ -290,6 +297,7 @@ void ResetDeferredActions() {
   g_firstShownBuffer = 0;
   g_scanStopped = 0;
   g_autoAdjustTicks = 0;
+  g_frameSaveRunning = 0;
   g_autoSave = AutoSave{};
 }
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -365,6 +366,37 @@ TEST_F(FrameSaveTest, ScheduledSaveRunsAtTheFrameEndBeforeTheMoveAndAdvancesTheN
   EndFrame();
   EXPECT_TRUE(Saved("scan002.STP"));
   EXPECT_EQ(g_currentBuffer, 4);
+}
+
+// A box that lets the timer tick while it is open, as a modal box's event loop does.
+class TickingMessageService : public MessageService {
+ public:
+  int Show(const MessageBoxRequest& request) override {
+    texts.push_back(request.text);
+    AdvanceScanFrame();
+    ProcessDeferredAction(1);
+    return 6;
+  }
+  std::vector<std::string> texts;
+};
+
+TEST_F(FrameSaveTest, TimerTicksDuringTheSaveQuestionWaitForTheSave) {
+  { std::ofstream(dir_ / "scan001.STP") << "old"; }
+  TickingMessageService ticking;
+  ScopedMessageService scoped(ticking);
+  int exits = 0;
+  DeferredHooks().exitProgram = [&] { ++exits; };
+  PostDeferredAction(1, 12);
+  g_scanSettings.ScanPreset = -1;
+  StoreScanning(1);
+  g_autoSave = AutoSave{1, 0};
+  EndFrame();
+  EXPECT_EQ(ticking.texts.size(), 1u);
+  EXPECT_EQ(exits, 0);
+  EXPECT_EQ(scan_.Count("DefineScan 1"), 1);
+  EXPECT_EQ(g_scanSettings.frames_done, 1);
+  ProcessDeferredAction(1);
+  EXPECT_EQ(exits, 1);
 }
 
 TEST_F(FrameSaveTest, StoppedScanKeepsTheScheduleUnsaved) {
