@@ -1,0 +1,120 @@
+#pragma once
+// What the calibration, controller-definition, outputs and inputs pages of the setup sheet do,
+// apart from their windows: value formats, the box-to-field tables, the Z-drive consistency rule,
+// the access code, the interface choice, the controller-definition listing, the USB update
+// report and the trial of calibration values on the controller.
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "data/buffer_record.h"
+#include "data/controller_definition.h"
+
+namespace quorra {
+
+struct ScanSettings;
+
+// The sheet's working copies a page edits and the change flags it raises. The sheet fills it
+// when it builds its pages; the pages never touch the live records through it.
+struct SetupPageState {
+  BufferRecord* record = nullptr;          // the working buffer record
+  ScanSettings* settings = nullptr;        // the working scan settings
+  IoCalibrationTable* io = nullptr;        // the working channel calibration
+  char* scannerName = nullptr;             // working scanner calibration name (256 characters)
+  int32_t* changedScanner = nullptr;
+  int32_t* changedController = nullptr;
+  int32_t* changedMisc = nullptr;
+  int32_t* profileModificationMode = nullptr;
+};
+
+// Work of windows outside the data subsystem. An empty entry is skipped.
+struct SetupPageHooks {
+  // The electrochemistry page applies its output channel 3.
+  std::function<void()> applyEcOutputChannel3;
+  // Appends "Modify Profile" (32897) to the second menu of both spectroscopy frames.
+  std::function<void()> addModifyProfileMenus;
+  // The image window's grid-point mouse tool (1018): select it, clear it, ask whether it is
+  // selected, refresh the tool states and erase the window's markers.
+  std::function<void()> selectGridPointTool;
+  std::function<void()> clearMouseTool;
+  std::function<bool()> gridPointToolSelected;
+  std::function<void()> refreshImageToolStates;
+  std::function<void()> eraseImageMarkers;
+};
+SetupPageHooks& SetupHooks();
+
+// Calibration values by magnitude: "%0.1f" from 10, "%0.2f" from 1, "%0.3f" from 0.1, "0.0" for
+// exactly 0, else "%f". The padded variant uses "%5.1f", "%5.2f" and "%5.3f".
+std::string FormatCalibrationValue(float value);
+std::string FormatPaddedCalibrationValue(float value);
+// Offsets and gains ("%1.4f").
+std::string FormatChannelValue(float value);
+// The standard string-to-number conversion of the value boxes: 0 when nothing can be read.
+float ParseBoxNumber(const char* text);
+
+// Hysteresis is a percentage of the scan size of at most 10; larger values are refused.
+inline constexpr float kMaxHysteresis = 10.0f;
+bool IsAcceptedHysteresis(float value);
+
+// Servo sense as the radio buttons store it.
+inline constexpr float kServoForward = -1.0f;
+inline constexpr float kServoReverse = 1.0f;
+
+// Controller definition page.
+inline constexpr int kAccessCodeLength = 5;
+// The service code that unlocks the locked options: the profile value "ProfileAccessCode" of the
+// "quorra2002" section, "k82qa" when it is missing.
+std::string ProfileAccessCode();
+bool IsProfileAccessCode(const char* typed);
+// Mode 0 sets the percentage of Z added (value 11) to 100, mode 1 to 50, mode 2 a percentage of
+// exactly 100 to 50.
+void KeepZPercentConsistent(BufferRecord& record);
+// Interface combo entry (0..3) and interface type (1..4); other types show the last entry.
+int InterfaceFromComboIndex(int index);
+int ComboIndexFromInterface(int interfaceType);
+// Names of "Hardware/*.def" without their last four characters, in name order.
+std::vector<std::string> ListControllerDefinitions();
+// The USB controller firmware number, its button caption ("Update Link4208.bin") and file name.
+inline constexpr int kUsbFirmwareNumber = 16904;
+std::string UsbFirmwareCaption();
+std::string UsbFirmwareFileName();
+// The report of a USB firmware update result.
+const char* UsbUpdateReport(int32_t result);
+// "Defaults/default" or "Defaults/default_dual" followed by "<width>x<height>".
+std::string DefaultDesktopName(int32_t dualScreens, int width, int height);
+
+// Outputs and inputs pages: one row per analogue channel with its boxes (-1 for none).
+struct ChannelRow {
+  const char* caption;
+  int offsetBox;
+  int gainBox;
+  int rangeBox;  // -1 when the range is the fixed text "10.0"
+};
+extern const ChannelRow kOutputRows[10];
+extern const ChannelRow kInputRows[13];
+// The field a value box of the outputs or inputs page edits; nullptr for an unknown box.
+float* OutputBoxField(int box, BufferRecord& record, IoCalibrationTable& io);
+float* InputBoxField(int box, IoCalibrationTable& io);
+// The text a box shows: ranges by magnitude (approach maximum "%0.2f"), the rest "%1.4f".
+std::string FormatOutputBox(int box, float value);
+
+// Test patterns of the outputs page (CControllerBase::DefineTest codes).
+inline constexpr int32_t kTestOff = 0;
+inline constexpr int32_t kTestTriangularRamp = 3;
+inline constexpr int32_t kTestXyzZero = 4;
+inline constexpr int32_t kTestXyPlusMax = 5;
+inline constexpr int32_t kTestXyMinusMax = 6;
+// Models below this have no test outputs.
+inline constexpr int32_t kFirstModelWithTests = 200;
+
+// Puts the working record and table into buffer record 0 and the live table, runs `send` and
+// restores both, so the controller gets the trial values while the records keep the old ones.
+void TryCalibrationOnController(const BufferRecord& setupRecord, const IoCalibrationTable& setupIo,
+                                const std::function<void()>& send);
+// What the outputs page's Apply sends: the current buffer's parameters, the electrochemistry
+// page's output channel 3 and the current buffer's bias; the inputs page sends the parameters only.
+void SendOutputsTrial();
+void SendInputsTrial();
+
+}  // namespace quorra

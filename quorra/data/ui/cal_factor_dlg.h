@@ -1,0 +1,75 @@
+#pragma once
+// "Calibration Factor Tabulator": the window over g_calFactorTabulator. A calibration script
+// opens it; the operator places grid points with the image window's grid-point tool.
+#include <QDialog>
+#include <QPoint>
+#include <map>
+
+#include "data/cal_factor_tabulator.h"
+
+class QCheckBox;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+class QRadioButton;
+class QTextEdit;
+class QPainter;
+
+namespace quorra {
+
+class CCalFactorDlg : public QDialog {
+  Q_OBJECT
+ public:
+  explicit CCalFactorDlg(QWidget* parent = nullptr);
+  ~CCalFactorDlg() override;
+
+  // Selects the grid-point tool, redraws the current buffer and runs the dialog: 1 OK, 2 Cancel,
+  // 1114 Skip.
+  int DoModal();
+  void StartPlacement();
+  // Shows the tabulator's state.
+  void Refresh();
+
+  // The entries the image window runs after each placed point.
+  void DrawPoints();
+  void FitX();
+  void FitY();
+  void ComputeHysteresis();
+  // Draws the placed points' icons and numbers; `toTile` maps a sample to a window pixel.
+  static void PaintPoints(QPainter& painter, const std::function<QPoint(int buffer, int column, int row)>& toTile);
+
+  QLineEdit* Box(int id) const;
+  QListWidget* PointList() const { return m_points; }
+  QListWidget* SeriesList() const { return m_series; }
+  QPushButton* Button(int id) const;
+
+ public slots:
+  void OnBoxEdited(int id);
+  void OnClearList();
+  void OnClearPoint();
+  void OnReactivatePlacement();
+  void OnSkip();
+
+ private:
+  void ShowLists();
+  std::map<int, QLineEdit*> m_boxes;
+  std::map<int, QPushButton*> m_buttons;
+  QListWidget* m_points = nullptr;
+  QListWidget* m_series = nullptr;
+  QCheckBox* m_xBox = nullptr;
+  QCheckBox* m_yBox = nullptr;
+  QCheckBox* m_hBox = nullptr;
+  QRadioButton* m_seriesButtons[4] = {};
+  QTextEdit* m_instruction = nullptr;
+  bool m_filling = false;
+};
+
+// The scripting interface's opening of the tabulator: an instruction text (kept when shorter than
+// 500 characters), an axis letter, a series number and the Skip code. 'X' copies buffer record 0
+// into `setupRecord`, starts placement, sets the spacing to 1000 nm and runs the dialog; 'Y' and
+// 'H' the same without the spacing; 'R' runs it without copy or placement; 0 hides it and clears
+// the mouse tool. The dialog's result, 0 for the hiding.
+int RunCalFactorTabulator(const char* instruction, char axis, int series, int skipCode,
+                          BufferRecord& setupRecord, int32_t* changedScanner);
+
+}  // namespace quorra

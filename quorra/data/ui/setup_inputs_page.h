@@ -1,0 +1,38 @@
+#pragma once
+// "Inputs Calibration": offset and gain of every analogue input, and Apply, which tries the
+// working values on the controller.
+#include <QWidget>
+#include <map>
+
+#include "data/setup_pages.h"
+
+class QLineEdit;
+
+namespace quorra {
+
+class PrefPageCalibr : public QWidget {
+  Q_OBJECT
+ public:
+  static constexpr const char* kCaption = "Inputs Calibration";
+  explicit PrefPageCalibr(const SetupPageState& state, QWidget* parent = nullptr);
+
+  void Refresh();
+  QLineEdit* Box(int id) const;
+  bool IsModified() const { return m_modified; }
+
+ public slots:
+  void OnBoxChanged(int id, const QString& text);
+  void OnApply();
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  SetupPageState m_state;
+  bool m_initialized = false;
+  bool m_filling = false;
+  bool m_modified = false;
+  std::map<int, QLineEdit*> m_boxes;
+};
+
+}  // namespace quorra
