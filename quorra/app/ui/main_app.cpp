@@ -183,6 +183,9 @@ void InstallDataFileOpeners()
                                                 .arg(first.valid_count));
     };
     g_dataFileOpeners.printImage = [] { PrintImageToDefaultPrinter(); };
+    // A window's print command starts the job; the 500 ms tick prints it after the command's own
+    // dialog and menu have closed.
+    ControlHooks().printPendingWindow = [] { return PrintPendingWindow(); };
 }
 
 class UnattendedMessageService : public MessageService {
