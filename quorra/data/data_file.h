@@ -21,7 +21,8 @@ inline constexpr char kLoadDataFile = 'D';
 
 // Returns 1 on success, 0 on failure. `first` and `last` give the buffer range; a load updates
 // `last` to the last buffer filled. `single` -1 loads every image into first, first + 1, ...;
-// k >= 0 loads only image k into buffer k without questions or reconfiguration.
+// k >= 0 loads only image k into buffer k without questions or reconfiguration. Saving works on
+// g_bufferTable alone; loading also fills another table (see LoadDataFile).
 int DataFileEngine(WindowHandle parent, char code, int& first, int& last, bool loadAllImages,
                    bool fitToBuffers, BufferRecord** table, ScanSettings& settings,
                    const char* drive, const char* folder, const char* name, int single);
@@ -55,9 +56,13 @@ struct DataFileHeaderInfo {
 int ReadDataFileHeader(const std::string& path, int first, int single, bool wantGrid,
                        ScanSettings& settings, DataFileHeaderInfo& info);
 
-// The load ('D') behind the engine; base is drive + folder + name without extension.
+// The load ('D') behind the engine; base is drive + folder + name without extension. `table`
+// null or g_bufferTable loads into the live buffers; another table (the file preview's records)
+// takes only single loads (`single` >= 0), and each of its records with samples holds
+// kForeignTableSamples samples. Such a load changes no live value.
+inline constexpr int64_t kForeignTableSamples = 1048576;  // a 2 MB sample block
 int LoadDataFile(const std::string& base, int first, int& last, bool loadAllImages,
-                 bool fitToBuffers, ScanSettings& settings, int single);
+                 bool fitToBuffers, ScanSettings& settings, int single, BufferRecord** table = nullptr);
 
 // Open command entry: loads with the program's open options and prepares every loaded buffer.
 // count receives the number of buffers loaded.

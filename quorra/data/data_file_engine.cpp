@@ -34,7 +34,7 @@ std::string CheckedDrive(const char* drive) {
 int DataFileEngine(WindowHandle, char code, int& first, int& last, bool loadAllImages,
                    bool fitToBuffers, BufferRecord** table, ScanSettings& settings,
                    const char* drive, const char* folder, const char* name, int single) {
-  if (table != g_bufferTable) return 0;
+  if (table != g_bufferTable && code != kLoadDataFile) return 0;
   if (code != kSaveOneFile && code != kSaveTemporary && code != kSaveUndo &&
       code != kSaveSplitSet && code != kLoadDataFile)
     return 0;
@@ -44,7 +44,7 @@ int DataFileEngine(WindowHandle, char code, int& first, int& last, bool loadAllI
   const std::string base = CheckedDrive(drive) + (folder ? folder : "") + fileName;
 
   if (code == kLoadDataFile)
-    return LoadDataFile(base, first, last, loadAllImages, fitToBuffers, settings, single);
+    return LoadDataFile(base, first, last, loadAllImages, fitToBuffers, settings, single, table);
 
   if (first < 0 || last >= MaxBuffers || first > last) return 0;
   switch (code) {

@@ -4,6 +4,7 @@
 // fail with a message, never write outside a buffer.
 #include <QDateTime>
 
+#include <algorithm>
 #include <bit>
 #include <charconv>
 #include <cmath>
@@ -43,6 +44,19 @@ namespace {
 constexpr const char* kReadError = "Parameterfile read error:\nRead past end of file or incorrect line format";
 constexpr int64_t kScratchSamples = kSampleMemoryBudget / 2;  // the 4 MB scratch block
 constexpr int kMaxGridPoints = 2048;
+
+// The records a load fills: the live buffers, or another table (the file preview's), whose
+// records each hold kForeignTableSamples samples. A load into another table leaves every live
+// value alone: filter histories, grid spectroscopy and stored points.
+BufferRecord** s_loadTable = nullptr;
+
+BufferRecord** LoadTable() { return s_loadTable ? s_loadTable : g_bufferTable; }
+bool LiveLoad() { return LoadTable() == g_bufferTable; }
+int64_t RecordCapacity(const BufferRecord& r, int buffer) {
+  if (LiveLoad()) return AllocatedSampleCount(buffer);
+  return r.samples ? kForeignTableSamples : 0;
+}
+int64_t LoadCapacity(int buffer) { return RecordCapacity(*LoadTable()[buffer], buffer); }
 
 // The key field of a line without its padding blanks; empty for a line shorter than a key, which
 // never matches. Comparing it with an unpadded key is the same as comparing the padded 14
@@ -165,7 +179,7 @@ int ReadDataFileHeader(const std::string& path, int first, int single, bool want
     if (biasLine > 0 && continuation) {
       float bias = 0.0f;
       FloatValue(line, bias);
-      g_bufferTable[biasLine]->tip_bias = bias;
+      LoadTable()[biasLine]->tip_bias = bias;
       biasLine = biasLine < static_cast<int>(settings.buffer_arg_1) ? biasLine + 1 : 0;
       continue;
     }
@@ -173,8 +187,8 @@ int ReadDataFileHeader(const std::string& path, int first, int single, bool want
     const std::string_view key = KeyField(line);
     if (Is(key, "last_entry")) break;
 
-    BufferRecord& cur = *g_bufferTable[st.current];
-    BufferRecord& ctx = *g_bufferTable[st.context];
+    BufferRecord& cur = *LoadTable()[st.current];
+    BufferRecord& ctx = *LoadTable()[st.context];
     const char* value = ValueOf(line);
 
     if (Is(key, "software")) {
@@ -187,21 +201,23 @@ int ReadDataFileHeader(const std::string& path, int first, int single, bool want
       float version = 0.0f;
       if (ScanC(line, "%63s %63s %f", name, program, &version) == 3) info.version = version;
     } else if (Is(key, "buffer_id")) {
-      if (single != -1) continue;
+      // A single live load puts everything into its one target; another table (the preview's)
+      // keeps each image's own values, so that every image of the file can be named.
+      if (single != -1 && LiveLoad()) continue;
       int32_t id = 0;
       ReadIntValue(line, id);
       const int64_t target = static_cast<int64_t>(first) + id;
       if (target < 0 || target >= MaxBuffers) continue;
       st.current = static_cast<int>(target);
       if (info.lowestTarget < 0 || st.current < info.lowestTarget) info.lowestTarget = st.current;
-      BufferRecord& t = *g_bufferTable[st.current];
+      BufferRecord& t = *LoadTable()[st.current];
       t.view3d_color_mode = 2;
       t.low_Ve_range = 0;
       t.DisplayTiltX = t.DisplayTiltY = 0.0f;
       t.driftcorrectX = t.driftcorrectY = 0.0f;
       t.driftcorrectO = 0;
       t.hist_equal = 0;
-      ClearFilterHistory(st.current);
+      if (LiveLoad()) ClearFilterHistory(st.current);
       t.image_id_ole = loadMoment;
       ++info.blocks;
     } else if (Is(key, "Data_type")) {
@@ -448,7 +464,7 @@ int ReadDataFileHeader(const std::string& path, int first, int single, bool want
         cur.filter_history_index = index;
         for (int i = 0; i < 8; ++i) cur.filter_history[i] = static_cast<uint8_t>(codes[i]);
       } else {
-        ClearFilterHistory(st.current);
+        if (LiveLoad()) ClearFilterHistory(st.current);
       }
       st.historySeen[st.current] = true;
     } else if (Is(key, "bulkdata")) {
@@ -475,10 +491,12 @@ int ReadDataFileHeader(const std::string& path, int first, int single, bool want
         ShowWarning(nullptr, "Inconsistent SPS bulk parameter");
       }
     } else if (Is(key, "atomtrackhdr")) {
+      if (!wantGrid) continue;
       int32_t unused = 0;
       ScanC(value, "%f %f %f %i", &g_atomTrackHeader[0], &g_atomTrackHeader[1], &g_atomTrackHeader[2],
             &unused);
     } else if (Is(key, "bulksweepinfo")) {
+      if (!wantGrid) continue;
       SpsGridInfo& g = g_gridSpectroscopy;
       char name[32];
       int32_t format = 0;
@@ -505,9 +523,9 @@ int ReadDataFileHeader(const std::string& path, int first, int single, bool want
 
   // Per loaded buffer, from the first target.
   const int loaded = info.blocks > 1 ? info.blocks : 1;
-  const BufferRecord& ctx = *g_bufferTable[st.context];
+  const BufferRecord& ctx = *LoadTable()[st.context];
   for (int b = first; b < first + loaded && b < MaxBuffers; ++b) {
-    BufferRecord& r = *g_bufferTable[b];
+    BufferRecord& r = *LoadTable()[b];
     if (r.source_mode == 9) {
       const int32_t mode = g_gridSpectroscopy.mode;
       if (mode == 3 || mode == 5) r.source_mode = 24;
@@ -524,7 +542,7 @@ int ReadDataFileHeader(const std::string& path, int first, int single, bool want
     ComputeScanRanges(r);
     if (st.haveStartX) r.start_x = st.startX;
     if (st.haveStartY) r.start_y = st.startY;
-    if (!st.historySeen[b]) ClearFilterHistory(b);
+    if (!st.historySeen[b] && LiveLoad()) ClearFilterHistory(b);
   }
   return 0;
 }
@@ -638,9 +656,9 @@ void TakeFileSize(ScanSettings& settings, int32_t rows, int32_t columns) {
   {
     std::lock_guard<std::mutex> gate(g_sampleMemoryGate);
     for (int b = 0; b < MaxBuffers; ++b) {
-      g_bufferTable[b]->samples_y = rows;
-      g_bufferTable[b]->samples_x = columns;
-      StoreValidCount(*g_bufferTable[b], 0);
+      LoadTable()[b]->samples_y = rows;
+      LoadTable()[b]->samples_x = columns;
+      StoreValidCount(*LoadTable()[b], 0);
     }
   }
   ReconfigureBuffers();
@@ -649,11 +667,11 @@ void TakeFileSize(ScanSettings& settings, int32_t rows, int32_t columns) {
 
 void TakeSeriesSizes(const DataFileHeaderInfo& info) {
   std::lock_guard<std::mutex> gate(g_sampleMemoryGate);
-  g_bufferTable[0]->samples_y = info.rows;
-  g_bufferTable[0]->samples_x = info.columns;
+  LoadTable()[0]->samples_y = info.rows;
+  LoadTable()[0]->samples_x = info.columns;
   for (int b = 1; b < MaxBuffers; ++b) {
-    g_bufferTable[b]->controller_enabled = 0;
-    g_bufferTable[b]->samples_y = g_bufferTable[b]->samples_x = info.seriesSize > 0 ? info.seriesSize : info.columns;
+    LoadTable()[b]->controller_enabled = 0;
+    LoadTable()[b]->samples_y = LoadTable()[b]->samples_x = info.seriesSize > 0 ? info.seriesSize : info.columns;
   }
 }
 
@@ -677,9 +695,9 @@ int LoadAuxImageData(int single, const std::string& path, bool text, bool fit, B
     // A series: buffers 0 to buffer_arg_1 one after another.
     const int last = static_cast<int>(settings.buffer_arg_1);
     for (int b = 0; b <= last && b < MaxBuffers; ++b) {
-      BufferRecord& r = *g_bufferTable[b];
+      BufferRecord& r = *LoadTable()[b];
       const int64_t count = static_cast<int64_t>(r.samples_x) * r.samples_y;
-      if (!r.samples || AllocatedSampleCount(b) < count) return -1;
+      if (!r.samples || LoadCapacity(b) < count) return -1;
       if (ReadSamples(f, format, count, r.samples) != 0) return -1;
       StoreValidCount(r, static_cast<int32_t>(count));
       r.partial_data = 0;
@@ -690,9 +708,9 @@ int LoadAuxImageData(int single, const std::string& path, bool text, bool fit, B
   const int index = record.buffer_index;
   const bool sameSize = record.samples_x == columns && record.samples_y == rows;
   int result = -1;
-  if (sameSize && AllocatedSampleCount(index) >= static_cast<int64_t>(rows) * columns) {
+  if (sameSize && RecordCapacity(record, index) >= static_cast<int64_t>(rows) * columns) {
     result = ReadSamples(f, format, static_cast<int64_t>(rows) * columns, record.samples);
-  } else if (fit && AllocatedSampleCount(index) >= static_cast<int64_t>(record.samples_x) * record.samples_y) {
+  } else if (fit && RecordCapacity(record, index) >= static_cast<int64_t>(record.samples_x) * record.samples_y) {
     result = ReadResampled(f, format, rows, columns, record, "Error: no global handle for aux image data");
   }
   if (result == 0) {
@@ -727,16 +745,23 @@ int LoadCommentsFile(const std::string& path) {
 }
 
 int LoadDataFile(const std::string& base, int first, int& last, bool loadAllImages,
-                 bool fitToBuffers, ScanSettings& settings, int single) {
+                 bool fitToBuffers, ScanSettings& settings, int single, BufferRecord** table) {
   if (first < 0 || first >= MaxBuffers || single < -1 || single >= MaxBuffers) return 0;
+  // Another table is loaded one image at a time, without questions or reconfiguration.
+  if (table && table != g_bufferTable && single < 0) return 0;
+  struct TableScope {
+    BufferRecord** previous = s_loadTable;
+    ~TableScope() { s_loadTable = previous; }
+  } scope;
+  s_loadTable = table;
   DataFileHeaderInfo info;
   // The writer's own upper-case extensions first; the file layer finds other letter cases too.
   std::string path = base + ".STP";
   bool textSamples = false;
-  if (ReadDataFileHeader(path, first, single, true, settings, info) != 0) {
+  if (ReadDataFileHeader(path, first, single, LiveLoad(), settings, info) != 0) {
     path = base + ".DAT";
     textSamples = true;
-    if (ReadDataFileHeader(path, first, single, true, settings, info) != 0) return 0;
+    if (ReadDataFileHeader(path, first, single, LiveLoad(), settings, info) != 0) return 0;
   }
   const bool grid = info.gridBuffer >= 0;
   if (grid && g_gridSpectroscopy.mode == 11) fitToBuffers = false;
@@ -748,7 +773,7 @@ int LoadDataFile(const std::string& base, int first, int& last, bool loadAllImag
       TakeSeriesSizes(info);
       // The sample memory must match the series sizes before anything is read into it.
       if (info.attached) ReconfigureBuffers();
-    } else if (info.rows != g_bufferTable[first]->samples_y && !fitToBuffers) {
+    } else if (info.rows != LoadTable()[first]->samples_y && !fitToBuffers) {
       if (AnyBufferHasData()) {
         const char* question =
             (grid && g_gridSpectroscopy.mode == 11)
@@ -764,9 +789,9 @@ int LoadDataFile(const std::string& base, int first, int& last, bool loadAllImag
     if (series) return 0;
     std::lock_guard<std::mutex> gate(g_sampleMemoryGate);
     for (int b = 0; b <= single; ++b) {
-      BufferRecord& r = *g_bufferTable[b];
-      r.op_mode = g_bufferTable[0]->op_mode;
-      r.sub_mode = g_bufferTable[0]->sub_mode;
+      BufferRecord& r = *LoadTable()[b];
+      r.op_mode = LoadTable()[0]->op_mode;
+      r.sub_mode = LoadTable()[0]->sub_mode;
       r.samples_y = info.rows;
       r.samples_x = info.columns;
       ComputeFitSums(r);
@@ -783,8 +808,8 @@ int LoadDataFile(const std::string& base, int first, int& last, bool loadAllImag
     // Split set: samples ".STD" (binary) or ".DAT" (text), comments ".TXT".
     if (series && single == -1) {
       for (int k = 1; k <= static_cast<int>(settings.buffer_arg_1) && k < MaxBuffers; ++k) {
-        BufferRecord& r = *g_bufferTable[k];
-        CopyScanParameters(*g_bufferTable[0], r, true);
+        BufferRecord& r = *LoadTable()[k];
+        CopyScanParameters(*LoadTable()[0], r, true);
         r.Group_id = 0;
         const float bias = std::fabs(r.tip_bias) < 0.001f ? 0.0f : r.tip_bias;
         const std::string name = FormatC("CITS %2.3f V", static_cast<double>(bias));
@@ -792,11 +817,11 @@ int LoadDataFile(const std::string& base, int first, int& last, bool loadAllImag
       }
       ReconfigureBuffers();
     }
-    BufferRecord& target = *g_bufferTable[single >= 0 ? single : first];
+    BufferRecord& target = *LoadTable()[single >= 0 ? single : first];
     if (LoadAuxImageData(single, base + ".STD", false, fitToBuffers, target, info.columns, info.rows, settings) != 0 &&
         LoadAuxImageData(single, base + ".DAT", true, fitToBuffers, target, info.columns, info.rows, settings) != 0)
       return 0;
-    LoadCommentsFile(base + ".TXT");
+    if (LiveLoad()) LoadCommentsFile(base + ".TXT");
     last = first;
     return 1;
   }
@@ -858,7 +883,7 @@ int LoadDataFile(const std::string& base, int first, int& last, bool loadAllImag
   }
   for (int k = from; k <= to; ++k) {
     const int b = (single >= 0 ? single : first + k);
-    BufferRecord& r = *g_bufferTable[b];
+    BufferRecord& r = *LoadTable()[b];
     if (!r.samples) {
       ShowWarning(nullptr, r.samples_handle ? "No data pointer found - file load terminated"
                                             : "No data handle found - file load terminated");
@@ -867,7 +892,7 @@ int LoadDataFile(const std::string& base, int first, int& last, bool loadAllImag
     const int32_t rows = series ? r.samples_y : fileRows;
     const int32_t columns = series ? r.samples_x : fileColumns;
     const int64_t count = static_cast<int64_t>(r.samples_x) * r.samples_y;
-    if (AllocatedSampleCount(b) < count) return 0;
+    if (LoadCapacity(b) < count) return 0;
     if (series || (rows == r.samples_y && columns == r.samples_x)) {
       if (ReadSamples(data, format, count, r.samples) != 0) return 0;
     } else if (ReadResampled(data, format, rows, columns, r,
@@ -875,14 +900,14 @@ int LoadDataFile(const std::string& base, int first, int& last, bool loadAllImag
       return 0;
     }
     StoreValidCount(r, r.samples_y * r.samples_x);
-    r.drawn_count = g_bufferTable[first]->drawn_count;
+    r.drawn_count = LoadTable()[first]->drawn_count;
     r.process_state = 0;
     r.partial_data = 0;
-    if (k > 0) r.Group_id = g_bufferTable[first]->Group_id;
+    if (k > 0) r.Group_id = LoadTable()[first]->Group_id;
   }
 
-  if (!series && g_bufferTable[first]->samples_x != info.columns && info.columns > 0) {
-    const double ratio = static_cast<double>(g_bufferTable[first]->samples_x) / info.columns;
+  if (LiveLoad() && !series && LoadTable()[first]->samples_x != info.columns && info.columns > 0) {
+    const double ratio = static_cast<double>(LoadTable()[first]->samples_x) / info.columns;
     for (StoredPoint& p : g_storedPoints) {
       if (p.x == -1) continue;
       p.x = static_cast<int32_t>(p.x * ratio);
@@ -893,6 +918,8 @@ int LoadDataFile(const std::string& base, int first, int& last, bool loadAllImag
   if (gridOk && !textSamples) ReadGridRecords(data);
 
   last = first + images - 1;
+  // Another table reports the file's last image, for stepping through them.
+  if (!LiveLoad() && single >= 0) last = std::min(first + std::max(info.blocks, 1), MaxBuffers) - 1;
   return 1;
 }
 

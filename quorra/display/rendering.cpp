@@ -191,6 +191,8 @@ void PutLe32(uint8_t* p, uint32_t v)
         p[i] = static_cast<uint8_t>(v >> (8 * i));
 }
 
+}  // namespace
+
 // The 40-byte bitmap header of an 8-bit picture of columns x lines, bottom-up.
 void FillBitmapHeader(uint8_t* info, int columns, int lines)
 {
@@ -233,6 +235,8 @@ void StretchPicture(QPainter& dc, const uint8_t* info, const uint8_t* rows, int 
     dc.drawImage(target, image);
     dc.restore();
 }
+
+namespace {
 
 BufferRecord* LiveRecord(int buffer)
 {

@@ -9,6 +9,7 @@
 #include "display/sample_values.h"
 
 class QPainter;
+class QRect;
 
 namespace quorra {
 
@@ -38,6 +39,14 @@ int32_t GetPictureOffset(const BufferRecord& record);
 // of g_displayPixels). With `accumulate` each rendered value is counted into g_lineAccumulator,
 // with `clear` the histogram is emptied first. 1, or 0 for a missing record or an empty band.
 int RenderBufferToDib(uint8_t* pixels, BufferRecord* record, int accumulate, int clear, int first, int last);
+
+// The 40-byte header of an 8-bit bottom-up picture of columns x lines at the start of a
+// bitmap-info block (100 pixels per metre both ways, no compression).
+void FillBitmapHeader(uint8_t* info, int columns, int lines);
+// Draws `lines` picture rows (the first row lowest on screen) stretched into `target` with the
+// palette of the bitmap-info block (the colour table when it is null), without smoothing.
+void StretchPicture(QPainter& dc, const uint8_t* info, const uint8_t* rows, int columns, int lines,
+                    const QRect& target);
 
 // Renders the band (unless `skip`) and stretches it into the buffer's tile of the Data Buffers
 // window. `bitmapInfo` is the 40-byte header and 256-entry palette block (g_displayBitmapInfo);
