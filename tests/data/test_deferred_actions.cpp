@@ -116,6 +116,21 @@ TEST_F(DeferredActionTest, ExitActionRunsOnceEvenWhenTheTimerTicksDuringIt) {
   EXPECT_EQ(exits, 1);
 }
 
+TEST_F(DeferredActionTest, PendingExitIsNotOverwrittenByLaterPosts) {
+  // A print start posts the exit; replies and buffer changes that post after it must not keep
+  // the program running.
+  int exits = 0;
+  DeferredHooks().exitProgram = [&] { ++exits; };
+  PostDeferredAction(1, 12);
+  PostDeferredAction(5, 4);
+  PostDeferredAction(1, 13);
+  ProcessDeferredAction(1);
+  EXPECT_EQ(exits, 1);
+  // Once it has run, posts are taken again.
+  PostDeferredAction(1, 4);
+  EXPECT_EQ(g_deferredAction.action, 4);
+}
+
 TEST_F(DeferredActionTest, BringIntoViewScrollsTheTilesToTheCurrentBuffer) {
   struct Case {
     int tiles, current, firstShown, expectedFirstShown;
