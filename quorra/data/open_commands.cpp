@@ -19,6 +19,7 @@
 #include "data/data_file.h"
 #include "data/data_folder.h"
 #include "data/deferred_action.h"
+#include "data/file_preview.h"
 #include "data/mode_banks.h"
 #include "data/raw_import.h"
 #include "data/startup_file.h"
@@ -229,6 +230,8 @@ int OpenData(WindowHandle owner, const char* path)
         request.filterIndex = g_scanSettings.SaveAsASCII ? 2 : 1;
         request.defaultExtension = "STP";
         request.initialName = g_recentFileMenu[0].toLocal8Bit().toStdString();
+        request.panel = "LOADFILE";
+        g_previewImageMode = 0;
         const FileDialogResult result = RunFileDialog(request);
         if (!result.accepted || result.paths.empty())
             return 0;
@@ -332,6 +335,8 @@ int ImportImage()
     FileDialogRequest request = OpenRequest("Import Image");
     request.filters = {{"BMP(*.bmp)", "*.bmp"}, {"JPEG(*.jpg)", "*.jpg"}, {"TIFF(*.tif)", "*.tif"}};
     request.defaultExtension = "BMP";
+    request.panel = "LOADFILE";
+    g_previewImageMode = 1;
     std::vector<std::string> names;
     if (!ChooseFiles(request, names))
         return 0;

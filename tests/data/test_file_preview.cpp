@@ -15,6 +15,8 @@
 #include "data/data_file.h"
 #include "data/data_folder.h"
 #include "data/file_preview.h"
+#include "data/open_commands.h"
+#include "platform/file_dialog_service.h"
 
 namespace quorra::test {
 namespace {
@@ -166,6 +168,24 @@ TEST_F(FilePreviewTest, UnreadableFilesShowNothing)
                           Kind{"scan.dat", true, false}, Kind{"photo.Jpg", true, true}}) {
         EXPECT_EQ(IsPreviewablePath(k.path), k.previewable) << k.path;
         EXPECT_EQ(IsPicturePath(k.path), k.picture) << k.path;
+    }
+}
+
+TEST_F(FilePreviewTest, OpenAndImportDialogsCarryThePanelInTheirMode)
+{
+    TestFileDialogService files;
+    ScopedFileDialogService scoped(files);
+    g_viewOnly = 1;
+    struct Case {
+        int command;
+        int imageMode;
+    };
+    for (const Case& c : {Case{kImportImageCommand, 1}, Case{kOpenDataCommand, 0}}) {
+        g_previewImageMode = -1;
+        EXPECT_EQ(OpenDataFileCommand(c.command, nullptr, nullptr), 0);
+        ASSERT_FALSE(files.requests.empty());
+        EXPECT_EQ(files.requests.back().panel, "LOADFILE") << c.command;
+        EXPECT_EQ(g_previewImageMode, c.imageMode) << c.command;
     }
 }
 
