@@ -9,13 +9,21 @@
 #include <string>
 #include <vector>
 
+#include <QPoint>
+
 #include "data/buffer_record.h"
+
+class QPainter;
 
 namespace quorra {
 
 inline constexpr int kCalFactorSkip = 1114;
 inline constexpr int kMinFitPoints = 4;
 inline constexpr int kMaxFitPoints = 50;
+// Hysteresis is a percentage of the scan size of at most 10 (negative values included); larger
+// values are refused.
+inline constexpr double kMaxHysteresis = 10.0;
+inline bool IsAcceptedHysteresis(double value) { return value <= kMaxHysteresis; }
 
 // Fits w = a + b*u + c*u^2 to the points sorted by measured position m [Angstrom], with
 // u = m / firstOrder and the nominal w_i = i * spacing * 10 [Angstrom]. False (b and c untouched)
@@ -60,6 +68,11 @@ class CalFactorTabulator {
   // Empties the point list and the placement state.
   void StartPlacement();
 
+  // Draws every placed point (x index at least 0, y index above 0) with its number into the image
+  // window's picture; `toTile` maps a sample to a picture pixel.
+  void DrawPoints();
+  void PaintPoints(QPainter& painter, const std::function<QPoint(int buffer, int column, int row)>& toTile) const;
+
   void FitX();
   void FitY();
   void ComputeHysteresis();
@@ -82,11 +95,11 @@ class CalFactorTabulator {
 
 extern CalFactorTabulator g_calFactorTabulator;
 
-// Draws the placed points on the image window; installed by the dialog's window.
-extern std::function<void()> g_calFactorDrawPoints;
+// Run after the image window placed a point, so the open dialog can show the new lists.
+extern std::function<void()> g_calFactorListsChanged;
 
 // The image window's grid-point tool placed a point: appends its line, then draws the points, fits
-// x and y and computes the hysteresis, in that order.
+// x and y and computes the hysteresis, in that order, and tells the dialog.
 void PlaceCalibrationGridPoint(float x, float y, int32_t column, int32_t row, int32_t buffer);
 
 }  // namespace quorra

@@ -44,6 +44,13 @@ struct SetupPageHooks {
 };
 SetupPageHooks& SetupHooks();
 
+// Raises a change flag of the sheet; a page built without the flag raises nothing.
+inline void RaiseFlag(int32_t* flag)
+{
+  if (flag)
+    *flag = 1;
+}
+
 // Calibration values by magnitude: "%0.1f" from 10, "%0.2f" from 1, "%0.3f" from 0.1, "0.0" for
 // exactly 0, else "%f". The padded variant uses "%5.1f", "%5.2f" and "%5.3f".
 std::string FormatCalibrationValue(float value);
@@ -53,9 +60,16 @@ std::string FormatChannelValue(float value);
 // The standard string-to-number conversion of the value boxes: 0 when nothing can be read.
 float ParseBoxNumber(const char* text);
 
-// Hysteresis is a percentage of the scan size of at most 10; larger values are refused.
-inline constexpr float kMaxHysteresis = 10.0f;
-bool IsAcceptedHysteresis(float value);
+// Value boxes of the scanner page and the calibration value each edits; the first four also
+// rewrite a read-only twin. Boxes 108 to 117 (values 27 to 34) stay hidden.
+struct CalibrationBox {
+  int box;
+  int index;
+  int twin;  // -1 for none
+};
+extern const CalibrationBox kScannerPageBoxes[17];
+inline constexpr int kHysteresisXBox = 106;
+inline constexpr int kHysteresisYBox = 107;
 
 // Servo sense as the radio buttons store it.
 inline constexpr float kServoForward = -1.0f;

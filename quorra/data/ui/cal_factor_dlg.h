@@ -2,7 +2,6 @@
 // "Calibration Factor Tabulator": the window over g_calFactorTabulator. A calibration script
 // opens it; the operator places grid points with the image window's grid-point tool.
 #include <QDialog>
-#include <QPoint>
 #include <map>
 
 #include "data/cal_factor_tabulator.h"
@@ -13,7 +12,6 @@ class QListWidget;
 class QPushButton;
 class QRadioButton;
 class QTextEdit;
-class QPainter;
 
 namespace quorra {
 
@@ -35,15 +33,13 @@ class CCalFactorDlg : public QDialog {
   void FitX();
   void FitY();
   void ComputeHysteresis();
-  // Draws the placed points' icons and numbers; `toTile` maps a sample to a window pixel.
-  static void PaintPoints(QPainter& painter, const std::function<QPoint(int buffer, int column, int row)>& toTile);
 
   QLineEdit* Box(int id) const;
   QListWidget* PointList() const { return m_points; }
   QListWidget* SeriesList() const { return m_series; }
   QPushButton* Button(int id) const;
 
- public slots:
+ public Q_SLOTS:
   void OnBoxEdited(int id);
   void OnClearList();
   void OnClearPoint();

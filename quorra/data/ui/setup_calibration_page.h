@@ -24,7 +24,7 @@ class PrefPageRQNCal : public QWidget {
   QRadioButton* ForwardButton() const { return m_forward; }
   QRadioButton* ReverseButton() const { return m_reverse; }
 
- public slots:
+ public Q_SLOTS:
   // A value box lost its focus: store its number.
   void OnBoxEdited(int id);
   void OnServoSense(bool reverse);

@@ -31,7 +31,7 @@ class prefpage5 : public QWidget {
   QPushButton* UsbButton() const { return m_usb; }
   QPushButton* SaveDesktopButton() const { return m_saveDesktop; }
 
- public slots:
+ public Q_SLOTS:
   void OnAccessCode(const QString& text);
   void OnDefinitionChosen(int index);
   void OnInterfaceChosen(int index);

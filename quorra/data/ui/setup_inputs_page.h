@@ -20,7 +20,7 @@ class PrefPageCalibr : public QWidget {
   QLineEdit* Box(int id) const;
   bool IsModified() const { return m_modified; }
 
- public slots:
+ public Q_SLOTS:
   void OnBoxChanged(int id, const QString& text);
   void OnApply();
 

@@ -26,7 +26,7 @@ class CPrefPageCalibDAC : public QWidget {
   // Set once an edit was stored after the page was filled.
   bool IsModified() const { return m_modified; }
 
- public slots:
+ public Q_SLOTS:
   void OnBoxChanged(int id, const QString& text);
   void OnTestButton(int id);
   void OnRamp(bool checked);
@@ -36,7 +36,6 @@ class CPrefPageCalibDAC : public QWidget {
 
  protected:
   void showEvent(QShowEvent* event) override;
-  void hideEvent(QHideEvent* event) override;
 
  private:
   SetupPageState m_state;

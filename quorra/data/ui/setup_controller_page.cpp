@@ -1,0 +1,323 @@
+#include "data/ui/setup_controller_page.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+
+#include <sys/stat.h>
+
+#include "app/input_request_dlg.h"
+#include "app/message_boxes.h"
+#include "control/controller_base.h"
+#include "control/file_name_check.h"
+#include "data/buffer_banks.h"
+#include "data/deferred_actions.h"
+#include "data/scan_settings.h"
+#include "data/settings_names.h"
+#include "data/startup_file.h"
+#include "data/window_layout.h"
+#include "platform/cformat.h"
+
+namespace quorra {
+
+namespace {
+
+constexpr int kDcMotorBox = 1007;
+constexpr int kStepperBox = 1058;
+constexpr int kThreeStepBox = 1057;
+constexpr int kInchwormBox = 1056;
+constexpr int kEsdBox = 1103;
+constexpr const char* kRestartQuestion = "The program will now close.\nPlease restart to activate new definition file";
+
+template <class Widget>
+Widget* Make(QWidget* parent, int id)
+{
+  auto* w = new Widget(parent);
+  w->setObjectName(QString::number(id));
+  return w;
+}
+
+template <class Widget>
+Widget* Make(QWidget* parent, int id, const char* text)
+{
+  auto* w = new Widget(QString::fromLatin1(text), parent);
+  w->setObjectName(QString::number(id));
+  return w;
+}
+
+int32_t ScanSettings::*DeviceField(int id)
+{
+  switch (id) {
+    case kDcMotorBox: return &ScanSettings::Enable_DCmotor;
+    case kStepperBox: return &ScanSettings::Enable_Stmotor;
+    case kThreeStepBox: return &ScanSettings::Enable_3Step;
+    case kInchwormBox: return &ScanSettings::Enable_Inchwrm;
+    default: return &ScanSettings::Enable_Custom;
+  }
+}
+
+void SaveStartupFileNow()
+{
+  SaveStartupFile(g_bufferTable, g_scanSettings, g_windowCompositions, "", g_programFolder);
+}
+
+void ExitProgram()
+{
+  if (DeferredHooks().exitProgram)
+    DeferredHooks().exitProgram();
+}
+
+// Asks for a file name in "Hardware/"; empty when cancelled, empty or holding a folder part.
+std::string AskDefinitionName(const char* prompt)
+{
+  CInputRequestDlg& dialog = g_inputRequestDlg;
+  FormatCInto(dialog.m_title, sizeof dialog.m_title, "%s", "Tarvix");
+  FormatCInto(dialog.m_prompt, sizeof dialog.m_prompt, "%s", prompt);
+  dialog.m_answer[0] = '\0';
+  if (dialog.DoModal() == 27 || dialog.m_answer[0] == '\0')
+    return {};
+  // The name becomes a file in "Hardware/": a folder part would write elsewhere.
+  if (!IsPlainName(dialog.m_answer)) {
+    ShowWarning(nullptr, "Character not allowed for Windows file name!");
+    return {};
+  }
+  return dialog.m_answer;
+}
+
+}  // namespace
+
+prefpage5::prefpage5(const SetupPageState& state, QWidget* parent) : QWidget(parent), m_state(state)
+{
+  auto* layout = new QGridLayout(this);
+  int row = 0;
+  layout->addWidget(new QLabel(QStringLiteral("Controller definition"), this), row, 0);
+  m_definitions = Make<QComboBox>(this, 1280);
+  layout->addWidget(m_definitions, row, 1);
+  m_new = Make<QPushButton>(this, 1568, "NEW");
+  layout->addWidget(m_new, row++, 2);
+
+  layout->addWidget(new QLabel(QStringLiteral("Interface"), this), row, 0);
+  m_interface = Make<QComboBox>(this, 1281);
+  m_interface->addItems({QStringLiteral("Firewire"), QStringLiteral("PCLink"), QStringLiteral("USB-1"),
+                         QStringLiteral("Simulated")});
+  layout->addWidget(m_interface, row++, 1);
+
+  m_dcMotor = Make<QCheckBox>(this, kDcMotorBox, "DC Motor");
+  m_stepper = Make<QCheckBox>(this, kStepperBox, "Stepper Motor");
+  m_threeStep = Make<QCheckBox>(this, kThreeStepBox, "3 Stepper");
+  m_inchworm = Make<QCheckBox>(this, kInchwormBox, "Inchworm");
+  m_esd = Make<QCheckBox>(this, kEsdBox, "ESD");
+  for (QCheckBox* box : {m_dcMotor, m_stepper, m_threeStep, m_inchworm, m_esd})
+    layout->addWidget(box, row++, 0, 1, 2);
+
+  m_onboardFlash = Make<QCheckBox>(this, 1634, "Onboard FLASH (305)");
+  layout->addWidget(m_onboardFlash, row++, 0, 1, 2);
+  m_usb = Make<QPushButton>(this, 1116);
+  layout->addWidget(m_usb, row++, 0, 1, 2);
+  m_saveDesktop = Make<QPushButton>(this, 1755, "Save Default Desktop");
+  layout->addWidget(m_saveDesktop, row++, 0, 1, 2);
+
+  layout->addWidget(new QLabel(QStringLiteral("Startup script"), this), row, 0);
+  m_startupScript = Make<QLineEdit>(this, 1636);
+  m_startupScript->setMaxLength(254);
+  layout->addWidget(m_startupScript, row++, 1, 1, 2);
+
+  layout->addWidget(new QLabel(QStringLiteral("Enter Password to Enable All Locked Options"), this), row, 0);
+  m_accessCode = Make<QLineEdit>(this, 1075);
+  m_accessCode->setMaxLength(19);
+  layout->addWidget(m_accessCode, row++, 1);
+
+  connect(m_accessCode, &QLineEdit::textChanged, this, &prefpage5::OnAccessCode);
+  connect(m_definitions, &QComboBox::activated, this, &prefpage5::OnDefinitionChosen);
+  connect(m_interface, &QComboBox::activated, this, &prefpage5::OnInterfaceChosen);
+  connect(m_new, &QPushButton::clicked, this, &prefpage5::OnNew);
+  for (QCheckBox* box : {m_dcMotor, m_stepper, m_threeStep}) {
+    const int id = box->objectName().toInt();
+    connect(box, &QCheckBox::clicked, this, [this, id](bool checked) { OnDeviceBox(id, checked); });
+  }
+  connect(m_startupScript, &QLineEdit::textEdited, this, &prefpage5::OnStartupScript);
+  connect(m_saveDesktop, &QPushButton::clicked, this, &prefpage5::OnSaveDefaultDesktop);
+  connect(m_usb, &QPushButton::clicked, this, &prefpage5::OnUsbUpdate);
+  connect(m_onboardFlash, &QCheckBox::clicked, this, &prefpage5::OnOnboardFlash);
+}
+
+QCheckBox* prefpage5::DeviceBox(int id) const
+{
+  switch (id) {
+    case kDcMotorBox: return m_dcMotor;
+    case kStepperBox: return m_stepper;
+    case kThreeStepBox: return m_threeStep;
+    case kInchwormBox: return m_inchworm;
+    case kEsdBox: return m_esd;
+    default: return nullptr;
+  }
+}
+
+void prefpage5::showEvent(QShowEvent* event)
+{
+  Refresh();
+  QWidget::showEvent(event);
+}
+
+void prefpage5::Refresh()
+{
+  m_filling = true;
+  if (m_state.settings) {
+    m_dcMotor->setChecked(m_state.settings->Enable_DCmotor);
+    m_stepper->setChecked(m_state.settings->Enable_Stmotor);
+    m_threeStep->setChecked(m_state.settings->Enable_3Step);
+  }
+  m_threeStep->setText(QStringLiteral("3 Stepper"));
+  m_inchworm->hide();
+  m_esd->hide();
+  if (m_state.record)
+    KeepZPercentConsistent(*m_state.record);
+
+  m_definitions->clear();
+  int selected = -1;
+  for (const std::string& name : ListControllerDefinitions()) {
+    if (selected < 0 && strcasecmp(name.c_str(), g_settingsFileNames.controllerDefinition) == 0)
+      selected = m_definitions->count();
+    m_definitions->addItem(QString::fromLatin1(name.c_str()));
+  }
+  m_definitions->setCurrentIndex(selected);
+  m_interface->setCurrentIndex(ComboIndexFromInterface(g_interfaceType));
+  m_definitions->setEnabled(true);
+
+  const bool unlocked = m_state.profileModificationMode && *m_state.profileModificationMode;
+  m_new->setEnabled(unlocked);
+  m_saveDesktop->setEnabled(unlocked);
+  m_interface->setEnabled(unlocked);
+  for (QCheckBox* box : {m_dcMotor, m_stepper, m_threeStep})
+    box->setEnabled(unlocked);
+  const bool usb = unlocked && g_interfaceType == 3;
+  m_usb->setVisible(usb);
+  m_usb->setEnabled(usb);
+  if (usb)
+    m_usb->setText(QString::fromLatin1(UsbFirmwareCaption().c_str()));
+  const bool pcLink = unlocked && g_interfaceType == 2;
+  m_onboardFlash->setVisible(pcLink);
+  if (pcLink)
+    m_onboardFlash->setChecked(g_controllerModel == 305);
+  m_startupScript->setEnabled(unlocked);
+  if (unlocked && m_state.settings)
+    m_startupScript->setText(QString::fromLatin1(m_state.settings->startup_script));
+  m_filling = false;
+}
+
+void prefpage5::OnAccessCode(const QString& text)
+{
+  if (!m_state.profileModificationMode || *m_state.profileModificationMode)
+    return;
+  const QByteArray typed = text.left(19).toLatin1();
+  if (!IsProfileAccessCode(typed.constData()))
+    return;
+  *m_state.profileModificationMode = 1;
+  Refresh();
+  if (SetupHooks().addModifyProfileMenus)
+    SetupHooks().addModifyProfileMenus();
+}
+
+void prefpage5::OnDefinitionChosen(int index)
+{
+  if (m_filling || index < 0)
+    return;
+  const QByteArray name = m_definitions->itemText(index).toLatin1();
+  if (strcasecmp(name.constData(), g_settingsFileNames.controllerDefinition) == 0)
+    return;
+  if (AskOkCancel(nullptr, kRestartQuestion) != kIdOk) {
+    Refresh();
+    return;
+  }
+  FormatCInto(g_settingsFileNames.controllerDefinition, sizeof g_settingsFileNames.controllerDefinition,
+              "%s", name.constData());
+  SaveStartupFileNow();
+  ExitProgram();
+}
+
+void prefpage5::OnInterfaceChosen(int index)
+{
+  if (m_filling)
+    return;
+  const int32_t chosen = InterfaceFromComboIndex(index);
+  if (chosen == g_interfaceType)
+    return;
+  if (AskOkCancel(nullptr, kRestartQuestion) != kIdOk) {
+    Refresh();
+    return;
+  }
+  // The interface is only written: this run keeps the one it connected with.
+  const int32_t running = g_interfaceType;
+  g_interfaceType = chosen;
+  SaveControllerDefinition(*g_bufferTable[0], g_scanSettings, g_settingsFileNames.controllerDefinition);
+  g_interfaceType = running;
+  ExitProgram();
+}
+
+void prefpage5::OnNew()
+{
+  const std::string name = AskDefinitionName("Please enter name for the new definition file");
+  if (name.empty())
+    return;
+  FormatCInto(g_settingsFileNames.controllerDefinition, sizeof g_settingsFileNames.controllerDefinition,
+              "%s", name.c_str());
+  SaveControllerDefinition(*g_bufferTable[0], g_scanSettings, g_settingsFileNames.controllerDefinition);
+  SaveStartupFileNow();
+  Refresh();
+}
+
+void prefpage5::OnDeviceBox(int id, bool checked)
+{
+  if (!m_state.settings)
+    return;
+  m_state.settings->*DeviceField(id) = checked ? 1 : 0;
+  RaiseFlag(m_state.changedController);
+}
+
+void prefpage5::OnStartupScript(const QString& text)
+{
+  if (!m_state.settings)
+    return;
+  char* script = m_state.settings->startup_script;
+  FormatCInto(script, sizeof m_state.settings->startup_script, "%s", text.toLatin1().constData());
+  if (IsValidFileName(script))
+    RaiseFlag(m_state.changedMisc);
+  else
+    ShowWarning(nullptr, "Character not allowed for Windows file name!");
+}
+
+void prefpage5::OnSaveDefaultDesktop()
+{
+  const std::string folder = std::string(g_programFolder) + "Defaults";
+  mkdir(folder.c_str(), 0777);
+  QSize size(0, 0);
+  if (QScreen* screen = QGuiApplication::primaryScreen())
+    size = screen->geometry().size();
+  const std::string name = DefaultDesktopName(g_allowDualScreens, size.width(), size.height());
+  FormatCInto(g_settingsFileNames.desktop, sizeof g_settingsFileNames.desktop, "%s", name.c_str());
+  SaveDesktopFile("", g_programFolder, g_settingsFileNames.desktop);
+}
+
+void prefpage5::OnUsbUpdate()
+{
+  const int32_t result = g_controller->UpdateUsbFirmware(UsbFirmwareFileName().c_str());
+  MessageBoxRequest request;
+  request.caption = "Tarvix";
+  request.text = UsbUpdateReport(result);
+  request.topmost = false;
+  CurrentMessageService().Show(request);
+}
+
+void prefpage5::OnOnboardFlash(bool checked)
+{
+  if (g_interfaceType == 1)
+    return;
+  g_controllerModel = checked ? 305 : 300;
+}
+
+}  // namespace quorra

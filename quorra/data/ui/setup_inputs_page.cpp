@@ -1,0 +1,63 @@
+#include "data/ui/setup_inputs_page.h"
+
+#include "data/ui/channel_rows.h"
+
+namespace quorra {
+
+PrefPageCalibr::PrefPageCalibr(const SetupPageState& state, QWidget* parent)
+    : QWidget(parent), m_state(state)
+{
+  auto* layout = new QGridLayout(this);
+  AddChannelRows(this, layout, 0, kInputRows, 13, m_boxes);
+  for (auto& [id, box] : m_boxes)
+    connect(box, &QLineEdit::textEdited, this, [this, id = id](const QString& text) { OnBoxChanged(id, text); });
+  Refresh();
+  m_initialized = true;
+}
+
+QLineEdit* PrefPageCalibr::Box(int id) const
+{
+  auto it = m_boxes.find(id);
+  return it == m_boxes.end() ? nullptr : it->second;
+}
+
+void PrefPageCalibr::showEvent(QShowEvent* event)
+{
+  Refresh();
+  QWidget::showEvent(event);
+}
+
+void PrefPageCalibr::Refresh()
+{
+  if (!m_state.io)
+    return;
+  m_filling = true;
+  for (auto& [id, box] : m_boxes) {
+    if (const float* field = InputBoxField(id, *m_state.io); field && !box->hasFocus())
+      box->setText(QString::fromLatin1(FormatChannelValue(*field).c_str()));
+    box->setEnabled(true);
+  }
+  m_filling = false;
+}
+
+void PrefPageCalibr::OnBoxChanged(int id, const QString& text)
+{
+  if (m_filling || !m_state.io)
+    return;
+  float* field = InputBoxField(id, *m_state.io);
+  if (!field)
+    return;
+  *field = ParseBoxNumber(text.toLatin1().constData());
+  RaiseFlag(m_state.changedController);
+  if (m_initialized)
+    m_modified = true;
+}
+
+void PrefPageCalibr::OnApply()
+{
+  if (m_state.record && m_state.io)
+    TryCalibrationOnController(*m_state.record, *m_state.io, SendInputsTrial);
+  m_modified = false;
+}
+
+}  // namespace quorra
