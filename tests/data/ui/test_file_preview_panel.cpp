@@ -1,0 +1,210 @@
+// The "LOADFILE" panel on the offscreen platform: the option boxes, the preview of a data file
+// with its spin, the box of split sets, files it does not preview, and a slideshow run to its end.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QListWidget>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+
+#include "../../app/ui/ui_test_env.h"
+#include "../buffer_test_support.h"
+#include "data/data_file.h"
+#include "data/data_folder.h"
+#include "data/file_preview.h"
+#include "data/open_commands.h"
+#include "data/ui/file_preview_panel.h"
+#include "display/color_file.h"
+#include "platform/ui/qt_file_dialog_service.h"
+
+namespace quorra::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+class FilePreviewPanelTest : public BufferTest {
+protected:
+    void SetUp() override
+    {
+        quorra_test::EnsureWidgetsApp();
+        BufferTest::SetUp();
+        dir_ = fs::temp_directory_path() / ("quorra_panel_" + std::to_string(::getpid()));
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        folder_ = dir_.string();
+        CopyText(g_dataFolder.drive, "");
+        CopyText(g_dataFolder.directory, (folder_ + "/").c_str());
+        for (int b = 0; b < MaxBuffers; ++b) {
+            Buffer(b).samples_y = 32;
+            Buffer(b).samples_x = 32;
+        }
+        ASSERT_EQ(AllocateBufferMemory(), 1);
+        g_forceContrastAdjust = true;
+        g_fitDiskData = true;
+        g_loadAllImages = false;
+        g_slidePeriodMs = 1000;
+        g_previewImageMode = 0;
+        InitDefaultColorTable();
+    }
+    void TearDown() override
+    {
+        fs::remove_all(dir_);
+        BufferTest::TearDown();
+    }
+
+    // `images` live buffers written as one file, each a different slope, stamped `hoursAgo`.
+    void WriteFile(const char* name, int images, int hoursAgo)
+    {
+        for (int i = 0; i < images; ++i) {
+            BufferRecord& r = Buffer(i);
+            CopyText(r.buffername, name);
+            r.op_mode = 'S';
+            r.source_mode = i + 1;
+            for (int y = 0; y < 32; ++y)
+                for (int x = 0; x < 32; ++x)
+                    r.samples[y * 32 + x] = static_cast<uint16_t>(20000 + (i + 1) * (x * 200 + y * 50));
+            StoreValidCount(r, 32 * 32);
+        }
+        int first = 0;
+        int last = images - 1;
+        ASSERT_EQ(DataFileEngine(nullptr, kSaveOneFile, first, last, true, false, g_bufferTable, g_scanSettings, "",
+                                 (folder_ + "/").c_str(), name, -1),
+                  1);
+        fs::last_write_time(fs::path(folder_) / (std::string(name) + ".STP"),
+                            fs::file_time_type::clock::now() - std::chrono::hours(hoursAgo));
+    }
+
+    FilePreviewPanel* OpenDialog(QFileDialog& dialog)
+    {
+        RegisterFilePreviewPanel();
+        FileDialogRequest request;
+        request.title = "Open Data File";
+        request.filters = {{"Data files(*.STP)", "*.STP"}, {"ASCII Data files(*.DAT)", "*.DAT"}};
+        request.initialFolder = folder_;
+        request.panel = "LOADFILE";
+        SetUpFileDialog(dialog, request);
+        return dialog.findChild<FilePreviewPanel*>();
+    }
+
+    QString Text(FilePreviewPanel* panel, int id) { return static_cast<QLineEdit*>(panel->control(id))->text(); }
+
+    fs::path dir_;
+    std::string folder_;
+};
+
+TEST_F(FilePreviewPanelTest, PreviewSpinOptionsAndSplitSetBox)
+{
+    WriteFile("four", 4, 1);
+    WriteFile("a'1", 1, 2);
+    std::ofstream(dir_ / "x.txt") << "text";
+    QFileDialog dialog;
+    FilePreviewPanel* panel = OpenDialog(dialog);
+    ASSERT_NE(panel, nullptr);
+    dialog.resize(900, 700);
+    dialog.show();
+    QApplication::processEvents();
+
+    auto* force = static_cast<QAbstractButton*>(panel->control(kPreviewForceContrastId));
+    auto* loadAll = static_cast<QAbstractButton*>(panel->control(kPreviewLoadAllId));
+    EXPECT_TRUE(force->isChecked());
+    EXPECT_FALSE(loadAll->isChecked());
+    EXPECT_EQ(Text(panel, kSlidePeriodId), "1.0");
+    force->click();
+    EXPECT_FALSE(g_forceContrastAdjust);
+    EXPECT_FALSE(force->isChecked());
+
+    panel->SelectionChanged(QString::fromStdString(folder_ + "/x.txt"));
+    EXPECT_TRUE(panel->control(kPreviewHintId)->isVisible()) << "no preview of a text file";
+    EXPECT_EQ(Text(panel, kPreviewNameId), "");
+
+    panel->SelectionChanged(QString::fromStdString(folder_ + "/four.STP"));
+    EXPECT_FALSE(panel->control(kPreviewHintId)->isVisible());
+    EXPECT_FALSE(loadAll->isVisible());
+    EXPECT_EQ(Text(panel, kPreviewNameId), "four");
+    EXPECT_TRUE(Text(panel, kPreviewImagesId).startsWith("4 scans in file: "));
+    EXPECT_TRUE(panel->control(kPreviewSpinId)->isVisible());
+    EXPECT_EQ(panel->LastImage(), 3);
+    for (int expected : {1, 2, 3, 3}) {
+        panel->SpinChanged(-1);
+        EXPECT_EQ(panel->PreviewImage(), expected);
+    }
+    for (int expected : {2, 1, 0, 0}) {
+        panel->SpinChanged(1);
+        EXPECT_EQ(panel->PreviewImage(), expected);
+    }
+    panel->SpinChanged(-1);
+    QApplication::processEvents();
+    const QImage shown = panel->control(kPreviewAreaId)->grab().toImage();
+    EXPECT_NE(shown.pixel(5, shown.height() / 2), shown.pixel(shown.width() - 5, shown.height() / 2))
+        << "a slope from left to right";
+    panel->grab().save("/tmp/quorra_file_preview_panel.png");
+
+    panel->SelectionChanged(QString::fromStdString(folder_ + "/a'1.STP"));
+    EXPECT_TRUE(loadAll->isVisible()) << "a member of a split set offers the whole set";
+    EXPECT_EQ(panel->LastImage(), 0);
+    EXPECT_FALSE(panel->control(kPreviewSpinId)->isVisible());
+    loadAll->click();
+    EXPECT_TRUE(g_loadAllImages);
+}
+
+TEST_F(FilePreviewPanelTest, SlideshowRunsToTheLastFileAndStops)
+{
+    WriteFile("late", 1, 1);
+    WriteFile("early", 1, 3);
+    WriteFile("middle", 1, 2);
+    QFileDialog dialog;
+    FilePreviewPanel* panel = OpenDialog(dialog);
+    ASSERT_NE(panel, nullptr);
+    dialog.show();
+    QApplication::processEvents();
+    EXPECT_TRUE(panel->ButtonUp(kSlideForwardId));
+    EXPECT_FALSE(panel->ButtonUp(kSlideStopId));
+
+    auto* period = static_cast<QLineEdit*>(panel->control(kSlidePeriodId));
+    period->setText("0.125");
+    panel->PeriodEdited(period->text());
+    EXPECT_EQ(g_slidePeriodMs, 125);
+    panel->ClickControl(kSlideForwardId);
+    auto* list = static_cast<QListWidget*>(panel->control(kSlideListId));
+    ASSERT_EQ(list->count(), 3);
+    EXPECT_EQ(list->item(0)->text(), "early.STP");
+    EXPECT_EQ(list->item(2)->text(), "late.STP");
+    EXPECT_TRUE(panel->SlideshowRunning());
+    EXPECT_TRUE(panel->ButtonUp(kSlideStopId));
+    EXPECT_FALSE(panel->control(kPreviewLoadAllId)->isEnabled());
+
+    QElapsedTimer clock;
+    clock.start();
+    while (panel->SlideshowRunning() && clock.elapsed() < 5000)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_FALSE(panel->SlideshowRunning());
+    EXPECT_EQ(Text(panel, kPreviewNameId), "late") << "the last file written is shown last";
+    EXPECT_EQ(panel->SlideIndex(), 2);
+    EXPECT_TRUE(panel->ButtonUp(kSlideRewindId));
+    EXPECT_TRUE(panel->ButtonUp(kSlideBackwardId));
+    EXPECT_FALSE(panel->ButtonUp(kSlideStopId));
+    EXPECT_FALSE(panel->ButtonUp(kSlideForwardId));
+
+    panel->ClickControl(kSlideRewindId);
+    EXPECT_EQ(Text(panel, kPreviewNameId), "early");
+    EXPECT_TRUE(panel->ButtonUp(kSlideForwardId));
+
+    // A period of 20 s starts no timer: the show stands.
+    period->setText("20");
+    panel->PeriodEdited(period->text());
+    panel->ClickControl(kSlideForwardId);
+    EXPECT_TRUE(panel->SlideshowRunning());
+    QApplication::processEvents(QEventLoop::AllEvents, 50);
+    EXPECT_EQ(Text(panel, kPreviewNameId), "early");
+    panel->ClickControl(kSlideStopId);
+    EXPECT_FALSE(panel->SlideshowRunning());
+}
+
+}  // namespace
+}  // namespace quorra::test
