@@ -1,6 +1,7 @@
 #include "app/ui/ui_services.h"
 
 #include "app/app_windows.h"
+#include "data/ui/file_preview_panel.h"
 #include "data/ui/raw_import_panel.h"
 #include "platform/ui/qt_dialog_service.h"
 #include "platform/ui/qt_file_dialog_service.h"
@@ -20,6 +21,7 @@ void InstallUiServices(QWidget* mainWindow)
     InstallPrintService(&printService);
     InstallFileDialogService(&fileDialogService);
     RegisterRawImportPanel();
+    RegisterFilePreviewPanel();
     if (!mainWindow)
         return;
     dialogService.SetDialogOwner(mainWindow);
