@@ -119,6 +119,8 @@ TEST_F(FilePreviewTest, FourImagesAreListedAndEachLoadsIntoItsOwnRecord)
     for (int b = 0; b < 4; ++b) {
         std::fill(Buffer(b).samples, Buffer(b).samples + 64, static_cast<uint16_t>(7));
         CopyText(Buffer(b).buffername, "live");
+        Buffer(b).filter_history[0] = 9;
+        Buffer(b).filter_history_index = 1;
     }
 
     DataPreview preview = PreviewDataFile("four.STP", 0);
@@ -141,6 +143,8 @@ TEST_F(FilePreviewTest, FourImagesAreListedAndEachLoadsIntoItsOwnRecord)
     for (int b = 0; b < 4; ++b) {
         EXPECT_STREQ(Buffer(b).buffername, "live");
         EXPECT_EQ(Buffer(b).samples[63], 7);
+        EXPECT_EQ(Buffer(b).filter_history[0], 9) << "a preview clears no live filter history";
+        EXPECT_EQ(Buffer(b).filter_history_index, 1);
     }
 
     struct Step {
