@@ -1,0 +1,317 @@
+// The scanner calibration, controller definition, outputs and inputs pages of the setup sheet on
+// the offscreen platform, editing working copies of their own.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include "../settings_test_support.h"
+#include "data/deferred_actions.h"
+#include "data/setup_pages.h"
+#include "data/ui/setup_calibration_page.h"
+#include "data/ui/setup_controller_page.h"
+#include "data/ui/setup_inputs_page.h"
+#include "data/ui/setup_outputs_page.h"
+#include "platform/dialog_service.h"
+
+namespace quorra::test {
+namespace {
+
+QApplication* EnsureApp()
+{
+  if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance()))
+    return app;
+  static int argc = 1;
+  static char name[] = "data_tests_ui";
+  static char* argv[] = {name, nullptr};
+  return new QApplication(argc, argv);
+}
+
+class PageController : public RecordingController {
+ public:
+  void DefineTest(int32_t test) override { calls.push_back("DefineTest " + std::to_string(test)); }
+  int32_t UpdateUsbFirmware(const char* path) override {
+    calls.push_back(std::string("UpdateUsbFirmware ") + path);
+    return usbResult;
+  }
+  int32_t usbResult = 0;
+};
+
+class SetupPagesTest : public SettingsTest {
+ protected:
+  void SetUp() override {
+    EnsureApp();
+    SettingsTest::SetUp();
+    previous_ = g_controller;
+    g_controller = &pageController_;
+    AllocateBufferMemory();
+    record_ = Buffer(0);
+    io_ = g_ioCalibration;
+    settings_ = g_scanSettings;
+    std::strcpy(scannerName_, "default");
+    state_ = {&record_, &settings_, &io_, scannerName_, &scanner_, &controller_flag_, &misc_, &profileMode_};
+    SetupHooks() = SetupPageHooks{};
+    DeferredHooks().exitProgram = [this] { ++exits_; };
+  }
+  void TearDown() override {
+    DeferredHooks().exitProgram = nullptr;
+    g_controller = previous_;
+    SettingsTest::TearDown();
+  }
+  static DialogReply Typed(int result, const char* text) {
+    DialogReply reply;
+    reply.result = result;
+    reply.typed = text;
+    return reply;
+  }
+  static void Edit(QLineEdit* box, const char* text) {
+    box->setText(QString::fromLatin1(text));
+    Q_EMIT box->textEdited(box->text());
+    Q_EMIT box->editingFinished();
+  }
+
+  PageController pageController_;
+  CControllerBase* previous_ = nullptr;
+  BufferRecord record_{};
+  IoCalibrationTable io_{};
+  ScanSettings settings_{};
+  char scannerName_[256] = {};
+  int32_t scanner_ = 0, controller_flag_ = 0, misc_ = 0, profileMode_ = 0;
+  SetupPageState state_;
+  int exits_ = 0;
+  TestDialogService dialogs_;
+  ScopedDialogService scopedDialogs_{dialogs_};
+};
+
+TEST_F(SetupPagesTest, ScannerPageShowsAndStoresTheCalibration)
+{
+  float* p = record_.calibration.values;
+  p[kCalXSens0] = 123.375f;
+  p[kCalHysteresisX] = 1.5f;
+  p[kCalServoSense] = 1.0f;
+  record_.op_mode = 'S';
+  PrefPageRQNCal page(state_);
+  page.Refresh();
+  EXPECT_EQ(page.Box(1383)->text(), "123.4");
+  EXPECT_EQ(page.Box(101)->text(), "123.4");
+  EXPECT_EQ(page.Box(113)->text(), "default");
+  EXPECT_TRUE(page.ReverseButton()->isChecked());
+  EXPECT_EQ(page.findChild<QLabel*>("1583")->text(), "nA/Volt");
+
+  Edit(page.Box(1383), "88.25");
+  EXPECT_FLOAT_EQ(p[kCalXSens0], 88.25f);
+  EXPECT_EQ(page.Box(101)->text(), "88.25");
+  EXPECT_EQ(scanner_, 1);
+
+  // A hysteresis above 10 % is refused and the box shows the stored value again.
+  scanner_ = 0;
+  Edit(page.Box(106), "12");
+  EXPECT_FLOAT_EQ(p[kCalHysteresisX], 1.5f);
+  EXPECT_EQ(page.Box(106)->text(), "1.500");  // FormatValue's form
+  EXPECT_EQ(scanner_, 0);
+  Edit(page.Box(106), "-3");
+  EXPECT_FLOAT_EQ(p[kCalHysteresisX], -3.0f);
+
+  page.ForwardButton()->click();
+  EXPECT_FLOAT_EQ(p[kCalServoSense], -1.0f);
+  page.ReverseButton()->click();
+  EXPECT_FLOAT_EQ(p[kCalServoSense], 1.0f);
+}
+
+TEST_F(SetupPagesTest, ScannerPageNewNameStaysInTheHardwareFolder)
+{
+  PrefPageRQNCal page(state_);
+  dialogs_.QueueReply(Typed(1, "../../elsewhere"));
+  page.findChild<QPushButton*>("1568")->click();
+  EXPECT_STREQ(scannerName_, "default");
+  EXPECT_EQ(BoxTexts(), (std::vector<std::string>{"Character not allowed for Windows file name!"}));
+  EXPECT_EQ(scanner_, 0);
+
+  dialogs_.QueueReply(Typed(27, "ignored"));
+  page.findChild<QPushButton*>("1568")->click();
+  EXPECT_STREQ(scannerName_, "default");
+
+  dialogs_.QueueReply(Typed(1, "tube2"));
+  page.findChild<QPushButton*>("1568")->click();
+  EXPECT_STREQ(scannerName_, "tube2");
+  EXPECT_EQ(scanner_, 1);
+  ASSERT_FALSE(dialogs_.dialogs.empty());
+  EXPECT_EQ(dialogs_.dialogs.back().title, "Tarvix");
+  EXPECT_EQ(dialogs_.dialogs.back().text, "Please enter name for the new scanner definition file");
+}
+
+TEST_F(SetupPagesTest, AccessCodeUnlocksOnceWhenCompleted)
+{
+  int menus = 0;
+  SetupHooks().addModifyProfileMenus = [&] { ++menus; };
+  g_interfaceType = 2;
+  g_controllerModel = 305;
+  prefpage5 page(state_);
+  page.Refresh();
+  EXPECT_FALSE(page.NewButton()->isEnabled());
+  EXPECT_FALSE(page.OnboardFlashBox()->isVisibleTo(&page));
+  std::string typed;
+  for (char c : std::string("k82qa")) {
+    EXPECT_EQ(profileMode_, 0) << typed;
+    typed += c;
+    page.AccessCodeBox()->setText(QString::fromStdString(typed));
+  }
+  EXPECT_EQ(profileMode_, 1);
+  EXPECT_EQ(menus, 1);
+  page.AccessCodeBox()->setText("k82qax");
+  EXPECT_EQ(menus, 1);
+
+  EXPECT_TRUE(page.NewButton()->isEnabled());
+  EXPECT_TRUE(page.InterfaceCombo()->isEnabled());
+  ASSERT_TRUE(page.OnboardFlashBox()->isVisibleTo(&page));
+  EXPECT_TRUE(page.OnboardFlashBox()->isChecked());
+  page.OnboardFlashBox()->click();
+  EXPECT_EQ(g_controllerModel, 300);
+  EXPECT_FALSE(page.UsbButton()->isVisibleTo(&page));
+}
+
+TEST_F(SetupPagesTest, DefinitionChoiceEndsTheProgramOnlyAfterOk)
+{
+  Put("Hardware/lab.def", "x");
+  Put("Hardware/sim.def", "x");
+  std::strcpy(g_settingsFileNames.controllerDefinition, "SIM");
+  prefpage5 page(state_);
+  page.Refresh();
+  QComboBox* combo = page.DefinitionCombo();
+  ASSERT_EQ(combo->count(), 2);
+  EXPECT_EQ(combo->currentText(), "sim");
+
+  Q_EMIT combo->activated(combo->currentIndex());  // the current file: nothing asked
+  EXPECT_TRUE(BoxTexts().empty());
+
+  boxes_.QueueAnswer(kIdCancel);
+  combo->setCurrentIndex(0);
+  Q_EMIT combo->activated(0);
+  EXPECT_EQ(BoxTexts(), (std::vector<std::string>{
+                            "The program will now close.\nPlease restart to activate new definition file"}));
+  EXPECT_EQ(exits_, 0);
+  EXPECT_STREQ(g_settingsFileNames.controllerDefinition, "SIM");
+  EXPECT_EQ(combo->currentText(), "sim");
+
+  boxes_.QueueAnswer(kIdOk);
+  Q_EMIT combo->activated(0);
+  EXPECT_STREQ(g_settingsFileNames.controllerDefinition, "lab");
+  EXPECT_EQ(exits_, 1);
+  EXPECT_NE(Get("startup.sta").find("lab"), std::string::npos);
+}
+
+TEST_F(SetupPagesTest, InterfaceChoiceWritesTheDefinitionWithTheNewInterface)
+{
+  profileMode_ = 1;
+  g_interfaceType = 4;
+  std::strcpy(g_settingsFileNames.controllerDefinition, "sim");
+  prefpage5 page(state_);
+  page.Refresh();
+  boxes_.QueueAnswer(kIdOk);
+  Q_EMIT page.InterfaceCombo()->activated(2);
+  EXPECT_EQ(exits_, 1);
+  EXPECT_EQ(g_interfaceType, 4);  // this run keeps its interface
+  EXPECT_NE(Get("Hardware/sim.def").find("HardInterface 3"), std::string::npos);
+}
+
+TEST_F(SetupPagesTest, UsbUpdateReportsTheResult)
+{
+  profileMode_ = 1;
+  g_interfaceType = 3;
+  prefpage5 page(state_);
+  page.Refresh();
+  ASSERT_TRUE(page.UsbButton()->isVisibleTo(&page));
+  EXPECT_EQ(page.UsbButton()->text(), "Update Link4208.bin");
+  pageController_.usbResult = -1;
+  page.UsbButton()->click();
+  EXPECT_EQ(pageController_.calls.back(), "UpdateUsbFirmware LINK4208.bin");
+  EXPECT_EQ(BoxTexts(), (std::vector<std::string>{"Unable to update USB Controller: timeout"}));
+}
+
+TEST_F(SetupPagesTest, StartupScriptAndDeviceBoxes)
+{
+  profileMode_ = 1;
+  prefpage5 page(state_);
+  page.Refresh();
+  Edit(page.StartupScriptBox(), "ramp*.vbs");
+  EXPECT_EQ(BoxTexts(), (std::vector<std::string>{"Character not allowed for Windows file name!"}));
+  EXPECT_EQ(misc_, 0);
+  Edit(page.StartupScriptBox(), "ramp.vbs");
+  EXPECT_STREQ(settings_.startup_script, "ramp.vbs");
+  EXPECT_EQ(misc_, 1);
+
+  settings_.Enable_3Step = 0;
+  page.DeviceBox(1057)->click();
+  EXPECT_EQ(settings_.Enable_3Step, 1);
+  EXPECT_EQ(controller_flag_, 1);
+  EXPECT_FALSE(page.DeviceBox(1056)->isVisibleTo(&page));
+}
+
+TEST_F(SetupPagesTest, OutputsPageTestsEditsAndTrial)
+{
+  g_controllerModel = 100;
+  record_.calibration.values[kCalMaxXVolt] = 0.0f;
+  CPrefPageCalibDAC page(state_);
+  page.Refresh();
+  EXPECT_FALSE(page.TestButton(1559)->isEnabled());
+  EXPECT_EQ(page.Box(106)->text(), "0.0");
+  EXPECT_FALSE(page.IsModified());
+  EXPECT_EQ(controller_flag_, 0);
+
+  pageController_.calls.clear();
+  page.RampBox()->click();
+  page.RampBox()->click();
+  EXPECT_EQ(pageController_.calls, (std::vector<std::string>{"DefineTest 3", "DefineTest 0"}));
+
+  g_controllerModel = 305;
+  page.Refresh();
+  pageController_.calls.clear();
+  page.TestButton(1560)->click();
+  page.TestButton(1561)->click();
+  EXPECT_EQ(pageController_.calls,
+            (std::vector<std::string>{"DefineTest 4", "DefineTest 5", "DefineTest 4", "DefineTest 6"}));
+
+  Edit(page.Box(163), "1.25");
+  EXPECT_FLOAT_EQ(io_.auxDacGain[2], 1.25f);
+  EXPECT_EQ(controller_flag_, 1);
+  EXPECT_TRUE(page.IsModified());
+
+  const float liveGain = g_ioCalibration.auxDacGain[2];
+  pageController_.calls.clear();
+  page.OnApply();
+  EXPECT_EQ(pageController_.calls, (std::vector<std::string>{"SendBufferParameters 0"}));
+  EXPECT_FLOAT_EQ(g_ioCalibration.auxDacGain[2], liveGain);
+
+  page.RampBox()->setChecked(true);
+  pageController_.calls.clear();
+  page.OnCancel();
+  EXPECT_FALSE(page.RampBox()->isChecked());
+  EXPECT_EQ(pageController_.calls, (std::vector<std::string>{"DefineTest 0"}));
+}
+
+TEST_F(SetupPagesTest, InputsPageStoresTextAsNumber)
+{
+  io_.servoAdcGain = 1.5f;
+  PrefPageCalibr page(state_);
+  page.Refresh();
+  EXPECT_EQ(page.Box(141)->text(), "1.5000");
+  EXPECT_FALSE(page.IsModified());
+  EXPECT_EQ(controller_flag_, 0);
+  Edit(page.Box(141), "gain");
+  EXPECT_FLOAT_EQ(io_.servoAdcGain, 0.0f);
+  EXPECT_TRUE(page.IsModified());
+  EXPECT_EQ(controller_flag_, 1);
+  page.Box(141)->clearFocus();
+  page.Refresh();
+  EXPECT_EQ(page.Box(141)->text(), "0.0000");
+  Edit(page.Box(159), "0.75");
+  EXPECT_FLOAT_EQ(io_.auxInGain[7], 0.75f);
+}
+
+}  // namespace
+}  // namespace quorra::test
