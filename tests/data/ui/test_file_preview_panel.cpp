@@ -4,6 +4,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QClipboard>
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -21,6 +22,7 @@
 #include "data/open_commands.h"
 #include "data/ui/file_preview_panel.h"
 #include "display/color_file.h"
+#include "platform/print_service.h"
 #include "platform/ui/qt_file_dialog_service.h"
 
 namespace quorra::test {
@@ -151,6 +153,35 @@ TEST_F(FilePreviewPanelTest, PreviewSpinOptionsAndSplitSetBox)
     EXPECT_FALSE(panel->control(kPreviewSpinId)->isVisible());
     loadAll->click();
     EXPECT_TRUE(g_loadAllImages);
+}
+
+TEST_F(FilePreviewPanelTest, CopyAndPrintThePreviewArea)
+{
+    WriteFile("one", 1, 1);
+    TestPrintService printers;
+    ScopedPrintService scopedPrinters(printers);
+    TestPrinter paper;
+    paper.name = "paper";
+    printers.AddPrinter(paper);
+    QFileDialog dialog;
+    FilePreviewPanel* panel = OpenDialog(dialog);
+    ASSERT_NE(panel, nullptr);
+    dialog.show();
+    panel->SelectionChanged(QString::fromStdString(folder_ + "/one.STP"));
+    QApplication::processEvents();
+    const QSize area = panel->control(kPreviewAreaId)->size();
+
+    QApplication::clipboard()->clear();
+    panel->ClickControl(kPreviewCopyId);
+    EXPECT_EQ(QApplication::clipboard()->image().size(), area);
+
+    panel->ClickControl(kPreviewPrintId);
+    ASSERT_EQ(printers.log->documents.size(), 1u);
+    EXPECT_EQ(printers.log->documentsEnded, 1);
+    ASSERT_EQ(printers.log->pages.size(), 1u);
+    printers.QueueDialogAnswer(false);
+    panel->ClickControl(kPreviewPrintId);
+    EXPECT_EQ(printers.log->documents.size(), 1u) << "a cancelled print dialog prints nothing";
 }
 
 TEST_F(FilePreviewPanelTest, SlideshowRunsToTheLastFileAndStops)
