@@ -1,0 +1,107 @@
+// The calibration factor tabulator's window on the offscreen platform, opened as a calibration
+// script opens it.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTextEdit>
+#include <QTimer>
+
+#include "../buffer_test_support.h"
+#include "data/cal_factor_tabulator.h"
+#include "data/setup_pages.h"
+#include "data/ui/cal_factor_dlg.h"
+
+namespace quorra::test {
+namespace {
+
+QApplication* EnsureApp()
+{
+  if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance()))
+    return app;
+  static int argc = 1;
+  static char name[] = "data_tests_ui";
+  static char* argv[] = {name, nullptr};
+  return new QApplication(argc, argv);
+}
+
+template <class Act>
+void WhenTabulatorOpens(Act act)
+{
+  QTimer::singleShot(0, [act] {
+    auto* window = qobject_cast<CCalFactorDlg*>(QApplication::activeModalWidget());
+    ASSERT_NE(window, nullptr);
+    act(window);
+  });
+}
+
+class CalFactorWindowTest : public BufferTest {
+ protected:
+  void SetUp() override {
+    EnsureApp();
+    BufferTest::SetUp();
+    g_currentBuffer = 0;
+    SetupHooks() = SetupPageHooks{};
+    SetupHooks().selectGridPointTool = [this] { ++toolSelections_; };
+    g_calFactorTabulator = CalFactorTabulator{};
+  }
+  BufferRecord setup_{};
+  int32_t changed_ = 0;
+  int toolSelections_ = 0;
+};
+
+TEST_F(CalFactorWindowTest, XSeriesOpensWithPlacementAndEndsWithSkip)
+{
+  Buffer(0).calibration.values[kCalXSens0] = 250.0f;
+  g_calFactorTabulator.m_gridSpacing = 5.0f;
+  g_calFactorTabulator.m_pointLines = {" 1     1.00     1.00        1        1        0"};
+  bool checked = false;
+  WhenTabulatorOpens([&](CCalFactorDlg* w) {
+    EXPECT_TRUE(w->Button(kCalFactorSkip)->isVisibleTo(w));
+    EXPECT_FALSE(w->Box(1383)->isEnabled());
+    EXPECT_EQ(w->Box(1383)->text(), "250.0");
+    EXPECT_EQ(w->Box(1021)->text(), "1000.000000");
+    EXPECT_TRUE(w->findChild<QCheckBox*>("1007")->isChecked());
+    EXPECT_FALSE(w->findChild<QCheckBox*>("1008")->isChecked());
+    EXPECT_TRUE(w->findChild<QRadioButton*>("1010")->isChecked());
+    EXPECT_EQ(w->findChild<QTextEdit*>()->toPlainText(), "Click the grid points along x");
+    EXPECT_EQ(w->PointList()->count(), 0);  // placement starts afresh
+    // Points placed by the image window show up in the list at once.
+    PlaceCalibrationGridPoint(10.0f, 20.0f, 3, 4, 0);
+    EXPECT_EQ(w->PointList()->count(), 1);
+    checked = true;
+    w->Button(kCalFactorSkip)->click();
+  });
+  EXPECT_EQ(RunCalFactorTabulator("Click the grid points along x", 'X', 2, kCalFactorSkip, setup_, &changed_),
+            kCalFactorSkip);
+  EXPECT_TRUE(checked);
+  EXPECT_FLOAT_EQ(setup_.calibration.values[kCalXSens0], 250.0f);
+  EXPECT_GE(toolSelections_, 1);
+}
+
+TEST_F(CalFactorWindowTest, ReviewKeepsTheRecordAndCancelReturnsTwo)
+{
+  setup_.calibration.values[kCalXSens0] = 42.0f;
+  Buffer(0).calibration.values[kCalXSens0] = 7.0f;
+  g_calFactorTabulator.m_gridSpacing = 5.0f;
+  WhenTabulatorOpens([](CCalFactorDlg* w) {
+    EXPECT_FALSE(w->Button(kCalFactorSkip)->isVisibleTo(w));
+    EXPECT_TRUE(w->Box(1383)->isEnabled());
+    // Tabulator edits go straight into the record.
+    w->Box(1384)->setText("3.5");
+    Q_EMIT w->Box(1384)->editingFinished();
+    w->Button(2)->click();
+  });
+  EXPECT_EQ(RunCalFactorTabulator("Review", 'R', 1, 0, setup_, &changed_), 2);
+  EXPECT_FLOAT_EQ(setup_.calibration.values[kCalXSens0], 42.0f);
+  EXPECT_FLOAT_EQ(setup_.calibration.values[kCalXSens1], 3.5f);
+  EXPECT_FLOAT_EQ(g_calFactorTabulator.m_gridSpacing, 5.0f);
+  EXPECT_EQ(changed_, 0);
+}
+
+}  // namespace
+}  // namespace quorra::test
