@@ -235,6 +235,18 @@ TEST_F(FilePreviewPanelTest, SlideshowRunsToTheLastFileAndStops)
     EXPECT_EQ(Text(panel, kPreviewNameId), "early");
     panel->ClickControl(kSlideStopId);
     EXPECT_FALSE(panel->SlideshowRunning());
+
+    // Another filter or folder empties the list; the next start lists that filter's files.
+    panel->FilterChanged(2);
+    EXPECT_EQ(list->count(), 0);
+    EXPECT_TRUE(panel->ButtonUp(kSlideForwardId));
+    std::ofstream(dir_ / "only.dat") << "x";
+    panel->ClickControl(kSlideForwardId);
+    ASSERT_EQ(list->count(), 1);
+    EXPECT_EQ(list->item(0)->text(), "only.dat");
+    panel->ClickControl(kSlideStopId);
+    panel->FolderChanged(QString::fromStdString(folder_));
+    EXPECT_EQ(list->count(), 0);
 }
 
 }  // namespace
