@@ -1,0 +1,627 @@
+#include "data/setup_sheet.h"
+
+#include <strings.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "app/app_windows.h"
+#include "app/enable_all_windows.h"
+#include "app/input_request_dlg.h"
+#include "app/message_boxes.h"
+#include "app/text_helpers.h"
+#include "app/update_dates.h"
+#include "control/ac_mode_values.h"
+#include "control/control_windows.h"
+#include "control/controller_base.h"
+#include "control/control_hooks.h"
+#include "control/controller_state.h"
+#include "control/file_name_check.h"
+#include "control/line_trip.h"
+#include "data/buffer_banks.h"
+#include "data/buffer_window_utils.h"
+#include "data/calibration_file.h"
+#include "data/controller_definition.h"
+#include "data/microscope_file.h"
+#include "data/mode_banks.h"
+#include "data/preference_sets.h"
+#include "data/scan_settings.h"
+#include "data/scanner_listing.h"
+#include "data/settings_io.h"
+#include "data/settings_names.h"
+#include "data/startup_file.h"
+#include "data/view_only_state.h"
+#include "platform/window_service.h"
+
+namespace quorra {
+
+BufferRecord g_setupRecord = {};
+SetupFileNames g_setupFileNames = {};
+float g_setupDeflectionGain = 0.0f;
+int32_t g_setupAcqVersionId = 0;
+int32_t g_setupShowNoEnvList = 0;
+int32_t g_setupAllowDualScreens = 0;
+WindowComposition g_setupCompositions = {};
+
+ApproachLimit g_approachLimits[kApproachValueCount] = {
+    {0, 0}, {0, 0}, {0.0f, 10.0f}, {0.0f, 420.0f}, {1.0f, 1000.0f}, {0.1f, 10.0f}, {0, 0},
+    {0, 0}, {0, 0}, {0, 0}, {1.0f, 100.0f}, {1.0f, 100.0f}, {0, 0}, {0, 0},
+    {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}};
+
+int32_t g_setupChangedMisc = 0;
+int32_t g_setupChangedMicroscope = 0;
+int32_t g_setupChangedScanner = 0;
+int32_t g_setupChangedController = 0;
+int32_t g_setupOpen = 0;
+int32_t g_profileModificationMode = 0;
+
+SetupSheetHooks& SheetHooks()
+{
+    static SetupSheetHooks hooks;
+    return hooks;
+}
+
+namespace {
+
+// Where each buffer's scan area lay when the sheet opened, so a calibration change keeps it there.
+float g_keptAreaX[MaxBuffers];
+float g_keptAreaY[MaxBuffers];
+double g_keptPointsPerLineTrip = 0.0;
+
+constexpr int kStickSlip = 4;
+constexpr int kDcMotor = 3;
+
+float* LiveRow() { return g_approachParameters[0].values; }
+
+BufferRecord& CurrentRecord() { return *g_bufferTable[g_currentBuffer]; }
+
+// The stick-slip device drives its ramp from the approach device's own supply when bits 2 and 3
+// of approach value 5 are set.
+bool StickSlipOnOwnSupply(const float* row)
+{
+    return static_cast<int>(row[0]) == kStickSlip && (static_cast<int>(row[5]) & 0xC) == 0xC;
+}
+
+float KeptPosition(float start, float length, float range)
+{
+    if (g_scanSettings.Origin_lowleft != 0)
+        return 0.1f * start;
+    return 0.1f * start + 0.5f * (length - 0.1f * range);
+}
+
+float RestoredStart(float kept, float length, float range)
+{
+    if (g_scanSettings.Origin_lowleft != 0)
+        return kept * 10.0f;
+    return (kept - 0.5f * (length - 0.1f * range)) * 10.0f;
+}
+
+bool AnyChangeFlag()
+{
+    return g_setupChangedMisc || g_setupChangedMicroscope || g_setupChangedScanner || g_setupChangedController;
+}
+
+void ClearChangeFlags()
+{
+    g_setupChangedMisc = 0;
+    g_setupChangedMicroscope = 0;
+    g_setupChangedScanner = 0;
+    g_setupChangedController = 0;
+}
+
+void CopyMiscGroup()
+{
+    g_showNoEnvList = g_setupShowNoEnvList;
+    g_scanSettings.SaveAsASCII = g_setupSettings.SaveAsASCII;
+    g_scanSettings.Combine_files = g_setupSettings.Combine_files;
+    CopyField(g_scanSettings.Default_name, g_setupSettings.Default_name);
+    CopyField(g_scanSettings.startup_script, g_setupSettings.startup_script);
+    CopyField(g_scanSettings.env_startup_script, g_setupSettings.env_startup_script);
+    g_windowCompositions.Graphics_contr = g_setupCompositions.Graphics_contr;
+    CallHook(SheetHooks().bufferAssignSettingsChanged);
+    UpdateScanControlWindow();
+}
+
+void CopyControllerFields()
+{
+    g_scanSettings.Enable_DCmotor = g_setupSettings.Enable_DCmotor;
+    g_scanSettings.Enable_Stmotor = g_setupSettings.Enable_Stmotor;
+    g_scanSettings.Enable_3Step = g_setupSettings.Enable_3Step;
+    g_scanSettings.Enable_Inchwrm = g_setupSettings.Enable_Inchwrm;
+    g_scanSettings.Enable_StickSl = g_setupSettings.Enable_StickSl;
+    g_scanSettings.Enable_Custom = g_setupSettings.Enable_Custom;
+    g_allowDualScreens = g_setupAllowDualScreens;
+    g_acqVersionId = g_setupAcqVersionId;
+    const bool acWindow = g_controlWindows.acModeDlg != nullptr || g_acModeWindow != nullptr;
+    if (acWindow && g_setupSettings.ACmode_enable != g_scanSettings.ACmode_enable) {
+        g_scanSettings.ACmode_enable = g_setupSettings.ACmode_enable;
+        if (g_scanSettings.ACmode_enable == 0) {
+            if (g_controlWindows.acModeDlg)
+                CurrentWindowService().Show(g_controlWindows.acModeDlg, false);
+        } else if (g_controllerAbsent.load() == 0 && g_acModeWindow) {
+            g_acModeWindow->Connect();
+        }
+    }
+}
+
+// Step 7: the line rate follows the points of a line trip, so the time per point stays.
+void RescaleLineRate()
+{
+    const double now = PointsPerLineTrip(g_currentBuffer);
+    if (now <= 0.0 || g_keptPointsPerLineTrip <= 0.0)
+        return;
+    BufferRecord& current = CurrentRecord();
+    current.line_freq = static_cast<float>(current.line_freq * (g_keptPointsPerLineTrip / now));
+    if (!IsBufferGrouped(g_currentBuffer))
+        return;
+    int first = g_currentBuffer;
+    FindGroupFirstBuffer(g_currentBuffer, first);
+    for (int b = first; b < MaxBuffers && g_bufferTable[b]->Group_id == current.Group_id; ++b)
+        g_bufferTable[b]->line_freq = current.line_freq;
+}
+
+void ApplyChanges()
+{
+    const bool restartScan = LoadScanning() != 0;
+    if (restartScan) {
+        if (g_controller)
+            g_controller->DefineScan(0);
+        SleepSeconds(2);
+    }
+    CallHook(ModeHooks().stopSweeps);
+    if (g_setupChangedMisc)
+        CopyMiscGroup();
+    if (g_setupChangedController)
+        CopyControllerFields();
+
+    BufferRecord& record0 = *g_bufferTable[0];
+    const char oldMode = record0.op_mode;
+    const char oldSub = record0.sub_mode;
+    const int deviceChanged = g_setupApproach.values[0] != LiveRow()[0] ? 1 : 0;
+    g_approachParameters[0] = g_setupApproach;
+
+    const int check = ValidateCalibrationValues(g_setupRecord);
+    if (check == -1 || check == -3) {
+        ShowWarning(MainFrameWindow(), check == -1
+                                           ? "X or Y coefficients invalid (evaluate to negative(!) scan range), "
+                                             "all changes ignored!"
+                                           : "X,Y or Z coefficients invalid : 0.0, all changes ignored!");
+        ClearChangeFlags();
+    } else {
+        if (check == -2)
+            ShowWarning(MainFrameWindow(), "conversion coefficient adjusted to minimum of 0.01");
+        for (int b = 0; b < MaxBuffers; ++b)
+            CopyBufferCalibration(g_setupRecord, *g_bufferTable[b]);
+    }
+    RescaleLineRate();
+
+    if (g_setupChangedMicroscope) {
+        g_deflectionGain = g_setupDeflectionGain;
+        g_corvan2Electronics = LiveRow()[7] == 1.0f ? 1 : 0;
+        CopyField(g_settingsFileNames.microscopeDefinition, g_setupFileNames.microscope);
+        SaveMicroscopeFile(record0, g_settingsFileNames.microscopeDefinition);
+        CallHook(SheetHooks().bufferAssignSettingsChanged);
+        CallHook(SheetHooks().reloadSpectroscopyProfiles);
+        CallHook(SheetHooks().sendBufferBias, static_cast<int>(g_currentBuffer));
+    }
+    if (!g_viewOnly)
+        CallHook(SheetHooks().spectroscopyTakeZCalibration);
+    if (g_setupChangedScanner) {
+        CopyField(g_settingsFileNames.scannerCalibration, g_setupFileNames.scannerCalibration);
+        SaveCalibrationFile(record0, g_scanSettings, g_settingsFileNames.scannerCalibration);
+        CallHook(SheetHooks().spectroscopyRescale);
+    }
+    if (g_setupChangedController) {
+        CopyField(g_settingsFileNames.controllerDefinition, g_setupFileNames.controllerDefinition);
+        g_ioCalibration = g_setupIoCalibration;
+        SaveControllerDefinition(record0, g_scanSettings, g_settingsFileNames.controllerDefinition);
+        if (CallHook(SheetHooks().approachPageVisible, false) && StickSlipOnOwnSupply(LiveRow()))
+            CallHook(SheetHooks().runApproachScript);
+    }
+    if (g_setupChangedScanner) {
+        for (int b = 0; b < MaxBuffers; ++b) {
+            BufferRecord& r = *g_bufferTable[b];
+            InitBufferScanRange(r);
+            r.start_x = RestoredStart(g_keptAreaX[b], r.length_x, r.range_x);
+            r.start_y = RestoredStart(g_keptAreaY[b], r.length_y, r.range_y);
+        }
+        CallHook(ModeHooks().repaintMonitor);
+    }
+    SwitchMicroscopeMode(oldMode, oldSub, record0.op_mode, record0.sub_mode, deviceChanged, nullptr);
+    int mask = 0;
+    if (ClampScanAreasToRange(mask))
+        ShowWarning(MainFrameWindow(), "Scan area moved\nto accommodate changes in calibration.");
+    CallHook(SheetHooks().applyOutput2);
+    if (restartScan && g_controller)
+        g_controller->DefineScan(1);
+}
+
+}  // namespace
+
+void OpenSetupSheet()
+{
+    g_setupDeflectionGain = g_deflectionGain;
+    g_setupApproach = g_approachParameters[0];
+    g_setupRecord = *g_bufferTable[0];
+    g_setupIoCalibration = g_ioCalibration;
+    CopyField(g_setupFileNames.scannerCalibration, g_settingsFileNames.scannerCalibration);
+    CopyField(g_setupFileNames.microscope, g_settingsFileNames.microscopeDefinition);
+    CopyField(g_setupFileNames.controllerDefinition, g_settingsFileNames.controllerDefinition);
+
+    const float rampMaximum = StickSlipOnOwnSupply(LiveRow())
+                                  ? 2.0f * g_ioCalibration.ApprDevMaxV
+                                  : 2.0f * CurrentRecord().calibration.values[kCalMaxZVolt];
+    for (int v : {2, 3}) {
+        g_approachLimits[v].minimum = 0.0f;
+        g_approachLimits[v].maximum = rampMaximum;
+    }
+
+    g_setupShowNoEnvList = g_showNoEnvList;
+    g_setupAllowDualScreens = g_allowDualScreens;
+    g_setupRecord = *g_bufferTable[0];
+    g_setupSettings = g_scanSettings;
+    g_setupCompositions = g_windowCompositions;
+    g_setupAcqVersionId = g_acqVersionId;
+
+    ClearChangeFlags();
+    g_setupOpen = 1;
+    EnableAllWindows(0);
+
+    for (int b = 0; b < MaxBuffers; ++b) {
+        const BufferRecord& r = *g_bufferTable[b];
+        g_keptAreaX[b] = KeptPosition(r.start_x, r.length_x, r.range_x);
+        g_keptAreaY[b] = KeptPosition(r.start_y, r.length_y, r.range_y);
+    }
+    g_keptPointsPerLineTrip = PointsPerLineTrip(g_currentBuffer);
+}
+
+void CloseSetupSheet(int endedWithOk)
+{
+    bool apply = endedWithOk != 0;
+    if (!apply && AnyChangeFlag())
+        apply = AskYesNo(MainFrameWindow(), "Do you want to discard the changes you made ?") != kIdYes;
+    if (apply)
+        ApplyChanges();
+    UpdateScanControlWindow();
+    ComputeBufferZRange(CurrentRecord());
+    EnableAllWindows(1);
+    if (!g_viewOnly && g_setupChangedMicroscope)
+        CallHook(SheetHooks().applyOutput1);
+    g_setupOpen = 0;
+    CallHook(SheetHooks().buildFolderMenus);
+}
+
+void RunSetupSheet()
+{
+    OpenSetupSheet();
+    const int ok = CallHook(SheetHooks().runSheet, 0);
+    CloseSetupSheet(ok);
+}
+
+// ---- Microscope page ----
+
+std::vector<std::string> ListMicroscopeFiles()
+{
+    CScannerListDlg listing;
+    listing.extension = "mic";
+    std::vector<std::string> names = listing.ListScannerFiles();
+    for (std::string& name : names)
+        name.resize(name.size() - 4);
+    return names;
+}
+
+int FindNameIgnoringCase(const std::vector<std::string>& names, const char* current)
+{
+    for (size_t i = 0; i < names.size(); ++i) {
+        if (strcasecmp(names[i].c_str(), current) == 0)
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+int SetupDeviceEnabled(int code)
+{
+    switch (code) {
+    case 1: return g_setupSettings.Enable_Inchwrm != 0;
+    case 2: return g_setupSettings.Enable_3Step != 0;
+    case 3: return g_setupSettings.Enable_DCmotor != 0;
+    case 4: return g_setupSettings.Enable_StickSl != 0;
+    case 5: return g_setupSettings.Enable_Custom != 0;
+    case 6: return g_setupSettings.Enable_Stmotor != 0;
+    default: return 0;
+    }
+}
+
+namespace {
+
+// The live state a microscope file load writes, kept so that a file that cannot be read leaves
+// the previous one in use instead of a half-reset approach row and gain.
+struct LiveMicroscopeState {
+    ApproachParameters rows[8];
+    float deflectionGain;
+    int32_t corvan2;
+    CalibrationParameters calibration0;
+    char approachScript[256];
+
+    void Take()
+    {
+        std::memcpy(rows, g_approachParameters, sizeof rows);
+        deflectionGain = g_deflectionGain;
+        corvan2 = g_corvan2Electronics;
+        calibration0 = g_bufferTable[0]->calibration;
+        CopyField(approachScript, g_settingsFileNames.approachScript);
+    }
+    void Restore() const
+    {
+        std::memcpy(g_approachParameters, rows, sizeof rows);
+        g_deflectionGain = deflectionGain;
+        g_corvan2Electronics = corvan2;
+        g_bufferTable[0]->calibration = calibration0;
+        CopyField(g_settingsFileNames.approachScript, approachScript);
+    }
+};
+
+void SwitchDeviceInPlace(int deviceChanged)
+{
+    const BufferRecord& record0 = *g_bufferTable[0];
+    SwitchMicroscopeMode(record0.op_mode, record0.sub_mode, record0.op_mode, record0.sub_mode, deviceChanged,
+                         nullptr);
+}
+
+int WorkingDevice() { return static_cast<int>(g_setupApproach.values[0]); }
+
+}  // namespace
+
+MicroscopeChoice ChooseMicroscopeFile(const char* name)
+{
+    if (std::strcmp(name, g_settingsFileNames.microscopeDefinition) == 0)
+        return MicroscopeChoice::Unchanged;
+    char previous[256];
+    CopyField(previous, g_settingsFileNames.microscopeDefinition);
+    const float previousDevice = LiveRow()[0];
+    LiveMicroscopeState before;
+    before.Take();
+    if (LoadMicroscopeFile(g_bufferTable, name) != 0) {
+        before.Restore();
+        ShowWarning(g_appWindows.prefSheet, "unable to load approach definition file");
+        return MicroscopeChoice::LoadFailed;
+    }
+    if (!SetupDeviceEnabled(static_cast<int>(LiveRow()[0]))) {
+        if (LoadMicroscopeFile(g_bufferTable, previous) != 0)
+            before.Restore();
+        ShowWarning(g_appWindows.prefSheet, "The approach device is not supported");
+        g_setupChangedMicroscope = 1;
+        g_setupDeflectionGain = g_deflectionGain;
+        return MicroscopeChoice::DeviceNotSupported;
+    }
+    CopyField(g_settingsFileNames.microscopeDefinition, name);
+    SwitchDeviceInPlace(LiveRow()[0] != previousDevice ? 1 : 0);
+    g_setupApproach = g_approachParameters[0];
+    CopyField(g_setupFileNames.microscope, name);
+    g_setupDeflectionGain = g_deflectionGain;
+    g_setupChangedMicroscope = 1;
+    return MicroscopeChoice::Loaded;
+}
+
+int AskNewMicroscopeName()
+{
+    std::snprintf(g_inputRequestDlg.m_title, sizeof g_inputRequestDlg.m_title, "Tarvix");
+    std::snprintf(g_inputRequestDlg.m_prompt, sizeof g_inputRequestDlg.m_prompt,
+                  "Please enter name for the new approach definition file");
+    g_inputRequestDlg.m_answer[0] = '\0';
+    if (g_inputRequestDlg.DoModal() == 27 || g_inputRequestDlg.m_answer[0] == '\0')
+        return 0;
+    // The name becomes a file below "Hardware/" when the sheet is closed with OK.
+    if (!IsPlainName(g_inputRequestDlg.m_answer))
+        return 0;
+    CopyField(g_setupFileNames.microscope, g_inputRequestDlg.m_answer);
+    g_setupChangedMicroscope = 1;
+    return 1;
+}
+
+void ChooseMotorDevice(int code)
+{
+    g_setupChangedMicroscope = 1;
+    if (WorkingDevice() == code)
+        return;
+    StoreApproachParameters();
+    LiveRow()[0] = static_cast<float>(code);
+    SwitchDeviceInPlace(1);
+    g_setupApproach = g_approachParameters[0];
+}
+
+void ChooseWorkingDevice(int code)
+{
+    g_setupApproach.values[0] = static_cast<float>(code);
+    g_setupChangedMicroscope = 1;
+}
+
+void SetMicroscopeElectronics(int type)
+{
+    g_setupApproach.values[7] = type == 1 ? 1.0f : 0.0f;
+    g_setupChangedMicroscope = 1;
+}
+
+void SetApproachValue(int value, float number)
+{
+    g_setupChangedMicroscope = 1;
+    if (value == 5 && WorkingDevice() == kStickSlip)
+        return;
+    g_setupApproach.values[value] = number;
+}
+
+void SetSetupDeflectionGain(float gain)
+{
+    g_setupDeflectionGain = gain;
+    g_setupChangedMicroscope = 1;
+}
+
+int SetCheckOrIncrementalRange(float& number)
+{
+    g_setupChangedMicroscope = 1;
+    if (WorkingDevice() == kDcMotor) {
+        g_setupApproach.values[11] = number;
+        return 0;
+    }
+    const BufferRecord& current = CurrentRecord();
+    const float maximum = 0.5f * current.range_z * current.calibration.values[kCalZSens] / 10.0f;
+    float range = number;
+    if (range < 0.0f)
+        range = 1.0f;
+    if (range > maximum)
+        range = maximum;
+    g_setupApproach.values[14] = range;
+    const int changed = range != number ? 1 : 0;
+    number = range;
+    return changed;
+}
+
+std::vector<int> ClampApproachValues()
+{
+    std::vector<int> clamped;
+    float* v = g_setupApproach.values;
+    auto clamp = [&](int value, float minimum, float maximum) {
+        const float before = v[value];
+        if (v[value] < minimum)
+            v[value] = minimum;
+        if (v[value] > maximum)
+            v[value] = maximum;
+        if (v[value] != before)
+            clamped.push_back(value);
+    };
+    const int device = WorkingDevice();
+    if (device == 1 || device < 2 || device > 6) {
+        // The shown maximum of the phase delay is a tenth of the one enforced.
+        clamp(4, g_approachLimits[4].minimum, 10.0f * g_approachLimits[4].maximum);
+        clamp(3, g_approachLimits[3].minimum, g_approachLimits[3].maximum);
+        clamp(2, g_approachLimits[2].minimum, g_approachLimits[2].maximum);
+    }
+    if (device == kDcMotor) {
+        clamp(10, g_approachLimits[10].minimum, g_approachLimits[10].maximum);
+        clamp(11, g_approachLimits[11].minimum, g_approachLimits[11].maximum);
+    }
+    return clamped;
+}
+
+std::vector<int> ApplyMicroscopePage()
+{
+    const ApproachParameters liveRow = g_approachParameters[0];
+    const float liveGain = g_deflectionGain;
+    g_approachParameters[0] = g_setupApproach;
+    g_deflectionGain = g_setupDeflectionGain;
+    if (g_controller)
+        g_controller->DefineApproach(0, 0);
+    SaveMicroscopeFile(*g_bufferTable[0], g_settingsFileNames.microscopeDefinition);
+    g_approachParameters[0] = liveRow;
+    g_deflectionGain = liveGain;
+    return ClampApproachValues();
+}
+
+void CheckValueTexts(char mode, char subMode, std::string& checks, std::string& samples)
+{
+    if (mode == 'S') {
+        checks = "#times computer checks that tunnel position has been reached, before alerting user and stopping.";
+        samples = "#samples averaged during check for tunneling";
+    } else if (mode == 'A' && subMode == 'M') {
+        checks = "#times computer checks that amplitude has been reached, before alerting user and stopping.";
+        samples = "#samples averaged during check for amplitude";
+    } else if (mode == 'A') {
+        checks = "#times computer checks that deflection has been reached, before alerting user and stopping.";
+        samples = "#samples averaged during check for deflection";
+    } else {
+        checks.clear();
+        samples.clear();
+    }
+}
+
+// ---- Misc options page ----
+
+int FileTypeEntry(const ScanSettings& settings)
+{
+    return (settings.SaveAsASCII ? 2 : 0) + (settings.Combine_files == 0 ? 1 : 0);
+}
+
+void SetFileTypeEntry(ScanSettings& settings, int entry)
+{
+    if (entry < 0 || entry > 3)
+        return;
+    settings.Combine_files = (entry & 1) ? 0 : 1;
+    settings.SaveAsASCII = entry >= 2 ? 1 : 0;
+    g_setupChangedMisc = 1;
+}
+
+namespace {
+
+int SetCheckedFileName(char* field, size_t size, const char* text)
+{
+    CopyField(field, size, text);
+    if (IsValidFileName(field)) {
+        g_setupChangedMisc = 1;
+        return 1;
+    }
+    ShowWarning(g_appWindows.prefSheet, "Character not allowed for Windows file name!");
+    return 0;
+}
+
+}  // namespace
+
+int SetDefaultFileName(const char* text)
+{
+    return SetCheckedFileName(g_setupSettings.Default_name, sizeof g_setupSettings.Default_name, text);
+}
+
+int SetStartupScriptName(const char* text)
+{
+    return SetCheckedFileName(g_setupSettings.env_startup_script, sizeof g_setupSettings.env_startup_script, text);
+}
+
+void SetShowPreferenceList(bool ticked)
+{
+    g_setupShowNoEnvList = ticked ? 0 : 1;
+    g_setupChangedMisc = 1;
+}
+
+void SetGraphicsCorrection(bool ticked)
+{
+    g_setupCompositions.Graphics_contr = ticked ? 1 : 0;
+    g_setupChangedMisc = 1;
+}
+
+void ToggleAcModeSupport()
+{
+    g_setupSettings.ACmode_enable = g_setupSettings.ACmode_enable ? 0 : 1;
+    g_setupChangedController = 1;
+}
+
+void ToggleDualScreens()
+{
+    g_setupAllowDualScreens = g_setupAllowDualScreens ? 0 : 1;
+    g_setupChangedController = 1;
+}
+
+void SetWeeklyUpdateCheck(bool ticked)
+{
+    g_updateDates[1] = ticked ? g_updateDates[0] + 8.0 : 0.0;
+    g_setupChangedController = 1;
+}
+
+void ResetToolbarsAsked()
+{
+    if (AskYesNo(g_appWindows.prefSheet,
+                 "This will reset the toolbars\nincluding all the changes you may have made!\nDo you want to proceed ?") !=
+        kIdYes)
+        return;
+    // The main bar's and the Data Buffers window's layouts of the current set (version digits 5, 3).
+    const std::string folder = PreferenceSetFolder(g_settingsFileNames.preferenceSet);
+    for (const char* file : {"Main53.tb", "Images53.tb"}) {
+        const std::string path = folder + file;
+        // A set that never saved its layouts has nothing to delete.
+        if (std::remove(path.c_str()) != 0 && errno != ENOENT)
+            ShowWarning(g_appWindows.prefSheet, "Unable to delete Images.tb file");
+    }
+    g_resetToolbars = 1;
+}
+
+}  // namespace quorra

@@ -1,0 +1,136 @@
+#pragma once
+// The setup sheet: the one modal place where the operator changes the hardware description. The
+// pages edit working copies of the live records and raise change flags; only when the sheet is
+// closed with OK (or the operator keeps the changes) are the copies written back, the changed
+// settings files saved and the controller updated. The Microscope and Misc pages' logic lives here
+// too; their windows and the sheet window are in data/ui/.
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "data/buffer_record.h"
+#include "data/window_layout.h"
+
+namespace quorra {
+
+// ---- Working copies (filled when the sheet opens) ----
+
+struct SetupFileNames {
+    char scannerCalibration[256];
+    char microscope[256];
+    char controllerDefinition[256];
+};
+
+extern BufferRecord g_setupRecord;  // copy of live record 0; its calibration is what OK applies
+extern SetupFileNames g_setupFileNames;
+extern float g_setupDeflectionGain;
+extern int32_t g_setupAcqVersionId;
+extern int32_t g_setupShowNoEnvList;
+extern int32_t g_setupAllowDualScreens;
+extern WindowComposition g_setupCompositions;
+// g_setupSettings (data/scan_settings.h), g_setupIoCalibration (data/controller_definition.h) and
+// g_setupApproach (data/microscope_file.h) are the other working copies.
+
+// Permitted minimum and maximum of each approach value the Microscope page edits, by value number.
+struct ApproachLimit {
+    float minimum;
+    float maximum;
+};
+inline constexpr int kApproachValueCount = 20;
+extern ApproachLimit g_approachLimits[kApproachValueCount];
+
+// Change groups: each raised by any edit of its fields, cleared when the sheet opens.
+extern int32_t g_setupChangedMisc;
+extern int32_t g_setupChangedMicroscope;
+extern int32_t g_setupChangedScanner;
+extern int32_t g_setupChangedController;
+
+extern int32_t g_setupOpen;                // 1 while the sheet is open
+extern int32_t g_profileModificationMode;  // set for the rest of the run by the access code
+
+// Work of windows and pages that exist elsewhere; an empty entry is skipped (not there yet).
+// Stopping the spectroscopy sweeps and repainting the signal monitor go through ModeHooks().
+struct SetupSheetHooks {
+    // Shows the sheet modally: 1 when closed with OK, 0 otherwise.
+    std::function<int()> runSheet;
+    // The Buffer Assignment window's settings-changed trigger.
+    std::function<void()> bufferAssignSettingsChanged;
+    // Live point-spectroscopy then electrochemistry page: reload the profile, refill the recorder's
+    // channel list, redraw when visible (and the sweep-range display where that option is set).
+    std::function<void()> reloadSpectroscopyProfiles;
+    std::function<void(int buffer)> sendBufferBias;
+    // The live point-spectroscopy page takes the current buffer's z calibration and redraws.
+    std::function<void()> spectroscopyTakeZCalibration;
+    // The live point-spectroscopy page recomputes its scale factors and redraws.
+    std::function<void()> spectroscopyRescale;
+    // The approach page of the Scan and Approach Control window is visible / runs its script.
+    std::function<bool()> approachPageVisible;
+    std::function<void()> runApproachScript;
+    // Outputs 1 (bias) and 2 of the live point-spectroscopy and electrochemistry pages.
+    std::function<void()> applyOutput1;
+    std::function<void()> applyOutput2;
+    // The main window's folder menus and tool bars.
+    std::function<void()> buildFolderMenus;
+};
+SetupSheetHooks& SheetHooks();
+
+// Sheet sequence: fill the copies, show the sheet, apply or discard. Main-window tool 36.
+void RunSetupSheet();
+// The steps before the sheet is shown (copies, limits, flags, windows disabled, areas kept).
+void OpenSetupSheet();
+// The steps after it closed: endedWithOk 1 applies; otherwise a set flag asks whether to discard.
+void CloseSetupSheet(int endedWithOk);
+
+// ---- Microscope page ----
+
+// Names of "Hardware/*.mic" without their extension, in listing order.
+std::vector<std::string> ListMicroscopeFiles();
+// Index of `current` in `names` ignoring case, -1 when absent.
+int FindNameIgnoringCase(const std::vector<std::string>& names, const char* current);
+// 1 when the working controller definition enables approach device `code`.
+int SetupDeviceEnabled(int code);
+
+enum class MicroscopeChoice { Unchanged, Loaded, LoadFailed, DeviceNotSupported };
+// The file choice: loads the file into the live records at once (not undone by Cancel).
+MicroscopeChoice ChooseMicroscopeFile(const char* name);
+// NEW: asks for a name; 1 when it became the working microscope name.
+int AskNewMicroscopeName();
+// Device buttons 121, 122, 123 (codes 6, 3, 2): the live device changes at once.
+void ChooseMotorDevice(int code);
+// Inchworm and ESD buttons (codes 1, 5): only the working code changes.
+void ChooseWorkingDevice(int code);
+void SetMicroscopeElectronics(int type);
+// Edit of approach value `value` (2, 3, 4, 5, 10, 16, 19); value 5 is ignored for stick-slip.
+void SetApproachValue(int value, float number);
+void SetSetupDeflectionGain(float gain);
+// Edit 112 when it loses focus. For the DC motor value 11; otherwise the incremental range,
+// limited to 1 .. half the current buffer's z travel in nm. Returns 1 when the entry was changed.
+int SetCheckOrIncrementalRange(float& number);
+// Clamps the working values before OK and after Apply; the value numbers that changed.
+std::vector<int> ClampApproachValues();
+// The page's Apply: the working values go to the controller and into the microscope file, the
+// live row and gain stay. Returns the clamped value numbers.
+std::vector<int> ApplyMicroscopePage();
+// The two explanation texts of the DC motor's check values for the mode letters of record 0.
+void CheckValueTexts(char mode, char subMode, std::string& checks, std::string& samples);
+
+// ---- Misc options page ----
+
+// File type entries 0 "Binary", 1 "Split Binary", 2 "Text", 3 "Split Text".
+int FileTypeEntry(const ScanSettings& settings);
+void SetFileTypeEntry(ScanSettings& settings, int entry);
+// The default file name and start-up script edits: copied into the working settings; a name with
+// a character not allowed in file names warns and leaves the flag alone. 1 when accepted.
+int SetDefaultFileName(const char* text);
+int SetStartupScriptName(const char* text);
+void SetShowPreferenceList(bool ticked);
+void SetGraphicsCorrection(bool ticked);
+void ToggleAcModeSupport();
+void ToggleDualScreens();
+// Next update date: today + 8 days when ticked, 0 when not (live at once).
+void SetWeeklyUpdateCheck(bool ticked);
+// Asks, and on Yes deletes the current set's two tool-bar layout files and sets g_resetToolbars.
+void ResetToolbarsAsked();
+
+}  // namespace quorra

@@ -1,0 +1,146 @@
+#include "data/ui/comments_window.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QKeyEvent>
+#include <QMenuBar>
+#include <QPainter>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextDocumentFragment>
+#include <QTextEdit>
+
+#include "app/app_windows.h"
+#include "app/message_boxes.h"
+#include "app/program_identity.h"
+#include "data/comments.h"
+#include "data/comments_text.h"
+#include "platform/ansi_text.h"
+#include "platform/print_service.h"
+#include "platform/ui/dialog_units.h"
+
+namespace quorra {
+
+CCommentsDlg* g_commentsDlg = nullptr;
+
+CCommentsDlg::CCommentsDlg(QWidget* parent)
+    : QWidget(parent, Qt::Tool), m_menu(new QMenuBar(this)), m_box(new QTextEdit(this))
+{
+    setWindowTitle("Comments (Saved with data file)");
+    QMenu* edit = m_menu->addMenu("Edit");
+    edit->addAction("Print...", this, &CCommentsDlg::OnPrint);
+    edit->addAction("Copy", this, &CCommentsDlg::OnCopy);
+    m_box->setObjectName("ctl1027");
+    m_box->setAcceptRichText(false);
+    m_box->setTabChangesFocus(false);
+    m_box->installEventFilter(this);
+    resize(DialogUnits(186, 95) + QSize(0, m_menu->sizeHint().height()));
+    m_menu->setGeometry(0, 0, width(), m_menu->sizeHint().height());
+    m_box->setGeometry(0, m_menu->sizeHint().height(), DialogUnitsX(185), DialogUnitsY(94));
+    ShowStoredText();
+    connect(m_box, &QTextEdit::textChanged, this, [this] {
+        m_storing = true;
+        SetCommentsText(CommentTextFromBox(QStringToAnsi(m_box->toPlainText())));
+        m_storing = false;
+    });
+    SetCommentsChangedListener([this] {
+        if (!m_storing)
+            ShowStoredText();
+    });
+}
+
+CCommentsDlg::~CCommentsDlg()
+{
+    SetCommentsChangedListener(nullptr);
+    if (g_commentsDlg == this) {
+        g_commentsDlg = nullptr;
+        g_appWindows.commentsDlg = nullptr;
+    }
+}
+
+void CCommentsDlg::ShowStoredText()
+{
+    const QSignalBlocker blocker(m_box);
+    m_box->setPlainText(AnsiToQString(CommentTextForBox(CommentsText())));
+}
+
+bool CCommentsDlg::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_box && event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        // Enter and Tab belong to the text, never to the window (closing it, moving the focus).
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+            m_box->textCursor().insertText("\n");
+            return true;
+        }
+        if (key->key() == Qt::Key_Tab) {
+            m_box->textCursor().insertText("\t");
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void CCommentsDlg::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    const int menuHeight = m_menu->sizeHint().height();
+    m_menu->setGeometry(0, 0, width(), menuHeight);
+    if (CommentBoxFollowsSize(isVisible(), width(), height()))
+        m_box->resize(width(), height() - menuHeight);
+}
+
+void CCommentsDlg::OnCopy()
+{
+    CopyTextToClipboard(CommentsText().c_str(), MainFrameWindow());
+}
+
+void CCommentsDlg::OnPrint()
+{
+    PrintDialogRecord record;
+    record.owner = this;
+    if (!CurrentPrintService().RunPrintDialog(record) || !record.device)
+        return;
+    PrintDevice& device = *record.device;
+    if (!device.StartDocument("script")) {
+        ShowStopMessage(this, "Unable to start print job");
+        return;
+    }
+    const QTextCursor cursor = m_box->textCursor();
+    QTextDocument document;
+    document.setDefaultFont(m_box->font());
+    document.setPlainText(cursor.hasSelection() ? cursor.selection().toPlainText() : m_box->toPlainText());
+    const QSizeF page(device.Width(), device.Height());
+    for (int p = 0; device.StartPage(); ++p) {
+        QPainter* painter = device.Painter();
+        if (p == 0) {
+            document.documentLayout()->setPaintDevice(painter->device());
+            document.setPageSize(page);
+        }
+        painter->save();
+        painter->translate(0, -p * page.height());
+        document.drawContents(painter, QRectF(0, p * page.height(), page.width(), page.height()));
+        painter->restore();
+        device.EndPage();
+        if (p + 1 >= document.pageCount())
+            break;
+    }
+    device.EndDocument();
+}
+
+CCommentsDlg* CreateCommentsWindow(QWidget* parent)
+{
+    g_commentsDlg = new CCommentsDlg(parent);
+    g_appWindows.commentsDlg = g_commentsDlg;
+    return g_commentsDlg;
+}
+
+void ShowCommentsWindow()
+{
+    if (!g_commentsDlg)
+        return;
+    g_commentsDlg->show();
+    g_commentsDlg->raise();
+    g_commentsDlg->activateWindow();
+}
+
+}  // namespace quorra

@@ -1,0 +1,126 @@
+#include "data/ui/setup_sheet.h"
+
+#include <QHBoxLayout>
+#include <QMetaObject>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#include "app/app_windows.h"
+#include "data/scan_settings.h"
+#include "data/setup_pages.h"
+#include "data/setup_sheet.h"
+#include "data/ui/setup_calibration_page.h"
+#include "data/ui/setup_controller_page.h"
+#include "data/ui/setup_inputs_page.h"
+#include "data/ui/setup_microscope_page.h"
+#include "data/ui/setup_misc_page.h"
+#include "data/ui/setup_outputs_page.h"
+
+namespace quorra {
+
+CPrefSheet* g_prefSheet = nullptr;
+
+CPrefSheet::CPrefSheet(QWidget* parent) : QDialog(parent), m_tabs(new QTabWidget(this))
+{
+    setWindowTitle("Setup  (Scanner, Controller etc.)");
+    auto* ok = new QPushButton("OK", this);
+    auto* cancel = new QPushButton("Cancel", this);
+    m_apply = new QPushButton("Apply", this);
+    ok->setObjectName("sheetOk");
+    cancel->setObjectName("sheetCancel");
+    m_apply->setObjectName("sheetApply");
+    ok->setDefault(true);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(ok);
+    buttons->addWidget(cancel);
+    buttons->addWidget(m_apply);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(m_tabs);
+    layout->addLayout(buttons);
+    connect(ok, &QPushButton::clicked, this, &CPrefSheet::OnOk);
+    connect(cancel, &QPushButton::clicked, this, &CPrefSheet::OnCancel);
+    connect(m_apply, &QPushButton::clicked, this, &CPrefSheet::OnApply);
+    // Only pages the operator has seen take part in OK and Apply, as in any property sheet.
+    connect(m_tabs, &QTabWidget::currentChanged, this, [this](int index) {
+        if (QWidget* page = m_tabs->widget(index))
+            m_shownPages.insert(page);
+    });
+}
+
+void CPrefSheet::AddPage(QWidget* page, const QString& caption)
+{
+    m_tabs->addTab(page, caption);
+    if (m_tabs->count() == 1)
+        m_shownPages.insert(page);
+}
+
+void CPrefSheet::CallShownPages(const char* slot)
+{
+    for (int i = 0; i < m_tabs->count(); ++i) {
+        QWidget* page = m_tabs->widget(i);
+        if (!m_shownPages.count(page))
+            continue;
+        const QByteArray signature = QByteArray(slot) + "()";
+        if (page->metaObject()->indexOfMethod(signature.constData()) >= 0)
+            QMetaObject::invokeMethod(page, slot, Qt::DirectConnection);
+    }
+}
+
+void CPrefSheet::OnApply()
+{
+    CallShownPages("OnApply");
+}
+
+void CPrefSheet::OnOk()
+{
+    CallShownPages("OnApply");
+    CallShownPages("OnOk");
+    accept();
+}
+
+void CPrefSheet::OnCancel()
+{
+    reject();
+}
+
+void CPrefSheet::reject()
+{
+    CallShownPages("OnCancel");
+    QDialog::reject();
+}
+
+int RunPrefSheetWindow()
+{
+    SetupPageState state;
+    state.record = &g_setupRecord;
+    state.settings = &g_setupSettings;
+    state.io = &g_setupIoCalibration;
+    state.scannerName = g_setupFileNames.scannerCalibration;
+    state.changedScanner = &g_setupChangedScanner;
+    state.changedController = &g_setupChangedController;
+    state.changedMisc = &g_setupChangedMisc;
+    state.profileModificationMode = &g_profileModificationMode;
+
+    CPrefSheet sheet(qobject_cast<QWidget*>(MainFrameWindow()));
+    sheet.AddPage(new PrefPageRQNCal(state), PrefPageRQNCal::kCaption);
+    sheet.AddPage(new PrefPage3, "Microscope");
+    sheet.AddPage(new prefpage5(state), prefpage5::kCaption);
+    sheet.AddPage(new PrefPageCalibr(state), PrefPageCalibr::kCaption);
+    sheet.AddPage(new CPrefPageCalibDAC(state), CPrefPageCalibDAC::kCaption);
+    sheet.AddPage(new PrefPageMisc, "Misc. Options");
+    g_prefSheet = &sheet;
+    g_appWindows.prefSheet = &sheet;
+    const int result = sheet.exec() == QDialog::Accepted ? 1 : 0;
+    g_appWindows.prefSheet = nullptr;
+    g_prefSheet = nullptr;
+    return result;
+}
+
+void InstallSetupSheetWindow()
+{
+    SheetHooks().runSheet = RunPrefSheetWindow;
+}
+
+}  // namespace quorra

@@ -1,0 +1,341 @@
+// The setup sheet's open and close sequence (what OK applies, what Cancel leaves, the checks of
+// the scanner coefficients and their messages) and the Microscope and Misc pages' logic.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "app/update_dates.h"
+#include "data/preference_sets.h"
+#include "data/setup_sheet.h"
+#include "settings_test_support.h"
+
+namespace quorra::test {
+namespace {
+
+class SetupSheetTest : public SettingsTest {
+protected:
+    void SetUp() override
+    {
+        SettingsTest::SetUp();
+        g_windowCompositions.Graphics_contr = 0;
+        g_resetToolbars = 0;
+        Buffer(0).op_mode = 'S';
+        SheetHooks() = SetupSheetHooks{};
+        for (int b = 0; b < MaxBuffers; ++b)
+            InitBufferScanRange(Buffer(b));
+        CopyField(g_settingsFileNames.microscopeDefinition, "head");
+        CopyField(g_settingsFileNames.scannerCalibration, "scanner");
+        g_approachParameters[0].values[0] = 3.0f;
+        g_scanSettings.Enable_DCmotor = 1;
+        SaveMicroscopeFile(Buffer(0), "head");
+        g_deflectionGain = 4.3f;
+    }
+    void TearDown() override
+    {
+        SheetHooks() = SetupSheetHooks{};
+        SettingsTest::TearDown();
+    }
+    // Runs the whole sequence; `edit` plays the pages while the sheet is open.
+    void RunSheet(int result, const std::function<void()>& edit)
+    {
+        SheetHooks().runSheet = [&] {
+            EXPECT_EQ(g_setupOpen, 1);
+            edit();
+            return result;
+        };
+        RunSetupSheet();
+        EXPECT_EQ(g_setupOpen, 0);
+    }
+    bool Exists(const std::string& relative) const { return QFile::exists(QString::fromStdString(Path(relative))); }
+};
+
+TEST_F(SetupSheetTest, CancelAsksOnlyAfterAnEditAndNoAppliesLikeOk)
+{
+    struct Case {
+        bool edit;
+        int answer;  // queued answer to the discard question
+        bool asked;
+        bool applied;
+    };
+    const Case cases[] = {
+        {false, kIdNo, false, false},
+        {true, kIdYes, true, false},
+        {true, kIdNo, true, true},
+    };
+    for (const Case& c : cases) {
+        CopyField(g_scanSettings.Default_name, "live");
+        boxes_.Clear();
+        boxes_.QueueAnswer(c.answer);
+        RunSheet(0, [&] {
+            CopyField(g_setupSettings.Default_name, "edited");
+            if (c.edit)
+                g_setupChangedMisc = 1;
+        });
+        const std::vector<std::string> texts = BoxTexts();
+        EXPECT_EQ(texts.size(), c.asked ? 1u : 0u);
+        if (c.asked && !texts.empty()) {
+            EXPECT_EQ(texts[0], "Do you want to discard the changes you made ?");
+        }
+        EXPECT_STREQ(g_scanSettings.Default_name, c.applied ? "edited" : "live");
+    }
+}
+
+TEST_F(SetupSheetTest, InvalidScannerCoefficientsKeepTheCalibrationButNotTheEarlierGroups)
+{
+    struct Case {
+        int element;
+        float value;
+        const char* message;
+    };
+    const Case cases[] = {
+        {kCalXSens0, -5.0f, "X or Y coefficients invalid (evaluate to negative(!) scan range), all changes ignored!"},
+        {kCalZSens, 0.0f, "X,Y or Z coefficients invalid : 0.0, all changes ignored!"},
+    };
+    for (const Case& c : cases) {
+        boxes_.Clear();
+        const float liveValue = Buffer(5).calibration.values[c.element];
+        CopyField(g_scanSettings.Default_name, "live");
+        g_approachParameters[0].values[4] = 50.0f;
+        RunSheet(1, [&] {
+            g_setupRecord.calibration.values[c.element] = c.value;
+            CopyField(g_setupSettings.Default_name, "edited");
+            CopyField(g_setupFileNames.microscope, "other");
+            g_setupApproach.values[4] = 77.0f;
+            g_setupChangedMisc = g_setupChangedScanner = g_setupChangedMicroscope = 1;
+        });
+        EXPECT_EQ(BoxTexts(), std::vector<std::string>{c.message});
+        EXPECT_EQ(Buffer(5).calibration.values[c.element], liveValue);
+        EXPECT_FALSE(Exists("Hardware/scanner.stm"));
+        EXPECT_FALSE(Exists("Hardware/other.mic"));
+        EXPECT_STREQ(g_settingsFileNames.microscopeDefinition, "head");
+        // Copied back before the check, so they stay.
+        EXPECT_STREQ(g_scanSettings.Default_name, "edited");
+        EXPECT_EQ(g_approachParameters[0].values[4], 77.0f);
+    }
+}
+
+TEST_F(SetupSheetTest, SmallConversionCoefficientIsRaisedAndTheRestApplied)
+{
+    Buffer(0).op_mode = 'S';
+    RunSheet(1, [] {
+        g_setupRecord.calibration.values[kCalConversion] = 0.001f;
+        g_setupRecord.calibration.values[kCalXSens0] = 123.0f;
+        g_setupChangedScanner = 1;
+    });
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{"conversion coefficient adjusted to minimum of 0.01"});
+    for (int b : {0, 29}) {
+        EXPECT_FLOAT_EQ(Buffer(b).calibration.values[kCalConversion], 0.01f);
+        EXPECT_FLOAT_EQ(Buffer(b).calibration.values[kCalXSens0], 123.0f);
+    }
+    EXPECT_TRUE(Exists("Hardware/scanner.stm"));
+}
+
+TEST_F(SetupSheetTest, OkWithMicroscopeChangesWritesTheFileUnderTheWorkingName)
+{
+    std::vector<std::string> calls;
+    SheetHooks().sendBufferBias = [&](int b) { calls.push_back("bias " + std::to_string(b)); };
+    SheetHooks().applyOutput1 = [&] { calls.push_back("output1"); };
+    SheetHooks().buildFolderMenus = [&] { calls.push_back("menus"); };
+    g_currentBuffer = 2;
+    RunSheet(1, [] {
+        SetSetupDeflectionGain(2.5f);
+        SetMicroscopeElectronics(1);
+        CopyField(g_setupFileNames.microscope, "newhead");
+    });
+    EXPECT_FLOAT_EQ(g_deflectionGain, 2.5f);
+    EXPECT_EQ(g_corvan2Electronics, 1);
+    EXPECT_STREQ(g_settingsFileNames.microscopeDefinition, "newhead");
+    EXPECT_NE(Get("Hardware/newhead.mic").find("Deflect_gain"), std::string::npos);
+    EXPECT_EQ(calls, (std::vector<std::string>{"bias 2", "output1", "menus"}));
+}
+
+TEST_F(SetupSheetTest, OkWhileScanningStopsAppliesAndRestarts)
+{
+    StoreScanning(1);
+    RunSheet(1, [] {});
+    StoreScanning(0);
+    std::vector<std::string> scans;
+    for (const std::string& call : controller_.calls)
+        if (call.rfind("DefineScan", 0) == 0)
+            scans.push_back(call);
+    EXPECT_EQ(scans, (std::vector<std::string>{"DefineScan 0", "DefineScan 1"}));
+}
+
+TEST_F(SetupSheetTest, HysteresisChangeKeepsTheTimePerPointOfTheCurrentGroup)
+{
+    g_currentBuffer = 4;
+    for (int b = 3; b <= 6; ++b) {
+        Buffer(b).Group_id = 3;
+        Buffer(b).samples_x = 100;
+        Buffer(b).line_freq = 2.0f;
+        Buffer(b).calibration.values[kCalHysteresisX] = 0.0f;
+    }
+    Buffer(7).line_freq = 9.0f;
+    RunSheet(1, [] { g_setupRecord.calibration.values[kCalHysteresisX] = 100.0f; });
+    // Twice the points per line trip: half the line rate, from the group's first buffer on.
+    for (int b = 3; b <= 6; ++b)
+        EXPECT_FLOAT_EQ(Buffer(b).line_freq, 1.0f) << b;
+    EXPECT_FLOAT_EQ(Buffer(7).line_freq, 9.0f);
+}
+
+TEST_F(SetupSheetTest, RampLimitsFollowTheApproachDeviceSupply)
+{
+    struct Case {
+        float device;
+        float value5;
+        float expected;
+    };
+    g_ioCalibration.ApprDevMaxV = 150.0f;
+    Buffer(0).calibration.values[kCalMaxZVolt] = 200.0f;
+    const Case cases[] = {{4.0f, 12.0f, 300.0f}, {4.0f, 4.0f, 400.0f}, {3.0f, 12.0f, 400.0f}};
+    for (const Case& c : cases) {
+        g_approachParameters[0].values[0] = c.device;
+        g_approachParameters[0].values[5] = c.value5;
+        RunSheet(0, [&] {
+            EXPECT_EQ(g_approachLimits[2].maximum, c.expected);
+            EXPECT_EQ(g_approachLimits[3].maximum, c.expected);
+            EXPECT_EQ(g_approachLimits[3].minimum, 0.0f);
+        });
+    }
+}
+
+TEST_F(SetupSheetTest, MicroscopeValuesAreClampedByDevice)
+{
+    struct Case {
+        float device;
+        int value;
+        float typed;
+        float kept;
+    };
+    OpenSetupSheet();
+    const Case cases[] = {
+        {1.0f, 4, 5000.0f, 5000.0f},  // the phase delay is held to ten times its shown maximum
+        {1.0f, 4, 20000.0f, 10000.0f},
+        {1.0f, 4, 0.0f, 1.0f},
+        {3.0f, 10, 500.0f, 100.0f},
+        {3.0f, 11, 0.0f, 1.0f},
+        {6.0f, 4, 20000.0f, 20000.0f},  // stepper motors have no phase delay to check
+    };
+    for (const Case& c : cases) {
+        g_setupApproach.values[0] = c.device;
+        SetApproachValue(c.value, c.typed);
+        const std::vector<int> clamped = ClampApproachValues();
+        EXPECT_EQ(g_setupApproach.values[c.value], c.kept) << c.device << " " << c.value;
+        EXPECT_EQ(clamped.size(), c.kept == c.typed ? 0u : 1u);
+    }
+    CloseSetupSheet(1);
+}
+
+TEST_F(SetupSheetTest, IncrementalRangeAndStepSizeEdits)
+{
+    OpenSetupSheet();
+    Buffer(0).range_z = 20.0f;
+    Buffer(0).calibration.values[kCalZSens] = 10.0f;  // half travel 10 nm
+    g_setupApproach.values[0] = 6.0f;
+    struct Case {
+        float typed;
+        float stored;
+        int changed;
+    };
+    const Case cases[] = {{-3.0f, 1.0f, 1}, {5.0f, 5.0f, 0}, {50.0f, 10.0f, 1}};
+    for (const Case& c : cases) {
+        float number = c.typed;
+        EXPECT_EQ(SetCheckOrIncrementalRange(number), c.changed);
+        EXPECT_EQ(g_setupApproach.values[14], c.stored);
+        EXPECT_EQ(number, c.stored);
+    }
+    g_setupApproach.values[0] = 4.0f;
+    g_setupApproach.values[5] = 12.0f;
+    SetApproachValue(5, 3.0f);
+    EXPECT_EQ(g_setupApproach.values[5], 12.0f) << "the stick-slip device keeps its step-size word";
+    CloseSetupSheet(1);
+}
+
+TEST_F(SetupSheetTest, MicroscopeFileChoice)
+{
+    g_deflectionGain = 3.0f;
+    SaveMicroscopeFile(Buffer(0), "head");
+    g_approachParameters[0].values[0] = 6.0f;
+    SaveMicroscopeFile(Buffer(0), "stepper");
+    g_approachParameters[0].values[0] = 3.0f;
+    OpenSetupSheet();
+    g_setupSettings.Enable_Stmotor = 0;
+
+    EXPECT_EQ(ChooseMicroscopeFile("stepper"), MicroscopeChoice::DeviceNotSupported);
+    EXPECT_STREQ(g_settingsFileNames.microscopeDefinition, "head");
+    EXPECT_EQ(g_approachParameters[0].values[0], 3.0f);
+
+    g_deflectionGain = 3.0f;
+    EXPECT_EQ(ChooseMicroscopeFile("missing"), MicroscopeChoice::LoadFailed);
+    EXPECT_FLOAT_EQ(g_deflectionGain, 3.0f) << "an unreadable file leaves the previous one in force";
+
+    g_setupSettings.Enable_Stmotor = 1;
+    EXPECT_EQ(ChooseMicroscopeFile("stepper"), MicroscopeChoice::Loaded);
+    EXPECT_STREQ(g_settingsFileNames.microscopeDefinition, "stepper");
+    EXPECT_STREQ(g_setupFileNames.microscope, "stepper");
+    EXPECT_EQ(g_setupApproach.values[0], 6.0f);
+    EXPECT_EQ(BoxTexts(), (std::vector<std::string>{"The approach device is not supported",
+                                                    "unable to load approach definition file"}));
+    // Loaded at once, so Cancel does not undo it.
+    CloseSetupSheet(0);
+    EXPECT_STREQ(g_settingsFileNames.microscopeDefinition, "stepper");
+    EXPECT_EQ(ListMicroscopeFiles(), (std::vector<std::string>{"head", "stepper"}));
+}
+
+TEST_F(SetupSheetTest, FileTypeEntries)
+{
+    struct Case {
+        int entry;
+        int32_t combine;
+        int32_t ascii;
+    };
+    const Case cases[] = {{0, 1, 0}, {1, 0, 0}, {2, 1, 1}, {3, 0, 1}};
+    for (const Case& c : cases) {
+        ScanSettings s;
+        SetFileTypeEntry(s, c.entry);
+        EXPECT_EQ(s.Combine_files, c.combine);
+        EXPECT_EQ(s.SaveAsASCII, c.ascii);
+        EXPECT_EQ(FileTypeEntry(s), c.entry);
+    }
+}
+
+TEST_F(SetupSheetTest, FileNameEditsWarnOnCharactersNotAllowed)
+{
+    OpenSetupSheet();
+    EXPECT_EQ(SetDefaultFileName("scan01"), 1);
+    EXPECT_EQ(g_setupChangedMisc, 1);
+    g_setupChangedMisc = 0;
+    EXPECT_EQ(SetDefaultFileName("scan:01"), 0);
+    EXPECT_EQ(SetStartupScriptName("run?.vbs"), 0);
+    EXPECT_EQ(g_setupChangedMisc, 0);
+    EXPECT_EQ(BoxTexts(), (std::vector<std::string>(2, "Character not allowed for Windows file name!")));
+    CloseSetupSheet(0);
+}
+
+TEST_F(SetupSheetTest, ResetToolbarsDeletesBothLayoutsOnlyOnYes)
+{
+    CopyField(g_settingsFileNames.preferenceSet, "default");
+    Put("Preferences/default/Main53.tb", "x");
+    Put("Preferences/default/Images53.tb", "x");
+    boxes_.QueueAnswer(kIdNo);
+    ResetToolbarsAsked();
+    EXPECT_EQ(g_resetToolbars, 0);
+    EXPECT_TRUE(Exists("Preferences/default/Main53.tb"));
+    boxes_.QueueAnswer(kIdYes);
+    ResetToolbarsAsked();
+    EXPECT_EQ(g_resetToolbars, 1);
+    EXPECT_FALSE(Exists("Preferences/default/Main53.tb"));
+    EXPECT_FALSE(Exists("Preferences/default/Images53.tb"));
+    EXPECT_EQ(BoxTexts().size(), 2u) << "the two questions and no failure";
+}
+
+TEST_F(SetupSheetTest, WeeklyUpdateDateIsLive)
+{
+    g_updateDates[0] = 45000.0;
+    g_updateDates[1] = 0.0;
+    RunSheet(0, [] { SetWeeklyUpdateCheck(true); });
+    EXPECT_EQ(g_updateDates[1], 45008.0) << "Cancel does not restore it";
+}
+
+}  // namespace
+}  // namespace quorra::test
