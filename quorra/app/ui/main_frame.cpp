@@ -61,6 +61,9 @@
 #include "platform/program_folder.h"
 #include "platform/single_instance.h"
 #include "app/main_bar_layout.h"
+#include "app/file_list_commands.h"
+#include "app/file_list_menus.h"
+#include "data/deferred_actions.h"
 
 using namespace quorra;
 
@@ -147,6 +150,22 @@ CMainFrameDlg::CMainFrameDlg(QWidget* parent) : QMainWindow(parent)
     ModeHooks().saveSpectroscopySettings = [] { SaveSpectroscopySettings(); };
     ModeHooks().loadSpectroscopySettings = [] { LoadSpectroscopySettings(CurrentSet()); };
     PreferenceSetWindowHooks().focusMainWindow = [this] { activateWindow(); };
+    // The Data Buffers window has no bar of its own yet, so only the main bar's file is written.
+    PreferenceSetWindowHooks().saveToolbarLayouts = [this](const char* set) { SaveToolbarLayout(set); };
+    PreferenceSetWindowHooks().loadToolbarLayouts = [this](const char* set) { LoadToolbarLayout(set); };
+    DeferredHooks().buildFolderMenus = [this] { BuildFolderMenus(); };
+    FileListHooks& lists = FileListWindowHooks();
+    lists.buildFolderMenus = [this] { BuildFolderMenus(); };
+    lists.focusMainWindow = [this] { activateWindow(); };
+    lists.scriptEditorVisible = [] { return Visible(g_shellWindows.scriptEditor); };
+    lists.colorEditorVisible = [] { return Visible(g_shellWindows.colorEditor); };
+    lists.redrawColorEditor = [] { g_shellWindows.colorEditor->update(); };
+    for (const BarBand& b : MainBarBands())
+        if (QToolBar* bar = m_activeBar->ToolBar(QString::fromLatin1(b.name)))
+            connect(bar, &QToolBar::topLevelChanged, this, [this, name = QString::fromLatin1(b.name)](bool floating) {
+                if (floating)
+                    PlaceFloatingBand(name);
+            });
     // A changed display moves every tool window back onto the desktop, shortly afterwards.
     for (QScreen* screen : QGuiApplication::screens())
         connect(screen, &QScreen::geometryChanged, this, [] { PostDeferredAction(2, 10); });
@@ -158,6 +177,15 @@ CMainFrameDlg::~CMainFrameDlg()
     if (g_mainFrame == this)
         g_mainFrame = nullptr;
     PreferenceSetWindowHooks().focusMainWindow = nullptr;
+    PreferenceSetWindowHooks().saveToolbarLayouts = nullptr;
+    PreferenceSetWindowHooks().loadToolbarLayouts = nullptr;
+    DeferredHooks().buildFolderMenus = nullptr;
+    FileListHooks& lists = FileListWindowHooks();
+    lists.buildFolderMenus = nullptr;
+    lists.focusMainWindow = nullptr;
+    lists.scriptEditorVisible = nullptr;
+    lists.colorEditorVisible = nullptr;
+    lists.redrawColorEditor = nullptr;
     SetMainFrameWindow(nullptr);
 }
 
@@ -360,17 +388,81 @@ void CMainFrameDlg::ToggleWindow(QWidget* window)
     KeepWindowsOnDesktop();
 }
 
-void CMainFrameDlg::OnToolClick(int id, const QString& caption, const QString&)
+void CMainFrameDlg::OnToolClick(int id, const QString& caption, const QString& name)
 {
     if (!theApp.m_startupComplete)
         return;
     const MainCommand command = CommandForTool(id);
-    // A preference-set entry carries the set's folder name as its caption.
-    if (command == MainCommand::PreferenceSetEntry) {
-        SwitchPreferenceFile(caption.toLocal8Bit().constData());
+    // File-list entries carry the file or folder they name as caption, the scanner entries the
+    // calibration's kind as name.
+    const QByteArray text = caption.toLocal8Bit();
+    switch (command) {
+    case MainCommand::PreferenceSetEntry:
+        SwitchPreferenceFile(text.constData());
+        BuildFolderMenus();
         return;
+    case MainCommand::ScannerEntry:
+        SelectScannerCalibration(text.constData(), name.toLatin1().constData());
+        return;
+    case MainCommand::DesktopEntry: SelectDesktop(text.constData()); return;
+    case MainCommand::ColorTableEntry: SelectColorTable(text.constData()); return;
+    case MainCommand::ScriptEntry: SelectScript(text.constData()); return;
+    default: break;
     }
     RunCommand(command);
+}
+
+void CMainFrameDlg::BuildFolderMenus()
+{
+    if (!m_activeBar->HasBands())
+        return;
+    BuildPlotMenu();
+    for (const FileListMenu& menu : BuildFileListMenus()) {
+        const QString band = QString::fromLatin1(menu.band);
+        m_activeBar->RemoveAllTools(band);
+        for (const FileListTool& t : menu.tools) {
+            m_activeBar->AddTool(band, t.id, QString::fromLocal8Bit(t.caption), ToolKind::Button,
+                                 QString::fromLatin1(t.name), {}, t.beginGroup);
+            m_activeBar->SetEnabled(band, t.id, t.enabled);
+            m_activeBar->SetChecked(band, t.id, t.checked);
+        }
+    }
+    m_activeBar->RecalcLayout();
+}
+
+void CMainFrameDlg::BuildPlotMenu() { quorra::BuildPlotMenu(); }
+
+void CMainFrameDlg::SaveToolbarLayout(const char* setName) { m_activeBar->SaveLayout(FormatToolbarLayoutPath(setName)); }
+
+void CMainFrameDlg::SaveMasterToolbarLayout() { m_activeBar->SaveLayout(MasterToolbarLayoutPath()); }
+
+void CMainFrameDlg::LoadToolbarLayout(const char* setName)
+{
+    m_activeBar->LoadLayout(FormatToolbarLayoutPath(setName));
+    // Whatever the file holds, every microscope mode and the EC viewer stay reachable.
+    const QString view = QStringLiteral("VIEW");
+    const QString mod = QStringLiteral("MOD");
+    m_activeBar->SetVisible(view, 89, true);
+    m_activeBar->SetVisibleEverywhere(31, true);
+    m_activeBar->SetVisibleEverywhere(129, true);
+    m_activeBar->SetVisible(mod, 125, true);
+    if (!m_activeBar->HasTool(mod, 128))
+        m_activeBar->AddTool(mod, 128, QStringLiteral("AFM"));
+    if (!m_activeBar->HasTool(mod, 127))
+        m_activeBar->AddTool(mod, 127, QStringLiteral("AC AFM"));
+    if (!m_activeBar->HasTool(view, 68))
+        m_activeBar->AddTool(view, 68, QStringLiteral("AC mode control"));
+    m_activeBar->RecalcLayout();
+}
+
+void CMainFrameDlg::PlaceFloatingBand(const QString& band)
+{
+    static const QStringList kFixed = {"B1",  "VIEW", "HELP", "MSC", "MDE",         "MCO",
+                                       "MST", "MFL",  "MOD",  "MEV", "SysCustomize"};
+    if (!kFixed.contains(band))
+        if (QToolBar* bar = m_activeBar->ToolBar(band))
+            bar->move(geometry().topLeft() + QPoint(10, 20));
+    m_activeBar->RecalcLayout();
 }
 
 void CMainFrameDlg::RunCommand(MainCommand command)
@@ -425,7 +517,10 @@ void CMainFrameDlg::RunCommand(MainCommand command)
         QMessageBox::about(this, QStringLiteral("About Tarvix"),
                            BuildTitle(g_interfaceType));
         break;
-    case MainCommand::CreatePreferenceSet: quorra::CreatePreferenceSet(); break;
+    case MainCommand::CreatePreferenceSet:
+        quorra::CreatePreferenceSet();
+        BuildFolderMenus();
+        break;
     case MainCommand::SavePreferenceSet:
         SaveToolbarLayouts();
         SaveEnvironmentFile(g_bufferTable, g_scanSettings, CurrentSet(), ".env", 1);
@@ -461,14 +556,15 @@ void CMainFrameDlg::RunCommand(MainCommand command)
     case MainCommand::ModeStm: SwitchMode('S', 0, false); break;
     case MainCommand::SaveDesktop:
         SaveDesktopFile("", g_programFolder, g_settingsFileNames.desktop);
+        BuildFolderMenus();
         break;
     case MainCommand::ModeAcAfm: SwitchMode('A', 'M', true); break;
     case MainCommand::ModeAfm: SwitchMode('A', '0', true); break;
     case MainCommand::Homepage: ShowMakerWebPage(this); break;
     case MainCommand::Feedback: OpenSupportMail(this); break;
 
-    // Commands whose windows and services come with later work: the setup sheet, the scripts, the spectroscopy profiles and cell, the
-    // software update and the file-list menus.
+    // Commands whose windows and services come with later work: the setup sheet, the scripts, the spectroscopy profiles and cell and the
+    // software update. File-list entries never get here: OnToolClick takes them.
     case MainCommand::Setup:
     case MainCommand::SwitchEcCell:
     case MainCommand::EditSpsProfile:
@@ -499,6 +595,8 @@ void CMainFrameDlg::SwitchMode(char letter, char subMode, bool setSubMode)
     SwitchMicroscopeMode(oldLetter, oldSub, b0.op_mode, b0.sub_mode, 0, &result);
     int mask = 0;
     ClampScanAreasToRange(mask);
+    // The scanner list depends on the mode.
+    BuildFolderMenus();
 }
 
 void CMainFrameDlg::DesktopSaveAs()
@@ -509,6 +607,10 @@ void CMainFrameDlg::DesktopSaveAs()
     dlg.selectFile(QString::fromLocal8Bit(g_settingsFileNames.desktop).left(255));
     if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
         return;
+    struct Rebuild {
+        CMainFrameDlg* frame;
+        ~Rebuild() { frame->BuildFolderMenus(); }
+    } rebuild{this};
     QString name = QFileInfo(dlg.selectedFiles().first()).fileName();
     name = name.left(name.indexOf(QLatin1Char('.')) < 0 ? name.size() : name.indexOf(QLatin1Char('.')));
     const QByteArray n = name.toLocal8Bit();

@@ -70,6 +70,18 @@ public:
     bool ExitStarted() const { return m_exitRun; }
 
     void OnToolClick(int id, const QString& caption, const QString& name);
+
+    // The five file-list menus of the bar and the live viewers' profile lists, from the disk.
+    void BuildFolderMenus();
+    void BuildPlotMenu();
+    // The bar's layout file of a preference set, the template's layout in "MainMaster.tb", and
+    // the set's layout read back with every microscope mode and the EC viewer kept reachable.
+    void SaveToolbarLayout(const char* setName);
+    void SaveMasterToolbarLayout();
+    void LoadToolbarLayout(const char* setName);
+    // A band torn off the bar: bands of the program's own stay where the bar put them, others
+    // float near the window's top-left corner.
+    void PlaceFloatingBand(const QString& band);
     void OnMenuDropDown(int id);
     void UpdateViewMenuChecks();
 

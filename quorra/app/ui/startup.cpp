@@ -248,6 +248,11 @@ int StartupDataAndController()
 
 void StartupPreferences()
 {
+    // The template's bar is kept as "MainMaster.tb" before the set's own layout replaces it.
+    if (g_mainFrame) {
+        g_mainFrame->SaveMasterToolbarLayout();
+        g_mainFrame->LoadToolbarLayout(g_settingsFileNames.preferenceSet);
+    }
     TraceStartupStep("microscope definition");
     LoadMicroscopeFile(g_bufferTable, g_settingsFileNames.microscopeDefinition);
 

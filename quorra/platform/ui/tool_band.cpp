@@ -7,6 +7,10 @@
 #include <QToolBar>
 
 #include <algorithm>
+#include <cstdlib>
+
+#include "platform/ansi_text.h"
+#include "platform/file_stream.h"
 
 namespace quorra {
 
@@ -120,8 +124,13 @@ bool ToolBandBar::AddTool(const QString& bandName, int id, const QString& captio
     if (kind == ToolKind::SubMenu) {
         const auto sub = m_bands.find(subBand);
         QMenu* menu = sub != m_bands.end() ? sub->second->menu : nullptr;
-        if (!menu)
+        if (!menu) {
+            if (tool->separator) {
+                container->removeAction(tool->separator);
+                delete tool->separator;
+            }
             return false;
+        }
         menu->setTitle(caption);
         tool->action = menu->menuAction();
         connect(menu, &QMenu::aboutToShow, this, [this, id] { Q_EMIT MenuDropDown(id); });
@@ -153,6 +162,9 @@ bool ToolBandBar::RemoveTool(const QString& bandName, int id)
     container->removeAction((*t)->action);
     if ((*t)->kind != ToolKind::SubMenu)
         delete (*t)->action;
+    else if (auto* menu = qobject_cast<QMenu*>((*t)->action->menu()))
+        // The menu outlives the tool; a later tool opening it connects again.
+        disconnect(menu, &QMenu::aboutToShow, this, nullptr);
     if ((*t)->separator) {
         container->removeAction((*t)->separator);
         delete (*t)->separator;
@@ -255,25 +267,21 @@ bool ToolBandBar::IsVisible(const QString& band, int id) const
     return t && t->visible;
 }
 
-void ToolBandBar::SetCheckedEverywhere(int id, bool on)
+void ToolBandBar::SetEverywhere(int id, bool Tool::*state, bool on)
 {
     for (auto& [name, band] : m_bands)
         for (auto& t : band->tools)
             if (t->id == id) {
-                t->checked = on;
+                (*t).*state = on;
                 Apply(*t);
             }
 }
 
-void ToolBandBar::SetEnabledEverywhere(int id, bool on)
-{
-    for (auto& [name, band] : m_bands)
-        for (auto& t : band->tools)
-            if (t->id == id) {
-                t->enabled = on;
-                Apply(*t);
-            }
-}
+void ToolBandBar::SetCheckedEverywhere(int id, bool on) { SetEverywhere(id, &Tool::checked, on); }
+
+void ToolBandBar::SetEnabledEverywhere(int id, bool on) { SetEverywhere(id, &Tool::enabled, on); }
+
+void ToolBandBar::SetVisibleEverywhere(int id, bool on) { SetEverywhere(id, &Tool::visible, on); }
 
 void ToolBandBar::RecalcLayout()
 {
@@ -282,6 +290,171 @@ void ToolBandBar::RecalcLayout()
             w->updateGeometry();
             w->update();
         }
+}
+
+namespace {
+
+// Fields of a layout line are separated by tabs; a tab, line end or backslash inside a text is
+// written as an escape so every line stays one line.
+std::string Escape(const QString& text)
+{
+    std::string out;
+    for (char c : QStringToAnsi(text)) {
+        switch (c) {
+        case '\\': out += "\\\\"; break;
+        case '\t': out += "\\t"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
+QString Unescape(const std::string& field)
+{
+    std::string out;
+    for (std::size_t i = 0; i < field.size(); ++i) {
+        if (field[i] != '\\' || i + 1 == field.size()) {
+            out += field[i];
+            continue;
+        }
+        const char c = field[++i];
+        out += c == 't' ? '\t' : c == 'n' ? '\n' : c == 'r' ? '\r' : c;
+    }
+    return AnsiToQString(out);
+}
+
+std::vector<std::string> SplitFields(const std::string& line)
+{
+    std::vector<std::string> fields(1);
+    for (char c : line) {
+        if (c == '\t')
+            fields.emplace_back();
+        else
+            fields.back() += c;
+    }
+    return fields;
+}
+
+// A small non-negative number or an id; false for anything else.
+bool ParseInt(const std::string& text, int& value)
+{
+    if (text.empty() || text.size() > 10)
+        return false;
+    char* end = nullptr;
+    const long v = std::strtol(text.c_str(), &end, 10);
+    if (*end != '\0' || v < -2147483647L || v > 2147483647L)
+        return false;
+    value = static_cast<int>(v);
+    return true;
+}
+
+constexpr const char* kLayoutHeader = "ToolBandLayout\t1";
+
+}  // namespace
+
+bool ToolBandBar::SaveLayout(const std::string& path) const
+{
+    FileStream file(path, "w");
+    if (!file.IsOpen())
+        return false;
+    file.Print("%s\n", kLayoutHeader);
+    for (const auto& [name, band] : m_bands) {
+        QString caption;
+        if (band->menu)
+            caption = band->menu->title();
+        else if (band->toolBar)
+            caption = band->toolBar->windowTitle();
+        file.Print("band\t%s\t%d\t%s\n", Escape(name).c_str(), static_cast<int>(band->kind), Escape(caption).c_str());
+    }
+    for (const auto& [name, band] : m_bands)
+        for (const auto& t : band->tools)
+            file.Print("tool\t%s\t%d\t%d\t%d\t%d\t%d\t%d\t%s\t%s\t%s\t%s\n", Escape(name).c_str(), t->id,
+                       static_cast<int>(t->kind), t->separator ? 1 : 0, t->enabled ? 1 : 0, t->checked ? 1 : 0,
+                       t->visible ? 1 : 0, Escape(t->caption).c_str(), Escape(t->name).c_str(),
+                       Escape(t->subBand).c_str(), Escape(t->text).c_str());
+    file.Print("end\n");
+    return file.Close();
+}
+
+bool ToolBandBar::LoadLayout(const std::string& path)
+{
+    FileStream file(path, "r");
+    if (!file.IsOpen())
+        return false;
+    std::vector<std::string> lines(1);
+    for (int c = file.GetChar(); c != EOF; c = file.GetChar()) {
+        if (c == '\n')
+            lines.emplace_back();
+        else if (c != '\r')
+            lines.back() += static_cast<char>(c);
+    }
+
+    struct BandLine {
+        QString name;
+        BandKind kind;
+        QString caption;
+    };
+    struct ToolLine {
+        QString band;
+        int id, kind, group, enabled, checked, visible;
+        QString caption, name, subBand, text;
+    };
+    std::vector<BandLine> bands;
+    std::vector<ToolLine> tools;
+    // Read the whole file before touching the bar, so a damaged file changes nothing.
+    if (lines.empty() || lines[0] != kLayoutHeader)
+        return false;
+    bool ended = false;
+    for (std::size_t i = 1; i < lines.size() && !ended; ++i) {
+        const std::vector<std::string> f = SplitFields(lines[i]);
+        if (f[0] == "end") {
+            ended = true;
+        } else if (f[0] == "band" && f.size() == 4) {
+            int kind = 0;
+            if (!ParseInt(f[2], kind) || kind < 0 || kind > static_cast<int>(BandKind::ToolBar))
+                return false;
+            bands.push_back({Unescape(f[1]), static_cast<BandKind>(kind), Unescape(f[3])});
+        } else if (f[0] == "tool" && f.size() == 12) {
+            ToolLine t{};
+            t.band = Unescape(f[1]);
+            if (!ParseInt(f[2], t.id) || !ParseInt(f[3], t.kind) || !ParseInt(f[4], t.group)
+                || !ParseInt(f[5], t.enabled) || !ParseInt(f[6], t.checked) || !ParseInt(f[7], t.visible)
+                || t.kind < 0 || t.kind > static_cast<int>(ToolKind::SubMenu))
+                return false;
+            t.caption = Unescape(f[8]);
+            t.name = Unescape(f[9]);
+            t.subBand = Unescape(f[10]);
+            t.text = Unescape(f[11]);
+            tools.push_back(std::move(t));
+        } else {
+            return false;
+        }
+    }
+    if (!ended)
+        return false;
+    for (const ToolLine& t : tools) {
+        const bool named = std::any_of(bands.begin(), bands.end(), [&](const BandLine& b) { return b.name == t.band; });
+        if (!named)
+            return false;
+    }
+
+    for (const BandLine& b : bands)
+        AddBand(b.name, b.kind, b.caption);
+    for (const BandLine& b : bands)
+        RemoveAllTools(b.name);
+    for (const ToolLine& t : tools) {
+        if (!AddTool(t.band, t.id, t.caption, static_cast<ToolKind>(t.kind), t.name, t.subBand, t.group != 0))
+            continue;
+        Tool* tool = m_bands.at(t.band)->tools.back().get();
+        tool->text = t.text;
+        tool->enabled = t.enabled != 0;
+        tool->checked = t.checked != 0;
+        tool->visible = t.visible != 0;
+        Apply(*tool);
+    }
+    return true;
 }
 
 QAction* ToolBandBar::Action(const QString& band, int id) const

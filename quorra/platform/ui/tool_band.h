@@ -9,6 +9,7 @@
 
 #include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/tool_band_types.h"
@@ -55,9 +56,18 @@ public:
     // Every tool of the bar with this id, in whatever band it stands.
     void SetCheckedEverywhere(int id, bool on);
     void SetEnabledEverywhere(int id, bool on);
+    void SetVisibleEverywhere(int id, bool on);
 
     // Lays the bands out again and repaints them.
     void RecalcLayout();
+
+    // Layout files (".tb", CR LF text of our own): every band with its kind and caption, every
+    // tool with its kind, caption, name, text, sub-band, group start and enabled, checked and
+    // visible states.
+    bool SaveLayout(const std::string& path) const;
+    // Reads a file SaveLayout wrote: a band it names is added when missing and then holds exactly
+    // the file's tools. False, with the bar unchanged, when the file is missing or malformed.
+    bool LoadLayout(const std::string& path);
 
     // The action behind a tool (tests click it; the owner never needs it).
     QAction* Action(const QString& band, int id) const;
@@ -73,6 +83,7 @@ private:
     struct Band;
     Tool* Find(const QString& band, int id) const;
     void Apply(Tool& tool);
+    void SetEverywhere(int id, bool Tool::*state, bool on);
 
     QMainWindow* m_host;
     std::map<QString, std::unique_ptr<Band>> m_bands;

@@ -1,0 +1,188 @@
+#include "app/file_list_commands.h"
+
+#include "app/app_windows.h"
+#include "app/file_list_menus.h"
+#include "app/message_boxes.h"
+#include "app/ui_wait.h"
+#include "control/control_hooks.h"
+#include "control/controller_base.h"
+#include "control/controller_state.h"
+#include "control/group_enable.h"
+#include "data/buffer_banks.h"
+#include "data/buffer_window_utils.h"
+#include "data/calibration_file.h"
+#include "data/deferred_actions.h"
+#include "data/microscope_file.h"
+#include "data/mode_banks.h"
+#include "data/preference_file.h"
+#include "data/scan_settings.h"
+#include "data/settings_io.h"
+#include "data/settings_names.h"
+#include "data/window_layout.h"
+#include "display/color_file.h"
+#include "display/tile_drawing.h"
+#include "scripting/script_editor.h"
+
+namespace quorra {
+
+FileListHooks& FileListWindowHooks()
+{
+    static FileListHooks hooks;
+    return hooks;
+}
+
+namespace {
+
+void RebuildAndFocus()
+{
+    const FileListHooks& h = FileListWindowHooks();
+    CallHook(h.buildFolderMenus);
+    CallHook(h.focusMainWindow);
+}
+
+// The middle of a scan area in the units the switch keeps it in, or its low-left corner when the
+// origin is there; the scan range may change with the scanner, the kept point may not.
+float KeptPosition(float start, float length, float range)
+{
+    return g_scanSettings.Origin_lowleft ? start / 10.0f : start / 10.0f + (length - range / 10.0f) / 2.0f;
+}
+
+float StartFromKept(float kept, float length, float range)
+{
+    return g_scanSettings.Origin_lowleft ? kept * 10.0f : (kept - (length - range / 10.0f) / 2.0f) * 10.0f;
+}
+
+}  // namespace
+
+std::string ScannerAdjustmentText(int mask)
+{
+    std::string text;
+    if (mask & 1)
+        text += "X,Y";
+    if (mask & 2)
+        text += " ServoRange";
+    if (mask & 4)
+        text += " Z bias";
+    return text + " adjusted.\nYour current Preference File has been updated.";
+}
+
+void SelectScannerCalibration(const char* caption, const char* extension)
+{
+    const FileListHooks& h = FileListWindowHooks();
+    const BufferRecord& current = *g_bufferTable[g_currentBuffer];
+    if (g_settingsChanged & kCalibrationChanged)
+        SaveCalibrationFile(current, g_scanSettings, g_settingsFileNames.scannerCalibration);
+    if (g_settingsChanged & kApproachChanged)
+        SaveMicroscopeFile(current, g_settingsFileNames.microscopeDefinition);
+    CopyField(g_settingsFileNames.scannerCalibration, caption);
+
+    if (LoadScanning()) {
+        g_controller->DefineScan(0);
+        WaitKeepingWindowsPainted(2000);
+    }
+    ClearControllerEnabledFlags();
+    CallHook(ControlHooks().updateEnableTool);
+
+    float keptX[MaxBuffers];
+    float keptY[MaxBuffers];
+    for (int i = 0; i < MaxBuffers; ++i) {
+        const BufferRecord& b = *g_bufferTable[i];
+        keptX[i] = KeptPosition(b.start_x, b.length_x, b.range_x);
+        keptY[i] = KeptPosition(b.start_y, b.length_y, b.range_y);
+    }
+
+    const char oldLetter = g_bufferTable[0]->op_mode;
+    const char oldSub = g_bufferTable[0]->sub_mode;
+    if (LoadCalibrationFile(g_bufferTable, caption, extension) != 0)
+        ShowWarning(MainFrameWindow(), "Unable to load scanner definition file");
+    int result = 0;
+    SwitchMicroscopeMode(oldLetter, oldSub, g_bufferTable[0]->op_mode, g_bufferTable[0]->sub_mode, 0, &result);
+    CallHook(ControlHooks().updateSignalMonitor);
+
+    for (int i = 0; i < MaxBuffers; ++i) {
+        BufferRecord& b = *g_bufferTable[i];
+        b.start_x = StartFromKept(keptX[i], b.length_x, b.range_x);
+        b.start_y = StartFromKept(keptY[i], b.length_y, b.range_y);
+    }
+    int mask = 0;
+    if (ClampScanAreasToRange(mask)) {
+        SaveEnvironmentFile(g_bufferTable, g_scanSettings, g_settingsFileNames.preferenceSet, ".env", 1);
+        ShowWarning(MainFrameWindow(), ScannerAdjustmentText(mask).c_str());
+    }
+    if (CallHook(h.clampSpectroscopyParameters, false, 0))
+        ShowWarning(MainFrameWindow(), "Some parameters for the spectroscopy\nhave been adjusted");
+    if (CallHook(h.clampSpectroscopyParameters, false, 1))
+        ShowWarning(MainFrameWindow(), "Some parameters for the EC\nhave been adjusted");
+    if (!g_highVoltageOn)
+        EnableGroupOnController(g_currentBuffer);
+
+    UpdateScanControlWindow();
+    RedrawBufferWindow(g_currentBuffer, 1, 1);
+    CallHook(h.refreshSpectroscopyPage);
+    CallHook(ControlHooks().updateSignalMonitor);
+    RebuildAndFocus();
+}
+
+void SelectDesktop(const char* caption)
+{
+    if (LoadDesktopFile("", g_programFolder, caption) != 0) {
+        ShowWarning(MainFrameWindow(), "unable to load desktop file");
+        CallHook(FileListWindowHooks().buildFolderMenus);
+        return;
+    }
+    CopyField(g_settingsFileNames.desktop, caption);
+    RebuildAndFocus();
+    // Bring the current buffer into the visible tiles and redraw, now rather than at the next tick.
+    PostDeferredAction(1, 6);
+    ProcessDeferredAction(0);
+}
+
+void SelectColorTable(const char* caption)
+{
+    if (!g_settingsFileNames.colorTable[0])
+        return;
+    const FileListHooks& h = FileListWindowHooks();
+    CallHook(h.saveChangedColorTable);
+    if (LoadColorTable(caption, 0)) {
+        CopyField(g_settingsFileNames.colorTable, caption);
+        UpdatePalette();
+        RedrawBufferWindow(g_currentBuffer, 0, 1);
+    }
+    if (CallHook(h.colorEditorVisible, false))
+        CallHook(h.redrawColorEditor);
+    RebuildAndFocus();
+}
+
+void SelectScript(const char* caption)
+{
+    if (!g_settingsFileNames.script[0])
+        return;
+    const bool editorShown = g_scriptEditor && CallHook(FileListWindowHooks().scriptEditorVisible, false);
+    if (editorShown)
+        g_scriptEditor->SaveIfChanged(1);
+    CopyField(g_settingsFileNames.script, caption);
+    if (editorShown)
+        g_scriptEditor->LoadScript();
+    // The script editor runs scripts in the script host and starts ".exe" entries as programs.
+    if (g_scriptEditor)
+        g_scriptEditor->RunScript(g_settingsFileNames.script, 0);
+    RebuildAndFocus();
+}
+
+void BuildPlotMenu()
+{
+    const FileListHooks& h = FileListWindowHooks();
+    const bool acConnected = g_scanSettings.ACmode_enable && CallHook(h.acModeConnected, false);
+    PlotMenuRange* ranges[2] = {&g_spsPlotMenuRange, &g_ecPlotMenuRange};
+    for (int slot = 0; slot < 2; ++slot) {
+        if (!CallHook(h.plotMenuShown, false, slot))
+            continue;
+        PlotMenuRange& range = *ranges[slot];
+        range.end = range.first;
+        const std::vector<std::string> names = ListPlotProfiles(slot, acConnected);
+        CallHook(h.fillPlotMenu, slot, names, range.first);
+        range.end = range.first + static_cast<int>(names.size());
+    }
+}
+
+}  // namespace quorra

@@ -1,0 +1,188 @@
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QMainWindow>
+#include <QMenu>
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include <string>
+#include <vector>
+
+#include "app/file_list_menus.h"
+#include "app/shell_state.h"
+#include "app/ui/main_frame.h"
+#include "data/buffer_banks.h"
+#include "data/preference_set_hooks.h"
+#include "data/settings_io.h"
+#include "data/settings_names.h"
+#include "data/view_only_state.h"
+#include "data/window_layout.h"
+#include "platform/message_service.h"
+#include "platform/ui/tool_band.h"
+#include "program_folder_fixture.h"
+#include "ui_test_env.h"
+
+using namespace quorra;
+
+namespace {
+
+// Every band's tools as "band id caption name [text] states".
+std::vector<std::string> Snapshot(const ToolBandBar& bar, const std::vector<QString>& bands)
+{
+    std::vector<std::string> lines;
+    for (const QString& band : bands)
+        for (int id : bar.ToolIds(band))
+            lines.push_back((band + " " + QString::number(id) + " " + bar.Caption(band, id) + " " + bar.Name(band, id)
+                             + " " + bar.Text(band, id) + (bar.IsEnabled(band, id) ? " E" : " -")
+                             + (bar.IsChecked(band, id) ? "C" : "-") + (bar.IsVisible(band, id) ? "V" : "-"))
+                                .toStdString());
+    return lines;
+}
+
+QByteArray ReadAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+}  // namespace
+
+TEST(ToolBandLayout, ALoadedFileRestoresBandsToolsCaptionsAndStates)
+{
+    quorra_test::EnsureWidgetsApp();
+    QTemporaryDir dir;
+    const std::string path = (dir.path() + "/Main53.tb").toStdString();
+    QMainWindow host;
+    ToolBandBar bar(&host);
+    bar.AddBand("Menu", BandKind::MenuBar);
+    bar.AddBand("MST", BandKind::Menu, "Scripts");
+    bar.AddBand("B1", BandKind::ToolBar, "Information");
+    bar.AddTool("Menu", 121, "Scripts", ToolKind::SubMenu, {}, "MST");
+    bar.AddTool("MST", 87, "Edit...");
+    bar.AddTool("MST", 20259, "tab\there \\ x.vbs", ToolKind::Button, "SCRIPT1", {}, true);
+    bar.AddTool("B1", 90, "Info Field", ToolKind::Text);
+    bar.SetText("B1", 90, "Scanning");
+    bar.SetChecked("MST", 20259, true);
+    bar.SetEnabled("MST", 87, false);
+    bar.SetVisible("B1", 90, false);
+    const std::vector<QString> bands = {"Menu", "MST", "B1"};
+    const std::vector<std::string> saved = Snapshot(bar, bands);
+    ASSERT_TRUE(bar.SaveLayout(path));
+    const QByteArray bytes = ReadAll(QString::fromStdString(path));
+    EXPECT_TRUE(bytes.startsWith("ToolBandLayout\t1\r\n"));
+    EXPECT_TRUE(bytes.endsWith("end\r\n"));
+    EXPECT_EQ(bytes.count("\r\n"), bytes.count('\n'));
+
+    bar.SetCaption("MST", 87, "Changed");
+    bar.SetEnabled("MST", 87, true);
+    bar.SetChecked("MST", 20259, false);
+    bar.RemoveTool("B1", 90);
+    bar.AddTool("MST", 20260, "extra.vbs");
+    ASSERT_TRUE(bar.LoadLayout(path));
+    EXPECT_EQ(Snapshot(bar, bands), saved);
+
+    // The sub-menu still opens once per drop-down, however often the layout was loaded.
+    ASSERT_TRUE(bar.LoadLayout(path));
+    int dropDowns = 0;
+    QObject::connect(&bar, &ToolBandBar::MenuDropDown, [&](int) { ++dropDowns; });
+    Q_EMIT bar.Menu("MST")->aboutToShow();
+    EXPECT_EQ(dropDowns, 1);
+
+    // A band the bar lacks is made; a file of another program's tools is refused whole.
+    QMainWindow other;
+    ToolBandBar empty(&other);
+    ASSERT_TRUE(empty.LoadLayout(path));
+    EXPECT_EQ(Snapshot(empty, bands), saved);
+    for (const QByteArray& damaged : {QByteArray("ToolBandLayout\t1\r\ntool\tMST\t87\t0\t0\t1\t0\t1\tx\t\t\t\r\nend\r\n"),
+                                      QByteArray("ToolBandLayout\t1\r\nband\tMST\t1\tScripts\r\n"),
+                                      QByteArray("something else\r\nend\r\n"),
+                                      QByteArray("ToolBandLayout\t1\r\nband\tMST\t9\tScripts\r\nend\r\n")}) {
+        QFile f(QString::fromStdString(path));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(damaged);
+        f.close();
+        EXPECT_FALSE(bar.LoadLayout(path)) << damaged.constData();
+        EXPECT_EQ(Snapshot(bar, bands), saved);
+    }
+    EXPECT_FALSE(bar.LoadLayout((dir.path() + "/missing.tb").toStdString()));
+}
+
+namespace {
+
+struct FrameFixture {
+    TestMessageService boxes;
+    ScopedMessageService scopedBoxes{boxes};
+    QTemporaryDir dir;
+    QTemporaryDir settings;
+    CMainFrameDlg frame;
+    FrameFixture()
+    {
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settings.path() + "/user");
+        QSettings::setPath(QSettings::IniFormat, QSettings::SystemScope, settings.path() + "/machine");
+        quorra_test::WriteProgramFolder(dir.path());
+        InitBufferRecords();
+        ResetShellState();
+        g_viewOnly = 0;
+        theApp.m_startupComplete = 1;
+    }
+};
+
+}  // namespace
+
+TEST(MainBarLayout, TheSetFileKeepsTheBarAndEveryModeStaysReachable)
+{
+    quorra_test::EnsureWidgetsApp();
+    FrameFixture f;
+    ToolBandBar& bar = *f.frame.m_activeBar;
+    f.frame.SaveMasterToolbarLayout();
+    EXPECT_TRUE(QFile::exists(f.dir.path() + "/MainMaster.tb"));
+
+    // The preference hooks write and read the set's file.
+    bar.SetCaption("HELP", 130, "Our homepage");
+    bar.SetVisible("VIEW", 31, false);
+    bar.RemoveTool("MOD", 128);
+    bar.RemoveTool("MOD", 127);
+    bar.RemoveTool("VIEW", 68);
+    PreferenceSetWindowHooks().saveToolbarLayouts("default");
+    EXPECT_TRUE(QFile::exists(f.dir.path() + "/Preferences/default/Main53.tb"));
+    bar.SetCaption("HELP", 130, "Homepage");
+    PreferenceSetWindowHooks().loadToolbarLayouts("default");
+    EXPECT_EQ(bar.Caption("HELP", 130), "Our homepage");
+    EXPECT_TRUE(bar.IsVisible("VIEW", 31));
+    EXPECT_EQ(bar.Caption("MOD", 128), "AFM");
+    EXPECT_EQ(bar.Caption("MOD", 127), "AC AFM");
+    EXPECT_EQ(bar.Caption("VIEW", 68), "AC mode control");
+    EXPECT_EQ(bar.ToolIds("MOD"), (std::vector<int>{125, 128, 127}));
+
+    // The master file still holds the template's bar.
+    EXPECT_TRUE(ReadAll(f.dir.path() + "/MainMaster.tb").contains("\tHomepage\t"));
+}
+
+TEST(MainBarLayout, ListEntriesInTheBarDispatchTheirClicks)
+{
+    quorra_test::EnsureWidgetsApp();
+    FrameFixture f;
+    ToolBandBar& bar = *f.frame.m_activeBar;
+    ASSERT_EQ(SaveDesktopFile("", g_programFolder, "Lab"), 0);
+    ASSERT_EQ(SaveDesktopFile("", g_programFolder, "Bench"), 0);
+    CopyField(g_settingsFileNames.desktop, "Bench");
+    f.frame.BuildFolderMenus();
+    EXPECT_EQ(bar.ToolIds("MDE"), (std::vector<int>{126, 37, 20129, 20130}));
+    EXPECT_EQ(bar.Caption("MDE", 20130), "Lab");
+    EXPECT_EQ(bar.Name("MDE", 20130), "DESK1");
+    EXPECT_TRUE(bar.IsChecked("MDE", 20129));
+    EXPECT_EQ(bar.Caption("MEV", 20001), "default");
+
+    bar.Action("MDE", 20130)->trigger();
+    EXPECT_STREQ(g_settingsFileNames.desktop, "Lab");
+    EXPECT_TRUE(bar.IsChecked("MDE", 20130));  // the click rebuilt the lists
+    EXPECT_FALSE(bar.IsChecked("MDE", 20129));
+
+    // Before start-up has finished a click does nothing.
+    theApp.m_startupComplete = 0;
+    bar.Action("MDE", 20129)->trigger();
+    EXPECT_STREQ(g_settingsFileNames.desktop, "Lab");
+}
