@@ -140,6 +140,8 @@ TEST_F(WholeProgram, StartsInOrderOnTheSimulatedControllerAndRunsItsWorker)
     EXPECT_EQ(inst.Lines("STEP"), expected);
     EXPECT_EQ(inst.Lines("TITLE"), QStringList{kSimulationTitle});
     EXPECT_EQ(inst.Lines("BOX"), QStringList{});
+    // The template's bar is written at every start, before the set's layout is read.
+    EXPECT_TRUE(QFile::exists(inst.folder + "/MainMaster.tb"));
     EXPECT_EQ(p.state(), QProcess::Running);
     Stop(p);
 }
