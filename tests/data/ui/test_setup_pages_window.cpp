@@ -5,6 +5,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -250,6 +252,29 @@ TEST_F(SetupPagesTest, StartupScriptAndDeviceBoxes)
   EXPECT_EQ(settings_.Enable_3Step, 1);
   EXPECT_EQ(controller_flag_, 1);
   EXPECT_FALSE(page.DeviceBox(1056)->isVisibleTo(&page));
+}
+
+TEST_F(SetupPagesTest, NewDefinitionAndDefaultDesktopAreWrittenAtOnce)
+{
+  profileMode_ = 1;
+  std::strcpy(g_settingsFileNames.controllerDefinition, "sim");
+  prefpage5 page(state_);
+  page.Refresh();
+  dialogs_.QueueReply(Typed(1, "lab2"));
+  page.NewButton()->click();
+  EXPECT_EQ(dialogs_.dialogs.back().text, "Please enter name for the new definition file");
+  EXPECT_STREQ(g_settingsFileNames.controllerDefinition, "lab2");
+  EXPECT_NE(Get("Hardware/lab2.def").find("last_entry"), std::string::npos);
+  EXPECT_NE(Get("startup.sta").find("lab2"), std::string::npos);
+  EXPECT_EQ(page.DefinitionCombo()->currentText(), "lab2");
+  EXPECT_EQ(exits_, 0);
+
+  g_allowDualScreens = 1;
+  page.SaveDesktopButton()->click();
+  const QSize size = QGuiApplication::primaryScreen()->geometry().size();
+  const std::string name = FormatC("Defaults/default_dual%ix%i", size.width(), size.height());
+  EXPECT_EQ(std::string(g_settingsFileNames.desktop), name);
+  EXPECT_FALSE(Get(name + ".des").empty());
 }
 
 TEST_F(SetupPagesTest, OutputsPageTestsEditsAndTrial)
