@@ -14,6 +14,7 @@
 #include "app/text_helpers.h"
 #include "app/update_dates.h"
 #include "control/ac_mode_values.h"
+#include "control/buffer_assign_state.h"
 #include "control/control_windows.h"
 #include "control/controller_base.h"
 #include "control/control_hooks.h"
@@ -120,7 +121,7 @@ void CopyMiscGroup()
     CopyField(g_scanSettings.startup_script, g_setupSettings.startup_script);
     CopyField(g_scanSettings.env_startup_script, g_setupSettings.env_startup_script);
     g_windowCompositions.Graphics_contr = g_setupCompositions.Graphics_contr;
-    CallHook(SheetHooks().bufferAssignSettingsChanged);
+    g_bufferAssignState.settingsChanged = 1;
     UpdateScanControlWindow();
 }
 
@@ -202,7 +203,7 @@ void ApplyChanges()
         g_corvan2Electronics = LiveRow()[7] == 1.0f ? 1 : 0;
         CopyField(g_settingsFileNames.microscopeDefinition, g_setupFileNames.microscope);
         SaveMicroscopeFile(record0, g_settingsFileNames.microscopeDefinition);
-        CallHook(SheetHooks().bufferAssignSettingsChanged);
+        g_bufferAssignState.settingsChanged = 1;
         CallHook(SheetHooks().reloadSpectroscopyProfiles);
         CallHook(SheetHooks().sendBufferBias, static_cast<int>(g_currentBuffer));
     }

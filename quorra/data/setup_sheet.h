@@ -54,8 +54,6 @@ extern int32_t g_profileModificationMode;  // set for the rest of the run by the
 struct SetupSheetHooks {
     // Shows the sheet modally: 1 when closed with OK, 0 otherwise.
     std::function<int()> runSheet;
-    // The Buffer Assignment window's settings-changed trigger.
-    std::function<void()> bufferAssignSettingsChanged;
     // Live point-spectroscopy then electrochemistry page: reload the profile, refill the recorder's
     // channel list, redraw when visible (and the sweep-range display where that option is set).
     std::function<void()> reloadSpectroscopyProfiles;

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "app/update_dates.h"
+#include "control/buffer_assign_state.h"
 #include "data/preference_sets.h"
 #include "data/setup_sheet.h"
 #include "settings_test_support.h"
@@ -21,6 +22,7 @@ protected:
         g_resetToolbars = 0;
         Buffer(0).op_mode = 'S';
         SheetHooks() = SetupSheetHooks{};
+        g_bufferAssignState.settingsChanged = 0;
         for (int b = 0; b < MaxBuffers; ++b)
             InitBufferScanRange(Buffer(b));
         CopyField(g_settingsFileNames.microscopeDefinition, "head");
@@ -145,6 +147,7 @@ TEST_F(SetupSheetTest, OkWithMicroscopeChangesWritesTheFileUnderTheWorkingName)
     EXPECT_FLOAT_EQ(g_deflectionGain, 2.5f);
     EXPECT_EQ(g_corvan2Electronics, 1);
     EXPECT_STREQ(g_settingsFileNames.microscopeDefinition, "newhead");
+    EXPECT_EQ(g_bufferAssignState.settingsChanged, 1);
     EXPECT_NE(Get("Hardware/newhead.mic").find("Deflect_gain"), std::string::npos);
     EXPECT_EQ(calls, (std::vector<std::string>{"bias 2", "output1", "menus"}));
 }

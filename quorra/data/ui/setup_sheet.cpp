@@ -103,7 +103,9 @@ int RunPrefSheetWindow()
     state.changedMisc = &g_setupChangedMisc;
     state.profileModificationMode = &g_profileModificationMode;
 
-    CPrefSheet sheet(qobject_cast<QWidget*>(MainFrameWindow()));
+    // No parent: the main window is disabled while the sheet is open, and a disabled parent
+    // would disable the sheet with it.
+    CPrefSheet sheet;
     sheet.AddPage(new PrefPageRQNCal(state), PrefPageRQNCal::kCaption);
     sheet.AddPage(new PrefPage3, "Microscope");
     sheet.AddPage(new prefpage5(state), prefpage5::kCaption);
