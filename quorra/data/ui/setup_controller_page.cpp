@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QScreen>
 
+#include <strings.h>
 #include <sys/stat.h>
 
 #include "app/input_request_dlg.h"
