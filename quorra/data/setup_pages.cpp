@@ -232,15 +232,18 @@ void TryCalibrationOnController(const BufferRecord& setupRecord, const IoCalibra
   BufferRecord& live = *g_bufferTable[0];
   const BufferRecord keptRecord = live;
   const IoCalibrationTable keptTable = g_ioCalibration;
-  // The working record's sample pointer is the one record 0 had when the sheet opened; the live
-  // record keeps its own block while the trial runs.
+  // The working record's sample block and line count are those record 0 had when the sheet
+  // opened; the live record keeps its own block, and lines that arrive meanwhile stay counted.
   live = setupRecord;
   live.samples = keptRecord.samples;
   live.samples_handle = keptRecord.samples_handle;
+  StoreValidCount(live, LoadValidCount(keptRecord));
   g_ioCalibration = setupIo;
   if (send)
     send();
+  const int32_t arrived = LoadValidCount(live);
   live = keptRecord;
+  StoreValidCount(live, arrived);
   g_ioCalibration = keptTable;
 }
 

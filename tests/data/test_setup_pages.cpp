@@ -173,11 +173,16 @@ TEST_F(CalibrationTrialTest, ControllerSeesTrialValuesAndRecordsKeepTheirs)
 
   float seenRange = 0, seenGain = 0;
   uint16_t* seenSamples = nullptr;
+  StoreValidCount(Buffer(0), 3);
+  trial.valid_count = 0;
   TryCalibrationOnController(trial, io, [&] {
     seenRange = Buffer(0).calibration.values[kCalMaxXVolt];
     seenGain = g_ioCalibration.auxDacGain[2];
     seenSamples = Buffer(0).samples;
+    EXPECT_EQ(LoadValidCount(Buffer(0)), 3);
+    StoreValidCount(Buffer(0), 5);  // a line arrives during the trial
   });
+  EXPECT_EQ(LoadValidCount(Buffer(0)), 5);
   EXPECT_FLOAT_EQ(seenRange, 55.0f);
   EXPECT_FLOAT_EQ(seenGain, 2.5f);
   EXPECT_EQ(seenSamples, samples);  // the live sample block is never swapped out
