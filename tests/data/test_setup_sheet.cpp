@@ -152,6 +152,33 @@ TEST_F(SetupSheetTest, OkWithMicroscopeChangesWritesTheFileUnderTheWorkingName)
     EXPECT_EQ(calls, (std::vector<std::string>{"bias 2", "output1", "menus"}));
 }
 
+TEST_F(SetupSheetTest, ControllerGroupWritesTheDefinitionAndConnectsAcMode)
+{
+    struct RecordingAcMode : CACModeDlg {
+        int ReadParameters() override { return 0; }
+        void Connect() override { ++connects; }
+        int connects = 0;
+    } acMode;
+    g_acModeWindow = &acMode;
+    g_scanSettings.ACmode_enable = 0;
+    g_allowDualScreens = 0;
+    RunSheet(1, [] {
+        g_setupIoCalibration.adc1Gain = 2.5f;
+        g_setupSettings.Enable_StickSl = 1;
+        CopyField(g_setupFileNames.controllerDefinition, "newdef");
+        ToggleAcModeSupport();
+        ToggleDualScreens();
+    });
+    g_acModeWindow = nullptr;
+    EXPECT_EQ(g_ioCalibration.adc1Gain, 2.5f);
+    EXPECT_EQ(g_scanSettings.Enable_StickSl, 1);
+    EXPECT_EQ(g_scanSettings.ACmode_enable, 1);
+    EXPECT_EQ(g_allowDualScreens, 1);
+    EXPECT_EQ(acMode.connects, 1);
+    EXPECT_STREQ(g_settingsFileNames.controllerDefinition, "newdef");
+    EXPECT_TRUE(Exists("Hardware/newdef.def"));
+}
+
 TEST_F(SetupSheetTest, OkWhileScanningStopsAppliesAndRestarts)
 {
     StoreScanning(1);
