@@ -40,6 +40,9 @@ const std::vector<BarTool>& MainBarTools()
         {"MFL", 39, "Live", K::Button, nullptr, false},
         {"MFL", 36, "Setup  (Scanner, Controller etc.)", K::Button, nullptr, true},
         {"MFL", 62, "Reload Environment", K::Button, nullptr, false},
+        {"MFL", 41, "Reload Desktop", K::Button, nullptr, false},
+        {"MFL", 88, "Default Desktop", K::Button, nullptr, false},
+        {"MFL", 86, "Run Script", K::Button, nullptr, true},
         {"MFL", 124, "Exit Tarvix", K::Button, nullptr, true},
 
         {"VIEW", 21, "Data Buffers (Images)", K::Button, nullptr, false},
@@ -66,24 +69,20 @@ const std::vector<BarTool>& MainBarTools()
 
         {"MEV", 35, "Save", K::Button, nullptr, false},
         {"MEV", 34, "Save As...", K::Button, nullptr, false},
-        {"MEV", 62, "Reload Environment", K::Button, nullptr, false},
 
         {"MDE", 126, "Save", K::Button, nullptr, false},
         {"MDE", 37, "Save As...", K::Button, nullptr, false},
-        {"MDE", 41, "Reload Desktop", K::Button, nullptr, true},
-        {"MDE", 88, "Default Desktop", K::Button, nullptr, false},
 
         {"MCO", 3, "Edit...", K::Button, nullptr, false},
 
         {"MST", 87, "Edit...", K::Button, nullptr, false},
-        {"MST", 86, "Run", K::Button, nullptr, false},
-        {"MST", 83, "Calibration Guide", K::Button, nullptr, false},
 
         {"MOD", 125, "STM", K::Button, nullptr, false},
         {"MOD", 128, "AFM", K::Button, nullptr, false},
         {"MOD", 127, "AC AFM", K::Button, nullptr, false},
 
         {"HELP", 10, "Contents", K::Button, nullptr, false},
+        {"HELP", 83, "Calibration Guide", K::Button, nullptr, false},
         {"HELP", 130, "Homepage", K::Button, nullptr, true},
         {"HELP", 131, "Feedback", K::Button, nullptr, false},
         {"HELP", 132, "Software Update", K::Button, nullptr, false},

@@ -11,6 +11,7 @@
 #include "../data/buffer_test_support.h"
 #include "app/file_list_commands.h"
 #include "app/file_list_menus.h"
+#include "app/main_bar_layout.h"
 #include "control/group_enable.h"
 #include "data/calibration_file.h"
 #include "data/scan_settings.h"
@@ -190,9 +191,19 @@ TEST_F(FileListMenus, ASetListedFirstIsEnv1AndListsStopAtTheirLastId)
 
 TEST_F(FileListMenus, MissingFoldersLeaveOnlyTheFixedEntries)
 {
-    for (const FileListMenu& m : BuildFileListMenus())
+    for (const FileListMenu& m : BuildFileListMenus()) {
         for (const FileListTool& t : m.tools)
             EXPECT_LT(t.id, 20001) << m.band;
+        // A rebuild keeps only these entries, so the delivered bar puts nothing else in the list
+        // menus: a command placed there would vanish at the first rebuild.
+        std::vector<int> fixed, delivered;
+        for (const FileListTool& t : m.tools)
+            fixed.push_back(t.id);
+        for (const BarTool& t : MainBarTools())
+            if (t.band == std::string(m.band))
+                delivered.push_back(t.id);
+        EXPECT_EQ(delivered, fixed) << m.band;
+    }
 }
 
 TEST_F(FileListMenus, LayoutFilesLieInTheSetFolderAndTheProgramFolder)

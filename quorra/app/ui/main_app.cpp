@@ -39,6 +39,9 @@
 #include "data/controller_definition.h"
 #include "data/open_commands.h"
 #include "data/view_mode.h"
+#include "data/setup_sheet.h"
+#include "data/ui/comments_window.h"
+#include "data/ui/setup_sheet.h"
 #include "data/deferred_action.h"
 #include "data/deferred_actions.h"
 #include "data/microscope_file.h"
@@ -307,6 +310,13 @@ bool CMainApp::InitInstance(const QStringList& arguments)
         InstallScannerListWindow(frame);
     InstallShellHooks();
     InstallDataFileOpeners();
+    // The comments window lives hidden from here to the end; the setup sheet is made when opened.
+    g_shellWindows.comments = CreateCommentsWindow(nullptr);
+    InstallSetupSheetWindow();
+    SheetHooks().buildFolderMenus = [] {
+        if (g_mainFrame)
+            g_mainFrame->BuildFolderMenus();
+    };
     // Maximised over the whole screen, also where no window manager maximises it.
     if (QScreen* screen = frame->screen())
         frame->setGeometry(screen->availableGeometry());
@@ -418,6 +428,7 @@ bool CMainApp::InitInstance(const QStringList& arguments)
     TraceStartupStep("recent files");
     for (int i = 0; i < kRecentFileCount; ++i)
         g_recentFileMenu[i] = GetProfileString(QString::fromLatin1(kRecentFileSection), QStringLiteral("File%1").arg(i + 1));
+    frame->BuildFolderMenus();
 
     TraceStartupStep("readme");
     QDir().mkpath(QString::fromLocal8Bit(g_programFolder) + QStringLiteral("Undo"));

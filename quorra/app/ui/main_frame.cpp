@@ -57,6 +57,8 @@
 #include "data/window_layout.h"
 #include "display/rendering.h"
 #include "scripting/script_editor.h"
+#include "data/setup_sheet.h"
+#include "data/settings_io.h"
 #include "spectroscopy/spectroscopy_page.h"
 #include "platform/program_folder.h"
 #include "platform/single_instance.h"
@@ -322,11 +324,15 @@ void CMainFrameDlg::ExitProgram()
     g_controller->DisableData();
     ShutdownHousekeeping();
 
+    // The display stops (its waits let the spectroscopy pages finish) before the high voltage is
+    // switched off, except on the PC-link card, which switches it off first.
     switch (g_interfaceType) {
     case 4:
+        ShutdownDisplay();
         break;
     case 1:
     case 3:
+        ShutdownDisplay();
         if (!g_viewMode.load()) {
             g_controller->SetRelay(0);
             g_controller->SetRelay(-1);
@@ -334,10 +340,12 @@ void CMainFrameDlg::ExitProgram()
         break;
     default:
         if (g_viewMode.load()) {
+            ShutdownDisplay();
             g_controller->ResetLink(252);
         } else {
             g_controller->SetRelay(0);
             g_controller->SetRelay(-1);
+            ShutdownDisplay();
         }
         break;
     }
@@ -387,6 +395,22 @@ void CMainFrameDlg::ToggleWindow(QWidget* window)
     window->showNormal();
     KeepWindowsOnDesktop();
 }
+
+namespace {
+
+// Makes the named script current (none: keeps the current one) and runs it in the script editor,
+// which starts a name ending ".exe" as a program; then the lists are rebuilt.
+void RunCurrentScript(const char* name)
+{
+    if (name)
+        CopyField(g_settingsFileNames.script, name);
+    if (g_scriptEditor)
+        g_scriptEditor->RunScript(g_settingsFileNames.script, 0);
+    if (g_mainFrame)
+        g_mainFrame->BuildFolderMenus();
+}
+
+}  // namespace
 
 void CMainFrameDlg::OnToolClick(int id, const QString& caption, const QString& name)
 {
@@ -563,16 +587,19 @@ void CMainFrameDlg::RunCommand(MainCommand command)
     case MainCommand::Homepage: ShowMakerWebPage(this); break;
     case MainCommand::Feedback: OpenSupportMail(this); break;
 
-    // Commands whose windows and services come with later work: the setup sheet, the scripts, the spectroscopy profiles and cell and the
-    // software update. File-list entries never get here: OnToolClick takes them.
     case MainCommand::Setup:
+        RunSetupSheet();
+        break;
+    case MainCommand::CalibrationGuide: RunCurrentScript("calscript.exe"); break;
+    case MainCommand::PulseScriptEc: RunCurrentScript("pulsescriptEC.vbs"); break;
+    case MainCommand::PulseScriptSps: RunCurrentScript("pulsescriptSPS.vbs"); break;
+    case MainCommand::RunScript: RunCurrentScript(nullptr); break;
+
+    // Commands whose windows and services come with later work: the spectroscopy profiles and
+    // cell and the software update. File-list entries never get here: OnToolClick takes them.
     case MainCommand::SwitchEcCell:
     case MainCommand::EditSpsProfile:
     case MainCommand::EditEcProfile:
-    case MainCommand::CalibrationGuide:
-    case MainCommand::PulseScriptEc:
-    case MainCommand::PulseScriptSps:
-    case MainCommand::RunScript:
     case MainCommand::SoftwareUpdate:
     case MainCommand::PreferenceSetEntry:
     case MainCommand::ScannerEntry:

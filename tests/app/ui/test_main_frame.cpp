@@ -29,6 +29,7 @@
 #include "data/settings_io.h"
 #include "data/view_mode.h"
 #include "data/view_only_state.h"
+#include "scripting/script_editor.h"
 #include "platform/dialog_service.h"
 #include "platform/message_service.h"
 #include "platform/program_folder.h"
@@ -546,4 +547,39 @@ TEST(MainFrame, SaveAsToolCreatesTheSetThatBecomesCurrentAndTheSetEntrySwitchesB
     EXPECT_STREQ(g_settingsFileNames.preferenceSet, "default");
     EXPECT_TRUE(f.boxes.Boxes().empty());
     FreeBufferMemory();
+}
+
+TEST(MainFrame, ScriptToolsMakeTheirScriptCurrentAndRunIt)
+{
+    quorra_test::EnsureWidgetsApp();
+    FrameFixture f;
+    struct Editor : CScriptEditorDlg {
+        std::vector<std::string> runs;
+        void AbortScript() override {}
+        void LoadScript() override {}
+        int RunScript(const char* name, int debug) override
+        {
+            runs.push_back(std::string(name) + " " + std::to_string(debug));
+            return 1;
+        }
+        int SaveIfChanged(int) override { return 1; }
+    } editor;
+    g_scriptEditor = &editor;
+    CopyField(g_settingsFileNames.script, "mine.vbs");
+    struct Case { int id; const char* current; };
+    const Case cases[] = {
+        {86, "mine.vbs"},  // Run keeps the current script
+        {83, "calscript.exe"},
+        {84, "pulsescriptEC.vbs"},
+        {85, "pulsescriptSPS.vbs"},
+        {86, "pulsescriptSPS.vbs"},
+    };
+    std::vector<std::string> expected;
+    for (const Case& c : cases) {
+        f.frame.OnToolClick(c.id, {}, {});
+        EXPECT_STREQ(g_settingsFileNames.script, c.current) << c.id;
+        expected.push_back(std::string(c.current) + " 0");
+    }
+    EXPECT_EQ(editor.runs, expected);
+    g_scriptEditor = nullptr;
 }
