@@ -143,10 +143,12 @@ bool WriteDefaultProgramFolder(const std::string& folder, bool keepExisting)
         write(std::string(layoutFolder) + "COMP.STA", [&] { return SaveLayoutFile(folder + layoutFolder); }, 1);
     }
     write("default.des", [&] { return SaveDesktopFile("", g_programFolder, "default"); }, 0);
-    // The colour file the default preferences name: the grey table of a first start.
+    // The colour file the default preferences name: the grey table of a first start, with white
+    // texts and frames (entry 1) so that captions and axes show on the black tile background.
     const std::string colorFile = std::string("Colors/") + g_settingsFileNames.colorTable + ".col";
     write(colorFile, [&] {
         InitDefaultColorTable();
+        g_colorTable[1] = {255, 255, 255};
         CopyField(g_colorTableName, g_settingsFileNames.colorTable);
         SaveColorTable(g_settingsFileNames.colorTable);
         return Exists(folder + colorFile) ? 1 : 0;

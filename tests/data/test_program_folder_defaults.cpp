@@ -41,11 +41,14 @@ TEST_F(ProgramFolderDefaultsTest, FirstStartFilesReadBackAndSelectTheSimulation)
     EXPECT_EQ(LoadDesktopFile("", g_programFolder, "default"), 0);
     EXPECT_EQ(g_desktopLayout[kDataBuffersSlot].shown, kShownFlag);
     EXPECT_EQ(g_windowCompositions.windows[0][0], 1.0f);
-    // The colour file the preferences name is there with the grey default table.
+    // The colour file the preferences name is there with the grey table.
     g_colorTable[100] = {1, 2, 3};
     EXPECT_EQ(LoadColorTable(g_settingsFileNames.colorTable, 0), 1);
     EXPECT_EQ(g_colorTable[100].red, 100);
     EXPECT_EQ(g_colorTable[100].blue, 100);
+    // Tile background black, texts and frames white.
+    EXPECT_EQ(g_colorTable[0].red + g_colorTable[0].green + g_colorTable[0].blue, 0);
+    EXPECT_EQ(g_colorTable[1].red + g_colorTable[1].green + g_colorTable[1].blue, 3 * 255);
     EXPECT_EQ(BoxTexts(), std::vector<std::string>{});
 }
 
