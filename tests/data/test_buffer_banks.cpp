@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 #include "buffer_test_support.h"
@@ -297,6 +298,14 @@ TEST_F(BankTest, ReconfigurationExcludesTheSampleWriter) {
       lines.fetch_add(1);
     }
   });
+  // The writer must be running before the race starts and must go on writing after it; on a busy
+  // machine it may not win the gate during the 200 reconfigurations themselves.
+  const auto waitForLinesAbove = [&](int count) {
+    for (int i = 0; i < 5000 && lines.load() <= count; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return lines.load();
+  };
+  waitForLinesAbove(0);
   for (int i = 0; i < 200; ++i) {
     const int size = (i % 2) ? 256 : 64;
     {
@@ -306,9 +315,10 @@ TEST_F(BankTest, ReconfigurationExcludesTheSampleWriter) {
     }
     ReconfigureBuffers();
   }
+  const int afterRace = lines.load();
+  EXPECT_GT(waitForLinesAbove(afterRace), afterRace);
   stop = true;
   pump.join();
-  EXPECT_GT(lines.load(), 0);
   EXPECT_EQ(Buffer(0).samples_x, 256);
 }
 
