@@ -15,19 +15,10 @@
 #include "data/cal_factor_tabulator.h"
 #include "data/setup_pages.h"
 #include "data/ui/cal_factor_dlg.h"
+#include "../../app/ui/ui_test_env.h"
 
 namespace quorra::test {
 namespace {
-
-QApplication* EnsureApp()
-{
-  if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance()))
-    return app;
-  static int argc = 1;
-  static char name[] = "data_tests_ui";
-  static char* argv[] = {name, nullptr};
-  return new QApplication(argc, argv);
-}
 
 template <class Act>
 void WhenTabulatorOpens(Act act)
@@ -42,7 +33,7 @@ void WhenTabulatorOpens(Act act)
 class CalFactorWindowTest : public BufferTest {
  protected:
   void SetUp() override {
-    EnsureApp();
+    quorra_test::EnsureWidgetsApp();
     BufferTest::SetUp();
     g_currentBuffer = 0;
     SetupHooks() = SetupPageHooks{};

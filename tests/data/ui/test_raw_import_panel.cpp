@@ -18,23 +18,14 @@
 #include "data/raw_import.h"
 #include "data/ui/raw_import_panel.h"
 #include "platform/ui/qt_file_dialog_service.h"
+#include "../../app/ui/ui_test_env.h"
 
 namespace quorra::test {
 namespace {
 
-QApplication* EnsureApp()
-{
-    if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance()))
-        return app;
-    static int argc = 1;
-    static char name[] = "data_tests_ui";
-    static char* argv[] = {name, nullptr};
-    return new QApplication(argc, argv);
-}
-
 TEST(RawImportDialog, PanelShowsEditsAndKeepsTheOptions)
 {
-    EnsureApp();
+    quorra_test::EnsureWidgetsApp();
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
     RegisterRawImportPanel();
@@ -88,7 +79,7 @@ TEST(RawImportDialog, PanelShowsEditsAndKeepsTheOptions)
 
 TEST(RawImportDialog, RunningTheDialogGivesTheChosenPaths)
 {
-    EnsureApp();
+    quorra_test::EnsureWidgetsApp();
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
     const std::string dir = QDir(folder.path()).canonicalPath().toStdString();

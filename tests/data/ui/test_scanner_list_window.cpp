@@ -15,19 +15,10 @@
 #include "data/settings_io.h"
 #include "data/settings_names.h"
 #include "data/ui/scanner_list_dialog.h"
+#include "../../app/ui/ui_test_env.h"
 
 namespace quorra::test {
 namespace {
-
-QApplication* EnsureApp()
-{
-    if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance()))
-        return app;
-    static int argc = 1;
-    static char name[] = "data_tests_ui";
-    static char* argv[] = {name, nullptr};
-    return new QApplication(argc, argv);
-}
 
 // Runs `act` on the modal window that opens next.
 template <class Window, class Act>
@@ -44,7 +35,7 @@ class ScannerListWindowTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        EnsureApp();
+        quorra_test::EnsureWidgetsApp();
         ASSERT_TRUE(folder.isValid());
         QDir().mkpath(folder.path() + "/Hardware");
         for (const char* file : {"scan1.stm", "scan2.STM", "tube.afm"})

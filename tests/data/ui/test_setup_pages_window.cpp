@@ -20,19 +20,10 @@
 #include "data/ui/setup_inputs_page.h"
 #include "data/ui/setup_outputs_page.h"
 #include "platform/dialog_service.h"
+#include "../../app/ui/ui_test_env.h"
 
 namespace quorra::test {
 namespace {
-
-QApplication* EnsureApp()
-{
-  if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance()))
-    return app;
-  static int argc = 1;
-  static char name[] = "data_tests_ui";
-  static char* argv[] = {name, nullptr};
-  return new QApplication(argc, argv);
-}
 
 class PageController : public RecordingController {
  public:
@@ -47,7 +38,7 @@ class PageController : public RecordingController {
 class SetupPagesTest : public SettingsTest {
  protected:
   void SetUp() override {
-    EnsureApp();
+    quorra_test::EnsureWidgetsApp();
     SettingsTest::SetUp();
     previous_ = g_controller;
     g_controller = &pageController_;
