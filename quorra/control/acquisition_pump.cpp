@@ -76,11 +76,7 @@ void PostCursor(bool wait) {
   PostToUi([wait] { CallHook(ControlHooks().setAcquisitionCursor, wait); });
 }
 
-// Deferred action 4 with state 5, unless a bring-into-view (2) is pending, which keeps its code.
-void PostCaptionRedraw() {
-  if (g_deferredAction.action == 2) g_deferredAction.state = 5;
-  else PostDeferredAction(5, 4);
-}
+void PostCaptionRedraw() { PostRedrawAction(5, 4); }
 
 }  // namespace
 

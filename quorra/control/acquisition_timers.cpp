@@ -7,6 +7,7 @@
 #include "control/controller_base.h"
 #include "control/controller_state.h"
 #include "control/group_enable.h"
+#include "control/scan_parameter_handoff.h"
 #include "data/buffer_banks.h"
 #include "data/view_only_state.h"
 
@@ -129,7 +130,7 @@ void OnBufferAssignPrivateMessage(const PrivateMessage& message) {
     case 4:
     case 8:
       CallHook(h.esdReapply);
-      CallHook(h.sendBufferBiasSettings, g_currentBuffer);
+      SendBufferBiasSettings(g_currentBuffer);
       if (g_scanSettings.apr_autostart || g_scanSettings.apr_switch_d) CallHook(h.showScanPage);
       if (MotorApproachDevice()) CallHook(h.motorPageClearMove);
       if (g_scanSettings.apr_autostart) CallHook(h.startScan, 1);

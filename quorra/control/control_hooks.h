@@ -67,7 +67,6 @@ struct ControlWindowHooks {
 
   // Approach and servo events.
   std::function<void()> esdReapply;
-  std::function<void(int buffer)> sendBufferBiasSettings;
   std::function<void()> showScanPage;
   std::function<void()> motorPageClearMove;
   std::function<void(int mode)> startScan;

@@ -22,7 +22,6 @@ enum IoIndex : int {
   kAuxInOffsets = 13, kAuxInGains = 21, kAuxDacOffsets = 29, kAuxDacGains = 33,
 };
 
-constexpr float kBiasDacScale = 52428.7f;
 constexpr float kAdcScale = 3276.7f;
 
 const BufferRecord& Record(int index) { return *g_bufferTable[index]; }

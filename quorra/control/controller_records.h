@@ -32,6 +32,9 @@ using SlowPlotRecord = WordRecord<12>;
 using PulseRecord = WordRecord<5>;
 using TipPositionList = WordRecord<26>;
 
+// From a bias value to the value written to the bias output.
+inline constexpr float kBiasDacScale = 52428.7f;
+
 // Values of the controller and microscope definitions that the records carry.
 inline constexpr int kIoCalibrationSize = 49;
 struct ControllerSettingsInputs {

@@ -8,7 +8,8 @@ namespace quorra {
 extern int32_t g_highVoltageOn;
 
 // Unless the program is in VIEW mode: sets controller_enabled of every buffer of that buffer's
-// group and sends the buffer's parameters to the current controller.
+// group, sends the buffer's scan parameters, refreshes the scan-control windows and posts a
+// redraw.
 void EnableGroupOnController(int buffer);
 
 }  // namespace quorra

@@ -23,8 +23,6 @@ namespace quorra {
 
 namespace {
 
-constexpr float kBiasDacScale = 52428.7f;
-
 template <typename T, size_t N>
 T ToRecord(const WordRecord<N>& words) {
   static_assert(sizeof(T) == N * 4, "library records are runs of 32-bit words");

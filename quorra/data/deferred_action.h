@@ -23,6 +23,13 @@ inline void PostDeferredAction(int32_t state, int32_t action) {
   g_deferredAction.state = state;
 }
 
+// Redraws (codes 1 and 4) leave a pending bring-into-view (2) in place, as it redraws too; it
+// only takes the new delay.
+inline void PostRedrawAction(int32_t state, int32_t action) {
+  if (g_deferredAction.action == 2) g_deferredAction.state = state;
+  else PostDeferredAction(state, action);
+}
+
 // The buffer shown in the first tile of the current composition.
 extern int32_t g_firstShownBuffer;
 

@@ -14,6 +14,7 @@
 #include "control/controller_state.h"
 #include "control/group_enable.h"
 #include "control/scan_control_pages.h"
+#include "control/scan_parameter_handoff.h"
 #include "data/acquired_data_saving.h"
 #include "data/buffer_banks.h"
 #include "data/buffer_contrast.h"
@@ -99,7 +100,7 @@ void RunAction(int32_t code) {
       DrawBufferCaption(g_currentBuffer);
       break;
     case 5: {
-      CallHook(h.moveTipToScanStart, g_currentBuffer);
+      MoveTipToScanStart(g_currentBuffer);
       const BufferRecord& cur = Current();
       if (cur.length_x == cur.length_y) DrawBufferCaption(g_currentBuffer);
       else RedrawBufferTile(g_currentBuffer, 0);
@@ -122,7 +123,7 @@ void RunAction(int32_t code) {
       break;
     case 13:
       for (int slot = 0; slot < kSpectroscopySlots; ++slot) CallHook(h.refreshSpectroscopyPage, slot);
-      CallHook(ControlHooks().sendBufferBiasSettings, g_currentBuffer);
+      SendBufferBias(g_currentBuffer);
       CaptionUnless3D();
       break;
     case 14:

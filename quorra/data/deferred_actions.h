@@ -19,8 +19,6 @@ struct DeferredActionHooks {
   // The main window's orderly exit and its file-list menus.
   std::function<void()> exitProgram;
   std::function<void()> buildFolderMenus;
-  // Sends the buffer's scan area to the controller.
-  std::function<void(int buffer)> moveTipToScanStart;
   // The Scan page, when it exists and is visible: renew its size labels and scan-area drawing.
   std::function<void()> renewScanPageArea;
   // The Scan page's "Single Scan" box (false while the page is missing) and its scan-started flag.

@@ -5,6 +5,7 @@
 #include "control/controller_base.h"
 #include "control/control_windows.h"
 #include "control/controller_state.h"
+#include "control/scan_parameter_handoff.h"
 #include "control/sps_grid_buffer.h"
 #include "data/buffer_banks.h"
 #include "data/calibration_file.h"
@@ -97,7 +98,7 @@ void RescaleStoredPoints(int32_t oldColumns)
         used = true;
     }
     if (used)
-        CallHook(ModeHooks().refreshControllerTipPositions);
+        RefreshControllerTipPositions();
 }
 
 }  // namespace
@@ -231,9 +232,9 @@ void SwitchMicroscopeMode(char oldMode, char oldSub, char newMode, char newSub, 
 
     SyncGroupScanParameters();
     g_controller->SendBufferParameters(g_currentBuffer);
-    CallHook(hooks.sendBufferScanParameters, g_currentBuffer);
+    SendBufferScanParameters(g_currentBuffer);
     g_controller->DefineDataSources();
-    CallHook(hooks.moveTipToScanStart, g_currentBuffer);
+    MoveTipToScanStart(g_currentBuffer);
 
     CallHook(hooks.resetImageWindow);
     RefreshAllViews();

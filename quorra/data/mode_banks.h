@@ -50,9 +50,6 @@ struct ModeSwitchHooks {
     std::function<void(int devicesChanged, int deviceCode)> updateApproachPages;
     // Instrument control.
     std::function<float()> setpointFullScale;
-    std::function<void(int buffer)> sendBufferScanParameters;
-    std::function<void(int buffer)> moveTipToScanStart;
-    std::function<void()> refreshControllerTipPositions;
     // Image display: tile icons, buffer tabs, mouse tool, markers and cross sections (step 11).
     std::function<void()> resetImageWindow;
     // Every open view after a change of mode or settings.

@@ -10,6 +10,7 @@
 #include "control/controller_state.h"
 #include "control/file_name_check.h"
 #include "control/filter_history.h"
+#include "control/scan_parameter_handoff.h"
 #include "data/buffer_banks.h"
 #include "data/calibration_file.h"
 #include "data/data_file.h"
@@ -836,7 +837,7 @@ int LoadEnvironmentFile(BufferRecord** table, ScanSettings& settings, const char
         auto clearAndSend = [&hooks]() {
             ClearStoredPoints();
             CallHook(hooks.redrawCurrentBufferWithPoints);
-            CallHook(ModeHooks().refreshControllerTipPositions);
+            RefreshControllerTipPositions();
         };
         if (grid.mode == 0) {
             clearAndSend();
@@ -845,7 +846,7 @@ int LoadEnvironmentFile(BufferRecord** table, ScanSettings& settings, const char
                 CallHook(hooks.computeSpsGridPositions, grid.mode);
                 return 0;
             }
-            CallHook(ModeHooks().refreshControllerTipPositions);
+            RefreshControllerTipPositions();
         } else {
             grid.mode = 11;
             clearAndSend();

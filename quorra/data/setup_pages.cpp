@@ -5,6 +5,7 @@
 
 #include "control/control_hooks.h"
 #include "control/controller_base.h"
+#include "control/scan_parameter_handoff.h"
 #include "data/buffer_banks.h"
 #include "data/scanner_listing.h"
 #include "platform/cformat.h"
@@ -251,7 +252,7 @@ void SendOutputsTrial()
 {
   g_controller->SendBufferParameters(g_currentBuffer);
   CallHook(SetupHooks().applyEcOutputChannel3);
-  CallHook(ControlHooks().sendBufferBiasSettings, g_currentBuffer);
+  SendBufferBias(g_currentBuffer);
 }
 
 void SendInputsTrial() { g_controller->SendBufferParameters(g_currentBuffer); }

@@ -21,6 +21,7 @@
 #include "control/controller_state.h"
 #include "control/file_name_check.h"
 #include "control/line_trip.h"
+#include "control/scan_parameter_handoff.h"
 #include "data/buffer_banks.h"
 #include "data/buffer_window_utils.h"
 #include "data/calibration_file.h"
@@ -205,7 +206,7 @@ void ApplyChanges()
         SaveMicroscopeFile(record0, g_settingsFileNames.microscopeDefinition);
         g_bufferAssignState.settingsChanged = 1;
         CallHook(SheetHooks().reloadSpectroscopyProfiles);
-        CallHook(SheetHooks().sendBufferBias, static_cast<int>(g_currentBuffer));
+        SendBufferBias(g_currentBuffer);
     }
     if (!g_viewOnly)
         CallHook(SheetHooks().spectroscopyTakeZCalibration);

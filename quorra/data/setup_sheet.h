@@ -57,7 +57,6 @@ struct SetupSheetHooks {
     // Live point-spectroscopy then electrochemistry page: reload the profile, refill the recorder's
     // channel list, redraw when visible (and the sweep-range display where that option is set).
     std::function<void()> reloadSpectroscopyProfiles;
-    std::function<void(int buffer)> sendBufferBias;
     // The live point-spectroscopy page takes the current buffer's z calibration and redraws.
     std::function<void()> spectroscopyTakeZCalibration;
     // The live point-spectroscopy page recomputes its scale factors and redraws.

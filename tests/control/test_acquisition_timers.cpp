@@ -204,13 +204,19 @@ TEST_F(ApproachEventTest, EventsByApproachState) {
   ControlWindowHooks& h = ControlHooks();
   auto log = [this](std::string s) { steps.push_back(std::move(s)); };
   h.esdReapply = [=] { log("esd"); };
-  h.sendBufferBiasSettings = [=](int) { log("bias"); };
   h.showScanPage = [=] { log("scanPage"); };
   h.motorPageClearMove = [=] { log("clearMove"); };
   h.startScan = [=](int mode) { log("start " + std::to_string(mode)); };
   h.motorPageHighVoltageOff = [=] { log("hvOff"); };
   h.approachPagesShowState = [=] { log("pages"); };
   h.servoPageRefresh = [=] { log("servo"); };
+  // The set-point is the last of the bias settings sent to the controller.
+  struct BiasSettingsController : CControllerBase {
+    std::function<void()> sent;
+    void DefineSetpoint(int32_t, float) override { sent(); }
+  } biasController;
+  biasController.sent = [=] { log("bias"); };
+  g_controller = &biasController;
   h.scanPageStartButtons = [=](int) { log("buttons"); };
   h.advancedScanResolution = [=] { log("resolution"); };
   struct Case {

@@ -21,6 +21,10 @@ class RecordingController : public CControllerBase {
   }
   void DefineDataSources() override { calls.push_back("DefineDataSources"); }
   void DefineScan(int32_t command) override { calls.push_back("DefineScan " + std::to_string(command)); }
+  void DefineNewScanArea(int32_t buffer, float, float, float, float) override {
+    calls.push_back("DefineNewScanArea " + std::to_string(buffer));
+  }
+  void DefineTipPositions() override { calls.push_back("DefineTipPositions"); }
   std::vector<std::string> calls;
 };
 

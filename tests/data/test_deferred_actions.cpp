@@ -174,27 +174,28 @@ TEST_F(DeferredActionTest, BringIntoViewMarksSquareScansByWholeLengths) {
 }
 
 TEST_F(DeferredActionTest, ScanAreaActionSendsTheAreaThenDefinesTheScan) {
-  std::vector<int> moved;
-  DeferredHooks().moveTipToScanStart = [&](int buffer) {
-    moved.push_back(buffer);
-    scan_.calls.push_back("move");
-  };
   g_currentBuffer = 3;
   PostDeferredAction(5, 5);
   ProcessDeferredAction(0);
-  EXPECT_EQ(moved, std::vector<int>{3});
-  EXPECT_EQ(scan_.calls, (std::vector<std::string>{"move", "DefineScan -1"}));
+  EXPECT_EQ(scan_.calls, (std::vector<std::string>{"DefineNewScanArea 3", "DefineScan -1"}));
 }
 
 TEST_F(DeferredActionTest, SpectroscopyActionVisitsEverySlotThenSendsTheBias) {
   std::vector<int> slots;
   std::vector<int> biasSent;
+  struct BiasController : RecordingController {
+    std::vector<int>* sent = nullptr;
+    void DefineFloatParameter(int32_t buffer, int32_t letter, float) override {
+      if (letter == 't') sent->push_back(buffer);
+    }
+  } bias;
+  bias.sent = &biasSent;
+  g_controller = &bias;
   DeferredHooks().refreshSpectroscopyPage = [&](int slot) { slots.push_back(slot); };
-  ControlHooks().sendBufferBiasSettings = [&](int buffer) { biasSent.push_back(buffer); };
   g_currentBuffer = 2;
   PostDeferredAction(1, 13);
   ProcessDeferredAction(1);
-  ControlHooks().sendBufferBiasSettings = nullptr;
+  g_controller = &scan_;
   ASSERT_EQ(slots.size(), 32u);
   EXPECT_EQ(slots.front(), 0);
   EXPECT_EQ(slots.back(), 31);

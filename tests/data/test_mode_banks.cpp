@@ -1,4 +1,5 @@
 // The switch between STM, AFM and AC-AFM and the channel names of each mode.
+#include <algorithm>
 #include <cstring>
 
 #include "control/controller_state.h"
@@ -18,7 +19,6 @@ protected:
         ModeSwitchHooks& hooks = ModeHooks();
         hooks.approachPagesExist = [] { return true; };
         hooks.setMonitorTitle = [this](const char* title) { monitorTitle = title; };
-        hooks.refreshControllerTipPositions = [this] { ++tipPositionsSent; };
         hooks.setpointFullScale = [] { return 10.0f; };
         for (int i = 0; i < kBufferRecordCount; ++i) {
             Buffer(i).op_mode = 'S';
@@ -53,7 +53,10 @@ protected:
     }
 
     std::string monitorTitle;
-    int tipPositionsSent = 0;
+    int TipPositionsSent() const
+    {
+        return static_cast<int>(std::count(controller_.calls.begin(), controller_.calls.end(), "DefineTipPositions"));
+    }
 };
 
 TEST_F(ModeSwitchTest, EachModeTakesItsBankAndNames)
@@ -129,10 +132,10 @@ TEST_F(ModeSwitchTest, StoredPointsFollowTheNewResolution)
     EXPECT_EQ(g_storedPoints[0].y, 40);
     EXPECT_EQ(g_storedPoints[1].x, -1);
     EXPECT_EQ(g_storedPoints[1].y, 7);
-    EXPECT_EQ(tipPositionsSent, 1);
+    EXPECT_EQ(TipPositionsSent(), 1);
     ClearStoredPoints();
     SwitchTo('S', '0');  // no point in use: nothing is sent
-    EXPECT_EQ(tipPositionsSent, 1);
+    EXPECT_EQ(TipPositionsSent(), 1);
 }
 
 TEST_F(ModeSwitchTest, EqualKeysOnlyRefresh)

@@ -135,7 +135,16 @@ TEST_F(SetupSheetTest, SmallConversionCoefficientIsRaisedAndTheRestApplied)
 TEST_F(SetupSheetTest, OkWithMicroscopeChangesWritesTheFileUnderTheWorkingName)
 {
     std::vector<std::string> calls;
-    SheetHooks().sendBufferBias = [&](int b) { calls.push_back("bias " + std::to_string(b)); };
+    struct BiasController : RecordingController {
+        std::vector<std::string>* sent = nullptr;
+        void DefineFloatParameter(int32_t buffer, int32_t letter, float) override
+        {
+            if (letter == 't')
+                sent->push_back("bias " + std::to_string(buffer));
+        }
+    } bias;
+    bias.sent = &calls;
+    g_controller = &bias;
     SheetHooks().applyOutput1 = [&] { calls.push_back("output1"); };
     SheetHooks().buildFolderMenus = [&] { calls.push_back("menus"); };
     g_currentBuffer = 2;
@@ -150,6 +159,7 @@ TEST_F(SetupSheetTest, OkWithMicroscopeChangesWritesTheFileUnderTheWorkingName)
     EXPECT_EQ(g_bufferAssignState.settingsChanged, 1);
     EXPECT_NE(Get("Hardware/newhead.mic").find("Deflect_gain"), std::string::npos);
     EXPECT_EQ(calls, (std::vector<std::string>{"bias 2", "output1", "menus"}));
+    g_controller = &controller_;
 }
 
 TEST_F(SetupSheetTest, ControllerGroupWritesTheDefinitionAndConnectsAcMode)

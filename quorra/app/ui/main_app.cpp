@@ -34,6 +34,7 @@
 #include "control/control_hooks.h"
 #include "control/controller_base.h"
 #include "control/group_enable.h"
+#include "control/scan_parameter_handoff.h"
 #include "data/buffer_banks.h"
 #include "data/buffer_window_utils.h"
 #include "data/controller_definition.h"
@@ -396,7 +397,7 @@ bool CMainApp::InitInstance(const QStringList& arguments)
     TraceStartupStep("window positions");
     for (int i = 0; i < g_bufferCount && i < MaxBuffers; ++i)
         ComputeBufferZRange(*g_bufferTable[i]);
-    CallHook(ControlHooks().sendBufferBiasSettings, 0);
+    SendBufferBiasSettings(0);
     RestoreWindowPositions();
     KeepWindowsOnDesktop();
     if (g_bufferTable[g_currentBuffer]->view3d_draw_mode >= 1)
@@ -421,7 +422,7 @@ bool CMainApp::InitInstance(const QStringList& arguments)
     TraceStartupStep("controller state");
     g_controller->SetRelay(g_highVoltageOn ? 1 : 0);
     if (g_interfaceType == 1 || g_interfaceType == 3 || g_interfaceType == 4) {
-        g_controller->SendBufferParameters(g_currentBuffer);
+        SendBufferScanParameters(g_currentBuffer);
         g_controller->DefineBoolParameter(10, g_scanSettings.hold_slow);
     }
 

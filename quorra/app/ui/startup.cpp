@@ -24,6 +24,7 @@
 #include "control/controller_state.h"
 #include "control/group_enable.h"
 #include "control/lib_controller.h"
+#include "control/scan_parameter_handoff.h"
 #include "data/buffer_banks.h"
 #include "data/channel_names.h"
 #include "data/controller_definition.h"
@@ -300,6 +301,7 @@ void StartupPreferences()
         EnableGroupOnController(0);
         g_controller->DefineFloatParameter(0, 'A', 10000.0f);
         g_controller->DefineBoolParameter(3, g_scanSettings.SingleScan);
+        SendBufferScanParameters(g_currentBuffer);
         g_controller->DefineDataSources();
         g_controller->DefineScan(0);
         g_controller->DefineApproach(g_approachDirection.load(), '0');
