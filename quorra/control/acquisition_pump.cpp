@@ -5,6 +5,7 @@
 #include <cstring>
 #include <ctime>
 #include <mutex>
+#include <vector>
 
 #include "app/message_boxes.h"
 #include "control/buffer_assign_window.h"
@@ -12,12 +13,12 @@
 #include "control/controller_state.h"
 #include "control/lib_controller.h"
 #include "control/private_message.h"
+#include "control/pump_snapshot.h"
 #include "control/servo_reading.h"
 #include "control/sps_grid_data.h"
 #include "control/ui_calls.h"
 #include "data/buffer_banks.h"
 #include "data/deferred_action.h"
-#include "data/view_only_state.h"
 #include "platform/cformat.h"
 #include "spectroscopy/page_actions.h"
 #include "spectroscopy/spectroscopy_page.h"
@@ -48,16 +49,7 @@ int32_t Median3(int32_t a, int32_t b, int32_t c) {
   return std::max(std::min(a, b), std::min(std::max(a, b), c));
 }
 
-// The enabled buffers of the current group, among the live buffers in use.
-template <typename Fn>
-void ForEachEnabledGroupBuffer(Fn fn) {
-  int first = 0;
-  FindGroupFirstBuffer(g_currentBuffer, first);
-  const int last = std::min(first + GetGroupSize(g_currentBuffer), MaxBuffers);
-  for (int i = first; i < last; ++i)
-    if (Buf(i).controller_enabled) fn(Buf(i));
-}
-
+// UI thread: every buffer of the current group among the live buffers in use.
 template <typename Fn>
 void ForEachGroupBuffer(Fn fn) {
   int first = 0;
@@ -68,8 +60,10 @@ void ForEachGroupBuffer(Fn fn) {
 
 int32_t DrawnCount(BufferRecord& b) { return std::atomic_ref<int32_t>(b.drawn_count).load(); }
 
-void PostDrawAcquiredLines(int buffer) {
-  PostToUi([buffer] { CallHook(ControlHooks().drawAcquiredLines, buffer); });
+// UI thread. The drawn count is the renderer's, so whether lines wait to be drawn is asked there.
+void DrawAcquiredLinesIfBehind(int buffer) {
+  BufferRecord& b = Buf(buffer);
+  if (DrawnCount(b) != LoadValidCount(b)) CallHook(ControlHooks().drawAcquiredLines, buffer);
 }
 
 void PostCursor(bool wait) {
@@ -80,17 +74,17 @@ void PostCaptionRedraw() { PostRedrawAction(5, 4); }
 
 }  // namespace
 
-void FilterScanLine(const BufferRecord& b, int32_t* v, int n) {
-  if (b.source_mode == 3 || b.source_mode == 4) {
-    const float factor = SafeDivide(1.0f, b.modulation + b.modulationHigh);
+void FilterScanLine(const PumpLineOptions& b, int32_t* v, int n) {
+  if (b.sourceMode == 3 || b.sourceMode == 4) {
+    const float factor = SafeDivide(1.0f, b.modulation);
     for (int i = 0; i < n; ++i) v[i] = static_cast<int32_t>(v[i] * factor + 32768.0f);
   }
-  if (b.rt_smooth == 1 && n >= 3) {
+  if (b.rtSmooth == 1 && n >= 3) {
     for (int i = 1; i <= n - 2; ++i) v[i] = (v[i - 1] + v[i] + v[i + 1]) / 3;
     v[0] = v[1];
     v[n - 1] = v[n - 2];
   }
-  if (b.rt_median == 1 && n >= 3) {
+  if (b.rtMedian == 1 && n >= 3) {
     for (int i = 1; i <= n - 2; ++i) v[i] = Median3(v[i - 1], v[i], v[i + 1]);
     v[0] = v[1];
     v[n - 1] = v[n - 2];
@@ -137,11 +131,137 @@ int32_t MapApproachState(int32_t a) {
   return a;
 }
 
+namespace {
+
+// A fast-plot reply as the UI thread gets it.
+struct FastCurve {
+  int32_t source = 0;
+  int32_t tipX = 0;
+  int32_t tipY = 0;
+  std::vector<int32_t> samples;
+};
+
+// UI thread: a fast curve into the live point-spectroscopy page, or into the grid array.
+void StoreFastCurve(const FastCurve& c) {
+  SpectroscopyPage* page = g_spectroscopyPages[0];
+  if (!page) return;
+  const int32_t s = c.source;
+  const int n = static_cast<int>(c.samples.size());
+  const int32_t* data = c.samples.data();
+  if (page->sweep.command == 0) {
+    page->sweep.command = 255;
+    if (s < kSpectroscopyBuffers) page->sweep.curvePending[s] = 0;
+    return;
+  }
+  const BufferRecord& image = Buf(g_currentBuffer);
+  const bool closedLoop = page->sweep.zMode == 5;
+  auto currentInputScale = [&](char unit, bool signRule) {
+    const float base = kCountToVolt / InputStageGain(image.Prog_inp_gain);
+    if (unit == 'V') return base;
+    float scale = image.calibration.values[kCalConversion] * base;
+    if (signRule && page->scaleFactors[kFirstInputControl] < 0.0f) scale = -scale;
+    return scale;
+  };
+  auto firstChannelScale = [&] {
+    if (page->sweep.inputChannel == '1')
+      return currentInputScale(page->controlUnits[kFirstInputControl][0], true);
+    return SafeDivide(1.0f, page->scaleFactors[kFirstInputControl]);
+  };
+
+  const SpsGridData& grid = g_spsDataArray;
+  if (s >= grid.sourceBase) {
+    if (!grid.points) return;
+    const float scale = firstChannelScale();
+    const int64_t g = s - grid.sourceBase;
+    const int64_t perSweep = std::clamp(page->data_channels, 0, kMaxCurvePoints);
+    for (int i = 0; i < n && i < kMaxCurvePoints; ++i) {
+      const int64_t index = perSweep * g + i;
+      if (index >= grid.recordCount) break;
+      const SpectroscopyPoint& planned = page->buffers[0].points[i];
+      SpectroscopyPoint& p = grid.points[index];
+      p.x = planned.commanded;
+      p.commanded = planned.commanded;
+      p.direction = planned.direction;
+      const bool missing = closedLoop && data[i] == 32767;
+      p.y = missing ? 0.0f : data[i] * scale;
+      p.valid = missing ? 0 : 1;
+    }
+    g_spsDataArray.storedCount.fetch_add(1);
+    return;
+  }
+
+  int b;
+  float scale;
+  if (s < 26) {
+    b = s;
+    scale = firstChannelScale();
+  } else if (s == 26 || s == 27) {
+    const int channel = s - 25;  // 1 second, 2 third
+    b = page->currentBuffer + 26 * channel;
+    const int32_t kind = channel == 1 ? page->aux_input_id : page->ch3_input_id;
+    if (kind == 4) {
+      scale = currentInputScale(page->controlUnits[channel == 1 ? 6 : 7][0], false);
+    } else if (kind == 1) {
+      const float ecScale = ElectrochemistryPageScale();
+      scale = ecScale != 0.0f ? SafeDivide(1.0f, ecScale) : kCountToVolt;
+    } else {
+      scale = kCountToVolt;
+    }
+  } else {
+    return;  // no curve buffer for this source
+  }
+  if (b < 0 || b >= kSpectroscopyBuffers) return;
+  SpectroscopyBuffer& curve = page->buffers[b];
+  const bool averaging = page->averaging_mode != 0 && page->sweep.sweepCounters[b] > 1;
+  for (int i = 0; i < n; ++i) {
+    SpectroscopyPoint& p = curve.points[i];
+    const bool missing = closedLoop && data[i] == 32767;
+    float y = missing ? 0.0f : data[i] * scale;
+    if (averaging) y = 0.9f * p.y + 0.1f * y;
+    p.y = y;
+    p.valid = missing ? 0 : 1;
+    p.x = p.commanded;
+  }
+  page->sweep.curvePending[b] = 1;
+  // Each curve letter has one information record, shared by its three channels.
+  SpectroscopyBufferInfo& info = page->bufferInfo[b % 26];
+  info.assoc_imid_ole = image.image_id_ole;
+  CopyText(info.assoc_image_n, image.buffername);
+  info.acq_tip_pos_x = static_cast<int16_t>(c.tipX);
+  info.acq_tip_pos_y = static_cast<int16_t>(c.tipY);
+  page->dataSaved[0] = 0;
+  PrivateMessage message;
+  message.wParam = 0;
+  message.lParam = b;
+  PostPrivateMessage(PrivateMessageTarget::PointSpectroscopyPage, message);
+}
+
+// UI thread: a slow point to the running sweep's page. `lastFastSource` chooses the
+// electrochemistry page's information record.
+void DeliverSlowPoint(PrivateMessage message, int32_t lastFastSource) {
+  SpectroscopyPage* sps = g_spectroscopyPages[0];
+  SpectroscopyPage* ec = g_spectroscopyPages[1];
+  if (sps && sps->sweepRunning && sps->slowSweep) {
+    message.slowPoint[4] = message.slowPoint[5] = 0;
+    SendPrivateMessage(PrivateMessageTarget::PointSpectroscopyPage, message);
+  } else if (ec && ec->sweepRunning) {
+    SendPrivateMessage(PrivateMessageTarget::ElectrochemistryPage, message);
+    const BufferRecord& image = Buf(g_currentBuffer);
+    SpectroscopyBufferInfo& info = ec->bufferInfo[std::clamp(lastFastSource, 0, 25)];
+    info.assoc_imid_ole = image.image_id_ole;
+    CopyText(info.assoc_image_n, image.buffername);
+  }
+}
+
+}  // namespace
+
 // The pump and its handlers are members of this helper so that they can reach the controller's
-// answer store; all of it runs on the thread that pumps.
+// answer store; all of it runs on the thread that pumps. Of the UI thread's state it reads only
+// the snapshot taken at the start of the pass; what changes records, pages or windows is queued
+// to the UI thread with the values it needs.
 class AcquisitionPump {
  public:
-  explicit AcquisitionPump(CLibController& c) : m_c(c) {}
+  AcquisitionPump(CLibController& c, const PumpSnapshot& s) : m_c(c), m_s(s) {}
   void RunPass();
 
  private:
@@ -157,6 +277,7 @@ class AcquisitionPump {
   void EndOfPass(const PassFlags& f);
 
   CLibController& m_c;
+  const PumpSnapshot& m_s;
 };
 
 void CLibController::ProcessReplies() {
@@ -166,7 +287,10 @@ void CLibController::ProcessReplies() {
     // Sample memory may be reallocated by the UI thread; then the pass is skipped and the
     // replies stay in the library for the next turn.
     std::unique_lock<std::mutex> gate(g_sampleMemoryGate, std::try_to_lock);
-    if (gate.owns_lock()) AcquisitionPump(*this).RunPass();
+    if (gate.owns_lock()) {
+      const PumpSnapshot snapshot = ReadPumpSnapshot();
+      AcquisitionPump(*this, snapshot).RunPass();
+    }
   }
   m_pumping.clear(std::memory_order_release);
 }
@@ -208,135 +332,48 @@ void AcquisitionPump::RunPass() {
 
 void AcquisitionPump::ScanLine(const TControllerResponse& r) {
   const int32_t b = r.lineBuffer, l = r.lineIndex, n = r.lineCount;
-  // A line that would land outside the buffer's sample memory is dropped.
+  // A line that would land outside the buffer's sample memory is dropped. The block and the rows
+  // and columns of a live record change only under the gate that this pass holds.
   if (b < 0 || b >= MaxBuffers) return;
   BufferRecord& buf = Buf(b);
   if (!buf.samples || n <= 0 || n > kMaxLineSamples || n > buf.samples_x) return;
   if (l < 0 || l >= buf.samples_y) return;
   const int64_t at = static_cast<int64_t>(l) * n;
   if (at + n > static_cast<int64_t>(buf.samples_x) * buf.samples_y) return;
+  if (at + n > AllocatedSampleCount(b)) return;
   g_liveLine.store(l, std::memory_order_relaxed);
   uint16_t* out = buf.samples + at;
-  if (buf.rt_smooth == 0 && buf.rt_median == 0 && buf.source_mode != 3 && buf.source_mode != 4) {
+  const PumpLineOptions& o = m_s.buffers[b];
+  if (o.rtSmooth == 0 && o.rtMedian == 0 && o.sourceMode != 3 && o.sourceMode != 4) {
     std::memcpy(out, r.lineData, static_cast<size_t>(n) * sizeof(uint16_t));
   } else {
     int32_t values[kMaxLineSamples];
     for (int i = 0; i < n; ++i) values[i] = r.lineData[i];
-    FilterScanLine(buf, values, n);
+    FilterScanLine(o, values, n);
     for (int i = 0; i < n; ++i) out[i] = static_cast<uint16_t>(values[i]);
   }
   StoreValidCount(buf, LoadValidCount(buf) + n);
 }
 
 void AcquisitionPump::FastPlot(const TControllerResponse& r, PassFlags& f) {
-  SpectroscopyPage* page = g_spectroscopyPages[0];
   const int32_t s = r.fastPlotSource, n = r.fastPlotCount;
-  if (!page || s < 0 || n < 0 || n > kMaxCurvePoints) return;
+  if (s < 0 || n < 0 || n > kMaxCurvePoints) return;
   f.lastFastSource = s;
-  if (page->sweep.command == 0) {
-    page->sweep.command = 255;
-    if (s < kSpectroscopyBuffers) page->sweep.curvePending[s] = 0;
-    return;
-  }
-  const BufferRecord& image = Buf(g_currentBuffer);
-  const bool closedLoop = page->sweep.zMode == 5;
-  auto currentInputScale = [&](char unit, bool signRule) {
-    const float base = kCountToVolt / InputStageGain(image.Prog_inp_gain);
-    if (unit == 'V') return base;
-    float scale = image.calibration.values[kCalConversion] * base;
-    if (signRule && page->scaleFactors[kFirstInputControl] < 0.0f) scale = -scale;
-    return scale;
-  };
-  auto firstChannelScale = [&] {
-    if (page->sweep.inputChannel == '1')
-      return currentInputScale(page->controlUnits[kFirstInputControl][0], true);
-    return SafeDivide(1.0f, page->scaleFactors[kFirstInputControl]);
-  };
-
-  const SpsGridData& grid = g_spsDataArray;
-  if (s >= grid.sourceBase) {
-    if (!grid.points) return;
-    const float scale = firstChannelScale();
-    const int64_t g = s - grid.sourceBase;
-    const int64_t perSweep = std::clamp(page->data_channels, 0, kMaxCurvePoints);
-    for (int i = 0; i < n && i < kMaxCurvePoints; ++i) {
-      const int64_t index = perSweep * g + i;
-      if (index >= grid.recordCount) break;
-      const SpectroscopyPoint& planned = page->buffers[0].points[i];
-      SpectroscopyPoint& p = grid.points[index];
-      p.x = planned.commanded;
-      p.commanded = planned.commanded;
-      p.direction = planned.direction;
-      const bool missing = closedLoop && r.fastPlotData[i] == 32767;
-      p.y = missing ? 0.0f : r.fastPlotData[i] * scale;
-      p.valid = missing ? 0 : 1;
-    }
-    g_spsDataArray.storedCount.fetch_add(1);
-    return;
-  }
-
-  int b;
-  float scale;
-  if (s < 26) {
-    b = s;
-    scale = firstChannelScale();
-  } else if (s == 26 || s == 27) {
-    const int channel = s - 25;  // 1 second, 2 third
-    b = page->currentBuffer + 26 * channel;
-    const int32_t kind = channel == 1 ? page->aux_input_id : page->ch3_input_id;
-    if (kind == 4) {
-      scale = currentInputScale(page->controlUnits[channel == 1 ? 6 : 7][0], false);
-    } else if (kind == 1) {
-      const float ecScale = ElectrochemistryPageScale();
-      scale = ecScale != 0.0f ? SafeDivide(1.0f, ecScale) : kCountToVolt;
-    } else {
-      scale = kCountToVolt;
-    }
-  } else {
-    return;  // no curve buffer for this source
-  }
-  if (b < 0 || b >= kSpectroscopyBuffers) return;
-  SpectroscopyBuffer& curve = page->buffers[b];
-  const bool averaging = page->averaging_mode != 0 && page->sweep.sweepCounters[b] > 1;
-  for (int i = 0; i < n; ++i) {
-    SpectroscopyPoint& p = curve.points[i];
-    const bool missing = closedLoop && r.fastPlotData[i] == 32767;
-    float y = missing ? 0.0f : r.fastPlotData[i] * scale;
-    if (averaging) y = 0.9f * p.y + 0.1f * y;
-    p.y = y;
-    p.valid = missing ? 0 : 1;
-    p.x = p.commanded;
-  }
-  page->sweep.curvePending[b] = 1;
-  // Each curve letter has one information record, shared by its three channels.
-  SpectroscopyBufferInfo& info = page->bufferInfo[b % 26];
-  info.assoc_imid_ole = image.image_id_ole;
-  CopyText(info.assoc_image_n, image.buffername);
-  info.acq_tip_pos_x = static_cast<int16_t>(r.fastPlotTipX);
-  info.acq_tip_pos_y = static_cast<int16_t>(r.fastPlotTipY);
-  page->dataSaved[0] = 0;
-  PrivateMessage message;
-  message.wParam = 0;
-  message.lParam = b;
-  PostPrivateMessage(PrivateMessageTarget::PointSpectroscopyPage, message);
+  // The page's curves, flags and records and the grid array are the UI thread's.
+  FastCurve curve;
+  curve.source = s;
+  curve.tipX = r.fastPlotTipX;
+  curve.tipY = r.fastPlotTipY;
+  curve.samples.assign(r.fastPlotData, r.fastPlotData + n);
+  PostToUi([curve = std::move(curve)] { StoreFastCurve(curve); });
 }
 
 void AcquisitionPump::SlowPoint(const TControllerResponse& r, const PassFlags& f) {
   PrivateMessage message;
   message.wParam = 1;
   std::memcpy(message.slowPoint, r.slowPlot, sizeof message.slowPoint);
-  SpectroscopyPage* sps = g_spectroscopyPages[0];
-  SpectroscopyPage* ec = g_spectroscopyPages[1];
-  if (sps && sps->sweepRunning && sps->slowSweep) {
-    message.slowPoint[4] = message.slowPoint[5] = 0;
-    PostPrivateMessage(PrivateMessageTarget::PointSpectroscopyPage, message);
-  } else if (ec && ec->sweepRunning) {
-    PostPrivateMessage(PrivateMessageTarget::ElectrochemistryPage, message);
-    const BufferRecord& image = Buf(g_currentBuffer);
-    SpectroscopyBufferInfo& info = ec->bufferInfo[std::clamp(f.lastFastSource, 0, 25)];
-    info.assoc_imid_ole = image.image_id_ole;
-    CopyText(info.assoc_image_n, image.buffername);
-  }
+  const int32_t lastFastSource = f.lastFastSource;
+  PostToUi([message, lastFastSource] { DeliverSlowPoint(message, lastFastSource); });
 }
 
 void AcquisitionPump::HardwareInfo(const TControllerResponse& r) {
@@ -364,7 +401,10 @@ bool AcquisitionPump::ScanInProgress(const TControllerResponse& r, PassFlags& f)
   StoreScanning(s);
   f.scanStateChanged = f.refresh = true;
   PostCursor(s != 0);
-  if (s != 0) ForEachEnabledGroupBuffer([](BufferRecord& b) { b.partial_data = 1; });
+  if (s != 0) {
+    const uint32_t group = m_s.enabledGroup;
+    PostToUi([group] { ForEachBufferOf(group, [](int b) { Buf(b).partial_data = 1; }); });
+  }
   return true;
 }
 
@@ -374,7 +414,6 @@ void AcquisitionPump::Meter(const TControllerResponse& r, PassFlags& f) {
   static_assert(sizeof w == sizeof r.meter);
   std::memcpy(w, &r.meter, sizeof w);
   std::memcpy(fw, &r.meter, sizeof fw);
-  const BufferRecord& cur = Buf(g_currentBuffer);
   MeterState m = ReadMeterState();
 
   for (int i = 0; i < 12; ++i) m.values[i] = static_cast<float>(w[2 + i]);
@@ -387,14 +426,12 @@ void AcquisitionPump::Meter(const TControllerResponse& r, PassFlags& f) {
   if (reported == 11 || reported == 12) g_approachDirection = 0;
 
   const float ac = fw[21];
-  if (cur.op_mode == 'A' && cur.sub_mode == 'M' && ac >= 0.0f) {
-    const int buffer = g_currentBuffer;
+  if (m_s.acAfm && ac >= 0.0f) {
+    const int buffer = m_s.currentBuffer;
     PostToUi([buffer, ac] { CallHook(ControlHooks().setForceSetpoint, buffer, ac); });
   }
-  if (ac != m.acAmplitude) {
-    m.acAmplitude = ac;
-    m.acAmplitudeChanged = 1;
-  }
+  const bool acChanged = ac != m.acAmplitude;
+  m.acAmplitude = ac;
 
   m.controllerLine = w[23];
   if (LoadScanning() == 0) g_liveLine = w[23];
@@ -412,29 +449,27 @@ void AcquisitionPump::Meter(const TControllerResponse& r, PassFlags& f) {
   }
 
   if (g_approachState.load() != a) f.approachEvent = f.refresh = true;
-  if (g_viewOnly == 0 && m.servoState != w[19]) f.scanStateChanged = f.refresh = true;
+  if (m_s.viewOnly == 0 && m.servoState != w[19]) f.scanStateChanged = f.refresh = true;
   g_approachState = a;
   f.approachState = a;
   m.servoState = w[19];
 
-  const float gain = InputStageGain(cur.Prog_inp_gain);
-  m.servoInputVoltage = w[0] * kCountToVolt / gain;
-  m.servoSignal = m.servoInputVoltage * cur.calibration.values[kCalConversion];
+  m.servoInputVoltage = w[0] * kCountToVolt / InputStageGain(m_s.inputGain);
+  m.servoSignal = m.servoInputVoltage * m_s.conversion;
   m.zVoltage = w[1] * kCountToVolt - 10.0f;
 
   if (LoadScanning() == 0) g_timeConstant = 227.25f;
   else m.scanProgress = 5.0f;
   PublishMeterState(m);
+  if (acChanged) g_acAmplitudeChanged.store(1);
 
-  ScopeScale scale{g_scopeTraceSelector, g_scanSettings.scope_mult, g_scanSettings.scope_offset,
-                   gain, cur.op_mode == 'A', cur.calibration.values[kCalConversion]};
   struct Scope {
     int16_t samples[50];
   } scope;
   std::memcpy(scope.samples, r.scope, sizeof scope.samples);
   const float servoReading = fw[22];
   const float ecMonitor[2] = {m.ecMonitor[0], m.ecMonitor[1]};
-  PostToUi([scale, scope, servoReading, ecMonitor] {
+  PostToUi([scope, servoReading, ecMonitor] {
     ControlWindowHooks& h = ControlHooks();
     g_servoReading = servoReading;
     if (SpectroscopyPage* ec = g_spectroscopyPages[1]) {
@@ -444,30 +479,34 @@ void AcquisitionPump::Meter(const TControllerResponse& r, PassFlags& f) {
     CallHook(h.updateSignalMonitor);
     ScopeArea area;
     if (!CallHook(h.scopeArea, false, area)) return;
-    MeterState state = ReadMeterState();
-    if (state.scopeTraceDrawn) CallHook(h.drawScopeTrace, state.scopeTrace, 50, true);
-    ComputeScopeTrace(area, scope.samples, scale, state.scopeTrace);
-    state.scopeTraceDrawn = 1;
-    CallHook(h.drawScopeTrace, state.scopeTrace, 50, false);
-    MeterState latest = ReadMeterState();
-    std::memcpy(latest.scopeTrace, state.scopeTrace, sizeof latest.scopeTrace);
-    latest.scopeTraceDrawn = 1;
-    PublishMeterState(latest);
+    const BufferRecord& cur = Buf(g_currentBuffer);
+    const ScopeScale scale{g_scopeTraceSelector,
+                           g_scanSettings.scope_mult,
+                           g_scanSettings.scope_offset,
+                           InputStageGain(cur.Prog_inp_gain),
+                           cur.op_mode == 'A',
+                           cur.calibration.values[kCalConversion]};
+    if (g_scopeTrace.drawn) CallHook(h.drawScopeTrace, g_scopeTrace.points, 50, true);
+    ComputeScopeTrace(area, scope.samples, scale, g_scopeTrace.points);
+    g_scopeTrace.drawn = 1;
+    CallHook(h.drawScopeTrace, g_scopeTrace.points, 50, false);
   });
 }
 
 void AcquisitionPump::ScanPrepared(const TControllerResponse& r, PassFlags& f) {
   f.direction = r.scanPrepared;
-  ForEachEnabledGroupBuffer([](BufferRecord& b) {
-    std::atomic_ref<int32_t>(b.drawn_count).store(0);
-    StoreValidCount(b, 0);
+  const uint32_t group = m_s.enabledGroup;
+  ForEachBufferOf(group, [](int b) { StoreValidCount(Buf(b), 0); });
+  // The drawn counts, the line accumulator and the grid count belong to the UI thread.
+  PostToUi([group] {
+    ForEachBufferOf(group, [](int b) { std::atomic_ref<int32_t>(Buf(b).drawn_count).store(0); });
+    std::memset(g_lineAccumulator, 0, sizeof g_lineAccumulator);
+    g_spsDataArray.storedCount = 0;
   });
-  std::memset(g_lineAccumulator, 0, sizeof g_lineAccumulator);
   f.scanPrepared = f.scanStateChanged = f.refresh = true;
   StoreScanning(1);
   PostCursor(true);
   g_scanFilledFrame = 0;
-  g_spsDataArray.storedCount = 0;
 }
 
 void AcquisitionPump::EndOfScan(const TControllerResponse& r, PassFlags& f) {
@@ -477,21 +516,28 @@ void AcquisitionPump::EndOfScan(const TControllerResponse& r, PassFlags& f) {
   PostCursor(false);
   f.endScan = f.scanStateChanged = f.refresh = true;
   int32_t filled = 1;
-  ForEachEnabledGroupBuffer([&](BufferRecord& b) {
-    if (LoadValidCount(b) != b.samples_x * b.samples_y) filled = 0;
+  ForEachBufferOf(m_s.enabledGroup, [&](int b) {
+    if (LoadValidCount(Buf(b)) != m_s.buffers[b].sampleCount) filled = 0;
   });
   g_scanFilledFrame = filled;
-  BufferRecord& cur = Buf(g_currentBuffer);
-  if (cur.tilt_angle_zx != 0.0f || cur.tilt_angle_zy != 0.0f) m_c.PositionTip(0, 0, 1);
-  if (DrawnCount(cur) != LoadValidCount(cur)) PostDrawAcquiredLines(g_currentBuffer);
+  // PositionTip(0, 0, 1): the origin needs no clamping to the current buffer's size, which is
+  // the UI thread's to read.
+  if (m_s.tilted && OnlineGateOpen()) m_c.binding.acq_position_tip(0, 0, 1);
+  const int current = m_s.currentBuffer;
+  PostToUi([current] { DrawAcquiredLinesIfBehind(current); });
 }
 
 void AcquisitionPump::FrameCompleted() {
-  ForEachEnabledGroupBuffer([](BufferRecord& b) { b.partial_data = 0; });
-  BufferRecord& cur = Buf(g_currentBuffer);
-  if (DrawnCount(cur) != LoadValidCount(cur)) PostDrawAcquiredLines(g_currentBuffer);
-  cur.frame_complete = 1;
-  g_frameComplete.store(1, std::memory_order_release);
+  const uint32_t group = m_s.enabledGroup;
+  const int current = m_s.currentBuffer;
+  // The flags of the records are the UI thread's; the end-of-frame step sees the frame complete
+  // only once they are set.
+  PostToUi([group, current] {
+    ForEachBufferOf(group, [](int b) { Buf(b).partial_data = 0; });
+    DrawAcquiredLinesIfBehind(current);
+    Buf(current).frame_complete = 1;
+    g_frameComplete.store(1, std::memory_order_release);
+  });
 }
 
 void AcquisitionPump::EndOfPass(const PassFlags& f) {

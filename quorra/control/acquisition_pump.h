@@ -6,11 +6,11 @@
 
 namespace quorra {
 
-struct BufferRecord;
+struct PumpLineOptions;
 
 // Real-time filtering of one scan line in place: the modulation scaling of the derivative data
 // types, then the three-point smoothing and median walks of the buffer's options.
-void FilterScanLine(const BufferRecord& buffer, int32_t* values, int n);
+void FilterScanLine(const PumpLineOptions& buffer, int32_t* values, int n);
 
 // Points of the scope trace inside the signal monitor's area for 50 scope samples.
 struct ScopeScale {

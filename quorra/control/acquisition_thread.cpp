@@ -11,6 +11,7 @@
 
 #include "control/controller_base.h"
 #include "control/controller_state.h"
+#include "control/pump_snapshot.h"
 
 namespace quorra {
 
@@ -41,6 +42,7 @@ void StartAcquisitionThread() {
     g_worker.join();
   }
   g_workerInLoop = true;
+  PublishPumpSnapshot();
   g_worker = std::thread([] {
     LowerPriority();
     AcquisitionThreadProc();

@@ -7,6 +7,7 @@
 #include "control/controller_base.h"
 #include "control/controller_state.h"
 #include "control/group_enable.h"
+#include "control/pump_snapshot.h"
 #include "control/scan_parameter_handoff.h"
 #include "data/buffer_banks.h"
 #include "data/view_only_state.h"
@@ -71,10 +72,15 @@ void AcquisitionTimers::OnTimer(int id) {
     // data; that register belongs to the in-program driver, which is never current, so it
     // reads 0 and the worker thread stays the only caller of the pump.
     if (g_interfaceType == 2) return;
+    PublishPumpSnapshot();  // this pass runs here, on the UI thread
     g_controller->ProcessReplies();
     return;
   }
-  if (id != kDisplayTimer || !displayActive) return;
+  if (id != kDisplayTimer) return;
+  // What the UI thread changed without publishing (a buffer's options, view-only) reaches the
+  // pump with the next heartbeat at the latest.
+  PublishPumpSnapshot();
+  if (!displayActive) return;
 
   CallHook(h.removeIcons);
   BufferRecord& cur = Current();

@@ -3,8 +3,6 @@
 #include <cstring>
 #include <mutex>
 
-#include "data/scan_settings.h"
-
 namespace quorra {
 
 std::atomic<int32_t> g_acquisitionRunning{1};
@@ -18,21 +16,20 @@ std::atomic<int32_t> g_scanFilledFrame{0};
 int32_t g_lineAccumulator[65536];
 int32_t g_scopeTraceSelector = '1';
 HardwareInfo g_hardwareInfo{};
+std::atomic<int32_t> g_acAmplitudeChanged{0};
+ScopeTrace g_scopeTrace{};
 
 namespace {
 std::mutex g_meterMutex;
 MeterState g_meter{};
+std::atomic<int32_t> g_scanning{0};
 }  // namespace
 
 std::atomic<int32_t> g_liveLine{0};
 
-int32_t LoadScanning() {
-  return std::atomic_ref<int32_t>(g_scanSettings.scanning).load(std::memory_order_acquire);
-}
+int32_t LoadScanning() { return g_scanning.load(std::memory_order_acquire); }
 
-void StoreScanning(int32_t value) {
-  std::atomic_ref<int32_t>(g_scanSettings.scanning).store(value, std::memory_order_release);
-}
+void StoreScanning(int32_t value) { g_scanning.store(value, std::memory_order_release); }
 
 MeterState ReadMeterState() {
   std::lock_guard<std::mutex> lock(g_meterMutex);
@@ -64,7 +61,10 @@ void ResetControllerState() {
   g_scopeTraceSelector = '1';
   g_hardwareInfo = HardwareInfo{};
   PublishMeterState(MeterState{});
+  g_acAmplitudeChanged = 0;
+  g_scopeTrace = ScopeTrace{};
   g_liveLine = 0;
+  StoreScanning(0);
 }
 
 }  // namespace quorra

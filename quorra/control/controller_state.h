@@ -18,8 +18,8 @@ extern std::atomic<int32_t> g_scanStartPending;
 extern std::atomic<int32_t> g_approachState;
 extern std::atomic<int32_t> g_approachDirection;
 
-// The scan-running flag is the live settings' `scanning` word; these are its only accessors
-// from code that can run on the worker thread.
+// The scan-running flag. It is kept apart from the live settings record because that record is
+// copied whole on the UI thread (setup sheet, mode banks, previews) while the pump sets the flag.
 int32_t LoadScanning();
 void StoreScanning(int32_t value);
 
@@ -30,7 +30,8 @@ extern std::atomic<float> g_timeConstant;
 // The live settings' frame-complete flag: 1 when the scan that ended filled every buffer of
 // its group.
 extern std::atomic<int32_t> g_scanFilledFrame;
-// 65,536 words: line accumulator and histogram of the renderer.
+// 65,536 words: line accumulator and histogram of the renderer. The UI thread's alone: the pump
+// asks for its clearing with a queued call.
 extern int32_t g_lineAccumulator[65536];
 
 // Meter values of the last meter reply.
@@ -48,17 +49,23 @@ struct MeterState {
   int32_t tipX;
   int32_t tipY;
   float acAmplitude;
-  int32_t acAmplitudeChanged;
   float scanProgress;
-  int32_t scopeTrace[50][2];  // points of the drawn scope trace
-  int32_t scopeTraceDrawn;
 };
 // Line last written by the pump or reported by the controller while no scan runs.
 extern std::atomic<int32_t> g_liveLine;
-// The pump publishes a whole meter record at once; readers on the UI thread take a copy.
+// The meter record belongs to the pump, which publishes it whole; the UI thread reads copies.
 MeterState ReadMeterState();
 void PublishMeterState(const MeterState& state);
+// Set by the pump when the AC amplitude changed; the ESD approach page takes it with exchange(0).
+extern std::atomic<int32_t> g_acAmplitudeChanged;
 
+// The scope trace drawn in the signal monitor. The UI thread's alone: it draws the trace and
+// erases the previous one by drawing it again, so nobody else may change the points in between.
+struct ScopeTrace {
+  int32_t points[50][2];
+  int32_t drawn;
+};
+extern ScopeTrace g_scopeTrace;
 
 // The signal monitor's trace selector: '1' the servo input, '2' the other trace.
 extern int32_t g_scopeTraceSelector;

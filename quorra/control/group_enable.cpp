@@ -1,6 +1,7 @@
 #include "control/group_enable.h"
 
 #include "control/controller_base.h"
+#include "control/pump_snapshot.h"
 #include "control/scan_parameter_handoff.h"
 #include "data/buffer_banks.h"
 #include "data/buffer_window_utils.h"
@@ -17,6 +18,8 @@ void EnableGroupOnController(int buffer) {
   for (int b = 0; b < count && b < MaxBuffers; ++b) {
     if (g_bufferTable[b]->Group_id == group) g_bufferTable[b]->controller_enabled = 1;
   }
+  // Replies to what is sent from now on are for this group.
+  PublishPumpSnapshot();
   SendBufferScanParameters(buffer);
   UpdateScanControlWindow();
   PostRedrawAction(5, 1);

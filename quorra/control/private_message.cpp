@@ -13,11 +13,13 @@ void SetPrivateMessageHandler(PrivateMessageTarget target, PrivateMessageHandler
   g_handlers[static_cast<int>(target)] = std::move(handler);
 }
 
+void SendPrivateMessage(PrivateMessageTarget target, const PrivateMessage& message) {
+  const PrivateMessageHandler& handler = g_handlers[static_cast<int>(target)];
+  if (handler) handler(message);
+}
+
 void PostPrivateMessage(PrivateMessageTarget target, const PrivateMessage& message) {
-  PostToUi([target, message] {
-    const PrivateMessageHandler& handler = g_handlers[static_cast<int>(target)];
-    if (handler) handler(message);
-  });
+  PostToUi([target, message] { SendPrivateMessage(target, message); });
 }
 
 }  // namespace quorra

@@ -23,5 +23,7 @@ using PrivateMessageHandler = std::function<void(const PrivateMessage&)>;
 void SetPrivateMessageHandler(PrivateMessageTarget target, PrivateMessageHandler handler);
 // Any thread; the handler runs on the UI thread. A target without a handler drops the message.
 void PostPrivateMessage(PrivateMessageTarget target, const PrivateMessage& message);
+// UI thread: runs the target's handler at once (the message is sent, not queued).
+void SendPrivateMessage(PrivateMessageTarget target, const PrivateMessage& message);
 
 }  // namespace quorra

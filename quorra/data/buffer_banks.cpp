@@ -8,7 +8,9 @@
 #include "app/message_dlg.h"
 #include "control/buffer_assign_window.h"
 #include "control/controller_base.h"
+#include "control/controller_state.h"
 #include "control/group_enable.h"
+#include "control/pump_snapshot.h"
 #include "control/scan_control_pages.h"
 #include "data/buffer_window_utils.h"
 #include "data/deferred_action.h"
@@ -256,7 +258,7 @@ void SetCurrentBuffer(int index, bool askCopy) {
   BufferRecord& old = *g_bufferTable[g_currentBuffer];
   BufferRecord& now = *g_bufferTable[index];
   const bool otherGroup = old.Group_id != now.Group_id;
-  if (g_scanSettings.scanning && otherGroup) {
+  if (LoadScanning() != 0 && otherGroup) {
     char answer = 'O';
     AskConfirmation(nullptr, 1, "Buffer change is not allowed during scan!", 'O', &answer);
     g_scanSettings.scan_restart_flag = 1;
@@ -285,6 +287,7 @@ void SetCurrentBuffer(int index, bool askCopy) {
     ClearControllerEnabledFlags();
     EnableGroupOnController(g_currentBuffer);
   }
+  PublishPumpSnapshot();
 
   if (g_scanControlPages) g_scanControlPages->DrawScanArea();
   if (g_bufferAssignDlg) {

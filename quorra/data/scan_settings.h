@@ -28,7 +28,6 @@ struct ScanSettings {
   int32_t file_auto_sav = 0;
   int32_t tip_lift = 0;
   int32_t file_auto_nbr = 0;
-  int32_t scanning = 0;
   int32_t Start_center_z = 0;
   int32_t Start_maxservo = 0;
   int32_t Enable_DCmotor = 0;

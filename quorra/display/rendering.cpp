@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <mutex>
 
 #include "app/work_blocks.h"
 #include "control/controller_state.h"
@@ -283,6 +284,7 @@ int RenderBufferToDib(uint8_t* pixels, BufferRecord* record, int accumulate, int
     const int64_t bandOffset = BandOffset(r, first, last);
     uint8_t* picture = pixels + GetPictureOffset(r);
     uint32_t* histogram = reinterpret_cast<uint32_t*>(g_lineAccumulator);
+    std::unique_lock<std::mutex> gate(g_sampleMemoryGate);
     const int rendered = ForEachRenderedValue(r, static_cast<int>(bandOffset / columns), last - first,
                                               [&](int64_t index, int32_t v) {
         if (accumulate)
@@ -292,6 +294,7 @@ int RenderBufferToDib(uint8_t* pixels, BufferRecord* record, int accumulate, int
         const double colour = std::clamp((static_cast<double>(v) - rawLow) * scale, 2.0, 242.0);
         picture[index] = static_cast<uint8_t>(colour);
     });
+    gate.unlock();
     if (r.drawmode == kDrawDerivative && columns > 1) {
         // The last column has no right neighbour: it repeats the pixel before it.
         for (int line = 0; line < rendered; ++line) {
@@ -380,6 +383,7 @@ void BuildRenderedHistogram(const BufferRecord& record)
         const int lines = std::min(LoadValidCount(r) / columns, r.samples_y);
         if (lines > 0) {
             const int row0 = static_cast<int>(BandOffset(r, 0, lines) / columns);
+            std::lock_guard<std::mutex> gate(g_sampleMemoryGate);
             ForEachRenderedValue(r, row0, lines, [&](int64_t, int32_t v) { ++histogram[v & 0xFFFF]; });
         }
     }

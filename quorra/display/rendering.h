@@ -2,8 +2,9 @@
 // Buffer samples turned into pictures: the 8-bit colour-index picture of each live buffer (indexes
 // 2 to 242 of the colour table) by its rendering mode, display window and optional equalisation,
 // the stretch of a band of lines into the buffer's tile, and the histogram of rendered values
-// behind the automatic contrast. Runs on the UI thread and, for newly acquired lines, on the
-// acquisition worker; it reads only the lines the caller names.
+// behind the automatic contrast. Runs on the UI thread only; it reads only the lines the caller
+// names, with the sample-memory gate held, since the acquisition worker may be writing the lines
+// beyond the valid count meanwhile (the pump then skips its turn).
 #include <cstdint>
 
 #include "display/sample_values.h"

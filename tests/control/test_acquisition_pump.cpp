@@ -6,6 +6,7 @@
 
 #include "control/acquisition_pump.h"
 #include "control/private_message.h"
+#include "control/pump_snapshot.h"
 #include "spectroscopy/page_actions.h"
 #include "control_fixture.h"
 
@@ -14,8 +15,10 @@ namespace {
 
 class PumpTest : public ControlTest {
  protected:
+  // As the UI thread's poll timer does: publish what the pass reads, then pump.
   void Pump(std::initializer_list<TControllerResponse> replies) {
     for (const auto& r : replies) FakeLibrary::replies.push_back(r);
+    PublishPumpSnapshot();
     controller.ProcessReplies();
   }
   uint16_t Sample(int buffer, int index) { return g_bufferTable[buffer]->samples[index]; }
@@ -104,9 +107,10 @@ TEST_F(PumpTest, ScanStateChangeMarksPartialDataAndStampsTheGroup) {
   EXPECT_EQ(LoadScanning(), 1);
   EXPECT_EQ(g_scanStartPending.load(), 0);
   EXPECT_EQ(FakeLibrary::replies.size(), 1u) << "the state change ends the pass";
+  for (int b = 0; b < 5; ++b) EXPECT_EQ(g_bufferTable[b]->partial_data, 0) << "records are the UI thread's";
+  DrainUiCalls();
   const uint8_t partial[5] = {1, 1, 1, 0, 0};
   for (int b = 0; b < 5; ++b) EXPECT_EQ(g_bufferTable[b]->partial_data, partial[b]) << b;
-  DrainUiCalls();
   EXPECT_EQ(cursor, std::vector<bool>{true});
   EXPECT_EQ(g_deferredAction.action, 4);
   EXPECT_EQ(g_deferredAction.state, 5);
@@ -127,17 +131,25 @@ TEST_F(PumpTest, ScanStateChangeMarksPartialDataAndStampsTheGroup) {
 }
 
 TEST_F(PumpTest, ScanPreparedResetsTheGroupAndTakesItsDirection) {
-  for (int b = 0; b < 5; ++b) StoreValidCount(*g_bufferTable[b], 100);
+  for (int b = 0; b < 5; ++b) {
+    StoreValidCount(*g_bufferTable[b], 100);
+    g_bufferTable[b]->drawn_count = 100;
+  }
   g_lineAccumulator[9] = 5;
   g_scanFilledFrame = 1;
   PostDeferredAction(2, 2);
   Pump({ValueReply(rcScanPrepared, 1)});
   for (int b = 0; b < 4; ++b) EXPECT_EQ(LoadValidCount(*g_bufferTable[b]), 0) << b;
   EXPECT_EQ(LoadValidCount(*g_bufferTable[4]), 100);
-  EXPECT_EQ(g_lineAccumulator[9], 0);
   EXPECT_EQ(LoadScanning(), 1);
   EXPECT_EQ(g_scanFilledFrame.load(), 0);
+  // The renderer's histogram and drawn counts are cleared on the UI thread, in turn.
+  EXPECT_EQ(g_lineAccumulator[9], 5);
+  EXPECT_EQ(g_bufferTable[0]->drawn_count, 100);
   DrainUiCalls();
+  EXPECT_EQ(g_lineAccumulator[9], 0);
+  for (int b = 0; b < 4; ++b) EXPECT_EQ(g_bufferTable[b]->drawn_count, 0) << b;
+  EXPECT_EQ(g_bufferTable[4]->drawn_count, 100);
   for (int b = 0; b < 4; ++b) EXPECT_EQ(g_bufferTable[b]->scan_dir, 1) << b;
   EXPECT_EQ(g_bufferTable[4]->scan_dir, 0);
   EXPECT_EQ(g_deferredAction.action, 2) << "a pending bring-into-view keeps its code";
@@ -182,11 +194,16 @@ TEST_F(PumpTest, EndOfScanDecidesWhetherTheFrameWasFilled) {
 TEST_F(PumpTest, FrameCompletedRaisesTheFlagForTheEndOfFrameStep) {
   for (int b = 0; b < 5; ++b) g_bufferTable[b]->partial_data = 1;
   Pump({Reply(rcFrameCompleted), ScanLineReply(0, 0, {1})});
+  EXPECT_EQ(FakeLibrary::replies.size(), 1u);
+  // The end-of-frame step must not see the frame before the records say so.
+  EXPECT_EQ(g_frameComplete.load(), 0);
+  EXPECT_EQ(g_bufferTable[0]->frame_complete, 0);
+  EXPECT_EQ(g_bufferTable[0]->partial_data, 1);
+  DrainUiCalls();
   EXPECT_EQ(g_frameComplete.load(), 1);
   EXPECT_EQ(g_bufferTable[0]->frame_complete, 1);
   for (int b = 0; b < 4; ++b) EXPECT_EQ(g_bufferTable[b]->partial_data, 0);
   EXPECT_EQ(g_bufferTable[4]->partial_data, 1);
-  EXPECT_EQ(FakeLibrary::replies.size(), 1u);
 }
 
 TEST_F(PumpTest, AnswersAreKeptUntilReadAndDescribeTheirBytes) {
@@ -347,6 +364,8 @@ class SpectroscopyPumpTest : public PumpTest {
 TEST_F(SpectroscopyPumpTest, FastCurveIsScaledStoredAndAnnounced) {
   page->sweep.zMode = 5;
   Pump({Curve(3, {10, -20, 32767, 8})});
+  EXPECT_EQ(page->sweep.curvePending[3], 0) << "the page is the UI thread's";
+  DrainUiCalls();
   const SpectroscopyPoint* p = page->buffers[3].points;
   const float y[4] = {20.0f, -40.0f, 0.0f, 16.0f};
   const uint32_t valid[4] = {1, 1, 0, 1};
@@ -372,12 +391,14 @@ TEST_F(SpectroscopyPumpTest, AveragingBlendsLaterSweeps) {
   page->sweep.sweepCounters[3] = 2;
   page->buffers[3].points[0].y = 100.0f;
   Pump({Curve(3, {10})});
+  DrainUiCalls();
   EXPECT_FLOAT_EQ(page->buffers[3].points[0].y, 0.9f * 100.0f + 0.1f * 20.0f);
 }
 
 TEST_F(SpectroscopyPumpTest, SecondAndThirdChannelsFollowTheCurrentBuffer) {
   page->currentBuffer = 2;
   Pump({Curve(26, {3276}), Curve(27, {3276})});
+  DrainUiCalls();
   EXPECT_NEAR(page->buffers[28].points[0].y, 3276 / 3276.8, 1e-5);
   EXPECT_NEAR(page->buffers[54].points[0].y, 3276 / 3276.8, 1e-5);
   EXPECT_EQ(page->sweep.curvePending[28], 1);
@@ -405,6 +426,7 @@ TEST_F(SpectroscopyPumpTest, ChannelInputKindsChooseTheirScale) {
   page->ch3_input_id = 4;
   page->controlUnits[7][0] = 'V';
   Pump({Curve(0, {3276}), Curve(26, {10}), Curve(27, {3276})});
+  DrainUiCalls();
   EXPECT_NEAR(page->buffers[0].points[0].y, 4.0 * 3276 / 3276.8 / 2, 1e-4) << "current input, not in volts";
   EXPECT_FLOAT_EQ(page->buffers[26].points[0].y, 40.0f) << "electrochemistry input: 1 / its scale";
   EXPECT_NEAR(page->buffers[52].points[0].y, 3276 / 3276.8 / 2, 1e-5) << "current input in volts";
@@ -425,6 +447,7 @@ TEST_F(SpectroscopyPumpTest, StoppedSweepDropsItsCurve) {
   page->sweep.command = 0;
   page->sweep.curvePending[3] = 1;
   Pump({Curve(3, {10})});
+  DrainUiCalls();
   EXPECT_EQ(page->sweep.command, 255);
   EXPECT_EQ(page->sweep.curvePending[3], 0);
   EXPECT_EQ(page->buffers[3].points[0].valid, 0u);
@@ -434,8 +457,9 @@ TEST_F(SpectroscopyPumpTest, CurvesThatDoNotFitAreDropped) {
   TControllerResponse tooMany = Curve(3, {1});
   tooMany.fastPlotCount = 2049;
   Pump({Curve(28, {1}), Curve(-1, {1}), Curve(99, {1}), tooMany});
-  for (int b = 0; b < kSpectroscopyBuffers; ++b) EXPECT_EQ(page->sweep.curvePending[b], 0) << b;
   DrainUiCalls();
+  DrainUiCalls();
+  for (int b = 0; b < kSpectroscopyBuffers; ++b) EXPECT_EQ(page->sweep.curvePending[b], 0) << b;
   EXPECT_TRUE(spsMessages.empty());
 }
 
@@ -445,6 +469,8 @@ TEST_F(SpectroscopyPumpTest, GridCurvesFillTheGridArray) {
   g_spsDataArray.recordCount = 10;
   page->buffers[0].points[1].direction = 1;
   Pump({Curve(101, {2, 4, 6, 8}), Curve(102, {2, 4, 6, 8})});
+  EXPECT_EQ(grid[4].valid, 0u) << "the grid array is the UI thread's";
+  DrainUiCalls();
   // Curve 1 fills records 4..7, curve 2 only 8 and 9: the array ends there.
   EXPECT_FLOAT_EQ(grid[4].y, 4.0f);  // first-channel scale 1 / 0.5
   EXPECT_FLOAT_EQ(grid[5].x, 0.25f);

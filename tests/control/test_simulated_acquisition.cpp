@@ -1,17 +1,73 @@
-// A long scan on the simulated controller through g_controller only: the worker thread pumps
-// while this thread plays the user-interface side (queued calls, the 500 ms heartbeat, reading
-// the lines as they arrive). Built with ThreadSanitizer this is the race check of the pump.
+// A long scan and a run of spectroscopy sweeps on the simulated controller through g_controller
+// only: the worker thread pumps while this thread plays the user-interface side (queued calls,
+// the 500 ms heartbeat, drawing the lines as they arrive, switching buffers and changing the
+// group enables). Built with ThreadSanitizer this is the race check of the pump.
 #include <chrono>
+#include <memory>
 #include <thread>
 
+#include "app/work_blocks.h"
 #include "control/acquisition_thread.h"
+#include "control/group_enable.h"
+#include "control/private_message.h"
 #include "control_fixture.h"
+#include "display/rendering.h"
 
 namespace quorra::testing {
 namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr int kSize = 64;
+
+// What the user-interface thread does to the state the worker must leave alone, one action per
+// step in turn.
+class UiSide {
+ public:
+  explicit UiSide(bool otherGroups) : otherGroups_(otherGroups) {}
+
+  void Step() {
+    BufferRecord& cur = *g_bufferTable[g_currentBuffer];
+    switch (step_++ % 5) {
+      case 0:  // a full redraw of the current tile, lines being written included
+        RenderBufferToDib(pixels_.data(), &cur, 0, 0, 0, cur.samples_y);
+        break;
+      case 1: {  // the lines acquired so far, counted into the renderer's histogram
+        const int lines = LoadValidCount(cur) / cur.samples_x;
+        if (lines < 1) break;
+        RenderBufferToDib(pixels_.data(), &cur, 1, 1, 0, lines);
+        const uint32_t* histogram = reinterpret_cast<const uint32_t*>(g_lineAccumulator);
+        int64_t counted = 0;
+        for (int i = 0; i < 65536; ++i) counted += histogram[i];
+        EXPECT_EQ(counted, int64_t{lines} * cur.samples_x) << "the histogram was changed while it was built";
+        ++histograms;
+        break;
+      }
+      case 2:  // automatic contrast: the histogram of the rendered values sets the display window
+        AutoAdjustDisplayWindow(cur);
+        break;
+      case 3: {  // the buffer tabs: the other buffer of the scanning group, or another group
+        const int next = otherGroups_ && g_currentBuffer < 2 ? 2 : g_currentBuffer == 0 ? 1 : 0;
+        SetCurrentBuffer(next, false);
+        ++switches;
+        break;
+      }
+      case 4:  // the Enable tool: the current group is made the controller's again
+        ClearControllerEnabledFlags();
+        EnableGroupOnController(g_currentBuffer);
+        ++enableChanges;
+        break;
+    }
+  }
+
+  int histograms = 0;
+  int switches = 0;
+  int enableChanges = 0;
+
+ private:
+  bool otherGroups_;
+  int step_ = 0;
+  std::vector<uint8_t> pixels_ = std::vector<uint8_t>(kDisplayPixelsSize);
+};
 
 class SimulatedAcquisitionTest : public ControlTest {
  protected:
@@ -24,12 +80,13 @@ class SimulatedAcquisitionTest : public ControlTest {
       r.controller_enabled = 0;
     }
     AllocateBufferMemory();
-    for (int b = 0; b < 2; ++b) {
+    // Buffers 0 and 1 form the scanning group; 2 and 3 a group of their own.
+    for (int b = 0; b < 4; ++b) {
       BufferRecord& r = *g_bufferTable[b];
-      r.Group_id = 0;
-      r.controller_enabled = 1;
+      r.Group_id = b < 2 ? 0 : 2;
+      r.controller_enabled = b < 2;
       r.op_mode = 'S';
-      r.source_mode = 18 + b;  // the X and Y position inputs
+      r.source_mode = 18 + b % 2;  // the X and Y position inputs
       r.next_collect_mode = 1;
       float* c = r.calibration.values;
       c[kCalXSens0] = c[kCalYSens0] = 50.0f;
@@ -50,43 +107,59 @@ class SimulatedAcquisitionTest : public ControlTest {
     g_controller->DisableData();
     g_controller->Close();
     DrainUiCalls();
+    SetPrivateMessageHandler(PrivateMessageTarget::PointSpectroscopyPage, nullptr);
+    g_spectroscopyPages[0] = nullptr;
     g_acquisitionRunning = 1;
     g_controller = &g_nullController;
     ControlTest::TearDown();
   }
+
+  // Connects, starts the worker and sends what a scan of the current group needs.
+  void Connect() {
+    ASSERT_TRUE(g_libController.Binding().IsLoaded());
+    ASSERT_EQ(g_controller->Initialize(nullptr), 1);
+    ASSERT_EQ(g_controller->Connect(), 0);
+    ASSERT_EQ(g_viewMode.load(), 0);
+    StartAcquisitionThread();
+    g_controller->SetRelay(1);
+    g_controller->SendBufferParameters(0);
+    g_controller->DefineFloatParameter(0, 'r', 0.0f);
+    g_controller->DefineFloatParameter(0, 'n', 50.0f);  // 50 lines per second, sent doubled
+    g_controller->ArrangeBuffers();
+    g_controller->DefineNewScanArea(0, 10000.0f, 10000.0f, 100.0f, 100.0f);
+    g_controller->DefineDataSources();
+  }
+
+  // One turn of the user-interface thread's loop: queued calls, the heartbeat when it is due,
+  // one action of the UI side.
+  void UiTurn(UiSide& ui) {
+    DrainUiCalls();
+    if (Clock::now() >= nextTick_) {
+      g_acquisitionTimers.OnTimer(kDisplayTimer);
+      nextTick_ += std::chrono::milliseconds(500);
+    }
+    ui.Step();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+
+  Clock::time_point nextTick_ = Clock::now();
 };
 
 TEST_F(SimulatedAcquisitionTest, PumpAndUiThreadRunAScanTogether) {
-  ASSERT_TRUE(g_libController.Binding().IsLoaded());
   int heartbeats = 0;
   int monitorUpdates = 0;
   ControlHooks().updateStatusBar = [&] { ++heartbeats; };
   ControlHooks().updateSignalMonitor = [&] { ++monitorUpdates; };
-  ASSERT_EQ(g_controller->Initialize(nullptr), 1);
-  ASSERT_EQ(g_controller->Connect(), 0);
-  ASSERT_EQ(g_viewMode.load(), 0);
-  StartAcquisitionThread();
+  Connect();
 
-  g_controller->SetRelay(1);
-  g_controller->SendBufferParameters(0);
-  g_controller->DefineFloatParameter(0, 'r', 0.0f);
-  g_controller->DefineFloatParameter(0, 'n', 50.0f);  // 50 lines per second, sent doubled
-  g_controller->ArrangeBuffers();
-  g_controller->DefineNewScanArea(0, 10000.0f, 10000.0f, 100.0f, 100.0f);
-  g_controller->DefineDataSources();
-
+  UiSide ui(false);
   constexpr int kFrames = 5;
   int frames = 0;
   int64_t linesSeen = 0;
-  auto nextTick = Clock::now();
   const auto deadline = Clock::now() + std::chrono::seconds(60);
   g_controller->DefineScan(1);
   while (frames < kFrames && Clock::now() < deadline) {
-    DrainUiCalls();
-    if (Clock::now() >= nextTick) {
-      g_acquisitionTimers.OnTimer(kDisplayTimer);
-      nextTick += std::chrono::milliseconds(500);
-    }
+    UiTurn(ui);
     // What drawing does: read the rows that are complete.
     const BufferRecord& x = *g_bufferTable[0];
     const int32_t valid = LoadValidCount(x);
@@ -96,19 +169,27 @@ TEST_F(SimulatedAcquisitionTest, PumpAndUiThreadRunAScanTogether) {
       g_frameComplete = 0;
       ++frames;
       EXPECT_EQ(g_scanFilledFrame.load(), 1) << "frame " << frames;
-      for (int b = 0; b < 2; ++b) EXPECT_EQ(LoadValidCount(*g_bufferTable[b]), kSize * kSize);
+      // The marker goes to the buffer that was current when the frame completed.
+      EXPECT_EQ(g_bufferTable[0]->frame_complete + g_bufferTable[1]->frame_complete, 1) << "frame " << frames;
+      for (int b = 0; b < 2; ++b) {
+        EXPECT_EQ(LoadValidCount(*g_bufferTable[b]), kSize * kSize);
+        EXPECT_EQ(g_bufferTable[b]->partial_data, 0) << "frame " << frames << " buffer " << b;
+      }
       const uint16_t* xs = g_bufferTable[0]->samples;
       const uint16_t* ys = g_bufferTable[1]->samples;
       for (int row = 0; row < kSize; ++row)
         for (int i = 1; i < kSize; ++i)
           ASSERT_GT(xs[row * kSize + i], xs[row * kSize + i - 1]) << "row " << row << " pixel " << i;
       for (int row = 1; row < kSize; ++row) ASSERT_GT(ys[row * kSize], ys[(row - 1) * kSize]) << row;
+      g_bufferTable[0]->frame_complete = g_bufferTable[1]->frame_complete = 0;
       if (frames < kFrames) g_controller->DefineScan(1);
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   EXPECT_EQ(frames, kFrames) << "valid " << LoadValidCount(*g_bufferTable[0]) << " scanning " << LoadScanning();
   EXPECT_GT(linesSeen, 0);
+  EXPECT_GT(ui.histograms, 0);
+  EXPECT_GT(ui.switches, 0);
+  EXPECT_GT(ui.enableChanges, 0);
   DrainUiCalls();
   EXPECT_EQ(g_hardwareInfo.received, 1);
   EXPECT_EQ(g_hardwareInfo.frequency, 40.0f);
@@ -119,6 +200,55 @@ TEST_F(SimulatedAcquisitionTest, PumpAndUiThreadRunAScanTogether) {
   EXPECT_TRUE(AcquisitionThreadActive());
   StopAcquisitionThread();
   EXPECT_FALSE(AcquisitionThreadActive());
+}
+
+TEST_F(SimulatedAcquisitionTest, PumpAndUiThreadRunSweepsTogether) {
+  Connect();
+  auto page = std::make_unique<SpectroscopyPage>();
+  constexpr int kPoints = 100;
+  page->data_channels = kPoints;
+  page->scaleFactors[kFirstInputControl] = 1.0f;
+  SpectroscopySweepDefinition& sweep = page->sweep;
+  sweep.command = 1;
+  sweep.inputChannel = '2';
+  sweep.outputChannel = '1';
+  sweep.points = kPoints;
+  sweep.start = -1.0f;
+  sweep.end = 1.0f;
+  sweep.timePerPoint = 100.0f;
+  sweep.averages = 1.0f;
+  sweep.repeat = 1.0f;
+  g_spectroscopyPages[0] = page.get();
+
+  // The page's own handling of a finished curve: it is complete when the message arrives.
+  std::vector<int32_t> curves;
+  SetPrivateMessageHandler(PrivateMessageTarget::PointSpectroscopyPage, [&](const PrivateMessage& m) {
+    ASSERT_EQ(m.wParam, 0);
+    ASSERT_GE(m.lParam, 0);
+    ASSERT_LT(m.lParam, 26);
+    curves.push_back(m.lParam);
+    EXPECT_EQ(page->sweep.curvePending[m.lParam], 1);
+    for (int i = 0; i < kPoints; ++i) ASSERT_EQ(page->buffers[m.lParam].points[i].valid, 1u) << i;
+    page->sweep.curvePending[m.lParam] = 0;
+  });
+
+  UiSide ui(true);
+  constexpr int kSweeps = 12;
+  int defined = 0;
+  const auto deadline = Clock::now() + std::chrono::seconds(60);
+  while (static_cast<int>(curves.size()) < kSweeps && Clock::now() < deadline) {
+    if (static_cast<int>(curves.size()) == defined) {
+      // Each sweep goes to the next curve letter, as the page's repeat does.
+      sweep.buffer = static_cast<float>(defined % 26);
+      g_controller->DefineSpectroscopy(&sweep);
+      ++defined;
+    }
+    UiTurn(ui);
+  }
+  ASSERT_EQ(static_cast<int>(curves.size()), kSweeps);
+  for (int k = 0; k < kSweeps; ++k) EXPECT_EQ(curves[k], k % 26) << "curve " << k;
+  EXPECT_GT(ui.histograms + ui.switches + ui.enableChanges, 3);
+  EXPECT_EQ(g_viewMode.load(), 0) << "no communication error";
 }
 
 }  // namespace

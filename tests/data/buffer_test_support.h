@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "control/controller_base.h"
+#include "control/controller_state.h"
 #include "data/buffer_banks.h"
 #include "data/view_only_state.h"
 #include "platform/message_service.h"
@@ -37,6 +38,7 @@ class BufferTest : public ::testing::Test {
     g_viewMode = 0;
     InitBufferRecords();
     g_scanSettings = ScanSettings{};
+    StoreScanning(0);
     StoreBufferCount(16);
   }
   void TearDown() override {

@@ -202,7 +202,7 @@ TEST_F(BankTest, SetCurrentBufferWrapsAndRespectsTheScan) {
     EXPECT_EQ(g_deferredAction.action, 2);
   }
   // During a scan a buffer of another group is refused with a confirmation box.
-  g_scanSettings.scanning = 1;
+  StoreScanning(1);
   g_currentBuffer = 1;
   SetCurrentBuffer(4, true);
   EXPECT_EQ(g_currentBuffer, 1);
