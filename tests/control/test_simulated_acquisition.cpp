@@ -88,6 +88,11 @@ class SimulatedAcquisitionTest : public ControlTest {
       r.op_mode = 'S';
       r.source_mode = 18 + b % 2;  // the X and Y position inputs
       r.next_collect_mode = 1;
+      // What enabling a group sends again: the scan area and speed that Connect() sends.
+      r.line_freq = 50.0f;
+      r.start_x = r.start_y = 10000.0f;
+      r.length_x = r.length_y = 10.0f;
+      r.scan_rot = 0.0f;
       float* c = r.calibration.values;
       c[kCalXSens0] = c[kCalYSens0] = 50.0f;
       c[kCalMaxXVolt] = c[kCalMaxYVolt] = c[kCalMaxZVolt] = 210.0f;
