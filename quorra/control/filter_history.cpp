@@ -10,7 +10,11 @@ void ClearFilterHistory(int index)
 {
     if (index < 0 || index >= kBufferRecordCount)
         return;
-    BufferRecord& record = *g_bufferTable[index];
+    ClearFilterHistory(*g_bufferTable[index]);
+}
+
+void ClearFilterHistory(BufferRecord& record)
+{
     std::memset(record.filter_history, 0, sizeof record.filter_history);
     record.filter_history_index = 0;
 }

@@ -4,4 +4,10 @@ namespace quorra {
 
 SpsGridData g_spsDataArray;
 
+int64_t SpsGridRecordCount(int32_t columns, int32_t gridSize, int32_t pointsPerSweep) {
+  if (columns < 1 || gridSize < 1 || pointsPerSweep < 1) return 0;
+  const int64_t n = columns / gridSize;
+  return static_cast<int64_t>(pointsPerSweep) * n * n;
+}
+
 }  // namespace quorra

@@ -21,4 +21,10 @@ struct SpsGridData {
 
 extern SpsGridData g_spsDataArray;
 
+// Records of a regular grid: one sweep of `pointsPerSweep` points at each of n x n grid positions,
+// n = columns / gridSize. Counted in 64 bits; 0 when the grid has no position.
+int64_t SpsGridRecordCount(int32_t columns, int32_t gridSize, int32_t pointsPerSweep);
+// The largest grid array the program sets up (320 MB of records).
+inline constexpr int64_t kMaxSpsGridRecords = int64_t{1} << 24;
+
 }  // namespace quorra

@@ -309,16 +309,18 @@ void SetCurrentBuffer(int index, bool askCopy) {
 
 // ---- sample memory
 
-void LimitBufferCountToMemory() {
+int BuffersFittingMemory(const BufferRecord* const* records) {
   int64_t total = 0;
   int n = 0;
   while (n < MaxBuffers) {
-    total += SampleBytes(*g_bufferTable[n]);
+    total += SampleBytes(*records[n]);
     if (total > kSampleMemoryBudget) break;
     ++n;
   }
-  StoreBufferCount(n);
+  return n;
 }
+
+void LimitBufferCountToMemory() { StoreBufferCount(BuffersFittingMemory(g_bufferTable)); }
 
 void AlignBufferCountToGroupSize() {
   if (!g_scanSettings.uniform_groups) return;

@@ -65,6 +65,8 @@ void CopyGroupScanSettings(int fromFirst, int toFirst, int n, bool withSamples);
 void SetCurrentBuffer(int index, bool askCopy);
 
 // Sample memory and reconfiguration.
+// How many of the 30 records, from the first on, the sample budget holds at their sizes.
+int BuffersFittingMemory(const BufferRecord* const* records);
 void LimitBufferCountToMemory();
 void AlignBufferCountToGroupSize();
 // These return 1, or 0 when buffer 0 alone would not fit the budget: the request is then refused

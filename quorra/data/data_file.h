@@ -6,7 +6,9 @@
 #include <cstdint>
 #include <string>
 
+#include "data/buffer_banks.h"
 #include "data/buffer_record.h"
+#include "data/header_values.h"
 #include "data/scan_settings.h"
 #include "platform/window_handle.h"
 
@@ -51,10 +53,22 @@ struct DataFileHeaderInfo {
   int lowestTarget = -1;
 };
 
-// Parses the keyword header into the records from buffer `first`. 0 on success, 1 on failure.
-// `wantGrid` lets "bulkdata" lines set up grid spectroscopy.
+// Everything a header sets, read into copies: the records a load fills, the scan settings and
+// the grid spectroscopy values. A load commits them only once it goes ahead, so a declined
+// question or a damaged file leaves every live value as it was.
+struct DataFileHeader {
+  BufferRecord records[MaxBuffers];
+  ScanSettings settings;
+  SpsGridInfo grid;
+  float atomTrack[3] = {};
+  int32_t sweepPoints = 0;  // points per sweep for the point-spectroscopy page, 0 none
+};
+
+// Parses the keyword header into `header`, which starts as a copy of the load's records (the
+// live ones unless a load into another table is running), of `settings` and of the live grid
+// values. 0 on success, 1 on failure. `wantGrid` lets "bulkdata" lines set up grid spectroscopy.
 int ReadDataFileHeader(const std::string& path, int first, int single, bool wantGrid,
-                       ScanSettings& settings, DataFileHeaderInfo& info);
+                       const ScanSettings& settings, DataFileHeader& header, DataFileHeaderInfo& info);
 
 // The load ('D') behind the engine; base is drive + folder + name without extension. `table`
 // null or g_bufferTable loads into the live buffers; another table (the file preview's records)
@@ -76,11 +90,6 @@ extern bool g_fitDiskData;
 enum class SampleFormat { Text, Byte, Word, WordSwapped };
 int ReadImageSamples(const std::string& path, int64_t skipBytes, SampleFormat format, int32_t rows,
                      int32_t columns, uint16_t* destination);
-
-// Reads one image of a split set's sample file into `record`, resampled when `fit` is set and
-// the sizes differ; in series mode buffers 0 to buffer_arg_1 one after another. 0 or -1.
-int LoadAuxImageData(int single, const std::string& path, bool text, bool fit, BufferRecord& record,
-                     int32_t columns, int32_t rows, const ScanSettings& settings);
 
 // Resampling. ExpandImage enlarges the rectangle x0..x1, y0..y1 of the source by linear
 // interpolation, rows first; widths and heights above 1024 are not handled (reported, nothing

@@ -2,13 +2,14 @@
 // one-file and split forms, resampling to the buffer size and the grid spectroscopy records.
 // Every value of a file that sizes or indexes memory is checked before use: a damaged file must
 // fail with a message, never write outside a buffer.
-#include <QDateTime>
-
 #include <algorithm>
 #include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <ctime>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -58,6 +59,14 @@ int64_t RecordCapacity(const BufferRecord& r, int buffer) {
 }
 int64_t LoadCapacity(int buffer) { return RecordCapacity(*LoadTable()[buffer], buffer); }
 
+// Held while a load reads or writes live records whole: the pump writes into them under the
+// same gate. Another table needs none.
+std::unique_lock<std::mutex> LiveRecordsGate() {
+  std::unique_lock<std::mutex> gate(g_sampleMemoryGate, std::defer_lock);
+  if (LiveLoad()) gate.lock();
+  return gate;
+}
+
 // The key field of a line without its padding blanks; empty for a line shorter than a key, which
 // never matches. Comparing it with an unpadded key is the same as comparing the padded 14
 // characters, and far cheaper than building the padded key for every candidate.
@@ -92,11 +101,12 @@ const char* ValueOf(const char* line) {
   return std::strlen(line) > static_cast<size_t>(kKeyLength) ? line + kKeyLength : "";
 }
 
-double OleDateFromUnixSeconds(double seconds) { return 25569.0 + seconds / 86400.0; }
-
-double OleDateNow() {
-  const QDateTime now = QDateTime::currentDateTime();
-  return OleDateFromUnixSeconds(static_cast<double>(now.toSecsSinceEpoch() + now.offsetFromUtc()));
+// Days since 30 December 1899 in local time, as the dates of the files count: the moment of a
+// load and the time stamps of older files alike.
+double LocalOleDate(std::time_t moment) {
+  std::tm local{};
+  localtime_r(&moment, &local);
+  return 25569.0 + static_cast<double>(moment + local.tm_gmtoff) / 86400.0;
 }
 
 // True when rows x columns samples of two bytes fit the sample budget.
@@ -142,9 +152,19 @@ bool SoftwareAccepted(const char* value, DataFileHeaderInfo& info) {
 }  // namespace
 
 int ReadDataFileHeader(const std::string& path, int first, int single, bool wantGrid,
-                       ScanSettings& settings, DataFileHeaderInfo& info) {
+                       const ScanSettings& liveSettings, DataFileHeader& header, DataFileHeaderInfo& info) {
   info = DataFileHeaderInfo{};
   if (first < 0 || first >= MaxBuffers) return 1;
+  BufferRecord* const rec = header.records;
+  {
+    const auto gate = LiveRecordsGate();
+    for (int b = 0; b < MaxBuffers; ++b) rec[b] = *LoadTable()[b];
+  }
+  header.settings = liveSettings;
+  header.grid = g_gridSpectroscopy;
+  std::copy(std::begin(g_atomTrackHeader), std::end(g_atomTrackHeader), header.atomTrack);
+  header.sweepPoints = 0;
+  ScanSettings& settings = header.settings;
   FileStream f(path, "rb");
   if (!f.IsOpen()) return 1;
 
@@ -162,7 +182,7 @@ int ReadDataFileHeader(const std::string& path, int first, int single, bool want
 
   HeaderState st;
   st.current = st.context = first;
-  const double loadMoment = OleDateNow();
+  const double loadMoment = LocalOleDate(std::time(nullptr));
   int approachLines = 0;
   int biasLine = 0;  // next series buffer whose bias follows on a continuation line
   for (;;) {
@@ -179,7 +199,7 @@ int ReadDataFileHeader(const std::string& path, int first, int single, bool want
     if (biasLine > 0 && continuation) {
       float bias = 0.0f;
       FloatValue(line, bias);
-      LoadTable()[biasLine]->tip_bias = bias;
+      rec[biasLine].tip_bias = bias;
       biasLine = biasLine < static_cast<int>(settings.buffer_arg_1) ? biasLine + 1 : 0;
       continue;
     }
@@ -187,8 +207,8 @@ int ReadDataFileHeader(const std::string& path, int first, int single, bool want
     const std::string_view key = KeyField(line);
     if (Is(key, "last_entry")) break;
 
-    BufferRecord& cur = *LoadTable()[st.current];
-    BufferRecord& ctx = *LoadTable()[st.context];
+    BufferRecord& cur = rec[st.current];
+    BufferRecord& ctx = rec[st.context];
     const char* value = ValueOf(line);
 
     if (Is(key, "software")) {
@@ -210,14 +230,14 @@ int ReadDataFileHeader(const std::string& path, int first, int single, bool want
       if (target < 0 || target >= MaxBuffers) continue;
       st.current = static_cast<int>(target);
       if (info.lowestTarget < 0 || st.current < info.lowestTarget) info.lowestTarget = st.current;
-      BufferRecord& t = *LoadTable()[st.current];
+      BufferRecord& t = rec[st.current];
       t.view3d_color_mode = 2;
       t.low_Ve_range = 0;
       t.DisplayTiltX = t.DisplayTiltY = 0.0f;
       t.driftcorrectX = t.driftcorrectY = 0.0f;
       t.driftcorrectO = 0;
       t.hist_equal = 0;
-      if (LiveLoad()) ClearFilterHistory(st.current);
+      ClearFilterHistory(t);
       t.image_id_ole = loadMoment;
       ++info.blocks;
     } else if (Is(key, "Data_type")) {
@@ -392,7 +412,7 @@ int ReadDataFileHeader(const std::string& path, int first, int single, bool want
     } else if (Is(key, "image_id")) {
       unsigned long long id = 0;
       ScanC(value, "%llx", &id);
-      cur.image_id_ole = OleDateFromUnixSeconds(static_cast<double>(id & 0xffffffffull));
+      cur.image_id_ole = LocalOleDate(static_cast<std::time_t>(id & 0xffffffffull));
     } else if (Is(key, "image_id_ole")) {
       ScanC(value, "%lf", &cur.image_id_ole);
     } else if (Is(key, "line_descript")) {
@@ -464,14 +484,14 @@ int ReadDataFileHeader(const std::string& path, int first, int single, bool want
         cur.filter_history_index = index;
         for (int i = 0; i < 8; ++i) cur.filter_history[i] = static_cast<uint8_t>(codes[i]);
       } else {
-        if (LiveLoad()) ClearFilterHistory(st.current);
+        ClearFilterHistory(cur);
       }
       st.historySeen[st.current] = true;
     } else if (Is(key, "bulkdata")) {
       if (!wantGrid) continue;
       int32_t v[8] = {};
       ScanC(value, "%i %i %i %i %i %i %i %i", &v[0], &v[1], &v[2], &v[3], &v[4], &v[5], &v[6], &v[7]);
-      SpsGridInfo& g = g_gridSpectroscopy;
+      SpsGridInfo& g = header.grid;
       g.format = v[0];
       g.constant = v[1];
       g.points = v[3];
@@ -479,12 +499,7 @@ int ReadDataFileHeader(const std::string& path, int first, int single, bool want
       g.mode = v[5];
       g.step = v[6];
       const bool pointsOk = g.points >= 1 && g.points <= kMaxGridPoints;
-      if (pointsOk) {
-        if (SpectroscopyPageActions* iv = g_spectroscopyPageActions[0]) {
-          const bool standard = g.points == 200 || g.points == 400 || g.points == 1000 || g.points == 2000;
-          iv->SetPointsPerSweep(g.points, !standard);
-        }
-      }
+      if (pointsOk) header.sweepPoints = g.points;
       if (g.mode == 11 && g.step > 0 && pointsOk && g.count >= 0) {
         info.gridBuffer = st.current;
       } else {
@@ -493,11 +508,10 @@ int ReadDataFileHeader(const std::string& path, int first, int single, bool want
     } else if (Is(key, "atomtrackhdr")) {
       if (!wantGrid) continue;
       int32_t unused = 0;
-      ScanC(value, "%f %f %f %i", &g_atomTrackHeader[0], &g_atomTrackHeader[1], &g_atomTrackHeader[2],
-            &unused);
+      ScanC(value, "%f %f %f %i", &header.atomTrack[0], &header.atomTrack[1], &header.atomTrack[2], &unused);
     } else if (Is(key, "bulksweepinfo")) {
       if (!wantGrid) continue;
-      SpsGridInfo& g = g_gridSpectroscopy;
+      SpsGridInfo& g = header.grid;
       char name[32];
       int32_t format = 0;
       ScanC(line, "%31s %i %f %f %f %f %f %f %f %9s %9s", name, &format, &g.sweep[0], &g.sweep[1],
@@ -523,13 +537,13 @@ int ReadDataFileHeader(const std::string& path, int first, int single, bool want
 
   // Per loaded buffer, from the first target.
   const int loaded = info.blocks > 1 ? info.blocks : 1;
-  const BufferRecord& ctx = *LoadTable()[st.context];
+  const BufferRecord& ctx = rec[st.context];
   for (int b = first; b < first + loaded && b < MaxBuffers; ++b) {
-    BufferRecord& r = *LoadTable()[b];
+    BufferRecord& r = rec[b];
     if (r.source_mode == 9) {
-      const int32_t mode = g_gridSpectroscopy.mode;
+      const int32_t mode = header.grid.mode;
       if (mode == 3 || mode == 5) r.source_mode = 24;
-      else if (mode == 0 && g_gridSpectroscopy.step == 0) r.source_mode = 1;
+      else if (mode == 0 && header.grid.step == 0) r.source_mode = 1;
     }
     if (info.version < 5.2f) r.BiasAppliedTo = 2;
     r.smooth_scan = r.average_input = 1;
@@ -542,12 +556,15 @@ int ReadDataFileHeader(const std::string& path, int first, int single, bool want
     ComputeScanRanges(r);
     if (st.haveStartX) r.start_x = st.startX;
     if (st.haveStartY) r.start_y = st.startY;
-    if (!st.historySeen[b] && LiveLoad()) ClearFilterHistory(b);
+    if (!st.historySeen[b]) ClearFilterHistory(r);
   }
   return 0;
 }
 
 namespace {
+
+constexpr const char* kNoPointer = "No data pointer found - file load terminated";
+constexpr const char* kNoHandle = "No data handle found - file load terminated";
 
 // Reads rows x columns samples from an open stream.
 int ReadSamples(FileStream& f, SampleFormat format, int64_t count, uint16_t* destination) {
@@ -578,45 +595,95 @@ int ReadSamples(FileStream& f, SampleFormat format, int64_t count, uint16_t* des
   return 0;
 }
 
-// Reads one image of the file's size into a buffer of another size: expanded when the file is
-// narrower, shrunk otherwise. The expansion handles at most 1024 samples a side; larger images
-// fail the load rather than leave rows unwritten.
-int ReadResampled(FileStream& f, SampleFormat format, int32_t rows, int32_t columns, BufferRecord& r,
-                  const char* noScratch) {
-  const int64_t count = static_cast<int64_t>(rows) * columns;
-  if (count > kScratchSamples) {
-    ShowWarning(nullptr, noScratch);
-    return -1;
-  }
-  std::vector<uint16_t> scratch(static_cast<size_t>(count));
-  if (ReadSamples(f, format, count, scratch.data()) != 0) return -1;
-  if (columns < r.samples_x) {
-    if (r.samples_x > kMaxExpandSize || r.samples_y > kMaxExpandSize || rows > kMaxExpandSize) {
-      ShowWarning(nullptr, "Image can not be enlarged beyond 1024 samples per line or rows.\nFile load terminated.");
+// One image read from the file, kept until the load goes ahead.
+struct PendingImage {
+  int buffer;
+  std::vector<uint16_t> samples;
+};
+
+// Reads one image of the file's rows x columns for `buffer`, at the size its planned record gives:
+// directly when the sizes agree, otherwise (when `resample` allows) expanded when the file is
+// narrower and shrunk otherwise. The expansion handles at most 1024 samples a side; larger
+// images fail the load rather than leave rows unwritten.
+int ReadImage(FileStream& f, SampleFormat format, int32_t rows, int32_t columns, int buffer,
+              const BufferRecord& planned, bool resample, const char* noScratch,
+              std::vector<PendingImage>& images) {
+  const int32_t toRows = planned.samples_y;
+  const int32_t toColumns = planned.samples_x;
+  if (!FitsBudget(toRows, toColumns)) return -1;
+  PendingImage image{buffer, std::vector<uint16_t>(static_cast<size_t>(toRows) * toColumns)};
+  if (rows == toRows && columns == toColumns) {
+    if (ReadSamples(f, format, static_cast<int64_t>(rows) * columns, image.samples.data()) != 0) return -1;
+  } else {
+    if (!resample) return -1;
+    const int64_t count = static_cast<int64_t>(rows) * columns;
+    if (count > kScratchSamples) {
+      ShowWarning(nullptr, noScratch);
       return -1;
     }
-    ExpandImage(scratch.data(), columns, r.samples, r.samples_x, r.samples_y, 0, 0, columns - 1, rows - 1);
-  } else {
-    ShrinkImage(scratch.data(), columns, rows, r.samples, r.samples_x, r.samples_y);
+    std::vector<uint16_t> scratch(static_cast<size_t>(count));
+    if (ReadSamples(f, format, count, scratch.data()) != 0) return -1;
+    if (columns < toColumns) {
+      if (toColumns > kMaxExpandSize || toRows > kMaxExpandSize || rows > kMaxExpandSize) {
+        ShowWarning(nullptr, "Image can not be enlarged beyond 1024 samples per line or rows.\nFile load terminated.");
+        return -1;
+      }
+      ExpandImage(scratch.data(), columns, image.samples.data(), toColumns, toRows, 0, 0, columns - 1, rows - 1);
+    } else {
+      ShrinkImage(scratch.data(), columns, rows, image.samples.data(), toColumns, toRows);
+    }
   }
+  images.push_back(std::move(image));
   return 0;
 }
 
-int ReadGridRecords(FileStream& f) {
-  const SpsGridInfo& g = g_gridSpectroscopy;
+// The message for a record that cannot take `count` samples, nullptr when it can.
+const char* MissingMemory(const BufferRecord& r, int buffer, int64_t count) {
+  if (!r.samples) return r.samples_handle ? kNoPointer : kNoHandle;
+  return RecordCapacity(r, buffer) < count ? kNoPointer : nullptr;
+}
+
+// Checked before anything changes: a target that cannot take its image ends the load with the
+// message. A live load of every image gives a block its size back when the size was changed
+// without one, so there a buffer in use is enough.
+bool TargetReady(const BufferRecord& planned, int buffer, bool reallocating) {
+  const char* message = nullptr;
+  if (reallocating) {
+    if (buffer >= LoadBufferCount()) message = planned.samples_handle ? kNoPointer : kNoHandle;
+  } else {
+    message = MissingMemory(planned, buffer, static_cast<int64_t>(planned.samples_x) * planned.samples_y);
+  }
+  if (message) ShowWarning(nullptr, message);
+  return message == nullptr;
+}
+
+// The grid array a file's grid needs: points per sweep x n x n records, n grid positions a side
+// (the grid buffer's columns over the grid step), whatever count of spectra the file declares.
+// Null when the grid is dropped.
+std::unique_ptr<SpectroscopyPoint[]> SetUpGridArray(const SpsGridInfo& g, const BufferRecord& gridBuffer,
+                                                    int64_t& records) {
+  records = SpsGridRecordCount(gridBuffer.samples_x, g.step, g.points);
+  if (records < 1) return nullptr;
+  std::unique_ptr<SpectroscopyPoint[]> points;
+  if (records <= kMaxSpsGridRecords) points.reset(new (std::nothrow) SpectroscopyPoint[records]());
+  if (!points) ShowSevereProblem(nullptr, "no space for SPS data array - try fewer SPS points.");
+  return points;
+}
+
+void ReadGridRecords(FileStream& f, const SpsGridInfo& g, SpectroscopyPoint* points, int64_t records) {
   std::vector<uint8_t> bytes(static_cast<size_t>(g.points) * 20);
   for (int32_t s = 0; s < g.count; ++s) {
-    if (static_cast<int64_t>(s + 1) * g.points > g_spsDataArray.recordCount || !g_spsDataArray.points) {
+    if (static_cast<int64_t>(s + 1) * g.points > records) {
       ShowWarning(nullptr, "Error loading SPS data: out of bounds (too many spectra in file).");
-      return 0;
+      return;
     }
     if (f.Read(bytes.data(), bytes.size()) != bytes.size()) {
       const std::string text = FormatC(
           "error loading SPS data: unable to complete read operation\n nr channels=%i index=%i", g.points, s);
       ShowWarning(nullptr, text.c_str());
-      return 0;
+      return;
     }
-    SpectroscopyPoint* out = g_spsDataArray.points + static_cast<int64_t>(s) * g.points;
+    SpectroscopyPoint* out = points + static_cast<int64_t>(s) * g.points;
     for (int32_t i = 0; i < g.points; ++i) {
       const uint8_t* in = &bytes[static_cast<size_t>(i) * 20];
       std::memcpy(&out[i].x, in, 4);
@@ -627,52 +694,121 @@ int ReadGridRecords(FileStream& f) {
       std::memcpy(&out[i].valid, in + 16, 4);
     }
   }
-  return 0;
 }
 
-// Sets up the grid array for the file's spectra; false drops the grid.
-bool SetupGridArray(int buffer) {
-  const SpsGridInfo& g = g_gridSpectroscopy;
-  constexpr int64_t kMaxGridRecords = 1 << 22;  // 80 MB of records
-  const int64_t records = static_cast<int64_t>(g.points) * g.count;
-  if (g.points < 1 || g.count < 1 || records > kMaxGridRecords) return false;
-  delete[] g_spsDataArray.points;
-  g_spsDataArray.points = new (std::nothrow) SpectroscopyPoint[records]();
-  if (!g_spsDataArray.points) {
-    g_spsDataArray.recordCount = 0;
-    return false;
+// Every buffer takes the file's size; the buffers are reconfigured when the load commits.
+void TakeFileSize(DataFileHeader& h, int32_t rows, int32_t columns) {
+  h.settings.uniform_groups = 1;
+  h.settings.buffer_mode = 0;
+  h.settings.buffer_arg_1 = 0;
+  for (BufferRecord& r : h.records) {
+    r.samples_y = rows;
+    r.samples_x = columns;
   }
-  g_spsDataArray.recordCount = static_cast<int32_t>(records);
-  g_spsDataArray.bufferIndex = buffer;
-  g_spsDataArray.placementMode = g.mode;
-  return true;
 }
 
-// Every live buffer takes the file's size; then the buffers are reconfigured.
-void TakeFileSize(ScanSettings& settings, int32_t rows, int32_t columns) {
-  settings.uniform_groups = 1;
-  settings.buffer_mode = 0;
-  settings.buffer_arg_1 = 0;
+void TakeSeriesSizes(DataFileHeader& h, const DataFileHeaderInfo& info) {
+  h.records[0].samples_y = info.rows;
+  h.records[0].samples_x = info.columns;
+  for (int b = 1; b < MaxBuffers; ++b) {
+    BufferRecord& r = h.records[b];
+    r.controller_enabled = 0;
+    r.samples_y = r.samples_x = info.seriesSize > 0 ? info.seriesSize : info.columns;
+  }
+}
+
+// How many images of a reconfiguring load can find memory: the targets beyond the buffers the
+// sample budget holds at the planned sizes get none.
+int ImagesWithMemory(const DataFileHeader& h, int first) {
+  const BufferRecord* planned[MaxBuffers];
+  for (int b = 0; b < MaxBuffers; ++b) planned[b] = &h.records[b];
+  return BuffersFittingMemory(planned) - first;
+}
+
+// A split set's sample file: in a series the images of buffers 0 to buffer_arg_1 one after
+// another, otherwise the one image of `target`, resampled when `fit` is set and the sizes differ.
+int ReadSplitSamples(const std::string& path, bool text, bool fit, bool seriesLoad, int target,
+                     const DataFileHeader& h, const DataFileHeaderInfo& info, std::vector<PendingImage>& images) {
+  images.clear();
+  FileStream f(path, text ? "rt" : "rb");
+  if (!f.IsOpen()) return -1;
+  const SampleFormat format = text ? SampleFormat::Text : SampleFormat::Word;
+  if (seriesLoad) {
+    const int lastBuffer = static_cast<int>(h.settings.buffer_arg_1);
+    for (int b = 0; b <= lastBuffer && b < MaxBuffers; ++b) {
+      const BufferRecord& r = h.records[b];
+      if (ReadImage(f, format, r.samples_y, r.samples_x, b, r, false, "", images) != 0) return -1;
+    }
+    return 0;
+  }
+  return ReadImage(f, format, info.rows, info.columns, target, h.records[target], fit,
+                   "Error: no global handle for aux image data", images);
+}
+
+// Puts the header's values into the load's records and the settings. The memory of each record
+// stays as it is; the pump is kept out while live records change.
+void CommitHeader(const DataFileHeader& h, ScanSettings& settings) {
   {
-    std::lock_guard<std::mutex> gate(g_sampleMemoryGate);
+    const auto gate = LiveRecordsGate();
     for (int b = 0; b < MaxBuffers; ++b) {
-      LoadTable()[b]->samples_y = rows;
-      LoadTable()[b]->samples_x = columns;
-      StoreValidCount(*LoadTable()[b], 0);
+      BufferRecord& r = *LoadTable()[b];
+      uint16_t* const samples = r.samples;
+      void* const handle = r.samples_handle;
+      const int32_t valid = LoadValidCount(r);
+      r = h.records[b];
+      r.samples = samples;
+      r.samples_handle = handle;
+      StoreValidCount(r, valid);
     }
   }
-  ReconfigureBuffers();
-  g_deferredAction.redrawAll = 1;
+  const ScanSettings& s = h.settings;
+  settings.buffer_mode = s.buffer_mode;
+  settings.buffer_arg_1 = s.buffer_arg_1;
+  settings.uniform_groups = s.uniform_groups;
+  settings.up_dwn_toggle = s.up_dwn_toggle;
+  settings.tip_restore = s.tip_restore;
+  settings.tip_lift = s.tip_lift;
+  settings.auto_adjust = s.auto_adjust;
+  settings.ScanPreset = s.ScanPreset;
+  if (!LiveLoad()) return;
+  g_gridSpectroscopy = h.grid;
+  std::copy(std::begin(h.atomTrack), std::end(h.atomTrack), g_atomTrackHeader);
+  if (h.sweepPoints > 0) {
+    if (SpectroscopyPageActions* iv = g_spectroscopyPageActions[0]) {
+      const int32_t n = h.sweepPoints;
+      iv->SetPointsPerSweep(n, !(n == 200 || n == 400 || n == 1000 || n == 2000));
+    }
+  }
 }
 
-void TakeSeriesSizes(const DataFileHeaderInfo& info) {
-  std::lock_guard<std::mutex> gate(g_sampleMemoryGate);
-  LoadTable()[0]->samples_y = info.rows;
-  LoadTable()[0]->samples_x = info.columns;
-  for (int b = 1; b < MaxBuffers; ++b) {
-    LoadTable()[b]->controller_enabled = 0;
-    LoadTable()[b]->samples_y = LoadTable()[b]->samples_x = info.seriesSize > 0 ? info.seriesSize : info.columns;
+// Copies the images into their buffers. A live load of every image first gives a block that is
+// smaller than its buffer's size its memory back. False, after the message, when a target has no
+// memory for its image.
+bool StoreImages(const std::vector<PendingImage>& images, size_t count, bool reallocating, bool attached,
+                 int first) {
+  for (size_t k = 0; k < count; ++k) {
+    const PendingImage& image = images[k];
+    const int b = image.buffer;
+    BufferRecord& r = *LoadTable()[b];
+    const int64_t n = static_cast<int64_t>(image.samples.size());
+    if (reallocating && LoadCapacity(b) < n) ReconfigureBuffer(b);
+    if (const char* message = MissingMemory(r, b, n)) {
+      ShowWarning(nullptr, message);
+      return false;
+    }
+    {
+      const auto gate = LiveRecordsGate();
+      std::copy(image.samples.begin(), image.samples.end(), r.samples);
+      StoreValidCount(r, static_cast<int32_t>(n));
+      r.partial_data = 0;
+    }
+    r.process_state = 0;
+    if (attached) {
+      r.drawn_count = LoadTable()[first]->drawn_count;
+      if (k > 0) r.Group_id = LoadTable()[first]->Group_id;
+    }
   }
+  return true;
 }
 
 }  // namespace
@@ -684,41 +820,6 @@ int ReadImageSamples(const std::string& path, int64_t skipBytes, SampleFormat fo
   if (!f.IsOpen()) return -1;
   if (skipBytes > 0 && !f.Seek(skipBytes, SEEK_SET)) return -1;
   return ReadSamples(f, format, static_cast<int64_t>(rows) * columns, destination);
-}
-
-int LoadAuxImageData(int single, const std::string& path, bool text, bool fit, BufferRecord& record,
-                     int32_t columns, int32_t rows, const ScanSettings& settings) {
-  FileStream f(path, text ? "rt" : "rb");
-  if (!f.IsOpen()) return -1;
-  const SampleFormat format = text ? SampleFormat::Text : SampleFormat::Word;
-  if (settings.buffer_mode != 0 && single == -1) {
-    // A series: buffers 0 to buffer_arg_1 one after another.
-    const int last = static_cast<int>(settings.buffer_arg_1);
-    for (int b = 0; b <= last && b < MaxBuffers; ++b) {
-      BufferRecord& r = *LoadTable()[b];
-      const int64_t count = static_cast<int64_t>(r.samples_x) * r.samples_y;
-      if (!r.samples || LoadCapacity(b) < count) return -1;
-      if (ReadSamples(f, format, count, r.samples) != 0) return -1;
-      StoreValidCount(r, static_cast<int32_t>(count));
-      r.partial_data = 0;
-    }
-    return 0;
-  }
-  if (!record.samples) return -1;
-  const int index = record.buffer_index;
-  const bool sameSize = record.samples_x == columns && record.samples_y == rows;
-  int result = -1;
-  if (sameSize && RecordCapacity(record, index) >= static_cast<int64_t>(rows) * columns) {
-    result = ReadSamples(f, format, static_cast<int64_t>(rows) * columns, record.samples);
-  } else if (fit && RecordCapacity(record, index) >= static_cast<int64_t>(record.samples_x) * record.samples_y) {
-    result = ReadResampled(f, format, rows, columns, record, "Error: no global handle for aux image data");
-  }
-  if (result == 0) {
-    StoreValidCount(record, record.samples_x * record.samples_y);
-    record.partial_data = 0;
-    record.process_state = 0;
-  }
-  return result;
 }
 
 int LoadCommentsFile(const std::string& path) {
@@ -754,50 +855,164 @@ int LoadDataFile(const std::string& base, int first, int& last, bool loadAllImag
     ~TableScope() { s_loadTable = previous; }
   } scope;
   s_loadTable = table;
+
+  // Everything the file gives is read into copies first; the live values change only once the
+  // whole file has been read and the load goes ahead.
+  auto header = std::make_unique<DataFileHeader>();
   DataFileHeaderInfo info;
   // The writer's own upper-case extensions first; the file layer finds other letter cases too.
   std::string path = base + ".STP";
   bool textSamples = false;
-  if (ReadDataFileHeader(path, first, single, LiveLoad(), settings, info) != 0) {
+  if (ReadDataFileHeader(path, first, single, LiveLoad(), settings, *header, info) != 0) {
     path = base + ".DAT";
     textSamples = true;
-    if (ReadDataFileHeader(path, first, single, LiveLoad(), settings, info) != 0) return 0;
+    if (ReadDataFileHeader(path, first, single, LiveLoad(), settings, *header, info) != 0) return 0;
   }
-  const bool grid = info.gridBuffer >= 0;
-  if (grid && g_gridSpectroscopy.mode == 11) fitToBuffers = false;
+  BufferRecord* const planned = header->records;
+  const SpsGridInfo& grid = header->grid;
+  const bool gridFile = info.gridBuffer >= 0;
+  if (gridFile && grid.mode == 11) fitToBuffers = false;
   if (info.blocks > g_bufferCount) fitToBuffers = false;
-  const bool series = settings.buffer_mode == 1;
+  const bool series = header->settings.buffer_mode == 1;
 
+  bool reconfigure = false;
+  bool redrawAll = false;
   if (single == -1) {
     if (series) {
-      TakeSeriesSizes(info);
-      // The sample memory must match the series sizes before anything is read into it.
-      if (info.attached) ReconfigureBuffers();
-    } else if (info.rows != LoadTable()[first]->samples_y && !fitToBuffers) {
+      TakeSeriesSizes(*header, info);
+      // The sample memory must match the series sizes before anything is stored in it.
+      reconfigure = info.attached;
+    } else if (info.rows != planned[first].samples_y && !fitToBuffers) {
       if (AnyBufferHasData()) {
         const char* question =
-            (grid && g_gridSpectroscopy.mode == 11)
+            (gridFile && grid.mode == 11)
                 ? "Scan resolution of image on disk is different from buffer!\nSPS images can not be resized.\nImages in other buffers will be erased.\nDo you want to proceed?"
             : info.blocks > g_bufferCount
                 ? "Not all images on disk fit into configured buffer space!\nDo you want to reconfigure buffers ?\nImages in other buffers will be erased."
                 : "Scan resolution of image on disk is different from buffer!\nDo you want to reconfigure buffers ?\nImages in other buffers will be erased.";
         if (AskYesNo(nullptr, question) != kIdYes) return 1;
       }
-      TakeFileSize(settings, info.rows, info.columns);
+      TakeFileSize(*header, info.rows, info.columns);
+      reconfigure = redrawAll = true;
     }
   } else {
     if (series) return 0;
-    std::lock_guard<std::mutex> gate(g_sampleMemoryGate);
     for (int b = 0; b <= single; ++b) {
-      BufferRecord& r = *LoadTable()[b];
-      r.op_mode = LoadTable()[0]->op_mode;
-      r.sub_mode = LoadTable()[0]->sub_mode;
+      BufferRecord& r = planned[b];
+      r.op_mode = planned[0].op_mode;
+      r.sub_mode = planned[0].sub_mode;
       r.samples_y = info.rows;
       r.samples_x = info.columns;
       ComputeFitSums(r);
     }
   }
+  // Open Data may have changed a buffer's size without its memory (every buffer its own group).
+  const bool reallocating = LiveLoad() && single == -1;
+  auto ready = [&](int b) { return reconfigure || TargetReady(planned[b], b, reallocating); };
 
+  std::vector<PendingImage> images;
+  std::string comments;
+  bool haveComments = false;
+  std::unique_ptr<SpectroscopyPoint[]> gridPoints;
+  int64_t gridRecords = 0;
+  if (!info.attached) {
+    // Split set: samples ".STD" (binary) or ".DAT" (text), comments ".TXT".
+    const bool seriesLoad = series && single == -1;
+    if (seriesLoad) {
+      for (int k = 1; k <= static_cast<int>(header->settings.buffer_arg_1) && k < MaxBuffers; ++k) {
+        BufferRecord& r = planned[k];
+        CopyScanParameters(planned[0], r, true);
+        r.Group_id = 0;
+        const float bias = std::fabs(r.tip_bias) < 0.001f ? 0.0f : r.tip_bias;
+        const std::string name = FormatC("CITS %2.3f V", static_cast<double>(bias));
+        CopyText(r.buffername, name.c_str());
+      }
+      reconfigure = true;
+    }
+    const int target = single >= 0 ? single : first;
+    if (!seriesLoad && !ready(target)) return 0;
+    if (ReadSplitSamples(base + ".STD", false, fitToBuffers, seriesLoad, target, *header, info, images) != 0 &&
+        ReadSplitSamples(base + ".DAT", true, fitToBuffers, seriesLoad, target, *header, info, images) != 0)
+      return 0;
+  } else {
+    // One-file form. The grid array is sized by the grid, never by what the file declares.
+    if (gridFile && LiveLoad()) gridPoints = SetUpGridArray(grid, planned[info.gridBuffer], gridRecords);
+    // The part after the header is measured in bytes on disk, so it is read in binary mode.
+    FileStream f(path, "rb");
+    if (!f.IsOpen() || !f.Seek(info.textLength, SEEK_SET)) return 0;
+    char line[kLineBufferSize];
+    int32_t n = 0;
+    ReadLine(f, line, n);
+    int64_t position = info.textLength + n;
+    if (std::strstr(line, "Comments")) {
+      int32_t length = 0;
+      ReadIntValue(line, length);
+      if (length < 0 || length > 1000) return 0;
+      int c = 0;
+      for (int32_t i = 0; i < length && (c = f.GetChar()) != EOF; ++i) {
+        ++position;
+        if (c == '\r') {
+          const int d = f.GetChar();
+          if (d == '\r') ++position;  // the text-mode writer doubled it
+          else if (d != EOF) f.Seek(-1, SEEK_CUR);
+        }
+        comments += static_cast<char>(c);
+      }
+      haveComments = true;
+      ReadLine(f, line, n);
+      position += n;
+    }
+    if (!std::strstr(line, "Data_section")) {
+      ReadLine(f, line, n);
+      position += n;
+      if (!std::strstr(line, "Data_section")) ShowWarning(nullptr, "data tag not found - data corrupted");
+    }
+    const int blocks = info.blocks < 1 ? 1 : info.blocks;
+    int count = blocks;
+    if (!reconfigure && count > g_bufferCount) count = g_bufferCount;
+    if (!loadAllImages) count = 1;
+    if (first + count > MaxBuffers) count = MaxBuffers - first;
+    if (reconfigure) count = std::max(1, std::min(count, ImagesWithMemory(*header, first)));
+
+    // Binary samples follow the text part directly.
+    FileStream data(path, textSamples ? "rt" : "rb");
+    if (!data.IsOpen() || !data.Seek(position, SEEK_SET)) return 0;
+    const SampleFormat format = textSamples ? SampleFormat::Text : SampleFormat::Word;
+    const int64_t imageSamples = static_cast<int64_t>(info.rows) * info.columns;
+    int from = 0;
+    int to = count - 1;
+    if (single >= 0) {
+      // Skip the images before image `single` of the file.
+      std::vector<uint16_t> skip(static_cast<size_t>(imageSamples));
+      for (int k = 0; k < single; ++k) {
+        if (ReadSamples(data, format, imageSamples, skip.data()) != 0) return 0;
+      }
+      from = to = 0;
+    }
+    for (int k = from; k <= to; ++k) {
+      const int b = single >= 0 ? single : first + k;
+      const BufferRecord& r = planned[b];
+      if (!ready(b)) return 0;
+      const int32_t rows = series ? r.samples_y : info.rows;
+      const int32_t columns = series ? r.samples_x : info.columns;
+      if (ReadImage(data, format, rows, columns, b, r, true,
+                    "Error: no global handle for temp image data during load", images) != 0)
+        return 0;
+    }
+    if (gridPoints && !textSamples) {
+      // The spectroscopy records follow the samples of every image of the file.
+      const int read = single >= 0 ? single + 1 : count;
+      if (!series && blocks > read) data.Seek((blocks - read) * imageSamples * 2, SEEK_CUR);
+      ReadGridRecords(data, grid, gridPoints.get(), gridRecords);
+    }
+  }
+
+  // The load goes ahead: nothing the file holds can fail it from here on.
+  CommitHeader(*header, settings);
+  if (reconfigure) {
+    ReconfigureBuffers();
+    if (redrawAll) g_deferredAction.redrawAll = 1;
+  }
   if (single == -1) {
     if (TransferSpectroscopyFiles(path.c_str(), 3) == 0 && !g_viewOnly) {
       if (SpectroscopyPageActions* iv = g_spectroscopyPageActions[0]) iv->UpdateCalibration();
@@ -805,106 +1020,26 @@ int LoadDataFile(const std::string& base, int first, int& last, bool loadAllImag
   }
 
   if (!info.attached) {
-    // Split set: samples ".STD" (binary) or ".DAT" (text), comments ".TXT".
-    if (series && single == -1) {
-      for (int k = 1; k <= static_cast<int>(settings.buffer_arg_1) && k < MaxBuffers; ++k) {
-        BufferRecord& r = *LoadTable()[k];
-        CopyScanParameters(*LoadTable()[0], r, true);
-        r.Group_id = 0;
-        const float bias = std::fabs(r.tip_bias) < 0.001f ? 0.0f : r.tip_bias;
-        const std::string name = FormatC("CITS %2.3f V", static_cast<double>(bias));
-        CopyText(r.buffername, name.c_str());
-      }
-      ReconfigureBuffers();
-    }
-    BufferRecord& target = *LoadTable()[single >= 0 ? single : first];
-    if (LoadAuxImageData(single, base + ".STD", false, fitToBuffers, target, info.columns, info.rows, settings) != 0 &&
-        LoadAuxImageData(single, base + ".DAT", true, fitToBuffers, target, info.columns, info.rows, settings) != 0)
-      return 0;
+    if (!StoreImages(images, images.size(), reallocating, false, first)) return 0;
     if (LiveLoad()) LoadCommentsFile(base + ".TXT");
     last = first;
     return 1;
   }
 
-  // One-file form.
-  const bool gridOk = grid && SetupGridArray(info.gridBuffer);
-  // The part after the header is measured in bytes on disk, so it is read in binary mode.
-  FileStream f(path, "rb");
-  if (!f.IsOpen() || !f.Seek(info.textLength, SEEK_SET)) return 0;
-  char line[kLineBufferSize];
-  int32_t n = 0;
-  ReadLine(f, line, n);
-  int64_t position = info.textLength + n;
-  if (std::strstr(line, "Comments")) {
-    int32_t length = 0;
-    ReadIntValue(line, length);
-    if (length < 0 || length > 1000) return 0;
-    std::string text;
-    int c = 0;
-    for (int32_t i = 0; i < length && (c = f.GetChar()) != EOF; ++i) {
-      ++position;
-      if (c == '\r') {
-        const int d = f.GetChar();
-        if (d == '\r') ++position;  // the text-mode writer doubled it
-        else if (d != EOF) f.Seek(-1, SEEK_CUR);
-      }
-      text += static_cast<char>(c);
-    }
-    if (single == -1) SetCommentsText(text);
-    ReadLine(f, line, n);
-    position += n;
+  if (haveComments && single == -1) SetCommentsText(comments);
+  // After a reconfiguration only the buffers in use have memory.
+  size_t count = images.size();
+  if (reconfigure && count > static_cast<size_t>(std::max(g_bufferCount, 1)))
+    count = static_cast<size_t>(std::max(g_bufferCount, 1));
+  if (LiveLoad() && gridFile) {
+    delete[] g_spsDataArray.points;
+    g_spsDataArray.points = gridPoints.release();
+    g_spsDataArray.recordCount = g_spsDataArray.points ? static_cast<int32_t>(gridRecords) : 0;
+    g_spsDataArray.bufferIndex = info.gridBuffer;
+    g_spsDataArray.placementMode = grid.mode;
+    g_spsDataArray.gridSize = grid.step;
   }
-  if (!std::strstr(line, "Data_section")) {
-    ReadLine(f, line, n);
-    position += n;
-    if (!std::strstr(line, "Data_section")) ShowWarning(nullptr, "data tag not found - data corrupted");
-  }
-  int images = info.blocks < 1 ? 1 : info.blocks;
-  if (images > g_bufferCount) images = g_bufferCount;
-  if (!loadAllImages) images = 1;
-  if (first + images > MaxBuffers) images = MaxBuffers - first;
-
-  // Binary samples follow the text part directly.
-  FileStream data(path, textSamples ? "rt" : "rb");
-  if (!data.IsOpen() || !data.Seek(position, SEEK_SET)) return 0;
-  const SampleFormat format = textSamples ? SampleFormat::Text : SampleFormat::Word;
-  const int32_t fileRows = series ? 0 : info.rows;
-  const int32_t fileColumns = series ? 0 : info.columns;
-  int from = 0;
-  int to = images - 1;
-  if (single >= 0) {
-    // Skip the images before image `single` of the file.
-    for (int k = 0; k < single; ++k) {
-      const int64_t count = static_cast<int64_t>(info.rows) * info.columns;
-      std::vector<uint16_t> skip(static_cast<size_t>(count));
-      if (ReadSamples(data, format, count, skip.data()) != 0) return 0;
-    }
-    from = to = 0;
-  }
-  for (int k = from; k <= to; ++k) {
-    const int b = (single >= 0 ? single : first + k);
-    BufferRecord& r = *LoadTable()[b];
-    if (!r.samples) {
-      ShowWarning(nullptr, r.samples_handle ? "No data pointer found - file load terminated"
-                                            : "No data handle found - file load terminated");
-      return 0;
-    }
-    const int32_t rows = series ? r.samples_y : fileRows;
-    const int32_t columns = series ? r.samples_x : fileColumns;
-    const int64_t count = static_cast<int64_t>(r.samples_x) * r.samples_y;
-    if (LoadCapacity(b) < count) return 0;
-    if (series || (rows == r.samples_y && columns == r.samples_x)) {
-      if (ReadSamples(data, format, count, r.samples) != 0) return 0;
-    } else if (ReadResampled(data, format, rows, columns, r,
-                             "Error: no global handle for temp image data during load") != 0) {
-      return 0;
-    }
-    StoreValidCount(r, r.samples_y * r.samples_x);
-    r.drawn_count = LoadTable()[first]->drawn_count;
-    r.process_state = 0;
-    r.partial_data = 0;
-    if (k > 0) r.Group_id = LoadTable()[first]->Group_id;
-  }
+  if (!StoreImages(images, count, reallocating, true, first)) return 0;
 
   if (LiveLoad() && !series && LoadTable()[first]->samples_x != info.columns && info.columns > 0) {
     const double ratio = static_cast<double>(LoadTable()[first]->samples_x) / info.columns;
@@ -915,9 +1050,8 @@ int LoadDataFile(const std::string& base, int first, int& last, bool loadAllImag
     }
     if (SpectroscopyPageActions* iv = g_spectroscopyPageActions[0]) iv->ScalePoints(ratio);
   }
-  if (gridOk && !textSamples) ReadGridRecords(data);
 
-  last = first + images - 1;
+  last = first + static_cast<int>(count) - 1;
   // Another table reports the file's last image, for stepping through them.
   if (!LiveLoad() && single >= 0) last = std::min(first + std::max(info.blocks, 1), MaxBuffers) - 1;
   return 1;

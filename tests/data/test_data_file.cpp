@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -359,7 +360,8 @@ TEST_F(DataFileTest, OlderDialectsLoad) {
 
   WriteBytes(dir_ / "oldest.stp", HandMade("DI90VEVO", "drawmode      5\r\n"));
   DataFileHeaderInfo info;
-  ASSERT_EQ(ReadDataFileHeader((dir_ / "oldest.stp").string(), 0, -1, false, g_scanSettings, info), 0);
+  auto header = std::make_unique<DataFileHeader>();
+  ASSERT_EQ(ReadDataFileHeader((dir_ / "oldest.stp").string(), 0, -1, false, g_scanSettings, *header, info), 0);
   EXPECT_TRUE(info.oldestLayout);
   ASSERT_EQ(Load("oldest"), 1);
   EXPECT_EQ(Buffer(0).hist_equal, 0);
