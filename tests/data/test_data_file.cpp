@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -17,6 +18,7 @@
 #include "control/sps_grid_data.h"
 #include "data/comments_text.h"
 #include "data/data_file.h"
+#include "data/deferred_action.h"
 #include "data/header_values.h"
 #include "data/settings_names.h"
 
@@ -350,8 +352,6 @@ TEST_F(DataFileTest, OlderDialectsLoad) {
   ASSERT_EQ(Load("old2002"), 1);
   const BufferRecord& r = Buffer(0);
   EXPECT_STREQ(r.Date, "03.11.1998");
-  // The low 32 bits, 0x2B3C4D5E, are 725372254 s after 1970.
-  EXPECT_NEAR(r.image_id_ole, 25569.0 + 725372254.0 / 86400.0, 1e-6);
   EXPECT_EQ(r.drawmode, 0);
   EXPECT_EQ(r.hist_equal, 1);
   EXPECT_FLOAT_EQ(r.length_x, 100.0f);
@@ -372,6 +372,231 @@ TEST_F(DataFileTest, OlderDialectsLoad) {
   WriteBytes(dir_ / "v53.stp", HandMade("RA2002S 5.3", "BiasAppliedTo 1\r\n"));
   ASSERT_EQ(Load("v53"), 1);
   EXPECT_EQ(Buffer(0).BiasAppliedTo, 1);
+}
+
+// Sets the process's time zone for one test.
+class ScopedTimeZone {
+ public:
+  explicit ScopedTimeZone(const char* zone) {
+    if (const char* old = std::getenv("TZ")) old_ = old;
+    hadOld_ = std::getenv("TZ") != nullptr;
+    ::setenv("TZ", zone, 1);
+    ::tzset();
+  }
+  ~ScopedTimeZone() {
+    if (hadOld_) ::setenv("TZ", old_.c_str(), 1);
+    else ::unsetenv("TZ");
+    ::tzset();
+  }
+
+ private:
+  std::string old_;
+  bool hadOld_ = false;
+};
+
+TEST_F(DataFileTest, LoadTimesAreLocalTime) {
+  // Five and a half hours east of Greenwich, all year: 19800 s ahead of UTC.
+  const ScopedTimeZone zone("IST-5:30");
+  MakeFixture(2, 2);
+  // The low 32 bits of the old hexadecimal id, 0x2B3C4D5E, are 725372254 s after 1970 (UTC).
+  WriteBytes(dir_ / "oldid.stp", HandMade("RA2002", "image_id      1A2B3C4D5E\r\n"));
+  ASSERT_EQ(Load("oldid"), 1);
+  EXPECT_NEAR(Buffer(0).image_id_ole, 25569.0 + (725372254.0 + 19800.0) / 86400.0, 1e-7);
+
+  // A block without a stored id takes the moment of the load.
+  WriteBytes(dir_ / "noid.stp", HandMade("RA2002S 5.3", ""));
+  const double before = static_cast<double>(std::time(nullptr));
+  ASSERT_EQ(Load("noid"), 1);
+  const double after = static_cast<double>(std::time(nullptr));
+  EXPECT_GE(Buffer(0).image_id_ole, 25569.0 + (before + 19800.0) / 86400.0 - 1e-7);
+  EXPECT_LE(Buffer(0).image_id_ole, 25569.0 + (after + 19800.0) / 86400.0 + 1e-7);
+}
+
+// Spectroscopy records as the writer appends them; record i has x = i and is valid.
+std::string SpectrumRecords(int count) {
+  std::string bytes;
+  for (int i = 0; i < count; ++i) {
+    char record[20] = {};
+    const float x = static_cast<float>(i);
+    const float y = -1.0f;
+    const float commanded = 0.5f;
+    const uint32_t valid = 1;
+    std::memcpy(record, &x, 4);
+    std::memcpy(record + 4, &y, 4);
+    std::memcpy(record + 8, &commanded, 4);
+    std::memcpy(record + 16, &valid, 4);
+    bytes.append(record, 20);
+  }
+  return bytes;
+}
+
+TEST_F(DataFileTest, GridArrayIsSizedByTheGridNotByTheDeclaredSpectra) {
+  // 2 x 2 images with two points per sweep: grid step 1 gives 2 x 2 positions (8 records), grid
+  // step 2 one position (2 records), whatever the file declares.
+  MakeFixture(2, 2);
+  const std::string samples("\x01\x00\x02\x00\x03\x00\x04\x01", 8);
+  const char* const outOfBounds = "Error loading SPS data: out of bounds (too many spectra in file).";
+  struct Case {
+    const char* what;
+    const char* bulkdata;
+    int recordsInFile;
+    int32_t capacity;     // records
+    int loadedRecords;    // records holding the file's values
+    std::vector<std::string> boxes;
+  } cases[] = {
+      {"fewer spectra than positions", "2 100 0 2 3 11 1 0", 6, 8, 6, {}},
+      {"as many spectra as positions", "2 100 0 2 4 11 1 0", 8, 8, 8, {}},
+      {"more spectra than positions", "2 100 0 2 6 11 1 0", 12, 8, 8, {outOfBounds}},
+      {"a count no grid could hold", "2 100 0 2 2000000000 11 1 0", 8, 8, 8, {outOfBounds}},
+      {"a coarser grid", "2 100 0 2 2 11 2 0", 4, 2, 2, {outOfBounds}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    boxes_.Clear();
+    WriteBytes(dir_ / "grid.stp", HandMade("RA2002S 5.3", std::string("bulkdata      ") + c.bulkdata + "\r\n",
+                                           samples + SpectrumRecords(c.recordsInFile)));
+    ASSERT_EQ(Load("grid"), 1);
+    EXPECT_EQ(BoxTexts(), c.boxes);
+    ASSERT_NE(g_spsDataArray.points, nullptr);
+    EXPECT_EQ(g_spsDataArray.recordCount, c.capacity);
+    EXPECT_EQ(g_spsDataArray.bufferIndex, 0);
+    for (int i = 0; i < c.capacity; ++i) {
+      const bool loaded = i < c.loadedRecords;
+      EXPECT_FLOAT_EQ(g_spsDataArray.points[i].x, loaded ? static_cast<float>(i) : 0.0f) << i;
+      EXPECT_EQ(g_spsDataArray.points[i].valid, loaded ? 1u : 0u) << i;
+    }
+  }
+}
+
+// The live values a load may change, taken whole.
+struct LiveValues {
+  std::vector<BufferRecord> records;
+  std::vector<std::vector<uint16_t>> samples;
+  ScanSettings settings;
+  SpsGridInfo grid;
+  std::vector<float> atomTrack;
+  std::string comments;
+  SpectroscopyPoint* gridPoints;
+  int32_t gridRecords;
+  int32_t redrawAll;
+
+  static LiveValues Take() {
+    LiveValues v{};
+    v.records.resize(MaxBuffers);
+    for (int b = 0; b < MaxBuffers; ++b) {
+      std::memcpy(&v.records[b], g_bufferTable[b], sizeof(BufferRecord));
+      const BufferRecord& r = *g_bufferTable[b];
+      v.samples.emplace_back(r.samples, r.samples ? r.samples + r.samples_x * r.samples_y : r.samples);
+    }
+    std::memcpy(&v.settings, &g_scanSettings, sizeof v.settings);
+    std::memcpy(&v.grid, &g_gridSpectroscopy, sizeof v.grid);
+    v.atomTrack.assign(std::begin(g_atomTrackHeader), std::end(g_atomTrackHeader));
+    v.comments = CommentsText();
+    v.gridPoints = g_spsDataArray.points;
+    v.gridRecords = g_spsDataArray.recordCount;
+    v.redrawAll = g_deferredAction.redrawAll;
+    return v;
+  }
+};
+
+// The first byte at which two blocks differ, -1 when they agree.
+long FirstDifference(const void* a, const void* b, size_t size) {
+  const auto* x = static_cast<const unsigned char*>(a);
+  const auto* y = static_cast<const unsigned char*>(b);
+  for (size_t i = 0; i < size; ++i)
+    if (x[i] != y[i]) return static_cast<long>(i);
+  return -1;
+}
+
+void ExpectUnchanged(const LiveValues& before) {
+  const LiveValues now = LiveValues::Take();
+  for (int b = 0; b < MaxBuffers; ++b) {
+    EXPECT_EQ(FirstDifference(&before.records[b], &now.records[b], sizeof(BufferRecord)), -1)
+        << "record " << b << " changed from this byte on";
+    EXPECT_EQ(before.samples[b], now.samples[b]) << "samples of buffer " << b;
+  }
+  EXPECT_EQ(FirstDifference(&before.settings, &now.settings, sizeof(ScanSettings)), -1) << "scan settings";
+  EXPECT_EQ(FirstDifference(&before.grid, &now.grid, sizeof(SpsGridInfo)), -1) << "grid values";
+  EXPECT_EQ(before.atomTrack, now.atomTrack);
+  EXPECT_EQ(before.comments, now.comments);
+  EXPECT_EQ(before.gridPoints, now.gridPoints);
+  EXPECT_EQ(before.gridRecords, now.gridRecords);
+  EXPECT_EQ(before.redrawAll, now.redrawAll);
+}
+
+TEST_F(DataFileTest, DeclinedOrFailedLoadLeavesEveryLiveValue) {
+  // A file that sets names, calibration, ranges, starts, scan settings, grid, atom tracking, filter
+  // history and comments.
+  const std::string lines =
+      "buffername    other name\r\nx_v_to_angs_0 99.000000\r\nlength_x      1000.0\r\nstart_x       12.5\r\n"
+      "ScanPreset    7\r\ntip_restore   TRUE\r\nup_dwn_toggle TRUE\r\nbulkdata      2 100 0 2 1 11 1 0\r\n"
+      "atomtrackhdr  1.5 2.5 3.5 0\r\nFilterHistory   1  8  3  4  0  0  0  0  0  0\r\n"
+      "image_id_ole  40000.5\r\ntip_bias      2.5\r\n";
+  const std::string samples("\x01\x00\x02\x00\x03\x00\x04\x01", 8);
+  const std::string complete = HandMade("RA2002S 5.3", lines, samples + SpectrumRecords(2));
+  auto withComments = [&](const char* count) {
+    std::string bytes = complete;
+    return bytes.replace(bytes.find("Data_section"), 0, std::string("Comments      ") + count + "\r\nhello");
+  };
+  auto without = [&](const std::string& text) {
+    std::string bytes = complete;
+    return bytes.erase(bytes.find(text), text.size());
+  };
+  // The file carries a grid, so the question is the one for grid images.
+  const std::string question =
+      "Scan resolution of image on disk is different from buffer!\nSPS images can not be resized.\n"
+      "Images in other buffers will be erased.\nDo you want to proceed?";
+  struct Case {
+    const char* what;
+    int rows;  // of the live buffers; the file's images have 2 x 2 samples
+    std::string bytes;
+    int result;
+    std::vector<std::string> boxes;
+  } cases[] = {
+      {"reconfiguration declined", 3, withComments("5"), 1, {question}},
+      {"short sample data", 2, without(samples.substr(3) + SpectrumRecords(2)), 0, {}},
+      {"comment count above 1000", 2, withComments("1001"), 0, {}},
+      {"split set without its sample file", 2, without("Data_type     attached\r\n"), 0, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    InitBufferRecords();
+    MakeFixture(c.rows, 2);
+    MakeGrid();
+    g_atomTrackHeader[0] = -4.0f;
+    g_scanSettings.ScanPreset = 3;
+    boxes_.Clear();
+    if (c.rows != 2) boxes_.QueueAnswer(kIdNo);  // only a resolution change asks
+    WriteBytes(dir_ / "case.stp", c.bytes);
+    const LiveValues before = LiveValues::Take();
+    EXPECT_EQ(Load("case"), c.result);
+    EXPECT_EQ(BoxTexts(), c.boxes);
+    ExpectUnchanged(before);
+    delete[] g_spsDataArray.points;
+    g_spsDataArray.points = nullptr;
+  }
+
+  // The same file, accepted, sets each of these values: the cases above compared something.
+  InitBufferRecords();
+  MakeFixture(3, 2);
+  boxes_.QueueAnswer(kIdYes);
+  WriteBytes(dir_ / "case.stp", withComments("5"));
+  ASSERT_EQ(Load("case"), 1);
+  EXPECT_STREQ(Buffer(0).buffername, "other name");
+  EXPECT_FLOAT_EQ(Buffer(0).calibration.values[0], 99.0f);
+  EXPECT_FLOAT_EQ(Buffer(0).length_x, 100.0f);
+  EXPECT_FLOAT_EQ(Buffer(0).start_x, 12.5f);
+  EXPECT_FLOAT_EQ(Buffer(0).tip_bias, 2.5f);
+  EXPECT_EQ(Buffer(0).filter_history[0], 3);
+  EXPECT_EQ(Buffer(0).samples_y, 2);
+  EXPECT_EQ(Buffer(0).samples[3], 0x0104);
+  EXPECT_EQ(g_scanSettings.ScanPreset, 7);
+  EXPECT_EQ(g_scanSettings.tip_restore, 1);
+  EXPECT_FLOAT_EQ(g_atomTrackHeader[0], 1.5f);
+  EXPECT_EQ(g_gridSpectroscopy.points, 2);
+  EXPECT_EQ(CommentsText(), "hello");
+  EXPECT_EQ(g_deferredAction.redrawAll, 1);
+  g_deferredAction.redrawAll = 0;
 }
 
 TEST_F(DataFileTest, FailuresGiveTheirMessageAndResult) {

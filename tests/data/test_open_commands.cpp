@@ -199,6 +199,40 @@ TEST_F(OpenCommandTest, SplitSetMembersLoadIntoConsecutiveBuffersAsOneGroup)
     }
 }
 
+TEST_F(OpenCommandTest, SplitSetMembersLoadResampledWhenFittingIsOn)
+{
+    // Members of 2 x 2 samples; buffer 0 is 2 x 4, so making every buffer its own group makes
+    // buffers 1 to 29 4 x 4 while their blocks still hold 2 x 4 samples.
+    SizeBuffers(2, 2);
+    for (const char* member : {"m'1", "m'2"})
+        WriteDataFile(member, static_cast<uint16_t>(member[2] * 100));
+    SizeBuffers(2, 4);
+    g_fitDiskData = true;
+    g_currentBuffer = 0;
+    SelectInDialog({"m'1.STP"});
+    EXPECT_EQ(OpenDataFileCommand(kOpenDataCommand, nullptr, nullptr), 0);
+    EXPECT_TRUE(BoxTexts().empty()) << BoxTexts().front();
+    // A constant image stays constant when it is enlarged.
+    struct Case {
+        int buffer;
+        int rows;
+        int columns;
+        uint16_t value;
+    } cases[] = {{0, 2, 4, 4900}, {1, 4, 4, 5000}};
+    for (const Case& c : cases) {
+        const BufferRecord& r = Buffer(c.buffer);
+        EXPECT_STREQ(r.buffername, "m") << c.buffer;
+        ASSERT_EQ(r.samples_y, c.rows) << c.buffer;
+        ASSERT_EQ(r.samples_x, c.columns) << c.buffer;
+        EXPECT_EQ(LoadValidCount(r), c.rows * c.columns) << c.buffer;
+        EXPECT_EQ(std::vector<uint16_t>(r.samples, r.samples + c.rows * c.columns),
+                  std::vector<uint16_t>(c.rows * c.columns, c.value))
+            << c.buffer;
+        EXPECT_EQ(r.Group_id, 0) << c.buffer;
+    }
+    EXPECT_STREQ(Buffer(2).buffername, "") << "the set ends at its last member";
+}
+
 TEST_F(OpenCommandTest, MissingFilesAreReported)
 {
     EXPECT_EQ(OpenDataFileCommand(kOpenDataCommand, nullptr, Path("absent.STP").c_str()), -1);
