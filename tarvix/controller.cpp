@@ -90,8 +90,17 @@ void CController::BeginOpen() {
 int32_t CController::Connect(TController newKind, std::unique_ptr<CTransport> newTransport) {
   transport = std::move(newTransport);
   kind = newKind;
+  // The PC-link boots talk to the card directly and come before the worker thread; only a
+  // missing firmware file leaves the card running, so only then does the thread start.
+  if (kind == ctPCLinkSoftBoot || kind == ctPCLinkFlashBoot) {
+    const int32_t boot = transport->Boot(firmwarePath, progress);
+    if (boot != ceOK && boot != ceFirmwareMissing) return boot;
+    StartReadWriteThread();
+    return boot;
+  }
   StartReadWriteThread();
-  return ceOK;
+  // The USB module check sends its commands through the worker thread.
+  return kind == ctUsb ? transport->Boot(firmwarePath, progress) : ceOK;
 }
 
 int32_t CController::Open(TController newKind) {
@@ -132,8 +141,10 @@ int32_t CController::OpenTransport(TController newKind, std::unique_ptr<CTranspo
 
 void CController::LatchOpenResult(int32_t result) {
   // The status is 0 since BeginOpen; a success must not overwrite a failure the new worker thread
-  // has latched in the meantime.
-  if (result != 0) status.store(result);
+  // has latched in the meantime. A missing firmware file reported by the boot step of a
+  // connected transport (kind set) leaves a usable connection, so it is returned but not latched.
+  if (result == ceOK || (result == ceFirmwareMissing && kind != 0)) return;
+  status.store(result);
 }
 
 int32_t CController::Close() {

@@ -23,10 +23,11 @@ public:
   CController& operator=(const CController&) = delete;
 
   // Connects a controller of the given kind and starts the worker thread; the result becomes the
-  // status. An earlier connection is closed first.
+  // status, except a -6 from the boot step, after which the connection stays usable. An earlier
+  // connection is closed first.
   int32_t Open(TController kind);
-  // Opens with a transport made by the caller: everything Open does for a connection whose
-  // transport was created and, for the real controllers, booted. The tests drive it with fakes.
+  // Opens with a transport made by the caller: everything Open does once the transport exists,
+  // its boot step included. The tests drive it with fakes.
   int32_t OpenTransport(TController kind, std::unique_ptr<CTransport> transport);
   // Standby, stop the worker thread, release the transport; -3 when nothing was open.
   int32_t Close();

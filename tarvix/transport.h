@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "tarvix.h"
+
 class CTransport {
 public:
   virtual ~CTransport() = default;
@@ -23,4 +25,14 @@ public:
   // True once a link operation has failed; the worker thread then ends with -4. Only the PC-link
   // card reports failures this way.
   virtual bool IoFailed() const { return false; }
+
+  // The controller's boot step: the PC-link card's soft or flash boot, run before the worker
+  // thread starts, or the USB controller's module firmware check, run once it has started.
+  // 0, or a TControllerError; -6 means a firmware file is missing and the controller goes on
+  // with the firmware it has. The simulated controller has none.
+  virtual int32_t Boot(const char* firmwareFolder, const TConnectProgress& progress) {
+    (void)firmwareFolder;
+    (void)progress;
+    return 0;
+  }
 };

@@ -26,6 +26,10 @@ struct FakeLink {
   bool ioFailed = false;
   bool destroyed = false;
   int readCalls = 0;
+  int32_t bootResult = 0;
+  int bootCalls = 0;
+  bool workerRanAtBoot = false;
+  const CController* controller = nullptr;  // watched at the boot step, when set
 
   void Queue(const std::vector<int32_t>& words) {
     std::lock_guard lock(mutex);
@@ -76,6 +80,13 @@ public:
   bool IoFailed() const override {
     std::lock_guard lock(link->mutex);
     return link->ioFailed;
+  }
+
+  int32_t Boot(const char*, const TConnectProgress&) override {
+    std::lock_guard lock(link->mutex);
+    ++link->bootCalls;
+    if (link->controller) link->workerRanAtBoot = link->controller->WorkerRunning();
+    return link->bootResult;
   }
 
 private:

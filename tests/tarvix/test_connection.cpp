@@ -153,6 +153,47 @@ TEST(OpenAndClose, KindsWithoutADeviceFailAsAnAbsentDevice) {
   }
 }
 
+// The boot step: PC-link boots before the worker thread, the USB module check after it starts.
+// A missing firmware file is returned but the connection stays usable; any other boot failure
+// becomes the status and drops every later command.
+TEST(OpenAndClose, BootStepResultsAndWhatTheyLeave) {
+  struct Case {
+    const char* name;
+    TController kind;
+    int32_t boot;
+    int32_t result, status;
+    int bootCalls;
+    bool workerAtBoot, workerAfter, commandsGo;
+  } const cases[] = {
+      {"soft boot ok", ctPCLinkSoftBoot, 0, 0, 0, 1, false, true, true},
+      {"soft boot file missing", ctPCLinkSoftBoot, -6, -6, 0, 1, false, true, true},
+      {"flash boot file missing", ctPCLinkFlashBoot, -6, -6, 0, 1, false, true, true},
+      {"soft boot handshake", ctPCLinkSoftBoot, -10, -10, -10, 1, false, false, false},
+      {"flash image short", ctPCLinkFlashBoot, -11, -11, -11, 1, false, false, false},
+      {"usb module file missing", ctUsb, -6, -6, 0, 1, true, true, true},
+      {"usb check transfer error", ctUsb, 31, 31, 31, 1, true, true, false},
+      {"simulated has no boot", ctDemo, -6, 0, 0, 0, false, true, true},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    auto link = std::make_shared<FakeLink>();
+    auto cmd = std::make_unique<CTarvixCmd>();
+    link->bootResult = k.boot;
+    link->controller = cmd.get();
+    EXPECT_EQ(cmd->OpenTransport(k.kind, std::make_unique<FakeTransport>(link)), k.result);
+    EXPECT_EQ(cmd->Status(), k.status);
+    EXPECT_EQ(link->bootCalls, k.bootCalls);
+    EXPECT_EQ(link->workerRanAtBoot, k.workerAtBoot);
+    EXPECT_EQ(cmd->WorkerRunning(), k.workerAfter);
+    EXPECT_EQ(cmd->ProcessData()->status, k.status);
+    cmd->Activate();
+    EXPECT_EQ(link->TakeWritten(), k.commandsGo ? std::vector<int32_t>{256} : std::vector<int32_t>{});
+    // The transport is released whatever the boot gave.
+    EXPECT_EQ(cmd->Close(), 0);
+    EXPECT_TRUE(link->destroyed);
+  }
+}
+
 TEST(OpenAndClose, CloseSendsStandbyAndLaterCommandsDoNotWait) {
   FakeConnection c;
   EXPECT_EQ(c.cmd->Close(), 0);
