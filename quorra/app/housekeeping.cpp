@@ -9,6 +9,9 @@
 #include "app/app_windows.h"
 #include "app/progress_dlg.h"
 #include "app/ui_wait.h"
+#include "control/acquisition_thread.h"
+#include "control/controller_base.h"
+#include "data/deferred_actions.h"
 #include "data/settings_names.h"
 
 namespace quorra {
@@ -58,6 +61,26 @@ void ShutdownHousekeeping()
             g_progressDlg.StepIt();
     });
     g_progressDlg.ShowWindow(false);
+}
+
+void ShutdownDisplayAndController()
+{
+    if (g_viewMode.load()) {
+        ShutdownDisplay();
+        g_controller->ResetLink(0xFC);
+    } else {
+        g_controller->SetRelay(0);
+        g_controller->SetRelay(-1);
+        ShutdownDisplay();
+    }
+}
+
+void ShutdownForAutomationClient()
+{
+    // The worker uses the controller: it is out of the pump before the data stream stops.
+    StopAcquisitionThread();
+    g_controller->DisableData();
+    ShutdownDisplayAndController();
 }
 
 }  // namespace quorra

@@ -16,4 +16,12 @@ int DeleteUndoFiles(const QString& undoFolder, const std::function<void()>& befo
 // Shows "Performing Housekeeping..." in the progress window and deletes the undo files.
 void ShutdownHousekeeping();
 
+// The display stops and the controller is left safe: in VIEW mode the display stops before the
+// link is reset; online the high voltage goes off (relay 0, then -1) before the display stops.
+void ShutdownDisplayAndController();
+
+// The end of a run that an automation client started: the worker ends, the controller's data
+// stream stops, then the display and the controller as above.
+void ShutdownForAutomationClient();
+
 }  // namespace quorra

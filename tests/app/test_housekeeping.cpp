@@ -6,12 +6,19 @@
 #include <QTemporaryDir>
 
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "app/common_dialogs.h"
 #include "app/housekeeping.h"
 #include "app/progress_dlg.h"
 #include "app/ui_wait.h"
 #include "app_test_env.h"
+#include "control/acquisition_thread.h"
+#include "control/acquisition_timers.h"
+#include "control/controller_base.h"
+#include "control/controller_state.h"
+#include "data/buffer_banks.h"
 #include "data/settings_names.h"
 #include "platform/dialog_service.h"
 
@@ -25,7 +32,58 @@ void Touch(const QString& path)
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
 }
 
+// Records what the end of a run asks of the controller, with the display's and the worker's
+// state at that moment.
+class ShutdownController : public CControllerBase {
+public:
+    std::vector<std::string> calls;
+    void Record(const std::string& call)
+    {
+        calls.push_back(call + (g_acquisitionTimers.displayActive ? " display" : "")
+                        + (AcquisitionThreadActive() ? " worker" : ""));
+    }
+    void ProcessReplies() override {}
+    void DisableData() override { Record("DisableData"); }
+    void SetRelay(int32_t state) override { Record("SetRelay " + std::to_string(state)); }
+    void ResetLink(uint8_t value) override { Record("ResetLink " + std::to_string(value)); }
+};
+
 }  // namespace
+
+TEST(Housekeeping, AutomationClientExitStopsWorkerDataDisplayAndController)
+{
+    struct Case {
+        int viewMode;
+        std::vector<std::string> calls;
+    };
+    const Case cases[] = {
+        // VIEW mode: the display stops before the link reset (0xFC).
+        {1, {"DisableData display", "ResetLink 252"}},
+        // Online: the high voltage goes off while the display still runs, then the display stops.
+        {0, {"DisableData display", "SetRelay 0 display", "SetRelay -1 display"}},
+    };
+    // The worker reads the current group's records when it starts.
+    InitBufferRecords();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.viewMode);
+        ShutdownController controller;
+        g_controller = &controller;
+        g_acquisitionTimers.displayActive = 1;
+        g_acquisitionRunning = 1;
+        g_viewMode = 0;
+        StartAcquisitionThread();
+        ASSERT_TRUE(AcquisitionThreadActive());
+        g_viewMode = c.viewMode;
+
+        ShutdownForAutomationClient();
+
+        EXPECT_EQ(controller.calls, c.calls);
+        EXPECT_EQ(g_acquisitionTimers.displayActive, 0);
+        EXPECT_FALSE(AcquisitionThreadActive());
+        g_controller = &g_nullController;
+        g_viewMode = 0;
+    }
+}
 
 TEST(Housekeeping, DeletesEveryUndoFileByListingTheFolder)
 {

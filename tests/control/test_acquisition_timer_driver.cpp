@@ -2,6 +2,8 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 
+#include <thread>
+
 #include "control/acquisition_timer_driver.h"
 #include "control_fixture.h"
 
@@ -19,6 +21,11 @@ TEST_F(ControlTest, TimersNeedTheUiThreadAndTickThere) {
   char name[] = "control_tests";
   char* argv[] = {name, nullptr};
   QCoreApplication app(argc, argv);
+  // Nor from a thread other than the one that runs the event loop.
+  std::thread([&] { EXPECT_FALSE(driver.Arm(4)); }).join();
+  ASSERT_EQ(boxes.Boxes().size(), 2u);
+  EXPECT_EQ(boxes.Boxes()[1].text, "ALL OF WINDOWS TIMER IN USE - CAN'T DO ACQUISITION");
+  EXPECT_FALSE(driver.DisplayTimerActive());
   int ticks = 0;
   g_acquisitionTimers.displayActive = 1;
   ControlHooks().updateStatusBar = [&] { ++ticks; };

@@ -16,6 +16,7 @@
 #include "app/command_line.h"
 #include "app/data_file_open.h"
 #include "app/gdi_primitives.h"
+#include "app/housekeeping.h"
 #include "app/main_frame_logic.h"
 #include "app/message_boxes.h"
 #include "app/program_identity.h"
@@ -436,7 +437,8 @@ bool CMainApp::InitInstance(const QStringList& arguments)
     ShowReadMe(frame);
 
     TraceStartupStep("timers");
-    StartTimers();
+    // A timer that cannot be had is reported by the driver; start-up goes on without it.
+    m_timers.Arm(g_interfaceType);
 
     TraceStartupStep("refresh");
     frame->RefreshToolbars();
@@ -478,36 +480,13 @@ bool CMainApp::InitInstance(const QStringList& arguments)
     return true;
 }
 
-void CMainApp::StartTimers()
-{
-    // The Buffer Assignment window owns the acquisition timers; the main window holds them until
-    // that window exists.
-    QObject* owner = g_mainFrame;
-    if (g_interfaceType != 3 && g_interfaceType != 4) {
-        m_pollTimer = new QTimer(owner);
-        QObject::connect(m_pollTimer, &QTimer::timeout, [] { g_acquisitionTimers.OnTimer(kAcquisitionPollTimer); });
-        m_pollTimer->start(10);
-    }
-    m_displayTimer = new QTimer(owner);
-    QObject::connect(m_displayTimer, &QTimer::timeout, [] { g_acquisitionTimers.OnTimer(kDisplayTimer); });
-    m_displayTimer->start(500);
-}
-
 int CMainApp::ExitInstance()
 {
     if (g_startupStage == 0)
         return 0;
     if (g_startupStage == 2) {
-        if (g_automationStart) {
-            StopAcquisitionThread();
-            g_controller->DisableData();
-            if (g_viewMode.load()) {
-                g_controller->ResetLink(0xFC);
-            } else {
-                g_controller->SetRelay(0);
-                g_controller->SetRelay(-1);
-            }
-        }
+        if (g_automationStart)
+            ShutdownForAutomationClient();
         if (!g_controllerAbsent.load() && g_controller) {
             // The worker uses the controller: it is joined before the controller closes.
             StopAcquisitionThread();
@@ -516,10 +495,7 @@ int CMainApp::ExitInstance()
         RenameReadMe();
     }
     StopAcquisitionThread();
-    if (m_pollTimer)
-        m_pollTimer->stop();
-    if (m_displayTimer)
-        m_displayTimer->stop();
+    m_timers.Kill();
     m_instanceServer.reset();
     DestroyBrowserDlg();
     g_progressDlg.ShowWindow(false);

@@ -5,7 +5,7 @@
 
 #include <memory>
 
-class QTimer;
+#include "control/acquisition_timer_driver.h"
 
 namespace quorra {
 
@@ -22,11 +22,8 @@ public:
     int ExitInstance();
 
 private:
-    void StartTimers();
-
     std::unique_ptr<InstanceServer> m_instanceServer;
-    QTimer* m_pollTimer = nullptr;
-    QTimer* m_displayTimer = nullptr;
+    AcquisitionTimerDriver m_timers;
 };
 
 // Runs the program: start-up, the event loop, the release.

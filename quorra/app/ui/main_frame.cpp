@@ -339,14 +339,7 @@ void CMainFrameDlg::ExitProgram()
         }
         break;
     default:
-        if (g_viewMode.load()) {
-            ShutdownDisplay();
-            g_controller->ResetLink(252);
-        } else {
-            g_controller->SetRelay(0);
-            g_controller->SetRelay(-1);
-            ShutdownDisplay();
-        }
+        ShutdownDisplayAndController();
         break;
     }
 
