@@ -338,6 +338,40 @@ TEST_F(WholeProgram, CloseRequestRunsTheExitSequenceAndReleasesEverything)
     EXPECT_EQ(profile.value("quorra2002/InitialDir").toString(), folder);
 }
 
+TEST_F(WholeProgram, DataFileOpensRightAfterTheBuildLaidOutTheProgramFolder)
+{
+    const QString tool = QCoreApplication::applicationDirPath() + "/quorra_program_folder";
+    if (!QFileInfo(tool).isExecutable())
+        GTEST_SKIP() << "the program folder writer is not built beside the tests";
+    Installation inst;
+    // The build's step, run as the build runs it, into a folder of this test's own.
+    const QString built = inst.root.path() + "/program";
+    QProcess layout;
+    layout.setProcessEnvironment(inst.Environment(inst.log));
+    layout.setProcessChannelMode(QProcess::ForwardedChannels);
+    layout.start(tool, {built});
+    ASSERT_TRUE(layout.waitForFinished(20000));
+    ASSERT_EQ(layout.exitCode(), 0);
+
+    // A data file opened from the desktop before the program has ever run or ended.
+    const QString file = inst.root.path() + "/Run 1/scan.STP";
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(file).path()));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(QUORRA_TEST_DATA_DIR "/../data/datafiles/one_file_binary.STP"), file));
+    QProcess p;
+    p.setProcessEnvironment(inst.Environment(inst.log));
+    p.setWorkingDirectory(QFileInfo(file).path());
+    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    p.start(QuorraPath(), {file});
+    ASSERT_TRUE(p.waitForStarted(5000));
+    // Start-up opens the file before it writes its steps and title.
+    ASSERT_TRUE(inst.WaitFor("TITLE"));
+    ASSERT_EQ(inst.Lines("OPEN").size(), 1);
+    EXPECT_TRUE(inst.Lines("OPEN").first().startsWith("0 gold(111) topography "));
+    EXPECT_FALSE(HasBoxEndingWith(inst.Lines("BOX"), "before clicking on a data file!."));
+    EXPECT_TRUE(inst.Lines("STEP").contains("command line file"));
+    Stop(p);
+}
+
 TEST_F(WholeProgram, HandedOverImageFileIsOpenedByTheViewOnlyCopy)
 {
     // Without its USB device the running copy is in VIEW mode and so in the view-only state.
