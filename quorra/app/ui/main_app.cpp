@@ -59,6 +59,7 @@
 #include "platform/message_service.h"
 #include "platform/program_folder.h"
 #include "platform/single_instance.h"
+#include "platform/termination_signals.h"
 #include "platform/ui/window_tracking.h"
 
 namespace quorra {
@@ -210,6 +211,18 @@ public:
         return TestDialogService::RunMessageDialog(content, checkChanged);
     }
 };
+
+// SIGTERM or SIGINT: the program ends as after a confirmed close. Nobody may be there to answer
+// (a logout), so the close question is not asked and any question of the exit sequence takes its
+// default answer. A start-up that has not completed ends by itself; the request is dropped then.
+void EndOnSignal()
+{
+    if (!g_mainFrame || g_mainFrame->ExitStarted() || !theApp.m_startupComplete)
+        return;
+    UnattendedMessageService defaultAnswers;
+    ScopedMessageService scoped(defaultAnswers);
+    g_mainFrame->EndProgram();
+}
 
 void InstallUnattendedServices()
 {
@@ -515,7 +528,19 @@ int RunMainApp(const QStringList& arguments)
         InstallUnattendedServices();
     CMainApp app;
     int code = 0;
+    // A signal during start-up is served once start-up has returned.
+    static bool inStartup = true;
+    static bool endPending = false;
+    InstallTerminationSignals([](int) {
+        if (inStartup)
+            endPending = true;
+        else
+            QMetaObject::invokeMethod(qApp, [] { EndOnSignal(); }, Qt::QueuedConnection);
+    });
     const bool started = app.InitInstance(arguments);
+    inStartup = false;
+    if (endPending)
+        QMetaObject::invokeMethod(qApp, [] { EndOnSignal(); }, Qt::QueuedConnection);
     Log().WriteTrace();
     if (g_mainFrame)
         Log().Write(QStringLiteral("TITLE"), g_mainFrame->windowTitle());
@@ -527,6 +552,7 @@ int RunMainApp(const QStringList& arguments)
         });
     if (started)
         code = QCoreApplication::exec();
+    RemoveTerminationSignals();
     const int exitCode = app.ExitInstance();
     Log().Write(QStringLiteral("EXIT"), QString::number(code != 0 ? code : exitCode));
     return code != 0 ? code : exitCode;

@@ -275,6 +275,11 @@ void CMainFrameDlg::OnClose()
     AskConfirmation(MainFrameWindow(), 0, CloseQuestion(), 'O', &answer);
     if (answer != 'O')
         return;
+    EndProgram();
+}
+
+void CMainFrameDlg::EndProgram()
+{
     if (LoadScanning())
         g_controller->DefineScan(0);
     ExitProgram();

@@ -12,6 +12,8 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <signal.h>
+
 #include <algorithm>
 #include <vector>
 
@@ -88,14 +90,13 @@ struct Installation {
     }
 };
 
+// Ends a copy at once; SIGTERM would run its whole exit sequence, which the tests that end
+// this way do not look at.
 void Stop(QProcess& p)
 {
     if (p.state() != QProcess::NotRunning) {
-        p.terminate();
-        if (!p.waitForFinished(5000)) {
-            p.kill();
-            p.waitForFinished(5000);
-        }
+        p.kill();
+        p.waitForFinished(5000);
     }
 }
 
@@ -336,6 +337,38 @@ TEST_F(WholeProgram, CloseRequestRunsTheExitSequenceAndReleasesEverything)
     EXPECT_TRUE(QFileInfo::exists(folder + "Readme Files/ReadMe.htm"));
     QSettings profile(inst.root.path() + "/user/Veltrane Corp/quorra.ini", QSettings::IniFormat);
     EXPECT_EQ(profile.value("quorra2002/InitialDir").toString(), folder);
+}
+
+TEST_F(WholeProgram, TerminationSignalsRunTheExitSequenceWithoutAsking)
+{
+    for (const int signal : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(signal);
+        Installation inst;
+        const QString folder = inst.folder + "/";
+        {
+            QFile undo(folder + "Undo/UNDO1.STP");
+            ASSERT_TRUE(undo.open(QIODevice::WriteOnly));
+        }
+        const QDateTime startup = QFileInfo(folder + "startup.sta").lastModified();
+        const QDateTime preferences = QFileInfo(folder + "Preferences/default/Preferences.env").lastModified();
+        QThread::msleep(20);
+        QProcess p;
+        inst.Start(p);
+        ASSERT_TRUE(inst.WaitFor("TITLE"));
+        ASSERT_EQ(::kill(static_cast<pid_t>(p.processId()), signal), 0);
+        ASSERT_TRUE(p.waitForFinished(30000));
+        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(p.exitCode(), 0);
+        EXPECT_EQ(inst.Lines("EXIT"), QStringList{"0"});
+        // Nobody is asked whether to terminate.
+        EXPECT_FALSE(inst.Lines("BOX").contains("Terminate Program?"));
+        // The exit sequence ran: settings written, housekeeping done, the folder remembered.
+        EXPECT_GT(QFileInfo(folder + "startup.sta").lastModified(), startup);
+        EXPECT_GT(QFileInfo(folder + "Preferences/default/Preferences.env").lastModified(), preferences);
+        EXPECT_TRUE(QDir(folder + "Undo").entryList(QDir::Files).isEmpty());
+        QSettings profile(inst.root.path() + "/user/Veltrane Corp/quorra.ini", QSettings::IniFormat);
+        EXPECT_EQ(profile.value("quorra2002/InitialDir").toString(), folder);
+    }
 }
 
 TEST_F(WholeProgram, DataFileOpensRightAfterTheBuildLaidOutTheProgramFolder)
