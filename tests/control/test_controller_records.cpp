@@ -61,6 +61,7 @@ TEST_F(RecordTest, BufferParametersCarryCalibrationModeAndInputOffsets) {
   g_scanSettings.Smooth_bias_ad = 1;
   g_scanSettings.scope_hrz_div = 7;
   g_stmMode = 0;
+  in.ioCalibration[0] = 0.25f;  // the reference DAC offset, scaled to DAC counts
   const BufferParamsRecord r = BuildBufferParameters(1, in);
 
   EXPECT_EQ(r.Int(0), 0);
@@ -71,17 +72,21 @@ TEST_F(RecordTest, BufferParametersCarryCalibrationModeAndInputOffsets) {
   EXPECT_EQ(r.Int(20), 30);
   EXPECT_EQ(r.Int(21), 1);
   EXPECT_EQ(r.Int(22), 0);
-  EXPECT_NEAR(r.Float(23), 1000.0 / (104.0 * 2.0), 1e-5);
+  // tan 45 deg = 1; X range 1000 over Z sensitivity 104 times Z range 2.
+  EXPECT_NEAR(r.Float(23), 4.8076923, 1e-5);
   EXPECT_FLOAT_EQ(r.Float(24), 0.0f);
   EXPECT_EQ(r.Int(25), 1);
   EXPECT_EQ(r.Int(26), '1');
   EXPECT_EQ(r.Int(27), 7);
-  EXPECT_FLOAT_EQ(r.Float(28), 0.0f * 52428.7f);
+  EXPECT_FLOAT_EQ(r.Float(28), 13107.175f);  // 0.25 x 52428.7
   EXPECT_FLOAT_EQ(r.Float(29), 0.5f);
-  // Inputs 3, 2, 1, 4 and the servo input sit at table positions 2, 4, 6, 8, 10.
+  // Inputs 3, 2, 1, 4 and the servo input sit at table positions 2, 4, 6, 8, 10 (fixture values
+  // 1.0, 2.0, 3.0, 4.0, 5.0 for the offsets, scaled by 3276.7, and 1.5 to 5.5 for the gains).
+  const float offsets[5] = {3276.7f, 6553.4f, 9830.1f, 13106.8f, 16383.5f};
+  const float gains[5] = {1.5f, 2.5f, 3.5f, 4.5f, 5.5f};
   for (int i = 0; i < 5; ++i) {
-    EXPECT_FLOAT_EQ(r.Float(30 + 2 * i), 0.5f * (2 + 2 * i) * 3276.7f) << i;
-    EXPECT_FLOAT_EQ(r.Float(31 + 2 * i), 0.5f * (3 + 2 * i)) << i;
+    EXPECT_FLOAT_EQ(r.Float(30 + 2 * i), offsets[i]) << i;
+    EXPECT_FLOAT_EQ(r.Float(31 + 2 * i), gains[i]) << i;
   }
 }
 

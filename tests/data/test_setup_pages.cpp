@@ -13,6 +13,7 @@
 #include "data/buffer_window_utils.h"
 #include "data/cal_factor_tabulator.h"
 #include "data/controller_definition.h"
+#include "control/servo_reading.h"
 #include "data/settings_names.h"
 #include "data/setup_pages.h"
 #include "platform/cformat.h"
@@ -205,13 +206,6 @@ std::vector<float> QuadraticGrid()
   return measured;
 }
 
-// The point list keeps two decimals: the fits see what the list holds.
-std::vector<float> Listed(std::vector<float> values)
-{
-  for (float& v : values)
-    v = static_cast<float>(LeadingDoubleC(FormatC("%8.2f", v).c_str()));
-  return values;
-}
 
 TEST(CalFactorFit, RecoversTheSensitivitiesInAnyOrder)
 {
@@ -266,12 +260,22 @@ TEST(CalFactorLists, PointLinesRoundTrip)
   EXPECT_EQ(back.row, 20);
 }
 
+// The series lines of the first four grid points as the list holds them (0.00, 5.80, 9.27,
+// 12.00 A over 2 A/V, nominal 0, 10, 20, 30 A), fitted by hand with the least-squares sums: first
+// order 1.994417, second order 0.500855; then the line frequency 2 and the Z bias 3.
+const char* const kListedGridSeries1 = "X 1 1.994417 0.500855 2.000000 3.000000";
+const char* const kListedGridSeries2 = "X 2 1.994417 0.500855 2.000000 3.000000";
+
 class CalFactorTabulatorTest : public BufferTest {
  protected:
   void SetUp() override {
     BufferTest::SetUp();
     g_currentBuffer = 0;
     Buffer(0).line_freq = 2.0f;
+    // A Z bias of exactly 3: no scan-range share and no servo reading.
+    Buffer(0).z_bias = 3.0f;
+    Buffer(0).calibration.values[kCalScanPercent] = 0.0f;
+    g_servoReading = 0.0f;
     tab_ = CalFactorTabulator{};
     record_ = BufferRecord{};
     record_.calibration.values[kCalXSens0] = 2.0f;
@@ -280,9 +284,6 @@ class CalFactorTabulatorTest : public BufferTest {
     record_.length_y = 20.0f;
     tab_.m_record = &record_;
     tab_.m_changedScanner = &changed_;
-  }
-  std::string SeriesLine(char axis, int series, double b, double c) const {
-    return FormatC("%c %i %8f %8f %8f %8f", axis, series, b, c, 2.0, static_cast<double>(GetZbias()));
   }
   CalFactorTabulator tab_;
   BufferRecord record_;
@@ -304,9 +305,7 @@ TEST_F(CalFactorTabulatorTest, FourthPointWritesTheSeriesLineInPlace)
   EXPECT_EQ(tab_.m_seriesLines[1], "X 2 old");  // three points: no fit
   tab_.AppendPoint(grid[3], 0.0f, 3, 1, 0);
   tab_.FitX();
-  double b = 0, c = 0;
-  ASSERT_TRUE(FitSensitivity(Listed({grid[0], grid[1], grid[2], grid[3]}), 2.0f, 1.0f, b, c));
-  EXPECT_EQ(tab_.m_seriesLines[1], SeriesLine('X', 2, b, c));
+  EXPECT_EQ(tab_.m_seriesLines[1], kListedGridSeries2);
   EXPECT_EQ(tab_.m_seriesLines.size(), 3u);
   // Y is not ticked: its line stays.
   tab_.FitY();
@@ -340,10 +339,14 @@ TEST_F(CalFactorTabulatorTest, HysteresisFromTheFirstTwoPoints)
     float lengthX;
     float expectX, expectY;
     bool raised;
+    const char* line;
   } cases[] = {
-      {110, 100, 200, 190, 10, 10.0f, 5.0f, true},   // hx = 10 * 100 / 100, hy = 10 * 100 / 200
-      {112, 100, 190, 200, 10, 1.5f, -5.0f, true},   // 12 % is refused, the old x value stays
-      {100, 100, 100, 100, 0, 1.5f, 0.0f, true},     // no scan length: no x value at all
+      // hx = 10 * 100 / 100, hy = 10 * 100 / 200
+      {110, 100, 200, 190, 10, 10.0f, 5.0f, true, "Hysteresis (x,y): 10.000000 5.000000"},
+      // 12 % is refused, the old x value stays
+      {112, 100, 190, 200, 10, 1.5f, -5.0f, true, "Hysteresis (x,y): 1.500000 -5.000000"},
+      // no scan length: no x value at all
+      {100, 100, 100, 100, 0, 1.5f, 0.0f, true, "Hysteresis (x,y): 1.500000 0.000000"},
   };
   for (const auto& c : cases) {
     tab_ = CalFactorTabulator{};
@@ -361,7 +364,7 @@ TEST_F(CalFactorTabulatorTest, HysteresisFromTheFirstTwoPoints)
     EXPECT_FLOAT_EQ(record_.calibration.values[kCalHysteresisX], c.expectX) << c.x0;
     EXPECT_FLOAT_EQ(record_.calibration.values[kCalHysteresisY], c.expectY) << c.x0;
     EXPECT_EQ(changed_ == 1, c.raised);
-    EXPECT_EQ(tab_.m_seriesLines[1], FormatC("Hysteresis (x,y): %f %f", c.expectX, c.expectY));
+    EXPECT_EQ(tab_.m_seriesLines[1], c.line);
   }
   // One point serves as both: 0 and 0.
   tab_ = CalFactorTabulator{};
@@ -385,16 +388,13 @@ TEST_F(CalFactorTabulatorTest, ClearPointRenumbersAndRefits)
     tab_.AppendPoint(grid[i], 0, i, 1, 0);
   tab_.m_seriesLines = {"X 1 stale", "X 2 other series"};
   tab_.ClearPoint(0);
-  ASSERT_EQ(tab_.m_pointLines.size(), 4u);
-  for (int i = 0; i < 4; ++i) {
-    GridPoint point;
-    ASSERT_TRUE(ParseGridPointLine(tab_.m_pointLines[i], point));
-    EXPECT_EQ(point.number, i + 1);
-    EXPECT_EQ(tab_.m_pointLines[i], FormatGridPointLine(point));
-  }
-  double b = 0, c = 0;
-  ASSERT_TRUE(FitSensitivity(Listed({grid[0], grid[1], grid[2], grid[3]}), 2.0f, 1.0f, b, c));
-  EXPECT_EQ(tab_.m_seriesLines, (std::vector<std::string>{"X 2 other series", SeriesLine('X', 1, b, c)}));
+  // Renumbered from 1; positions with two decimals, then column, row and buffer.
+  EXPECT_EQ(tab_.m_pointLines, (std::vector<std::string>{
+                                   " 1     0.00     0.00        0        1        0",
+                                   " 2     5.80     0.00        1        1        0",
+                                   " 3     9.27     0.00        2        1        0",
+                                   " 4    12.00     0.00        3        1        0"}));
+  EXPECT_EQ(tab_.m_seriesLines, (std::vector<std::string>{"X 2 other series", kListedGridSeries1}));
 
   tab_.ClearList();
   EXPECT_TRUE(tab_.m_pointLines.empty());
