@@ -1,6 +1,9 @@
 #pragma once
 // The steps start-up has run, in order, so that tests can compare the order with the one the
-// program must keep. Recording costs a string per step and happens once per run.
+// program must keep. Each step starts with its number in the start-up order ("8 program folder");
+// the steps of the data-and-controller start-up and of the preference start-up carry the number of
+// the step that runs them and their own ("25.10 startup file"). Recording costs a string per step
+// and happens once per run.
 #include <string>
 #include <vector>
 

@@ -241,26 +241,26 @@ CMainApp::~CMainApp() = default;
 bool CMainApp::InitInstance(const QStringList& arguments)
 {
     ClearStartupTrace();
-    TraceStartupStep("clear flags");
+    TraceStartupStep("1 clear flags");
     theApp = MainAppState{};
     g_acqVersionId = 0x4205;
 
     // The registered message is an in-process queued call here (control/private_message.h); it
     // cannot fail to exist.
-    TraceStartupStep("register message");
+    TraceStartupStep("2 register message");
 
-    TraceStartupStep("look for running copy");
+    TraceStartupStep("3 look for running copy");
     const QString instanceName = DefaultInstanceName();
     const std::optional<QString> runningTitle = QueryRunningTitle(instanceName, 1000);
     const bool handOverCopy = runningTitle && IsHandOverTitle(*runningTitle);
 
-    TraceStartupStep("parse command line");
+    TraceStartupStep("4 parse command line");
     const CommandLineInfo cmd = ParseCommandLine(arguments);
     const bool byClient = cmd.embedding || cmd.automation;
     const bool fileStart = cmd.command == ShellCommand::FileOpen || cmd.command == ShellCommand::FilePrint;
 
     if (!byClient && handOverCopy) {
-        TraceStartupStep("hand over");
+        TraceStartupStep("5 hand over");
         if (fileStart)
             SendHandOver(instanceName, cmd.command == ShellCommand::FileOpen ? kHandOverOpen : kHandOverPrint,
                          cmd.fileName);
@@ -268,10 +268,10 @@ bool CMainApp::InitInstance(const QStringList& arguments)
         return false;
     }
 
-    TraceStartupStep("view mode");
+    TraceStartupStep("6 view mode");
     g_viewMode = 1;
 
-    TraceStartupStep("program folder");
+    TraceStartupStep("8 program folder");
     const QString working = QDir::currentPath();
     SetProgramFolder(working);
     if (fileStart) {
@@ -299,7 +299,7 @@ bool CMainApp::InitInstance(const QStringList& arguments)
         g_automationStart = 1;
     }
 
-    TraceStartupStep("work blocks");
+    TraceStartupStep("10 work blocks");
     g_startupStage = 1;
     if (!AllocateDisplayPixels()) {
         ShowWarning(MainFrameWindow(), "FATAL: NO SPACE FOR PREPMAP");
@@ -310,12 +310,12 @@ bool CMainApp::InitInstance(const QStringList& arguments)
         return false;
     }
 
-    TraceStartupStep("buffer records");
+    TraceStartupStep("11 buffer records");
     InitBufferRecords();
     InitSettingsDefaults();
     InitIoCalibrationDefaults();
 
-    TraceStartupStep("main window");
+    TraceStartupStep("13 main window");
     auto* frame = new CMainFrameDlg();
     SetMainFrameWindow(frame);
     InstallUiServices(frame);
@@ -357,7 +357,7 @@ bool CMainApp::InitInstance(const QStringList& arguments)
             return true;
         }});
 
-    TraceStartupStep("display resolution");
+    TraceStartupStep("15 display resolution");
     if (QScreen* screen = frame->screen(); screen && static_cast<int>(screen->logicalDotsPerInchX()) != 96)
         ShowFrameworkMessage(
             "Tarvix has been designed for a 'normal' display DPI(dots per inch) setting of 96.\nYou have choosen a "
@@ -367,12 +367,12 @@ bool CMainApp::InitInstance(const QStringList& arguments)
 
     std::srand(static_cast<unsigned>(std::time(nullptr)));
 
-    TraceStartupStep("second guard");
+    TraceStartupStep("18 second guard");
     if (!byClient && runningTitle && SendRaise(instanceName, InstanceRequest::RaiseDataBuffers, 1000))
         return false;
     m_instanceServer->Listen(instanceName);
 
-    TraceStartupStep("dialog colour");
+    TraceStartupStep("19 dialog colour");
     CBufferWindowDlg* bufferWindow = CreateBufferWindow(frame);
     if (!bufferWindow) {
         ShowWarning(MainFrameWindow(), "Unable to create IDD_BUFFER_WINDOW");
@@ -383,13 +383,13 @@ bool CMainApp::InitInstance(const QStringList& arguments)
     InstallDisplayHooks();
     g_dialogColor = frame->palette().color(QPalette::Button).rgb();
 
-    TraceStartupStep("rendering frame");
+    TraceStartupStep("20 rendering frame");
     frame->CreateRenderingFrame();
 
     if (fileStart)
         g_viewOnly = 1;
 
-    TraceStartupStep("data and controller");
+    TraceStartupStep("25 data and controller");
     if (!StartupDataAndController()) {
         QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
         return true;
@@ -397,7 +397,7 @@ bool CMainApp::InitInstance(const QStringList& arguments)
 
     frame->UpdateTitle();
 
-    TraceStartupStep("display active");
+    TraceStartupStep("29 display active");
     if (!CreateScreenBitmap())
         ShowWarning(MainFrameWindow(), "NO SPACE FOR BITMAP");
     g_acquisitionTimers.displayActive = 1;
@@ -405,10 +405,10 @@ bool CMainApp::InitInstance(const QStringList& arguments)
     if (QGuiApplication::overrideCursor())
         QGuiApplication::restoreOverrideCursor();
 
-    TraceStartupStep("preferences");
+    TraceStartupStep("31 preferences");
     StartupPreferences();
 
-    TraceStartupStep("window positions");
+    TraceStartupStep("32 window positions");
     for (int i = 0; i < g_bufferCount && i < MaxBuffers; ++i)
         ComputeBufferZRange(*g_bufferTable[i]);
     SendBufferBiasSettings(0);
@@ -420,48 +420,50 @@ bool CMainApp::InitInstance(const QStringList& arguments)
         Remove3DViewPages();
 
     if (fileStart) {
-        TraceStartupStep("command line file");
+        TraceStartupStep("34 command line file");
         g_viewOnly = 1;
         OpenDataFileByKind(cmd.fileName, cmd.command == ShellCommand::FilePrint);
         if (cmd.command == ShellCommand::FilePrint)
             g_printAndExit = 1;
     }
 
-    TraceStartupStep("stage 2");
+    TraceStartupStep("35 stage 2");
     g_startupStage = 2;
     if (!g_viewOnly)
         EnableScanControls(1);
     RedrawBufferWindow(g_currentBuffer, 1, 1);
 
-    TraceStartupStep("controller state");
+    TraceStartupStep("36 controller state");
     g_controller->SetRelay(g_highVoltageOn ? 1 : 0);
     if (g_interfaceType == 1 || g_interfaceType == 3 || g_interfaceType == 4) {
         SendBufferScanParameters(g_currentBuffer);
         g_controller->DefineBoolParameter(10, g_scanSettings.hold_slow);
     }
 
-    TraceStartupStep("recent files");
+    TraceStartupStep("37 recent files");
     for (int i = 0; i < kRecentFileCount; ++i)
         g_recentFileMenu[i] = GetProfileString(QString::fromLatin1(kRecentFileSection), QStringLiteral("File%1").arg(i + 1));
     frame->BuildFolderMenus();
 
-    TraceStartupStep("readme");
+    TraceStartupStep("38 readme");
     QDir().mkpath(QString::fromLocal8Bit(g_programFolder) + QStringLiteral("Undo"));
     ShowReadMe(frame);
 
-    TraceStartupStep("timers");
+    TraceStartupStep("40 timers");
     // A timer that cannot be had is reported by the driver; start-up goes on without it.
     m_timers.Arm(g_interfaceType);
 
-    TraceStartupStep("refresh");
+    TraceStartupStep("41 tool bars");
     frame->RefreshToolbars();
+
+    TraceStartupStep("42 refresh");
     CallHook(ControlHooks().servoSetpointTips);
     CallHook(ControlHooks().bufferWindowToolStates);
     UpdateScanControlWindow();
     g_controller->EnableData();
     frame->UpdateStatusBar();
 
-    TraceStartupStep("update offer");
+    TraceStartupStep("43 update offer");
     const double today = Today();
     if (!g_controllerAbsent.load() && g_updateDates[1] != 0.0 && today > g_updateDates[1]) {
         g_updateDates[1] = today + 8;
@@ -472,7 +474,7 @@ bool CMainApp::InitInstance(const QStringList& arguments)
     if (frame->ExitStarted())
         return true;
 
-    TraceStartupStep("tool windows");
+    TraceStartupStep("44 tool windows");
     EnableToolWindows(1);
     // Without a controller the program starts in the view-only state, with the live settings put
     // aside as when the operator chooses View.
@@ -480,14 +482,14 @@ bool CMainApp::InitInstance(const QStringList& arguments)
         EnterViewMode();
     g_corvan2Electronics = g_approachParameters[0].values[7] == 1.0f ? 1 : 0;
 
-    TraceStartupStep("end");
+    TraceStartupStep("46 end");
     if (g_printAndExit) {
         PostDeferredAction(1, 12);
         return true;
     }
     theApp.m_startupComplete = 1;
     if (!g_viewMode.load()) {
-        TraceStartupStep("worker thread");
+        TraceStartupStep("46 worker thread");
         StartAcquisitionThread();
     }
     return true;

@@ -138,21 +138,21 @@ int StartupDataAndController()
     // Before this stage only a start with a data file to open or print sets the view-only state.
     const bool dataFileStart = g_viewOnly != 0;
 
-    TraceStartupStep("settings file names");
+    TraceStartupStep("25.1 settings file names");
     SetDefaultSettingsFileNames();
 
-    TraceStartupStep("data folder");
+    TraceStartupStep("25.2 data folder");
     SplitDataFolder(g_programFolder, g_dataFolder);
 
-    TraceStartupStep("marker pixels");
+    TraceStartupStep("25.3 marker pixels");
     if (!AllocateMarkerPixels()) {
         ShowSevereProblem(MainFrameWindow(), "no space for markers");
         return 0;
     }
-    TraceStartupStep("compositions");
+    TraceStartupStep("25.4 compositions");
     SetDefaultCompositions(g_windowCompositions);
     g_savedCompositions = g_windowCompositions;
-    TraceStartupStep("temporary and FFT data");
+    TraceStartupStep("25.5 temporary and FFT data");
     if (!AllocateTempImageData()) {
         ShowSevereProblem(MainFrameWindow(), "no space for temporary data");
         return 0;
@@ -162,39 +162,39 @@ int StartupDataAndController()
         return 0;
     }
 
-    TraceStartupStep("scan control and servo frames");
+    TraceStartupStep("25.6 scan control and servo frames");
     if (g_mainFrame) {
         g_mainFrame->CreateScanControlFrame();
         g_mainFrame->CreateServoFrame();
     }
 
-    TraceStartupStep("bitmap header");
+    TraceStartupStep("25.8 bitmap header");
     if (!AllocateDisplayBitmapInfo()) {
         ShowSevereProblem(MainFrameWindow(), "no space for bitmap");
         return 0;
     }
-    TraceStartupStep("fonts");
+    TraceStartupStep("25.9 fonts");
     CreateDisplayFont();
     // The wait cursor stays until the end of the preference start-up.
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
 
-    TraceStartupStep("startup file");
+    TraceStartupStep("25.10 startup file");
     if (LoadStartupFile(g_bufferTable, g_scanSettings, g_windowCompositions, "", g_programFolder, false) != 0) {
         ShowWarning(MainFrameWindow(), "Startup file damaged or not found. ABORTING program!");
         return 0;
     }
 
-    TraceStartupStep("detecting controller");
+    TraceStartupStep("25.11 detecting controller");
     if (g_mainFrame) {
         g_mainFrame->SetStatusText(QStringLiteral("Detecting Controller"));
         g_mainFrame->SetStatusText(QString());
     }
 
-    TraceStartupStep("controller definition");
+    TraceStartupStep("25.12 controller definition");
     const bool definitionFailed =
         LoadControllerDefinition(g_bufferTable, g_scanSettings, g_settingsFileNames.controllerDefinition) != 0;
 
-    TraceStartupStep("current controller");
+    TraceStartupStep("25.13 current controller");
     g_controller = &g_libController;
     g_controller->Initialize(MainFrameWindow());
     g_viewMode = 0;
@@ -207,29 +207,29 @@ int StartupDataAndController()
         ChooseControllerDefinition();
     }
 
-    TraceStartupStep("connect");
+    TraceStartupStep("25.15 connect");
     if (!g_viewMode.load())
         g_controller->Connect();
 
     g_highVoltageOn = 0;
     g_currentBuffer = 0;
 
-    TraceStartupStep("old preference files");
+    TraceStartupStep("25.19 old preference files");
     ConvertOldPreferenceFiles();
 
-    TraceStartupStep("preference set choice");
+    TraceStartupStep("25.20 preference set choice");
     if (!g_showNoEnvList && !g_automationStart && !dataFileStart && !ChoosePreferenceSet(kChooseAtStartup)) {
         ShowFrameworkMessage(kNoPreferences);
         return 0;
     }
 
-    TraceStartupStep("stored points");
+    TraceStartupStep("25.22 stored points");
     for (StoredPoint& p : g_storedPoints)
         p = {-1, 0};
     ClearStoredPoints();
 
     // Start-up keeps buffer 0 current, whatever the file selects.
-    TraceStartupStep("preference file");
+    TraceStartupStep("25.25 preference file");
     const bool loaded = LoadChosenPreferenceFile() == 0;
     g_currentBuffer = 0;
     if (loaded)
@@ -254,10 +254,10 @@ void StartupPreferences()
         g_mainFrame->SaveMasterToolbarLayout();
         g_mainFrame->LoadToolbarLayout(g_settingsFileNames.preferenceSet);
     }
-    TraceStartupStep("microscope definition");
+    TraceStartupStep("31.2 microscope definition");
     LoadMicroscopeFile(g_bufferTable, g_settingsFileNames.microscopeDefinition);
 
-    TraceStartupStep("scan areas");
+    TraceStartupStep("31.3 scan areas");
     int mask = 0;
     if (ClampScanAreasToRange(mask)) {
         struct Part { int bit; const char* text; };
@@ -271,7 +271,7 @@ void StartupPreferences()
         ShowWarning(MainFrameWindow(), text.c_str());
     }
 
-    TraceStartupStep("derived fields");
+    TraceStartupStep("31.4 derived fields");
     for (int bank : {1, 2, 3, 0}) {
         // Banks 1 to 3 follow their stored settings, the live bank the live ones.
         const ScanSettings& settings = bank == 0 ? g_scanSettings : g_modeSettings[bank - 1];
@@ -288,12 +288,12 @@ void StartupPreferences()
         }
     }
 
-    TraceStartupStep("sample memory");
+    TraceStartupStep("31.5 sample memory");
     AllocateBufferMemory();
     if (RepairGroupLayout() == 0)  // 0: the layout had to be reset
         ShowWarning(MainFrameWindow(), "Group size adjusted.\nPlease update your Preference File ASAP.");
 
-    TraceStartupStep("controller parameters");
+    TraceStartupStep("31.7 controller parameters");
     g_controller->DefineTest(0);
     ClearControllerEnabledFlags();
     g_controller->SendBufferParameters(g_currentBuffer);
@@ -309,12 +309,12 @@ void StartupPreferences()
         g_controller->DefineApproach(g_approachDirection.load(), 'R');
     }
 
-    TraceStartupStep("buffer tabs");
+    TraceStartupStep("31.12 buffer tabs");
     if (g_bufferAssignDlg)
         g_bufferAssignDlg->FillBufferTabs();
     CallHook(ControlHooks().updateSignalMonitor);
 
-    TraceStartupStep("window compositions");
+    TraceStartupStep("31.13 window compositions");
     const std::string setFolder = PreferenceSetFolder(g_settingsFileNames.preferenceSet);
     const std::string defaults = std::string(g_programFolder) + "Defaults/";
     if (!LoadLayoutFile(setFolder)) {
@@ -333,14 +333,14 @@ void StartupPreferences()
         }
     }
 
-    TraceStartupStep("colour file");
+    TraceStartupStep("31.15 colour file");
     if (!LoadCurrentColorTable(0)) {
         ShowFrameworkMessage("Aborting program.\nUnable to locate any color definition file!");
         g_printAndExit = 1;  // the program ends through the deferred exit after start-up
         QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     }
 
-    TraceStartupStep("microscope mode");
+    TraceStartupStep("31.16 microscope mode");
     if (g_bufferTable[0]->op_mode == 'A') {
         for (int i = 0; i < MaxBuffers; ++i)
             g_bufferTable[i]->op_mode = 'A';

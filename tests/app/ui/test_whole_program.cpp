@@ -123,22 +123,22 @@ TEST_F(WholeProgram, StartsInOrderOnTheSimulatedControllerAndRunsItsWorker)
     QProcess p;
     inst.Start(p);
     ASSERT_TRUE(inst.WaitFor("TITLE"));
+    // Start-up's steps by their numbers in the required order; steps 25 (data and controller) and
+    // 31 (preferences) run numbered steps of their own. A plain start has no hand-over (5) and no
+    // data file (24, 34); steps that are not traced on their own are left out: 7, 9, 12, 14, 16,
+    // 17, 21 to 23, 26 to 28, 30, 33, 39 and 45; of step 25: 7, 14, 16 to 18, 21, 23, 24 and 26
+    // (only after a failure); of step 31: 1, 6, 8 to 11, 14 and 17 to 19. Step 46 ends start-up and
+    // then starts the worker.
     const QStringList expected = {
-        "clear flags", "register message", "look for running copy", "parse command line", "view mode",
-        "program folder", "work blocks", "buffer records", "main window", "display resolution", "second guard",
-        "dialog colour", "rendering frame", "data and controller",
-        // data and controller start-up
-        "settings file names", "data folder", "marker pixels", "compositions", "temporary and FFT data",
-        "scan control and servo frames", "bitmap header", "fonts", "startup file", "detecting controller",
-        "controller definition", "current controller", "connect", "old preference files",
-        "preference set choice", "stored points", "preference file",
-        "display active", "preferences",
-        // preference start-up
-        "microscope definition", "scan areas", "derived fields", "sample memory", "controller parameters",
-        "buffer tabs", "window compositions", "colour file", "microscope mode",
-        "window positions", "stage 2", "controller state", "recent files", "readme", "timers", "refresh",
-        "update offer", "tool windows", "end", "worker thread"};
-    EXPECT_EQ(inst.Lines("STEP"), expected);
+        "1", "2", "3", "4", "6", "8", "10", "11", "13", "15", "18", "19", "20",
+        "25", "25.1", "25.2", "25.3", "25.4", "25.5", "25.6", "25.8", "25.9", "25.10", "25.11", "25.12",
+        "25.13", "25.15", "25.19", "25.20", "25.22", "25.25",
+        "29", "31", "31.2", "31.3", "31.4", "31.5", "31.7", "31.12", "31.13", "31.15", "31.16",
+        "32", "35", "36", "37", "38", "40", "41", "42", "43", "44", "46", "46"};
+    QStringList numbers;
+    for (const QString& step : inst.Lines("STEP"))
+        numbers << step.section(QLatin1Char(' '), 0, 0);
+    EXPECT_EQ(numbers, expected);
     EXPECT_EQ(inst.Lines("TITLE"), QStringList{kSimulationTitle});
     EXPECT_EQ(inst.Lines("BOX"), QStringList{});
     // The template's bar is written at every start, before the set's layout is read.
@@ -161,7 +161,7 @@ TEST_F(WholeProgram, StartFromAnotherFolderFindsTheDefaultProgramFolder)
     ASSERT_TRUE(p.waitForStarted(5000));
     ASSERT_TRUE(inst.WaitFor("TITLE"));
     EXPECT_EQ(inst.Lines("TITLE"), QStringList{kSimulationTitle});
-    EXPECT_TRUE(inst.Lines("STEP").contains("worker thread"));
+    EXPECT_TRUE(inst.Lines("STEP").contains("46 worker thread"));
     EXPECT_EQ(inst.Lines("BOX"), QStringList{});
     Stop(p);
 }
@@ -179,18 +179,18 @@ TEST_F(WholeProgram, StartupFailuresGiveTheirTextAndOutcome)
     };
     const Case cases[] = {
         {"no startup file", {4, true, false, true}, true, "Startup file damaged or not found. ABORTING program!",
-         "startup file", false, {}},
+         "25.10 startup file", false, {}},
         {"no definition", {4, false, true, true}, false,
-         "No controller definition file selected, switching to VIEW mode.", "end", true, {}},
+         "No controller definition file selected, switching to VIEW mode.", "46 end", true, {}},
         {"no preference set", {4, true, true, false}, false,
-         "Aborting program.\\nUnable to locate the folder containing the Preferences files.", "preference file",
+         "Aborting program.\\nUnable to locate the folder containing the Preferences files.", "25.25 preference file",
          false, {}},
-        {"no library", {4, true, true, true}, true, "Controller not found, switching to VIEW mode.", "end", true, {}},
+        {"no library", {4, true, true, true}, true, "Controller not found, switching to VIEW mode.", "46 end", true, {}},
         // A data-file start needs the folder a start from the desktop has remembered.
         {"data file, no folder known", {4, true, true, true}, false,
          "Unable to get the initial folder from the registry.\\nPlease run the program once from the desktop "
          "before clicking on a data file!.",
-         "program folder", false, {"/data/scan.stp"}},
+         "8 program folder", false, {"/data/scan.stp"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -212,7 +212,7 @@ TEST_F(WholeProgram, StartupFailuresGiveTheirTextAndOutcome)
         const QStringList steps = inst.Lines("STEP");
         ASSERT_FALSE(steps.isEmpty());
         EXPECT_EQ(steps.last(), c.lastStep);
-        EXPECT_FALSE(steps.contains("worker thread"));  // VIEW mode or no start-up at all
+        EXPECT_FALSE(steps.contains("46 worker thread"));  // VIEW mode or no start-up at all
         const QStringList shown = inst.Lines("BOX") + inst.Lines("DIALOG");
         EXPECT_TRUE(HasBoxEndingWith(shown, c.box)) << shown.join(" | ").toStdString();
         Stop(p);
@@ -243,7 +243,7 @@ TEST_F(WholeProgram, SecondStartHandsItsFileOverUnchangedAndEnds)
         // The second start ended right after handing over, before any window or file.
         const QStringList steps = Installation::Lines(secondLog, "STEP");
         ASSERT_FALSE(steps.isEmpty());
-        EXPECT_EQ(steps.last(), "hand over");
+        EXPECT_EQ(steps.last(), "5 hand over");
         EXPECT_TRUE(Installation::Lines(secondLog, "TITLE").isEmpty());
     }
     QElapsedTimer t;
@@ -266,7 +266,7 @@ TEST_F(WholeProgram, SecondStartBesideASimulationCopyStopsAtTheSecondGuard)
     ASSERT_TRUE(second.waitForFinished(10000));
     const QStringList steps = Installation::Lines(secondLog, "STEP");
     ASSERT_FALSE(steps.isEmpty());
-    EXPECT_EQ(steps.last(), "second guard");
+    EXPECT_EQ(steps.last(), "18 second guard");
     EXPECT_TRUE(inst.Lines("HANDOVER").isEmpty());
     EXPECT_EQ(first.state(), QProcess::Running);
 
@@ -275,7 +275,7 @@ TEST_F(WholeProgram, SecondStartBesideASimulationCopyStopsAtTheSecondGuard)
     QProcess client;
     inst.Start(client, {"-Embedding"}, clientLog);
     ASSERT_TRUE(inst.WaitFor("TITLE", 20000, clientLog));
-    EXPECT_TRUE(Installation::Lines(clientLog, "STEP").contains("data and controller"));
+    EXPECT_TRUE(Installation::Lines(clientLog, "STEP").contains("25 data and controller"));
     Stop(client);
     Stop(first);
 }
@@ -401,7 +401,7 @@ TEST_F(WholeProgram, DataFileOpensRightAfterTheBuildLaidOutTheProgramFolder)
     ASSERT_EQ(inst.Lines("OPEN").size(), 1);
     EXPECT_TRUE(inst.Lines("OPEN").first().startsWith("0 gold(111) topography "));
     EXPECT_FALSE(HasBoxEndingWith(inst.Lines("BOX"), "before clicking on a data file!."));
-    EXPECT_TRUE(inst.Lines("STEP").contains("command line file"));
+    EXPECT_TRUE(inst.Lines("STEP").contains("34 command line file"));
     Stop(p);
 }
 
@@ -446,7 +446,7 @@ TEST_F(WholeProgram, PrintStartPrintsTheImageOnTheDefaultPrinterAndEnds)
     // The start prints, then leaves through the exit sequence on the first timer tick; no worker runs.
     ASSERT_TRUE(p.waitForFinished(30000));
     EXPECT_EQ(p.exitCode(), 0);
-    EXPECT_FALSE(inst.Lines("STEP").contains("worker thread"));
+    EXPECT_FALSE(inst.Lines("STEP").contains("46 worker thread"));
     ASSERT_EQ(inst.Lines("OPEN").size(), 1);
     EXPECT_TRUE(inst.Lines("OPEN").first().startsWith("0 gold(111) topography "));
     QFile printed(pdf);
