@@ -69,7 +69,8 @@ TEST(SimOutputs, CalibratedDAC1IsClampedToTheConverterAndDAC2IsNot) {
   board.Send({ccCalibrateOutput, 2, F(0), F(2.0f)});
   board.Send({ccChangeDac, 1, F(0.6f)});
   board.Send({ccChangeDac, 2, F(0.6f)});
-  EXPECT_FLOAT_EQ(fw::gNormalOutputs[9], fw::DACToNormal(8388607.0f));
+  // Clamped to the largest DAC code, 8388607, which reads back as 8388607 / 2^23.
+  EXPECT_FLOAT_EQ(fw::gNormalOutputs[9], 0.99999988f);
   EXPECT_NEAR(fw::gNormalOutputs[8], 1.2f, 1e-5f);
   // The calibration offset is a normal value stored in DAC units.
   board.Send({ccCalibrateOutput, 3, F(0.25f), F(1.0f)});

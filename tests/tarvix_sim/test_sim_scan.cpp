@@ -352,7 +352,8 @@ TEST(SimScanGeometry, RunInAndRunOutSlowTheTipLinearlyToRestAtTheTableEnds) {
   const auto& p = fw::ScanParameters;
   ASSERT_EQ(p.xRunIn, 4);
   EXPECT_EQ(p.lastXIndex, 8 - 1 + 2 * 4);
-  const float step = fw::calc_x_position_in_dac_units(10.0f / 8.0f);
+  // One pixel of the default 10 across 8 pixels: 7989.15 DAC units per 10 (linear), divided by 8.
+  const float step = 998.644f;
   const float* x = fw::XScanLookup;
   EXPECT_EQ(x[0], 0.0f);
   // Steps between consecutive indexes: 0, 1/4, 1/2, 3/4 of a pixel in the run-in, whole pixels
