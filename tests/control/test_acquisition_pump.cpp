@@ -206,6 +206,30 @@ TEST_F(PumpTest, FrameCompletedRaisesTheFlagForTheEndOfFrameStep) {
   EXPECT_EQ(g_bufferTable[4]->partial_data, 1);
 }
 
+TEST_F(PumpTest, APassWorksOnTheStatePublishedBeforeIt) {
+  // Published: buffer 0 current, gain 4, buffer 5 smoothing its lines.
+  for (int b = 0; b < 6; ++b) StoreValidCount(*g_bufferTable[b], 100);
+  g_bufferTable[0]->Prog_inp_gain = 2;
+  g_bufferTable[5]->rt_smooth = 1;
+  PublishPumpSnapshot();
+  // Changed by the UI thread afterwards, without publishing.
+  g_currentBuffer = 5;
+  g_bufferTable[5]->controller_enabled = 1;
+  g_bufferTable[1]->controller_enabled = 0;
+  g_bufferTable[0]->Prog_inp_gain = 0;
+  g_bufferTable[5]->rt_smooth = 0;
+  TControllerResponse meter = Reply(rcMeter);
+  SetMeterWord(meter, 0, 32768);
+  for (const TControllerResponse& r : {ValueReply(rcScanPrepared, 1), meter, ScanLineReply(5, 0, {10, 20, 60})}) {
+    FakeLibrary::replies.push_back(r);
+    controller.ProcessReplies();
+  }
+  for (int b = 0; b < 4; ++b) EXPECT_EQ(LoadValidCount(*g_bufferTable[b]), 0) << b;
+  EXPECT_NEAR(ReadMeterState().servoInputVoltage, 32768 / 3276.8 / 4, 1e-5);
+  EXPECT_EQ(Sample(5, 1), 30) << "the line is smoothed";
+  EXPECT_EQ(LoadValidCount(*g_bufferTable[5]), 103);
+}
+
 TEST_F(PumpTest, AnswersAreKeptUntilReadAndDescribeTheirBytes) {
   auto answer = [](int32_t kind, int32_t count, const char* text) {
     TControllerResponse r = Reply(rcCustomAnswer);
