@@ -1,29 +1,17 @@
 #include "app/app_windows.h"
 
-#include <atomic>
+#include "platform/window_registry.h"
 
 namespace quorra {
 
-namespace {
-std::atomic<WindowHandle> g_mainFrameWindow{nullptr};
-}
-
-AppWindows g_appWindows;
-
 WindowHandle MainFrameWindow()
 {
-    return g_mainFrameWindow.load();
+    return RegisteredWindow(WindowId::MainFrame);
 }
 
 void SetMainFrameWindow(WindowHandle window)
 {
-    g_mainFrameWindow.store(window);
-}
-
-void ResetAppWindows()
-{
-    SetMainFrameWindow(nullptr);
-    g_appWindows = AppWindows{};
+    RegisterWindow(WindowId::MainFrame, window);
 }
 
 }  // namespace quorra

@@ -21,7 +21,9 @@
 #include "data/window_layout.h"
 #include "display/color_file.h"
 #include "display/tile_drawing.h"
-#include "scripting/script_editor.h"
+#include "platform/dialog_service.h"
+#include "platform/window_registry.h"
+#include "scripting/services.h"
 
 namespace quorra {
 
@@ -157,15 +159,15 @@ void SelectScript(const char* caption)
 {
     if (!g_settingsFileNames.script[0])
         return;
-    const bool editorShown = g_scriptEditor && CallHook(FileListWindowHooks().scriptEditorVisible, false);
+    const WindowHandle editor = RegisteredWindow(WindowId::ScriptEditor);
+    const bool editorShown = editor && CurrentDialogService().IsWindowVisible(editor);
     if (editorShown)
-        g_scriptEditor->SaveIfChanged(1);
+        scripting().SaveIfChanged(1);
     CopyField(g_settingsFileNames.script, caption);
     if (editorShown)
-        g_scriptEditor->LoadScript();
+        scripting().LoadScript();
     // The script editor runs scripts in the script host and starts ".exe" entries as programs.
-    if (g_scriptEditor)
-        g_scriptEditor->RunScript(g_settingsFileNames.script, 0);
+    scripting().RunScript(g_settingsFileNames.script, 0);
     RebuildAndFocus();
 }
 

@@ -18,8 +18,6 @@ struct FileListHooks {
     std::function<void()> saveChangedColorTable;
     std::function<bool()> colorEditorVisible;
     std::function<void()> redrawColorEditor;
-    // Whether the script editor window is visible.
-    std::function<bool()> scriptEditorVisible;
     // The AC-mode window reports its controller connected.
     std::function<bool()> acModeConnected;
     // The viewer frame of a slot exists and is not in compact view.

@@ -1,5 +1,7 @@
 #include "app/rich_text_dlgs.h"
 
+#include "platform/window_registry.h"
+
 #include <cstring>
 #include <string>
 
@@ -32,8 +34,11 @@ RichTextSkipButtons SkipDlgButtons(int32_t buttons)
 
 void CRichTextOkDlg::Create(WindowHandle parent)
 {
-    if (!m_view)
-        m_view = CurrentDialogService().CreateRichTextOk(parent);
+    if (m_view)
+        return;
+    m_view = CurrentDialogService().CreateRichTextOk(parent);
+    if (this == &g_richTextOkDlg)
+        RegisterWindow(WindowId::RichTextMessage, Window());
 }
 
 WindowHandle CRichTextOkDlg::Window() const
@@ -67,3 +72,4 @@ int CRichTextSkipDlg::DoModal()
 }
 
 }  // namespace quorra
+

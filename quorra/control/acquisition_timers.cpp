@@ -1,5 +1,6 @@
 #include "control/acquisition_timers.h"
 
+#include "app/services.h"
 #include "app/message_boxes.h"
 #include "app/app_windows.h"
 #include "control/control_hooks.h"
@@ -103,7 +104,7 @@ void AcquisitionTimers::OnTimer(int id) {
   }
   const std::string status = StatusLine();
   CallHook(h.updateStatusBar);
-  CallHook(h.setStatusText, status.c_str());
+  shell().SetStatusText(status.c_str());
   if (g_viewMode.load() == 1 && !notReady) {
     notReady = 1;
     if (!g_controllerAbsent.load() && !g_viewOnly && g_interfaceType != 99)

@@ -56,7 +56,6 @@ struct ControlWindowHooks {
   std::function<bool()> servoOn;
   std::function<bool()> changedBufferDiffers;  // a changed buffer's scan parameters differ
   std::function<void()> updateStatusBar;
-  std::function<void(const char* text)> setStatusText;
   std::function<void()> updateEnableTool;
   std::function<void()> redrawScanArea;
   std::function<bool()> printPendingWindow;  // true when a window was waiting and was printed

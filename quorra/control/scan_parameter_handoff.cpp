@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "app/services.h"
 #include "control/control_hooks.h"
 #include "control/controller_base.h"
 #include "control/controller_records.h"
@@ -21,7 +22,7 @@ int32_t g_lastStartY = 0;
 
 bool ValidBuffer(int buffer) { return buffer >= 0 && buffer < kBufferRecordCount; }
 
-void ShowStatus(const char* text) { CallHook(ControlHooks().setStatusText, text); }
+void ShowStatus(const char* text) { shell().SetStatusText(text); }
 
 }  // namespace
 

@@ -3,18 +3,18 @@
 #include <cmath>
 #include <cstring>
 
-#include "analysis/analysis_windows.h"
 #include "app/app_windows.h"
 #include "control/buffer_assign_window.h"
-#include "control/control_windows.h"
 #include "data/view_only_state.h"
-#include "display/display_windows.h"
 #include "platform/dialog_service.h"
+#include "platform/window_registry.h"
 #include "control/scan_control_pages.h"
 #include "control/servo_reading.h"
 #include "data/buffer_banks.h"
 #include "data/window_layout.h"
-#include "display/buffer_display_link.h"
+#include "display/sample_values.h"
+#include "display/services.h"
+#include "display/tile_drawing.h"
 
 namespace quorra {
 
@@ -58,9 +58,7 @@ void GetBufferTileRect(int buffer, int& left, int& top, int& right, int& bottom,
   bottom = y - height;
 }
 
-void RedrawCurrentBuffer() {
-  if (g_bufferDisplay) g_bufferDisplay->RedrawCurrentBuffer();
-}
+void RedrawCurrentBuffer() { RedrawBufferTile(g_currentBuffer, 0); }
 
 void UpdateScanControlWindow() {
   if (g_bufferAssignDlg) g_bufferAssignDlg->UpdateControls();
@@ -69,55 +67,53 @@ void UpdateScanControlWindow() {
 
 void EnableToolWindows(bool enable) {
   DialogService& service = CurrentDialogService();
-  if (WindowHandle main = MainFrameWindow()) {
-    for (WindowHandle w : {main, g_displayWindows.viewFrame2D, g_controlWindows.scanCntrlPropertyFrame,
-                           g_controlWindows.servoControlFrame}) {
-      if (w) service.EnableWindow(w, enable);
-    }
-  }
-  for (WindowHandle w : {g_controlWindows.bufferAssignDlg, g_controlWindows.scopeDlg, g_displayWindows.bitmapViewDlg,
-                         g_displayWindows.bufferInfoDlg, g_displayWindows.colorEditorDlg,
-                         g_analysisWindows.crossSectionDlg, g_appWindows.commentsDlg, g_controlWindows.acModeDlg,
-                         g_displayWindows.layoutEditorDlg, g_appWindows.scriptEditorDlg, g_appWindows.browserDlg,
-                         g_controlWindows.auxIODlg}) {
-    if (w) service.EnableWindow(w, enable);
-  }
-  if (!g_displayWindows.bufferWindowDlg || !g_bufferDisplay) return;
-  g_bufferDisplay->EnableToolBar(enable);
+  // The tool frames belong to the main window and are touched only while it exists.
+  const WindowHandle main = RegisteredWindow(WindowId::MainFrame);
+  if (main) service.EnableWindow(main, enable);
+  ForEachRegisteredWindow(kRoleToolWindow, [&](const WindowInfo& info, WindowHandle window) {
+    if (main || !(info.roles & kRoleToolFrame)) service.EnableWindow(window, enable);
+  });
+  if (!RegisteredWindow(WindowId::DataBuffers)) return;
+  display().EnableToolBar(enable);
   for (const char* command : {"2 D", "3 D", "Save Data As...", "Print Selected Image (No Labels)",
                               "Print Selected Image As Displayed", "Print Entire Window", "Print Cutout (As Is)"})
-    g_bufferDisplay->EnableMenuCommand(command, enable);
+    display().EnableMenuCommand(command, enable);
   if (g_viewOnly) {
-    g_bufferDisplay->EnableMenuCommand("Open Data...", enable);
-    g_bufferDisplay->EnableMenuCommand("Import Raw Data...", enable);
-    g_bufferDisplay->EnableRecentFiles(enable);
+    display().EnableMenuCommand("Open Data...", enable);
+    display().EnableMenuCommand("Import Raw Data...", enable);
+    display().EnableRecentFiles(enable);
   }
 }
 
 void Remove3DViewPages() {
-  if (!g_bufferDisplay) return;
+  DisplayServices& d = display();
   bool removed = false;
   for (const char* page : {k3DRotationPage, k3DScalePage}) {
-    if (g_bufferDisplay->HasRenderingPage(page)) {
-      g_bufferDisplay->RemoveRenderingPage(page);
+    if (d.HasRenderingPage(page)) {
+      d.RemoveRenderingPage(page);
       removed = true;
     }
   }
   if (removed) {
-    g_bufferDisplay->ClearCurrentCaptionStrip();
-    g_bufferDisplay->ActivateRenderingPage(1);
-    g_bufferDisplay->ActivateRenderingPage(0);
+    d.ClearTileCaptionStrip();
+    d.ActivateRenderingPage(1);
+    d.ActivateRenderingPage(0);
   }
 }
 
 void Add3DViewPages() {
-  if (!g_bufferDisplay) return;
-  if (!g_bufferDisplay->HasRenderingPage(k3DRotationPage)) g_bufferDisplay->AddRenderingPage(k3DRotationPage);
-  if (!g_bufferDisplay->HasRenderingPage(k3DScalePage)) {
-    g_bufferDisplay->AddRenderingPage(k3DScalePage);
-    g_bufferDisplay->ActivateRenderingPage(2);
+  DisplayServices& d = display();
+  if (!d.HasRenderingPage(k3DRotationPage)) d.AddRenderingPage(k3DRotationPage);
+  if (!d.HasRenderingPage(k3DScalePage)) {
+    d.AddRenderingPage(k3DScalePage);
+    d.ActivateRenderingPage(2);
   }
-  g_bufferDisplay->Clear3DViewCache();
+  d.Clear3DViewCache();
+}
+
+void RefreshSignalPages() {
+  display().UpdateSignalLevelsPage();
+  display().UpdateOptimizingPage();
 }
 
 int IsBipolarData(int buffer) {
@@ -139,9 +135,9 @@ void GetBufferUnitLabel(int buffer, char* label, int& bipolar) {
   if (IsHeightType(r.source_mode)) {
     std::memcpy(unit, r.z_unit, sizeof r.z_unit);
     unit[sizeof r.z_unit - 1] = 0;
-  } else if (g_bufferDisplay) {
+  } else {
     float factor = 1.0f;
-    g_bufferDisplay->GetBufferUnitsByIndex(buffer, factor, unit);
+    GetBufferUnitsByIndex(buffer, factor, unit);
     unit[sizeof unit - 1] = 0;
   }
   unit[13] = 0;  // "[" + unit + "]" fits the caller's 16 bytes
@@ -157,7 +153,7 @@ void RefreshZRangeViews() {
   float maximum = 0.0f;
   char unit[8];
   ComputeZRangeOfBuffer(*g_bufferTable[g_currentBuffer], maximum, unit);
-  if (g_bufferDisplay) g_bufferDisplay->RefreshSignalPages();
+  RefreshSignalPages();
 }
 
 float GetZbias() {

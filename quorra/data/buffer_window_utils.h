@@ -17,6 +17,8 @@ void UpdateScanControlWindow();
 void EnableToolWindows(bool enable);
 void Add3DViewPages();
 void Remove3DViewPages();
+// The "Signal Levels" and "Optimizing" pages refresh from the current buffer (when shown).
+void RefreshSignalPages();
 int IsBipolarData(int buffer);
 // label receives "[unit]" (at most 16 bytes with the terminator); bipolar -1 (true) or 0.
 void GetBufferUnitLabel(int buffer, char* label, int& bipolar);

@@ -5,7 +5,7 @@
 #include "app/message_boxes.h"
 #include "data/buffer_banks.h"
 #include "data/data_file.h"
-#include "display/buffer_display_link.h"
+#include "display/services.h"
 #include "spectroscopy/page_actions.h"
 
 namespace quorra {
@@ -49,7 +49,7 @@ int DataFileEngine(WindowHandle, char code, int& first, int& last, bool loadAllI
   if (first < 0 || last >= MaxBuffers || first > last) return 0;
   switch (code) {
     case kSaveOneFile: {
-      if (g_bufferDisplay) g_bufferDisplay->AddRecentFile(base.c_str());
+      display().AddRecentFile(base.c_str());
       const std::string path = base + (settings.SaveAsASCII ? ".DAT" : ".STP");
       if (WriteDataFile(path, first, last, true, settings, false) != 0) return 0;
       TransferSpectroscopyFiles(path.c_str(), 1);
@@ -63,7 +63,7 @@ int DataFileEngine(WindowHandle, char code, int& first, int& last, bool loadAllI
       return 1;
     }
     default: {  // split set
-      if (g_bufferDisplay) g_bufferDisplay->AddRecentFile(base.c_str());
+      display().AddRecentFile(base.c_str());
       if (WriteDataFile(base + ".STP", first, last, false, settings, false) != 0) return 0;
       if (WriteSampleFile(base + (settings.SaveAsASCII ? ".DAT" : ".STD"), first, settings) != 0) return 0;
       SaveCommentsFile(base + ".TXT");

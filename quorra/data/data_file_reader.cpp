@@ -27,7 +27,8 @@
 #include "data/header_values.h"
 #include "data/keyword_line.h"
 #include "data/view_only_state.h"
-#include "display/buffer_display_link.h"
+#include "analysis/services.h"
+#include "data/buffer_window_utils.h"
 #include "display/scan_parameter_sync.h"
 #include "platform/cformat.h"
 #include "platform/file_stream.h"
@@ -1069,8 +1070,11 @@ int LoadFileIntoBuffers(WindowHandle parent, int first, const char* drive, const
     ClearControllerEnabledFlags();
     BufferRecord& r = *g_bufferTable[b];
     r.fft_flag = 0;
-    if (r.drawmode == 7 && g_bufferDisplay) {
-      g_bufferDisplay->LevelLines(b, r.linefit_order + 1);
+    if (r.drawmode == 7) {
+      // The tilted rendering evaluates the surface terms of a whole-surface fit (mode 73) one
+      // order above the line fit, without subtracting it.
+      const int32_t order = r.linefit_order + 1;
+      analysis().LevelFlatten(b, 1, {1, 0, 0, 73, order, order, (order + 1) * (order + 1), 1, 0});
       if (r.linefit_order == 0) {
         r.DisplayTiltX = -r.fit_coefficients[1];
         r.DisplayTiltY = -r.fit_coefficients[2];
@@ -1083,7 +1087,7 @@ int LoadFileIntoBuffers(WindowHandle parent, int first, const char* drive, const
     r.frame_complete = 0;
   }
   g_scanSettings.show_points = 1;
-  if (g_bufferDisplay) g_bufferDisplay->RefreshSignalPages();
+  RefreshSignalPages();
   return 1;
 }
 

@@ -20,7 +20,6 @@
 #include "data/buffer_contrast.h"
 #include "data/buffer_window_utils.h"
 #include "data/window_layout.h"
-#include "display/buffer_display_link.h"
 #include "display/tile_captions.h"
 #include "display/tile_drawing.h"
 
@@ -43,10 +42,6 @@ BufferRecord& Current() { return *g_bufferTable[g_currentBuffer]; }
 void RedrawCurrent(bool allGroups) {
   RedrawBufferWindow(g_currentBuffer, 0, (allGroups || g_deferredAction.redrawAll) ? 1 : 0);
   g_deferredAction.redrawAll = 0;
-}
-
-void RefreshSignalPages() {
-  if (g_bufferDisplay) g_bufferDisplay->RefreshSignalPages();
 }
 
 void RefreshBufferWindowTools() { CallHook(ControlHooks().bufferWindowToolStates); }

@@ -11,7 +11,7 @@
 #include "data/settings_io.h"
 #include "data/settings_names.h"
 #include "platform/cformat.h"
-#include "scripting/script_editor.h"
+#include "scripting/services.h"
 
 namespace quorra {
 
@@ -198,9 +198,9 @@ int LoadMicroscopeFile(BufferRecord** table, const char* name)
 
     int mask = static_cast<int>(Row(0)[5]);
     bool stickSlip = Row(0)[0] == 4.0f;
-    if (g_scriptEditor && g_libController.approachScriptPending.load() != 0 &&
+    if (g_libController.approachScriptPending.load() != 0 &&
         g_settingsFileNames.approachScript[0] != '\0' && stickSlip && (mask & 12) == 12) {
-        g_scriptEditor->RunScript(g_settingsFileNames.approachScript, 0);
+        scripting().RunScript(g_settingsFileNames.approachScript, 0);
         g_libController.approachScriptPending.store(0);
     } else if (stickSlip && (mask & 12) != 12) {
         ShowWarning(nullptr, "Stickslip devices need SCRIPT for approach.\n Please Select appropriate Device file");

@@ -1,9 +1,9 @@
+#include "platform/window_registry.h"
 #include "data/mode_banks.h"
 
 #include "app/message_boxes.h"
 #include "control/control_hooks.h"
 #include "control/controller_base.h"
-#include "control/control_windows.h"
 #include "control/controller_state.h"
 #include "control/scan_parameter_handoff.h"
 #include "control/sps_grid_buffer.h"
@@ -170,7 +170,7 @@ void SwitchMicroscopeMode(char oldMode, char oldSub, char newMode, char newSub, 
     ModeSwitchHooks& hooks = ModeHooks();
     // Without an answer of the sheet itself, the Scan and Approach Control frame stands for its
     // pages: they are created with it.
-    if (!CallHook(hooks.approachPagesExist, g_controlWindows.scanCntrlPropertyFrame != nullptr))
+    if (!CallHook(hooks.approachPagesExist, RegisteredWindow(WindowId::ScanControlFrame) != nullptr))
         return;
     char oldKey = FoldMode(oldMode, oldSub);
     char newKey = FoldMode(newMode, newSub);

@@ -25,7 +25,6 @@
 #include "data/startup_file.h"
 #include "data/view_mode.h"
 #include "data/view_only_state.h"
-#include "display/buffer_display_link.h"
 #include "display/picture_paste.h"
 #include "display/recent_files.h"
 #include "display/rendering.h"
@@ -160,8 +159,7 @@ void RefreshAfterLoad()
     ControlWindowHooks& h = ControlHooks();
     CallHook(h.refreshBufferInfo);
     CallHook(h.bufferWindowToolStates);
-    if (g_bufferDisplay)
-        g_bufferDisplay->RefreshSignalPages();
+    RefreshSignalPages();
     CallHook(OpenHooks().refreshFrameTitles);
     CallHook(h.crossSectionRedraw);
 }

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstring>
 
+#include "display/color_file.h"
 #include "app/message_boxes.h"
 #include "control/ac_mode_values.h"
 #include "control/control_hooks.h"
@@ -431,7 +432,7 @@ bool ReadCommonLine(LoadState& s, const char* line)
     } else if (KeyIs(line, "Color_file")) {
         if (IsPlainName(TextValue(line))) {
             CopyField(names.colorTable, TextValue(line));
-            CallHook(PreferenceFileHooks().loadColorTable);
+            LoadCurrentColorTable(1);
         }
     } else if (KeyIs(line, "Script_file")) {
         if (IsPlainName(TextValue(line)))

@@ -34,8 +34,6 @@ int LoadEnvironmentFile(BufferRecord** table, ScanSettings& settings, const char
 // Window and controller work around a load. Each owner installs its entries; an empty entry is
 // skipped. Called on the user-interface thread only.
 struct PreferenceHooks {
-    // Colour editor: load the current colour table quietly.
-    std::function<void()> loadColorTable;
     // Servo Control page: its per-buffer displayed values become unknown.
     std::function<void()> forgetServoDisplays;
     // Wait cursor on (true) and restored (false).

@@ -1,3 +1,5 @@
+#include "platform/window_registry.h"
+#include "data/services.h"
 #include "data/setup_sheet.h"
 
 #include <strings.h>
@@ -15,7 +17,6 @@
 #include "app/update_dates.h"
 #include "control/ac_mode_values.h"
 #include "control/buffer_assign_state.h"
-#include "control/control_windows.h"
 #include "control/controller_base.h"
 #include "control/control_hooks.h"
 #include "control/controller_state.h"
@@ -136,12 +137,12 @@ void CopyControllerFields()
     g_scanSettings.Enable_Custom = g_setupSettings.Enable_Custom;
     g_allowDualScreens = g_setupAllowDualScreens;
     g_acqVersionId = g_setupAcqVersionId;
-    const bool acWindow = g_controlWindows.acModeDlg != nullptr || g_acModeWindow != nullptr;
+    const bool acWindow = RegisteredWindow(WindowId::AcMode) != nullptr || g_acModeWindow != nullptr;
     if (acWindow && g_setupSettings.ACmode_enable != g_scanSettings.ACmode_enable) {
         g_scanSettings.ACmode_enable = g_setupSettings.ACmode_enable;
         if (g_scanSettings.ACmode_enable == 0) {
-            if (g_controlWindows.acModeDlg)
-                CurrentWindowService().Show(g_controlWindows.acModeDlg, false);
+            if (RegisteredWindow(WindowId::AcMode))
+                CurrentWindowService().Show(RegisteredWindow(WindowId::AcMode), false);
         } else if (g_controllerAbsent.load() == 0 && g_acModeWindow) {
             g_acModeWindow->Connect();
         }
@@ -298,7 +299,7 @@ void CloseSetupSheet(int endedWithOk)
 void RunSetupSheet()
 {
     OpenSetupSheet();
-    const int ok = CallHook(SheetHooks().runSheet, 0);
+    const int ok = data().ShowSetupSheet();
     CloseSetupSheet(ok);
 }
 
@@ -387,13 +388,13 @@ MicroscopeChoice ChooseMicroscopeFile(const char* name)
     before.Take();
     if (LoadMicroscopeFile(g_bufferTable, name) != 0) {
         before.Restore();
-        ShowWarning(g_appWindows.prefSheet, "unable to load approach definition file");
+        ShowWarning(RegisteredWindow(WindowId::SetupSheet), "unable to load approach definition file");
         return MicroscopeChoice::LoadFailed;
     }
     if (!SetupDeviceEnabled(static_cast<int>(LiveRow()[0]))) {
         if (LoadMicroscopeFile(g_bufferTable, previous) != 0)
             before.Restore();
-        ShowWarning(g_appWindows.prefSheet, "The approach device is not supported");
+        ShowWarning(RegisteredWindow(WindowId::SetupSheet), "The approach device is not supported");
         g_setupChangedMicroscope = 1;
         g_setupDeflectionGain = g_deflectionGain;
         return MicroscopeChoice::DeviceNotSupported;
@@ -563,7 +564,7 @@ int SetCheckedFileName(char* field, size_t size, const char* text)
         g_setupChangedMisc = 1;
         return 1;
     }
-    ShowWarning(g_appWindows.prefSheet, "Character not allowed for Windows file name!");
+    ShowWarning(RegisteredWindow(WindowId::SetupSheet), "Character not allowed for Windows file name!");
     return 0;
 }
 
@@ -611,7 +612,7 @@ void SetWeeklyUpdateCheck(bool ticked)
 
 void ResetToolbarsAsked()
 {
-    if (AskYesNo(g_appWindows.prefSheet,
+    if (AskYesNo(RegisteredWindow(WindowId::SetupSheet),
                  "This will reset the toolbars\nincluding all the changes you may have made!\nDo you want to proceed ?") !=
         kIdYes)
         return;
@@ -621,7 +622,7 @@ void ResetToolbarsAsked()
         const std::string path = folder + file;
         // A set that never saved its layouts has nothing to delete.
         if (std::remove(path.c_str()) != 0 && errno != ENOENT)
-            ShowWarning(g_appWindows.prefSheet, "Unable to delete Images.tb file");
+            ShowWarning(RegisteredWindow(WindowId::SetupSheet), "Unable to delete Images.tb file");
     }
     g_resetToolbars = 1;
 }

@@ -52,8 +52,6 @@ extern int32_t g_profileModificationMode;  // set for the rest of the run by the
 // Work of windows and pages that exist elsewhere; an empty entry is skipped (not there yet).
 // Stopping the spectroscopy sweeps and repainting the signal monitor go through ModeHooks().
 struct SetupSheetHooks {
-    // Shows the sheet modally: 1 when closed with OK, 0 otherwise.
-    std::function<int()> runSheet;
     // Live point-spectroscopy then electrochemistry page: reload the profile, refill the recorder's
     // channel list, redraw when visible (and the sweep-range display where that option is set).
     std::function<void()> reloadSpectroscopyProfiles;

@@ -30,7 +30,7 @@
 #include "data/view_only_state.h"
 #include "data/window_layout.h"
 #include "platform/file_stream.h"
-#include "scripting/script_editor.h"
+#include "scripting/services.h"
 #include "spectroscopy/spectroscopy_page.h"
 
 namespace quorra {
@@ -280,8 +280,8 @@ short SwitchPreferenceFile(const char* setName)
     CallHook(hooks.recomputeLayoutAspect);
     CallHook(hooks.focusMainWindow);
 
-    if (g_scanSettings.env_startup_script[0] && g_scriptEditor)
-        g_scriptEditor->RunScript(g_scanSettings.env_startup_script, 0);
+    if (g_scanSettings.env_startup_script[0])
+        scripting().RunScript(g_scanSettings.env_startup_script, 0);
     g_controller->DefineBoolParameter(10, g_scanSettings.hold_slow);
     return 0;
 }

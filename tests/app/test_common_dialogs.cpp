@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "analysis/analysis_windows.h"
+#include "platform/window_registry.h"
 #include "app/app_windows.h"
 #include "app/common_dialogs.h"
 #include "app/enable_all_windows.h"
@@ -14,8 +14,6 @@
 #include "app/message_dlg.h"
 #include "app/progress_dlg.h"
 #include "app/rich_text_dlgs.h"
-#include "control/control_windows.h"
-#include "display/display_windows.h"
 #include "platform/dialog_service.h"
 #include "platform/flash_countdown.h"
 
@@ -31,10 +29,7 @@ protected:
     static void ResetAll()
     {
         ResetCommonDialogs();
-        ResetAppWindows();
-        g_controlWindows = {};
-        g_displayWindows = {};
-        g_analysisWindows = {};
+        ResetWindowRegistry();
     }
 
     TestDialogService m_service;
@@ -273,24 +268,24 @@ TEST_F(CommonDialogs, EnableAllWindowsVisitsExistingWindowsInOrder)
 {
     std::array<QObject, 20> windows;
     QObject* main = &windows[0];
-    g_displayWindows.viewFrame2D = &windows[1];
-    g_controlWindows.scanCntrlPropertyFrame = &windows[2];
-    g_controlWindows.servoControlFrame = &windows[3];
-    g_controlWindows.bufferAssignDlg = &windows[4];
-    g_controlWindows.scopeDlg = &windows[5];
-    g_displayWindows.bitmapViewDlg = &windows[6];
-    g_displayWindows.bufferInfoDlg = &windows[7];
-    g_displayWindows.colorEditorDlg = &windows[8];
-    g_analysisWindows.crossSectionDlg = &windows[9];
-    g_appWindows.commentsDlg = &windows[10];
-    g_controlWindows.acModeDlg = &windows[11];
-    g_displayWindows.layoutEditorDlg = &windows[12];
-    g_appWindows.scriptEditorDlg = &windows[13];
-    g_appWindows.browserDlg = nullptr;  // never created: skipped
-    g_controlWindows.auxIODlg = &windows[15];
-    g_displayWindows.bufferWindowDlg = &windows[16];
-    g_analysisWindows.toolboxFrame = &windows[17];
-    g_appWindows.prefSheet = &windows[18];
+    RegisterWindow(WindowId::RenderingFrame, &windows[1]);
+    RegisterWindow(WindowId::ScanControlFrame, &windows[2]);
+    RegisterWindow(WindowId::ServoControlFrame, &windows[3]);
+    RegisterWindow(WindowId::BufferAssignment, &windows[4]);
+    RegisterWindow(WindowId::SignalMonitor, &windows[5]);
+    RegisterWindow(WindowId::BitmapView, &windows[6]);
+    RegisterWindow(WindowId::BufferInfo, &windows[7]);
+    RegisterWindow(WindowId::ColorEditor, &windows[8]);
+    RegisterWindow(WindowId::CrossSection, &windows[9]);
+    RegisterWindow(WindowId::Comments, &windows[10]);
+    RegisterWindow(WindowId::AcMode, &windows[11]);
+    RegisterWindow(WindowId::LayoutEditor, &windows[12]);
+    RegisterWindow(WindowId::ScriptEditor, &windows[13]);
+    RegisterWindow(WindowId::Browser, nullptr);  // never created: skipped
+    RegisterWindow(WindowId::AuxIo, &windows[15]);
+    RegisterWindow(WindowId::DataBuffers, &windows[16]);
+    RegisterWindow(WindowId::FilterToolbox, &windows[17]);
+    RegisterWindow(WindowId::SetupSheet, &windows[18]);
     g_richTextOkDlg.Create(nullptr);
     QObject* richText = g_richTextOkDlg.Window();
 

@@ -21,7 +21,9 @@
 #include "display/color_file.h"
 #include "display/color_table.h"
 #include "program_folder_fixture.h"
-#include "scripting/script_editor.h"
+#include "platform/dialog_service.h"
+#include "platform/window_registry.h"
+#include "scripting/services.h"
 
 using namespace quorra;
 
@@ -52,9 +54,8 @@ std::vector<std::string> Lines(const FileListMenu& menu)
     return lines;
 }
 
-class ScriptEditorFake : public CScriptEditorDlg {
+class ScriptEditorFake : public ScriptingServicesStandIn {
 public:
-    void AbortScript() override {}
     void LoadScript() override { calls.push_back(std::string("load ") + g_settingsFileNames.script); }
     int RunScript(const char* name, int debug) override
     {
@@ -85,7 +86,8 @@ protected:
     void TearDown() override
     {
         FileListWindowHooks() = FileListHooks{};
-        g_scriptEditor = nullptr;
+        ResetAllServices();
+        ResetWindowRegistry();
         BufferTest::TearDown();
     }
     QString Path(const char* relative) const { return dir_.path() + "/" + relative; }
@@ -217,9 +219,12 @@ TEST_F(FileListMenus, LayoutFilesLieInTheSetFolderAndTheProgramFolder)
 TEST_F(FileListMenus, ScriptEntryRunsTheScriptOnlyWhileAScriptIsCurrent)
 {
     ScriptEditorFake editor;
-    g_scriptEditor = &editor;
-    bool visible = true;
-    FileListWindowHooks().scriptEditorVisible = [&] { return visible; };
+    RegisterScriptingServices(&editor);
+    TestDialogService dialogs;
+    ScopedDialogService scoped(dialogs);
+    QObject editorWindow;
+    RegisterWindow(WindowId::ScriptEditor, &editorWindow);
+    dialogs.visibleWindows.insert(&editorWindow);
 
     g_settingsFileNames.script[0] = '\0';
     SelectScript("run.vbs");
@@ -233,7 +238,7 @@ TEST_F(FileListMenus, ScriptEntryRunsTheScriptOnlyWhileAScriptIsCurrent)
     EXPECT_EQ(rebuilds_, 1);
 
     editor.calls.clear();
-    visible = false;
+    dialogs.visibleWindows.clear();
     SelectScript("tool.exe");
     EXPECT_EQ(editor.calls, std::vector<std::string>{"run tool.exe 0"});
 }

@@ -5,6 +5,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/window_registry.h"
 #include "app/app_windows.h"
 #include "app/message_boxes.h"
 
@@ -16,10 +17,10 @@ class MessageBoxes : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ResetAppWindows();
+        ResetWindowRegistry();
         SetMainFrameWindow(&m_mainWindow);
     }
-    void TearDown() override { ResetAppWindows(); }
+    void TearDown() override { ResetWindowRegistry(); }
 
     TestMessageService m_service;
     ScopedMessageService m_installed{m_service};

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "app/services.h"
 #include "control/acquisition_timers.h"
 #include "control/group_enable.h"
 #include "control_fixture.h"
@@ -10,8 +11,22 @@
 namespace quorra::testing {
 namespace {
 
+// The main window's part of the heartbeat, written into the same step list.
+class ShellLog : public ShellServicesStandIn {
+ public:
+  explicit ShellLog(std::vector<std::string>& steps) : steps_(steps) {}
+  void SetStatusText(const char* text) override { steps_.push_back(std::string("status:") + text); }
+
+ private:
+  std::vector<std::string>& steps_;
+};
+
 class TimerTest : public ControlTest {
  protected:
+  void TearDown() override {
+    RegisterShellServices(nullptr);
+    ControlTest::TearDown();
+  }
   void SetUp() override {
     ControlTest::SetUp();
     g_acquisitionTimers.displayActive = 1;
@@ -34,7 +49,7 @@ class TimerTest : public ControlTest {
     h.takeEditedFlags = [] { return true; };
     h.refreshBufferInfo = [=] { log("bufferInfo"); };
     h.updateStatusBar = [=] { log("statusBar"); };
-    h.setStatusText = [=](const char* text) { log(std::string("status:") + text); };
+    RegisterShellServices(&shell_);
     h.updateEnableTool = [=] { log("enableTool"); };
     h.redrawScanArea = [=] { log("scanArea"); };
     h.printPendingWindow = [=] {
@@ -50,6 +65,7 @@ class TimerTest : public ControlTest {
     };
   }
   std::vector<std::string> steps;
+  ShellLog shell_{steps};
 };
 
 TEST_F(TimerTest, HeartbeatRunsItsStepsInOrder) {

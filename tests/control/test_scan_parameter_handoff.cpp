@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "app/services.h"
 #include "command_log_controller.h"
 #include "control_fixture.h"
 #include "control/group_enable.h"
@@ -11,6 +12,16 @@
 
 namespace quorra::testing {
 namespace {
+
+// The main window's status line, written into the same log as the controller's operations.
+class StatusLog : public ShellServicesStandIn {
+ public:
+  explicit StatusLog(std::vector<std::string>& log) : log_(log) {}
+  void SetStatusText(const char* text) override { log_.push_back(std::string("status ") + text); }
+
+ private:
+  std::vector<std::string>& log_;
+};
 
 class HandoffTest : public ControlTest {
  protected:
@@ -22,7 +33,7 @@ class HandoffTest : public ControlTest {
     g_corvan2Electronics = 0;
     g_approachDirection = 1;
     ResetScanStartMemory();
-    ControlHooks().setStatusText = [this](const char* text) { log.push_back(std::string("status ") + text); };
+    RegisterShellServices(&status_);
     ControlHooks().updateEnableTool = [this] { log.push_back("enable tool"); };
     g_controller = &recorder;
   }
@@ -30,6 +41,7 @@ class HandoffTest : public ControlTest {
     g_highVoltageOn = 0;
     g_corvan2Electronics = 0;
     ResetScanStartMemory();
+    RegisterShellServices(nullptr);
     ControlTest::TearDown();
   }
 
@@ -63,6 +75,7 @@ class HandoffTest : public ControlTest {
 
   std::vector<std::string> log;
   CommandLogController recorder{log};
+  StatusLog status_{log};
 };
 
 TEST_F(HandoffTest, ScanParametersGoOutInTheirFixedOrder) {

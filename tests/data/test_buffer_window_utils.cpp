@@ -11,24 +11,21 @@
 
 #include "app/app_windows.h"
 #include "buffer_test_support.h"
-#include "control/control_windows.h"
 #include "control/servo_reading.h"
 #include "data/buffer_window_utils.h"
 #include "data/window_layout.h"
-#include "display/buffer_display_link.h"
-#include "display/display_windows.h"
+#include "display/services.h"
 #include "platform/dialog_service.h"
+#include "platform/window_registry.h"
 
 namespace quorra::test {
 namespace {
 
-class FakeDisplay : public BufferDisplayLink {
+class FakeDisplay : public DisplayServicesStandIn {
  public:
-  void RedrawCurrentBuffer() override { calls.push_back("redraw"); }
-  void ClearCurrentCaptionStrip() override { calls.push_back("clear strip"); }
+  void ClearTileCaptionStrip() override { calls.push_back("clear strip"); }
   void Clear3DViewCache() override { calls.push_back("clear 3D cache"); }
-  void RefreshSignalPages() override {}
-  bool HasRenderingPage(const char* caption) const override { return pages.count(caption) > 0; }
+  bool HasRenderingPage(const char* caption) override { return pages.count(caption) > 0; }
   void AddRenderingPage(const char* caption) override {
     pages.insert(caption);
     calls.push_back(std::string("add ") + caption);
@@ -38,19 +35,11 @@ class FakeDisplay : public BufferDisplayLink {
     calls.push_back(std::string("remove ") + caption);
   }
   void ActivateRenderingPage(int index) override { calls.push_back("activate " + std::to_string(index)); }
-  void AddRecentFile(const char*) override {}
-  void LevelLines(int buffer, int order) override {
-    calls.push_back("level " + std::to_string(buffer) + " order " + std::to_string(order));
-  }
   void EnableToolBar(bool enable) override { calls.push_back(enable ? "tool bar on" : "tool bar off"); }
   void EnableMenuCommand(const char* caption, bool enable) override {
     calls.push_back(std::string(enable ? "on " : "off ") + caption);
   }
   void EnableRecentFiles(bool enable) override { calls.push_back(enable ? "recent on" : "recent off"); }
-  void GetBufferUnitsByIndex(int, float& factor, char* unit) override {
-    factor = 1.0f;
-    std::strcpy(unit, "nA");
-  }
   std::set<std::string> pages;
   std::vector<std::string> calls;
 };
@@ -59,12 +48,13 @@ class WindowUtilsTest : public BufferTest {
  protected:
   void SetUp() override {
     BufferTest::SetUp();
-    g_bufferDisplay = &display_;
+    RegisterDisplayServices(&display_);
     g_windowCompositions = WindowComposition{};
     g_scanSettings.comp_entry = 2;
   }
   void TearDown() override {
-    g_bufferDisplay = nullptr;
+    ResetAllServices();
+    ResetWindowRegistry();
     BufferTest::TearDown();
   }
   float* Window(int w) { return g_windowCompositions.windows[2 * kWindowsPerComposition + w]; }
@@ -175,9 +165,9 @@ TEST_F(WindowUtilsTest, ToolWindowsAreLockedAroundAFileDialog) {
   ScopedDialogService scoped(dialogs);
   QObject main, assign, comments, buffers;
   SetMainFrameWindow(&main);
-  g_controlWindows.bufferAssignDlg = &assign;
-  g_appWindows.commentsDlg = &comments;
-  g_displayWindows.bufferWindowDlg = &buffers;
+  RegisterWindow(WindowId::BufferAssignment, &assign);
+  RegisterWindow(WindowId::Comments, &comments);
+  RegisterWindow(WindowId::DataBuffers, &buffers);
   g_viewOnly = 1;
   EnableToolWindows(false);
   const std::vector<std::pair<WindowHandle, bool>> enabled = {{&main, false}, {&assign, false}, {&comments, false}};
@@ -191,9 +181,6 @@ TEST_F(WindowUtilsTest, ToolWindowsAreLockedAroundAFileDialog) {
   EnableToolWindows(true);
   EXPECT_EQ(display_.calls.size(), 8u) << "open and import stay as they are outside the view-only state";
   SetMainFrameWindow(nullptr);
-  g_controlWindows = ControlWindows{};
-  g_appWindows = AppWindows{};
-  g_displayWindows = DisplayWindows{};
 }
 
 }  // namespace

@@ -3,22 +3,19 @@
 
 #include "control/lib_controller.h"
 #include "data/microscope_file.h"
-#include "scripting/script_editor.h"
+#include "scripting/services.h"
 #include "settings_test_support.h"
 
 namespace quorra::test {
 namespace {
 
-class RecordingScriptEditor : public CScriptEditorDlg {
+class RecordingScriptEditor : public ScriptingServicesStandIn {
 public:
-    void AbortScript() override {}
-    void LoadScript() override {}
     int RunScript(const char* name, int debug) override
     {
         runs.push_back(std::string(name) + (debug ? " debug" : ""));
         return 1;
     }
-    int SaveIfChanged(int) override { return 1; }
     std::vector<std::string> runs;
 };
 
@@ -31,7 +28,7 @@ class MicroscopeFileTest : public SettingsTest {
 protected:
     void TearDown() override
     {
-        g_scriptEditor = nullptr;
+        RegisterScriptingServices(nullptr);
         SettingsTest::TearDown();
     }
 
@@ -154,7 +151,7 @@ TEST_F(MicroscopeFileTest, ScriptNamesGetTheirExtension)
 TEST_F(MicroscopeFileTest, StickSlipNeedsItsScript)
 {
     RecordingScriptEditor editor;
-    g_scriptEditor = &editor;
+    RegisterScriptingServices(&editor);
     // Device 4 (stick-slip) has no stored set in this file: it comes from the live set.
     Row(0)[0] = 4.0f;
     Row(0)[5] = 12.0f;

@@ -2,6 +2,8 @@
 #include <cstring>
 #include <memory>
 
+#include "display/color_file.h"
+#include "display/color_table.h"
 #include "control/ac_mode_values.h"
 #include "control/controller_state.h"
 #include "data/calibration_file.h"
@@ -426,6 +428,32 @@ TEST_F(PreferenceFileTest, WriterAlwaysWritesPreferencesEnv)
     g_acModeValues.frequency = 77.0f;
     ASSERT_EQ(Load(), 0);
     EXPECT_EQ(g_acModeValues.frequency, 77.0f);
+}
+
+// A preference set that names a colour file brings its colours, not only its name; a file that is
+// missing or reaches outside "Colors/" leaves the colours as they are, without a box.
+TEST_F(PreferenceFileTest, ColorFileOfTheSetIsLoaded)
+{
+    QDir().mkpath(QString::fromStdString(Path("Colors")));
+    InitDefaultColorTable();
+    g_colorTable[100] = ColorTableEntry{1, 2, 3};
+    ASSERT_EQ(SaveColorTable("Warm"), 1);
+    struct Case {
+        const char* name;
+        uint8_t red100;
+        const char* nameAfter;
+    } cases[] = {{"Warm", 1, "Warm"}, {"Missing", 100, "Missing"}, {"../Warm", 100, "default"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        InitDefaultColorTable();
+        CopyField(g_settingsFileNames.colorTable, "default");
+        PutPreferences(std::string("Color_file    ") + c.name + "\r\n");
+        ASSERT_EQ(Load(false), 0);
+        EXPECT_STREQ(g_settingsFileNames.colorTable, c.nameAfter);
+        EXPECT_EQ(g_colorTable[100].red, c.red100);
+        EXPECT_EQ(g_colorTable[100].blue, c.red100 == 1 ? 3 : 100);
+        EXPECT_TRUE(BoxTexts().empty());
+    }
 }
 
 }  // namespace

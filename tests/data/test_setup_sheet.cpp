@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "data/services.h"
 #include "app/update_dates.h"
 #include "control/buffer_assign_state.h"
 #include "data/preference_sets.h"
@@ -40,12 +41,21 @@ protected:
     // Runs the whole sequence; `edit` plays the pages while the sheet is open.
     void RunSheet(int result, const std::function<void()>& edit)
     {
-        SheetHooks().runSheet = [&] {
-            EXPECT_EQ(g_setupOpen, 1);
-            edit();
-            return result;
-        };
+        // The sheet window: the pages are played while it is open.
+        struct Sheet : DataServicesStandIn {
+            int result;
+            const std::function<void()>& edit;
+            Sheet(int r, const std::function<void()>& e) : result(r), edit(e) {}
+            int ShowSetupSheet() override
+            {
+                EXPECT_EQ(g_setupOpen, 1);
+                edit();
+                return result;
+            }
+        } sheet(result, edit);
+        RegisterDataServices(&sheet);
         RunSetupSheet();
+        RegisterDataServices(nullptr);
         EXPECT_EQ(g_setupOpen, 0);
     }
     bool Exists(const std::string& relative) const { return QFile::exists(QString::fromStdString(Path(relative))); }

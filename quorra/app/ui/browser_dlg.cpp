@@ -1,3 +1,4 @@
+#include "platform/window_registry.h"
 #include "app/ui/browser_dlg.h"
 
 #include <QCloseEvent>
@@ -64,7 +65,7 @@ CBrowserDlg* EnsureBrowserDlg(QWidget* owner)
 {
     if (!s_browserDlg) {
         s_browserDlg = new CBrowserDlg(owner);
-        g_appWindows.browserDlg = s_browserDlg.data();
+        RegisterWindow(WindowId::Browser, s_browserDlg.data());
     }
     return s_browserDlg.data();
 }
@@ -72,7 +73,7 @@ CBrowserDlg* EnsureBrowserDlg(QWidget* owner)
 void DestroyBrowserDlg()
 {
     delete s_browserDlg.data();
-    g_appWindows.browserDlg = nullptr;
+    RegisterWindow(WindowId::Browser, nullptr);
 }
 
 void ShowReadMe(QWidget* owner)

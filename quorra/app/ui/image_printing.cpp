@@ -1,3 +1,4 @@
+#include "platform/window_registry.h"
 #include "app/ui/image_printing.h"
 
 #include <QPainter>
@@ -12,7 +13,6 @@
 #include "control/control_hooks.h"
 #include "data/buffer_banks.h"
 #include "data/deferred_action.h"
-#include "display/display_windows.h"
 #include "display/tile_drawing.h"
 
 namespace quorra {
@@ -57,7 +57,7 @@ QSize IsotropicExtent(QSize windowExtent, QSize viewportExtent)
 void PrintImage(std::unique_ptr<PrintDevice> printContext, float left, float top, float width, float pageHeight,
                 float pageWidth)
 {
-    WindowHandle bufferWindow = g_displayWindows.bufferWindowDlg;
+    WindowHandle bufferWindow = RegisteredWindow(WindowId::DataBuffers);
     if (!printContext) {
         PrintDialogRecord record;
         record.owner = bufferWindow;
@@ -106,13 +106,13 @@ void PrintImageToDefaultPrinter()
     PrinterSettings settings;
     record.device = CurrentPrintService().OpenPrinter(DefaultPrinterDeviceName(), &settings);
     if (!record.device) {
-        ShowWarning(g_displayWindows.bufferWindowDlg, "unable to open default printer");
+        ShowWarning(RegisteredWindow(WindowId::DataBuffers), "unable to open default printer");
         return;
     }
     record.settings = settings;
     GetPrinterPageSize(record);
     if (!record.device->StartDocument(kPrintDocumentName)) {
-        ShowStopMessage(g_displayWindows.bufferWindowDlg, "Unable to start print job");
+        ShowStopMessage(RegisteredWindow(WindowId::DataBuffers), "Unable to start print job");
         return;
     }
     PrintImage(std::move(record.device), 0.0f, 0.0f, -1.0f, -1.0f, -1.0f);
@@ -143,7 +143,7 @@ bool PrintPendingWindow()
         return false;
     // Forgotten before printing: a box shown while printing lets the timer tick again.
     g_pendingPrintWindow = nullptr;
-    if (window == g_displayWindows.bufferWindowDlg)
+    if (window == RegisteredWindow(WindowId::DataBuffers))
         PrintSelectedArea(g_printDlg, window, g_printLayout.left, g_printLayout.top, g_printLayout.width);
     else
         PrintWindowImage(window);

@@ -1,3 +1,4 @@
+#include "platform/window_registry.h"
 #include "app/ui/main_app.h"
 
 #include <QApplication>
@@ -26,6 +27,9 @@
 #include "app/ui/browser_dlg.h"
 #include "app/ui/image_printing.h"
 #include "app/ui/main_frame.h"
+#include "app/ui/shell_services.h"
+#include "platform/service_stand_in.h"
+#include "display/ui/display_services.h"
 #include "app/ui/startup.h"
 #include "app/ui/ui_services.h"
 #include "app/update_dates.h"
@@ -52,7 +56,6 @@
 #include "data/ui/scanner_list_dialog.h"
 #include "data/view_only_state.h"
 #include "data/window_layout.h"
-#include "display/display_windows.h"
 #include "display/tile_drawing.h"
 #include "display/ui/buffer_window.h"
 #include "platform/dialog_service.h"
@@ -60,7 +63,6 @@
 #include "platform/program_folder.h"
 #include "platform/single_instance.h"
 #include "platform/termination_signals.h"
-#include "platform/ui/window_tracking.h"
 
 namespace quorra {
 
@@ -100,10 +102,6 @@ void InstallShellHooks()
     h.updateStatusBar = [] {
         if (g_mainFrame)
             g_mainFrame->UpdateStatusBar();
-    };
-    h.setStatusText = [](const char* text) {
-        if (g_mainFrame)
-            g_mainFrame->SetStatusText(QString::fromLocal8Bit(text));
     };
     h.updateEnableTool = [] {
         if (g_mainFrame)
@@ -181,7 +179,7 @@ void InstallDataFileOpeners()
 {
     g_dataFileOpeners.openImage = [](const QString& path) {
         const int result =
-            OpenDataFileCommand(kOpenDataCommand, g_displayWindows.bufferWindowDlg, path.toLocal8Bit().constData());
+            OpenDataFileCommand(kOpenDataCommand, RegisteredWindow(WindowId::DataBuffers), path.toLocal8Bit().constData());
         const BufferRecord& first = *g_bufferTable[g_currentBuffer];
         Log().Write(QStringLiteral("OPEN"), QStringLiteral("%1 %2 %3")
                                                 .arg(result)
@@ -324,9 +322,10 @@ bool CMainApp::InitInstance(const QStringList& arguments)
     else
         InstallScannerListWindow(frame);
     InstallShellHooks();
+    InstallShellServices();
     InstallDataFileOpeners();
     // The comments window lives hidden from here to the end; the setup sheet is made when opened.
-    g_shellWindows.comments = CreateCommentsWindow(nullptr);
+    CreateCommentsWindow(nullptr);
     InstallSetupSheetWindow();
     SheetHooks().buildFolderMenus = [] {
         if (g_mainFrame)
@@ -347,7 +346,7 @@ bool CMainApp::InitInstance(const QStringList& arguments)
         [] { RaiseMainFrame(); },
         [] {
             // The running copy's image window, or its main window while it has none.
-            if (QWidget* w = g_shellWindows.dataBuffers) {
+            if (auto* w = qobject_cast<QWidget*>(RegisteredWindow(WindowId::DataBuffers))) {
                 if (w->isMinimized())
                     w->showMaximized();
                 w->raise();
@@ -378,8 +377,8 @@ bool CMainApp::InitInstance(const QStringList& arguments)
         ShowWarning(MainFrameWindow(), "Unable to create IDD_BUFFER_WINDOW");
         return false;
     }
-    g_shellWindows.dataBuffers = bufferWindow;
-    TrackWindow(g_displayWindows.bufferWindowDlg, bufferWindow);
+    RegisterWindow(WindowId::DataBuffers, bufferWindow);
+    InstallDisplayServices();
     InstallDisplayHooks();
     g_dialogColor = frame->palette().color(QPalette::Button).rgb();
 
@@ -544,6 +543,11 @@ int RunMainApp(const QStringList& arguments)
     if (endPending)
         QMetaObject::invokeMethod(qApp, [] { EndOnSignal(); }, Qt::QueuedConnection);
     Log().WriteTrace();
+    // The members whose windows are not built yet, and any a built window leaves unserved.
+    for (const std::string& member : UnservedServiceMembers())
+        Log().Write(QStringLiteral("UNSERVED"), QString::fromStdString(member));
+    for (const std::string& member : UnservedMembersOfExistingWindows())
+        Log().Write(QStringLiteral("UNSERVED_OWNED"), QString::fromStdString(member));
     if (g_mainFrame)
         Log().Write(QStringLiteral("TITLE"), g_mainFrame->windowTitle());
     // An unattended run may ask for the operator's close request after start-up.

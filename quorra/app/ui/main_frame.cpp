@@ -1,3 +1,4 @@
+#include "platform/window_registry.h"
 #include "app/ui/main_frame.h"
 
 #include <QApplication>
@@ -29,9 +30,6 @@
 #include "app/ui_wait.h"
 #include "app/update_dates.h"
 #include "app/window_arrangement.h"
-#include "control/control_windows.h"
-#include "display/display_windows.h"
-#include "platform/ui/window_tracking.h"
 #include "control/acquisition_thread.h"
 #include "control/acquisition_timers.h"
 #include "control/controller_base.h"
@@ -56,7 +54,7 @@
 #include "data/view_only_state.h"
 #include "data/window_layout.h"
 #include "display/rendering.h"
-#include "scripting/script_editor.h"
+#include "scripting/services.h"
 #include "data/setup_sheet.h"
 #include "data/settings_io.h"
 #include "spectroscopy/spectroscopy_page.h"
@@ -70,7 +68,6 @@
 using namespace quorra;
 
 namespace quorra {
-ShellWindows g_shellWindows;
 QPointer<QWidget> g_spectroscopyFrames[kSpectroscopyFrameSlots];
 CMainFrameDlg* g_mainFrame = nullptr;
 }  // namespace quorra
@@ -96,6 +93,9 @@ double OleDate(const QDateTime& t)
 }
 
 bool Visible(const QWidget* w) { return w && w->isVisible(); }
+
+// The registered window of the id as a widget, or null.
+QWidget* Win(WindowId id) { return qobject_cast<QWidget*>(RegisteredWindow(id)); }
 
 // The viewer slots as the arrangement sees them. A slot qualifies only with a page that shows the
 // view-only layout; the viewer pages register that with their frames as the "viewOnlyLayout"
@@ -159,9 +159,8 @@ CMainFrameDlg::CMainFrameDlg(QWidget* parent) : QMainWindow(parent)
     FileListHooks& lists = FileListWindowHooks();
     lists.buildFolderMenus = [this] { BuildFolderMenus(); };
     lists.focusMainWindow = [this] { activateWindow(); };
-    lists.scriptEditorVisible = [] { return Visible(g_shellWindows.scriptEditor); };
-    lists.colorEditorVisible = [] { return Visible(g_shellWindows.colorEditor); };
-    lists.redrawColorEditor = [] { g_shellWindows.colorEditor->update(); };
+    lists.colorEditorVisible = [] { return Visible(Win(WindowId::ColorEditor)); };
+    lists.redrawColorEditor = [] { if (QWidget* editor = Win(WindowId::ColorEditor)) editor->update(); };
     for (const BarBand& b : MainBarBands())
         if (QToolBar* bar = m_activeBar->ToolBar(QString::fromLatin1(b.name)))
             connect(bar, &QToolBar::topLevelChanged, this, [this, name = QString::fromLatin1(b.name)](bool floating) {
@@ -185,7 +184,6 @@ CMainFrameDlg::~CMainFrameDlg()
     FileListHooks& lists = FileListWindowHooks();
     lists.buildFolderMenus = nullptr;
     lists.focusMainWindow = nullptr;
-    lists.scriptEditorVisible = nullptr;
     lists.colorEditorVisible = nullptr;
     lists.redrawColorEditor = nullptr;
     SetMainFrameWindow(nullptr);
@@ -250,7 +248,7 @@ void CMainFrameDlg::closeEvent(QCloseEvent* event)
 
 void CMainFrameDlg::changeEvent(QEvent* event)
 {
-    if (event->type() == QEvent::WindowStateChange && !isMinimized() && g_shellWindows.dataBuffers)
+    if (event->type() == QEvent::WindowStateChange && !isMinimized() && RegisteredWindow(WindowId::DataBuffers))
         g_acquisitionTimers.displayActive = 1;
     QMainWindow::changeEvent(event);
 }
@@ -402,8 +400,7 @@ void RunCurrentScript(const char* name)
 {
     if (name)
         CopyField(g_settingsFileNames.script, name);
-    if (g_scriptEditor)
-        g_scriptEditor->RunScript(g_settingsFileNames.script, 0);
+    scripting().RunScript(g_settingsFileNames.script, 0);
     if (g_mainFrame)
         g_mainFrame->BuildFolderMenus();
 }
@@ -489,43 +486,42 @@ void CMainFrameDlg::PlaceFloatingBand(const QString& band)
 
 void CMainFrameDlg::RunCommand(MainCommand command)
 {
-    ShellWindows& w = g_shellWindows;
     switch (command) {
     case MainCommand::None:
         break;
-    case MainCommand::TogglePointSpectroscopyPage: ToggleWindow(w.spsPageWindow); break;
-    case MainCommand::ToggleEcPage: ToggleWindow(w.ecPageWindow); break;
-    case MainCommand::RaiseColorEditor: RaiseWindow(w.colorEditor, true, false); break;
+    case MainCommand::TogglePointSpectroscopyPage: ToggleWindow(Win(WindowId::PointSpectroscopyPage)); break;
+    case MainCommand::ToggleEcPage: ToggleWindow(Win(WindowId::EcPage)); break;
+    case MainCommand::RaiseColorEditor: RaiseWindow(Win(WindowId::ColorEditor), true, false); break;
     case MainCommand::LayoutEditor:
-        if (Visible(w.dataBuffers))
-            RaiseWindow(w.layoutEditor, true, false);
+        if (Visible(Win(WindowId::DataBuffers)))
+            RaiseWindow(Win(WindowId::LayoutEditor), true, false);
         break;
     case MainCommand::RaiseRenderingFrame: RaiseWindow(m_renderingFrame); break;
-    case MainCommand::RaiseSignalMonitor: RaiseWindow(w.signalMonitor); break;
-    case MainCommand::RaiseBufferInfo: RaiseWindow(w.bufferInfo); break;
+    case MainCommand::RaiseSignalMonitor: RaiseWindow(Win(WindowId::SignalMonitor)); break;
+    case MainCommand::RaiseBufferInfo: RaiseWindow(Win(WindowId::BufferInfo)); break;
     case MainCommand::RaiseScanControlFrame: RaiseWindow(m_scanControlFrame); break;
-    case MainCommand::RaiseDataBuffers: RaiseWindow(w.dataBuffers, false); break;
-    case MainCommand::RaiseBitmapView: RaiseWindow(w.bitmapView); break;
-    case MainCommand::RaiseCrossSection: RaiseWindow(w.crossSection); break;
+    case MainCommand::RaiseDataBuffers: RaiseWindow(Win(WindowId::DataBuffers), false); break;
+    case MainCommand::RaiseBitmapView: RaiseWindow(Win(WindowId::BitmapView)); break;
+    case MainCommand::RaiseCrossSection: RaiseWindow(Win(WindowId::CrossSection)); break;
     case MainCommand::RaisePointSpectroscopyViewer:
-        RaiseWindow(g_spectroscopyFrames[0]);
+        RaiseWindow(Win(WindowId::PointSpectroscopyViewer));
         UpdateViewMenuChecks();
         break;
     case MainCommand::RaiseEcViewer:
-        RaiseWindow(g_spectroscopyFrames[1]);
+        RaiseWindow(Win(WindowId::EcViewer));
         UpdateViewMenuChecks();
         break;
-    case MainCommand::RaiseComments: RaiseWindow(w.comments); break;
-    case MainCommand::ToggleCrossSection: ToggleWindow(w.crossSection); break;
-    case MainCommand::ToggleSignalMonitor: ToggleWindow(w.signalMonitor); break;
-    case MainCommand::RaiseAcMode: RaiseWindow(w.acMode, true, false); break;
-    case MainCommand::RaiseAuxIo: RaiseWindow(w.auxIo, false); break;
-    case MainCommand::RaiseScriptEditor: RaiseWindow(w.scriptEditor); break;
+    case MainCommand::RaiseComments: RaiseWindow(Win(WindowId::Comments)); break;
+    case MainCommand::ToggleCrossSection: ToggleWindow(Win(WindowId::CrossSection)); break;
+    case MainCommand::ToggleSignalMonitor: ToggleWindow(Win(WindowId::SignalMonitor)); break;
+    case MainCommand::RaiseAcMode: RaiseWindow(Win(WindowId::AcMode), true, false); break;
+    case MainCommand::RaiseAuxIo: RaiseWindow(Win(WindowId::AuxIo), false); break;
+    case MainCommand::RaiseScriptEditor: RaiseWindow(Win(WindowId::ScriptEditor)); break;
     case MainCommand::RaiseServoFrame: RaiseWindow(m_servoFrame); break;
-    case MainCommand::RaiseBufferAssignment: RaiseWindow(w.bufferAssignment); break;
+    case MainCommand::RaiseBufferAssignment: RaiseWindow(Win(WindowId::BufferAssignment)); break;
     case MainCommand::RaiseFilterToolbox:
-        RaiseWindow(w.filterToolbox);
-        if (w.filterToolbox)
+        RaiseWindow(Win(WindowId::FilterToolbox));
+        if (Win(WindowId::FilterToolbox))
             KeepWindowsOnDesktop();
         break;
 
@@ -667,29 +663,18 @@ void CMainFrameDlg::LoadDefaultDesktop()
 void CMainFrameDlg::UpdateViewMenuChecks()
 {
     const QString band = QStringLiteral("VIEW");
-    ShellWindows& w = g_shellWindows;
-    auto check = [&](int id, const QWidget* window) { m_activeBar->SetChecked(band, id, Visible(window)); };
-    check(110, m_servoFrame);
-    check(111, w.bufferAssignment);
-    check(87, w.scriptEditor);
-    check(17, m_renderingFrame);
-    check(18, w.signalMonitor);
-    check(20, m_scanControlFrame);
-    check(113, w.filterToolbox);
-    if (w.layoutEditor)
-        check(4, w.layoutEditor);
-    check(21, w.dataBuffers);
-    check(22, w.bitmapView);
-    check(23, w.crossSection);
-    check(19, w.bufferInfo);
-    check(40, w.comments);
-    if (w.acMode) {
-        check(68, w.acMode);
-        m_activeBar->SetEnabled(band, 68, !g_viewOnly && g_scanSettings.ACmode_enable);
+    for (int i = 0; i < static_cast<int>(WindowId::Count); ++i) {
+        const WindowInfo& info = DescribeWindow(static_cast<WindowId>(i));
+        if (info.viewMenuTool == 0)
+            continue;
+        QWidget* window = Win(info.id);
+        // The layout editor's and the AC-mode window's entries are left alone while they do not exist.
+        if (!window && (info.id == WindowId::LayoutEditor || info.id == WindowId::AcMode))
+            continue;
+        m_activeBar->SetChecked(band, info.viewMenuTool, Visible(window));
     }
-    check(25, g_spectroscopyFrames[0]);
-    check(69, w.auxIo);
-    check(31, g_spectroscopyFrames[1]);
+    if (RegisteredWindow(WindowId::AcMode))
+        m_activeBar->SetEnabled(band, 68, !g_viewOnly && g_scanSettings.ACmode_enable);
 }
 
 void CMainFrameDlg::OnMenuDropDown(int id)
@@ -701,8 +686,8 @@ void CMainFrameDlg::OnMenuDropDown(int id)
     UpdateViewMenuChecks();
     m_activeBar->SetCheckedEverywhere(39, g_viewOnly == 0);
     m_activeBar->SetCheckedEverywhere(38, g_viewOnly != 0);
-    m_activeBar->SetCheckedEverywhere(87, Visible(g_shellWindows.scriptEditor));
-    m_activeBar->SetCheckedEverywhere(3, Visible(g_shellWindows.colorEditor));
+    m_activeBar->SetCheckedEverywhere(87, Visible(Win(WindowId::ScriptEditor)));
+    m_activeBar->SetCheckedEverywhere(3, Visible(Win(WindowId::ColorEditor)));
     const QString mod = QStringLiteral("MOD");
     const bool modeSwitchAllowed = g_viewOnly == 0 && g_highVoltageOn == 0;
     for (int tool : {125, 128, 127})
@@ -719,7 +704,7 @@ void CMainFrameDlg::CreateRenderingFrame()
         return;
     m_renderingFrame = new CMiniFrame(QStringLiteral("Data Rendering"), this);
     // Locked and freed with every other tool window around modal work.
-    quorra::TrackWindow(quorra::g_displayWindows.viewFrame2D, m_renderingFrame);
+    quorra::RegisterWindow(quorra::WindowId::RenderingFrame, m_renderingFrame);
 }
 
 void CMainFrameDlg::CreateScanControlFrame()
@@ -728,7 +713,7 @@ void CMainFrameDlg::CreateScanControlFrame()
         return;
     m_scanControlFrame = new CMiniFrame(QStringLiteral("Scan and Approach Control"), this);
     // Locked and freed with every other tool window around modal work.
-    quorra::TrackWindow(quorra::g_controlWindows.scanCntrlPropertyFrame, m_scanControlFrame);
+    quorra::RegisterWindow(quorra::WindowId::ScanControlFrame, m_scanControlFrame);
 }
 
 void CMainFrameDlg::CreateServoFrame()
@@ -737,7 +722,7 @@ void CMainFrameDlg::CreateServoFrame()
         return;
     m_servoFrame = new CMiniFrame(QStringLiteral("Servo Control"), this);
     // Locked and freed with every other tool window around modal work.
-    quorra::TrackWindow(quorra::g_controlWindows.servoControlFrame, m_servoFrame);
+    quorra::RegisterWindow(quorra::WindowId::ServoControlFrame, m_servoFrame);
 }
 
 void CMainFrameDlg::TileSpectroscopyWindows(int kind)
@@ -805,8 +790,8 @@ void CMainFrameDlg::ReloadPreferenceSet()
     int mask = 0;
     ClampScanAreasToRange(mask);
     RefreshToolbars();
-    if (g_scanSettings.env_startup_script[0] && g_scriptEditor)
-        g_scriptEditor->RunScript(g_scanSettings.env_startup_script, 0);
+    if (g_scanSettings.env_startup_script[0])
+        scripting().RunScript(g_scanSettings.env_startup_script, 0);
 }
 
 void CMainFrameDlg::LeaveViewOnly()

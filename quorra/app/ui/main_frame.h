@@ -27,15 +27,6 @@ private:
 
 namespace quorra {
 
-// The long-lived windows the main window shows and raises. Each is set by its subsystem when the
-// window is created; a window that does not exist (yet) leaves its commands without effect.
-struct ShellWindows {
-    QPointer<QWidget> dataBuffers, colorEditor, signalMonitor, bufferInfo, bitmapView, crossSection, comments,
-        acMode, auxIo, scriptEditor, layoutEditor, bufferAssignment, filterToolbox;
-    // Page windows of the live point-spectroscopy and electrochemistry viewers (tools 1 and 2).
-    QPointer<QWidget> spsPageWindow, ecPageWindow;
-};
-extern ShellWindows g_shellWindows;
 
 // The spectroscopy viewer slots (0 the live point-spectroscopy viewer, 1 the live electrochemistry
 // viewer, even slots point spectroscopy, odd slots electrochemistry).

@@ -173,6 +173,8 @@ int StartupDataAndController()
         ShowSevereProblem(MainFrameWindow(), "no space for bitmap");
         return 0;
     }
+    // The grey default table stands until the preference set's colour file is loaded.
+    InitDefaultColorTable();
     TraceStartupStep("25.9 fonts");
     CreateDisplayFont();
     // The wait cursor stays until the end of the preference start-up.

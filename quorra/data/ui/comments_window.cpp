@@ -1,3 +1,4 @@
+#include "platform/window_registry.h"
 #include "data/ui/comments_window.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -53,7 +54,7 @@ CCommentsDlg::~CCommentsDlg()
     SetCommentsChangedListener(nullptr);
     if (g_commentsDlg == this) {
         g_commentsDlg = nullptr;
-        g_appWindows.commentsDlg = nullptr;
+        RegisterWindow(WindowId::Comments, nullptr);
     }
 }
 
@@ -130,7 +131,7 @@ void CCommentsDlg::OnPrint()
 CCommentsDlg* CreateCommentsWindow(QWidget* parent)
 {
     g_commentsDlg = new CCommentsDlg(parent);
-    g_appWindows.commentsDlg = g_commentsDlg;
+    RegisterWindow(WindowId::Comments, g_commentsDlg);
     return g_commentsDlg;
 }
 

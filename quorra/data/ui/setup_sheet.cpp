@@ -1,3 +1,5 @@
+#include "platform/window_registry.h"
+#include "data/services.h"
 #include "data/ui/setup_sheet.h"
 
 #include <QHBoxLayout>
@@ -113,16 +115,27 @@ int RunPrefSheetWindow()
     sheet.AddPage(new CPrefPageCalibDAC(state), CPrefPageCalibDAC::kCaption);
     sheet.AddPage(new PrefPageMisc, "Misc. Options");
     g_prefSheet = &sheet;
-    g_appWindows.prefSheet = &sheet;
+    RegisterWindow(WindowId::SetupSheet, &sheet);
     const int result = sheet.exec() == QDialog::Accepted ? 1 : 0;
-    g_appWindows.prefSheet = nullptr;
+    RegisterWindow(WindowId::SetupSheet, nullptr);
     g_prefSheet = nullptr;
     return result;
 }
 
+namespace {
+
+class DataWindowServices : public DataServicesStandIn {
+public:
+    int ShowSetupSheet() override { return RunPrefSheetWindow(); }
+};
+
+DataWindowServices g_dataWindowServices;
+
+}  // namespace
+
 void InstallSetupSheetWindow()
 {
-    SheetHooks().runSheet = RunPrefSheetWindow;
+    RegisterDataServices(&g_dataWindowServices);
 }
 
 }  // namespace quorra

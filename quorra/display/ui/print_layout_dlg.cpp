@@ -1,3 +1,4 @@
+#include "platform/window_registry.h"
 #include "display/ui/print_layout_dlg.h"
 
 #include <QAction>
@@ -16,7 +17,6 @@
 #include "app/ui/image_printing.h"
 #include "app/ui/print_helpers.h"
 #include "app/work_blocks.h"
-#include "display/display_windows.h"
 #include "platform/cformat.h"
 
 namespace quorra {
@@ -183,7 +183,7 @@ void CPrintLayoutDlg::PaintPreview(QPainter& dc)
     const QSize c = PreviewSize();
     dc.fillRect(QRect(QPoint(0, 0), c), palette().window());
     const std::unique_ptr<uint8_t[]> block(new (std::nothrow) uint8_t[kPrintWorkBlockSize]);
-    const auto* bufferWindow = qobject_cast<const QWidget*>(g_displayWindows.bufferWindowDlg);
+    const auto* bufferWindow = qobject_cast<const QWidget*>(RegisteredWindow(WindowId::DataBuffers));
     if (block && bufferWindow && !bufferWindow->size().isEmpty()) {
         const PrintSelection a = LimitedPrintSelection();
         const float scaleX = static_cast<float>(c.width()) / static_cast<float>(bufferWindow->width());
@@ -193,7 +193,7 @@ void CPrintLayoutDlg::PaintPreview(QPainter& dc)
         const float pageHeight = g_pageHeightInches;
         g_pageWidthInches = m_pageWidth;
         g_pageHeightInches = m_pageHeight;
-        PrintWindowArea(g_displayWindows.bufferWindowDlg, &dc, m_bitmapInfo, g_printSourceDC, a.left, a.top, a.right,
+        PrintWindowArea(RegisteredWindow(WindowId::DataBuffers), &dc, m_bitmapInfo, g_printSourceDC, a.left, a.top, a.right,
                         a.bottom, block.get(), scaleX, scaleY, 1, m_leftMargin, m_topMargin, m_imageWidth);
         g_pageWidthInches = pageWidth;
         g_pageHeightInches = pageHeight;
@@ -261,7 +261,7 @@ void CPrintLayoutDlg::OnToolClick(int id)
             PrintImage(std::move(m_printDlg->device), m_leftMargin, m_topMargin, m_imageWidth, m_pageHeight,
                        m_pageWidth);
         else
-            PrintSelectedArea(*m_printDlg, g_displayWindows.bufferWindowDlg, m_leftMargin, m_topMargin,
+            PrintSelectedArea(*m_printDlg, RegisteredWindow(WindowId::DataBuffers), m_leftMargin, m_topMargin,
                               m_imageWidth);
         break;
     }

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/window_registry.h"
 #include "app/app_windows.h"
 #include "app/enable_all_windows.h"
 #include "app/data_file_open.h"
@@ -29,7 +30,7 @@
 #include "data/settings_io.h"
 #include "data/view_mode.h"
 #include "data/view_only_state.h"
-#include "scripting/script_editor.h"
+#include "scripting/services.h"
 #include "platform/dialog_service.h"
 #include "platform/message_service.h"
 #include "platform/program_folder.h"
@@ -82,7 +83,6 @@ struct FrameFixture {
         ResetShellState();
         g_viewOnly = 0;
         g_viewMode = 0;
-        g_shellWindows = ShellWindows{};
         theApp.m_startupComplete = 1;
     }
     ~FrameFixture()
@@ -90,7 +90,7 @@ struct FrameFixture {
         // The exit posts the end of the event loop: let it end one, so no later test meets it.
         if (frame.ExitStarted())
             QCoreApplication::exec();
-        g_shellWindows = ShellWindows{};
+        ResetWindowRegistry();
         for (auto& f : g_spectroscopyFrames)
             f = nullptr;
         g_controller = &g_nullController;
@@ -104,13 +104,13 @@ TEST(MainFrame, WindowToolsRaiseOrToggleTheirWindowsOnlyAfterStartup)
     quorra_test::EnsureWidgetsApp();
     FrameFixture f;
     QWidget monitor, crossSection, buffers, assign, layout, colorEditor, spsPage;
-    g_shellWindows.signalMonitor = &monitor;
-    g_shellWindows.crossSection = &crossSection;
-    g_shellWindows.dataBuffers = &buffers;
-    g_shellWindows.bufferAssignment = &assign;
-    g_shellWindows.layoutEditor = &layout;
-    g_shellWindows.colorEditor = &colorEditor;
-    g_shellWindows.spsPageWindow = &spsPage;
+    RegisterWindow(WindowId::SignalMonitor, &monitor);
+    RegisterWindow(WindowId::CrossSection, &crossSection);
+    RegisterWindow(WindowId::DataBuffers, &buffers);
+    RegisterWindow(WindowId::BufferAssignment, &assign);
+    RegisterWindow(WindowId::LayoutEditor, &layout);
+    RegisterWindow(WindowId::ColorEditor, &colorEditor);
+    RegisterWindow(WindowId::PointSpectroscopyPage, &spsPage);
 
     theApp.m_startupComplete = 0;
     f.frame.OnToolClick(18, {}, {});
@@ -553,18 +553,15 @@ TEST(MainFrame, ScriptToolsMakeTheirScriptCurrentAndRunIt)
 {
     quorra_test::EnsureWidgetsApp();
     FrameFixture f;
-    struct Editor : CScriptEditorDlg {
+    struct Editor : ScriptingServicesStandIn {
         std::vector<std::string> runs;
-        void AbortScript() override {}
-        void LoadScript() override {}
         int RunScript(const char* name, int debug) override
         {
             runs.push_back(std::string(name) + " " + std::to_string(debug));
             return 1;
         }
-        int SaveIfChanged(int) override { return 1; }
     } editor;
-    g_scriptEditor = &editor;
+    RegisterScriptingServices(&editor);
     CopyField(g_settingsFileNames.script, "mine.vbs");
     struct Case { int id; const char* current; };
     const Case cases[] = {
@@ -581,5 +578,5 @@ TEST(MainFrame, ScriptToolsMakeTheirScriptCurrentAndRunIt)
         expected.push_back(std::string(c.current) + " 0");
     }
     EXPECT_EQ(editor.runs, expected);
-    g_scriptEditor = nullptr;
+    RegisterScriptingServices(nullptr);
 }

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/window_registry.h"
 #include "app/ui/image_printing.h"
 #include "app/ui/print_helpers.h"
 #include "app/work_blocks.h"
@@ -17,7 +18,6 @@
 #include "data/deferred_action.h"
 #include "data/window_layout.h"
 #include "display/color_table.h"
-#include "display/display_windows.h"
 #include "display/tile_drawing.h"
 #include "display/ui/print_layout_dlg.h"
 #include "platform/message_service.h"
@@ -96,8 +96,8 @@ protected:
     {
         InitBufferRecords();
         bufferWindow_.resize(640, 512);
-        previousBufferWindow_ = g_displayWindows.bufferWindowDlg;
-        g_displayWindows.bufferWindowDlg = &bufferWindow_;
+        previousBufferWindow_ = RegisteredWindow(WindowId::DataBuffers);
+        RegisterWindow(WindowId::DataBuffers, &bufferWindow_);
         // The image window's picture, as the tiles draw it: its whole client area in red.
         previousOverlay_ = TileOverlays().drawToolOverlay;
         TileOverlays().drawToolOverlay = [](QPainter& dc, int) { dc.fillRect(0, 0, 640, 512, kRed); };
@@ -111,7 +111,7 @@ protected:
         g_printDlg = PrintDialogRecord{};
         g_pendingPrintWindow = nullptr;
         TileOverlays().drawToolOverlay = previousOverlay_;
-        g_displayWindows.bufferWindowDlg = previousBufferWindow_;
+        RegisterWindow(WindowId::DataBuffers, previousBufferWindow_);
     }
     std::vector<std::string> BoxTexts() const
     {

@@ -18,6 +18,7 @@
 #include "data/startup_file.h"
 #include "data/settings_names.h"
 #include "data/view_only_state.h"
+#include "display/color_table.h"
 #include "platform/dialog_service.h"
 #include "platform/message_service.h"
 #include "program_folder_fixture.h"
@@ -204,5 +205,39 @@ TEST(StartupDataAndController, NoPreferenceSetFolderEndsStartup)
     EXPECT_EQ(boxes.Boxes()[0].text, "Aborting program.\nUnable to locate the folder containing the Preferences files.");
     g_controller = &g_nullController;
     g_viewMode = 0;
+    FreeBufferMemory();
+}
+
+// Until a colour file is loaded the tiles are drawn with the grey default table, never with zeros.
+TEST(StartupDataAndController, ColourTableIsTheDefaultTableBeforeAnyColourFile)
+{
+    quorra_test::EnsureWidgetsApp();
+    TestMessageService boxes;
+    ScopedMessageService scopedBoxes(boxes);
+    TestDialogService dialogs;
+    ScopedDialogService scopedDialogs(dialogs);
+    QTemporaryDir dir;
+    g_showNoEnvList = 1;
+    quorra_test::WriteProgramFolder(dir.path());
+    QDir(dir.path() + "/Colors").removeRecursively();
+    for (ColorTableEntry& entry : g_colorTable)
+        entry = ColorTableEntry{7, 7, 7};
+
+    EXPECT_EQ(StartupDataAndController(), 1);
+
+    struct Case {
+        int index;
+        uint8_t red, green, blue;
+    } cases[] = {{0, 0, 0, 0}, {1, 0, 0, 0}, {2, 2, 2, 2}, {100, 100, 100, 100}, {242, 242, 242, 242},
+                 {243, 0, 0, 0}, {244, 200, 255, 255}, {253, 255, 0, 0}, {255, 255, 255, 255}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.index);
+        EXPECT_EQ(g_colorTable[c.index].red, c.red);
+        EXPECT_EQ(g_colorTable[c.index].green, c.green);
+        EXPECT_EQ(g_colorTable[c.index].blue, c.blue);
+    }
+    g_controller = &g_nullController;
+    g_viewMode = 0;
+    g_showNoEnvList = 0;
     FreeBufferMemory();
 }

@@ -6,16 +6,14 @@
 #include <QTimer>
 #include <memory>
 
+#include "platform/window_registry.h"
 #include "app/app_windows.h"
 #include "app/common_dialogs.h"
 #include "app/enable_all_windows.h"
 #include "app/message_boxes.h"
 #include "app/rich_text_dlgs.h"
 #include "app/ui/ui_services.h"
-#include "control/control_windows.h"
-#include "display/display_windows.h"
 #include "platform/dialog_service.h"
-#include "platform/ui/window_tracking.h"
 #include "ui_test_env.h"
 
 using namespace quorra;
@@ -30,10 +28,8 @@ protected:
     {
         InstallMessageService(nullptr);
         InstallDialogService(nullptr);
-        ResetAppWindows();
+        ResetWindowRegistry();
         ResetCommonDialogs();
-        g_controlWindows = {};
-        g_displayWindows = {};
     }
 
     QApplication* m_app = quorra_test::EnsureWidgetsApp();
@@ -89,9 +85,9 @@ TEST_F(UiServices, EnableAllWindowsLocksExistingWindowsAndLeavesAHiddenSheetAlon
     InstallUiServices(&main);
     auto scope = std::make_unique<QWidget>();
     QWidget renderingFrame, prefSheet;
-    TrackWindow(g_controlWindows.scopeDlg, scope.get());
-    TrackWindow(g_displayWindows.viewFrame2D, &renderingFrame);
-    TrackWindow(g_appWindows.prefSheet, &prefSheet);
+    RegisterWindow(WindowId::SignalMonitor, scope.get());
+    RegisterWindow(WindowId::RenderingFrame, &renderingFrame);
+    RegisterWindow(WindowId::SetupSheet, &prefSheet);
     g_richTextOkDlg.Create(&main);
     auto* richText = qobject_cast<QWidget*>(g_richTextOkDlg.Window());
     ASSERT_NE(richText, nullptr);
@@ -105,7 +101,7 @@ TEST_F(UiServices, EnableAllWindowsLocksExistingWindowsAndLeavesAHiddenSheetAlon
 
     // A destroyed window drops out of the table instead of being touched.
     scope.reset();
-    EXPECT_EQ(g_controlWindows.scopeDlg, nullptr);
+    EXPECT_EQ(RegisteredWindow(WindowId::SignalMonitor), nullptr);
     prefSheet.show();
     EnableAllWindows(0);
     EXPECT_FALSE(prefSheet.isEnabled());

@@ -7,6 +7,8 @@
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QProcess>
+
+#include <iostream>
 #include <QSettings>
 #include <QDateTime>
 #include <QTemporaryDir>
@@ -144,6 +146,25 @@ TEST_F(WholeProgram, StartsInOrderOnTheSimulatedControllerAndRunsItsWorker)
     // The template's bar is written at every start, before the set's layout is read.
     EXPECT_TRUE(QFile::exists(inst.folder + "/MainMaster.tb"));
     EXPECT_EQ(p.state(), QProcess::Running);
+    Stop(p);
+}
+
+// Every seam whose window exists is served by that window; the rest is the list of what later work
+// must serve, printed for the reader.
+TEST_F(WholeProgram, AfterStartupOnlyMembersOfWindowsNotBuiltAreLeftToStandIns)
+{
+    Installation inst;
+    QProcess p;
+    inst.Start(p);
+    ASSERT_TRUE(inst.WaitFor("TITLE"));
+    const QStringList unserved = inst.Lines("UNSERVED");
+    std::cout << "Members still served by stand-ins after start-up (" << unserved.size() << "):\n";
+    for (const QString& member : unserved)
+        std::cout << "  " << member.toStdString() << "\n";
+    EXPECT_EQ(inst.Lines("UNSERVED_OWNED"), QStringList{});
+    // The shell's status line and the setup sheet are served by their windows from start-up on.
+    EXPECT_FALSE(unserved.contains("ShellServices::SetStatusText (CMainFrameDlg)"));
+    EXPECT_FALSE(unserved.contains("DataServices::ShowSetupSheet (CMainFrameDlg)"));
     Stop(p);
 }
 

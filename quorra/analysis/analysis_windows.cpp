@@ -1,7 +1,0 @@
-#include "analysis/analysis_windows.h"
-
-namespace quorra {
-
-AnalysisWindows g_analysisWindows;
-
-}  // namespace quorra

@@ -1,0 +1,25 @@
+#pragma once
+// What the other subsystems ask of image processing and analysis: the cross-section window, the filter
+// tool box and the levelling commands of the Data Buffers window. The windows register the
+// implementation at start-up.
+// Until a window serves a member, the accessor's recording stand-in takes the call
+// (platform/service_stand_in.h).
+#include <array>
+#include <cstdint>
+
+#include "platform/service_stand_in.h"
+
+namespace quorra {
+
+// result, member, parameters, stand-in result, the window that serves it
+#define QUORRA_ANALYSIS_SERVICES(M) \
+    /* Refreshes the cross-section profile and repaints the tiles of the current group. */ \
+    M(void, RedrawCrossSection, (), , CrossSection) \
+    /* Levels a buffer's samples in place by a polynomial fit, after an undo backup: scope 1 the */ \
+    /* buffer, 2 its group, 3 the buffers on screen, 4 all; then the nine option words (the mode */ \
+    /* word 237 fits line by line, 73 the whole surface and fills the tilted-surface terms). */ \
+    M(void, LevelFlatten, (int buffer, int scope, const std::array<int32_t, 9>& options), , FilterToolbox)
+
+QUORRA_DECLARE_SERVICES(AnalysisServices, QUORRA_ANALYSIS_SERVICES, analysis)
+
+}  // namespace quorra

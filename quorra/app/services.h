@@ -1,0 +1,17 @@
+#pragma once
+// What the other subsystems ask of the application shell's windows: the main window with its menu and
+// tool bars, status line and cursor. The main window registers the implementation when it is created.
+// Until a window serves a member, the accessor's recording stand-in takes the call
+// (platform/service_stand_in.h).
+#include "platform/service_stand_in.h"
+
+namespace quorra {
+
+// result, member, parameters, stand-in result, the window that serves it
+#define QUORRA_SHELL_SERVICES(M) \
+    /* Writes the "Info Field" tool of the main bar. */ \
+    M(void, SetStatusText, (const char* text), , MainFrame)
+
+QUORRA_DECLARE_SERVICES(ShellServices, QUORRA_SHELL_SERVICES, shell)
+
+}  // namespace quorra

@@ -1,0 +1,7 @@
+#include "data/services.h"
+
+namespace quorra {
+
+QUORRA_DEFINE_SERVICES(DataServices, QUORRA_DATA_SERVICES, data)
+
+}  // namespace quorra

@@ -1,0 +1,18 @@
+#pragma once
+// What the other subsystems ask of the windows of data buffers, files and settings: the setup sheet, the
+// comments window and the preference-set chooser. The main window registers the implementation at start-
+// up.
+// Until a window serves a member, the accessor's recording stand-in takes the call
+// (platform/service_stand_in.h).
+#include "platform/service_stand_in.h"
+
+namespace quorra {
+
+// result, member, parameters, stand-in result, the window that serves it
+#define QUORRA_DATA_SERVICES(M) \
+    /* Shows the setup sheet modally: 1 when closed with OK, 0 otherwise. */ \
+    M(int, ShowSetupSheet, (), 0, MainFrame)
+
+QUORRA_DECLARE_SERVICES(DataServices, QUORRA_DATA_SERVICES, data)
+
+}  // namespace quorra

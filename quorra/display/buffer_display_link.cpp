@@ -1,7 +1,0 @@
-#include "display/buffer_display_link.h"
-
-namespace quorra {
-
-BufferDisplayLink* g_bufferDisplay = nullptr;
-
-}  // namespace quorra

@@ -1,0 +1,32 @@
+#pragma once
+// What the other subsystems ask of the image display's windows: the Data Buffers window with its tool
+// bar and menu, the Data Rendering frame and its pages, the 3-D view. The Data Buffers window
+// registers the implementation at start-up; until a window exists its members reach the recording
+// stand-in (platform/service_stand_in.h).
+#include "platform/service_stand_in.h"
+
+namespace quorra {
+
+// result, member, parameters, stand-in result, the window that serves it
+#define QUORRA_DISPLAY_SERVICES(M)                                                      \
+    /* The Data Rendering frame's pages, by caption. */                                 \
+    M(bool, HasRenderingPage, (const char* caption), false, View3DPages)                \
+    M(void, AddRenderingPage, (const char* caption), , View3DPages)                     \
+    M(void, RemoveRenderingPage, (const char* caption), , View3DPages)                  \
+    M(void, ActivateRenderingPage, (int index), , RenderingFrame)                       \
+    /* Fills the caption strip above the current buffer's tile with the background. */ \
+    M(void, ClearTileCaptionStrip, (), , View3DPages)                                   \
+    /* Forgets the 3-D view's cached drawing state. */                                  \
+    M(void, Clear3DViewCache, (), , View3DPages)                                        \
+    /* "Signal Levels" and "Optimizing" refresh from the current buffer when shown. */  \
+    M(void, UpdateSignalLevelsPage, (), , SignalLevelsPage)                             \
+    M(void, UpdateOptimizingPage, (), , OptimizingPage)                                 \
+    /* The Data Buffers window's recent files, tool bar and menu commands. */           \
+    M(void, AddRecentFile, (const char* path), , DataBuffersToolBar)                    \
+    M(void, EnableToolBar, (bool enable), , DataBuffersToolBar)                         \
+    M(void, EnableMenuCommand, (const char* caption, bool enable), , DataBuffersToolBar) \
+    M(void, EnableRecentFiles, (bool enable), , DataBuffersToolBar)
+
+QUORRA_DECLARE_SERVICES(DisplayServices, QUORRA_DISPLAY_SERVICES, display)
+
+}  // namespace quorra

@@ -1,0 +1,37 @@
+#include "display/ui/display_services.h"
+
+#include <QTabWidget>
+#include <QWidget>
+
+#include "display/services.h"
+#include "platform/window_registry.h"
+
+namespace quorra {
+
+namespace {
+
+QTabWidget* RenderingSheet()
+{
+    auto* frame = qobject_cast<QWidget*>(RegisteredWindow(WindowId::RenderingFrame));
+    return frame ? frame->findChild<QTabWidget*>() : nullptr;
+}
+
+class DisplayWindowServices : public DisplayServicesStandIn {
+public:
+    void ActivateRenderingPage(int index) override
+    {
+        if (QTabWidget* sheet = RenderingSheet(); sheet && index >= 0 && index < sheet->count())
+            sheet->setCurrentIndex(index);
+    }
+};
+
+DisplayWindowServices g_displayWindowServices;
+
+}  // namespace
+
+void InstallDisplayServices()
+{
+    RegisterDisplayServices(&g_displayWindowServices);
+}
+
+}  // namespace quorra

@@ -1,0 +1,7 @@
+#pragma once
+// The image display windows' side of the display services: registered with the Data Buffers window.
+namespace quorra {
+
+void InstallDisplayServices();
+
+}  // namespace quorra

@@ -1,7 +1,0 @@
-#include "scripting/script_editor.h"
-
-namespace quorra {
-
-CScriptEditorDlg* g_scriptEditor = nullptr;
-
-}  // namespace quorra
