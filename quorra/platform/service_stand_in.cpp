@@ -31,6 +31,7 @@ int ServiceStandInBase::CallCount(const std::string& member) const {
 void ServiceStandInBase::ClearCalls() {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_calls.clear();
+    m_reported.clear();
 }
 
 void ServiceStandInBase::Record(const char* member) {

@@ -31,7 +31,7 @@ struct ServiceMemberInfo {
 class ServiceStandInBase {
 public:
     explicit ServiceStandInBase(const char* interfaceName) : m_interface(interfaceName) {}
-    // The members called so far, in order.
+    // The members called so far, in order; ClearCalls also forgets which were reported.
     std::vector<std::string> Calls() const;
     int CallCount(const std::string& member) const;
     void ClearCalls();

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/message_boxes.h"
+#include "app/services.h"
 #include "control/acquisition_timers.h"
 #include "control/control_hooks.h"
 #include "control/controller_base.h"
@@ -26,6 +27,18 @@
 #include "tarvix.h"
 
 namespace quorra::testing {
+
+// The main window's status line, written into a test's log as `prefix` + text, so that its place
+// among the controller's operations or the heartbeat's steps shows.
+class StatusLineLog : public ShellServicesStandIn {
+ public:
+  StatusLineLog(std::vector<std::string>& log, std::string prefix) : log_(log), prefix_(std::move(prefix)) {}
+  void SetStatusText(const char* text) override { log_.push_back(prefix_ + text); }
+
+ private:
+  std::vector<std::string>& log_;
+  std::string prefix_;
+};
 
 struct LibraryCall {
   std::string name;

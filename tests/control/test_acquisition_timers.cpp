@@ -3,23 +3,12 @@
 #include <string>
 #include <vector>
 
-#include "app/services.h"
 #include "control/acquisition_timers.h"
 #include "control/group_enable.h"
 #include "control_fixture.h"
 
 namespace quorra::testing {
 namespace {
-
-// The main window's part of the heartbeat, written into the same step list.
-class ShellLog : public ShellServicesStandIn {
- public:
-  explicit ShellLog(std::vector<std::string>& steps) : steps_(steps) {}
-  void SetStatusText(const char* text) override { steps_.push_back(std::string("status:") + text); }
-
- private:
-  std::vector<std::string>& steps_;
-};
 
 class TimerTest : public ControlTest {
  protected:
@@ -65,7 +54,7 @@ class TimerTest : public ControlTest {
     };
   }
   std::vector<std::string> steps;
-  ShellLog shell_{steps};
+  StatusLineLog shell_{steps, "status:"};
 };
 
 TEST_F(TimerTest, HeartbeatRunsItsStepsInOrder) {

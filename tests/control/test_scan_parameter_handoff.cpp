@@ -4,7 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "app/services.h"
 #include "command_log_controller.h"
 #include "control_fixture.h"
 #include "control/group_enable.h"
@@ -12,16 +11,6 @@
 
 namespace quorra::testing {
 namespace {
-
-// The main window's status line, written into the same log as the controller's operations.
-class StatusLog : public ShellServicesStandIn {
- public:
-  explicit StatusLog(std::vector<std::string>& log) : log_(log) {}
-  void SetStatusText(const char* text) override { log_.push_back(std::string("status ") + text); }
-
- private:
-  std::vector<std::string>& log_;
-};
 
 class HandoffTest : public ControlTest {
  protected:
@@ -75,7 +64,7 @@ class HandoffTest : public ControlTest {
 
   std::vector<std::string> log;
   CommandLogController recorder{log};
-  StatusLog status_{log};
+  StatusLineLog status_{log, "status "};
 };
 
 TEST_F(HandoffTest, ScanParametersGoOutInTheirFixedOrder) {

@@ -106,8 +106,8 @@ TEST_F(WindowUtilsTest, BipolarDataAndUnitLabels) {
   } cases[] = {
       {1, 0, 0, 0, 0, "[nm]", 0},
       {1, 0, 3, 0, 0, "[nm]", -1},   // derivative shown symmetric
-      {99, 0, 3, 0, 0, "[nA]", -1},  // script data, not bipolar, still shown symmetric
-      {99, 0, 0, 1, 1, "[nA]", -1},
+      {99, 0, 3, 0, 0, "[pA/nm]", -1},  // script data, not bipolar, still shown symmetric
+      {99, 0, 0, 1, 1, "[pA]", -1},
       {2, 0, 0, 0, 1, "[nA]", -1},
       {2, 1, 0, 0, 0, "[%]", 0},     // FFT whatever its type
   };
@@ -117,6 +117,8 @@ TEST_F(WindowUtilsTest, BipolarDataAndUnitLabels) {
     r.fft_flag = static_cast<uint8_t>(c.fft);
     r.drawmode = c.drawmode;
     r.ExSourceZBiP = c.exBip;
+    r.op_mode = 'S';
+    std::strcpy(r.ExSourceZUnit, "pA");
     char label[16];
     int bipolar = 7;
     GetBufferUnitLabel(5, label, bipolar);

@@ -80,7 +80,9 @@ TEST_F(ServicesTest, RegisteredImplementationServesItsMembersAndLeavesTheRestLis
     probe().Redraw(2, 1);
     EXPECT_FALSE(probe().IsShown());
     EXPECT_EQ(impl.drawn, std::vector<int>{21});
-    EXPECT_EQ(ProbeServicesStandInObject().Calls(), std::vector<std::string>{"IsShown"});
+    // The members it leaves to its stand-in part are recorded there.
+    EXPECT_EQ(impl.Calls(), std::vector<std::string>{"IsShown"});
+    EXPECT_TRUE(ProbeServicesStandInObject().Calls().empty());
     EXPECT_EQ(ProbeEntries(UnservedServiceMembers()),
               (std::vector<std::string>{"ProbeServices::Count (CScanCntrlPage2)",
                                         "ProbeServices::IsShown (CCrossSectionDlg)"}));

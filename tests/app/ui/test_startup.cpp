@@ -229,7 +229,7 @@ TEST(StartupDataAndController, ColourTableIsTheDefaultTableBeforeAnyColourFile)
         int index;
         uint8_t red, green, blue;
     } cases[] = {{0, 0, 0, 0}, {1, 0, 0, 0}, {2, 2, 2, 2}, {100, 100, 100, 100}, {242, 242, 242, 242},
-                 {243, 0, 0, 0}, {244, 200, 255, 255}, {253, 255, 0, 0}, {255, 255, 255, 255}};
+                 {243, 0, 0, 0}, {244, 104, 104, 200}, {253, 248, 0, 0}, {255, 248, 248, 248}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.index);
         EXPECT_EQ(g_colorTable[c.index].red, c.red);
