@@ -5,12 +5,15 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "../../control/command_log_controller.h"
 #include "app/ui/startup.h"
 #include "control/controller_base.h"
+#include "control/controller_state.h"
 #include "data/buffer_banks.h"
 #include "app/shell_state.h"
 #include "data/controller_definition.h"
@@ -239,5 +242,52 @@ TEST(StartupDataAndController, ColourTableIsTheDefaultTableBeforeAnyColourFile)
     g_controller = &g_nullController;
     g_viewMode = 0;
     g_showNoEnvList = 0;
+    FreeBufferMemory();
+}
+
+// The preference start-up makes the current buffer's parameters live: after the single-scan
+// parameter the whole scan-parameter hand-off goes out, then the data sources, the stop of any scan
+// and the approach definitions, in this order.
+TEST(StartupPreferences, ControllerParametersGoOutInTheirOrder)
+{
+    quorra_test::EnsureWidgetsApp();
+    TestMessageService boxes;
+    ScopedMessageService scopedBoxes(boxes);
+    TestDialogService dialogs;
+    ScopedDialogService scopedDialogs(dialogs);
+    QTemporaryDir dir;
+    g_showNoEnvList = 1;
+    quorra_test::WriteProgramFolder(dir.path());
+    ASSERT_EQ(StartupDataAndController(), 1);
+    ASSERT_EQ(g_viewMode.load(), 0);
+    std::vector<std::string> log;
+    quorra::testing::CommandLogController recorder(log);
+    CControllerBase* connected = g_controller;
+    g_controller = &recorder;
+    g_currentBuffer = 0;
+    g_scanSettings.SingleScan = 1;
+    g_bufferTable[0]->Prog_inp_gain = 2;
+    g_bufferTable[0]->nextscan_dir = 1;
+    g_approachDirection = 1;
+
+    StartupPreferences();
+
+    // From the single-scan parameter on, the operations that follow it.
+    const auto single = std::find(log.begin(), log.end(), "DefineBoolParameter(3, 1)");
+    ASSERT_NE(single, log.end());
+    const std::vector<std::string> after(single + 1, log.end());
+    ASSERT_GE(after.size(), 4u);
+    EXPECT_EQ(after[0], "SendBufferParameters(0)");
+    EXPECT_EQ(after[1], "DefineBoolParameter(6, 2)");
+    const auto last = std::find(after.begin(), after.end(), "DefineBoolParameter(5, 1)");
+    ASSERT_NE(last, after.end()) << "the hand-off ends with the next scan's direction";
+    const std::vector<std::string> tail(last + 1, last + std::min<std::ptrdiff_t>(6, after.end() - last));
+    EXPECT_EQ(tail, (std::vector<std::string>{"DefineDataSources()", "DefineScan(0)", "DefineApproach(1, 48)",
+                                              "DefineApproach(1, 86)", "DefineApproach(1, 82)"}));
+    g_controller = connected;
+    g_controller->Close();
+    g_controller = &g_nullController;
+    g_showNoEnvList = 0;
+    g_scanSettings.SingleScan = 0;
     FreeBufferMemory();
 }
