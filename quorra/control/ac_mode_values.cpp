@@ -3,6 +3,5 @@
 namespace quorra {
 
 AcModeValues g_acModeValues = {};
-CACModeDlg* g_acModeWindow = nullptr;
 
 }  // namespace quorra

@@ -1,6 +1,6 @@
 #pragma once
 // The values of the "AC Mode Controls" window that the preference file stores, and what the
-// preference file asks of that window. The window installs g_acModeWindow when it exists.
+// preference file asks of that window through the control services.
 #include <cstdint>
 
 namespace quorra {
@@ -17,16 +17,5 @@ struct AcModeValues {
     int32_t macFlag;
 };
 extern AcModeValues g_acModeValues;
-
-class CACModeDlg {
-public:
-    virtual ~CACModeDlg() = default;
-    // Reads every value back from the AC-mode control into g_acModeValues; 0 when all were read,
-    // -1 when the control raised an error.
-    virtual int ReadParameters() = 0;
-    // Connects the control and writes the stored values to it.
-    virtual void Connect() = 0;
-};
-extern CACModeDlg* g_acModeWindow;
 
 }  // namespace quorra

@@ -7,8 +7,8 @@
 #include <mutex>
 #include <vector>
 
+#include "control/services.h"
 #include "app/message_boxes.h"
-#include "control/buffer_assign_window.h"
 #include "control/controller_records.h"
 #include "control/controller_state.h"
 #include "control/lib_controller.h"
@@ -388,7 +388,7 @@ void AcquisitionPump::HardwareInfo(const TControllerResponse& r) {
     g_hardwareInfo.auxiliaryBoard = (flags >> 1) & 1;
     CallHook(h.setAuxIoToolAvailable, (flags & 3) != 0);
     CallHook(h.refreshToolbars);
-    if (g_bufferAssignDlg) g_bufferAssignDlg->FillDataSourceList();
+    control().FillDataSourceList();
     CallHook(h.servoSetpointTips);
     CallHook(h.updateScanControlWindow);
     PostDeferredAction(1, 13);

@@ -11,7 +11,27 @@ namespace quorra {
 // result, member, parameters, stand-in result, the window that serves it
 #define QUORRA_CONTROL_SERVICES(M) \
     /* Shows or hides the Scan page's START and continue buttons for the buffer by state. */ \
-    M(void, UpdateStartButtons, (int buffer), , ScanPage)
+    M(void, UpdateStartButtons, (int buffer), , ScanPage) \
+    /* Each existing, visible page refreshes from the buffer records and settings: Scan, */ \
+    /* Advanced Scan, Advanced Servo, Servo, Approach, inchworm and stick-slip, ESD. */ \
+    M(void, RefreshScanControlPages, (), , ScanPage) \
+    /* The Scan page redraws its drawing of the scan area when it is visible. */ \
+    M(void, DrawScanArea, (), , ScanPage) \
+    /* The Scan page is told that the scan area of the buffer does not fit the scanner's range. */ \
+    M(void, ReportAreaDoesNotFit, (int buffer), , ScanPage) \
+    /* The Buffer Assignment window: its buffer tabs ("#%2i", one per buffer in use) and group */ \
+    /* list, the tab of g_currentBuffer, its controls from the current buffer and settings, the */ \
+    /* data-source list of the microscope mode, and whether one of its controls is enabled. */ \
+    M(void, FillBufferTabs, (), , BufferAssignment) \
+    M(void, SelectBufferTab, (), , BufferAssignment) \
+    M(void, UpdateBufferAssignControls, (), , BufferAssignment) \
+    M(void, FillDataSourceList, (), , BufferAssignment) \
+    M(bool, IsBufferAssignControlEnabled, (int id), true, BufferAssignment) \
+    /* The AC Mode Controls window: reads every value back from the AC-mode controller into */ \
+    /* g_acModeValues (0, or -1 when the controller raised an error); connects the controller and */ \
+    /* writes the stored values to it. */ \
+    M(int, AcModeReadParameters, (), -1, AcMode) \
+    M(void, AcModeConnect, (), , AcMode)
 
 QUORRA_DECLARE_SERVICES(ControlServices, QUORRA_CONTROL_SERVICES, control)
 

@@ -4,14 +4,13 @@
 #include <cstring>
 #include <string>
 
+#include "control/services.h"
 #include "app/message_boxes.h"
 #include "app/message_dlg.h"
-#include "control/buffer_assign_window.h"
 #include "control/controller_base.h"
 #include "control/controller_state.h"
 #include "control/group_enable.h"
 #include "control/pump_snapshot.h"
-#include "control/scan_control_pages.h"
 #include "data/buffer_window_utils.h"
 #include "data/deferred_action.h"
 #include "data/view_only_state.h"
@@ -262,13 +261,13 @@ void SetCurrentBuffer(int index, bool askCopy) {
     char answer = 'O';
     AskConfirmation(nullptr, 1, "Buffer change is not allowed during scan!", 'O', &answer);
     g_scanSettings.scan_restart_flag = 1;
-    if (g_bufferAssignDlg) g_bufferAssignDlg->SelectBufferTab();
+    control().SelectBufferTab();
     return;
   }
 
   bool copied = false;
   if (otherGroup && !g_viewOnly && askCopy && CompareScanParameters(old, now)) {
-    const bool copyAllowed = !g_bufferAssignDlg || g_bufferAssignDlg->IsControlEnabled(1007);
+    const bool copyAllowed = control().IsBufferAssignControlEnabled(1007);
     if (copyAllowed && g_scanSettings.always_copy) {
       if (LoadValidCount(now) > 0 && !ConfirmOverwriteOldData()) return;
       int oldFirst = 0;
@@ -289,13 +288,11 @@ void SetCurrentBuffer(int index, bool askCopy) {
   }
   PublishPumpSnapshot();
 
-  if (g_scanControlPages) g_scanControlPages->DrawScanArea();
-  if (g_bufferAssignDlg) {
-    for (int b = 0; b < g_bufferCount && b < MaxBuffers; ++b) {
-      if (g_bufferTable[b]->source_mode == kScriptDataType) {
-        g_bufferAssignDlg->FillDataSourceList();
-        break;
-      }
+  control().DrawScanArea();
+  for (int b = 0; b < g_bufferCount && b < MaxBuffers; ++b) {
+    if (g_bufferTable[b]->source_mode == kScriptDataType) {
+      control().FillDataSourceList();
+      break;
     }
   }
   if (g_bufferTable[g_currentBuffer]->view3d_draw_mode >= 1) Add3DViewPages();
@@ -304,7 +301,7 @@ void SetCurrentBuffer(int index, bool askCopy) {
     if (page) page->UpdateScaleFactors();
   }
   g_scanSettings.scan_restart_flag = 1;
-  if (g_bufferAssignDlg) g_bufferAssignDlg->SelectBufferTab();
+  control().SelectBufferTab();
 }
 
 // ---- sample memory
@@ -404,7 +401,7 @@ void AfterReallocation(int clearFrom, int clearTo) {
   g_controller->SendBufferParameters(g_currentBuffer);
   for (int b = clearFrom; b < clearTo; ++b) StoreValidCount(*g_bufferTable[b], 0);
   g_controller->DefineDataSources();
-  if (g_bufferAssignDlg) g_bufferAssignDlg->FillBufferTabs();
+  control().FillBufferTabs();
 }
 
 }  // namespace
@@ -506,7 +503,7 @@ int ClampScanAreasToRange(int& mask) {
     if (m == 0) continue;
     const AreaMargins a = MarginsOf(r);
     if (r.range_x < a.nx || r.range_y < a.ny) {
-      if (g_scanControlPages) g_scanControlPages->ReportAreaDoesNotFit(b);
+      control().ReportAreaDoesNotFit(b);
       changed = 1;
     } else {
       if (FitAxis(r.start_x, r.length_x, a.mx, r.range_x)) changed = 1;

@@ -3,12 +3,11 @@
 #include <cmath>
 #include <cstring>
 
+#include "control/services.h"
 #include "app/app_windows.h"
-#include "control/buffer_assign_window.h"
 #include "data/view_only_state.h"
 #include "platform/dialog_service.h"
 #include "platform/window_registry.h"
-#include "control/scan_control_pages.h"
 #include "control/servo_reading.h"
 #include "data/buffer_banks.h"
 #include "data/window_layout.h"
@@ -61,8 +60,8 @@ void GetBufferTileRect(int buffer, int& left, int& top, int& right, int& bottom,
 void RedrawCurrentBuffer() { RedrawBufferTile(g_currentBuffer, 0); }
 
 void UpdateScanControlWindow() {
-  if (g_bufferAssignDlg) g_bufferAssignDlg->UpdateControls();
-  if (g_scanControlPages) g_scanControlPages->RefreshVisiblePages();
+  control().UpdateBufferAssignControls();
+  control().RefreshScanControlPages();
 }
 
 void EnableToolWindows(bool enable) {

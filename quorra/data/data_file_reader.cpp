@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "app/message_boxes.h"
-#include "control/buffer_assign_window.h"
+#include "control/services.h"
 #include "control/buffer_data.h"
 #include "control/controller_base.h"
 #include "control/filter_history.h"
@@ -1083,7 +1083,7 @@ int LoadFileIntoBuffers(WindowHandle parent, int first, const char* drive, const
     InitBufferScanRange(r);
     ComputeBufferZRange(r);
     SyncGroupScanParameters();
-    if (g_bufferAssignDlg) g_bufferAssignDlg->FillBufferTabs();
+    control().FillBufferTabs();
     r.frame_complete = 0;
   }
   g_scanSettings.show_points = 1;

@@ -4,16 +4,15 @@
 #include <cmath>
 #include <cstring>
 
+#include "control/services.h"
 #include "app/group_names.h"
 #include "app/text_helpers.h"
 #include "app/ui_wait.h"
 #include "control/acquisition_timers.h"
-#include "control/buffer_assign_window.h"
 #include "control/control_hooks.h"
 #include "control/controller_base.h"
 #include "control/controller_state.h"
 #include "control/group_enable.h"
-#include "control/scan_control_pages.h"
 #include "control/scan_parameter_handoff.h"
 #include "data/acquired_data_saving.h"
 #include "data/buffer_banks.h"
@@ -190,7 +189,7 @@ void AdvanceToNextGroup(bool advanceName) {
     CallHook(DeferredHooks().clearScanStarted);
     g_controller->DefineBoolParameter(3, 0);
   }
-  if (g_bufferAssignDlg) g_bufferAssignDlg->FillBufferTabs();
+  control().FillBufferTabs();
   UpdateScanControlWindow();
   CallHook(ControlHooks().refreshBufferInfo);
   s.frames_done += 1;

@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "control/services.h"
 #include "app/app_windows.h"
 #include "app/message_boxes.h"
 #include "app/shell_state.h"
-#include "control/buffer_assign_window.h"
 #include "control/control_hooks.h"
 #include "control/group_reset.h"
 #include "data/buffer_banks.h"
@@ -241,8 +241,7 @@ int OpenData(WindowHandle owner, const char* path)
 
     ResetBufferGroups();
     ClearStoredPoints();
-    if (g_bufferAssignDlg)
-        g_bufferAssignDlg->FillBufferTabs();
+    control().FillBufferTabs();
     ClearComments();
     if (!names.front().empty() && g_loadAllImages)
         CallHook(OptimizingHooks().setAdjustAllInGroup, true);

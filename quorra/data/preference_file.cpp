@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <cstring>
 
+#include "platform/window_registry.h"
+#include "control/services.h"
 #include "display/color_file.h"
 #include "app/message_boxes.h"
 #include "control/ac_mode_values.h"
@@ -289,7 +291,7 @@ int SaveEnvironmentFile(BufferRecord** table, ScanSettings& settings, const char
     text.Bool("fitdiskdata", g_fitDiskData ? 1 : 0);
     text.Bool("show_tip_icon", g_showTipIcon);
 
-    if (g_controllerAbsent.load() == 0 && g_acModeWindow && g_acModeWindow->ReadParameters() == 0) {
+    if (g_controllerAbsent.load() == 0 && control().AcModeReadParameters() == 0) {
         const AcModeValues& ac = g_acModeValues;
         text.Float("ACFrequency", ac.frequency);
         text.Float("ACDrive_ampl", ac.driveAmplitude);
@@ -821,8 +823,8 @@ int LoadEnvironmentFile(BufferRecord** table, ScanSettings& settings, const char
         settings.uniform_groups = 0;
 
     LoadApproachParameters();
-    if (g_controllerAbsent.load() == 0 && settings.ACmode_enable && g_acModeWindow)
-        g_acModeWindow->Connect();
+    if (g_controllerAbsent.load() == 0 && settings.ACmode_enable && RegisteredWindow(WindowId::AcMode))
+        control().AcModeConnect();
 
     CallHook(hooks.updateAveragingCounts);
     CallHook(hooks.setWaitCursor, false);

@@ -1,4 +1,5 @@
 #include "platform/window_registry.h"
+#include "control/services.h"
 #include "data/services.h"
 #include "data/setup_sheet.h"
 
@@ -137,14 +138,14 @@ void CopyControllerFields()
     g_scanSettings.Enable_Custom = g_setupSettings.Enable_Custom;
     g_allowDualScreens = g_setupAllowDualScreens;
     g_acqVersionId = g_setupAcqVersionId;
-    const bool acWindow = RegisteredWindow(WindowId::AcMode) != nullptr || g_acModeWindow != nullptr;
+    const bool acWindow = RegisteredWindow(WindowId::AcMode) != nullptr;
     if (acWindow && g_setupSettings.ACmode_enable != g_scanSettings.ACmode_enable) {
         g_scanSettings.ACmode_enable = g_setupSettings.ACmode_enable;
         if (g_scanSettings.ACmode_enable == 0) {
             if (RegisteredWindow(WindowId::AcMode))
                 CurrentWindowService().Show(RegisteredWindow(WindowId::AcMode), false);
-        } else if (g_controllerAbsent.load() == 0 && g_acModeWindow) {
-            g_acModeWindow->Connect();
+        } else if (g_controllerAbsent.load() == 0) {
+            control().AcModeConnect();
         }
     }
 }

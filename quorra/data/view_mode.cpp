@@ -7,10 +7,10 @@
 #include <cstring>
 #include <string>
 
+#include "control/services.h"
 #include "app/app_windows.h"
 #include "app/message_boxes.h"
 #include "app/ui_wait.h"
-#include "control/buffer_assign_window.h"
 #include "control/buffer_data.h"
 #include "control/control_hooks.h"
 #include "control/controller_base.h"
@@ -228,8 +228,7 @@ void EnterViewMode()
         point.x = -1;
     std::memset(g_lineAccumulator, 0, sizeof g_lineAccumulator);
 
-    if (g_bufferAssignDlg)
-        g_bufferAssignDlg->FillBufferTabs();
+    control().FillBufferTabs();
     CallHook(ControlHooks().redrawBufferWindow, static_cast<int>(g_currentBuffer), 1, 1);
     CallHook(ControlHooks().bufferWindowToolStates);
     CallHook(hooks.showViewOnlyLayout);

@@ -2,7 +2,9 @@
 #include <cstring>
 #include <memory>
 
+#include "control/services.h"
 #include "display/color_file.h"
+#include "platform/window_registry.h"
 #include "display/color_table.h"
 #include "control/ac_mode_values.h"
 #include "control/controller_state.h"
@@ -17,10 +19,10 @@
 namespace quorra::test {
 namespace {
 
-class FakeAcModeWindow : public CACModeDlg {
+class FakeAcModeWindow : public ControlServicesStandIn {
 public:
-    int ReadParameters() override { return 0; }
-    void Connect() override { ++connects; }
+    int AcModeReadParameters() override { return 0; }
+    void AcModeConnect() override { ++connects; }
     int connects = 0;
 };
 
@@ -40,7 +42,8 @@ protected:
     void TearDown() override
     {
         g_spectroscopyPages[1] = nullptr;
-        g_acModeWindow = nullptr;
+        RegisterControlServices(nullptr);
+        ResetWindowRegistry();
         SettingsTest::TearDown();
     }
 
@@ -180,7 +183,9 @@ TEST_F(PreferenceFileTest, GoldenFileAndFieldByFieldRoundTripOfAllThreeBanks)
     // The writer remembers the live page's profile for the current mode (STM).
     CopyField(ecPage->profileName, "STM0_1");
     FakeAcModeWindow acWindow;
-    g_acModeWindow = &acWindow;
+    RegisterControlServices(&acWindow);
+    QObject acModeWindow;  // the load connects the controller only while the window exists
+    RegisterWindow(WindowId::AcMode, &acModeWindow);
     g_acModeValues = {1234.5f, 0.25f, 2.5f, -1.5f, 3, 10.0f, 0.125f, {1, 2, 3, 4, 5, 6, 7, 8}, 1};
 
     FillKnownBanks();

@@ -4,7 +4,9 @@
 
 #include <cstring>
 
+#include "control/services.h"
 #include "data/services.h"
+#include "platform/window_registry.h"
 #include "app/update_dates.h"
 #include "control/buffer_assign_state.h"
 #include "data/preference_sets.h"
@@ -174,12 +176,14 @@ TEST_F(SetupSheetTest, OkWithMicroscopeChangesWritesTheFileUnderTheWorkingName)
 
 TEST_F(SetupSheetTest, ControllerGroupWritesTheDefinitionAndConnectsAcMode)
 {
-    struct RecordingAcMode : CACModeDlg {
-        int ReadParameters() override { return 0; }
-        void Connect() override { ++connects; }
+    struct RecordingAcMode : ControlServicesStandIn {
+        int AcModeReadParameters() override { return 0; }
+        void AcModeConnect() override { ++connects; }
         int connects = 0;
     } acMode;
-    g_acModeWindow = &acMode;
+    RegisterControlServices(&acMode);
+    QObject acModeWindow;
+    RegisterWindow(WindowId::AcMode, &acModeWindow);
     g_scanSettings.ACmode_enable = 0;
     g_allowDualScreens = 0;
     RunSheet(1, [] {
@@ -189,7 +193,8 @@ TEST_F(SetupSheetTest, ControllerGroupWritesTheDefinitionAndConnectsAcMode)
         ToggleAcModeSupport();
         ToggleDualScreens();
     });
-    g_acModeWindow = nullptr;
+    RegisterControlServices(nullptr);
+    RegisterWindow(WindowId::AcMode, nullptr);
     EXPECT_EQ(g_ioCalibration.adc1Gain, 2.5f);
     EXPECT_EQ(g_scanSettings.Enable_StickSl, 1);
     EXPECT_EQ(g_scanSettings.ACmode_enable, 1);

@@ -1,4 +1,5 @@
 #include "platform/window_registry.h"
+#include "control/services.h"
 #include "app/ui/main_frame.h"
 
 #include <QApplication>
@@ -36,7 +37,6 @@
 #include "control/controller_state.h"
 #include "control/buffer_data.h"
 #include "control/group_enable.h"
-#include "control/buffer_assign_window.h"
 #include "control/control_hooks.h"
 #include "data/comments_text.h"
 #include "data/controller_definition.h"
@@ -824,8 +824,7 @@ void CMainFrameDlg::LeaveViewOnly()
     if (before.Changed())
         RebuildSampleMemory();
 
-    if (g_bufferAssignDlg)
-        g_bufferAssignDlg->FillBufferTabs();
+    control().FillBufferTabs();
     std::memset(g_lineAccumulator, 0, sizeof g_lineAccumulator);
     for (int i = 0; i < MaxBuffers; ++i)
         g_bufferTable[i]->time[0] = '\0';

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "control/services.h"
 #include "app/app_windows.h"
 #include "app/enable_all_windows.h"
 #include "app/gdi_primitives.h"
@@ -18,7 +19,6 @@
 #include "app/startup_trace.h"
 #include "app/ui/main_frame.h"
 #include "app/work_blocks.h"
-#include "control/buffer_assign_window.h"
 #include "control/controller_base.h"
 #include "control/control_hooks.h"
 #include "control/controller_state.h"
@@ -312,8 +312,7 @@ void StartupPreferences()
     }
 
     TraceStartupStep("31.12 buffer tabs");
-    if (g_bufferAssignDlg)
-        g_bufferAssignDlg->FillBufferTabs();
+    control().FillBufferTabs();
     CallHook(ControlHooks().updateSignalMonitor);
 
     TraceStartupStep("31.13 window compositions");
