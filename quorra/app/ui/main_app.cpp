@@ -377,7 +377,6 @@ bool CMainApp::InitInstance(const QStringList& arguments)
         ShowWarning(MainFrameWindow(), "Unable to create IDD_BUFFER_WINDOW");
         return false;
     }
-    RegisterWindow(WindowId::DataBuffers, bufferWindow);
     InstallDisplayServices();
     InstallDisplayHooks();
     g_dialogColor = frame->palette().color(QPalette::Button).rgb();

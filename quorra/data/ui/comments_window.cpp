@@ -21,7 +21,6 @@
 
 namespace quorra {
 
-CCommentsDlg* g_commentsDlg = nullptr;
 
 CCommentsDlg::CCommentsDlg(QWidget* parent)
     : QWidget(parent, Qt::Tool), m_menu(new QMenuBar(this)), m_box(new QTextEdit(this))
@@ -52,10 +51,6 @@ CCommentsDlg::CCommentsDlg(QWidget* parent)
 CCommentsDlg::~CCommentsDlg()
 {
     SetCommentsChangedListener(nullptr);
-    if (g_commentsDlg == this) {
-        g_commentsDlg = nullptr;
-        RegisterWindow(WindowId::Comments, nullptr);
-    }
 }
 
 void CCommentsDlg::ShowStoredText()
@@ -130,18 +125,19 @@ void CCommentsDlg::OnPrint()
 
 CCommentsDlg* CreateCommentsWindow(QWidget* parent)
 {
-    g_commentsDlg = new CCommentsDlg(parent);
-    RegisterWindow(WindowId::Comments, g_commentsDlg);
-    return g_commentsDlg;
+    auto* window = new CCommentsDlg(parent);
+    RegisterWindow(WindowId::Comments, window);
+    return window;
 }
 
 void ShowCommentsWindow()
 {
-    if (!g_commentsDlg)
+    auto* window = qobject_cast<QWidget*>(RegisteredWindow(WindowId::Comments));
+    if (!window)
         return;
-    g_commentsDlg->show();
-    g_commentsDlg->raise();
-    g_commentsDlg->activateWindow();
+    window->show();
+    window->raise();
+    window->activateWindow();
 }
 
 }  // namespace quorra

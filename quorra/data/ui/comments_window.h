@@ -32,8 +32,6 @@ private:
     bool m_storing = false;
 };
 
-extern CCommentsDlg* g_commentsDlg;
-
 // Creates the single window (hidden) at start-up and registers its handle; returns it.
 CCommentsDlg* CreateCommentsWindow(QWidget* parent);
 // Raises the window: the main window's "Comments" tool.

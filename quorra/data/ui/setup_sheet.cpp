@@ -21,8 +21,6 @@
 
 namespace quorra {
 
-CPrefSheet* g_prefSheet = nullptr;
-
 CPrefSheet::CPrefSheet(QWidget* parent) : QDialog(parent), m_tabs(new QTabWidget(this))
 {
     setWindowTitle("Setup  (Scanner, Controller etc.)");
@@ -114,11 +112,9 @@ int RunPrefSheetWindow()
     sheet.AddPage(new PrefPageCalibr(state), PrefPageCalibr::kCaption);
     sheet.AddPage(new CPrefPageCalibDAC(state), CPrefPageCalibDAC::kCaption);
     sheet.AddPage(new PrefPageMisc, "Misc. Options");
-    g_prefSheet = &sheet;
     RegisterWindow(WindowId::SetupSheet, &sheet);
     const int result = sheet.exec() == QDialog::Accepted ? 1 : 0;
     RegisterWindow(WindowId::SetupSheet, nullptr);
-    g_prefSheet = nullptr;
     return result;
 }
 

@@ -34,9 +34,6 @@ private:
     std::set<QWidget*> m_shownPages;
 };
 
-// The sheet while it is open, else nullptr.
-extern CPrefSheet* g_prefSheet;
-
 // Builds the sheet with its pages, runs it modally and returns 1 for OK, 0 otherwise.
 int RunPrefSheetWindow();
 // Makes RunSetupSheet() show the sheet window (start-up, once).

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <mutex>
 
+#include "platform/window_registry.h"
 #include "app/gdi_primitives.h"
 #include "control/acquisition_timers.h"
 #include "control/control_hooks.h"
@@ -18,8 +19,6 @@
 #include "display/tile_drawing.h"
 
 namespace quorra {
-
-CBufferWindowDlg* g_bufferWindow = nullptr;
 
 namespace {
 
@@ -34,7 +33,7 @@ CBufferWindowDlg* CreateBufferWindow(QWidget* owner)
 {
   auto* window = new (std::nothrow) CBufferWindowDlg(owner);
   if (!window) return nullptr;
-  g_bufferWindow = window;
+  RegisterWindow(WindowId::DataBuffers, window);
   g_layoutWindows[kDataBuffersSlot] = window;
   if (g_compositionAspect <= 0.0f) g_compositionAspect = 0.8f;
   return window;
@@ -67,7 +66,6 @@ CBufferWindowDlg::~CBufferWindowDlg()
   }
   PreferenceSetWindowHooks().recomputeLayoutAspect = nullptr;
   if (g_layoutWindows[kDataBuffersSlot] == this) g_layoutWindows[kDataBuffersSlot] = nullptr;
-  if (g_bufferWindow == this) g_bufferWindow = nullptr;
 }
 
 CompositionRect CBufferWindowDlg::ScreenRect() const

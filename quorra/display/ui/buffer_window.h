@@ -60,11 +60,8 @@ class CBufferWindowDlg : public QWidget, public quorra::LayoutWindow {
 
 namespace quorra {
 
-// The one Data Buffers window of the run; null until start-up creates it.
-extern CBufferWindowDlg* g_bufferWindow;
-
-// Creates the window (hidden) owned by `owner` and registers it with the layout code and the
-// memory picture; null when it cannot be made. The window unregisters itself when destroyed.
+// Creates the window (hidden) owned by `owner` and registers it in the window registry, with the
+// layout code and the memory picture; null when it cannot be made. The window unregisters itself when destroyed.
 CBufferWindowDlg* CreateBufferWindow(QWidget* owner);
 
 }  // namespace quorra

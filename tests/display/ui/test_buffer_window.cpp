@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 
+#include "platform/window_registry.h"
 #include "../../data/buffer_test_support.h"
 #include "app/gdi_primitives.h"
 #include "control/acquisition_timers.h"
@@ -76,14 +77,14 @@ class BufferWindowTest : public test::BufferTest {
 TEST_F(BufferWindowTest, IsTheOneDataBuffersWindowUntilDestroyed)
 {
   EXPECT_EQ(window_->windowTitle(), QStringLiteral("Data Buffers"));
-  EXPECT_EQ(g_bufferWindow, window_.get());
+  EXPECT_EQ(RegisteredWindow(WindowId::DataBuffers), window_.get());
   EXPECT_EQ(g_layoutWindows[kDataBuffersSlot], window_.get());
   EXPECT_FLOAT_EQ(g_compositionAspect, 0.8f);
   ASSERT_TRUE(PreferenceSetWindowHooks().recomputeLayoutAspect);  // a preference-set switch reaches it
   window_->close();  // closing only hides it
-  EXPECT_EQ(g_bufferWindow, window_.get());
+  EXPECT_EQ(RegisteredWindow(WindowId::DataBuffers), window_.get());
   window_.reset();
-  EXPECT_EQ(g_bufferWindow, nullptr);
+  EXPECT_EQ(RegisteredWindow(WindowId::DataBuffers), nullptr);
   EXPECT_EQ(g_layoutWindows[kDataBuffersSlot], nullptr);
   EXPECT_FALSE(PreferenceSetWindowHooks().recomputeLayoutAspect);
 }
