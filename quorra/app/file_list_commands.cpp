@@ -8,6 +8,7 @@
 #include "control/controller_base.h"
 #include "control/controller_state.h"
 #include "control/group_enable.h"
+#include "control/services.h"
 #include "data/buffer_banks.h"
 #include "data/buffer_window_utils.h"
 #include "data/calibration_file.h"
@@ -99,7 +100,7 @@ void SelectScannerCalibration(const char* caption, const char* extension)
         ShowWarning(MainFrameWindow(), "Unable to load scanner definition file");
     int result = 0;
     SwitchMicroscopeMode(oldLetter, oldSub, g_bufferTable[0]->op_mode, g_bufferTable[0]->sub_mode, 0, &result);
-    CallHook(ControlHooks().updateSignalMonitor);
+    control().UpdateSignalMonitor();
 
     for (int i = 0; i < MaxBuffers; ++i) {
         BufferRecord& b = *g_bufferTable[i];
@@ -121,7 +122,7 @@ void SelectScannerCalibration(const char* caption, const char* extension)
     UpdateScanControlWindow();
     RedrawBufferWindow(g_currentBuffer, 1, 1);
     CallHook(h.refreshSpectroscopyPage);
-    CallHook(ControlHooks().updateSignalMonitor);
+    control().UpdateSignalMonitor();
     RebuildAndFocus();
 }
 

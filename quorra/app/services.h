@@ -10,7 +10,13 @@ namespace quorra {
 // result, member, parameters, stand-in result, the window that serves it
 #define QUORRA_SHELL_SERVICES(M) \
     /* Writes the "Info Field" tool of the main bar. */ \
-    M(void, SetStatusText, (const char* text), , MainFrame)
+    M(void, SetStatusText, (const char* text), , MainFrame) \
+    /* The wait cursor while the controller scans, the arrow otherwise. */ \
+    M(void, SetWaitCursor, (bool wait), , MainFrame) \
+    /* Refreshes the main tool bars. */ \
+    M(void, RefreshToolbars, (), , MainFrame) \
+    /* The "Aux IO channels" tool of band "VIEW", available when the controller has a board for it. */ \
+    M(void, SetAuxIoToolAvailable, (bool available), , MainFrame)
 
 QUORRA_DECLARE_SERVICES(ShellServices, QUORRA_SHELL_SERVICES, shell)
 

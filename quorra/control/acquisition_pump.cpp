@@ -7,18 +7,23 @@
 #include <mutex>
 #include <vector>
 
-#include "control/services.h"
+#include "analysis/services.h"
 #include "app/message_boxes.h"
+#include "app/services.h"
 #include "control/controller_records.h"
 #include "control/controller_state.h"
 #include "control/lib_controller.h"
+#include "control/line_trip.h"
 #include "control/private_message.h"
 #include "control/pump_snapshot.h"
 #include "control/servo_reading.h"
+#include "control/services.h"
 #include "control/sps_grid_data.h"
 #include "control/ui_calls.h"
 #include "data/buffer_banks.h"
+#include "data/buffer_window_utils.h"
 #include "data/deferred_action.h"
+#include "display/services.h"
 #include "platform/cformat.h"
 #include "spectroscopy/page_actions.h"
 #include "spectroscopy/spectroscopy_page.h"
@@ -63,11 +68,11 @@ int32_t DrawnCount(BufferRecord& b) { return std::atomic_ref<int32_t>(b.drawn_co
 // UI thread. The drawn count is the renderer's, so whether lines wait to be drawn is asked there.
 void DrawAcquiredLinesIfBehind(int buffer) {
   BufferRecord& b = Buf(buffer);
-  if (DrawnCount(b) != LoadValidCount(b)) CallHook(ControlHooks().drawAcquiredLines, buffer);
+  if (DrawnCount(b) != LoadValidCount(b)) display().DrawAcquiredLines();
 }
 
 void PostCursor(bool wait) {
-  PostToUi([wait] { CallHook(ControlHooks().setAcquisitionCursor, wait); });
+  PostToUi([wait] { shell().SetWaitCursor(wait); });
 }
 
 void PostCaptionRedraw() { PostRedrawAction(5, 4); }
@@ -380,17 +385,16 @@ void AcquisitionPump::HardwareInfo(const TControllerResponse& r) {
   const float frequency = r.hardwareFrequency;
   const int32_t flags = r.hardwareFlags;
   PostToUi([frequency, flags] {
-    ControlWindowHooks& h = ControlHooks();
     g_hardwareInfo.received = 1;
     g_hardwareInfo.frequency = frequency;
-    CallHook(h.updatePointCounts);
+    UpdatePointCounts();
     g_hardwareInfo.interfaceBoard = flags & 1;
     g_hardwareInfo.auxiliaryBoard = (flags >> 1) & 1;
-    CallHook(h.setAuxIoToolAvailable, (flags & 3) != 0);
-    CallHook(h.refreshToolbars);
+    shell().SetAuxIoToolAvailable((flags & 3) != 0);
+    shell().RefreshToolbars();
     control().FillDataSourceList();
-    CallHook(h.servoSetpointTips);
-    CallHook(h.updateScanControlWindow);
+    control().UpdateSetpointTips();
+    UpdateScanControlWindow();
     PostDeferredAction(1, 13);
   });
 }
@@ -428,7 +432,7 @@ void AcquisitionPump::Meter(const TControllerResponse& r, PassFlags& f) {
   const float ac = fw[21];
   if (m_s.acAfm && ac >= 0.0f) {
     const int buffer = m_s.currentBuffer;
-    PostToUi([buffer, ac] { CallHook(ControlHooks().setForceSetpoint, buffer, ac); });
+    PostToUi([buffer, ac] { control().StoreForceSetpoint(buffer, ac); });
   }
   const bool acChanged = ac != m.acAmplitude;
   m.acAmplitude = ac;
@@ -444,7 +448,7 @@ void AcquisitionPump::Meter(const TControllerResponse& r, PassFlags& f) {
     const float zOffset = fw[22];
     PostToUi([zOffset] {
       for (int i = 0; i < MaxBuffers; ++i) Buf(i).z_bias = zOffset;
-      CallHook(ControlHooks().servoZOffsetDisplay);
+      control().ShowControllerServoOffset();
     });
   }
 
@@ -470,15 +474,14 @@ void AcquisitionPump::Meter(const TControllerResponse& r, PassFlags& f) {
   const float servoReading = fw[22];
   const float ecMonitor[2] = {m.ecMonitor[0], m.ecMonitor[1]};
   PostToUi([scope, servoReading, ecMonitor] {
-    ControlWindowHooks& h = ControlHooks();
     g_servoReading = servoReading;
     if (SpectroscopyPage* ec = g_spectroscopyPages[1]) {
       ec->sweep.liveReadings[0] = ecMonitor[0];
       ec->sweep.liveReadings[1] = ecMonitor[1];
     }
-    CallHook(h.updateSignalMonitor);
+    control().UpdateSignalMonitor();
     ScopeArea area;
-    if (!CallHook(h.scopeArea, false, area)) return;
+    if (!control().GetScopeArea(area)) return;
     const BufferRecord& cur = Buf(g_currentBuffer);
     const ScopeScale scale{g_scopeTraceSelector,
                            g_scanSettings.scope_mult,
@@ -486,10 +489,10 @@ void AcquisitionPump::Meter(const TControllerResponse& r, PassFlags& f) {
                            InputStageGain(cur.Prog_inp_gain),
                            cur.op_mode == 'A',
                            cur.calibration.values[kCalConversion]};
-    if (g_scopeTrace.drawn) CallHook(h.drawScopeTrace, g_scopeTrace.points, 50, true);
+    if (g_scopeTrace.drawn) control().DrawScopeTrace(g_scopeTrace.points, 50, true);
     ComputeScopeTrace(area, scope.samples, scale, g_scopeTrace.points);
     g_scopeTrace.drawn = 1;
-    CallHook(h.drawScopeTrace, g_scopeTrace.points, 50, false);
+    control().DrawScopeTrace(g_scopeTrace.points, 50, false);
   });
 }
 
@@ -547,13 +550,12 @@ void AcquisitionPump::EndOfPass(const PassFlags& f) {
   // The rest changes buffer records and windows, which belong to the UI thread.
   PostToUi([f, scanning, stamp] {
     static int32_t lastStampedGroup = -1;
-    ControlWindowHooks& h = ControlHooks();
     BufferRecord& cur = Buf(g_currentBuffer);
     const bool groupEnabled = GroupIsControllerEnabled(g_currentBuffer);
     if (f.scanPrepared && groupEnabled && cur.scan_dir != f.direction) {
       ForEachGroupBuffer([&](BufferRecord& b) { b.scan_dir = f.direction; });
       PostCaptionRedraw();
-      CallHook(h.scanPageShowDirection);
+      control().ShowScanDirection(g_currentBuffer);
     }
     if (f.endScan && groupEnabled)
       ForEachGroupBuffer([&](BufferRecord& b) { b.nextscan_dir = f.direction; });
@@ -569,13 +571,13 @@ void AcquisitionPump::EndOfPass(const PassFlags& f) {
         lastStampedGroup = group;
       }
       PostCaptionRedraw();
-      CallHook(h.updateSignalMonitor);
-      CallHook(h.scanPageStartButtons, g_currentBuffer);
-      CallHook(h.advancedScanResolution);
-      CallHook(h.bufferWindowToolStates);
-      CallHook(h.bufferAssignShowDataSource);
-      CallHook(h.refreshToolbars);
-      CallHook(h.crossSectionRedraw);
+      control().UpdateSignalMonitor();
+      control().UpdateStartButtons(g_currentBuffer);
+      control().ShowResolution(g_currentBuffer);
+      display().UpdateToolStates();
+      control().ShowDataSource();
+      shell().RefreshToolbars();
+      analysis().RedrawCrossSection();
     }
   });
   if (f.approachEvent) {

@@ -2,7 +2,7 @@
 // Pieces of the reply pump (CLibController::ProcessReplies) that are worth reaching on their own.
 #include <cstdint>
 
-#include "control/control_hooks.h"
+#include "control/services.h"
 
 namespace quorra {
 

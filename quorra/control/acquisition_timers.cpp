@@ -10,8 +10,10 @@
 #include "control/group_enable.h"
 #include "control/pump_snapshot.h"
 #include "control/scan_parameter_handoff.h"
+#include "control/services.h"
 #include "data/buffer_banks.h"
 #include "data/view_only_state.h"
+#include "display/services.h"
 
 namespace quorra {
 
@@ -115,7 +117,7 @@ void AcquisitionTimers::OnTimer(int id) {
   }
   CallHook(h.printPendingWindow, false);
   if (std::atomic_ref<int32_t>(Current().drawn_count).load() != LoadValidCount(Current()))
-    CallHook(h.drawAcquiredLines, g_currentBuffer);
+    display().DrawAcquiredLines();
   const MeterState m = ReadMeterState();
   CallHook(h.drawIcons, m.controllerLine, m.tipX, m.tipY, m.liveLine);
   if (blink) CallHook(h.crossSectionPoints, true);
@@ -165,8 +167,8 @@ void OnBufferAssignPrivateMessage(const PrivateMessage& message) {
   }
   CallHook(h.approachPagesShowState);
   CallHook(h.servoPageRefresh);
-  CallHook(h.scanPageStartButtons, g_currentBuffer);
-  CallHook(h.advancedScanResolution);
+  control().UpdateStartButtons(g_currentBuffer);
+  control().ShowResolution(g_currentBuffer);
 }
 
 void InstallBufferAssignMessageHandler() {

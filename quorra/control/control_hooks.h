@@ -10,36 +10,7 @@
 
 namespace quorra {
 
-struct ScopeArea {
-  int32_t left = 0, top = 0, right = 0, bottom = 0;
-};
-
 struct ControlWindowHooks {
-  // Reply pump.
-  std::function<void(bool wait)> setAcquisitionCursor;
-  std::function<void()> updatePointCounts;
-  std::function<void(bool available)> setAuxIoToolAvailable;
-  std::function<void()> refreshToolbars;
-  std::function<void()> servoSetpointTips;
-  std::function<void()> updateScanControlWindow;
-  std::function<void(int buffer)> drawAcquiredLines;
-  std::function<void(int buffer, float value)> setForceSetpoint;
-  std::function<void()> servoZOffsetDisplay;
-  std::function<void()> updateSignalMonitor;
-  std::function<bool(ScopeArea& area)> scopeArea;  // false while the signal monitor is absent
-  std::function<void(const int32_t (*points)[2], int count, bool erase)> drawScopeTrace;
-  std::function<void()> scanPageShowDirection;
-  std::function<void(int buffer)> scanPageStartButtons;
-  std::function<void()> advancedScanResolution;
-  std::function<void()> bufferWindowToolStates;
-  std::function<void()> bufferAssignShowDataSource;
-  std::function<void()> crossSectionRedraw;  // only while the cross-section window is visible
-  std::function<void(int32_t command, bool stm)> beforeSlowSweep;
-
-  // Connection: after "USB firmware updated" start-up must not start the worker thread
-  // (the shell's g_printAndExit := 1).
-  std::function<void()> setPrintAndExit;
-
   // 500 ms timer.
   std::function<void()> fitCompositionsToWindow;
   std::function<void(int buffer, int a, int b)> redrawBufferWindow;

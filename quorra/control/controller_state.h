@@ -72,7 +72,7 @@ extern int32_t g_scopeTraceSelector;
 
 struct HardwareInfo {
   int32_t received;
-  float frequency;
+  float frequency = 25.0f;  // the controller clock in MHz; 25 until the controller reports it
   int32_t interfaceBoard;
   int32_t auxiliaryBoard;
 };

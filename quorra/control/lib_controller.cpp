@@ -7,11 +7,13 @@
 #include "app/message_boxes.h"
 #include "app/message_dlg.h"
 #include "app/progress_dlg.h"
+#include "app/shell_state.h"
 #include "control/acquisition_thread.h"
 #include "control/acquisition_timers.h"
 #include "control/control_hooks.h"
 #include "control/controller_records.h"
 #include "control/controller_state.h"
+#include "control/services.h"
 #include "control/setpoint_conversion.h"
 #include "data/buffer_banks.h"
 #include "data/settings_names.h"
@@ -206,7 +208,7 @@ void CLibController::DefineSlowSpectroscopy(const SpectroscopySweepDefinition* d
   const ControllerSettingsInputs in = CurrentControllerSettingsInputs();
   const int32_t command = definition->command;
   const bool stm = g_bufferTable[0]->op_mode == 'S';
-  CallHook(ControlHooks().beforeSlowSweep, command, stm);
+  control().PrepareSlowSweep(command, stm);
   binding.define_slow_spectroscopy_scan(
       ToRecord<TSlowPlotDefinition>(BuildSlowPlotDefinition(*definition, in)));
 }
@@ -298,7 +300,7 @@ int32_t CLibController::Connect() {
       break;
     case ceUsbFirmwareWritten:
       ShowWarning(nullptr, "USB firmware updated.\nPlease turn Controller off - then on.\nThen restart this Program.");
-      CallHook(ControlHooks().setPrintAndExit);
+      g_printAndExit = 1;  // no worker thread until the program is started again
       break;
     case ceNoDriverDevice:
       ShowWarning(nullptr, "Unable to open controller driver, switching to VIEW mode.");

@@ -4,9 +4,17 @@
 // Controls and auxiliary input/output windows. The windows register the implementation at start-up.
 // Until a window serves a member, the accessor's recording stand-in takes the call
 // (platform/service_stand_in.h).
+#include <cstdint>
+
 #include "platform/service_stand_in.h"
 
 namespace quorra {
+
+// The client rectangle of the signal monitor's scope control, in its own pixels.
+struct ScopeArea {
+  int32_t left = 0, top = 0, right = 0, bottom = 0;
+};
+using ScopePoint = int32_t[2];  // x, y of one drawn scope sample
 
 // result, member, parameters, stand-in result, the window that serves it
 #define QUORRA_CONTROL_SERVICES(M) \
@@ -31,7 +39,24 @@ namespace quorra {
     /* g_acModeValues (0, or -1 when the controller raised an error); connects the controller and */ \
     /* writes the stored values to it. */ \
     M(int, AcModeReadParameters, (), -1, AcMode) \
-    M(void, AcModeConnect, (), , AcMode)
+    M(void, AcModeConnect, (), , AcMode) \
+    /* Checks "Up" or "Down" by the buffer's running scan direction. */ \
+    M(void, ShowScanDirection, (int buffer), , ScanPage) \
+    /* The Advanced Scan page's resolution choice for the buffer. */ \
+    M(void, ShowResolution, (int buffer), , AdvancedScanPage) \
+    /* The Servo page: set-point labels and tips by mode, the force set-point the AC amplitude */ \
+    /* gives, the servo offset the controller reported, and its set-point edit around a slow sweep. */ \
+    M(void, UpdateSetpointTips, (), , ServoPage) \
+    M(void, StoreForceSetpoint, (int buffer, float value), , ServoPage) \
+    M(void, ShowControllerServoOffset, (), , ServoPage) \
+    M(void, PrepareSlowSweep, (int32_t command, bool stm), , ServoPage) \
+    /* The signal monitor's gauges and ranges; its scope area (false while it is absent) and the */ \
+    /* XOR drawing of a scope trace, drawn again to erase it. */ \
+    M(void, UpdateSignalMonitor, (), , SignalMonitor) \
+    M(bool, GetScopeArea, (ScopeArea & area), false, SignalMonitor) \
+    M(void, DrawScopeTrace, (const ScopePoint* points, int count, bool erase), , SignalMonitor) \
+    /* The Buffer Assignment panel's data-source display of the current buffer. */ \
+    M(void, ShowDataSource, (), , BufferAssignment)
 
 QUORRA_DECLARE_SERVICES(ControlServices, QUORRA_CONTROL_SERVICES, control)
 

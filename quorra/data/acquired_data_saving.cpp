@@ -8,7 +8,6 @@
 #include "app/group_names.h"
 #include "app/message_boxes.h"
 #include "app/text_helpers.h"
-#include "control/control_hooks.h"
 #include "control/controller_base.h"
 #include "control/controller_state.h"
 #include "data/buffer_banks.h"
@@ -17,6 +16,7 @@
 #include "data/data_folder.h"
 #include "data/keyword_line.h"
 #include "data/startup_file.h"
+#include "display/services.h"
 #include "display/tile_captions.h"
 #include "platform/file_dialog_service.h"
 
@@ -135,7 +135,7 @@ void RequestSave(int groupWise) {
   else if (groupWise) FindGroupFirstBuffer(g_currentBuffer, buffer);
   g_autoSave.scheduled = 1;
   g_autoSave.buffer = buffer;
-  CallHook(ControlHooks().bufferWindowToolStates);
+  display().UpdateToolStates();
 }
 
 void AppendGroupMemberSuffix(std::string& name, int buffer, int groupSize) {

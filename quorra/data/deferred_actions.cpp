@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "control/services.h"
+#include "analysis/services.h"
 #include "app/group_names.h"
 #include "app/text_helpers.h"
 #include "app/ui_wait.h"
@@ -14,11 +14,13 @@
 #include "control/controller_state.h"
 #include "control/group_enable.h"
 #include "control/scan_parameter_handoff.h"
+#include "control/services.h"
 #include "data/acquired_data_saving.h"
 #include "data/buffer_banks.h"
 #include "data/buffer_contrast.h"
 #include "data/buffer_window_utils.h"
 #include "data/window_layout.h"
+#include "display/services.h"
 #include "display/tile_captions.h"
 #include "display/tile_drawing.h"
 
@@ -43,7 +45,7 @@ void RedrawCurrent(bool allGroups) {
   g_deferredAction.redrawAll = 0;
 }
 
-void RefreshBufferWindowTools() { CallHook(ControlHooks().bufferWindowToolStates); }
+void RefreshBufferWindowTools() { display().UpdateToolStates(); }
 
 // A 3-D view draws no 2-D caption.
 void CaptionUnless3D() {
@@ -104,7 +106,7 @@ void RunAction(int32_t code) {
     case 8:
       RedrawCurrent(false);
       RefreshSignalPages();
-      CallHook(ControlHooks().crossSectionRedraw);
+      analysis().RedrawCrossSection();
       break;
     case 10:
       KeepWindowsOnDesktop();
@@ -270,7 +272,7 @@ void AdvanceScanFrame() {
 
   if (frameEnded) {
     UpdateScanControlWindow();
-    CallHook(ControlHooks().scanPageStartButtons, g_currentBuffer);
+    control().UpdateStartButtons(g_currentBuffer);
   }
 }
 

@@ -5,12 +5,13 @@
 #include <string>
 #include <vector>
 
-#include "control/services.h"
+#include "analysis/services.h"
 #include "app/app_windows.h"
 #include "app/message_boxes.h"
 #include "app/shell_state.h"
 #include "control/control_hooks.h"
 #include "control/group_reset.h"
+#include "control/services.h"
 #include "data/buffer_banks.h"
 #include "data/buffer_contrast.h"
 #include "data/buffer_window_utils.h"
@@ -28,6 +29,7 @@
 #include "display/picture_paste.h"
 #include "display/recent_files.h"
 #include "display/rendering.h"
+#include "display/services.h"
 #include "display/tile_drawing.h"
 #include "platform/cformat.h"
 #include "platform/file_dialog_service.h"
@@ -158,10 +160,10 @@ void RefreshAfterLoad()
     UpdateScanControlWindow();
     ControlWindowHooks& h = ControlHooks();
     CallHook(h.refreshBufferInfo);
-    CallHook(h.bufferWindowToolStates);
+    display().UpdateToolStates();
     RefreshSignalPages();
     CallHook(OpenHooks().refreshFrameTitles);
-    CallHook(h.crossSectionRedraw);
+    analysis().RedrawCrossSection();
 }
 
 // Line-fitted 3-D views are levelled again, and the display windows fitted when asked.

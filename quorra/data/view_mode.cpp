@@ -29,6 +29,7 @@
 #include "data/startup_file.h"
 #include "data/view_only_state.h"
 #include "data/window_layout.h"
+#include "display/services.h"
 #include "platform/file_stream.h"
 #include "scripting/services.h"
 #include "spectroscopy/spectroscopy_page.h"
@@ -230,7 +231,7 @@ void EnterViewMode()
 
     control().FillBufferTabs();
     CallHook(ControlHooks().redrawBufferWindow, static_cast<int>(g_currentBuffer), 1, 1);
-    CallHook(ControlHooks().bufferWindowToolStates);
+    display().UpdateToolStates();
     CallHook(hooks.showViewOnlyLayout);
     RefreshAllViews();
     CallHook(hooks.focusMainWindow);

@@ -25,7 +25,11 @@ namespace quorra {
     M(void, AddRecentFile, (const char* path), , DataBuffersToolBar)                    \
     M(void, EnableToolBar, (bool enable), , DataBuffersToolBar)                         \
     M(void, EnableMenuCommand, (const char* caption, bool enable), , DataBuffersToolBar) \
-    M(void, EnableRecentFiles, (bool enable), , DataBuffersToolBar)
+    M(void, EnableRecentFiles, (bool enable), , DataBuffersToolBar) \
+    /* Tool states of the Data Buffers tool bar (and the Filter Toolbox pages while shown). */ \
+    M(void, UpdateToolStates, (), , DataBuffersToolBar) \
+    /* Draws the current buffer's lines that arrived since the last drawing into its tile. */ \
+    M(void, DrawAcquiredLines, (), , DataBuffers)
 
 QUORRA_DECLARE_SERVICES(DisplayServices, QUORRA_DISPLAY_SERVICES, display)
 

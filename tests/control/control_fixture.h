@@ -221,6 +221,7 @@ class ControlTest : public ::testing::Test {
   }
   void TearDown() override {
     g_controller = &g_nullController;  // a test may have made its own controller current
+    ResetAllServices();  // a test's fake services go with it
     DiscardUiCalls();
     FreeBufferMemory();
   }

@@ -5,8 +5,11 @@
 #include <mutex>
 
 #include "control/acquisition_pump.h"
+#include "control/line_trip.h"
 #include "control/private_message.h"
 #include "control/pump_snapshot.h"
+#include "control/services.h"
+#include "display/services.h"
 #include "spectroscopy/page_actions.h"
 #include "control_fixture.h"
 
@@ -98,8 +101,12 @@ TEST_F(PumpTest, LinesOutsideTheSampleMemoryAreDropped) {
 }
 
 TEST_F(PumpTest, ScanStateChangeMarksPartialDataAndStampsTheGroup) {
-  std::vector<bool> cursor;
-  ControlHooks().setAcquisitionCursor = [&](bool wait) { cursor.push_back(wait); };
+  struct Cursor : ShellServicesStandIn {
+    std::vector<bool> shown;
+    void SetWaitCursor(bool wait) override { shown.push_back(wait); }
+  } shell;
+  RegisterShellServices(&shell);
+  const std::vector<bool>& cursor = shell.shown;
   for (int b = 0; b < 5; ++b) g_bufferTable[b]->partial_data = 0;
   g_bufferTable[3]->controller_enabled = 0;
   g_scanStartPending = 1;
@@ -157,8 +164,13 @@ TEST_F(PumpTest, ScanPreparedResetsTheGroupAndTakesItsDirection) {
 }
 
 TEST_F(PumpTest, EndOfScanDecidesWhetherTheFrameWasFilled) {
-  std::vector<int> drawn;
-  ControlHooks().drawAcquiredLines = [&](int b) { drawn.push_back(b); };
+  // Which buffer was current when the Data Buffers window was asked to draw.
+  struct Lines : DisplayServicesStandIn {
+    std::vector<int> drawn;
+    void DrawAcquiredLines() override { drawn.push_back(g_currentBuffer); }
+  } display;
+  RegisterDisplayServices(&display);
+  std::vector<int>& drawn = display.drawn;
   struct Case {
     int32_t validOfBuffer2;
     float tilt;
@@ -259,10 +271,21 @@ TEST_F(PumpTest, AnswersAreKeptUntilReadAndDescribeTheirBytes) {
 }
 
 TEST_F(PumpTest, HardwareInformationReachesTheWindowsOnTheUiThread) {
-  bool aux = false;
-  int pointCounts = 0;
-  ControlHooks().setAuxIoToolAvailable = [&](bool available) { aux = available; };
-  ControlHooks().updatePointCounts = [&] { pointCounts = g_hardwareInfo.received; };
+  struct AuxTool : ShellServicesStandIn {
+    bool available = false;
+    void SetAuxIoToolAvailable(bool on) override { available = on; }
+  } shell;
+  RegisterShellServices(&shell);
+  const bool& aux = shell.available;
+  // 256 points there and back at 1 line/s with the reported 40 MHz: half of 1e6 / (512 x 40) is
+  // 24.4 clock units a point (with the 25 MHz before the reply it would be 39).
+  g_bufferTable[0]->samples_x = 256;
+  g_bufferTable[0]->line_freq = 1.0f;
+  g_bufferTable[0]->calibration.values[kCalHysteresisX] = 0.0f;
+  const ScanSettings kept = g_scanSettings;
+  g_scanSettings.OverscanXPrcnt = 0.0f;
+  g_scanSettings.smooth_scan = 1;
+  g_scanSettings.average_input = 0;
   TControllerResponse r = Reply(rcHardwareInfo);
   r.hardwareFrequency = 40.0f;
   r.hardwareFlags = 2;
@@ -273,7 +296,9 @@ TEST_F(PumpTest, HardwareInformationReachesTheWindowsOnTheUiThread) {
   EXPECT_EQ(g_hardwareInfo.interfaceBoard, 0);
   EXPECT_EQ(g_hardwareInfo.auxiliaryBoard, 1);
   EXPECT_TRUE(aux);
-  EXPECT_EQ(pointCounts, 1);
+  EXPECT_EQ(g_pointCounts.smoothing, 24);
+  EXPECT_EQ(g_pointCounts.averaging, 1) << "\"Max # Samples\" is off";
+  g_scanSettings = kept;
   EXPECT_EQ(g_deferredAction.action, 13);
   EXPECT_EQ(g_deferredAction.state, 1);
 }

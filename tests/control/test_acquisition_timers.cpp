@@ -5,6 +5,8 @@
 
 #include "control/acquisition_timers.h"
 #include "control/group_enable.h"
+#include "control/services.h"
+#include "display/services.h"
 #include "control_fixture.h"
 
 namespace quorra::testing {
@@ -45,7 +47,7 @@ class TimerTest : public ControlTest {
       log("print");
       return false;
     };
-    h.drawAcquiredLines = [=](int) { log("lines"); };
+    RegisterDisplayServices(&display_);
     h.drawIcons = [=](int32_t, int32_t, int32_t, int32_t) { log("icons"); };
     h.crossSectionPoints = [=](bool) { log("readouts"); };
     h.auxIoVisible = [] { return true; };
@@ -55,6 +57,18 @@ class TimerTest : public ControlTest {
   }
   std::vector<std::string> steps;
   StatusLineLog shell_{steps, "status:"};
+  // The Data Buffers window and the scan pages, logged into the same steps.
+  struct DisplayLog : DisplayServicesStandIn {
+    std::vector<std::string>& steps;
+    explicit DisplayLog(std::vector<std::string>& s) : steps(s) {}
+    void DrawAcquiredLines() override { steps.push_back("lines"); }
+  } display_{steps};
+  struct ScanPagesLog : ControlServicesStandIn {
+    std::vector<std::string>& steps;
+    explicit ScanPagesLog(std::vector<std::string>& s) : steps(s) {}
+    void UpdateStartButtons(int) override { steps.push_back("buttons"); }
+    void ShowResolution(int) override { steps.push_back("resolution"); }
+  } scanPages_{steps};
 };
 
 TEST_F(TimerTest, HeartbeatRunsItsStepsInOrder) {
@@ -222,8 +236,7 @@ TEST_F(ApproachEventTest, EventsByApproachState) {
   } biasController;
   biasController.sent = [=] { log("bias"); };
   g_controller = &biasController;
-  h.scanPageStartButtons = [=](int) { log("buttons"); };
-  h.advancedScanResolution = [=] { log("resolution"); };
+  RegisterControlServices(&scanPages_);
   struct Case {
     const char* what;
     int32_t state;

@@ -10,6 +10,7 @@
 #include "control/acquisition_thread.h"
 #include "control/group_enable.h"
 #include "control/private_message.h"
+#include "control/services.h"
 #include "control_fixture.h"
 #include "display/rendering.h"
 
@@ -148,13 +149,18 @@ class SimulatedAcquisitionTest : public ControlTest {
   }
 
   Clock::time_point nextTick_ = Clock::now();
+  // Kept by the fixture: calls the worker queued are still run in TearDown.
+  struct Monitor : ControlServicesStandIn {
+    int updates = 0;
+    void UpdateSignalMonitor() override { ++updates; }
+  } monitor_;
 };
 
 TEST_F(SimulatedAcquisitionTest, PumpAndUiThreadRunAScanTogether) {
   int heartbeats = 0;
-  int monitorUpdates = 0;
+  const int& monitorUpdates = monitor_.updates;
   ControlHooks().updateStatusBar = [&] { ++heartbeats; };
-  ControlHooks().updateSignalMonitor = [&] { ++monitorUpdates; };
+  RegisterControlServices(&monitor_);
   Connect();
 
   UiSide ui(false);

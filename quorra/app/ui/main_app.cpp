@@ -28,6 +28,8 @@
 #include "app/ui/image_printing.h"
 #include "app/ui/main_frame.h"
 #include "app/ui/shell_services.h"
+#include "control/services.h"
+#include "display/services.h"
 #include "platform/service_stand_in.h"
 #include "display/ui/display_services.h"
 #include "app/ui/startup.h"
@@ -107,11 +109,6 @@ void InstallShellHooks()
         if (g_mainFrame)
             g_mainFrame->UpdateEnableTool();
     };
-    h.refreshToolbars = [] {
-        if (g_mainFrame)
-            g_mainFrame->RefreshToolbars();
-    };
-    h.setPrintAndExit = [] { g_printAndExit = 1; };
     // The 500 ms tick: the end-of-frame step, then the deferred action (code 12 ends the program
     // after a start made to print).
     h.advanceScanFrame = [] { AdvanceScanFrame(); };
@@ -127,7 +124,6 @@ void InstallShellHooks()
 void InstallDisplayHooks()
 {
     ControlWindowHooks& h = ControlHooks();
-    h.drawAcquiredLines = [](int) { DrawAcquiredLines(); };
     h.redrawBufferWindow = [](int buffer, int clear, int allGroups) { RedrawBufferWindow(buffer, clear, allGroups); };
     h.fitCompositionsToWindow = [] { FitCompositionsToWindow(); };
 }
@@ -455,8 +451,8 @@ bool CMainApp::InitInstance(const QStringList& arguments)
     frame->RefreshToolbars();
 
     TraceStartupStep("42 refresh");
-    CallHook(ControlHooks().servoSetpointTips);
-    CallHook(ControlHooks().bufferWindowToolStates);
+    control().UpdateSetpointTips();
+    display().UpdateToolStates();
     UpdateScanControlWindow();
     g_controller->EnableData();
     frame->UpdateStatusBar();

@@ -229,6 +229,11 @@ void CMainFrameDlg::RefreshToolbars()
     UpdateEnableTool();
 }
 
+void CMainFrameDlg::SetAuxIoToolAvailable(bool available)
+{
+    m_activeBar->SetEnabled(QStringLiteral("VIEW"), 69, available);
+}
+
 void CMainFrameDlg::ShowOnTop(QWidget* window)
 {
     if (!window)

@@ -52,6 +52,7 @@ public:
     void UpdateStatusBar();
     void UpdateEnableTool();
     void RefreshToolbars();
+    void SetAuxIoToolAvailable(bool available);
     void UpdateTitle();
 
     // The close request (window close and tool 124) and the orderly end.

@@ -1,5 +1,7 @@
 #include "app/ui/shell_services.h"
 
+#include <QGuiApplication>
+
 #include "app/services.h"
 #include "app/ui/main_frame.h"
 
@@ -15,6 +17,31 @@ public:
         if (g_mainFrame)
             g_mainFrame->SetStatusText(QString::fromLocal8Bit(text));
     }
+    // The wait cursor is pushed once and taken back once, so a cursor pushed around other long work
+    // stays as it was.
+    void SetWaitCursor(bool wait) override
+    {
+        if (wait == m_waitShown)
+            return;
+        m_waitShown = wait;
+        if (wait)
+            QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+        else
+            QGuiApplication::restoreOverrideCursor();
+    }
+    void RefreshToolbars() override
+    {
+        if (g_mainFrame)
+            g_mainFrame->RefreshToolbars();
+    }
+    void SetAuxIoToolAvailable(bool available) override
+    {
+        if (g_mainFrame)
+            g_mainFrame->SetAuxIoToolAvailable(available);
+    }
+
+private:
+    bool m_waitShown = false;
 };
 
 MainFrameServices g_mainFrameServices;

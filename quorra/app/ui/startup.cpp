@@ -20,11 +20,11 @@
 #include "app/ui/main_frame.h"
 #include "app/work_blocks.h"
 #include "control/controller_base.h"
-#include "control/control_hooks.h"
 #include "control/controller_state.h"
 #include "control/group_enable.h"
 #include "control/lib_controller.h"
 #include "control/scan_parameter_handoff.h"
+#include "control/services.h"
 #include "data/buffer_banks.h"
 #include "data/channel_names.h"
 #include "data/controller_definition.h"
@@ -313,7 +313,7 @@ void StartupPreferences()
 
     TraceStartupStep("31.12 buffer tabs");
     control().FillBufferTabs();
-    CallHook(ControlHooks().updateSignalMonitor);
+    control().UpdateSignalMonitor();
 
     TraceStartupStep("31.13 window compositions");
     const std::string setFolder = PreferenceSetFolder(g_settingsFileNames.preferenceSet);

@@ -15,6 +15,7 @@
 #include "data/buffer_banks.h"
 #include "data/preference_set_hooks.h"
 #include "data/scan_settings.h"
+#include "display/services.h"
 #include "display/tile_captions.h"
 #include "display/tile_drawing.h"
 
@@ -163,7 +164,7 @@ void CBufferWindowDlg::RedrawAll(bool updateTools)
     }
   }
   CallHook(TileOverlays().forgetIconPositions);
-  if (updateTools) CallHook(ControlHooks().bufferWindowToolStates);
+  if (updateTools) display().UpdateToolStates();
 }
 
 void CBufferWindowDlg::OnPaint() { RedrawAll(false); }

@@ -4,6 +4,7 @@
 #include <QWidget>
 
 #include "display/services.h"
+#include "display/tile_drawing.h"
 #include "platform/window_registry.h"
 
 namespace quorra {
@@ -18,6 +19,7 @@ QTabWidget* RenderingSheet()
 
 class DisplayWindowServices : public DisplayServicesStandIn {
 public:
+    void DrawAcquiredLines() override { quorra::DrawAcquiredLines(); }
     void ActivateRenderingPage(int index) override
     {
         if (QTabWidget* sheet = RenderingSheet(); sheet && index >= 0 && index < sheet->count())
