@@ -1,14 +1,14 @@
 #include "app/data_file_open.h"
 
 #include "app/data_file_kind.h"
+#include "display/services.h"
+#include "spectroscopy/services.h"
 
 namespace quorra {
 
-DataFileOpeners g_dataFileOpeners;
-
-void OpenDataFileByKind(const QString& path, bool print)
+std::optional<int> OpenDataFileByKind(const QString& path, bool print)
 {
-    const DataFileOpeners& o = g_dataFileOpeners;
+    const QByteArray local = path.toLocal8Bit();
     const DataFileKind kind = ClassifyDataFile(path);
     int slot = 0;
     bool recording = false;
@@ -17,21 +17,20 @@ void OpenDataFileByKind(const QString& path, bool print)
     case DataFileKind::Electrochemistry: slot = 1; break;
     case DataFileKind::PointRecording: slot = 0; recording = true; break;
     case DataFileKind::EcRecording: slot = 1; recording = true; break;
-    case DataFileKind::Image:
-        if (o.openImage)
-            o.openImage(path);
-        if (print && o.printImage)
-            o.printImage();
-        return;
+    case DataFileKind::Image: {
+        const int result = display().OpenDataFile(local.constData());
+        if (print)
+            display().PrintImage();
+        return result;
     }
-    if (recording) {
-        if (o.loadRecording)
-            o.loadRecording(slot, path);
-    } else if (o.openSpectroscopy) {
-        o.openSpectroscopy(slot, path);
     }
-    if (print && o.printViewer)
-        o.printViewer(slot, recording);
+    if (recording)
+        spectroscopy().LoadRecording(slot, local.constData());
+    else
+        spectroscopy().OpenDataFile(slot, local.constData());
+    if (print)
+        spectroscopy().PrintViewer(slot, recording);
+    return std::nullopt;
 }
 
 }  // namespace quorra

@@ -3,6 +3,7 @@
 #include "app/app_windows.h"
 #include "app/file_list_menus.h"
 #include "app/message_boxes.h"
+#include "app/services.h"
 #include "app/ui_wait.h"
 #include "control/control_hooks.h"
 #include "control/controller_base.h"
@@ -21,26 +22,21 @@
 #include "data/settings_names.h"
 #include "data/window_layout.h"
 #include "display/color_file.h"
+#include "display/services.h"
 #include "display/tile_drawing.h"
 #include "platform/dialog_service.h"
 #include "platform/window_registry.h"
 #include "scripting/services.h"
+#include "spectroscopy/services.h"
 
 namespace quorra {
-
-FileListHooks& FileListWindowHooks()
-{
-    static FileListHooks hooks;
-    return hooks;
-}
 
 namespace {
 
 void RebuildAndFocus()
 {
-    const FileListHooks& h = FileListWindowHooks();
-    CallHook(h.buildFolderMenus);
-    CallHook(h.focusMainWindow);
+    shell().BuildFolderMenus();
+    shell().FocusMainWindow();
 }
 
 // The middle of a scan area in the units the switch keeps it in, or its low-left corner when the
@@ -71,7 +67,6 @@ std::string ScannerAdjustmentText(int mask)
 
 void SelectScannerCalibration(const char* caption, const char* extension)
 {
-    const FileListHooks& h = FileListWindowHooks();
     const BufferRecord& current = *g_bufferTable[g_currentBuffer];
     if (g_settingsChanged & kCalibrationChanged)
         SaveCalibrationFile(current, g_scanSettings, g_settingsFileNames.scannerCalibration);
@@ -112,16 +107,16 @@ void SelectScannerCalibration(const char* caption, const char* extension)
         SaveEnvironmentFile(g_bufferTable, g_scanSettings, g_settingsFileNames.preferenceSet, ".env", 1);
         ShowWarning(MainFrameWindow(), ScannerAdjustmentText(mask).c_str());
     }
-    if (CallHook(h.clampSpectroscopyParameters, false, 0))
+    if (spectroscopy().ClampParameters(0))
         ShowWarning(MainFrameWindow(), "Some parameters for the spectroscopy\nhave been adjusted");
-    if (CallHook(h.clampSpectroscopyParameters, false, 1))
+    if (spectroscopy().ClampParameters(1))
         ShowWarning(MainFrameWindow(), "Some parameters for the EC\nhave been adjusted");
     if (!g_highVoltageOn)
         EnableGroupOnController(g_currentBuffer);
 
     UpdateScanControlWindow();
     RedrawBufferWindow(g_currentBuffer, 1, 1);
-    CallHook(h.refreshSpectroscopyPage);
+    spectroscopy().RefreshPage(0);
     control().UpdateSignalMonitor();
     RebuildAndFocus();
 }
@@ -130,7 +125,7 @@ void SelectDesktop(const char* caption)
 {
     if (LoadDesktopFile("", g_programFolder, caption) != 0) {
         ShowWarning(MainFrameWindow(), "unable to load desktop file");
-        CallHook(FileListWindowHooks().buildFolderMenus);
+        shell().BuildFolderMenus();
         return;
     }
     CopyField(g_settingsFileNames.desktop, caption);
@@ -144,15 +139,14 @@ void SelectColorTable(const char* caption)
 {
     if (!g_settingsFileNames.colorTable[0])
         return;
-    const FileListHooks& h = FileListWindowHooks();
-    CallHook(h.saveChangedColorTable);
+    display().SaveColors();
     if (LoadColorTable(caption, 0)) {
         CopyField(g_settingsFileNames.colorTable, caption);
         UpdatePalette();
         RedrawBufferWindow(g_currentBuffer, 0, 1);
     }
-    if (CallHook(h.colorEditorVisible, false))
-        CallHook(h.redrawColorEditor);
+    if (display().IsColorEditorVisible())
+        display().RedrawColorEditor();
     RebuildAndFocus();
 }
 
@@ -174,16 +168,15 @@ void SelectScript(const char* caption)
 
 void BuildPlotMenu()
 {
-    const FileListHooks& h = FileListWindowHooks();
-    const bool acConnected = g_scanSettings.ACmode_enable && CallHook(h.acModeConnected, false);
+    const bool acConnected = g_scanSettings.ACmode_enable && control().IsAcModeConnected();
     PlotMenuRange* ranges[2] = {&g_spsPlotMenuRange, &g_ecPlotMenuRange};
     for (int slot = 0; slot < 2; ++slot) {
-        if (!CallHook(h.plotMenuShown, false, slot))
+        if (!spectroscopy().IsPlotMenuShown(slot))
             continue;
         PlotMenuRange& range = *ranges[slot];
         range.end = range.first;
         const std::vector<std::string> names = ListPlotProfiles(slot, acConnected);
-        CallHook(h.fillPlotMenu, slot, names, range.first);
+        spectroscopy().FillPlotMenu(slot, names, range.first);
         range.end = range.first + static_cast<int>(names.size());
     }
 }

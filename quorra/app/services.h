@@ -16,7 +16,13 @@ namespace quorra {
     /* Refreshes the main tool bars. */ \
     M(void, RefreshToolbars, (), , MainFrame) \
     /* The "Aux IO channels" tool of band "VIEW", available when the controller has a board for it. */ \
-    M(void, SetAuxIoToolAvailable, (bool available), , MainFrame)
+    M(void, SetAuxIoToolAvailable, (bool available), , MainFrame) \
+    /* Ends the program in order, as the main window's close does. */ \
+    M(void, ExitProgram, (), , MainFrame) \
+    /* Rebuilds the main window's file-list menus (also after the high voltage changes). */ \
+    M(void, BuildFolderMenus, (), , MainFrame) \
+    /* The main window takes the focus. */ \
+    M(void, FocusMainWindow, (), , MainFrame)
 
 QUORRA_DECLARE_SERVICES(ShellServices, QUORRA_SHELL_SERVICES, shell)
 

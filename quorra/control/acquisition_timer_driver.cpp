@@ -8,6 +8,14 @@
 
 namespace quorra {
 
+namespace {
+AcquisitionTimerDriver* g_armedDriver = nullptr;
+}  // namespace
+
+AcquisitionTimerDriver::~AcquisitionTimerDriver() {
+  if (g_armedDriver == this) g_armedDriver = nullptr;
+}
+
 bool AcquisitionTimerDriver::Arm(int32_t interfaceType) {
   Kill();
   // Qt timers need the event loop of the thread that owns them: the UI thread.
@@ -20,6 +28,7 @@ bool AcquisitionTimerDriver::Arm(int32_t interfaceType) {
   m_display.callOnTimeout([] { g_acquisitionTimers.OnTimer(kDisplayTimer); });
   if (PollTimerArmed(interfaceType)) m_poll.start(10);
   m_display.start(500);
+  g_armedDriver = this;
   return true;
 }
 
@@ -28,6 +37,15 @@ void AcquisitionTimerDriver::Kill() {
   m_display.stop();
   m_poll.disconnect();
   m_display.disconnect();
+  if (g_armedDriver == this) g_armedDriver = nullptr;
+}
+
+void StopDisplayTimer() {
+  if (g_armedDriver) g_armedDriver->StopDisplayTimer();
+}
+
+void StartDisplayTimer() {
+  if (g_armedDriver) g_armedDriver->StartDisplayTimer();
 }
 
 }  // namespace quorra

@@ -10,16 +10,27 @@ namespace quorra {
 
 class AcquisitionTimerDriver {
  public:
+  AcquisitionTimerDriver() = default;
+  AcquisitionTimerDriver(const AcquisitionTimerDriver&) = delete;
+  AcquisitionTimerDriver& operator=(const AcquisitionTimerDriver&) = delete;
+  ~AcquisitionTimerDriver();
   // Arms the timers for the interface type; false (after the message "ALL OF WINDOWS TIMER IN
   // USE - CAN'T DO ACQUISITION") when a timer cannot run on this thread.
   bool Arm(int32_t interfaceType);
   void Kill();
   bool PollTimerActive() const { return m_poll.isActive(); }
   bool DisplayTimerActive() const { return m_display.isActive(); }
+  void StopDisplayTimer() { m_display.stop(); }
+  void StartDisplayTimer() { m_display.start(500); }
 
  private:
   QTimer m_poll;
   QTimer m_display;
 };
+
+// Timer 2 of the armed driver, stopped around work its tick must not interrupt (the scheduled save
+// of a frame) and started again afterwards; nothing while no driver is armed.
+void StopDisplayTimer();
+void StartDisplayTimer();
 
 }  // namespace quorra

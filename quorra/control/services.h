@@ -56,7 +56,23 @@ using ScopePoint = int32_t[2];  // x, y of one drawn scope sample
     M(bool, GetScopeArea, (ScopeArea & area), false, SignalMonitor) \
     M(void, DrawScopeTrace, (const ScopePoint* points, int count, bool erase), , SignalMonitor) \
     /* The Buffer Assignment panel's data-source display of the current buffer. */ \
-    M(void, ShowDataSource, (), , BufferAssignment)
+    M(void, ShowDataSource, (), , BufferAssignment) \
+    /* The Scan page renews its size labels when it is visible. */ \
+    M(void, UpdateSizeLabels, (), , ScanPage) \
+    /* The Scan page's "Single Scan" box is checked. */ \
+    M(bool, IsSingleScanChecked, (), false, ScanPage) \
+    /* Forgets that the Scan page started the scan. */ \
+    M(void, ClearScanStarted, (), , ScanPage) \
+    /* Recomputes the scan's smoothing and averaging counts for the current buffer's scan speed. */ \
+    M(void, UpdateAveragingCounts, (), , AdvancedScanPage) \
+    /* Title the Scan and Approach Control and the Servo Control frames by the current buffer's mode. */ \
+    M(void, UpdateScanControlTitle, (), , ScanControlFrame) \
+    M(void, UpdateServoControlTitle, (), , ServoControlFrame) \
+    /* The inchworm/stick-slip approach page is visible; it runs the microscope's approach script. */ \
+    M(bool, IsApproachPageVisible, (), false, InchwormApproachPage) \
+    M(void, RunApproachScript, (), , InchwormApproachPage) \
+    /* The AC Mode Controls window reports its controller connected. */ \
+    M(bool, IsAcModeConnected, (), false, AcMode)
 
 QUORRA_DECLARE_SERVICES(ControlServices, QUORRA_CONTROL_SERVICES, control)
 

@@ -6,8 +6,10 @@
 
 #include "analysis/services.h"
 #include "app/group_names.h"
+#include "app/services.h"
 #include "app/text_helpers.h"
 #include "app/ui_wait.h"
+#include "control/acquisition_timer_driver.h"
 #include "control/acquisition_timers.h"
 #include "control/control_hooks.h"
 #include "control/controller_base.h"
@@ -23,6 +25,8 @@
 #include "display/services.h"
 #include "display/tile_captions.h"
 #include "display/tile_drawing.h"
+#include "platform/window_registry.h"
+#include "spectroscopy/services.h"
 
 namespace quorra {
 
@@ -81,12 +85,12 @@ void DefaultStep() {
     RedrawCurrent(true);
     return;
   }
-  CallHook(DeferredHooks().renewScanPageArea);
+  control().UpdateSizeLabels();
+  control().DrawScanArea();
   CaptionUnless3D();
 }
 
 void RunAction(int32_t code) {
-  DeferredActionHooks& h = DeferredHooks();
   switch (code) {
     case 2:
     case 6:
@@ -112,18 +116,18 @@ void RunAction(int32_t code) {
       KeepWindowsOnDesktop();
       break;
     case 11:
-      CallHook(h.buildFolderMenus);
+      shell().BuildFolderMenus();
       break;
     case 12:
-      CallHook(h.exitProgram);
+      shell().ExitProgram();
       break;
     case 13:
-      for (int slot = 0; slot < kSpectroscopySlots; ++slot) CallHook(h.refreshSpectroscopyPage, slot);
+      for (int slot = 0; slot < kSpectroscopySlots; ++slot) spectroscopy().RefreshPage(slot);
       SendBufferBias(g_currentBuffer);
       CaptionUnless3D();
       break;
     case 14:
-      for (int slot = 0; slot < kSpectroscopySlots; ++slot) CallHook(h.updateSpectroscopyFrameMenus, slot);
+      for (int slot = 0; slot < kSpectroscopySlots; ++slot) spectroscopy().UpdateFrameMenus(slot);
       break;
     default:
       DefaultStep();
@@ -184,11 +188,11 @@ void AdvanceToNextGroup(bool advanceName) {
   }
   RedrawCurrent(scrolled);
 
-  const bool single = CallHook(DeferredHooks().singleScanChecked, false);
+  const bool single = control().IsSingleScanChecked();
   if (single) {
     s.increment_active = 0;
     s.SingleScan = 0;
-    CallHook(DeferredHooks().clearScanStarted);
+    control().ClearScanStarted();
     g_controller->DefineBoolParameter(3, 0);
   }
   control().FillBufferTabs();
@@ -199,11 +203,6 @@ void AdvanceToNextGroup(bool advanceName) {
 }
 
 }  // namespace
-
-DeferredActionHooks& DeferredHooks() {
-  static DeferredActionHooks hooks;
-  return hooks;
-}
 
 void ProcessDeferredAction(int timerTick) {
   if (timerTick && g_frameSaveRunning) return;
@@ -242,13 +241,12 @@ void AdvanceScanFrame() {
   if (frameEnded) {
     bool advanceName = false;
     if (!g_scanStopped && g_autoSave.scheduled) {
-      DeferredActionHooks& h = DeferredHooks();
-      CallHook(h.stopDisplayTimer);
+      StopDisplayTimer();
       int nameAdvanced = 0;
       g_frameSaveRunning = 1;
       SaveGroupToDataFile(nameAdvanced, g_autoSave.buffer, 0);
       g_frameSaveRunning = 0;
-      CallHook(h.startDisplayTimer);
+      StartDisplayTimer();
       g_autoSave.scheduled = 0;
       RefreshBufferWindowTools();
       advanceName = s.file_auto_nbr != 0;
@@ -277,14 +275,13 @@ void AdvanceScanFrame() {
 }
 
 void ShutdownDisplay() {
-  DeferredActionHooks& h = DeferredHooks();
   WaitKeepingWindowsPainted(1000);
-  CallHook(h.shutdownSpectroscopyPage, 0);
-  CallHook(h.shutdownSpectroscopyPage, 2);
-  if (CallHook(h.ecPageHasWindow, false)) {
+  spectroscopy().SaveEpilog(0);
+  spectroscopy().SaveEpilog(2);
+  if (RegisteredWindow(WindowId::EcPage) != nullptr) {
     WaitKeepingWindowsPainted(1000);
-    CallHook(h.shutdownSpectroscopyPage, 1);
-    CallHook(h.shutdownSpectroscopyPage, 3);
+    spectroscopy().SaveEpilog(1);
+    spectroscopy().SaveEpilog(3);
   }
   g_acquisitionTimers.displayActive = 0;
 }

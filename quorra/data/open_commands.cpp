@@ -8,6 +8,7 @@
 #include "analysis/services.h"
 #include "app/app_windows.h"
 #include "app/message_boxes.h"
+#include "analysis/services.h"
 #include "app/shell_state.h"
 #include "control/control_hooks.h"
 #include "control/group_reset.h"
@@ -37,12 +38,6 @@
 namespace quorra {
 
 bool g_forceContrastAdjust = true;
-
-OpenCommandHooks& OpenHooks()
-{
-    static OpenCommandHooks hooks;
-    return hooks;
-}
 
 int FindApostrophe(const char* name)
 {
@@ -162,7 +157,8 @@ void RefreshAfterLoad()
     CallHook(h.refreshBufferInfo);
     display().UpdateToolStates();
     RefreshSignalPages();
-    CallHook(OpenHooks().refreshFrameTitles);
+    control().UpdateScanControlTitle();
+    control().UpdateServoControlTitle();
     analysis().RedrawCrossSection();
 }
 
@@ -171,7 +167,7 @@ void LevelAndAdjust(int buffer)
 {
     const BufferRecord& r = *g_bufferTable[buffer];
     if (r.view3d_draw_mode > 0 && r.drawmode != 0)
-        CallHook(OpenHooks().levelFlatten, buffer, 1, kLineLevelOptions);
+        analysis().LevelFlatten(buffer, 1, kLineLevelOptions);
     if (g_forceContrastAdjust)
         AutoAdjustBufferDisplays(buffer);
 }
@@ -323,7 +319,7 @@ int OpenData(WindowHandle owner, const char* path)
         RedrawBufferWindow(g_currentBuffer, 1, 1);
         g_deferredAction.redrawAll = 0;
     }
-    CallHook(OpenHooks().updateAveragingCounts);
+    control().UpdateAveragingCounts();
     RefreshAfterLoad();
     return 0;
 }

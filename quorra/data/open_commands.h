@@ -34,17 +34,4 @@ int FindApostrophe(const char* name);
 // it (the first character always stays).
 void CutNameAtApostrophe(BufferRecord& record);
 
-// Work of windows of other subsystems after a load. Each window installs its entry when it
-// exists; an empty entry is skipped, as the program skips work for a window that is not there.
-struct OpenCommandHooks {
-    // Levels a buffer's samples in place by a polynomial fit (scope 1: that buffer alone; the
-    // option words around the mode word 237, line by line).
-    std::function<void(int buffer, int scope, const std::array<int32_t, 9>& options)> levelFlatten;
-    // Recomputes the scan's two averaging counts for the current buffer's scan speed.
-    std::function<void()> updateAveragingCounts;
-    // The titles of the Servo Control and the Scan and Approach Control frames.
-    std::function<void()> refreshFrameTitles;
-};
-OpenCommandHooks& OpenHooks();
-
 }  // namespace quorra

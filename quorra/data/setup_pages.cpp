@@ -10,14 +10,9 @@
 #include "data/scanner_listing.h"
 #include "platform/cformat.h"
 #include "platform/program_folder.h"
+#include "spectroscopy/services.h"
 
 namespace quorra {
-
-SetupPageHooks& SetupHooks()
-{
-  static SetupPageHooks hooks;
-  return hooks;
-}
 
 namespace {
 
@@ -251,7 +246,7 @@ void TryCalibrationOnController(const BufferRecord& setupRecord, const IoCalibra
 void SendOutputsTrial()
 {
   g_controller->SendBufferParameters(g_currentBuffer);
-  CallHook(SetupHooks().applyEcOutputChannel3);
+  spectroscopy().ApplyOutputChannel3();
   SendBufferBias(g_currentBuffer);
 }
 

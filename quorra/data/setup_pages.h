@@ -28,22 +28,6 @@ struct SetupPageState {
   int32_t* profileModificationMode = nullptr;
 };
 
-// Work of windows outside the data subsystem. An empty entry is skipped.
-struct SetupPageHooks {
-  // The electrochemistry page applies its output channel 3.
-  std::function<void()> applyEcOutputChannel3;
-  // Appends "Modify Profile" (32897) to the second menu of both spectroscopy frames.
-  std::function<void()> addModifyProfileMenus;
-  // The image window's grid-point mouse tool (1018): select it, clear it, ask whether it is
-  // selected, refresh the tool states and erase the window's markers.
-  std::function<void()> selectGridPointTool;
-  std::function<void()> clearMouseTool;
-  std::function<bool()> gridPointToolSelected;
-  std::function<void()> refreshImageToolStates;
-  std::function<void()> eraseImageMarkers;
-};
-SetupPageHooks& SetupHooks();
-
 // Raises a change flag of the sheet; a page built without the flag raises nothing.
 inline void RaiseFlag(int32_t* flag)
 {

@@ -14,6 +14,7 @@
 #include "app/enable_all_windows.h"
 #include "app/input_request_dlg.h"
 #include "app/message_boxes.h"
+#include "app/services.h"
 #include "app/text_helpers.h"
 #include "app/update_dates.h"
 #include "control/ac_mode_values.h"
@@ -24,6 +25,7 @@
 #include "control/file_name_check.h"
 #include "control/line_trip.h"
 #include "control/scan_parameter_handoff.h"
+#include "control/services.h"
 #include "data/buffer_banks.h"
 #include "data/buffer_window_utils.h"
 #include "data/calibration_file.h"
@@ -38,6 +40,7 @@
 #include "data/startup_file.h"
 #include "data/view_only_state.h"
 #include "platform/window_service.h"
+#include "spectroscopy/services.h"
 
 namespace quorra {
 
@@ -60,12 +63,6 @@ int32_t g_setupChangedScanner = 0;
 int32_t g_setupChangedController = 0;
 int32_t g_setupOpen = 0;
 int32_t g_profileModificationMode = 0;
-
-SetupSheetHooks& SheetHooks()
-{
-    static SetupSheetHooks hooks;
-    return hooks;
-}
 
 namespace {
 
@@ -207,22 +204,23 @@ void ApplyChanges()
         CopyField(g_settingsFileNames.microscopeDefinition, g_setupFileNames.microscope);
         SaveMicroscopeFile(record0, g_settingsFileNames.microscopeDefinition);
         g_bufferAssignState.settingsChanged = 1;
-        CallHook(SheetHooks().reloadSpectroscopyProfiles);
+        spectroscopy().ReloadProfile(0);
+        spectroscopy().ReloadProfile(1);
         SendBufferBias(g_currentBuffer);
     }
     if (!g_viewOnly)
-        CallHook(SheetHooks().spectroscopyTakeZCalibration);
+        spectroscopy().UpdateCalibration(0);
     if (g_setupChangedScanner) {
         CopyField(g_settingsFileNames.scannerCalibration, g_setupFileNames.scannerCalibration);
         SaveCalibrationFile(record0, g_scanSettings, g_settingsFileNames.scannerCalibration);
-        CallHook(SheetHooks().spectroscopyRescale);
+        spectroscopy().UpdateScaleFactors(0);
     }
     if (g_setupChangedController) {
         CopyField(g_settingsFileNames.controllerDefinition, g_setupFileNames.controllerDefinition);
         g_ioCalibration = g_setupIoCalibration;
         SaveControllerDefinition(record0, g_scanSettings, g_settingsFileNames.controllerDefinition);
-        if (CallHook(SheetHooks().approachPageVisible, false) && StickSlipOnOwnSupply(LiveRow()))
-            CallHook(SheetHooks().runApproachScript);
+        if (control().IsApproachPageVisible() && StickSlipOnOwnSupply(LiveRow()))
+            control().RunApproachScript();
     }
     if (g_setupChangedScanner) {
         for (int b = 0; b < MaxBuffers; ++b) {
@@ -237,7 +235,7 @@ void ApplyChanges()
     int mask = 0;
     if (ClampScanAreasToRange(mask))
         ShowWarning(MainFrameWindow(), "Scan area moved\nto accommodate changes in calibration.");
-    CallHook(SheetHooks().applyOutput2);
+    spectroscopy().ApplyOutput2(1);
     if (restartScan && g_controller)
         g_controller->DefineScan(1);
 }
@@ -292,9 +290,9 @@ void CloseSetupSheet(int endedWithOk)
     ComputeBufferZRange(CurrentRecord());
     EnableAllWindows(1);
     if (!g_viewOnly && g_setupChangedMicroscope)
-        CallHook(SheetHooks().applyOutput1);
+        spectroscopy().ApplyOutput1(0);
     g_setupOpen = 0;
-    CallHook(SheetHooks().buildFolderMenus);
+    shell().BuildFolderMenus();
 }
 
 void RunSetupSheet()

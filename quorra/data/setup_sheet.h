@@ -5,7 +5,6 @@
 // settings files saved and the controller updated. The Microscope and Misc pages' logic lives here
 // too; their windows and the sheet window are in data/ui/.
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -48,27 +47,6 @@ extern int32_t g_setupChangedController;
 
 extern int32_t g_setupOpen;                // 1 while the sheet is open
 extern int32_t g_profileModificationMode;  // set for the rest of the run by the access code
-
-// Work of windows and pages that exist elsewhere; an empty entry is skipped (not there yet).
-// Stopping the spectroscopy sweeps and repainting the signal monitor go through ModeHooks().
-struct SetupSheetHooks {
-    // Live point-spectroscopy then electrochemistry page: reload the profile, refill the recorder's
-    // channel list, redraw when visible (and the sweep-range display where that option is set).
-    std::function<void()> reloadSpectroscopyProfiles;
-    // The live point-spectroscopy page takes the current buffer's z calibration and redraws.
-    std::function<void()> spectroscopyTakeZCalibration;
-    // The live point-spectroscopy page recomputes its scale factors and redraws.
-    std::function<void()> spectroscopyRescale;
-    // The approach page of the Scan and Approach Control window is visible / runs its script.
-    std::function<bool()> approachPageVisible;
-    std::function<void()> runApproachScript;
-    // Outputs 1 (bias) and 2 of the live point-spectroscopy and electrochemistry pages.
-    std::function<void()> applyOutput1;
-    std::function<void()> applyOutput2;
-    // The main window's folder menus and tool bars.
-    std::function<void()> buildFolderMenus;
-};
-SetupSheetHooks& SheetHooks();
 
 // Sheet sequence: fill the copies, show the sheet, apply or discard. Main-window tool 36.
 void RunSetupSheet();

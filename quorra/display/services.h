@@ -29,7 +29,21 @@ namespace quorra {
     /* Tool states of the Data Buffers tool bar (and the Filter Toolbox pages while shown). */ \
     M(void, UpdateToolStates, (), , DataBuffersToolBar) \
     /* Draws the current buffer's lines that arrived since the last drawing into its tile. */ \
-    M(void, DrawAcquiredLines, (), , DataBuffers)
+    M(void, DrawAcquiredLines, (), , DataBuffers) \
+    /* The Color Editor: saves the colour table when it was changed; is visible; redraws. */ \
+    M(void, SaveColors, (), , ColorEditor) \
+    M(bool, IsColorEditorVisible, (), false, ColorEditor) \
+    M(void, RedrawColorEditor, (), , ColorEditor) \
+    /* The Data Buffers window's grid-point mouse tool (1018): select it, end the current mouse */ \
+    /* tool, ask whether it is selected; the markers the mouse tools drew are erased. */ \
+    M(void, SelectGridPointTool, (), , DataBuffersToolBar) \
+    M(void, CancelMouseTool, (), , DataBuffersToolBar) \
+    M(bool, IsGridPointToolSelected, (), false, DataBuffersToolBar) \
+    /* The Data Buffers window's open command (code 234) on the data file: its result. */ \
+    M(int, OpenDataFile, (const char* path), -1, DataBuffers) \
+    /* Prints the Data Buffers window on the default printer. */ \
+    M(void, PrintImage, (), , DataBuffers) \
+    M(void, EraseAllMarkers, (), , DataBuffersToolBar)
 
 QUORRA_DECLARE_SERVICES(DisplayServices, QUORRA_DISPLAY_SERVICES, display)
 

@@ -4,6 +4,9 @@
 // register the implementation at start-up.
 // Until a window serves a member, the accessor's recording stand-in takes the call
 // (platform/service_stand_in.h).
+#include <string>
+#include <vector>
+
 #include "platform/service_stand_in.h"
 
 namespace quorra {
@@ -11,7 +14,41 @@ namespace quorra {
 // result, member, parameters, stand-in result, the window that serves it
 #define QUORRA_SPECTROSCOPY_SERVICES(M) \
     /* 1 while the sweep of the page in the slot runs. */ \
-    M(int, IsSweeping, (int slot), 0, PointSpectroscopyPage)
+    M(int, IsSweeping, (int slot), 0, PointSpectroscopyPage) \
+    /* The live page of the slot refills its channel list, recomputes its scale factors and redraws */ \
+    /* when visible. */ \
+    M(void, RefreshPage, (int slot), , PointSpectroscopyPage) \
+    /* The viewer frame of the slot sets the states of its menu items. */ \
+    M(void, UpdateFrameMenus, (int slot), , PointSpectroscopyViewer) \
+    /* At exit the page of the slot saves its settings, stops its sweep and frees its resources. */ \
+    M(void, SaveEpilog, (int slot), , PointSpectroscopyPage) \
+    /* The live page of the slot reloads its profile, refills its recorder's channel list and redraws */ \
+    /* when visible (and its sweep-range display where that option is set). */ \
+    M(void, ReloadProfile, (int slot), , PointSpectroscopyPage) \
+    /* The live page of the slot takes the current buffer's z calibration and redraws. */ \
+    M(void, UpdateCalibration, (int slot), , PointSpectroscopyPage) \
+    /* The live page of the slot recomputes its per-control scale factors and range limits. */ \
+    M(void, UpdateScaleFactors, (int slot), , PointSpectroscopyPage) \
+    /* The live page of the slot applies its output 1 (bias) or 2. */ \
+    M(void, ApplyOutput1, (int slot), , PointSpectroscopyPage) \
+    M(void, ApplyOutput2, (int slot), , PointSpectroscopyPage) \
+    /* The electrochemistry page applies its output channel 3. */ \
+    M(void, ApplyOutputChannel3, (), , EcPage) \
+    /* Appends "Modify Profile" (32897) to the second menu of both viewer frames. */ \
+    M(void, AddModifyProfileMenus, (), , PointSpectroscopyViewer) \
+    /* Shows the live viewer of the slot and loads the data file into its page's selected buffer. */ \
+    M(void, OpenDataFile, (int slot, const char* path), , PointSpectroscopyViewer) \
+    /* Loads the recording into the recorder of the live viewer of the slot and shows that page. */ \
+    M(void, LoadRecording, (int slot, const char* path), , PointSpectroscopyRecorder) \
+    /* Prints the plot page (or the recorder page) of the live viewer of the slot with the dialog. */ \
+    M(void, PrintViewer, (int slot, bool recorderPage), , PointSpectroscopyViewer) \
+    /* The live page of the slot clamps its parameters to the new scanner; true when it adjusted any. */ \
+    M(bool, ClampParameters, (int slot), false, PointSpectroscopyPage) \
+    /* The viewer frame of the slot exists and is not in compact view. */ \
+    M(bool, IsPlotMenuShown, (int slot), false, PointSpectroscopyViewer) \
+    /* The viewer frame of the slot replaces the profile items of its "Mode" menu by the names, */ \
+    /* numbered from firstId, and checks the one equal to its page's profile name. */ \
+    M(void, FillPlotMenu, (int slot, const std::vector<std::string>& names, int firstId), , PointSpectroscopyViewer)
 
 QUORRA_DECLARE_SERVICES(SpectroscopyServices, QUORRA_SPECTROSCOPY_SERVICES, spectroscopy)
 

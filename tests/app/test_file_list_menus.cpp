@@ -5,11 +5,13 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "../data/buffer_test_support.h"
 #include "app/file_list_commands.h"
+#include "app/services.h"
 #include "app/file_list_menus.h"
 #include "app/main_bar_layout.h"
 #include "control/group_enable.h"
@@ -20,10 +22,12 @@
 #include "data/window_layout.h"
 #include "display/color_file.h"
 #include "display/color_table.h"
+#include "display/services.h"
 #include "program_folder_fixture.h"
 #include "platform/dialog_service.h"
 #include "platform/window_registry.h"
 #include "scripting/services.h"
+#include "spectroscopy/services.h"
 
 using namespace quorra;
 
@@ -70,6 +74,32 @@ public:
     std::vector<std::string> calls;
 };
 
+// The main window's folder menus, counted.
+struct FolderMenus : ShellServicesStandIn {
+    void BuildFolderMenus() override { ++rebuilds; }
+    int rebuilds = 0;
+};
+
+// The colour editor's save of a changed table, counted.
+struct ColorEditor : DisplayServicesStandIn {
+    void SaveColors() override { ++saves; }
+    int saves = 0;
+};
+
+// The spectroscopy pages' clamp after a scanner switch and the viewer frames' plot menus.
+struct Viewers : SpectroscopyServicesStandIn {
+    bool ClampParameters(int slot) override { return clamp ? clamp(slot) : false; }
+    bool IsPlotMenuShown(int slot) override { return menuShown ? menuShown(slot) : false; }
+    void FillPlotMenu(int slot, const std::vector<std::string>& names, int firstId) override
+    {
+        if (fill)
+            fill(slot, names, firstId);
+    }
+    std::function<bool(int)> clamp;
+    std::function<bool(int)> menuShown;
+    std::function<void(int, const std::vector<std::string>&, int)> fill;
+};
+
 class FileListMenus : public test::BufferTest {
 protected:
     void SetUp() override
@@ -79,13 +109,12 @@ protected:
         quorra_test::SetProgramFolderText(dir_.path());
         SetDefaultSettingsFileNames();
         g_highVoltageOn = 0;
-        FileListHooks& h = FileListWindowHooks();
-        h = FileListHooks{};
-        h.buildFolderMenus = [this] { ++rebuilds_; };
+        RegisterShellServices(&mainWindow_);
+        RegisterDisplayServices(&colorEditor_);
+        RegisterSpectroscopyServices(&viewers_);
     }
     void TearDown() override
     {
-        FileListWindowHooks() = FileListHooks{};
         ResetAllServices();
         ResetWindowRegistry();
         BufferTest::TearDown();
@@ -93,7 +122,10 @@ protected:
     QString Path(const char* relative) const { return dir_.path() + "/" + relative; }
 
     QTemporaryDir dir_;
-    int rebuilds_ = 0;
+    FolderMenus mainWindow_;
+    ColorEditor colorEditor_;
+    Viewers viewers_;
+    const int& rebuilds_ = mainWindow_.rebuilds;
 };
 
 TEST_F(FileListMenus, ListsEachFolderInNameOrderWithItsIdsNamesCaptionsAndGroups)
@@ -250,8 +282,7 @@ TEST_F(FileListMenus, ColorEntryLoadsTheTableOnlyWhileOneIsCurrent)
     g_colorTable[100] = ColorTableEntry{1, 2, 3};
     ASSERT_EQ(SaveColorTable("Warm"), 1);
     InitDefaultColorTable();
-    int saves = 0;
-    FileListWindowHooks().saveChangedColorTable = [&] { ++saves; };
+    const int& saves = colorEditor_.saves;
 
     g_settingsFileNames.colorTable[0] = '\0';
     SelectColorTable("Warm");
@@ -352,7 +383,7 @@ TEST_F(ScannerEntry, KeepsEachScanAreaWhereItWasAndTakesTheNewName)
 TEST_F(ScannerEntry, AMissingFileWarnsAndTheSwitchGoesOn)
 {
     bool clamped[2] = {false, false};
-    FileListWindowHooks().clampSpectroscopyParameters = [&](int slot) {
+    viewers_.clamp = [&](int slot) {
         clamped[slot] = true;
         return slot == 1;
     };
@@ -407,9 +438,8 @@ TEST_F(PlotProfiles, ARebuildNumbersTheItemsFrom10000Again)
     Touch(Path("Plots/STM_b.pro"));
     g_bufferTable[0]->op_mode = 'S';
     std::vector<std::pair<int, std::vector<std::string>>> fills;
-    FileListHooks& h = FileListWindowHooks();
-    h.plotMenuShown = [](int slot) { return slot == 0; };
-    h.fillPlotMenu = [&](int, const std::vector<std::string>& names, int first) { fills.emplace_back(first, names); };
+    viewers_.menuShown = [](int slot) { return slot == 0; };
+    viewers_.fill = [&](int, const std::vector<std::string>& names, int first) { fills.emplace_back(first, names); };
     BuildPlotMenu();
     BuildPlotMenu();
     ASSERT_EQ(fills.size(), 2u);

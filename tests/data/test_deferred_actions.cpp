@@ -6,25 +6,62 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "buffer_test_support.h"
 #include "switch_recording_controller.h"
+#include <QCoreApplication>
+
+#include "app/services.h"
+#include "control/acquisition_timer_driver.h"
 #include "control/acquisition_timers.h"
 #include "control/control_hooks.h"
 #include "control/controller_state.h"
+#include "control/services.h"
 #include "data/acquired_data_saving.h"
 #include "data/buffer_contrast.h"
 #include "data/data_folder.h"
 #include "data/deferred_actions.h"
 #include "data/window_layout.h"
+#include "platform/window_registry.h"
+#include "spectroscopy/services.h"
 
 namespace quorra::test {
 namespace {
 
 namespace fs = std::filesystem;
+
+// The main window's exit, observed; `during` runs inside it when set.
+class ExitCounter : public ShellServicesStandIn {
+ public:
+  void ExitProgram() override {
+    ++exits;
+    if (during) during();
+  }
+  int exits = 0;
+  std::function<void()> during;
+};
+
+// The Scan page's "Single Scan" box and its scan-started flag.
+class ScanPageFake : public ControlServicesStandIn {
+ public:
+  bool IsSingleScanChecked() override { return singleScan; }
+  void ClearScanStarted() override { ++startedCleared; }
+  bool singleScan = false;
+  int startedCleared = 0;
+};
+
+// The slots the live spectroscopy pages were refreshed and shut down in.
+class SpectroscopyPagesFake : public SpectroscopyServicesStandIn {
+ public:
+  void RefreshPage(int slot) override { refreshed.push_back(slot); }
+  void SaveEpilog(int slot) override { shutDown.push_back(slot); }
+  std::vector<int> refreshed;
+  std::vector<int> shutDown;
+};
 
 class DeferredActionTest : public BufferTest {
  protected:
@@ -34,14 +71,17 @@ class DeferredActionTest : public BufferTest {
     ResetDeferredActions();
     g_frameComplete = 0;
     StoreScanning(0);
-    DeferredHooks() = DeferredActionHooks{};
     OptimizingHooks() = OptimizingPageHooks{};
+    RegisterShellServices(&shell_);
+    RegisterControlServices(&scanPage_);
+    RegisterSpectroscopyServices(&pages_);
     savedCompositions_ = g_windowCompositions;
     SetVisibleTiles(4);
     SetGroupSize(2);
   }
   void TearDown() override {
-    DeferredHooks() = DeferredActionHooks{};
+    ResetAllServices();
+    ResetWindowRegistry();
     OptimizingHooks() = OptimizingPageHooks{};
     ResetDeferredActions();
     g_frameComplete = 0;
@@ -66,6 +106,9 @@ class DeferredActionTest : public BufferTest {
 
   SwitchRecordingController scan_;
   WindowComposition savedCompositions_;
+  ExitCounter shell_;
+  ScanPageFake scanPage_;
+  SpectroscopyPagesFake pages_;
 };
 
 TEST_F(DeferredActionTest, PostedActionWaitsItsTicksUnlessCalledDirectly) {
@@ -76,8 +119,8 @@ TEST_F(DeferredActionTest, PostedActionWaitsItsTicksUnlessCalledDirectly) {
   } cases[] = {{5, true, 0}, {5, false, 5}, {2, false, 2}, {1, false, 1}, {20, false, 20}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.state);
-    int exits = 0;
-    DeferredHooks().exitProgram = [&] { ++exits; };
+    shell_.exits = 0;
+    int& exits = shell_.exits;
     PostDeferredAction(c.state, 12);
     if (c.direct) {
       ProcessDeferredAction(0);
@@ -95,8 +138,7 @@ TEST_F(DeferredActionTest, PostedActionWaitsItsTicksUnlessCalledDirectly) {
 }
 
 TEST_F(DeferredActionTest, DirectCallLeavesStatesOfTwentyAndMoreWaiting) {
-  int exits = 0;
-  DeferredHooks().exitProgram = [&] { ++exits; };
+  const int& exits = shell_.exits;
   PostDeferredAction(25, 12);
   ProcessDeferredAction(0);
   EXPECT_EQ(exits, 0);
@@ -105,9 +147,8 @@ TEST_F(DeferredActionTest, DirectCallLeavesStatesOfTwentyAndMoreWaiting) {
 
 // The exit runs message boxes and waits that let the timer tick again; the exit must still run once.
 TEST_F(DeferredActionTest, ExitActionRunsOnceEvenWhenTheTimerTicksDuringIt) {
-  int exits = 0;
-  DeferredHooks().exitProgram = [&] {
-    ++exits;
+  const int& exits = shell_.exits;
+  shell_.during = [] {
     ProcessDeferredAction(1);
     ProcessDeferredAction(0);
   };
@@ -119,8 +160,7 @@ TEST_F(DeferredActionTest, ExitActionRunsOnceEvenWhenTheTimerTicksDuringIt) {
 TEST_F(DeferredActionTest, PendingExitIsNotOverwrittenByLaterPosts) {
   // A print start posts the exit; replies and buffer changes that post after it must not keep
   // the program running.
-  int exits = 0;
-  DeferredHooks().exitProgram = [&] { ++exits; };
+  const int& exits = shell_.exits;
   PostDeferredAction(1, 12);
   PostDeferredAction(5, 4);
   PostDeferredAction(1, 13);
@@ -181,7 +221,7 @@ TEST_F(DeferredActionTest, ScanAreaActionSendsTheAreaThenDefinesTheScan) {
 }
 
 TEST_F(DeferredActionTest, SpectroscopyActionVisitsEverySlotThenSendsTheBias) {
-  std::vector<int> slots;
+  const std::vector<int>& slots = pages_.refreshed;
   std::vector<int> biasSent;
   struct BiasController : RecordingController {
     std::vector<int>* sent = nullptr;
@@ -191,7 +231,6 @@ TEST_F(DeferredActionTest, SpectroscopyActionVisitsEverySlotThenSendsTheBias) {
   } bias;
   bias.sent = &biasSent;
   g_controller = &bias;
-  DeferredHooks().refreshSpectroscopyPage = [&](int slot) { slots.push_back(slot); };
   g_currentBuffer = 2;
   PostDeferredAction(1, 13);
   ProcessDeferredAction(1);
@@ -231,9 +270,8 @@ TEST_F(DeferredActionTest, NoFrameEndNoRestartAndNoCount) {
 }
 
 TEST_F(DeferredActionTest, SingleScanDuringIncrementMovesOnceWithoutRestart) {
-  int startedCleared = 0;
-  DeferredHooks().singleScanChecked = [] { return true; };
-  DeferredHooks().clearScanStarted = [&] { ++startedCleared; };
+  const int& startedCleared = scanPage_.startedCleared;
+  scanPage_.singleScan = true;
   g_scanSettings.increment_active = 1;
   g_scanSettings.ScanPreset = -1;
   g_scanSettings.SingleScan = 1;
@@ -360,9 +398,6 @@ class FrameSaveTest : public DeferredActionTest {
 };
 
 TEST_F(FrameSaveTest, ScheduledSaveRunsAtTheFrameEndBeforeTheMoveAndAdvancesTheName) {
-  std::vector<std::string> timer;
-  DeferredHooks().stopDisplayTimer = [&] { timer.push_back("stop"); };
-  DeferredHooks().startDisplayTimer = [&] { timer.push_back("start"); };
   g_scanSettings.increment_active = 1;
   g_scanSettings.file_auto_nbr = 1;
   g_scanSettings.file_auto_sav = 1;
@@ -372,7 +407,6 @@ TEST_F(FrameSaveTest, ScheduledSaveRunsAtTheFrameEndBeforeTheMoveAndAdvancesTheN
   g_autoSave = AutoSave{1, 0};
   EndFrame();
   EXPECT_TRUE(Saved("scan001.STP"));
-  EXPECT_EQ(timer, (std::vector<std::string>{"stop", "start"}));
   EXPECT_EQ(g_currentBuffer, 2);
   EXPECT_STREQ(Buffer(2).buffername, "scan002");
   EXPECT_STREQ(Buffer(3).buffername, "scan002");
@@ -382,6 +416,35 @@ TEST_F(FrameSaveTest, ScheduledSaveRunsAtTheFrameEndBeforeTheMoveAndAdvancesTheN
   EndFrame();
   EXPECT_TRUE(Saved("scan002.STP"));
   EXPECT_EQ(g_currentBuffer, 4);
+}
+
+// The 500 ms timer must not tick into the save: it is stopped while the save asks to overwrite and
+// runs again once the save is done.
+TEST_F(FrameSaveTest, DisplayTimerIsStoppedForTheSaveAndRunsAgainAfterIt) {
+  int argc = 1;
+  char name[] = "data_tests";
+  char* argv[] = {name, nullptr};
+  QCoreApplication app(argc, argv);
+  AcquisitionTimerDriver driver;
+  ASSERT_TRUE(driver.Arm(4));
+  { std::ofstream(dir_ / "scan001.STP") << "old"; }
+  struct TimerWatch : MessageService {
+    int Show(const MessageBoxRequest&) override {
+      activeDuringSave.push_back(driver->DisplayTimerActive());
+      return 6;
+    }
+    const AcquisitionTimerDriver* driver = nullptr;
+    std::vector<bool> activeDuringSave;
+  } watch;
+  watch.driver = &driver;
+  ScopedMessageService scoped(watch);
+  g_scanSettings.ScanPreset = -1;
+  StoreScanning(1);
+  g_autoSave = AutoSave{1, 0};
+  EndFrame();
+  EXPECT_EQ(watch.activeDuringSave, std::vector<bool>{false});
+  EXPECT_TRUE(driver.DisplayTimerActive());
+  driver.Kill();
 }
 
 // A box that lets the timer tick while it is open, as a modal box's event loop does.
@@ -400,8 +463,7 @@ TEST_F(FrameSaveTest, TimerTicksDuringTheSaveQuestionWaitForTheSave) {
   { std::ofstream(dir_ / "scan001.STP") << "old"; }
   TickingMessageService ticking;
   ScopedMessageService scoped(ticking);
-  int exits = 0;
-  DeferredHooks().exitProgram = [&] { ++exits; };
+  const int& exits = shell_.exits;
   PostDeferredAction(1, 12);
   g_scanSettings.ScanPreset = -1;
   StoreScanning(1);
@@ -424,11 +486,11 @@ TEST_F(FrameSaveTest, StoppedScanKeepsTheScheduleUnsaved) {
 }
 
 TEST_F(DeferredActionTest, ShutdownStopsTheLivePagesThenTheTimerSteps) {
-  std::vector<int> slots;
-  DeferredHooks().shutdownSpectroscopyPage = [&](int slot) { slots.push_back(slot); };
+  const std::vector<int>& slots = pages_.shutDown;
+  QObject ecPage;
   for (bool ecWindow : {false, true}) {
-    slots.clear();
-    DeferredHooks().ecPageHasWindow = [ecWindow] { return ecWindow; };
+    pages_.shutDown.clear();
+    RegisterWindow(WindowId::EcPage, ecWindow ? &ecPage : nullptr);
     g_acquisitionTimers.displayActive = 1;
     ShutdownDisplay();
     EXPECT_EQ(slots, ecWindow ? (std::vector<int>{0, 2, 1, 3}) : (std::vector<int>{0, 2}));

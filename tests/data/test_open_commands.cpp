@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/services.h"
 #include "app/app_windows.h"
 #include "app/shell_state.h"
 #include "buffer_test_support.h"
@@ -478,10 +479,18 @@ TEST_F(OpenCommandTest, LoadedBuffersAreLevelledAndTheirContrastFitted)
     std::vector<int> levelled;
     std::array<int32_t, 9> options{};
     int ticked = 0;
-    OpenHooks().levelFlatten = [&](int buffer, int scope, const std::array<int32_t, 9>& o) {
-        levelled.push_back(buffer * 10 + scope);
-        options = o;
-    };
+    struct Toolbox : AnalysisServicesStandIn {
+        std::vector<int>* levelled = nullptr;
+        std::array<int32_t, 9>* options = nullptr;
+        void LevelFlatten(int buffer, int scope, const std::array<int32_t, 9>& o) override
+        {
+            levelled->push_back(buffer * 10 + scope);
+            *options = o;
+        }
+    } toolbox;
+    toolbox.levelled = &levelled;
+    toolbox.options = &options;
+    RegisterAnalysisServices(&toolbox);
     OptimizingHooks().setAdjustAllInGroup = [&](bool checked) { ticked += checked ? 1 : 0; };
     struct Case {
         int drawmode;
@@ -509,7 +518,7 @@ TEST_F(OpenCommandTest, LoadedBuffersAreLevelledAndTheirContrastFitted)
     }
     EXPECT_EQ(options, (std::array<int32_t, 9>{0, 1, 1, 237, 1, 0, 1, 1, 0}));
     EXPECT_EQ(ticked, 3) << "load-all ticks \"adjust all buffers in group\"";
-    OpenHooks() = {};
+    RegisterAnalysisServices(nullptr);
     OptimizingHooks() = {};
 }
 

@@ -7,6 +7,8 @@
 #include "control/services.h"
 #include "data/services.h"
 #include "platform/window_registry.h"
+#include "app/services.h"
+#include "spectroscopy/services.h"
 #include "app/update_dates.h"
 #include "control/buffer_assign_state.h"
 #include "data/preference_sets.h"
@@ -24,7 +26,6 @@ protected:
         g_windowCompositions.Graphics_contr = 0;
         g_resetToolbars = 0;
         Buffer(0).op_mode = 'S';
-        SheetHooks() = SetupSheetHooks{};
         g_bufferAssignState.settingsChanged = 0;
         for (int b = 0; b < MaxBuffers; ++b)
             InitBufferScanRange(Buffer(b));
@@ -37,7 +38,7 @@ protected:
     }
     void TearDown() override
     {
-        SheetHooks() = SetupSheetHooks{};
+        ResetAllServices();
         SettingsTest::TearDown();
     }
     // Runs the whole sequence; `edit` plays the pages while the sheet is open.
@@ -157,8 +158,18 @@ TEST_F(SetupSheetTest, OkWithMicroscopeChangesWritesTheFileUnderTheWorkingName)
     } bias;
     bias.sent = &calls;
     g_controller = &bias;
-    SheetHooks().applyOutput1 = [&] { calls.push_back("output1"); };
-    SheetHooks().buildFolderMenus = [&] { calls.push_back("menus"); };
+    struct Pages : SpectroscopyServicesStandIn {
+        std::vector<std::string>* log = nullptr;
+        void ApplyOutput1(int slot) override { log->push_back("output1 " + std::to_string(slot)); }
+    } pages;
+    struct MainWindow : ShellServicesStandIn {
+        std::vector<std::string>* log = nullptr;
+        void BuildFolderMenus() override { log->push_back("menus"); }
+    } mainWindow;
+    pages.log = &calls;
+    mainWindow.log = &calls;
+    RegisterSpectroscopyServices(&pages);
+    RegisterShellServices(&mainWindow);
     g_currentBuffer = 2;
     RunSheet(1, [] {
         SetSetupDeflectionGain(2.5f);
@@ -170,7 +181,7 @@ TEST_F(SetupSheetTest, OkWithMicroscopeChangesWritesTheFileUnderTheWorkingName)
     EXPECT_STREQ(g_settingsFileNames.microscopeDefinition, "newhead");
     EXPECT_EQ(g_bufferAssignState.settingsChanged, 1);
     EXPECT_NE(Get("Hardware/newhead.mic").find("Deflect_gain"), std::string::npos);
-    EXPECT_EQ(calls, (std::vector<std::string>{"bias 2", "output1", "menus"}));
+    EXPECT_EQ(calls, (std::vector<std::string>{"bias 2", "output1 0", "menus"}));
     g_controller = &controller_;
 }
 

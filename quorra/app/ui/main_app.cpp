@@ -49,6 +49,7 @@
 #include "data/view_mode.h"
 #include "data/setup_sheet.h"
 #include "data/ui/comments_window.h"
+#include "control/ui/control_services.h"
 #include "data/ui/setup_sheet.h"
 #include "data/deferred_action.h"
 #include "data/deferred_actions.h"
@@ -113,10 +114,6 @@ void InstallShellHooks()
     // after a start made to print).
     h.advanceScanFrame = [] { AdvanceScanFrame(); };
     h.processDeferredAction = [](int tick) { ProcessDeferredAction(tick); };
-    DeferredHooks().exitProgram = [] {
-        if (g_mainFrame)
-            g_mainFrame->ExitProgram();
-    };
 }
 
 // The image display's part of the acquisition timers: scan lines drawn as they arrive, the re-fit
@@ -169,22 +166,23 @@ const TestLog& Log()
     return log;
 }
 
-// A data file named on the command line or handed over by a second start goes through the image
-// window's open command and, with the print switch, onto the default printer.
-void InstallDataFileOpeners()
+// A data file named on the command line or handed over by a second start: after an image was
+// opened, the open command's result and the first buffer's name and sample count.
+void LogImageOpen(const std::optional<int>& result)
 {
-    g_dataFileOpeners.openImage = [](const QString& path) {
-        const int result =
-            OpenDataFileCommand(kOpenDataCommand, RegisteredWindow(WindowId::DataBuffers), path.toLocal8Bit().constData());
-        const BufferRecord& first = *g_bufferTable[g_currentBuffer];
-        Log().Write(QStringLiteral("OPEN"), QStringLiteral("%1 %2 %3")
-                                                .arg(result)
-                                                .arg(QString::fromLocal8Bit(first.buffername))
-                                                .arg(first.valid_count));
-    };
-    g_dataFileOpeners.printImage = [] { PrintImageToDefaultPrinter(); };
-    // A window's print command starts the job; the 500 ms tick prints it after the command's own
-    // dialog and menu have closed.
+    if (!result)
+        return;
+    const BufferRecord& first = *g_bufferTable[g_currentBuffer];
+    Log().Write(QStringLiteral("OPEN"), QStringLiteral("%1 %2 %3")
+                                            .arg(*result)
+                                            .arg(QString::fromLocal8Bit(first.buffername))
+                                            .arg(first.valid_count));
+}
+
+// A window's print command starts the job; the 500 ms tick prints it after the command's own
+// dialog and menu have closed.
+void InstallPrintHooks()
+{
     ControlHooks().printPendingWindow = [] { return PrintPendingWindow(); };
 }
 
@@ -319,14 +317,11 @@ bool CMainApp::InitInstance(const QStringList& arguments)
         InstallScannerListWindow(frame);
     InstallShellHooks();
     InstallShellServices();
-    InstallDataFileOpeners();
+    InstallControlServices();
+    InstallPrintHooks();
     // The comments window lives hidden from here to the end; the setup sheet is made when opened.
     CreateCommentsWindow(nullptr);
     InstallSetupSheetWindow();
-    SheetHooks().buildFolderMenus = [] {
-        if (g_mainFrame)
-            g_mainFrame->BuildFolderMenus();
-    };
     // Maximised over the whole screen, also where no window manager maximises it.
     if (QScreen* screen = frame->screen())
         frame->setGeometry(screen->availableGeometry());
@@ -337,7 +332,7 @@ bool CMainApp::InitInstance(const QStringList& arguments)
         [](int code, const QString& path) {
             Log().Write(QStringLiteral("HANDOVER"), QString::number(code) + QLatin1Char(' ') + path);
             if (g_mainFrame)
-                g_mainFrame->HandOver(code, path);
+                LogImageOpen(g_mainFrame->HandOver(code, path));
         },
         [] { RaiseMainFrame(); },
         [] {
@@ -416,7 +411,7 @@ bool CMainApp::InitInstance(const QStringList& arguments)
     if (fileStart) {
         TraceStartupStep("34 command line file");
         g_viewOnly = 1;
-        OpenDataFileByKind(cmd.fileName, cmd.command == ShellCommand::FilePrint);
+        LogImageOpen(OpenDataFileByKind(cmd.fileName, cmd.command == ShellCommand::FilePrint));
         if (cmd.command == ShellCommand::FilePrint)
             g_printAndExit = 1;
     }

@@ -155,12 +155,6 @@ CMainFrameDlg::CMainFrameDlg(QWidget* parent) : QMainWindow(parent)
     // The Data Buffers window has no bar of its own yet, so only the main bar's file is written.
     PreferenceSetWindowHooks().saveToolbarLayouts = [this](const char* set) { SaveToolbarLayout(set); };
     PreferenceSetWindowHooks().loadToolbarLayouts = [this](const char* set) { LoadToolbarLayout(set); };
-    DeferredHooks().buildFolderMenus = [this] { BuildFolderMenus(); };
-    FileListHooks& lists = FileListWindowHooks();
-    lists.buildFolderMenus = [this] { BuildFolderMenus(); };
-    lists.focusMainWindow = [this] { activateWindow(); };
-    lists.colorEditorVisible = [] { return Visible(Win(WindowId::ColorEditor)); };
-    lists.redrawColorEditor = [] { if (QWidget* editor = Win(WindowId::ColorEditor)) editor->update(); };
     for (const BarBand& b : MainBarBands())
         if (QToolBar* bar = m_activeBar->ToolBar(QString::fromLatin1(b.name)))
             connect(bar, &QToolBar::topLevelChanged, this, [this, name = QString::fromLatin1(b.name)](bool floating) {
@@ -180,12 +174,6 @@ CMainFrameDlg::~CMainFrameDlg()
     PreferenceSetWindowHooks().focusMainWindow = nullptr;
     PreferenceSetWindowHooks().saveToolbarLayouts = nullptr;
     PreferenceSetWindowHooks().loadToolbarLayouts = nullptr;
-    DeferredHooks().buildFolderMenus = nullptr;
-    FileListHooks& lists = FileListWindowHooks();
-    lists.buildFolderMenus = nullptr;
-    lists.focusMainWindow = nullptr;
-    lists.colorEditorVisible = nullptr;
-    lists.redrawColorEditor = nullptr;
     SetMainFrameWindow(nullptr);
 }
 
@@ -742,15 +730,15 @@ void CMainFrameDlg::CascadeSpectroscopyWindows(int kind)
     quorra::CascadeSpectroscopyWindows(slots, kind);
 }
 
-void CMainFrameDlg::HandOver(int code, const QString& path)
+std::optional<int> CMainFrameDlg::HandOver(int code, const QString& path)
 {
     if (!g_viewOnly) {
         ShowFrameworkMessage("Please switch to VIEW mode to display\nor print images loaded from disk.", true);
-        return;
+        return std::nullopt;
     }
     if (code != kHandOverOpen && code != kHandOverPrint)
-        return;
-    OpenDataFileByKind(path, code == kHandOverPrint);
+        return std::nullopt;
+    return OpenDataFileByKind(path, code == kHandOverPrint);
 }
 
 void CMainFrameDlg::TakeCurrentBufferFromFile(int32_t index) { TakeSelectedBuffer(index); }

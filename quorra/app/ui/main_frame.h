@@ -3,6 +3,7 @@
 // dialog colour, carrying the tool-band bar (menus, tool bars, the information bar "B1"). It owns
 // every message box, the three tool frames and the spectroscopy viewer frames, dispatches every
 // tool click, takes files handed over by a second start and runs the orderly end of the program.
+#include <optional>
 #include <QMainWindow>
 #include <QPointer>
 #include <QString>
@@ -86,7 +87,8 @@ public:
     void CascadeSpectroscopyWindows(int kind);
 
     // The receiving side of a second start's hand-over: code 2 opens the file, 1 prints it.
-    void HandOver(int code, const QString& path);
+    // The image window's open result when the file was an image.
+    std::optional<int> HandOver(int code, const QString& path);
 
     // Puts a window on top and shows it without activating it.
     static void ShowOnTop(QWidget* window);

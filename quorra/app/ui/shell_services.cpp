@@ -17,6 +17,21 @@ public:
         if (g_mainFrame)
             g_mainFrame->SetStatusText(QString::fromLocal8Bit(text));
     }
+    void ExitProgram() override
+    {
+        if (g_mainFrame)
+            g_mainFrame->ExitProgram();
+    }
+    void BuildFolderMenus() override
+    {
+        if (g_mainFrame)
+            g_mainFrame->BuildFolderMenus();
+    }
+    void FocusMainWindow() override
+    {
+        if (g_mainFrame)
+            g_mainFrame->activateWindow();
+    }
     // The wait cursor is pushed once and taken back once, so a cursor pushed around other long work
     // stays as it was.
     void SetWaitCursor(bool wait) override

@@ -13,6 +13,7 @@
 
 #include "data/buffer_banks.h"
 #include "data/setup_pages.h"
+#include "display/services.h"
 #include "display/tile_drawing.h"
 #include "platform/cformat.h"
 
@@ -40,13 +41,12 @@ void RedrawCurrentBuffer(int allGroups) { RedrawBufferWindow(g_currentBuffer, 0,
 
 bool GridToolSelected()
 {
-  return SetupHooks().gridPointToolSelected && SetupHooks().gridPointToolSelected();
+  return display().IsGridPointToolSelected();
 }
 
 void SelectGridTool()
 {
-  if (SetupHooks().selectGridPointTool)
-    SetupHooks().selectGridPointTool();
+  display().SelectGridPointTool();
 }
 
 }  // namespace
@@ -259,10 +259,8 @@ void CCalFactorDlg::OnClearPoint()
 void CCalFactorDlg::OnReactivatePlacement()
 {
   SelectGridTool();
-  if (SetupHooks().refreshImageToolStates)
-    SetupHooks().refreshImageToolStates();
-  if (SetupHooks().eraseImageMarkers)
-    SetupHooks().eraseImageMarkers();
+  display().UpdateToolStates();
+  display().EraseAllMarkers();
   m_buttons[kReactivateButton]->setEnabled(false);
   m_points->setEnabled(true);
   RedrawCurrentBuffer(0);
@@ -278,8 +276,7 @@ int RunCalFactorTabulator(const char* instruction, char axis, int series, int sk
   if (axis == 0) {
     if (dialog)
       dialog->hide();
-    if (SetupHooks().clearMouseTool)
-      SetupHooks().clearMouseTool();
+    display().CancelMouseTool();
     return 0;
   }
   if (!dialog)

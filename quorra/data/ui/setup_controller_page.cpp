@@ -14,15 +14,16 @@
 
 #include "app/input_request_dlg.h"
 #include "app/message_boxes.h"
+#include "app/services.h"
 #include "control/controller_base.h"
 #include "control/file_name_check.h"
 #include "data/buffer_banks.h"
-#include "data/deferred_actions.h"
 #include "data/scan_settings.h"
 #include "data/settings_names.h"
 #include "data/startup_file.h"
 #include "data/window_layout.h"
 #include "platform/cformat.h"
+#include "spectroscopy/services.h"
 
 namespace quorra {
 
@@ -65,12 +66,6 @@ int32_t ScanSettings::*DeviceField(int id)
 void SaveStartupFileNow()
 {
   SaveStartupFile(g_bufferTable, g_scanSettings, g_windowCompositions, "", g_programFolder);
-}
-
-void ExitProgram()
-{
-  if (DeferredHooks().exitProgram)
-    DeferredHooks().exitProgram();
 }
 
 // Asks for a file name in "Hardware/"; empty when cancelled, empty or holding a folder part.
@@ -220,8 +215,7 @@ void prefpage5::OnAccessCode(const QString& text)
     return;
   *m_state.profileModificationMode = 1;
   Refresh();
-  if (SetupHooks().addModifyProfileMenus)
-    SetupHooks().addModifyProfileMenus();
+  spectroscopy().AddModifyProfileMenus();
 }
 
 void prefpage5::OnDefinitionChosen(int index)
@@ -238,7 +232,7 @@ void prefpage5::OnDefinitionChosen(int index)
   FormatCInto(g_settingsFileNames.controllerDefinition, sizeof g_settingsFileNames.controllerDefinition,
               "%s", name.constData());
   SaveStartupFileNow();
-  ExitProgram();
+  shell().ExitProgram();
 }
 
 void prefpage5::OnInterfaceChosen(int index)
@@ -257,7 +251,7 @@ void prefpage5::OnInterfaceChosen(int index)
   g_interfaceType = chosen;
   SaveControllerDefinition(*g_bufferTable[0], g_scanSettings, g_settingsFileNames.controllerDefinition);
   g_interfaceType = running;
-  ExitProgram();
+  shell().ExitProgram();
 }
 
 void prefpage5::OnNew()

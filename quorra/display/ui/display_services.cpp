@@ -3,6 +3,8 @@
 #include <QTabWidget>
 #include <QWidget>
 
+#include "app/ui/image_printing.h"
+#include "data/open_commands.h"
 #include "display/services.h"
 #include "display/tile_drawing.h"
 #include "platform/window_registry.h"
@@ -25,6 +27,25 @@ public:
         if (QTabWidget* sheet = RenderingSheet(); sheet && index >= 0 && index < sheet->count())
             sheet->setCurrentIndex(index);
     }
+    bool IsColorEditorVisible() override
+    {
+        QWidget* editor = ColorEditor();
+        return editor && editor->isVisible();
+    }
+    void RedrawColorEditor() override
+    {
+        if (QWidget* editor = ColorEditor())
+            editor->update();
+    }
+
+    int OpenDataFile(const char* path) override
+    {
+        return OpenDataFileCommand(kOpenDataCommand, RegisteredWindow(WindowId::DataBuffers), path);
+    }
+    void PrintImage() override { PrintImageToDefaultPrinter(); }
+
+private:
+    static QWidget* ColorEditor() { return qobject_cast<QWidget*>(RegisteredWindow(WindowId::ColorEditor)); }
 };
 
 DisplayWindowServices g_displayWindowServices;

@@ -30,7 +30,9 @@
 #include "data/settings_io.h"
 #include "data/view_mode.h"
 #include "data/view_only_state.h"
+#include "display/services.h"
 #include "scripting/services.h"
+#include "spectroscopy/services.h"
 #include "platform/dialog_service.h"
 #include "platform/message_service.h"
 #include "platform/program_folder.h"
@@ -276,12 +278,29 @@ TEST(MainFrame, HandedOverFileOpensByItsExtensionOnlyWhileViewOnly)
     quorra_test::EnsureWidgetsApp();
     FrameFixture f;
     std::vector<std::string> opened;
-    auto text = [](const QString& s) { return s.toStdString(); };
-    g_dataFileOpeners.openSpectroscopy = [&](int slot, const QString& p) { opened.push_back("sps" + std::to_string(slot) + " " + text(p)); };
-    g_dataFileOpeners.loadRecording = [&](int slot, const QString& p) { opened.push_back("rec" + std::to_string(slot) + " " + text(p)); };
-    g_dataFileOpeners.openImage = [&](const QString& p) { opened.push_back("image " + text(p)); };
-    g_dataFileOpeners.printViewer = [&](int slot, bool recorder) { opened.push_back("print viewer" + std::to_string(slot) + (recorder ? " recorder" : "")); };
-    g_dataFileOpeners.printImage = [&] { opened.push_back("print image"); };
+    // The viewers and the image window, logging what they are asked to open and print.
+    struct Viewers : SpectroscopyServicesStandIn {
+        std::vector<std::string>* log = nullptr;
+        void OpenDataFile(int slot, const char* p) override { log->push_back("sps" + std::to_string(slot) + " " + p); }
+        void LoadRecording(int slot, const char* p) override { log->push_back("rec" + std::to_string(slot) + " " + p); }
+        void PrintViewer(int slot, bool recorder) override
+        {
+            log->push_back("print viewer" + std::to_string(slot) + (recorder ? " recorder" : ""));
+        }
+    } viewers;
+    struct ImageWindow : DisplayServicesStandIn {
+        std::vector<std::string>* log = nullptr;
+        int OpenDataFile(const char* p) override
+        {
+            log->push_back(std::string("image ") + p);
+            return 0;
+        }
+        void PrintImage() override { log->push_back("print image"); }
+    } image;
+    viewers.log = &opened;
+    image.log = &opened;
+    RegisterSpectroscopyServices(&viewers);
+    RegisterDisplayServices(&image);
 
     g_viewOnly = 0;
     f.frame.HandOver(2, "/data/cell.ECH");
@@ -307,7 +326,8 @@ TEST(MainFrame, HandedOverFileOpensByItsExtensionOnlyWhileViewOnly)
         EXPECT_EQ(opened, c.expected) << c.path;
     }
     g_viewOnly = 0;
-    g_dataFileOpeners = DataFileOpeners{};
+    RegisterSpectroscopyServices(nullptr);
+    RegisterDisplayServices(nullptr);
 }
 
 TEST(MainFrame, MenuDropDownSetsViewAndModeStates)

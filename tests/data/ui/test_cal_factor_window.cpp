@@ -15,6 +15,7 @@
 #include "data/cal_factor_tabulator.h"
 #include "data/setup_pages.h"
 #include "data/ui/cal_factor_dlg.h"
+#include "display/services.h"
 #include "../../app/ui/ui_test_env.h"
 
 namespace quorra::test {
@@ -36,13 +37,21 @@ class CalFactorWindowTest : public BufferTest {
     quorra_test::EnsureWidgetsApp();
     BufferTest::SetUp();
     g_currentBuffer = 0;
-    SetupHooks() = SetupPageHooks{};
-    SetupHooks().selectGridPointTool = [this] { ++toolSelections_; };
+    RegisterDisplayServices(&imageWindow_);
     g_calFactorTabulator = CalFactorTabulator{};
   }
+  void TearDown() override {
+    RegisterDisplayServices(nullptr);
+    BufferTest::TearDown();
+  }
+  // The image window's grid-point tool, counting its selections.
+  struct ImageWindow : DisplayServicesStandIn {
+    void SelectGridPointTool() override { ++selections; }
+    int selections = 0;
+  } imageWindow_;
   BufferRecord setup_{};
   int32_t changed_ = 0;
-  int toolSelections_ = 0;
+  const int& toolSelections_ = imageWindow_.selections;
 };
 
 TEST_F(CalFactorWindowTest, XSeriesOpensWithPlacementAndEndsWithSkip)

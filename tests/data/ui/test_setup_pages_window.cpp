@@ -13,13 +13,14 @@
 #include <QRadioButton>
 
 #include "../settings_test_support.h"
-#include "data/deferred_actions.h"
+#include "app/services.h"
 #include "data/setup_pages.h"
 #include "data/ui/setup_calibration_page.h"
 #include "data/ui/setup_controller_page.h"
 #include "data/ui/setup_inputs_page.h"
 #include "data/ui/setup_outputs_page.h"
 #include "platform/dialog_service.h"
+#include "spectroscopy/services.h"
 #include "../../app/ui/ui_test_env.h"
 
 namespace quorra::test {
@@ -48,11 +49,12 @@ class SetupPagesTest : public SettingsTest {
     settings_ = g_scanSettings;
     std::strcpy(scannerName_, "default");
     state_ = {&record_, &settings_, &io_, scannerName_, &scanner_, &controller_flag_, &misc_, &profileMode_};
-    SetupHooks() = SetupPageHooks{};
-    DeferredHooks().exitProgram = [this] { ++exits_; };
+    RegisterShellServices(&mainWindow_);
+    RegisterSpectroscopyServices(&viewers_);
   }
   void TearDown() override {
-    DeferredHooks().exitProgram = nullptr;
+    RegisterShellServices(nullptr);
+    RegisterSpectroscopyServices(nullptr);
     g_controller = previous_;
     SettingsTest::TearDown();
   }
@@ -76,7 +78,16 @@ class SetupPagesTest : public SettingsTest {
   char scannerName_[256] = {};
   int32_t scanner_ = 0, controller_flag_ = 0, misc_ = 0, profileMode_ = 0;
   SetupPageState state_;
-  int exits_ = 0;
+  // The main window's exit and the viewer frames' "Modify Profile" menus, counted.
+  struct MainWindow : ShellServicesStandIn {
+    void ExitProgram() override { ++exits; }
+    int exits = 0;
+  } mainWindow_;
+  struct Viewers : SpectroscopyServicesStandIn {
+    void AddModifyProfileMenus() override { ++menus; }
+    int menus = 0;
+  } viewers_;
+  const int& exits_ = mainWindow_.exits;
   TestDialogService dialogs_;
   ScopedDialogService scopedDialogs_{dialogs_};
 };
@@ -140,8 +151,7 @@ TEST_F(SetupPagesTest, ScannerPageNewNameStaysInTheHardwareFolder)
 
 TEST_F(SetupPagesTest, AccessCodeUnlocksOnceWhenCompleted)
 {
-  int menus = 0;
-  SetupHooks().addModifyProfileMenus = [&] { ++menus; };
+  const int& menus = viewers_.menus;
   g_interfaceType = 2;
   g_controllerModel = 305;
   prefpage5 page(state_);

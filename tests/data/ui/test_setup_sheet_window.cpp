@@ -28,7 +28,6 @@ protected:
     {
         quorra_test::EnsureWidgetsApp();
         SettingsTest::SetUp();
-        SheetHooks() = SetupSheetHooks{};
         g_profileModificationMode = 0;
         g_resetToolbars = 0;
         CopyField(g_settingsFileNames.microscopeDefinition, "head");
@@ -38,7 +37,6 @@ protected:
     }
     void TearDown() override
     {
-        SheetHooks() = SetupSheetHooks{};
         SettingsTest::TearDown();
     }
 };
