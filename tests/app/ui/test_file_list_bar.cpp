@@ -13,7 +13,9 @@
 
 #include "app/file_list_menus.h"
 #include "app/shell_state.h"
+#include "app/services.h"
 #include "app/ui/main_frame.h"
+#include "app/ui/shell_services.h"
 #include "data/buffer_banks.h"
 #include "data/preference_set_hooks.h"
 #include "data/settings_io.h"
@@ -127,7 +129,10 @@ struct FrameFixture {
         ResetShellState();
         g_viewOnly = 0;
         theApp.m_startupComplete = 1;
+        // The main window's services, as start-up registers them with the window.
+        InstallShellServices();
     }
+    ~FrameFixture() { RegisterShellServices(nullptr); }
 };
 
 }  // namespace
