@@ -92,9 +92,16 @@ bool SettingsLineReader::Next()
 
 bool KeyIs(const char* line, const char* key)
 {
-    if (std::strlen(key) > kKeyWidth)
+    // The first 14 columns hold the key and then spaces. Compared in place: a reader tries every
+    // line against hundreds of keys, so building the padded key each time was most of a load.
+    const size_t length = std::strlen(key);
+    if (length > kKeyWidth || std::strncmp(line, key, length) != 0)
         return false;
-    return KeyMatches(line, PaddedKey(key).c_str());
+    for (size_t i = length; i < kKeyWidth; ++i) {
+        if (line[i] != ' ')
+            return false;
+    }
+    return true;
 }
 
 bool IsEndMarker(const char* line)

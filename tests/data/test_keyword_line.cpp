@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "data/keyword_line.h"
+#include "data/settings_io.h"
 
 namespace fs = std::filesystem;
 using namespace quorra;
@@ -174,6 +175,27 @@ TEST(KeywordLine, KeyMatchesExactlyFourteenCharacters)
       {"              0.500000", "              ", true},
   };
   for (const auto& c : cases) EXPECT_EQ(KeyMatches(c.line, c.key), c.match) << c.line;
+}
+
+// The settings readers give keys unpadded; the line still has to carry the key in exactly the
+// first fourteen columns, padded with spaces.
+TEST(KeywordLine, UnpaddedKeyMatchesOnlyTheWholeKeyColumn)
+{
+  struct Case { const char* line; const char* key; bool match; };
+  const Case cases[] = {
+      {"Buffer_count  30", "Buffer_count", true},
+      {"last_entry    ", "last_entry", true},
+      {"ControllerType305", "ControllerType", true},
+      {"Buffer_count", "Buffer_count", false},        // no padding: the key column is short
+      {"Buffer_count 30", "Buffer_count", false},     // value starts inside the key column
+      {"Buffer_counts 30", "Buffer_count", false},    // a longer key with the same start
+      {"Buffer_count\t 30", "Buffer_count", false},
+      {"buffer_count  30", "Buffer_count", false},
+      {"ControllerTypes 305", "ControllerTypes", false},  // fifteen characters never fit
+      {"              0.5", "", true},
+      {"", "", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(KeyIs(c.line, c.key), c.match) << c.line << " / " << c.key;
 }
 
 TEST(KeywordLine, ValueReaders)
