@@ -96,9 +96,11 @@ public:
   }
 
   std::vector<int32_t> DrainWords() {
-    std::vector<int32_t> words(firmware::kTXQueueWords);
-    words.resize(firmware::ReadTXQueue(words.data(), firmware::kTXQueueWords));
-    return words;
+    // One queue-sized scratch area for every drain: allocating and clearing half a megabyte per
+    // pass made the long tests take minutes under the sanitizers.
+    scratch_.resize(firmware::kTXQueueWords);
+    const uint32_t count = firmware::ReadTXQueue(scratch_.data(), firmware::kTXQueueWords);
+    return std::vector<int32_t>(scratch_.begin(), scratch_.begin() + count);
   }
 
   std::vector<Reply> Drain() { return SplitReplies(DrainWords()); }
@@ -126,6 +128,9 @@ public:
     Send({ccActivate});
     Drain();
   }
+
+private:
+  std::vector<int32_t> scratch_;
 };
 
 // Commands as the library encodes them.
