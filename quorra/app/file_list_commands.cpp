@@ -41,7 +41,7 @@ void RebuildAndFocus()
 
 // The middle of a scan area in the units the switch keeps it in, or its low-left corner when the
 // origin is there; the scan range may change with the scanner, the kept point may not.
-float KeptPosition(float start, float length, float range)
+float KeptScanPosition(float start, float length, float range)
 {
     return g_scanSettings.Origin_lowleft ? start / 10.0f : start / 10.0f + (length - range / 10.0f) / 2.0f;
 }
@@ -85,8 +85,8 @@ void SelectScannerCalibration(const char* caption, const char* extension)
     float keptY[MaxBuffers];
     for (int i = 0; i < MaxBuffers; ++i) {
         const BufferRecord& b = *g_bufferTable[i];
-        keptX[i] = KeptPosition(b.start_x, b.length_x, b.range_x);
-        keptY[i] = KeptPosition(b.start_y, b.length_y, b.range_y);
+        keptX[i] = KeptScanPosition(b.start_x, b.length_x, b.range_x);
+        keptY[i] = KeptScanPosition(b.start_y, b.length_y, b.range_y);
     }
 
     const char oldLetter = g_bufferTable[0]->op_mode;

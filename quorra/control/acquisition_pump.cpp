@@ -63,12 +63,10 @@ void ForEachGroupBuffer(Fn fn) {
   for (int i = first; i < last; ++i) fn(Buf(i));
 }
 
-int32_t DrawnCount(BufferRecord& b) { return std::atomic_ref<int32_t>(b.drawn_count).load(); }
-
 // UI thread. The drawn count is the renderer's, so whether lines wait to be drawn is asked there.
 void DrawAcquiredLinesIfBehind(int buffer) {
   BufferRecord& b = Buf(buffer);
-  if (DrawnCount(b) != LoadValidCount(b)) display().DrawAcquiredLines();
+  if (LoadDrawnCount(b) != LoadValidCount(b)) display().DrawAcquiredLines();
 }
 
 void PostCursor(bool wait) {

@@ -21,8 +21,6 @@ AcquisitionTimers g_acquisitionTimers;
 
 namespace {
 
-BufferRecord& Current() { return *g_bufferTable[g_currentBuffer]; }
-
 bool MotorApproachDevice() {
   const int device = static_cast<int>(g_approachParameters[0].values[0]);
   return device == 2 || device == 3 || device == 6;
@@ -52,7 +50,7 @@ std::string AcquisitionTimers::StatusLine() const {
     else if (CallHook(h.changedBufferDiffers, false)) text += "Scan Values Changed : Press to Activate>>";
     else text += " Controller Locked: Press >>";
   } else {
-    const BufferRecord& b = Current();
+    const BufferRecord& b = CurrentRecord();
     if (LoadScanning() == 1) text += "Scan in Progress";
     if (TipCrashed(m)) text += " Tip Crashed!";
     if (!hvOn) text += " HV off - Approach to turn on";
@@ -86,7 +84,7 @@ void AcquisitionTimers::OnTimer(int id) {
   if (!displayActive) return;
 
   CallHook(h.removeIcons);
-  BufferRecord& cur = Current();
+  BufferRecord& cur = CurrentRecord();
   if (blink && LoadScanning() == 1 && cur.driftcorrectO)
     CallHook(h.moveScanArea, g_currentBuffer, SafeDivide(cur.driftcorrectX, cur.x_unit_factor * 60.0f),
              SafeDivide(cur.driftcorrectY, cur.y_unit_factor * 60.0f));
@@ -116,7 +114,7 @@ void AcquisitionTimers::OnTimer(int id) {
     CallHook(h.redrawScanArea);
   }
   CallHook(h.printPendingWindow, false);
-  if (std::atomic_ref<int32_t>(Current().drawn_count).load() != LoadValidCount(Current()))
+  if (std::atomic_ref<int32_t>(CurrentRecord().drawn_count).load() != LoadValidCount(CurrentRecord()))
     display().DrawAcquiredLines();
   const MeterState m = ReadMeterState();
   CallHook(h.drawIcons, m.controllerLine, m.tipX, m.tipY, m.liveLine);
@@ -131,7 +129,7 @@ void AcquisitionTimers::OnTimer(int id) {
 void OnBufferAssignPrivateMessage(const PrivateMessage& message) {
   if (message.lParam < 1) return;
   ControlWindowHooks& h = ControlHooks();
-  const BufferRecord& cur = Current();
+  const BufferRecord& cur = CurrentRecord();
   const bool stm = cur.op_mode == 'S';
   const bool acAfm = cur.op_mode == 'A' && cur.sub_mode == 'M';
   const WindowHandle owner = MainFrameWindow();

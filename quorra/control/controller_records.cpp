@@ -24,8 +24,6 @@ enum IoIndex : int {
 
 constexpr float kAdcScale = 3276.7f;
 
-const BufferRecord& Record(int index) { return *g_bufferTable[index]; }
-
 float Cal(const BufferRecord& r, int n) { return r.calibration.values[n]; }
 
 float DegreesTan(float degrees) { return std::tan(degrees * 3.14159265358979323846 / 180.0); }
@@ -58,7 +56,7 @@ float SafeDivide(float a, float b) {
 
 int32_t ReplaceBiasSelector(int32_t selector, const ControllerSettingsInputs& in) {
   if (selector != '1') return selector;
-  if (in.biasTargetOption && Record(g_currentBuffer).BiasAppliedTo == 1) return '7';
+  if (in.biasTargetOption && BufferAt(g_currentBuffer).BiasAppliedTo == 1) return '7';
   return '0';
 }
 
@@ -75,7 +73,7 @@ ApproachRecord BuildApproachDefinition(int32_t direction, int32_t command,
   r.SetFloat(4, in.deflectGain);
   const int rest[7] = {6, 7, 8, 9, 10, 11, 13};
   for (int i = 0; i < 7; ++i) r.SetFloat(5 + i, p[rest[i]]);
-  r.SetFloat(12, SafeDivide(p[14] * 10.0f, Cal(Record(g_currentBuffer), kCalZSens)));
+  r.SetFloat(12, SafeDivide(p[14] * 10.0f, Cal(BufferAt(g_currentBuffer), kCalZSens)));
   r.SetFloat(13, p[15]);
   r.SetInt(14, direction);
   r.SetInt(15, command);
@@ -83,8 +81,8 @@ ApproachRecord BuildApproachDefinition(int32_t direction, int32_t command,
 }
 
 BufferParamsRecord BuildBufferParameters(int buffer, const ControllerSettingsInputs& in) {
-  const BufferRecord& b = Record(buffer);
-  const BufferRecord& r0 = Record(0);
+  const BufferRecord& b = BufferAt(buffer);
+  const BufferRecord& r0 = BufferAt(0);
   const ScanSettings& s = g_scanSettings;
   const float* io = in.ioCalibration;
   BufferParamsRecord r;
@@ -131,7 +129,7 @@ DataSourceListRecord BuildDataSourceList() {
   int first = 0;
   FindGroupFirstBuffer(g_currentBuffer, first);
   const int last = first + GetGroupSize(g_currentBuffer);  // one past the group
-  const BufferRecord& r0 = Record(0);
+  const BufferRecord& r0 = BufferAt(0);
   const SpectroscopyPage* page = g_spectroscopyPages[0];
   const bool scanning = LoadScanning() != 0;
   DataSourceListRecord r;
@@ -188,7 +186,7 @@ PulseRecord Pulse(float amplitude, float duration, float level, int32_t output, 
   r.SetInt(4, flag ? 1 : 0);
   return r;
 }
-float CurrentZSensitivity() { return Cal(Record(g_currentBuffer), kCalZSens); }
+float CurrentZSensitivity() { return Cal(BufferAt(g_currentBuffer), kCalZSens); }
 }  // namespace
 
 PulseRecord BuildTipPulse(float duration, float amplitude) {

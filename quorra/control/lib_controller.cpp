@@ -33,8 +33,6 @@ T ToRecord(const WordRecord<N>& words) {
   return record;
 }
 
-BufferRecord& Current() { return *g_bufferTable[g_currentBuffer]; }
-
 // The progress sink of the library's Open: each callback acts on the firmware progress dialog,
 // on the thread that called Open.
 void ConnectProgressSetRange(int32_t low, int32_t high) { g_progressDlg.SetRange(low, high); }
@@ -89,7 +87,7 @@ void CLibController::SendDSPCommand(const char* text) {
 
 void CLibController::PositionTip(int32_t x, int32_t y, int32_t mode) {
   if (!OnlineGateOpen()) return;
-  const BufferRecord& b = Current();
+  const BufferRecord& b = CurrentRecord();
   x = std::clamp(x, 0, std::max(0, b.samples_x - 1));
   y = std::clamp(y, 0, std::max(0, b.samples_y - 1));
   binding.acq_position_tip(x, y, mode);
@@ -97,7 +95,7 @@ void CLibController::PositionTip(int32_t x, int32_t y, int32_t mode) {
 
 void CLibController::ArrangeBuffers() {
   if (!OnlineGateOpen()) return;
-  binding.acq_arrange_buffers(Current().samples_x);
+  binding.acq_arrange_buffers(CurrentRecord().samples_x);
 }
 
 void CLibController::SetRelay(int32_t state) {

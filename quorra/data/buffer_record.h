@@ -160,6 +160,13 @@ inline int32_t LoadValidCount(const BufferRecord& r) {
 inline void StoreValidCount(BufferRecord& r, int32_t v) {
   std::atomic_ref<int32_t>(r.valid_count).store(v, std::memory_order_release);
 }
+// drawn_count is the renderer's; the pump compares it with valid_count.
+inline int32_t LoadDrawnCount(const BufferRecord& r) {
+  return std::atomic_ref<int32_t>(const_cast<int32_t&>(r.drawn_count)).load(std::memory_order_acquire);
+}
+inline void StoreDrawnCount(BufferRecord& r, int32_t n) {
+  std::atomic_ref<int32_t>(r.drawn_count).store(n, std::memory_order_release);
+}
 
 // Data types (source_mode) that many parts test.
 inline bool IsHeightType(int32_t sourceMode) {

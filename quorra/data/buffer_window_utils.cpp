@@ -22,7 +22,7 @@ namespace {
 constexpr const char* k3DRotationPage = "3D Rotation";
 constexpr const char* k3DScalePage = "3D Scale";
 
-const float* CompositionWindow(int window) {
+const float* CompositionEntry(int window) {
   int comp = g_scanSettings.comp_entry;
   if (comp < 0 || comp >= kCompositionCount) comp = 0;
   if (window < 0 || window >= kWindowsPerComposition) window = 0;
@@ -34,7 +34,7 @@ const float* CompositionWindow(int window) {
 int CountVisibleTiles() {
   int n = 0;
   for (int w = 0; w < kWindowsPerComposition; ++w) {
-    if (CompositionWindow(w)[0] == 1.0f) ++n;
+    if (CompositionEntry(w)[0] == 1.0f) ++n;
   }
   return n;
 }
@@ -42,7 +42,7 @@ int CountVisibleTiles() {
 void GetBufferTileRect(int buffer, int& left, int& top, int& right, int& bottom, int& width,
                        int& height) {
   const BufferRecord& r = *g_bufferTable[buffer];
-  const float* w = CompositionWindow(r.tile_index);
+  const float* w = CompositionEntry(r.tile_index);
   const int x = static_cast<int>(w[2] + w[16]);
   const int y = static_cast<int>(w[3] + w[17]);
   width = static_cast<int>(w[4] + w[18]);

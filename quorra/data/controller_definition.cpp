@@ -95,11 +95,11 @@ constexpr BoolKey kDeviceKeys[] = {
 };
 
 // Calibration elements of record 0 that the file carries and the reader takes back.
-struct CalibrationKeyEntry {
+struct DefinitionCalibrationKey {
     const char* key;
     int element;
 };
-constexpr CalibrationKeyEntry kCalibrationKeys[] = {
+constexpr DefinitionCalibrationKey kDefinitionCalibrationKeys[] = {
     {"max_x_volt", 5},    {"max_y_volt", 6},    {"max_z_volt", 7},    {"Parameter_11", 11},
     {"Parameter_16", 16}, {"Parameter_17", 17}, {"Parameter_19", 19}, {"Parameter_22", 22},
     {"Parameter_8", 8},   {"Parameter_12", 12},
@@ -182,7 +182,7 @@ int LoadControllerDefinition(BufferRecord** table, ScanSettings& settings, char*
             continue;
         }
         bool matched = false;
-        for (const CalibrationKeyEntry& entry : kCalibrationKeys) {
+        for (const DefinitionCalibrationKey& entry : kDefinitionCalibrationKeys) {
             if (KeyIs(line, entry.key)) {
                 FloatValueInto(line, p[entry.element]);
                 if (entry.element == 22 && record.op_mode == 'S' && p[22] == 0.0f)

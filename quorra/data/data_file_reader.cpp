@@ -93,7 +93,7 @@ bool ParseFloat(const char* line, float& value) {
   value = v;
   return true;
 }
-void FloatValue(const char* line, float& value) {
+void FloatOrZero(const char* line, float& value) {
   value = 0.0f;
   ParseFloat(line, value);
 }
@@ -199,7 +199,7 @@ int ReadDataFileHeader(const std::string& path, int first, int single, bool want
     approachLines = 0;
     if (biasLine > 0 && continuation) {
       float bias = 0.0f;
-      FloatValue(line, bias);
+      FloatOrZero(line, bias);
       rec[biasLine].tip_bias = bias;
       biasLine = biasLine < static_cast<int>(settings.buffer_arg_1) ? biasLine + 1 : 0;
       continue;
@@ -256,7 +256,7 @@ int ReadDataFileHeader(const std::string& path, int first, int single, bool want
     } else if (Is(key, "Parameter_18")) {
       ParseFloat(line, cur.calibration.values[18]);
     } else if (Is(key, "histogr_thresh")) {
-      FloatValue(line, cur.histogr_thresh);
+      FloatOrZero(line, cur.histogr_thresh);
       if (cur.histogr_thresh <= 0.0f) cur.histogr_thresh = 5.0f;
     } else if (Is(key, "stm_log_on")) {
       ReadBoolByte(line, cur.stm_log_on);
@@ -304,7 +304,7 @@ int ReadDataFileHeader(const std::string& path, int first, int single, bool want
         }
       }
     } else if (Is(key, "setpoint")) {
-      FloatValue(line, cur.setpoint);
+      FloatOrZero(line, cur.setpoint);
     } else if (Is(key, "BiasAppliedTo")) {
       ReadIntValue(line, cur.BiasAppliedTo);
     } else if (Is(key, "source_mode")) {
@@ -312,33 +312,33 @@ int ReadDataFileHeader(const std::string& path, int first, int single, bool want
     } else if (Is(key, "scan_dir")) {
       ReadIntValue(line, cur.scan_dir);
     } else if (Is(key, "line_freq")) {
-      FloatValue(line, cur.line_freq);
+      FloatOrZero(line, cur.line_freq);
     } else if (Is(key, "y_mod_offset")) {
-      FloatValue(line, cur.y_mod_offset);
+      FloatOrZero(line, cur.y_mod_offset);
     } else if (Is(key, "servo_range")) {
-      FloatValue(line, cur.servo_range);
+      FloatOrZero(line, cur.servo_range);
     } else if (Is(key, "p_servo_gain")) {
-      FloatValue(line, cur.p_servo_gain);
+      FloatOrZero(line, cur.p_servo_gain);
     } else if (Is(key, "3D_height")) {
-      FloatValue(line, cur.view3d_height);
+      FloatOrZero(line, cur.view3d_height);
     } else if (Is(key, "3D_z_scaling")) {
-      FloatValue(line, cur.view3d_z_scaling);
+      FloatOrZero(line, cur.view3d_z_scaling);
     } else if (Is(key, "3D_lightfrac")) {
-      FloatValue(line, cur.view3d_lightfrac);
+      FloatOrZero(line, cur.view3d_lightfrac);
     } else if (Is(key, "3D_heightfrac")) {
-      FloatValue(line, cur.view3d_heightfrac);
+      FloatOrZero(line, cur.view3d_heightfrac);
     } else if (Is(key, "3D_lightrot_x")) {
-      FloatValue(line, cur.view3d_lightrot[0]);
+      FloatOrZero(line, cur.view3d_lightrot[0]);
     } else if (Is(key, "3D_lightrot_y")) {
-      FloatValue(line, cur.view3d_lightrot[1]);
+      FloatOrZero(line, cur.view3d_lightrot[1]);
     } else if (Is(key, "3D_lightrot_z")) {
-      FloatValue(line, cur.view3d_lightrot[2]);
+      FloatOrZero(line, cur.view3d_lightrot[2]);
     } else if (Is(key, "3D_xyzrot_x")) {
-      FloatValue(line, cur.view3d_xyzrot[0]);
+      FloatOrZero(line, cur.view3d_xyzrot[0]);
     } else if (Is(key, "3D_xyzrot_y")) {
-      FloatValue(line, cur.view3d_xyzrot[1]);
+      FloatOrZero(line, cur.view3d_xyzrot[1]);
     } else if (Is(key, "3D_xyzrot_z")) {
-      FloatValue(line, cur.view3d_xyzrot[2]);
+      FloatOrZero(line, cur.view3d_xyzrot[2]);
     } else if (Is(key, "3D_resolution")) {
       ReadIntValue(line, cur.view3d_resolution);
     } else if (Is(key, "3D_color_mode")) {
@@ -348,48 +348,48 @@ int ReadDataFileHeader(const std::string& path, int first, int single, bool want
     } else if (Is(key, "collect_mode")) {
       ReadIntValue(line, cur.collect_mode);
     } else if (Is(key, "modulation")) {
-      FloatValue(line, cur.modulation);
+      FloatOrZero(line, cur.modulation);
     } else if (Is(key, "modulationHigh")) {
-      FloatValue(line, cur.modulationHigh);
+      FloatOrZero(line, cur.modulationHigh);
     } else if (Is(key, "scale_mode")) {
       ReadIntValue(line, cur.scale_mode);
     } else if (Is(key, "tilt_angle_zx")) {
-      FloatValue(line, cur.tilt_angle_zx);
+      FloatOrZero(line, cur.tilt_angle_zx);
     } else if (Is(key, "tilt_angle_zy")) {
-      FloatValue(line, cur.tilt_angle_zy);
+      FloatOrZero(line, cur.tilt_angle_zy);
     } else if (Is(key, "linefit_order")) {
       ReadIntValue(line, cur.linefit_order);
     } else if (Is(key, "Input_filter")) {
-      FloatValue(line, cur.Input_filter);
+      FloatOrZero(line, cur.Input_filter);
     } else if (Is(key, "Prog_inp_gain")) {
       ReadIntValue(line, cur.Prog_inp_gain);
     } else if (Is(key, "DisplayTiltX")) {
-      FloatValue(line, cur.DisplayTiltX);
+      FloatOrZero(line, cur.DisplayTiltX);
     } else if (Is(key, "DisplayTiltY")) {
-      FloatValue(line, cur.DisplayTiltY);
+      FloatOrZero(line, cur.DisplayTiltY);
     } else if (Is(key, "driftcorrectX")) {
-      FloatValue(line, cur.driftcorrectX);
+      FloatOrZero(line, cur.driftcorrectX);
     } else if (Is(key, "driftcorrectY")) {
-      FloatValue(line, cur.driftcorrectY);
+      FloatOrZero(line, cur.driftcorrectY);
     } else if (Is(key, "driftcorrectO")) {
       ReadBoolValue(line, cur.driftcorrectO);
     } else if (Is(key, "ExSourceMode")) {
       ReadIntValue(line, cur.ExSourceMode);
     } else if (Is(key, "ExSourceZFac")) {
-      FloatValue(line, cur.ExSourceZFac);
+      FloatOrZero(line, cur.ExSourceZFac);
     } else if (Is(key, "ExSourceZBiP")) {
       ReadBoolValue(line, cur.ExSourceZBiP);
     } else if (Is(key, "time_constant")) {
-      FloatValue(line, cur.time_constant);
+      FloatOrZero(line, cur.time_constant);
     } else if (Is(key, "smooth_scan")) {
       ReadBoolValue(line, cur.smooth_scan);
     } else if (Is(key, "average_input")) {
       ReadBoolValue(line, cur.average_input);
     } else if (Is(key, "tip_bias")) {
-      FloatValue(line, cur.tip_bias);
+      FloatOrZero(line, cur.tip_bias);
       if (settings.buffer_mode == 1 && settings.buffer_arg_1 >= 1.0f) biasLine = 1;
     } else if (Is(key, "force_setpnt")) {
-      FloatValue(line, cur.force_setpnt);
+      FloatOrZero(line, cur.force_setpnt);
       if (cur.force_setpnt < 0.0f && cur.op_mode == 'A' && cur.sub_mode == 'M') cur.force_setpnt = 0.0f;
     } else if (Is(key, "date")) {
       // Older files: "dd.mm.yy" becomes "dd.mm.19yy".
@@ -427,28 +427,28 @@ int ReadDataFileHeader(const std::string& path, int first, int single, bool want
       if (!st.haveColumns) ReadIntValue(line, info.columns);
       st.haveColumns = true;
     } else if (Is(key, "start_x")) {
-      FloatValue(line, st.startX);
+      FloatOrZero(line, st.startX);
       st.haveStartX = true;
     } else if (Is(key, "start_y")) {
-      FloatValue(line, st.startY);
+      FloatOrZero(line, st.startY);
       st.haveStartY = true;
     } else if (Is(key, "length_x")) {
-      FloatValue(line, cur.length_x);
+      FloatOrZero(line, cur.length_x);
       cur.length_x *= 0.1f;
     } else if (Is(key, "length_y")) {
-      FloatValue(line, cur.length_y);
+      FloatOrZero(line, cur.length_y);
       cur.length_y *= 0.1f;
     } else if (Is(key, "co_window_lo")) {
-      FloatValue(line, st.windowLo[st.current]);
+      FloatOrZero(line, st.windowLo[st.current]);
       st.haveWindowLo[st.current] = true;
     } else if (Is(key, "co_window_hi")) {
-      FloatValue(line, st.windowHi[st.current]);
+      FloatOrZero(line, st.windowHi[st.current]);
       st.haveWindowHi[st.current] = true;
     } else if (Is(key, "y_mod_ampl")) {
-      FloatValue(line, cur.y_mod_ampl);
+      FloatOrZero(line, cur.y_mod_ampl);
       if (cur.y_mod_ampl < 0.01f) cur.y_mod_ampl = 0.01f;
     } else if (Is(key, "i_servo_gain")) {
-      FloatValue(line, cur.i_servo_gain);
+      FloatOrZero(line, cur.i_servo_gain);
       if (cur.i_servo_gain < 0.001f) cur.i_servo_gain = 0.0f;
     } else if (Is(key, "up_dwn_toggle")) {
       ReadBoolValue(line, settings.up_dwn_toggle);

@@ -41,8 +41,6 @@ int32_t g_autoAdjustTicks = 0;
 // timer could tick again and save the same frame twice, so the timer steps wait for it.
 int32_t g_frameSaveRunning = 0;
 
-BufferRecord& Current() { return *g_bufferTable[g_currentBuffer]; }
-
 // The redraw of the current buffer honours and consumes the redraw-all flag.
 void RedrawCurrent(bool allGroups) {
   RedrawBufferWindow(g_currentBuffer, 0, (allGroups || g_deferredAction.redrawAll) ? 1 : 0);
@@ -53,7 +51,7 @@ void RefreshBufferWindowTools() { display().UpdateToolStates(); }
 
 // A 3-D view draws no 2-D caption.
 void CaptionUnless3D() {
-  if (Current().view3d_draw_mode < 1) DrawBufferCaption(g_currentBuffer);
+  if (CurrentRecord().view3d_draw_mode < 1) DrawBufferCaption(g_currentBuffer);
 }
 
 void BringCurrentIntoView() {
@@ -70,7 +68,7 @@ void BringCurrentIntoView() {
     g_deferredAction.redrawAll = 1;
     g_firstShownBuffer = g_currentBuffer - tiles + 1 < 0 ? 0 : g_currentBuffer - tiles + 1;
   }
-  BufferRecord& cur = Current();
+  BufferRecord& cur = CurrentRecord();
   cur.square_scan = static_cast<int>(cur.length_x) == static_cast<int>(cur.length_y) ? 1 : 0;
   RedrawBufferWindow(g_currentBuffer, 1, g_deferredAction.redrawAll);
   g_deferredAction.redrawAll = 0;
@@ -101,7 +99,7 @@ void RunAction(int32_t code) {
       break;
     case 5: {
       MoveTipToScanStart(g_currentBuffer);
-      const BufferRecord& cur = Current();
+      const BufferRecord& cur = CurrentRecord();
       if (cur.length_x == cur.length_y) DrawBufferCaption(g_currentBuffer);
       else RedrawBufferTile(g_currentBuffer, 0);
       g_controller->DefineScan(-1);
@@ -164,7 +162,7 @@ void AdvanceToNextGroup(bool advanceName) {
 
   if (g_currentBuffer != previous) {
     std::memset(g_lineAccumulator, 0, sizeof g_lineAccumulator);
-    const int32_t group = Current().Group_id;
+    const int32_t group = CurrentRecord().Group_id;
     const int count = LoadBufferCount();
     for (int i = 0; i < count && i < MaxBuffers; ++i) {
       BufferRecord& r = *g_bufferTable[i];
@@ -254,7 +252,7 @@ void AdvanceScanFrame() {
     if (s.increment_active == 1) {
       AdvanceToNextGroup(advanceName);
     } else {
-      if (advanceName) IncrementNameNumber(Current().buffername);
+      if (advanceName) IncrementNameNumber(CurrentRecord().buffername);
       PropagateGroupNames(g_bufferTable);
       s.frames_done += 1;
       if (!PresetReached()) RestartScan();

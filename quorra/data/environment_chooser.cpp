@@ -17,7 +17,7 @@ namespace {
 constexpr const char* kReadOnlyNote = "This file is read only";
 
 // Entries in the order the system the sets come from lists a folder: by name, letter case ignored.
-QFileInfoList ListFolder(const char* subFolder, QDir::Filters filters)
+QFileInfoList ListProgramSubfolder(const char* subFolder, QDir::Filters filters)
 {
     const QDir folder(QString::fromLocal8Bit(ResolvePathCase(std::string(g_programFolder) + subFolder).c_str()));
     return folder.entryInfoList(filters | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
@@ -66,7 +66,7 @@ bool EnvironmentChooser::OnInitDialog()
 
 void EnvironmentChooser::ListPreferenceSets()
 {
-    for (const QFileInfo& entry : ListFolder("Preferences", QDir::Dirs)) {
+    for (const QFileInfo& entry : ListProgramSubfolder("Preferences", QDir::Dirs)) {
         const QByteArray name = entry.fileName().toLocal8Bit();
         if (name.startsWith('.'))
             continue;
@@ -81,7 +81,7 @@ void EnvironmentChooser::ListPreferenceSets()
 
 void EnvironmentChooser::ListColorFiles()
 {
-    for (const QFileInfo& entry : ListFolder("Colors", QDir::AllEntries)) {
+    for (const QFileInfo& entry : ListProgramSubfolder("Colors", QDir::AllEntries)) {
         const std::string upper = AsciiUpper(entry.fileName().toLocal8Bit().toStdString());
         if (upper.find(".COL") == std::string::npos)
             continue;

@@ -76,8 +76,6 @@ constexpr int kDcMotor = 3;
 
 float* LiveRow() { return g_approachParameters[0].values; }
 
-BufferRecord& CurrentRecord() { return *g_bufferTable[g_currentBuffer]; }
-
 // The stick-slip device drives its ramp from the approach device's own supply when bits 2 and 3
 // of approach value 5 are set.
 bool StickSlipOnOwnSupply(const float* row)

@@ -6,6 +6,7 @@
 #include "app/message_boxes.h"
 #include "app/work_blocks.h"
 #include "data/environment_chooser.h"
+#include "data/keyword_line.h"
 #include "data/settings_io.h"
 #include "data/settings_names.h"
 #include "display/color_table.h"
@@ -18,7 +19,6 @@ namespace {
 constexpr char kNameKey[] = "clut_name     ";
 constexpr char kTableKey[] = "color_table   ";
 constexpr char kLastKey[] = "last_entry    ";
-constexpr size_t kKeyLength = 14;
 constexpr size_t kDataSize = 3 * 256;
 
 std::string ColorFilePath(const char* fileName)

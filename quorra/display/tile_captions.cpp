@@ -30,8 +30,6 @@ int32_t g_holdXAndY = 0;
 
 namespace {
 
-BufferRecord& Record(int buffer) { return *g_bufferTable[buffer]; }
-
 const float* WindowOf(const BufferRecord& r)
 {
   int comp = g_scanSettings.comp_entry;
@@ -69,7 +67,7 @@ void FillMargins(QPainter& dc, const FrameRect& f, int x, int bottom, int right,
 
 void DrawNameLine(QPainter& dc, const QFont& labelFont, int buffer, int x, int top, bool withImageId)
 {
-  const FrameRect f = FrameOf(Record(buffer));
+  const FrameRect f = FrameOf(BufferAt(buffer));
   const std::string name = TileNameLine(buffer, withImageId);
   TextItem item;
   item.left = f.left;
@@ -147,7 +145,7 @@ std::string MakeImageId(double oleDate)
 
 std::string TileCaptionText(int buffer)
 {
-  const BufferRecord& r = Record(buffer);
+  const BufferRecord& r = BufferAt(buffer);
   std::string text;
   if (r.fft_flag) {
     text = "FFT";
@@ -161,7 +159,7 @@ std::string TileCaptionText(int buffer)
 
 std::string TileNameLine(int buffer, bool withImageId)
 {
-  const BufferRecord& r = Record(buffer);
+  const BufferRecord& r = BufferAt(buffer);
   const std::string name(r.buffername, strnlen(r.buffername, sizeof r.buffername));
   const int groupSize = GetGroupSize(buffer);
   std::string line = groupSize > 1 ? FormatC("%s #%2i", name.c_str(), buffer % groupSize + 1) : name;
@@ -171,7 +169,7 @@ std::string TileNameLine(int buffer, bool withImageId)
 
 std::string ScanTitleBiasLine(int buffer)
 {
-  const BufferRecord& r = Record(buffer);
+  const BufferRecord& r = BufferAt(buffer);
   if (r.op_mode == 'A' && !g_corvan2Electronics) return {};
   char label[8];
   GetBiasCaption(buffer, label, nullptr);
@@ -181,7 +179,7 @@ std::string ScanTitleBiasLine(int buffer)
 
 std::string ScanTitleStateText(int buffer)
 {
-  return Record(buffer).controller_enabled && LoadScanning() ? "Scanning" : "Scanned ";
+  return BufferAt(buffer).controller_enabled && LoadScanning() ? "Scanning" : "Scanned ";
 }
 
 void DrawIndexedText(QPainter& dc, const QFont& font, int x, int y, int colorIndex, const char* text)
@@ -197,7 +195,7 @@ void DrawIndexedText(QPainter& dc, const QFont& font, int x, int y, int colorInd
 void DrawScanTitle(QPainter& dc, const QFont& labelFont, int buffer, int frameRight, int pictureBottom,
                    QRgb background)
 {
-  const BufferRecord& r = Record(buffer);
+  const BufferRecord& r = BufferAt(buffer);
   const int h = TextHeight(labelFont);
   const int y1 = pictureBottom + h * 3 / 2;
   const int y2 = y1 + h;
@@ -226,7 +224,7 @@ void DrawScanTitle(QPainter& dc, const QFont& labelFont, int buffer, int frameRi
 
 void DrawColorBar(QPainter& dc, const QFont& font, int buffer, int x0, int y0, int x1, int y1)
 {
-  const BufferRecord& r = Record(buffer);
+  const BufferRecord& r = BufferAt(buffer);
   float width = r.co_window_hi - r.co_window_lo;
   if (IsHeightData(r)) width *= r.z_unit_factor;
   char unit[16] = {};
@@ -257,7 +255,7 @@ void DrawColorBar(QPainter& dc, const QFont& font, int buffer, int x0, int y0, i
 void DrawTileColorBar(QPainter& dc, const QFont& font, int buffer, int x, int bottom, int right, int top)
 {
   if (bottom - top <= 160) return;
-  const float depth = std::fabs(WindowOf(Record(buffer))[17]);
+  const float depth = std::fabs(WindowOf(BufferAt(buffer))[17]);
   const int x1 = x + static_cast<int>((right - x) * 0.6);
   const int y0 = bottom + static_cast<int>(depth / 3.0f);
   const int y1 = bottom + static_cast<int>(depth * 10.0f / 17.0f);
@@ -306,7 +304,7 @@ void DrawLateralAxes(QPainter& dc, const QFont& font, int x, int bottom, int rig
 
 void DrawTileAxes(QPainter& dc, const QFont& font, int buffer, int x, int bottom, int right, int top)
 {
-  const BufferRecord& r = Record(buffer);
+  const BufferRecord& r = BufferAt(buffer);
   float lengthX = r.length_x;
   float lengthY = r.length_y;
   char unitX[16] = {};
@@ -326,14 +324,14 @@ void DrawTileAxes(QPainter& dc, const QFont& font, int buffer, int x, int bottom
 
 void DrawFrequencyAxes(QPainter& dc, const QFont& font, int buffer, int x, int bottom, int right, int top)
 {
-  const float f = 256.0f * Record(buffer).line_freq;
+  const float f = 256.0f * BufferAt(buffer).line_freq;
   DrawLateralAxes(dc, font, x, bottom, right, top, true, -f, f, "Hz", true, -f, f, "Hz");
 }
 
 void DrawTileCaption(QPainter& dc, const QFont& labelFont, const QFont& captionFont, int buffer, int x, int bottom,
                      int right, int top, QRgb background)
 {
-  const BufferRecord& r = Record(buffer);
+  const BufferRecord& r = BufferAt(buffer);
   const FrameRect f = FrameOf(r);
   if (g_scanSettings.showno_scales) {
     FillMargins(dc, f, x, bottom, right, top, g_dialogColor);
@@ -363,7 +361,7 @@ void DrawSelectionCheckmark(QPainter& dc, int currentBuffer)
     if (entry[6] < 0.0f) break;
     const int buffer = static_cast<int>(entry[6]);
     if (buffer >= MaxBuffers || buffer >= LoadBufferCount()) continue;
-    if (Record(buffer).view3d_draw_mode > 0) continue;
+    if (BufferAt(buffer).view3d_draw_mode > 0) continue;
     const TileRect t = GetPictureArea(buffer);
     if (buffer == currentBuffer) dc.drawImage(t.right, t.top - 14, CheckmarkIcon());
     else FillRectIndexed(dc, t.right, t.top - 14, t.right + 20, t.top + 2, 0);
@@ -372,10 +370,10 @@ void DrawSelectionCheckmark(QPainter& dc, int currentBuffer)
 
 void DrawTileCaptions(QPainter& dc, const QFont& labelFont, const QFont& captionFont, int buffer)
 {
-  if (buffer >= 0 && buffer < MaxBuffers && Record(buffer).view3d_draw_mode > 0) return;
+  if (buffer >= 0 && buffer < MaxBuffers && BufferAt(buffer).view3d_draw_mode > 0) return;
   const int count = std::min(LoadBufferCount(), MaxBuffers);
   for (int i = 0; i < count; ++i) {
-    if (!Record(i).on_screen) continue;
+    if (!BufferAt(i).on_screen) continue;
     const TileRect t = GetPictureArea(i);
     DrawTileCaption(dc, labelFont, captionFont, i, t.x, t.bottom, t.right, t.top, ColorTableRgb(0));
   }

@@ -92,20 +92,9 @@ float* CompositionWindow(int window)
 bool FrameShown(const float* w) { return w[0] == 1.0f; }
 bool ProfileShown(const float* w) { return w[13] == 1.0f; }
 
-BufferRecord& Record(int buffer) { return *g_bufferTable[buffer]; }
-
 bool IsLiveIndex(int buffer) { return buffer >= 0 && buffer < MaxBuffers && buffer < LoadBufferCount(); }
 
 bool DisplayActive() { return g_acquisitionTimers.displayActive != 0; }
-
-int32_t DrawnCount(const BufferRecord& r)
-{
-  return std::atomic_ref<int32_t>(const_cast<int32_t&>(r.drawn_count)).load(std::memory_order_acquire);
-}
-void StoreDrawnCount(BufferRecord& r, int32_t n)
-{
-  std::atomic_ref<int32_t>(r.drawn_count).store(n, std::memory_order_release);
-}
 
 bool In(int v, int low, int high) { return v >= low && v <= high; }
 
@@ -125,7 +114,7 @@ bool IsGridSpectroscopyType(int32_t sourceMode) { return sourceMode == 9 || sour
 void DrawTileWithOverlays(QPainter& dc, int i, int given, int keepCount, bool allLetters)
 {
   TileOverlayHooks& h = TileOverlays();
-  BufferRecord& r = Record(i);
+  BufferRecord& r = BufferAt(i);
   if (r.view3d_draw_mode > 0) {
     CallHook(h.render3DTile, dc, i);
     return;
@@ -155,7 +144,7 @@ TileGeometry GetTileGeometry(int buffer)
 {
   TileGeometry g;
   g.picture = GetPictureArea(buffer);
-  const float* w = CompositionWindow(std::clamp<int>(Record(buffer).tile_index, 0, kWindowsPerComposition - 1));
+  const float* w = CompositionWindow(std::clamp<int>(BufferAt(buffer).tile_index, 0, kWindowsPerComposition - 1));
   g.profileX = static_cast<int32_t>(w[7]);
   g.profileBottom = static_cast<int32_t>(w[8]);
   g.profileWidth = static_cast<int32_t>(w[9]);
@@ -178,22 +167,22 @@ void RenumberCompositionWindows(int first)
 void MarkBuffersOnScreen(int buffer, int first)
 {
   RenumberCompositionWindows(first);
-  for (int i = 0; i < MaxBuffers; ++i) Record(i).on_screen = 0;
+  for (int i = 0; i < MaxBuffers; ++i) BufferAt(i).on_screen = 0;
   for (int w = 0; w < kWindowsPerComposition; ++w) {
     const float* entry = CompositionWindow(w);
     if (!FrameShown(entry)) continue;
     const int index = static_cast<int>(entry[6]);
     if (entry[6] < 0.0f || index >= MaxBuffers) continue;
-    Record(index).on_screen = 1;
-    Record(index).tile_index = w;
+    BufferAt(index).on_screen = 1;
+    BufferAt(index).tile_index = w;
   }
-  if (buffer >= 0 && buffer < MaxBuffers) g_heightDivisor = Record(buffer).low_Ve_range ? 0.0625f : 1.0f;
+  if (buffer >= 0 && buffer < MaxBuffers) g_heightDivisor = BufferAt(buffer).low_Ve_range ? 0.0625f : 1.0f;
 }
 
 void DrawTile(QPainter& dc, const QFont& labelFont, const QFont& captionFont, uint8_t* bitmapInfo, int buffer,
               int whole, int keepCount)
 {
-  BufferRecord& r = Record(buffer);
+  BufferRecord& r = BufferAt(buffer);
   if (r.tile_index < 0 || r.tile_index >= kWindowsPerComposition) return;
   if (!FrameShown(CompositionWindow(r.tile_index))) return;
   const TileRect t = GetPictureArea(buffer);
@@ -234,10 +223,10 @@ void DrawTile(QPainter& dc, const QFont& labelFont, const QFont& captionFont, ui
 void DrawAllBufferTiles(QPainter& dc, int buffer, int allGroups, int toolOverlay, int keepCount)
 {
   TileOverlayHooks& h = TileOverlays();
-  const int32_t group = buffer >= 0 && buffer < MaxBuffers ? Record(buffer).Group_id : 0;
+  const int32_t group = buffer >= 0 && buffer < MaxBuffers ? BufferAt(buffer).Group_id : 0;
   const int count = std::min(LoadBufferCount(), MaxBuffers);
   for (int i = 0; i < count; ++i) {
-    BufferRecord& r = Record(i);
+    BufferRecord& r = BufferAt(i);
     if (!r.on_screen || (!allGroups && r.Group_id != group)) continue;
     DrawTileWithOverlays(dc, i, buffer, keepCount, true);
   }
@@ -260,7 +249,7 @@ void RedrawBufferWindow(int buffer, int clear, int allGroups)
 
 void RedrawBufferTile(int buffer, int keepCount)
 {
-  if (!IsLiveIndex(buffer) || !Record(buffer).on_screen) return;
+  if (!IsLiveIndex(buffer) || !BufferAt(buffer).on_screen) return;
   TileOverlayHooks& h = TileOverlays();
   PaintScreenBitmap([&](QPainter& dc) {
     DrawTileWithOverlays(dc, buffer, buffer, keepCount, false);
@@ -275,16 +264,16 @@ void DrawAcquiredLines()
   TileOverlayHooks& h = TileOverlays();
   const int current = g_currentBuffer;
   if (current < 0 || current >= MaxBuffers) return;
-  const int32_t group = Record(current).Group_id;
+  const int32_t group = BufferAt(current).Group_id;
   const int count = std::min(LoadBufferCount(), MaxBuffers);
   bool drewAny = false;
   int32_t smallestValid = 9999;
   PaintScreenBitmap([&](QPainter& dc) {
     for (int i = 0; i < count; ++i) {
-      BufferRecord& r = Record(i);
+      BufferRecord& r = BufferAt(i);
       if (!r.on_screen || !r.controller_enabled || r.Group_id != group || r.view3d_draw_mode > 0) continue;
       if (r.samples_x <= 0) continue;
-      const int32_t drawn = DrawnCount(r) / r.samples_x;
+      const int32_t drawn = LoadDrawnCount(r) / r.samples_x;
       const int32_t validCount = LoadValidCount(r);
       const int32_t valid = validCount / r.samples_x;
       smallestValid = std::min(smallestValid, valid);
@@ -309,7 +298,7 @@ void DrawAcquiredLines()
       StoreDrawnCount(r, validCount);
     }
   });
-  const BufferRecord& cur = Record(current);
+  const BufferRecord& cur = BufferAt(current);
   if (drewAny && g_liveProfile && smallestValid >= 2 && smallestValid < cur.samples_y - 2 &&
       CallHook(h.crossSectionWindowHasProfile, false))
     CallHook(h.takeHorizontalCrossSection, current,
@@ -318,7 +307,7 @@ void DrawAcquiredLines()
 
 TilePoint SampleToTilePoint(int buffer, int column, int row)
 {
-  const BufferRecord& r = Record(buffer);
+  const BufferRecord& r = BufferAt(buffer);
   const TileRect t = GetPictureArea(buffer);
   TilePoint p;
   if (r.samples_x <= 0 || r.samples_y <= 0) return p;
@@ -329,7 +318,7 @@ TilePoint SampleToTilePoint(int buffer, int column, int row)
 
 SamplePosition TilePointToSample(int buffer, int x, int y)
 {
-  const BufferRecord& r = Record(buffer);
+  const BufferRecord& r = BufferAt(buffer);
   const TileRect t = GetPictureArea(buffer);
   SamplePosition s;
   if (t.width <= 0 || t.height <= 0) return s;
@@ -393,7 +382,7 @@ FoundRect FindWindowAtPoint(int x, int y)
     if (!FrameShown(w)) continue;
     if (g_scanSettings.showno_scales) {
       const int buffer = WindowBuffer(w);
-      if (buffer < 0 || Record(buffer).tile_index != i) continue;
+      if (buffer < 0 || BufferAt(buffer).tile_index != i) continue;
       const TileRect t = GetPictureArea(buffer);
       if (!InPicture(t, x, y)) continue;
       found.hit = WindowHit{i, 1, 0};

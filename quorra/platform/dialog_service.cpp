@@ -114,7 +114,7 @@ namespace {
 
 DialogService* g_dialogService = nullptr;
 
-DialogService& BuiltInService()
+DialogService& BuiltInDialogService()
 {
     static TestDialogService service;
     return service;
@@ -129,7 +129,7 @@ void InstallDialogService(DialogService* service)
 
 DialogService& CurrentDialogService()
 {
-    return g_dialogService ? *g_dialogService : BuiltInService();
+    return g_dialogService ? *g_dialogService : BuiltInDialogService();
 }
 
 ScopedDialogService::ScopedDialogService(DialogService& service) : m_previous(g_dialogService)

@@ -62,7 +62,7 @@ public:
     int Show(const MessageBoxRequest& request) override { return DefaultResult(request); }
 };
 
-MessageService& BuiltInService()
+MessageService& BuiltInMessageService()
 {
     static DefaultAnswerService service;
     return service;
@@ -80,7 +80,7 @@ void InstallMessageService(MessageService* service)
 MessageService& CurrentMessageService()
 {
     MessageService* service = g_messageService.load();
-    return service ? *service : BuiltInService();
+    return service ? *service : BuiltInMessageService();
 }
 
 ScopedMessageService::ScopedMessageService(MessageService& service) : m_previous(g_messageService.load())

@@ -272,7 +272,7 @@ namespace {
 
 PrintService* g_printService = nullptr;
 
-PrintService& BuiltInService()
+PrintService& BuiltInPrintService()
 {
     static TestPrintService service;
     return service;
@@ -287,7 +287,7 @@ void InstallPrintService(PrintService* service)
 
 PrintService& CurrentPrintService()
 {
-    return g_printService ? *g_printService : BuiltInService();
+    return g_printService ? *g_printService : BuiltInPrintService();
 }
 
 ScopedPrintService::ScopedPrintService(PrintService& service) : m_previous(g_printService)

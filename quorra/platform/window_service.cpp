@@ -5,7 +5,7 @@ namespace {
 
 WindowService* g_windowService = nullptr;
 
-WindowService& BuiltInService()
+WindowService& BuiltInWindowService()
 {
   static TestWindowService service;
   return service;
@@ -89,7 +89,7 @@ void TestWindowService::SurfaceChanged(WindowHandle window)
 
 void InstallWindowService(WindowService* service) { g_windowService = service; }
 
-WindowService& CurrentWindowService() { return g_windowService ? *g_windowService : BuiltInService(); }
+WindowService& CurrentWindowService() { return g_windowService ? *g_windowService : BuiltInWindowService(); }
 
 ScopedWindowService::ScopedWindowService(WindowService& service) : previous_(g_windowService)
 {

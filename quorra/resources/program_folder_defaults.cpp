@@ -25,7 +25,7 @@ namespace {
 
 constexpr const char* kControllerDefinition = "simulation";
 
-bool Exists(const std::string& path)
+bool PathExists(const std::string& path)
 {
     struct stat info;
     return stat(path.c_str(), &info) == 0;
@@ -121,7 +121,7 @@ bool WriteDefaultProgramFolder(const std::string& folder, bool keepExisting)
 
     bool written = true;
     auto write = [&](const std::string& relative, const std::function<int()>& writer, int success) {
-        if (keepExisting && Exists(folder + relative))
+        if (keepExisting && PathExists(folder + relative))
             return;
         written = writer() == success && written;
     };
@@ -151,7 +151,7 @@ bool WriteDefaultProgramFolder(const std::string& folder, bool keepExisting)
         g_colorTable[1] = {255, 255, 255};
         CopyField(g_colorTableName, g_settingsFileNames.colorTable);
         SaveColorTable(g_settingsFileNames.colorTable);
-        return Exists(folder + colorFile) ? 1 : 0;
+        return PathExists(folder + colorFile) ? 1 : 0;
     }, 1);
     return written;
 }

@@ -1,8 +1,13 @@
 #pragma once
 // Shared fixtures of the shell tests: a private profile and machine-wide key per test, and an
 // event loop to run while another thread plays the second start.
+#include <gtest/gtest.h>
+
 #include <QCoreApplication>
+#include <QDir>
 #include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -20,6 +25,14 @@ inline QCoreApplication* EnsureCoreApp()
     static char name[] = "app_tests";
     static char* argv[] = {name, nullptr};
     return new QCoreApplication(argc, argv);
+}
+
+// Creates an empty file, and its folder when missing.
+inline void TouchFile(const QString& path)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
 }
 
 // Points the per-user profile and the machine-wide key at fresh folders.

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "../data/buffer_test_support.h"
+#include "app_test_env.h"
 #include "app/file_list_commands.h"
 #include "app/services.h"
 #include "app/file_list_menus.h"
@@ -32,13 +33,6 @@
 using namespace quorra;
 
 namespace {
-
-void Touch(const QString& path)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-}
 
 const FileListMenu& Menu(const std::vector<FileListMenu>& menus, const std::string& band)
 {
@@ -134,9 +128,9 @@ TEST_F(FileListMenus, ListsEachFolderInNameOrderWithItsIdsNamesCaptionsAndGroups
                           "Preferences/.hidden/x", "Hardware/wide.afm", "Hardware/B.STM", "Hardware/a.stm",
                           "Hardware/old.stm.bak", "Room.des", "lab.des", "Colors/Thermal.col", "Scripts/z.vbs",
                           "Scripts/A.VBS", "Scripts/m.js", "Scripts/calscript.exe", "Scripts/notes.txt"})
-        Touch(Path(f));
+        quorra_test::TouchFile(Path(f));
     QDir().mkpath(Path("Hardware/dir.stm"));  // a folder is no scanner
-    Touch(Path("Preferences/plain-file"));    // a file is no set
+    quorra_test::TouchFile(Path("Preferences/plain-file"));    // a file is no set
     CopyField(g_settingsFileNames.preferenceSet, "BETA");
     CopyField(g_settingsFileNames.scannerCalibration, "b");
     CopyField(g_settingsFileNames.desktop, "room");
@@ -166,8 +160,8 @@ TEST_F(FileListMenus, ListsEachFolderInNameOrderWithItsIdsNamesCaptionsAndGroups
 
 TEST_F(FileListMenus, SetAndScannerEntriesFollowViewOnlyAndHighVoltage)
 {
-    Touch(Path("Preferences/default/Preferences.env"));
-    Touch(Path("Hardware/s1.stm"));
+    quorra_test::TouchFile(Path("Preferences/default/Preferences.env"));
+    quorra_test::TouchFile(Path("Hardware/s1.stm"));
     CopyField(g_settingsFileNames.preferenceSet, "default");
     CopyField(g_settingsFileNames.scannerCalibration, "s1");
     g_bufferTable[0]->op_mode = 'S';
@@ -201,11 +195,11 @@ TEST_F(FileListMenus, ASetListedFirstIsEnv1AndListsStopAtTheirLastId)
     for (int i = 0; i < 70; ++i) {
         char name[64];
         std::snprintf(name, sizeof name, "Colors/c%02d.col", i);
-        Touch(Path(name));
+        quorra_test::TouchFile(Path(name));
         std::snprintf(name, sizeof name, "d%02d.des", i);
-        Touch(Path(name));
+        quorra_test::TouchFile(Path(name));
         std::snprintf(name, sizeof name, "Scripts/s%02d.%s", i, i < 40 ? "vbs" : "js");
-        Touch(Path(name));
+        quorra_test::TouchFile(Path(name));
     }
     const std::vector<FileListMenu> menus = BuildFileListMenus();
     EXPECT_EQ(Lines(Menu(menus, "MEV"))[2], "20001 ENV1 -first G");
@@ -402,7 +396,7 @@ TEST_F(PlotProfiles, ProfilesFollowTheModeAndTheAcCondition)
     for (const char* f : {"Plots/STM_IV.pro", "Plots/AFM_phase_scan.pro", "Plots/afm_force.pro",
                           "Plots/AFM_ACmode_amp.pro", "Plots/afm_frequency.pro", "Plots/STM_cv.pec",
                           "Plots/stm_lower.pec", "Plots/AFM_ACmode_cv.pec"})
-        Touch(Path(f));
+        quorra_test::TouchFile(Path(f));
     using V = std::vector<std::string>;
     const struct {
         int slot;
@@ -434,8 +428,8 @@ TEST_F(PlotProfiles, ProfilesFollowTheModeAndTheAcCondition)
 
 TEST_F(PlotProfiles, ARebuildNumbersTheItemsFrom10000Again)
 {
-    Touch(Path("Plots/STM_a.pro"));
-    Touch(Path("Plots/STM_b.pro"));
+    quorra_test::TouchFile(Path("Plots/STM_a.pro"));
+    quorra_test::TouchFile(Path("Plots/STM_b.pro"));
     g_bufferTable[0]->op_mode = 'S';
     std::vector<std::pair<int, std::vector<std::string>>> fills;
     viewers_.menuShown = [](int slot) { return slot == 0; };

@@ -26,12 +26,6 @@ using namespace quorra;
 
 namespace {
 
-void Touch(const QString& path)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-}
-
 // Records what the end of a run asks of the controller, with the display's and the worker's
 // state at that moment.
 class ShutdownController : public CControllerBase {
@@ -97,7 +91,7 @@ TEST(Housekeeping, DeletesEveryUndoFileByListingTheFolder)
         {"MyScan.STP", false}, {"UNDO1x.ivs", false},
     };
     for (const Case& c : cases)
-        Touch(dir.filePath(c.name));
+        quorra_test::TouchFile(dir.filePath(c.name));
     QStringList order;
     int attempts = 0;
     const int deleted = DeleteUndoFiles(dir.path(), [&] { ++attempts; });
@@ -116,8 +110,8 @@ TEST(Housekeeping, ShutdownShowsProgressAndClearsTheUndoFolder)
     ResetCommonDialogs();
     QTemporaryDir dir;
     QDir(dir.path()).mkdir("Undo");
-    Touch(dir.path() + "/Undo/UNDO1.STP");
-    Touch(dir.path() + "/Undo/UNDO2.ivs");
+    quorra_test::TouchFile(dir.path() + "/Undo/UNDO1.STP");
+    quorra_test::TouchFile(dir.path() + "/Undo/UNDO2.ivs");
     std::strncpy(g_programFolder, (dir.path() + "/").toLocal8Bit().constData(), sizeof g_programFolder - 1);
 
     ShutdownHousekeeping();

@@ -12,17 +12,6 @@
 
 using namespace quorra;
 
-namespace {
-
-void Touch(const QString& path)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-}
-
-}  // namespace
-
 TEST(InitialDir, MachineValueRoundTripsUpTo255CharactersAndReportsMissingKeyAndValue)
 {
     quorra_test::IsolatedSettings iso;
@@ -56,7 +45,7 @@ TEST(InitialDir, ClosedSystemFolderFallsBackToTheUsersConfiguration)
 {
     quorra_test::IsolatedSettings iso;
     // A system folder below a plain file cannot be made, not even by root.
-    Touch(iso.system.path() + "/blocked");
+    quorra_test::TouchFile(iso.system.path() + "/blocked");
     QSettings::setPath(QSettings::IniFormat, QSettings::SystemScope, iso.system.path() + "/blocked/etc");
     EXPECT_EQ(WriteInitialDirToRegistryFile("/opt/tarvix/"), 0);
     char out[256];
@@ -64,7 +53,7 @@ TEST(InitialDir, ClosedSystemFolderFallsBackToTheUsersConfiguration)
     EXPECT_STREQ(out, "/opt/tarvix/");
 
     // Neither place writable: -1, as the shell then shows its message.
-    Touch(iso.user.path() + "/blocked");
+    quorra_test::TouchFile(iso.user.path() + "/blocked");
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, iso.user.path() + "/blocked/cfg");
     EXPECT_EQ(WriteInitialDirToRegistryFile("/opt/tarvix/"), -1);
 }
@@ -94,17 +83,17 @@ TEST(ProgramFolder, StartFromAnotherFolderStillFindsTheProgramFolder)
     // Nothing anywhere: the working folder stays, start-up then reports the missing file.
     EXPECT_EQ(LocateProgramFolder(work, exe), work + "/");
 
-    Touch(DefaultProgramFolder(exe) + "/startup.sta");
+    quorra_test::TouchFile(DefaultProgramFolder(exe) + "/startup.sta");
     EXPECT_EQ(LocateProgramFolder(work, exe), DefaultProgramFolder(exe) + "/");
 
-    Touch(mach + "/STARTUP.STA");  // found without regard to case
+    quorra_test::TouchFile(mach + "/STARTUP.STA");  // found without regard to case
     ASSERT_EQ(WriteInitialDirToRegistryFile((mach + "/").toLocal8Bit().constData()), 0);
     EXPECT_EQ(LocateProgramFolder(work, exe), mach + "/");
 
-    Touch(prof + "/startup.sta");
+    quorra_test::TouchFile(prof + "/startup.sta");
     WriteProfileString(kProfileSection, kInitialDirKey, prof + "/");
     EXPECT_EQ(LocateProgramFolder(work, exe), prof + "/");
 
-    Touch(work + "/startup.sta");
+    quorra_test::TouchFile(work + "/startup.sta");
     EXPECT_EQ(LocateProgramFolder(work, exe), work + "/");
 }

@@ -3,6 +3,9 @@
 // recording message service.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -13,6 +16,25 @@
 #include "platform/message_service.h"
 
 namespace quorra::test {
+
+// The data files written by hand, tests/data/datafiles (every test folder sits beside tests/data).
+inline const std::filesystem::path kGoldenDataFiles =
+    std::filesystem::path(QUORRA_TEST_DATA_DIR) / ".." / "data" / "datafiles";
+
+inline std::string ReadBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+inline void WriteBytes(const std::string& path, const std::string& bytes)
+{
+    std::ofstream out(path, std::ios::binary);
+    out << bytes;
+}
+
 
 class RecordingController : public CControllerBase {
  public:

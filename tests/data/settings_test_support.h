@@ -32,20 +32,6 @@
 
 namespace quorra::test {
 
-inline std::string ReadBytes(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
-
-inline void WriteBytes(const std::string& path, const std::string& bytes)
-{
-    std::ofstream out(path, std::ios::binary);
-    out << bytes;
-}
-
 inline std::string GoldenPath(const std::string& name)
 {
     return std::string(QUORRA_TEST_DATA_DIR) + "/settings/" + name;

@@ -27,18 +27,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path kGoldenDir = fs::path(QUORRA_TEST_DATA_DIR) / "datafiles";
-
-std::string ReadBytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void WriteBytes(const fs::path& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out << bytes;
-}
-
 // Works in a private folder so that the "filename" line of a header holds a short relative path.
 class DataFileTest : public BufferTest {
  protected:
@@ -146,8 +134,8 @@ class DataFileTest : public BufferTest {
   void ExpectGolden(const std::string& produced, const std::string& golden) {
     const std::string bytes = ReadBytes(dir_ / produced);
     ASSERT_FALSE(bytes.empty()) << produced;
-    if (std::getenv("QUORRA_WRITE_GOLDEN")) WriteBytes(kGoldenDir / golden, bytes);
-    const std::string expected = ReadBytes(kGoldenDir / golden);
+    if (std::getenv("QUORRA_WRITE_GOLDEN")) WriteBytes(kGoldenDataFiles / golden, bytes);
+    const std::string expected = ReadBytes(kGoldenDataFiles / golden);
     size_t at = 0;
     while (at < bytes.size() && at < expected.size() && bytes[at] == expected[at]) ++at;
     EXPECT_TRUE(bytes == expected) << produced << " differs from " << golden << " at byte " << at << " ("
@@ -185,7 +173,7 @@ TEST_F(DataFileTest, SavedFormsMatchTheGoldenFiles) {
 
 TEST_F(DataFileTest, GoldenHeaderKeepsItsFramingAndLittleEndianSamples) {
   // Independent of the golden bytes: the pieces every reader relies on.
-  const std::string bytes = ReadBytes(kGoldenDir / "one_file_binary.STP");
+  const std::string bytes = ReadBytes(kGoldenDataFiles / "one_file_binary.STP");
   ASSERT_FALSE(bytes.empty());
   EXPECT_EQ(bytes.rfind("ZU RORA\r\nsoftware      RA2002R 5.3\r\nfilename      bin.STP\r\n", 0), 0u);
   EXPECT_NE(bytes.find("Comments      27\r\nAu(111) in UHV\r\r\nsecond lineData_section  \r\n"), std::string::npos);
@@ -198,7 +186,7 @@ TEST_F(DataFileTest, GoldenHeaderKeepsItsFramingAndLittleEndianSamples) {
   // 6 spectroscopy records of 20 bytes.
   EXPECT_EQ(bytes.substr(data + 2, 2), std::string("\x04\x10", 2));
   EXPECT_EQ(bytes.size(), data + 2 * 12 * 2 + 6 * 20);
-  const std::string split = ReadBytes(kGoldenDir / "split_set.STP");
+  const std::string split = ReadBytes(kGoldenDataFiles / "split_set.STP");
   EXPECT_EQ(split.find("Data_type"), std::string::npos);
   EXPECT_EQ(split.find("Data_section"), std::string::npos);
 }

@@ -34,14 +34,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path kGoldenDir = fs::path(QUORRA_TEST_DATA_DIR) / "datafiles";
-
-void WriteBytes(const fs::path& path, const std::string& bytes)
-{
-    std::ofstream out(path, std::ios::binary);
-    out << bytes;
-}
-
 class OpenCommandTest : public BufferTest {
 protected:
     void SetUp() override
@@ -134,7 +126,7 @@ protected:
 TEST_F(OpenCommandTest, OpenWithPathEntersViewOnlyAndLoadsTheGoldenSplitSet)
 {
     for (const char* ext : {".STP", ".STD", ".TXT"})
-        fs::copy_file(kGoldenDir / (std::string("split_set") + ext), dir_ / (std::string("golden") + ext));
+        fs::copy_file(kGoldenDataFiles / (std::string("split_set") + ext), dir_ / (std::string("golden") + ext));
     g_viewOnly = 0;
     BufferRecord afm = Buffer(5);
     afm.op_mode = 'A';

@@ -3,6 +3,8 @@
 // table, for the rendering and sample-value tests.
 #include <gtest/gtest.h>
 
+#include <QGuiApplication>
+
 #include <cstring>
 #include <vector>
 
@@ -13,6 +15,16 @@
 #include "display/rendering.h"
 
 namespace quorra::test {
+
+// Text and picture drawing needs a GUI application object; one is made for the whole run.
+inline void EnsureGuiApp()
+{
+    if (QCoreApplication::instance()) return;
+    static int argc = 1;
+    static char name[] = "display_tests";
+    static char* argv[] = {name, nullptr};
+    new QGuiApplication(argc, argv);
+}
 
 class RenderingTest : public ::testing::Test {
 protected:

@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "../data/buffer_test_support.h"
+#include "rendering_test_support.h"
 #include "app/gdi_primitives.h"
 #include "app/shell_state.h"
 #include "app/work_blocks.h"
@@ -31,15 +32,6 @@ using namespace quorra;
 extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig\n"; }
 
 namespace {
-
-void EnsureGuiApp()
-{
-  if (QCoreApplication::instance()) return;
-  static int argc = 1;
-  static char name[] = "display_tests";
-  static char* argv[] = {name, nullptr};
-  new QGuiApplication(argc, argv);
-}
 
 constexpr QRgb kBackground = qRgb(10, 20, 30);  // colour-table entry 0
 constexpr QRgb kFrame = qRgb(250, 250, 0);      // entry 1
@@ -66,7 +58,7 @@ class TileTest : public test::BufferTest {
  protected:
   void SetUp() override
   {
-    EnsureGuiApp();
+    quorra::test::EnsureGuiApp();
     BufferTest::SetUp();
     ResetWindowLayout();
     std::memset(&g_windowCompositions, 0, sizeof g_windowCompositions);

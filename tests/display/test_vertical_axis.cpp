@@ -5,25 +5,17 @@
 #include <QPainter>
 
 #include "display/axis_drawing.h"
+#include "rendering_test_support.h"
 
 using namespace quorra;
 
 namespace {
 
-void EnsureGuiApp()
-{
-  if (QCoreApplication::instance()) return;
-  static int argc = 1;
-  static char name[] = "display_tests";
-  static char* argv[] = {name, nullptr};
-  new QGuiApplication(argc, argv);
-}
-
 bool Black(const QImage& image, int x, int y) { return (image.pixel(x, y) & 0xFFFFFF) == 0; }
 
 QImage Draw(float low, float high, const char* unit = "")
 {
-  EnsureGuiApp();
+  quorra::test::EnsureGuiApp();
   QImage image(120, 300, QImage::Format_RGB32);
   image.fill(Qt::white);
   const QPen pen(Qt::black, 1);

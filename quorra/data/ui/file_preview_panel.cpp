@@ -14,7 +14,6 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include <type_traits>
 
 #include "app/ui/print_helpers.h"
 #include "data/buffer_banks.h"
@@ -26,25 +25,12 @@
 #include "data/startup_file.h"
 #include "display/color_table.h"
 #include "display/rendering.h"
+#include "platform/ui/dialog_controls.h"
 #include "platform/ui/qt_file_dialog_service.h"
 
 namespace quorra {
 
 namespace {
-
-QString IdName(int id) { return QString::number(id); }
-
-template <class Widget>
-Widget* Make(QWidget* parent, int id, const char* text = nullptr)
-{
-    Widget* w = nullptr;
-    if constexpr (std::is_constructible_v<Widget, QString, QWidget*>)
-        w = text ? new Widget(QString::fromLatin1(text), parent) : new Widget(parent);
-    else
-        w = new Widget(parent);
-    w->setObjectName(IdName(id));
-    return w;
-}
 
 // The slideshow buttons' pictures, drawn here: the "_U" form in the active colour, the "_D" form
 // greyed.
@@ -131,57 +117,57 @@ FilePreviewPanel::FilePreviewPanel(QFileDialog* dialog, QWidget* parent)
     layout->setContentsMargins(0, 0, 0, 0);
 
     auto* left = new QVBoxLayout;
-    left->addWidget(Make<QCheckBox>(this, kPreviewForceContrastId, "Force Contrast Adjust"));
-    left->addWidget(Make<QCheckBox>(this, kPreviewFitDiskDataId, "Fit Data Array on Disk to Buffer Size"));
-    auto* loadAll = Make<QCheckBox>(this, kPreviewLoadAllId, "Open All Image Files in Selected Group");
+    left->addWidget(MakeControl<QCheckBox>(this, kPreviewForceContrastId, "Force Contrast Adjust"));
+    left->addWidget(MakeControl<QCheckBox>(this, kPreviewFitDiskDataId, "Fit Data Array on Disk to Buffer Size"));
+    auto* loadAll = MakeControl<QCheckBox>(this, kPreviewLoadAllId, "Open All Image Files in Selected Group");
     loadAll->hide();
     left->addWidget(loadAll);
-    auto* hint = Make<QLabel>(this, kPreviewHintId, "Please select file for preview. The first image in data set is shown.");
+    auto* hint = MakeControl<QLabel>(this, kPreviewHintId, "Please select file for preview. The first image in data set is shown.");
     hint->setWordWrap(true);
     left->addWidget(hint);
     for (int id = kPreviewNameId; id <= kPreviewImagesId; ++id) {
-        auto* line = Make<QLineEdit>(this, id);
+        auto* line = MakeControl<QLineEdit>(this, id);
         line->setReadOnly(true);
         left->addWidget(line);
     }
     auto* buttons = new QHBoxLayout;
-    auto* spin = Make<PreviewSpin>(this, kPreviewSpinId);
+    auto* spin = MakeControl<PreviewSpin>(this, kPreviewSpinId);
     spin->setAccessibleName(QStringLiteral("Spin1"));
     spin->setFixedWidth(spin->sizeHint().height() + 8);
     spin->hide();
     buttons->addWidget(spin);
-    buttons->addWidget(Make<QPushButton>(this, kPreviewPrintId, "print"));
-    buttons->addWidget(Make<QPushButton>(this, kPreviewCopyId, "copy"));
+    buttons->addWidget(MakeControl<QPushButton>(this, kPreviewPrintId, "print"));
+    buttons->addWidget(MakeControl<QPushButton>(this, kPreviewCopyId, "copy"));
     buttons->addStretch();
     left->addLayout(buttons);
     left->addStretch();
     layout->addLayout(left, 1);
 
-    m_area = Make<PreviewArea>(this, kPreviewAreaId);
+    m_area = MakeControl<PreviewArea>(this, kPreviewAreaId);
     m_area->setFixedSize(200, 200);
     layout->addWidget(m_area);
 
     auto* slides = new QVBoxLayout;
     auto* slideButtons = new QHBoxLayout;
     for (int id : {kSlideRewindId, kSlideBackwardId, kSlideStopId, kSlideForwardId}) {
-        auto* b = Make<QToolButton>(this, id);
+        auto* b = MakeControl<QToolButton>(this, id);
         b->setIconSize(QSize(24, 24));
         slideButtons->addWidget(b);
         connect(b, &QToolButton::clicked, this, [this, id] { ClickControl(id); });
     }
     slides->addLayout(slideButtons);
     auto* period = new QHBoxLayout;
-    auto* periodEdit = Make<QLineEdit>(this, kSlidePeriodId);
+    auto* periodEdit = MakeControl<QLineEdit>(this, kSlidePeriodId);
     periodEdit->setFixedWidth(50);
     period->addWidget(periodEdit);
     period->addWidget(new QLabel(QStringLiteral("seconds per image"), this));
     slides->addLayout(period);
-    slides->addWidget(Make<QListWidget>(this, kSlideListId));
-    slides->addWidget(Make<QLabel>(this, kSlideStatusId));
+    slides->addWidget(MakeControl<QListWidget>(this, kSlideListId));
+    slides->addWidget(MakeControl<QLabel>(this, kSlideStatusId));
     layout->addLayout(slides, 1);
 
     for (int id : {kPreviewForceContrastId, kPreviewFitDiskDataId, kPreviewLoadAllId, kPreviewPrintId, kPreviewCopyId}) {
-        auto* b = findChild<QAbstractButton*>(IdName(id));
+        auto* b = findChild<QAbstractButton*>(ControlName(id));
         connect(b, &QAbstractButton::clicked, this, [this, id] { ClickControl(id); });
     }
     connect(spin, &PreviewSpin::stepped, this, [this](int steps) { SpinChanged(-steps); });
@@ -218,7 +204,7 @@ FilePreviewPanel::~FilePreviewPanel()
 
 QWidget* FilePreviewPanel::control(int id) const
 {
-    return findChild<QWidget*>(IdName(id));
+    return findChild<QWidget*>(ControlName(id));
 }
 
 bool FilePreviewPanel::ButtonUp(int id) const

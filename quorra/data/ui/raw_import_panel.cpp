@@ -11,23 +11,10 @@
 #include <QRadioButton>
 
 #include "control/acquisition_timers.h"
+#include "platform/ui/dialog_controls.h"
 #include "platform/ui/qt_file_dialog_service.h"
 
 namespace quorra {
-
-namespace {
-
-QString IdName(int id) { return QString::number(id); }
-
-template <class Widget>
-Widget* Make(QWidget* parent, int id, const char* text = nullptr)
-{
-    auto* w = text ? new Widget(QString::fromLatin1(text), parent) : new Widget(parent);
-    w->setObjectName(IdName(id));
-    return w;
-}
-
-}  // namespace
 
 RawImportPanel::RawImportPanel(QWidget* parent) : QWidget(parent)
 {
@@ -36,31 +23,31 @@ RawImportPanel::RawImportPanel(QWidget* parent) : QWidget(parent)
 
     auto* format = new QGroupBox(this);
     auto* formatLayout = new QGridLayout(format);
-    auto* binary = Make<QRadioButton>(format, kRawBinaryId, "Binary");
-    auto* ascii = Make<QRadioButton>(format, kRawAsciiId, "ASCII");
+    auto* binary = MakeControl<QRadioButton>(format, kRawBinaryId, "Binary");
+    auto* ascii = MakeControl<QRadioButton>(format, kRawAsciiId, "ASCII");
     formatLayout->addWidget(binary, 0, 0);
     formatLayout->addWidget(ascii, 0, 1);
-    formatLayout->addWidget(Make<QCheckBox>(format, kRawSwapBytesId, "swap bytes"), 1, 0);
-    formatLayout->addWidget(Make<QCheckBox>(format, kRawSixteenBitsId, "16 bits per data point"), 1, 1);
-    formatLayout->addWidget(Make<QCheckBox>(format, kRawSignedId, "signed"), 2, 0);
-    formatLayout->addWidget(Make<QCheckBox>(format, kRawAutoResolutionId, "auto resolution detection"), 2, 1);
+    formatLayout->addWidget(MakeControl<QCheckBox>(format, kRawSwapBytesId, "swap bytes"), 1, 0);
+    formatLayout->addWidget(MakeControl<QCheckBox>(format, kRawSixteenBitsId, "16 bits per data point"), 1, 1);
+    formatLayout->addWidget(MakeControl<QCheckBox>(format, kRawSignedId, "signed"), 2, 0);
+    formatLayout->addWidget(MakeControl<QCheckBox>(format, kRawAutoResolutionId, "auto resolution detection"), 2, 1);
     layout->addWidget(format);
 
     auto* size = new QGroupBox(this);
     auto* sizeLayout = new QGridLayout(size);
     sizeLayout->addWidget(new QLabel(QStringLiteral("horizontal"), size), 0, 0);
-    sizeLayout->addWidget(Make<QLineEdit>(size, kRawColumnsId), 0, 1);
+    sizeLayout->addWidget(MakeControl<QLineEdit>(size, kRawColumnsId), 0, 1);
     sizeLayout->addWidget(new QLabel(QStringLiteral("vertical"), size), 1, 0);
-    sizeLayout->addWidget(Make<QLineEdit>(size, kRawRowsId), 1, 1);
+    sizeLayout->addWidget(MakeControl<QLineEdit>(size, kRawRowsId), 1, 1);
     sizeLayout->addWidget(new QLabel(QStringLiteral("skip first"), size), 2, 0);
-    sizeLayout->addWidget(Make<QLineEdit>(size, kRawSkipBytesId), 2, 1);
+    sizeLayout->addWidget(MakeControl<QLineEdit>(size, kRawSkipBytesId), 2, 1);
     sizeLayout->addWidget(new QLabel(QStringLiteral("bytes"), size), 2, 2);
     layout->addWidget(size);
 
     auto* presets = new QGroupBox(QStringLiteral("for instance:"), this);
     auto* presetLayout = new QVBoxLayout(presets);
-    auto* digitalInst = Make<QRadioButton>(presets, kRawDigitalInstId, "Digital Inst.");
-    auto* plainBinary = Make<QRadioButton>(presets, kRawPlainBinaryId, "Raw Binary");
+    auto* digitalInst = MakeControl<QRadioButton>(presets, kRawDigitalInstId, "Digital Inst.");
+    auto* plainBinary = MakeControl<QRadioButton>(presets, kRawPlainBinaryId, "Raw Binary");
     presetLayout->addWidget(digitalInst);
     presetLayout->addWidget(plainBinary);
     layout->addWidget(presets);
@@ -76,12 +63,12 @@ RawImportPanel::~RawImportPanel()
 
 QAbstractButton* RawImportPanel::button(int id) const
 {
-    return findChild<QAbstractButton*>(IdName(id));
+    return findChild<QAbstractButton*>(ControlName(id));
 }
 
 QLineEdit* RawImportPanel::edit(int id) const
 {
-    return findChild<QLineEdit*>(IdName(id));
+    return findChild<QLineEdit*>(ControlName(id));
 }
 
 void RawImportPanel::showEvent(QShowEvent* event)

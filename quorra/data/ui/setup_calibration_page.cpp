@@ -20,7 +20,7 @@ namespace quorra {
 
 namespace {
 
-QLineEdit* MakeBox(QWidget* parent, int id, bool readOnly)
+QLineEdit* MakeValueBox(QWidget* parent, int id, bool readOnly)
 {
   auto* box = new QLineEdit(parent);
   box->setObjectName(QString::number(id));
@@ -37,10 +37,10 @@ PrefPageRQNCal::PrefPageRQNCal(const SetupPageState& state, QWidget* parent)
   int row = 0;
   auto addRow = [&](const char* caption, int id, int twin) {
     layout->addWidget(new QLabel(QString::fromLatin1(caption), this), row, 0);
-    m_boxes[id] = MakeBox(this, id, false);
+    m_boxes[id] = MakeValueBox(this, id, false);
     layout->addWidget(m_boxes[id], row, 1);
     if (twin >= 0) {
-      m_boxes[twin] = MakeBox(this, twin, true);
+      m_boxes[twin] = MakeValueBox(this, twin, true);
       layout->addWidget(m_boxes[twin], row, 2);
     }
     ++row;
@@ -59,7 +59,7 @@ PrefPageRQNCal::PrefPageRQNCal(const SetupPageState& state, QWidget* parent)
   addRow("Servo gain multiplier", 112, -1);
   // The further factor pairs stay hidden; the boxes exist so the values keep their home.
   for (int id : {108, 109, 114, 110, 115, 116, 118, 117}) {
-    m_boxes[id] = MakeBox(this, id, false);
+    m_boxes[id] = MakeValueBox(this, id, false);
     m_boxes[id]->hide();
   }
 
@@ -86,7 +86,7 @@ PrefPageRQNCal::PrefPageRQNCal(const SetupPageState& state, QWidget* parent)
   layout->addWidget(mode, row++, 0, 1, 3);
 
   layout->addWidget(new QLabel(QStringLiteral("Calibration file"), this), row, 0);
-  m_boxes[113] = MakeBox(this, 113, true);
+  m_boxes[113] = MakeValueBox(this, 113, true);
   layout->addWidget(m_boxes[113], row, 1);
   auto* newButton = new QPushButton(QStringLiteral("NEW"), this);
   newButton->setObjectName(QStringLiteral("1568"));

@@ -23,6 +23,7 @@
 #include "data/startup_file.h"
 #include "data/window_layout.h"
 #include "platform/cformat.h"
+#include "platform/ui/dialog_controls.h"
 #include "spectroscopy/services.h"
 
 namespace quorra {
@@ -35,22 +36,6 @@ constexpr int kThreeStepBox = 1057;
 constexpr int kInchwormBox = 1056;
 constexpr int kEsdBox = 1103;
 constexpr const char* kRestartQuestion = "The program will now close.\nPlease restart to activate new definition file";
-
-template <class Widget>
-Widget* Make(QWidget* parent, int id)
-{
-  auto* w = new Widget(parent);
-  w->setObjectName(QString::number(id));
-  return w;
-}
-
-template <class Widget>
-Widget* Make(QWidget* parent, int id, const char* text)
-{
-  auto* w = new Widget(QString::fromLatin1(text), parent);
-  w->setObjectName(QString::number(id));
-  return w;
-}
 
 int32_t ScanSettings::*DeviceField(int id)
 {
@@ -92,39 +77,39 @@ prefpage5::prefpage5(const SetupPageState& state, QWidget* parent) : QWidget(par
   auto* layout = new QGridLayout(this);
   int row = 0;
   layout->addWidget(new QLabel(QStringLiteral("Controller definition"), this), row, 0);
-  m_definitions = Make<QComboBox>(this, 1280);
+  m_definitions = MakeControl<QComboBox>(this, 1280);
   layout->addWidget(m_definitions, row, 1);
-  m_new = Make<QPushButton>(this, 1568, "NEW");
+  m_new = MakeControl<QPushButton>(this, 1568, "NEW");
   layout->addWidget(m_new, row++, 2);
 
   layout->addWidget(new QLabel(QStringLiteral("Interface"), this), row, 0);
-  m_interface = Make<QComboBox>(this, 1281);
+  m_interface = MakeControl<QComboBox>(this, 1281);
   m_interface->addItems({QStringLiteral("Firewire"), QStringLiteral("PCLink"), QStringLiteral("USB-1"),
                          QStringLiteral("Simulated")});
   layout->addWidget(m_interface, row++, 1);
 
-  m_dcMotor = Make<QCheckBox>(this, kDcMotorBox, "DC Motor");
-  m_stepper = Make<QCheckBox>(this, kStepperBox, "Stepper Motor");
-  m_threeStep = Make<QCheckBox>(this, kThreeStepBox, "3 Stepper");
-  m_inchworm = Make<QCheckBox>(this, kInchwormBox, "Inchworm");
-  m_esd = Make<QCheckBox>(this, kEsdBox, "ESD");
+  m_dcMotor = MakeControl<QCheckBox>(this, kDcMotorBox, "DC Motor");
+  m_stepper = MakeControl<QCheckBox>(this, kStepperBox, "Stepper Motor");
+  m_threeStep = MakeControl<QCheckBox>(this, kThreeStepBox, "3 Stepper");
+  m_inchworm = MakeControl<QCheckBox>(this, kInchwormBox, "Inchworm");
+  m_esd = MakeControl<QCheckBox>(this, kEsdBox, "ESD");
   for (QCheckBox* box : {m_dcMotor, m_stepper, m_threeStep, m_inchworm, m_esd})
     layout->addWidget(box, row++, 0, 1, 2);
 
-  m_onboardFlash = Make<QCheckBox>(this, 1634, "Onboard FLASH (305)");
+  m_onboardFlash = MakeControl<QCheckBox>(this, 1634, "Onboard FLASH (305)");
   layout->addWidget(m_onboardFlash, row++, 0, 1, 2);
-  m_usb = Make<QPushButton>(this, 1116);
+  m_usb = MakeControl<QPushButton>(this, 1116);
   layout->addWidget(m_usb, row++, 0, 1, 2);
-  m_saveDesktop = Make<QPushButton>(this, 1755, "Save Default Desktop");
+  m_saveDesktop = MakeControl<QPushButton>(this, 1755, "Save Default Desktop");
   layout->addWidget(m_saveDesktop, row++, 0, 1, 2);
 
   layout->addWidget(new QLabel(QStringLiteral("Startup script"), this), row, 0);
-  m_startupScript = Make<QLineEdit>(this, 1636);
+  m_startupScript = MakeControl<QLineEdit>(this, 1636);
   m_startupScript->setMaxLength(254);
   layout->addWidget(m_startupScript, row++, 1, 1, 2);
 
   layout->addWidget(new QLabel(QStringLiteral("Enter Password to Enable All Locked Options"), this), row, 0);
-  m_accessCode = Make<QLineEdit>(this, 1075);
+  m_accessCode = MakeControl<QLineEdit>(this, 1075);
   m_accessCode->setMaxLength(19);
   layout->addWidget(m_accessCode, row++, 1);
 

@@ -114,13 +114,13 @@ TEST(ToolBandLayout, ALoadedFileRestoresBandsToolsCaptionsAndStates)
 
 namespace {
 
-struct FrameFixture {
+struct FileListBarFixture {
     TestMessageService boxes;
     ScopedMessageService scopedBoxes{boxes};
     QTemporaryDir dir;
     QTemporaryDir settings;
     CMainFrameDlg frame;
-    FrameFixture()
+    FileListBarFixture()
     {
         QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settings.path() + "/user");
         QSettings::setPath(QSettings::IniFormat, QSettings::SystemScope, settings.path() + "/machine");
@@ -132,7 +132,7 @@ struct FrameFixture {
         // The main window's services, as start-up registers them with the window.
         InstallShellServices();
     }
-    ~FrameFixture() { RegisterShellServices(nullptr); }
+    ~FileListBarFixture() { RegisterShellServices(nullptr); }
 };
 
 }  // namespace
@@ -140,7 +140,7 @@ struct FrameFixture {
 TEST(MainBarLayout, TheSetFileKeepsTheBarAndEveryModeStaysReachable)
 {
     quorra_test::EnsureWidgetsApp();
-    FrameFixture f;
+    FileListBarFixture f;
     ToolBandBar& bar = *f.frame.m_activeBar;
     f.frame.SaveMasterToolbarLayout();
     EXPECT_TRUE(QFile::exists(f.dir.path() + "/MainMaster.tb"));
@@ -169,7 +169,7 @@ TEST(MainBarLayout, TheSetFileKeepsTheBarAndEveryModeStaysReachable)
 TEST(MainBarLayout, ListEntriesInTheBarDispatchTheirClicks)
 {
     quorra_test::EnsureWidgetsApp();
-    FrameFixture f;
+    FileListBarFixture f;
     ToolBandBar& bar = *f.frame.m_activeBar;
     ASSERT_EQ(SaveDesktopFile("", g_programFolder, "Lab"), 0);
     ASSERT_EQ(SaveDesktopFile("", g_programFolder, "Bench"), 0);
