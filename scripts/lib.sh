@@ -29,9 +29,13 @@ ensure_packages() {
 }
 
 # configure_build DIR [cmake options...]
+# Optimised at -O2 rather than CMake's Release -O3, and compiled as unity builds: a clean build is
+# what CI and a new user pay for, an incremental one matters less here.
 configure_build() {
   local dir=$1; shift
-  cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release "$@" >/dev/null
+  cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_C_FLAGS_RELEASE="-O2 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" \
+    -DQUORRA_UNITY=ON "$@" >/dev/null
 }
 
 build_jobs() {
