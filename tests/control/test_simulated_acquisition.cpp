@@ -248,7 +248,9 @@ TEST_F(SimulatedAcquisitionTest, PumpAndUiThreadRunSweepsTogether) {
   int defined = 0;
   const auto deadline = Clock::now() + std::chrono::seconds(60);
   while (static_cast<int>(curves.size()) < kSweeps && Clock::now() < deadline) {
-    if (static_cast<int>(curves.size()) == defined) {
+    // The controller takes a sweep only for a buffer of the group it scans: the UI side switches
+    // to the other group for a turn, and a sweep started then would be refused.
+    if (static_cast<int>(curves.size()) == defined && BufferGateOpen(g_currentBuffer)) {
       // Each sweep goes to the next curve letter, as the page's repeat does.
       sweep.buffer = static_cast<float>(defined % 26);
       g_controller->DefineSpectroscopy(&sweep);

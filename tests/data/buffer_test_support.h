@@ -12,6 +12,7 @@
 #include "control/controller_base.h"
 #include "control/controller_state.h"
 #include "data/buffer_banks.h"
+#include "data/microscope_file.h"
 #include "data/view_only_state.h"
 #include "platform/message_service.h"
 
@@ -58,6 +59,7 @@ class BufferTest : public ::testing::Test {
     g_controller = &controller_;
     g_viewOnly = 0;
     g_viewMode = 0;
+    g_corvan2Electronics = 0;
     InitBufferRecords();
     g_scanSettings = ScanSettings{};
     StoreScanning(0);

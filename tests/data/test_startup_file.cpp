@@ -12,6 +12,7 @@ class StartupFileTest : public SettingsTest {
 protected:
     void FillKnownStartup()
     {
+        ClearStartup();
         CopyField(g_settingsFileNames.controllerDefinition, "sim");
         CopyField(g_settingsFileNames.preferenceSet, "default");
         CopyField(g_settingsFileNames.microscopeDefinition, "head 1");

@@ -2,6 +2,7 @@
 // clipping to the buffer, and the refusals of the paste command.
 #include <gtest/gtest.h>
 
+#include <QClipboard>
 #include <QImage>
 
 #include <vector>
@@ -9,6 +10,7 @@
 #include "data/buffer_record.h"
 #include "display/picture_paste.h"
 #include "platform/message_service.h"
+#include "rendering_test_support.h"
 
 namespace quorra::test {
 namespace {
@@ -68,9 +70,25 @@ TEST(PicturePaste, ClippedToTheBufferAndRefusals)
     ScopedMessageService scoped(boxes);
     EXPECT_EQ(PasteBitmapToBuffer(nullptr, 111, nullptr, larger.record), 0);
     EXPECT_TRUE(boxes.Boxes().empty()) << "other commands do nothing";
+    // Other tests of this program may already have made the application object.
+    if (!QCoreApplication::instance()) {
+        EXPECT_EQ(PasteBitmapToBuffer(nullptr, kPasteToBufferCommand, nullptr, larger.record), 0);
+        ASSERT_EQ(boxes.Boxes().size(), 1u);
+        EXPECT_EQ(boxes.Boxes()[0].text, "cannot open Clipboard") << "no clipboard without the application";
+    }
+
+    EnsureGuiApp();
+    boxes.Clear();
+    QGuiApplication::clipboard()->clear();
     EXPECT_EQ(PasteBitmapToBuffer(nullptr, kPasteToBufferCommand, nullptr, larger.record), 0);
     ASSERT_EQ(boxes.Boxes().size(), 1u);
-    EXPECT_EQ(boxes.Boxes()[0].text, "cannot open Clipboard") << "no clipboard without the application";
+    EXPECT_EQ(boxes.Boxes()[0].text, "cannot get Clipboard data") << "a clipboard without a picture";
+
+    QImage copied(1, 1, QImage::Format_RGB888);
+    copied.fill(qRgb(0, 0, 3));
+    QGuiApplication::clipboard()->setImage(copied);
+    EXPECT_EQ(PasteBitmapToBuffer(nullptr, kPasteToBufferCommand, nullptr, larger.record), 1);
+    EXPECT_EQ(larger.samples[2], 3 * 64) << "the clipboard's picture fills the bottom row's first sample";
 }
 
 }  // namespace
