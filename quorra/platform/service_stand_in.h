@@ -1,8 +1,8 @@
 #pragma once
 // The machinery behind each subsystem's services interface (quorra/<subsystem>/services.h): what the
-// other subsystems ask of that subsystem's windows. A subsystem lists its members once, as
-//   #define QUORRA_XXX_SERVICES(M) \
-//     M(void, RedrawBufferWindow, (int buffer, int clear, int allGroups), , DataBuffers) \
+// other subsystems ask of that subsystem's windows. A subsystem lists its members once, in a macro
+// QUORRA_XXX_SERVICES(M) whose lines, continued with backslashes, read
+//     M(void, RedrawBufferWindow, (int buffer, int clear, int allGroups), , DataBuffers)
 //     M(bool, IsSweeping, (int slot), false, PointSpectroscopyPage)
 // (result, name, parameters, the stand-in's result, the window that serves it), and
 // QUORRA_DECLARE_SERVICES / QUORRA_DEFINE_SERVICES make of the list the abstract interface, a
