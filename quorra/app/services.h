@@ -22,7 +22,12 @@ namespace quorra {
     /* Rebuilds the main window's file-list menus (also after the high voltage changes). */ \
     M(void, BuildFolderMenus, (), , MainFrame) \
     /* The main window takes the focus. */ \
-    M(void, FocusMainWindow, (), , MainFrame)
+    M(void, FocusMainWindow, (), , MainFrame) \
+    /* The tool-bar layout files of a preference set. */ \
+    M(void, SaveToolbarLayout, (const char* setName), , MainFrame) \
+    M(void, LoadToolbarLayout, (const char* setName), , MainFrame) \
+    /* Every open view after a change of buffer, mode or settings. */ \
+    M(void, RefreshAllViews, (), , MainFrame)
 
 QUORRA_DECLARE_SERVICES(ShellServices, QUORRA_SHELL_SERVICES, shell)
 

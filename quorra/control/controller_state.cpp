@@ -1,5 +1,7 @@
 #include "control/controller_state.h"
 
+#include "data/buffer_record.h"
+
 #include <cstring>
 #include <mutex>
 
@@ -46,6 +48,21 @@ void PublishMeterState(const MeterState& state) {
 float InputStageGain(int32_t index) {
   static constexpr float kGains[5] = {1.0f, 2.0f, 4.0f, 8.0f, 16.0f};
   return index >= 0 && index < 5 ? kGains[index] : 1.0f;
+}
+
+float SetpointFullScale(const BufferRecord& buffer) {
+  const float gain = InputStageGain(buffer.Prog_inp_gain);  // never 0: every index has a gain
+  const float c = buffer.calibration.values[9];
+  float scale = 0.1f;
+  if (c >= 100.0f)
+    scale = 1000.0f;
+  else if (c >= 10.0f)
+    scale = 100.0f;
+  else if (c >= 1.0f)
+    scale = 10.0f;
+  else if (c >= 0.1f)
+    scale = 1.0f;
+  return scale / gain;
 }
 
 void ResetControllerState() {

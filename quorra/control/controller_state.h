@@ -7,6 +7,8 @@
 
 namespace quorra {
 
+struct BufferRecord;
+
 // Run flag of the acquisition worker thread; clearing it ends the worker's loop.
 extern std::atomic<int32_t> g_acquisitionRunning;
 // Set by the pump when the controller reports a completed frame; the end-of-frame step
@@ -80,6 +82,11 @@ extern HardwareInfo g_hardwareInfo;
 
 // Input-stage gains indexed by Prog_inp_gain.
 float InputStageGain(int32_t index);
+
+// Full scale of the setpoint control of a buffer (nA in STM): by the preamplifier's conversion
+// coefficient c (calibration value 9), 1000 for c >= 100, 100 for c >= 10, 10 for c >= 1, 1 for
+// c >= 0.1, else 0.1, divided by the input-stage gain.
+float SetpointFullScale(const BufferRecord& buffer);
 
 // Back to the start values (tests).
 void ResetControllerState();

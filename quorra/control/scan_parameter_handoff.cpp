@@ -11,6 +11,8 @@
 #include "control/group_enable.h"
 #include "data/buffer_banks.h"
 #include "data/deferred_action.h"
+#include "display/tile_drawing.h"
+#include "spectroscopy/spectroscopy_page.h"
 
 namespace quorra {
 
@@ -99,6 +101,27 @@ void MoveTipToScanStart(int buffer) {
 }
 
 void RefreshControllerTipPositions() { g_controller->DefineTipPositions(); }
+
+void RedrawCurrentBufferWithPoints() { RedrawBufferWindow(g_currentBuffer, 0, 0); }
+
+void ComputeSpsGridPositions(int n)
+{
+    for (StoredPoint& point : g_storedPoints)
+        point.x = -1;
+    const BufferRecord& r = *g_bufferTable[g_currentBuffer];
+    if (n > 0 && n * n <= 26) {
+        const float dx = static_cast<float>(r.samples_x) / static_cast<float>(n);
+        const float dy = static_cast<float>(r.samples_y) / static_cast<float>(n);
+        for (int row = 0; row < n; ++row)
+            for (int column = 0; column < n; ++column) {
+                StoredPoint& point = g_storedPoints[row * n + column];
+                point.x = static_cast<int32_t>(static_cast<float>(column) * dx + dx / 2.0f);
+                point.y = static_cast<int32_t>(static_cast<float>(n - 1 - row) * dy + dy / 2.0f);
+            }
+    }
+    RefreshControllerTipPositions();
+    RedrawCurrentBufferWithPoints();
+}
 
 void ResetScanStartMemory() {
   g_lastStartX = 0;

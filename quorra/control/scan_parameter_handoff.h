@@ -18,6 +18,12 @@ void SendBufferBiasSettings(int buffer);
 void MoveTipToScanStart(int buffer);
 // The 26 spectroscopy tip positions.
 void RefreshControllerTipPositions();
+// Redraws the current buffer; its tile carries the letters of the stored points.
+void RedrawCurrentBufferWithPoints();
+// Lays the stored points out as an n x n grid over the current buffer, row by row from the top
+// line down (A.. for the first row), each at the centre of its cell; the others become empty. The
+// controller and the image then take the new points.
+void ComputeSpsGridPositions(int n);
 
 // Forgets the start of the last move (start-up state, and tests).
 void ResetScanStartMemory();

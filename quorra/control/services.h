@@ -72,7 +72,25 @@ using ScopePoint = int32_t[2];  // x, y of one drawn scope sample
     M(bool, IsApproachPageVisible, (), false, InchwormApproachPage) \
     M(void, RunApproachScript, (), , InchwormApproachPage) \
     /* The AC Mode Controls window reports its controller connected. */ \
-    M(bool, IsAcModeConnected, (), false, AcMode)
+    M(bool, IsAcModeConnected, (), false, AcMode) \
+    /* The Buffer Assignment window forgets its eight marker lines without restoring their pixels. */ \
+    M(void, ForgetMarkerLines, (), , BufferAssignment) \
+    /* One control of the Buffer Assignment window by id, or the window as a whole. */ \
+    M(void, EnableBufferAssignControl, (int controlId, bool enable), , BufferAssignment) \
+    M(void, EnableBufferAssignWindow, (bool enable), , BufferAssignment) \
+    /* The Buffer Assignment window takes the automatic-save folder and the increment mode. */ \
+    M(void, ApplySaveFolderAndIncrement, (), , BufferAssignment) \
+    /* The signal monitor's title, and a repaint when it is visible. */ \
+    M(void, SetMonitorTitle, (const char* title), , SignalMonitor) \
+    M(void, RepaintMonitor, (), , SignalMonitor) \
+    /* The AC-mode and drive-on switches of the AC Mode Controls. */ \
+    M(void, SetAcModeSwitches, (bool on), , AcMode) \
+    /* The approach pages of the sheet: repainted, or chosen again for the live device. */ \
+    M(void, UpdateApproachPages, (int devicesChanged, int deviceCode), , ScanControlFrame) \
+    /* The two Servo Control pages, the approach page and scan pages 2 and 3, as whole windows. */ \
+    M(void, EnableAcquisitionPages, (bool enable), , ScanControlFrame) \
+    /* The Servo Control page's per-buffer displayed values become unknown. */ \
+    M(void, ForgetServoDisplays, (), , ServoPage)
 
 QUORRA_DECLARE_SERVICES(ControlServices, QUORRA_CONTROL_SERVICES, control)
 

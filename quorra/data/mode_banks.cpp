@@ -2,7 +2,14 @@
 #include "data/mode_banks.h"
 
 #include "app/message_boxes.h"
-#include "control/control_hooks.h"
+#include "analysis/services.h"
+#include "app/services.h"
+#include "control/services.h"
+#include "display/services.h"
+#include "display/tile_drawing.h"
+#include "platform/dialog_service.h"
+#include "spectroscopy/services.h"
+#include "data/preference_sets.h"
 #include "control/controller_base.h"
 #include "control/controller_state.h"
 #include "control/scan_parameter_handoff.h"
@@ -103,17 +110,6 @@ void RescaleStoredPoints(int32_t oldColumns)
 
 }  // namespace
 
-ModeSwitchHooks& ModeHooks()
-{
-    static ModeSwitchHooks hooks;
-    return hooks;
-}
-
-void RefreshAllViews()
-{
-    CallHook(ModeHooks().refreshAllViews);
-}
-
 int ModeIndex(char mode, char subMode)
 {
     if (mode != 'A')
@@ -167,27 +163,25 @@ void RestoreModeBank(char mode, char subMode, BufferRecord**)
 
 void SwitchMicroscopeMode(char oldMode, char oldSub, char newMode, char newSub, int devicesChanged, int*)
 {
-    ModeSwitchHooks& hooks = ModeHooks();
-    // Without an answer of the sheet itself, the Scan and Approach Control frame stands for its
-    // pages: they are created with it.
-    if (!CallHook(hooks.approachPagesExist, RegisteredWindow(WindowId::ScanControlFrame) != nullptr))
+    // The switch works on the approach pages of the Scan and Approach Control sheet.
+    if (RegisteredWindow(WindowId::ApproachPage) == nullptr)
         return;
     char oldKey = FoldMode(oldMode, oldSub);
     char newKey = FoldMode(newMode, newSub);
     const int32_t oldColumns = Live(0).samples_x;
     if (newKey != oldKey) {
         // Leave the old mode.
-        CallHook(hooks.stopSweeps);
+        spectroscopy().StopSweeps();
         if (Live(0).op_mode == 'A')
-            CallHook(hooks.forgetMarkerLines);
-        CallHook(hooks.saveSpectroscopySettings);
+            control().ForgetMarkerLines();
+        SaveSpectroscopySettings();
         StoreOldMode(oldKey);
         if (Live(0).op_mode == 'A') {
             g_stmMode = 0;
-            CallHook(hooks.setMonitorTitle, Live(0).sub_mode == 'M' ? "Amplitude Signal Monitor" : "Deflection Signal Monitor");
+            control().SetMonitorTitle(Live(0).sub_mode == 'M' ? "Amplitude Signal Monitor" : "Deflection Signal Monitor");
         } else {
             g_stmMode = 1;
-            CallHook(hooks.setMonitorTitle, "Tunnel Signal Monitor");
+            control().SetMonitorTitle("Tunnel Signal Monitor");
         }
 
         // Enter the new mode.
@@ -209,13 +203,13 @@ void SwitchMicroscopeMode(char oldMode, char oldSub, char newMode, char newSub, 
         if (g_spectroscopyPageActions[0])
             g_spectroscopyPageActions[0]->UpdateCalibration();
         RescaleStoredPoints(oldColumns);
-        CallHook(hooks.loadSpectroscopySettings);
+        LoadSpectroscopySettings(g_settingsFileNames.preferenceSet);
         if (g_controllerAbsent.load() == 0 && g_scanSettings.ACmode_enable)
-            CallHook(hooks.setAcModeSwitches, newKey == 'M');
+            control().SetAcModeSwitches(newKey == 'M');
     }
-    CallHook(hooks.repaintMonitor);
+    control().RepaintMonitor();
     int device = static_cast<int>(g_approachParameters[0].values[0]);
-    CallHook(hooks.updateApproachPages, devicesChanged, device);
+    control().UpdateApproachPages(devicesChanged, device);
     if (devicesChanged && (device == 1 || device == 2 || device == 3 || device == 4 || device == 5 || device == 6))
         LoadApproachParameters();
 
@@ -225,7 +219,7 @@ void SwitchMicroscopeMode(char oldMode, char oldSub, char newMode, char newSub, 
         float maximum = current.calibration.values[22];
         if (bias < -maximum || bias > maximum)
             ShowWarning(nullptr, "APPROACH BIAS out of range, please correct");
-        if (!(CallHook(hooks.setpointFullScale, 1.0f) > g_scanSettings.pzd_stop_na))
+        if (!(SetpointFullScale(current) > g_scanSettings.pzd_stop_na))
             ShowWarning(nullptr, "STOP AT CURRENT for approach too high, please correct");
     }
     BuildChannelNameTable(Live(g_currentBuffer));
@@ -236,9 +230,14 @@ void SwitchMicroscopeMode(char oldMode, char oldSub, char newMode, char newSub, 
     g_controller->DefineDataSources();
     MoveTipToScanStart(g_currentBuffer);
 
-    CallHook(hooks.resetImageWindow);
-    RefreshAllViews();
-    CallHook(hooks.redrawAfterSwitch);
+    display().ResetImageWindow();
+    shell().RefreshAllViews();
+    RedrawBufferWindow(g_currentBuffer, 1, 1);
+    shell().RefreshToolbars();
+    if (WindowHandle crossSection = RegisteredWindow(WindowId::CrossSection);
+        crossSection && CurrentDialogService().IsWindowVisible(crossSection))
+        analysis().RedrawCrossSection();
+    display().SetSignalLevelsHighLimit(g_currentBuffer, Live(g_currentBuffer).co_window_hi);
 }
 
 }  // namespace quorra

@@ -8,7 +8,9 @@
 #include "display/color_file.h"
 #include "app/message_boxes.h"
 #include "control/ac_mode_values.h"
-#include "control/control_hooks.h"
+#include "app/services.h"
+#include "control/services.h"
+#include "display/services.h"
 #include "control/controller_base.h"
 #include "control/controller_state.h"
 #include "control/file_name_check.h"
@@ -172,11 +174,6 @@ constexpr int kStoredPointCount = 26;
 
 }  // namespace
 
-PreferenceHooks& PreferenceFileHooks()
-{
-    static PreferenceHooks hooks;
-    return hooks;
-}
 
 std::string PreferenceFilePath(const char* setName)
 {
@@ -680,7 +677,6 @@ bool ReadBufferLine(LoadState& s, const char* line)
 int LoadEnvironmentFile(BufferRecord** table, ScanSettings& settings, const char* setName, int32_t& currentBuffer,
                         int, const char*, int takeMode)
 {
-    PreferenceHooks& hooks = PreferenceFileHooks();
     LoadState s;
     s.table = table;
     s.settings = &settings;
@@ -693,7 +689,7 @@ int LoadEnvironmentFile(BufferRecord** table, ScanSettings& settings, const char
         g_approachParameters[row].values[9] = 20.0f;
         g_approachParameters[row].values[14] = 200.0f;
     }
-    CallHook(hooks.forgetServoDisplays);
+    control().ForgetServoDisplays();
     settings.env_startup_script[0] = '\0';
     if (!s.takeMode && table[0]) {
         s.mode = table[0]->op_mode;
@@ -712,13 +708,13 @@ int LoadEnvironmentFile(BufferRecord** table, ScanSettings& settings, const char
     settings.buffer_arg_1 = 0.0f;
     settings.uniform_groups = 1;
     table[0]->low_Ve_range = 0;
-    CallHook(hooks.setWaitCursor, true);
+    shell().SetWaitCursor(true);
 
     int tag = 0;
     for (;;) {
         if (!reader.Next()) {
             reader.Close();
-            CallHook(hooks.setWaitCursor, false);
+            shell().SetWaitCursor(false);
             ShowWarning(nullptr, "Environment file read error:\nRead past end of file or incorrect line format");
             return 1;
         }
@@ -730,7 +726,7 @@ int LoadEnvironmentFile(BufferRecord** table, ScanSettings& settings, const char
         int section = ReadSectionLine(s, line);
         if (section < 0) {
             reader.Close();
-            CallHook(hooks.setWaitCursor, false);
+            shell().SetWaitCursor(false);
             ShowStopMessage(nullptr, "invalid section identifier, load aborted");
             return 1;
         }
@@ -788,7 +784,7 @@ int LoadEnvironmentFile(BufferRecord** table, ScanSettings& settings, const char
             }
             const std::string chosen = ChooseScanner(FormatC(messages[m], name), extension);
             if (chosen.empty()) {
-                CallHook(hooks.setWaitCursor, false);
+                shell().SetWaitCursor(false);
                 return -1;
             }
             CopyField(name, sizeof g_settingsFileNames.stmCalibration, chosen.c_str());
@@ -803,7 +799,7 @@ int LoadEnvironmentFile(BufferRecord** table, ScanSettings& settings, const char
         if (r.co_window_lo > r.co_window_hi - 0.1f)
             r.co_window_hi = r.co_window_lo + 0.1f;
     }
-    CallHook(ModeHooks().forgetMarkerLines);
+    control().ForgetMarkerLines();
     table[0]->sub_mode = s.subMode;
     SpsGridInfo& grid = g_gridSpectroscopy;
     for (int i = 0; i < kBufferRecordCount; ++i) {
@@ -826,27 +822,27 @@ int LoadEnvironmentFile(BufferRecord** table, ScanSettings& settings, const char
     if (g_controllerAbsent.load() == 0 && settings.ACmode_enable && RegisteredWindow(WindowId::AcMode))
         control().AcModeConnect();
 
-    CallHook(hooks.updateAveragingCounts);
-    CallHook(hooks.setWaitCursor, false);
-    CallHook(hooks.updateStartButtons, g_currentBuffer);
-    CallHook(hooks.resetImageWindow);
-    CallHook(hooks.applySaveFolderAndIncrement);
+    control().UpdateAveragingCounts();
+    shell().SetWaitCursor(false);
+    control().UpdateStartButtons(g_currentBuffer);
+    display().ResetImageWindow();
+    control().ApplySaveFolderAndIncrement();
     settings.show_points = 1;
 
     if (s.groupAdjusted)
         ShowWarning(nullptr, "Group structure in Preference File adjusted.");
 
     if (s.bulkRead) {
-        auto clearAndSend = [&hooks]() {
+        auto clearAndSend = []() {
             ClearStoredPoints();
-            CallHook(hooks.redrawCurrentBufferWithPoints);
+            RedrawCurrentBufferWithPoints();
             RefreshControllerTipPositions();
         };
         if (grid.mode == 0) {
             clearAndSend();
         } else if (grid.mode == 3 || grid.mode == 5) {
             if (!s.pointsRead) {
-                CallHook(hooks.computeSpsGridPositions, grid.mode);
+                ComputeSpsGridPositions(grid.mode);
                 return 0;
             }
             RefreshControllerTipPositions();

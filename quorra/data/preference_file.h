@@ -4,7 +4,6 @@
 // names of the files in use, the data folder, the stored spectroscopy points and the positions of
 // the tool windows.
 #include <cstdint>
-#include <functional>
 #include <string>
 
 namespace quorra {
@@ -30,25 +29,5 @@ void WriteEnvBufferSection(SettingsText& text, int index, int bankOffset, Buffer
 // `currentBuffer` receives g_currentBuffer and then "Selected_buff"; the caller makes it current.
 int LoadEnvironmentFile(BufferRecord** table, ScanSettings& settings, const char* setName, int32_t& currentBuffer,
                         int flag, const char* extension, int takeMode);
-
-// Window and controller work around a load. Each owner installs its entries; an empty entry is
-// skipped. Called on the user-interface thread only.
-struct PreferenceHooks {
-    // Servo Control page: its per-buffer displayed values become unknown.
-    std::function<void()> forgetServoDisplays;
-    // Wait cursor on (true) and restored (false).
-    std::function<void(bool wait)> setWaitCursor;
-    // Instrument control after the load: averaging counts, start buttons, automatic-save folder
-    // and increment mode of the Buffer Assignment window.
-    std::function<void()> updateAveragingCounts;
-    std::function<void(int buffer)> updateStartButtons;
-    std::function<void()> applySaveFolderAndIncrement;
-    // Image window: end the mouse tool, erase the markers and forget the stored cross sections.
-    std::function<void()> resetImageWindow;
-    // Stored points: redraw the current buffer with them; compute grid positions for a mode.
-    std::function<void()> redrawCurrentBufferWithPoints;
-    std::function<void(int gridMode)> computeSpsGridPositions;
-};
-PreferenceHooks& PreferenceFileHooks();
 
 }  // namespace quorra

@@ -15,7 +15,8 @@
 #include "control/file_name_check.h"
 #include "data/buffer_banks.h"
 #include "data/preference_file.h"
-#include "data/preference_set_hooks.h"
+#include "app/services.h"
+#include "spectroscopy/services.h"
 #include "data/scan_settings.h"
 #include "data/settings_io.h"
 #include "data/settings_names.h"
@@ -27,12 +28,6 @@ namespace quorra {
 
 int32_t g_layoutEditorChanged = 0;
 int32_t g_resetToolbars = 0;
-
-PreferenceSetHooks& PreferenceSetWindowHooks()
-{
-    static PreferenceSetHooks hooks;
-    return hooks;
-}
 
 namespace {
 
@@ -156,15 +151,14 @@ int CreatePreferenceSet()
     CopyFolderFiles(current.c_str(), created.c_str(), ".ech");
     SaveLayoutFile(created);
     CopyField(g_settingsFileNames.preferenceSet, name);
-    CallHook(PreferenceSetWindowHooks().saveToolbarLayouts, static_cast<const char*>(g_settingsFileNames.preferenceSet));
+    shell().SaveToolbarLayout(g_settingsFileNames.preferenceSet);
     return 0;
 }
 
 void SavePreferenceFile(int rememberNames)
 {
     if (!g_resetToolbars)
-        CallHook(PreferenceSetWindowHooks().saveToolbarLayouts,
-                 static_cast<const char*>(g_settingsFileNames.preferenceSet));
+        shell().SaveToolbarLayout(g_settingsFileNames.preferenceSet);
     if (SaveEnvironmentFile(g_bufferTable, g_scanSettings, g_settingsFileNames.preferenceSet, ".env", rememberNames)
         != 0) {
         while (AskYesNo(MainFrameWindow(),
@@ -180,13 +174,12 @@ void SavePreferenceFile(int rememberNames)
 int SaveSpectroscopySettings()
 {
     const std::string folder = PreferenceSetFolder(g_settingsFileNames.preferenceSet);
-    const PreferenceSetHooks& hooks = PreferenceSetWindowHooks();
     for (int slot = 0; slot < 2; ++slot) {
         const char* profile = ProfileName(slot);
         if (!profile)
             continue;
-        CallHook(hooks.savePageSettings, slot, folder + profile + kPageFiles[slot].page);
-        CallHook(hooks.saveRecorderSettings, slot, folder + profile + kPageFiles[slot].recorder);
+        spectroscopy().SaveDataFile(slot, folder + profile + kPageFiles[slot].page);
+        spectroscopy().SaveRecorderFile(slot, folder + profile + kPageFiles[slot].recorder);
     }
     return 0;
 }
@@ -194,13 +187,12 @@ int SaveSpectroscopySettings()
 int LoadSpectroscopySettings(const char* setName)
 {
     const std::string folder = PreferenceSetFolder(setName);
-    const PreferenceSetHooks& hooks = PreferenceSetWindowHooks();
     for (int slot = 0; slot < 2; ++slot) {
         const char* profile = ProfileName(slot);
         if (!profile)
             continue;
-        CallHook(hooks.loadPageSettings, slot, ResolvePathCase(folder + profile + kPageFiles[slot].page));
-        CallHook(hooks.loadRecorderSettings, slot, ResolvePathCase(folder + profile + kPageFiles[slot].recorder));
+        spectroscopy().LoadDataFile(slot, ResolvePathCase(folder + profile + kPageFiles[slot].page));
+        spectroscopy().LoadRecorderFile(slot, ResolvePathCase(folder + profile + kPageFiles[slot].recorder));
     }
     return 0;
 }

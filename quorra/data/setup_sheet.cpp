@@ -34,6 +34,7 @@
 #include "data/mode_banks.h"
 #include "data/preference_sets.h"
 #include "data/scan_settings.h"
+#include "spectroscopy/services.h"
 #include "data/scanner_listing.h"
 #include "data/settings_io.h"
 #include "data/settings_names.h"
@@ -169,7 +170,7 @@ void ApplyChanges()
             g_controller->DefineScan(0);
         SleepSeconds(2);
     }
-    CallHook(ModeHooks().stopSweeps);
+    spectroscopy().StopSweeps();
     if (g_setupChangedMisc)
         CopyMiscGroup();
     if (g_setupChangedController)
@@ -227,7 +228,7 @@ void ApplyChanges()
             r.start_x = RestoredStart(g_keptAreaX[b], r.length_x, r.range_x);
             r.start_y = RestoredStart(g_keptAreaY[b], r.length_y, r.range_y);
         }
-        CallHook(ModeHooks().repaintMonitor);
+        control().RepaintMonitor();
     }
     SwitchMicroscopeMode(oldMode, oldSub, record0.op_mode, record0.sub_mode, deviceChanged, nullptr);
     int mask = 0;

@@ -9,12 +9,14 @@
 
 #include "control/services.h"
 #include "app/app_windows.h"
+#include "app/services.h"
 #include "app/message_boxes.h"
 #include "app/ui_wait.h"
 #include "control/buffer_data.h"
 #include "control/control_hooks.h"
 #include "control/controller_base.h"
 #include "control/controller_state.h"
+#include "control/services.h"
 #include "control/group_enable.h"
 #include "control/group_reset.h"
 #include "data/comments_text.h"
@@ -22,7 +24,6 @@
 #include "data/microscope_file.h"
 #include "data/mode_banks.h"
 #include "data/preference_file.h"
-#include "data/preference_set_hooks.h"
 #include "data/preference_sets.h"
 #include "data/settings_io.h"
 #include "data/settings_names.h"
@@ -32,6 +33,7 @@
 #include "display/services.h"
 #include "platform/file_stream.h"
 #include "scripting/services.h"
+#include "spectroscopy/services.h"
 #include "spectroscopy/spectroscopy_page.h"
 
 namespace quorra {
@@ -70,8 +72,6 @@ void DropBufferData()
         r.partial_data = 0;
     }
 }
-
-void SetWaitCursor(bool wait) { CallHook(PreferenceFileHooks().setWaitCursor, wait); }
 
 std::string TempFileName(const char* prefix, int index) { return std::string(prefix) + std::to_string(index); }
 
@@ -131,10 +131,9 @@ void RebuildSampleMemory()
 
 void EnableScanControls(int enable)
 {
-    const PreferenceSetHooks& hooks = PreferenceSetWindowHooks();
-    CallHook(hooks.enableAcquisitionPages, enable != 0);
+    control().EnableAcquisitionPages(enable != 0);
     for (int id : kBufferAssignScanControls)
-        CallHook(hooks.enableBufferAssignControl, id, enable != 0);
+        control().EnableBufferAssignControl(id, enable != 0);
 }
 
 int KeepBuffersInTempFiles(const char* prefix)
@@ -145,10 +144,9 @@ int KeepBuffersInTempFiles(const char* prefix)
     if (!AnyBufferHasData())
         return 0;
 
-    const PreferenceSetHooks& hooks = PreferenceSetWindowHooks();
-    CallHook(hooks.enableBufferAssignWindow, false);
+    control().EnableBufferAssignWindow(false);
     const int answer = AskYesNoCancel(nullptr, "Do you want to keep data currently in buffers");
-    CallHook(hooks.enableBufferAssignWindow, true);
+    control().EnableBufferAssignWindow(true);
     if (answer == kIdNo) {
         DropBufferData();
         return 0;
@@ -156,7 +154,7 @@ int KeepBuffersInTempFiles(const char* prefix)
     if (answer != kIdYes)  // Cancel, or a box that could not be shown: nothing changes
         return -1;
 
-    SetWaitCursor(true);
+    shell().SetWaitCursor(true);
     int written = 0;
     for (int i = 0; i < count && i < MaxBuffers; ++i) {
         const BufferRecord& r = *g_bufferTable[i];
@@ -171,14 +169,14 @@ int KeepBuffersInTempFiles(const char* prefix)
         g_savedForRestore[i] = 1;
         ++written;
     }
-    SetWaitCursor(false);
+    shell().SetWaitCursor(false);
     return written;
 }
 
 void RestoreBuffersFromTempFiles(int, const char* prefix)
 {
     DropBufferData();
-    SetWaitCursor(true);
+    shell().SetWaitCursor(true);
     for (int i = 0; i < LoadBufferCount() && i < MaxBuffers; ++i) {
         if (!g_savedForRestore[i])
             continue;
@@ -190,20 +188,19 @@ void RestoreBuffersFromTempFiles(int, const char* prefix)
         RemoveTempFiles(std::string(g_programFolder) + name);
         g_savedForRestore[i] = 0;
     }
-    SetWaitCursor(false);
+    shell().SetWaitCursor(false);
 }
 
 void EnterViewMode()
 {
-    const PreferenceSetHooks& hooks = PreferenceSetWindowHooks();
     ClearComments();
     g_keptTempFileCount = KeepBuffersInTempFiles("templ");
 
-    CallHook(PreferenceFileHooks().resetImageWindow);
+    display().ResetImageWindow();
     for (int i = 0; i < MaxBuffers; ++i)
         g_bufferTable[i]->image_id_ole = 0.0;
     if (g_keptTempFileCount == 0)
-        CallHook(hooks.clearCurveBuffers);
+        spectroscopy().ClearCurveBuffers();
 
     g_viewOnly = 1;
     EnableScanControls(0);
@@ -211,7 +208,7 @@ void EnterViewMode()
     ForgetControllerGroup();
 
     if (!g_resetToolbars)
-        CallHook(hooks.saveToolbarLayouts, static_cast<const char*>(g_settingsFileNames.preferenceSet));
+        shell().SaveToolbarLayout(g_settingsFileNames.preferenceSet);
     SaveSpectroscopySettings();
     SaveEnvironmentFile(g_bufferTable, g_scanSettings, g_settingsFileNames.preferenceSet, ".bak", 1);
     SaveStartupFile(g_bufferTable, g_scanSettings, g_windowCompositions, "", g_programFolder);
@@ -232,19 +229,17 @@ void EnterViewMode()
     control().FillBufferTabs();
     CallHook(ControlHooks().redrawBufferWindow, static_cast<int>(g_currentBuffer), 1, 1);
     display().UpdateToolStates();
-    CallHook(hooks.showViewOnlyLayout);
-    RefreshAllViews();
-    CallHook(hooks.focusMainWindow);
+    spectroscopy().SetViewOnlyLayout(true);
+    shell().RefreshAllViews();
+    shell().FocusMainWindow();
 }
 
 short SwitchPreferenceFile(const char* setName)
 {
     if (strcasecmp(setName, g_settingsFileNames.preferenceSet) == 0)
         return -1;
-    const PreferenceSetHooks& hooks = PreferenceSetWindowHooks();
-
     StopRunningScan();
-    CallHook(ModeHooks().stopSweeps);
+    spectroscopy().StopSweeps();
     ForgetControllerGroup();
     if (g_layoutChanged)
         SaveLayoutFile(PreferenceSetFolder(g_settingsFileNames.preferenceSet));
@@ -258,7 +253,7 @@ short SwitchPreferenceFile(const char* setName)
         ShowWarning(MainFrameWindow(), "Unable to Open new Preference File");
         return -1;
     }
-    CallHook(hooks.loadToolbarLayouts, setName);
+    shell().LoadToolbarLayout(setName);
     TakeSelectedBuffer(selected);
     LoadSpectroscopySettings(setName);
 
@@ -277,8 +272,8 @@ short SwitchPreferenceFile(const char* setName)
 
     int result = 0;
     SwitchMicroscopeMode(0, 0, 0, 0, 0, &result);
-    CallHook(hooks.recomputeLayoutAspect);
-    CallHook(hooks.focusMainWindow);
+    display().RecalcLayoutAspect();
+    shell().FocusMainWindow();
 
     if (g_scanSettings.env_startup_script[0])
         scripting().RunScript(g_scanSettings.env_startup_script, 0);

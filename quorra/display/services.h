@@ -43,7 +43,14 @@ namespace quorra {
     M(int, OpenDataFile, (const char* path), -1, DataBuffers) \
     /* Prints the Data Buffers window on the default printer. */ \
     M(void, PrintImage, (), , DataBuffers) \
-    M(void, EraseAllMarkers, (), , DataBuffersToolBar)
+    M(void, EraseAllMarkers, (), , DataBuffersToolBar) \
+    /* The image window after a mode switch or a settings load: icon rectangles renewed, mouse */ \
+    /* tool ended, markers erased, the tiles' cross sections forgotten. */              \
+    M(void, ResetImageWindow, (), , DataBuffers)                                        \
+    /* The Data Buffers window recomputes the aspect of its layout. */                  \
+    M(void, RecalcLayoutAspect, (), , DataBuffers)                                      \
+    /* "Signal Levels" takes a buffer's display-window high limit. */                  \
+    M(void, SetSignalLevelsHighLimit, (int buffer, float value), , SignalLevelsPage)
 
 QUORRA_DECLARE_SERVICES(DisplayServices, QUORRA_DISPLAY_SERVICES, display)
 

@@ -48,7 +48,23 @@ namespace quorra {
     M(bool, IsPlotMenuShown, (int slot), false, PointSpectroscopyViewer) \
     /* The viewer frame of the slot replaces the profile items of its "Mode" menu by the names, */ \
     /* numbered from firstId, and checks the one equal to its page's profile name. */ \
-    M(void, FillPlotMenu, (int slot, const std::vector<std::string>& names, int firstId), , PointSpectroscopyViewer)
+    M(void, FillPlotMenu, (int slot, const std::vector<std::string>& names, int firstId), , PointSpectroscopyViewer) \
+    /* Both live pages stop their sweeps and their signal-versus-time recorders. */ \
+    M(void, StopSweeps, (), , PointSpectroscopyPage) \
+    /* The settings file of the page in the slot: written without data blocks (its current curve */ \
+    /* buffer, last flag 0), or read with every curve buffer emptied first (also when the file is */ \
+    /* missing), the scale factors recomputed and the page redrawn. */ \
+    M(void, SaveDataFile, (int slot, const std::string& path), , PointSpectroscopyPage) \
+    M(void, LoadDataFile, (int slot, const std::string& path), , PointSpectroscopyPage) \
+    /* The settings file of the slot's recorder, without data; reading empties its curves first */ \
+    /* and redraws (point spectroscopy) or renews the axis texts (electrochemistry) when visible. */ \
+    M(void, SaveRecorderFile, (int slot, const std::string& path), , PointSpectroscopyRecorder) \
+    M(void, LoadRecorderFile, (int slot, const std::string& path), , PointSpectroscopyRecorder) \
+    /* Empties every curve buffer of both live pages. */ \
+    M(void, ClearCurveBuffers, (), , PointSpectroscopyPage) \
+    /* Both live pages and their recorders take (true) or leave the view-only layout; visible */ \
+    /* pages redraw. */ \
+    M(void, SetViewOnlyLayout, (bool viewOnly), , PointSpectroscopyPage)
 
 QUORRA_DECLARE_SERVICES(SpectroscopyServices, QUORRA_SPECTROSCOPY_SERVICES, spectroscopy)
 

@@ -8,6 +8,7 @@
 #include "control_fixture.h"
 #include "control/group_enable.h"
 #include "control/scan_parameter_handoff.h"
+#include "spectroscopy/spectroscopy_page.h"
 
 namespace quorra::testing {
 namespace {
@@ -195,6 +196,55 @@ TEST_F(HandoffTest, FarMoveLiftsTheTipOnlyWithHighVoltageAndTipLift) {
 TEST_F(HandoffTest, TipPositionsAreSent) {
   RefreshControllerTipPositions();
   EXPECT_EQ(log, std::vector<std::string>{"DefineTipPositions()"});
+}
+
+TEST_F(HandoffTest, GridPointsSitAtTheCellCentresFromTheTopRowDown) {
+  struct Case {
+    int n, columns, lines;
+    std::vector<StoredPoint> expected;  // A, B, ... ; every later point is empty
+  };
+  const Case cases[] = {
+      // 30 x 20 cells: centres at x 15, 45, 75 and, from the top row down, y 50, 30, 10.
+      {3, 90, 60, {{15, 50}, {45, 50}, {75, 50}, {15, 30}, {45, 30}, {75, 30}, {15, 10}, {45, 10}, {75, 10}}},
+      // 12.8-sample cells: centres 6.4, 19.2, 32, 44.8, 57.6 truncated.
+      {5, 64, 64, {{6, 57}, {19, 57}, {32, 57}, {44, 57}, {57, 57}, {6, 44}, {19, 44}, {32, 44}, {44, 44},
+                   {57, 44}, {6, 32}, {19, 32}, {32, 32}, {44, 32}, {57, 32}, {6, 19}, {19, 19}, {32, 19},
+                   {44, 19}, {57, 19}, {6, 6}, {19, 6}, {32, 6}, {44, 6}, {57, 6}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.n);
+    log.clear();
+    g_currentBuffer = 1;
+    g_bufferTable[1]->samples_x = c.columns;
+    g_bufferTable[1]->samples_y = c.lines;
+    for (StoredPoint& point : g_storedPoints) point = {3, 4};
+    ComputeSpsGridPositions(c.n);
+    for (size_t i = 0; i < 26; ++i) {
+      const StoredPoint expected = i < c.expected.size() ? c.expected[i] : StoredPoint{-1, 4};
+      EXPECT_EQ(g_storedPoints[i].x, expected.x) << i;
+      EXPECT_EQ(g_storedPoints[i].y, expected.y) << i;
+    }
+    EXPECT_EQ(log, std::vector<std::string>{"DefineTipPositions()"});
+  }
+  g_currentBuffer = 0;
+}
+
+TEST(SetpointScale, FullScaleByConversionCoefficientAndGain) {
+  struct Case {
+    float coefficient;
+    int32_t gainIndex;  // gains 1, 2, 4, 8, 16
+    float fullScale;
+  };
+  const Case cases[] = {
+      {150.0f, 0, 1000.0f}, {100.0f, 1, 500.0f}, {99.5f, 0, 100.0f}, {10.0f, 2, 25.0f},  {5.0f, 0, 10.0f},
+      {1.0f, 3, 1.25f},     {0.5f, 0, 1.0f},     {0.1f, 4, 0.0625f}, {0.05f, 0, 0.1f},
+  };
+  for (const Case& c : cases) {
+    BufferRecord r{};
+    r.calibration.values[9] = c.coefficient;
+    r.Prog_inp_gain = c.gainIndex;
+    EXPECT_FLOAT_EQ(SetpointFullScale(r), c.fullScale) << c.coefficient << " gain index " << c.gainIndex;
+  }
 }
 
 TEST_F(HandoffTest, EnablingAGroupMarksItsBuffersAndSendsTheScanParameters) {

@@ -28,6 +28,7 @@
 #include "data/startup_file.h"
 #include "data/window_layout.h"
 #include "platform/cformat.h"
+#include "platform/service_stand_in.h"
 #include "spectroscopy/page_settings.h"
 
 namespace quorra::test {
@@ -56,8 +57,7 @@ protected:
         InitIoCalibrationDefaults();
         for (ApproachParameters& row : g_approachParameters)
             row = kDefaultApproachParameters;
-        ModeHooks() = ModeSwitchHooks{};
-        PreferenceFileHooks() = PreferenceHooks{};
+        ResetAllServices();
         std::memset(g_modeProfileNames, 0, sizeof g_modeProfileNames);
         InitSettingsDefaults();
         // Values other tests of this program leave behind.
@@ -71,6 +71,11 @@ protected:
         g_acModeValues = {};
         g_currentBuffer = 0;
         ClearStoredPoints();
+    }
+    void TearDown() override
+    {
+        ResetAllServices();
+        BufferTest::TearDown();
     }
 
     std::string Path(const std::string& relative) const { return root_ + relative; }

@@ -5,6 +5,9 @@
 #include "control/controller_state.h"
 #include "data/channel_names.h"
 #include "data/mode_banks.h"
+#include "app/services.h"
+#include "control/services.h"
+#include "platform/window_registry.h"
 #include "settings_test_support.h"
 #include "spectroscopy/spectroscopy_page.h"
 
@@ -16,10 +19,8 @@ protected:
     void SetUp() override
     {
         SettingsTest::SetUp();
-        ModeSwitchHooks& hooks = ModeHooks();
-        hooks.approachPagesExist = [] { return true; };
-        hooks.setMonitorTitle = [this](const char* title) { monitorTitle = title; };
-        hooks.setpointFullScale = [] { return 10.0f; };
+        RegisterWindow(WindowId::ApproachPage, &approachPage_);
+        RegisterControlServices(&monitor_);
         for (int i = 0; i < kBufferRecordCount; ++i) {
             Buffer(i).op_mode = 'S';
             Buffer(i).sub_mode = '0';
@@ -41,6 +42,11 @@ protected:
         ClearStoredPoints();
         g_storedPoints[0] = {10, 20};
     }
+    void TearDown() override
+    {
+        RegisterWindow(WindowId::ApproachPage, nullptr);
+        SettingsTest::TearDown();
+    }
 
     // Switches from the mode of live buffer 0 to another, as the mode commands do.
     void SwitchTo(char mode, char sub)
@@ -52,7 +58,14 @@ protected:
         SwitchMicroscopeMode(oldMode, oldSub, mode, sub, 0, nullptr);
     }
 
-    std::string monitorTitle;
+    // The signal monitor's title as the switch sets it.
+    struct MonitorFake : ControlServicesStandIn {
+        std::string title;
+        void SetMonitorTitle(const char* text) override { title = text; }
+    };
+    QObject approachPage_;
+    MonitorFake monitor_;
+    std::string& monitorTitle = monitor_.title;
     int TipPositionsSent() const
     {
         return static_cast<int>(std::count(controller_.calls.begin(), controller_.calls.end(), "DefineTipPositions"));
@@ -144,22 +157,23 @@ TEST_F(ModeSwitchTest, EqualKeysOnlyRefresh)
     Buffer(0).sub_mode = 'M';
     StoreValidCount(Buffer(3), 9);
     Buffer(3).tip_bias = 5.0f;
-    int refreshed = 0;
-    ModeHooks().refreshAllViews = [&refreshed] { ++refreshed; };
     SwitchMicroscopeMode('S', 'M', 'S', '0', 0, nullptr);
     EXPECT_EQ(LoadValidCount(Buffer(3)), 9);
     EXPECT_EQ(Buffer(3).tip_bias, 5.0f);
-    EXPECT_EQ(refreshed, 1);
+    EXPECT_EQ(ShellServicesStandInObject().CallCount("RefreshAllViews"), 1);
     EXPECT_TRUE(monitorTitle.empty());
     // Without the approach pages nothing runs at all.
-    ModeHooks().approachPagesExist = nullptr;
+    RegisterWindow(WindowId::ApproachPage, nullptr);
     SwitchMicroscopeMode('S', '0', 'A', '0', 0, nullptr);
-    EXPECT_EQ(refreshed, 1);
+    EXPECT_EQ(ShellServicesStandInObject().CallCount("RefreshAllViews"), 1);
 }
 
 TEST_F(ModeSwitchTest, ApproachBiasIsCheckedAgainstTheMaximumBias)
 {
     Buffer(0).calibration.values[22] = 10.0f;
+    // A conversion coefficient of 5 at gain 1 gives a setpoint full scale of 10.
+    Buffer(0).calibration.values[9] = 5.0f;
+    Buffer(0).Prog_inp_gain = 0;
     g_approachParameters[0].values[0] = 1.0f;  // inchworm
     struct Case {
         float bias;

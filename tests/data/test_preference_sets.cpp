@@ -8,10 +8,11 @@
 
 #include "app/input_request_dlg.h"
 #include "data/calibration_file.h"
-#include "data/preference_set_hooks.h"
+#include "app/services.h"
 #include "data/preference_sets.h"
 #include "platform/dialog_service.h"
 #include "settings_test_support.h"
+#include "spectroscopy/services.h"
 #include "spectroscopy/spectroscopy_page.h"
 
 namespace quorra::test {
@@ -26,21 +27,25 @@ protected:
     void SetUp() override
     {
         SettingsTest::SetUp();
-        PreferenceSetWindowHooks() = PreferenceSetHooks{};
-        PreferenceSetWindowHooks().saveToolbarLayouts = [this](const char* set) { toolbarSaves.push_back(set); };
+        RegisterShellServices(&toolbars_);
         g_resetToolbars = 0;
         g_layoutEditorChanged = 0;
     }
     void TearDown() override
     {
-        PreferenceSetWindowHooks() = PreferenceSetHooks{};
         g_spectroscopyPages[0] = g_spectroscopyPages[1] = nullptr;
         SettingsTest::TearDown();
     }
     bool Exists(const std::string& relative) const { return QFile::exists(QString::fromStdString(Path(relative))); }
     void MakeFolder(const std::string& relative) const { QDir().mkpath(QString::fromStdString(Path(relative))); }
 
-    std::vector<std::string> toolbarSaves;
+    // The sets whose tool-bar layouts were written.
+    struct ToolbarFake : ShellServicesStandIn {
+        std::vector<std::string> saves;
+        void SaveToolbarLayout(const char* set) override { saves.push_back(set); }
+    };
+    ToolbarFake toolbars_;
+    std::vector<std::string>& toolbarSaves = toolbars_.saves;
     TestDialogService dialogs_;
     ScopedDialogService scopedDialogs_{dialogs_};
 };
@@ -205,17 +210,20 @@ TEST_F(PreferenceSetTest, SpectroscopySettingsFilesFollowTheProfileNamesAndTheSe
     CopyField(ec->profileName, "STM Potentiostat");
     g_spectroscopyPages[0] = point;
     g_spectroscopyPages[1] = ec;
-    std::vector<std::string> calls;
-    PreferenceSetHooks& hooks = PreferenceSetWindowHooks();
-    auto record = [&calls](const char* what) {
-        return [&calls, what](int slot, const std::string& path) {
+    // The settings files the pages and recorders are asked to write and read, in order.
+    struct FilesFake : SpectroscopyServicesStandIn {
+        std::vector<std::string> calls;
+        void Note(const char* what, int slot, const std::string& path)
+        {
             calls.push_back(std::string(what) + std::to_string(slot) + " " + path);
-        };
-    };
-    hooks.savePageSettings = record("save page ");
-    hooks.saveRecorderSettings = record("save recorder ");
-    hooks.loadPageSettings = record("load page ");
-    hooks.loadRecorderSettings = record("load recorder ");
+        }
+        void SaveDataFile(int slot, const std::string& path) override { Note("save page ", slot, path); }
+        void SaveRecorderFile(int slot, const std::string& path) override { Note("save recorder ", slot, path); }
+        void LoadDataFile(int slot, const std::string& path) override { Note("load page ", slot, path); }
+        void LoadRecorderFile(int slot, const std::string& path) override { Note("load recorder ", slot, path); }
+    } files;
+    RegisterSpectroscopyServices(&files);
+    const std::vector<std::string>& calls = files.calls;
     MakeFolder("Preferences/other");
 
     EXPECT_EQ(SaveSpectroscopySettings(), 0);

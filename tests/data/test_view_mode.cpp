@@ -9,10 +9,11 @@
 #include "control/controller_state.h"
 #include "data/calibration_file.h"
 #include "data/comments_text.h"
-#include "data/preference_set_hooks.h"
+#include "control/services.h"
 #include "data/preference_sets.h"
 #include "data/view_mode.h"
 #include "settings_test_support.h"
+#include "spectroscopy/services.h"
 #include "spectroscopy/spectroscopy_page.h"
 
 namespace quorra::test {
@@ -27,7 +28,6 @@ protected:
     void SetUp() override
     {
         SettingsTest::SetUp();
-        PreferenceSetWindowHooks() = PreferenceSetHooks{};
         g_resetToolbars = 0;
         WriteScannerFiles();
         for (int i = 0; i < kBufferRecordCount; ++i) {
@@ -39,11 +39,6 @@ protected:
         for (int32_t& saved : g_savedForRestore)
             saved = 0;
         boxes_.Clear();
-    }
-    void TearDown() override
-    {
-        PreferenceSetWindowHooks() = PreferenceSetHooks{};
-        SettingsTest::TearDown();
     }
 
     bool Exists(const std::string& relative) const { return QFile::exists(QString::fromStdString(Path(relative))); }
@@ -216,13 +211,24 @@ TEST_F(ViewModeTest, EnteringTheViewOnlyStatePutsTheLiveStateAside)
         SCOPED_TRACE(c.name);
         g_viewOnly = 0;
         boxes_.Clear();
-        std::vector<std::pair<int, bool>> controls;
-        int pagesDisabled = 0, curveClears = 0, viewLayouts = 0;
-        PreferenceSetHooks& hooks = PreferenceSetWindowHooks();
-        hooks.enableBufferAssignControl = [&](int id, bool enable) { controls.emplace_back(id, enable); };
-        hooks.enableAcquisitionPages = [&](bool enable) { pagesDisabled += enable ? 0 : 1; };
-        hooks.clearCurveBuffers = [&] { ++curveClears; };
-        hooks.showViewOnlyLayout = [&] { ++viewLayouts; };
+        // The scan controls disabled, and the spectroscopy pages' curves and layout.
+        struct ControlsFake : ControlServicesStandIn {
+            std::vector<std::pair<int, bool>> controls;
+            int pagesDisabled = 0;
+            void EnableBufferAssignControl(int id, bool enable) override { controls.emplace_back(id, enable); }
+            void EnableAcquisitionPages(bool enable) override { pagesDisabled += enable ? 0 : 1; }
+        } controlsFake;
+        struct PagesFake : SpectroscopyServicesStandIn {
+            int curveClears = 0, viewLayouts = 0;
+            void ClearCurveBuffers() override { ++curveClears; }
+            void SetViewOnlyLayout(bool viewOnly) override { viewLayouts += viewOnly ? 1 : 0; }
+        } pagesFake;
+        RegisterControlServices(&controlsFake);
+        RegisterSpectroscopyServices(&pagesFake);
+        const auto& controls = controlsFake.controls;
+        const int& pagesDisabled = controlsFake.pagesDisabled;
+        const int& curveClears = pagesFake.curveClears;
+        const int& viewLayouts = pagesFake.viewLayouts;
         MakeGroupsWithData();
         CopyField(Buffer(0).buffername, "gold");
         Buffer(2).controller_enabled = 1;
@@ -252,6 +258,8 @@ TEST_F(ViewModeTest, EnteringTheViewOnlyStatePutsTheLiveStateAside)
         EXPECT_EQ(std::string(Buffer(0).buffername).empty(), c.groupsDissolved);
         for (int i = 0; i < 8; ++i)
             QFile::remove(QString::fromStdString(Path("templ" + std::to_string(i) + ".STP")));
+        RegisterControlServices(nullptr);
+        RegisterSpectroscopyServices(nullptr);
     }
 }
 

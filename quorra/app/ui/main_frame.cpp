@@ -38,6 +38,7 @@
 #include "control/buffer_data.h"
 #include "control/group_enable.h"
 #include "control/control_hooks.h"
+#include "spectroscopy/services.h"
 #include "data/comments_text.h"
 #include "data/controller_definition.h"
 #include "data/deferred_action.h"
@@ -46,7 +47,6 @@
 #include "data/microscope_file.h"
 #include "data/mode_banks.h"
 #include "data/preference_file.h"
-#include "data/preference_set_hooks.h"
 #include "data/preference_sets.h"
 #include "data/settings_names.h"
 #include "data/startup_file.h"
@@ -82,7 +82,7 @@ const char* CurrentSet() { return g_settingsFileNames.preferenceSet; }
 void SaveToolbarLayouts()
 {
     if (!g_resetToolbars)
-        CallHook(PreferenceSetWindowHooks().saveToolbarLayouts, CurrentSet());
+        SaveToolbarLayout(CurrentSet());
 }
 
 // Days since 30 December 1899 with the time of day as fraction, as the update dates count.
@@ -147,14 +147,6 @@ CMainFrameDlg::CMainFrameDlg(QWidget* parent) : QMainWindow(parent)
     connect(m_activeBar, &ToolBandBar::ToolClick, this, &CMainFrameDlg::OnToolClick);
     connect(m_activeBar, &ToolBandBar::MenuDropDown, this, &CMainFrameDlg::OnMenuDropDown);
     UpdateTitle();
-    // A microscope mode switch saves the current set's spectroscopy settings and reads those of
-    // the new mode's profiles.
-    ModeHooks().saveSpectroscopySettings = [] { SaveSpectroscopySettings(); };
-    ModeHooks().loadSpectroscopySettings = [] { LoadSpectroscopySettings(CurrentSet()); };
-    PreferenceSetWindowHooks().focusMainWindow = [this] { activateWindow(); };
-    // The Data Buffers window has no bar of its own yet, so only the main bar's file is written.
-    PreferenceSetWindowHooks().saveToolbarLayouts = [this](const char* set) { SaveToolbarLayout(set); };
-    PreferenceSetWindowHooks().loadToolbarLayouts = [this](const char* set) { LoadToolbarLayout(set); };
     for (const BarBand& b : MainBarBands())
         if (QToolBar* bar = m_activeBar->ToolBar(QString::fromLatin1(b.name)))
             connect(bar, &QToolBar::topLevelChanged, this, [this, name = QString::fromLatin1(b.name)](bool floating) {
@@ -171,9 +163,6 @@ CMainFrameDlg::~CMainFrameDlg()
 {
     if (g_mainFrame == this)
         g_mainFrame = nullptr;
-    PreferenceSetWindowHooks().focusMainWindow = nullptr;
-    PreferenceSetWindowHooks().saveToolbarLayouts = nullptr;
-    PreferenceSetWindowHooks().loadToolbarLayouts = nullptr;
     SetMainFrameWindow(nullptr);
 }
 
@@ -762,7 +751,7 @@ void CMainFrameDlg::ReloadPreferenceSet()
         ShowWarning(MainFrameWindow(), "Unable to load Preference File");
         return;
     }
-    CallHook(PreferenceSetWindowHooks().loadToolbarLayouts, CurrentSet());
+    LoadToolbarLayout(CurrentSet());
     TakeSelectedBuffer(selected);
     LoadSpectroscopySettings(CurrentSet());
 
@@ -821,9 +810,8 @@ void CMainFrameDlg::LeaveViewOnly()
     std::memset(g_lineAccumulator, 0, sizeof g_lineAccumulator);
     for (int i = 0; i < MaxBuffers; ++i)
         g_bufferTable[i]->time[0] = '\0';
-    const PreferenceSetHooks& hooks = PreferenceSetWindowHooks();
-    CallHook(hooks.showLiveLayout);
-    CallHook(hooks.clearCurveBuffers);
+    spectroscopy().SetViewOnlyLayout(false);
+    spectroscopy().ClearCurveBuffers();
 
     RestoreBuffersFromTempFiles(g_keptTempFileCount, "templ");
 

@@ -4,6 +4,9 @@
 
 #include "app/services.h"
 #include "app/ui/main_frame.h"
+#include "data/buffer_banks.h"
+#include "data/buffer_record.h"
+#include "data/buffer_window_utils.h"
 
 namespace quorra {
 
@@ -26,6 +29,17 @@ public:
     {
         if (g_mainFrame)
             g_mainFrame->BuildFolderMenus();
+    }
+    // The Data Buffers window has no bar of its own yet, so only the main bar's file is kept.
+    void SaveToolbarLayout(const char* setName) override
+    {
+        if (g_mainFrame)
+            g_mainFrame->SaveToolbarLayout(setName);
+    }
+    void LoadToolbarLayout(const char* setName) override
+    {
+        if (g_mainFrame)
+            g_mainFrame->LoadToolbarLayout(setName);
     }
     void FocusMainWindow() override
     {
@@ -53,6 +67,20 @@ public:
     {
         if (g_mainFrame)
             g_mainFrame->SetAuxIoToolAvailable(available);
+    }
+    // The views that exist today: the 3-D pages by the current buffer's drawing mode, the two
+    // display-settings pages, the main window's tool bars and file-list menus.
+    void RefreshAllViews() override
+    {
+        if (g_bufferTable[g_currentBuffer]->view3d_draw_mode < 0)
+            Remove3DViewPages();
+        else
+            Add3DViewPages();
+        RefreshSignalPages();
+        if (g_mainFrame) {
+            g_mainFrame->RefreshToolbars();
+            g_mainFrame->BuildFolderMenus();
+        }
     }
 
 private:

@@ -13,7 +13,6 @@
 #include "control/acquisition_timers.h"
 #include "control/control_hooks.h"
 #include "data/buffer_banks.h"
-#include "data/preference_set_hooks.h"
 #include "data/scan_settings.h"
 #include "display/services.h"
 #include "display/tile_captions.h"
@@ -56,7 +55,6 @@ CBufferWindowDlg::CBufferWindowDlg(QWidget* owner)
     m_pictureChanged = true;
     QMetaObject::invokeMethod(this, [this] { update(); }, Qt::QueuedConnection);
   };
-  PreferenceSetWindowHooks().recomputeLayoutAspect = [this] { RecalcLayoutAspect(); };
 }
 
 CBufferWindowDlg::~CBufferWindowDlg()
@@ -65,7 +63,6 @@ CBufferWindowDlg::~CBufferWindowDlg()
     std::lock_guard<std::mutex> guard(g_screenBitmap.lock);
     g_screenBitmap.changed = nullptr;
   }
-  PreferenceSetWindowHooks().recomputeLayoutAspect = nullptr;
   if (g_layoutWindows[kDataBuffersSlot] == this) g_layoutWindows[kDataBuffersSlot] = nullptr;
 }
 

@@ -7,6 +7,7 @@
 #include "data/open_commands.h"
 #include "display/services.h"
 #include "display/tile_drawing.h"
+#include "display/ui/buffer_window.h"
 #include "platform/window_registry.h"
 
 namespace quorra {
@@ -43,6 +44,15 @@ public:
         return OpenDataFileCommand(kOpenDataCommand, RegisteredWindow(WindowId::DataBuffers), path);
     }
     void PrintImage() override { PrintImageToDefaultPrinter(); }
+
+    // The image window has no mouse tools, markers or stored cross sections yet; what it keeps
+    // of its icons is renewed.
+    void ResetImageWindow() override { CallHook(TileOverlays().forgetIconPositions); }
+    void RecalcLayoutAspect() override
+    {
+        if (auto* window = qobject_cast<CBufferWindowDlg*>(RegisteredWindow(WindowId::DataBuffers)))
+            window->RecalcLayoutAspect();
+    }
 
 private:
     static QWidget* ColorEditor() { return qobject_cast<QWidget*>(RegisteredWindow(WindowId::ColorEditor)); }

@@ -17,7 +17,8 @@
 #include "app/ui/main_frame.h"
 #include "app/ui/shell_services.h"
 #include "data/buffer_banks.h"
-#include "data/preference_set_hooks.h"
+#include "app/services.h"
+#include "app/ui/shell_services.h"
 #include "data/settings_io.h"
 #include "data/settings_names.h"
 #include "data/view_only_state.h"
@@ -145,16 +146,17 @@ TEST(MainBarLayout, TheSetFileKeepsTheBarAndEveryModeStaysReachable)
     f.frame.SaveMasterToolbarLayout();
     EXPECT_TRUE(QFile::exists(f.dir.path() + "/MainMaster.tb"));
 
-    // The preference hooks write and read the set's file.
+    // The shell services of the main window write and read the set's file.
+    InstallShellServices();
     bar.SetCaption("HELP", 130, "Our homepage");
     bar.SetVisible("VIEW", 31, false);
     bar.RemoveTool("MOD", 128);
     bar.RemoveTool("MOD", 127);
     bar.RemoveTool("VIEW", 68);
-    PreferenceSetWindowHooks().saveToolbarLayouts("default");
+    shell().SaveToolbarLayout("default");
     EXPECT_TRUE(QFile::exists(f.dir.path() + "/Preferences/default/Main53.tb"));
     bar.SetCaption("HELP", 130, "Homepage");
-    PreferenceSetWindowHooks().loadToolbarLayouts("default");
+    shell().LoadToolbarLayout("default");
     EXPECT_EQ(bar.Caption("HELP", 130), "Our homepage");
     EXPECT_TRUE(bar.IsVisible("VIEW", 31));
     EXPECT_EQ(bar.Caption("MOD", 128), "AFM");
@@ -164,6 +166,7 @@ TEST(MainBarLayout, TheSetFileKeepsTheBarAndEveryModeStaysReachable)
 
     // The master file still holds the template's bar.
     EXPECT_TRUE(ReadAll(f.dir.path() + "/MainMaster.tb").contains("\tHomepage\t"));
+    RegisterShellServices(nullptr);
 }
 
 TEST(MainBarLayout, ListEntriesInTheBarDispatchTheirClicks)

@@ -11,9 +11,11 @@
 #include "app/gdi_primitives.h"
 #include "control/acquisition_timers.h"
 #include "data/buffer_banks.h"
-#include "data/preference_set_hooks.h"
 #include "data/window_layout.h"
 #include "display/color_table.h"
+#include "display/services.h"
+#include "display/ui/display_services.h"
+#include "platform/window_registry.h"
 #include "display/tile_drawing.h"
 #include "display/ui/buffer_window.h"
 
@@ -80,13 +82,21 @@ TEST_F(BufferWindowTest, IsTheOneDataBuffersWindowUntilDestroyed)
   EXPECT_EQ(RegisteredWindow(WindowId::DataBuffers), window_.get());
   EXPECT_EQ(g_layoutWindows[kDataBuffersSlot], window_.get());
   EXPECT_FLOAT_EQ(g_compositionAspect, 0.8f);
-  ASSERT_TRUE(PreferenceSetWindowHooks().recomputeLayoutAspect);  // a preference-set switch reaches it
+  // A preference-set switch reaches the registered window through the display services.
+  InstallDisplayServices();
+  RegisterWindow(WindowId::DataBuffers, window_.get());
+  g_windowCompositions.rects[0] = {0, 0, 100, 50};
+  display().RecalcLayoutAspect();
+  EXPECT_FLOAT_EQ(g_compositionAspect, 0.5f);
   window_->close();  // closing only hides it
   EXPECT_EQ(RegisteredWindow(WindowId::DataBuffers), window_.get());
   window_.reset();
   EXPECT_EQ(RegisteredWindow(WindowId::DataBuffers), nullptr);
   EXPECT_EQ(g_layoutWindows[kDataBuffersSlot], nullptr);
-  EXPECT_FALSE(PreferenceSetWindowHooks().recomputeLayoutAspect);
+  g_windowCompositions.rects[0] = {0, 0, 100, 25};
+  display().RecalcLayoutAspect();  // nothing left to reach
+  EXPECT_FLOAT_EQ(g_compositionAspect, 0.5f);
+  RegisterDisplayServices(nullptr);
 }
 
 TEST_F(BufferWindowTest, AcceptedSizeRepaintsEveryTile)
