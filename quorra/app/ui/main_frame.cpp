@@ -82,7 +82,7 @@ const char* CurrentSet() { return g_settingsFileNames.preferenceSet; }
 void SaveToolbarLayouts()
 {
     if (!g_resetToolbars)
-        SaveToolbarLayout(CurrentSet());
+        shell().SaveToolbarLayout(CurrentSet());
 }
 
 // Days since 30 December 1899 with the time of day as fraction, as the update dates count.
