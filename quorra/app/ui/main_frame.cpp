@@ -54,6 +54,7 @@
 #include "data/view_only_state.h"
 #include "data/window_layout.h"
 #include "display/rendering.h"
+#include "app/services.h"
 #include "scripting/services.h"
 #include "data/setup_sheet.h"
 #include "data/settings_io.h"
