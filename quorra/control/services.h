@@ -86,7 +86,7 @@ using ScopePoint = int32_t[2];  // x, y of one drawn scope sample
     /* The AC-mode and drive-on switches of the AC Mode Controls. */ \
     M(void, SetAcModeSwitches, (bool on), , AcMode) \
     /* The approach pages of the sheet: repainted, or chosen again for the live device. */ \
-    M(void, UpdateApproachPages, (int devicesChanged, int deviceCode), , ScanControlFrame) \
+    M(void, UpdateApproachPages, (int devicesChanged, int deviceCode), , ApproachPage) \
     /* The two Servo Control pages, the approach page and scan pages 2 and 3, as whole windows. */ \
     M(void, EnableAcquisitionPages, (bool enable), , ScanControlFrame) \
     /* The Servo Control page's per-buffer displayed values become unknown. */ \

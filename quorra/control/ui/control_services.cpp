@@ -23,6 +23,15 @@ class ControlWindowServices : public ControlServicesStandIn {
 public:
     void UpdateScanControlTitle() override { TitleFrame(WindowId::ScanControlFrame, "Scan and Approach Control"); }
     void UpdateServoControlTitle() override { TitleFrame(WindowId::ServoControlFrame, "Servo Control"); }
+    // The view-only state takes the acquisition pages as whole windows, each page that exists.
+    void EnableAcquisitionPages(bool enable) override
+    {
+        for (WindowId id : {WindowId::ServoPage, WindowId::ServoAdvancedPage, WindowId::ApproachPage,
+                            WindowId::InchwormApproachPage, WindowId::EsdApproachPage, WindowId::ScanPage,
+                            WindowId::AdvancedScanPage})
+            if (auto* page = qobject_cast<QWidget*>(RegisteredWindow(id)))
+                page->setEnabled(enable);
+    }
 };
 
 ControlWindowServices g_controlWindowServices;

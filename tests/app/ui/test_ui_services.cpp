@@ -13,6 +13,8 @@
 #include "app/message_boxes.h"
 #include "app/rich_text_dlgs.h"
 #include "app/ui/ui_services.h"
+#include "control/services.h"
+#include "control/ui/control_services.h"
 #include "platform/dialog_service.h"
 #include "ui_test_env.h"
 
@@ -110,4 +112,24 @@ TEST_F(UiServices, EnableAllWindowsLocksExistingWindowsAndLeavesAHiddenSheetAlon
     EXPECT_TRUE(renderingFrame.isEnabled());
     EXPECT_TRUE(prefSheet.isEnabled());
     EXPECT_TRUE(richText->isEnabled());
+}
+
+// Entering and leaving the view-only state takes the acquisition pages that exist as whole windows.
+TEST_F(UiServices, ViewOnlyTakesTheAcquisitionPagesThatExist)
+{
+    QWidget servo;
+    QWidget scan;
+    QWidget unrelated;
+    RegisterWindow(WindowId::ServoPage, &servo);
+    RegisterWindow(WindowId::ScanPage, &scan);
+    RegisterWindow(WindowId::Comments, &unrelated);
+    InstallControlServices();
+    control().EnableAcquisitionPages(false);
+    EXPECT_FALSE(servo.isEnabled());
+    EXPECT_FALSE(scan.isEnabled());
+    EXPECT_TRUE(unrelated.isEnabled());
+    control().EnableAcquisitionPages(true);
+    EXPECT_TRUE(servo.isEnabled());
+    EXPECT_TRUE(scan.isEnabled());
+    RegisterControlServices(nullptr);
 }

@@ -161,7 +161,7 @@ TEST_F(WholeProgram, AfterStartupOnlyMembersOfWindowsNotBuiltAreLeftToStandIns)
     std::cout << "Members still served by stand-ins after start-up (" << unserved.size() << "):\n";
     for (const QString& member : unserved)
         std::cout << "  " << member.toStdString() << "\n";
-    EXPECT_EQ(inst.Lines("UNSERVED_OWNED"), QStringList{});
+    EXPECT_EQ(inst.Lines("UNSERVED_OWNED").join(QLatin1Char('\n')).toStdString(), "");
     // The shell's status line and the setup sheet are served by their windows from start-up on.
     EXPECT_FALSE(unserved.contains("ShellServices::SetStatusText (CMainFrameDlg)"));
     EXPECT_FALSE(unserved.contains("DataServices::ShowSetupSheet (CMainFrameDlg)"));
