@@ -18,7 +18,13 @@ namespace quorra {
     /* Levels a buffer's samples in place by a polynomial fit, after an undo backup: scope 1 the */ \
     /* buffer, 2 its group, 3 the buffers on screen, 4 all; then the nine option words (the mode */ \
     /* word 237 fits line by line, 73 the whole surface and fills the tilted-surface terms). */ \
-    M(void, LevelFlatten, (int buffer, int scope, const std::array<int32_t, 9>& options), , FilterToolbox)
+    M(void, LevelFlatten, (int buffer, int scope, const std::array<int32_t, 9>& options), , FilterToolbox) \
+    /* The Cross Section Analysis window: it is visible and holds a profile; it re-takes its */ \
+    /* profile with the buffer's stored cross section; it takes the horizontal line of a row of the */ \
+    /* buffer across all columns. Both re-takes refresh its cursors and read-outs. */ \
+    M(bool, CrossSectionWindowHasProfile, (), false, CrossSection) \
+    M(void, RetakeCrossSectionLine, (int buffer), , CrossSection) \
+    M(void, TakeHorizontalCrossSection, (int buffer, int row), , CrossSection)
 
 QUORRA_DECLARE_SERVICES(AnalysisServices, QUORRA_ANALYSIS_SERVICES, analysis)
 

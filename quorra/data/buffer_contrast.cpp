@@ -1,25 +1,18 @@
 #include "data/buffer_contrast.h"
 
-#include "control/control_hooks.h"
 #include "data/buffer_banks.h"
 #include "display/rendering.h"
+#include "display/services.h"
 
 namespace quorra {
-
-OptimizingPageHooks& OptimizingHooks()
-{
-    static OptimizingPageHooks hooks;
-    return hooks;
-}
 
 void AutoAdjustBufferDisplays(int buffer)
 {
     if (buffer < 0 || buffer >= MaxBuffers)
         return;
-    OptimizingPageHooks& h = OptimizingHooks();
-    CallHook(h.markGroupRenderingChanged);
-    const bool onScreen = CallHook(h.adjustAllOnScreen, false);
-    const bool inGroup = CallHook(h.adjustAllInGroup, false);
+    MarkGroupRenderingChanged();
+    const bool onScreen = display().AdjustAllOnScreen();
+    const bool inGroup = display().AdjustAllInGroup();
     const int32_t group = g_bufferTable[buffer]->Group_id;
     for (int i = 0; i < MaxBuffers; ++i) {
         BufferRecord& r = *g_bufferTable[i];

@@ -6,13 +6,13 @@
 
 #include "data/buffer_banks.h"
 #include "data/buffer_window_utils.h"
+#include "data/services.h"
 #include "display/tile_drawing.h"
 #include "platform/cformat.h"
 
 namespace quorra {
 
 CalFactorTabulator g_calFactorTabulator;
-std::function<void()> g_calFactorListsChanged;
 
 namespace {
 
@@ -246,8 +246,7 @@ void PlaceCalibrationGridPoint(float x, float y, int32_t column, int32_t row, in
   t.FitX();
   t.FitY();
   t.ComputeHysteresis();
-  if (g_calFactorListsChanged)
-    g_calFactorListsChanged();
+  data().CalFactorListsChanged();
 }
 
 }  // namespace quorra

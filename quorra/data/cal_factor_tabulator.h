@@ -95,9 +95,6 @@ class CalFactorTabulator {
 
 extern CalFactorTabulator g_calFactorTabulator;
 
-// Run after the image window placed a point, so the open dialog can show the new lists.
-extern std::function<void()> g_calFactorListsChanged;
-
 // The image window's grid-point tool placed a point: appends its line, then draws the points, fits
 // x and y and computes the hysteresis, in that order, and tells the dialog.
 void PlaceCalibrationGridPoint(float x, float y, int32_t column, int32_t row, int32_t buffer);

@@ -1,15 +1,13 @@
 #include "data/comments_text.h"
 
+#include "data/services.h"
+
 namespace quorra {
 
 namespace {
 std::string g_commentsText;
-std::function<void()> g_commentsChanged;
 
-void NotifyChanged()
-{
-  if (g_commentsChanged) g_commentsChanged();
-}
+void NotifyChanged() { data().CommentsChanged(); }
 }  // namespace
 
 const std::string& CommentsText() { return g_commentsText; }
@@ -23,7 +21,5 @@ void ClearComments() {
   g_commentsText.clear();
   NotifyChanged();
 }
-
-void SetCommentsChangedListener(std::function<void()> listener) { g_commentsChanged = std::move(listener); }
 
 }  // namespace quorra

@@ -1,7 +1,7 @@
 #pragma once
 // The comment text saved with image data files, as the Comments window holds it (lines separated
-// by carriage return and line feed). The window shows and edits this text.
-#include <functional>
+// by carriage return and line feed). The window shows and edits this text; every change of the
+// text (a load, a clear or an edit) tells it through data().CommentsChanged().
 #include <string>
 
 namespace quorra {
@@ -12,9 +12,5 @@ const std::string& CommentsText();
 // Takes at most kMaxCommentLength characters.
 void SetCommentsText(const std::string& text);
 void ClearComments();
-
-// Called after every change of the text (a load, a clear or an edit), so the Comments window
-// shows what the files will get. One listener; an empty function removes it.
-void SetCommentsChangedListener(std::function<void()> listener);
 
 }  // namespace quorra

@@ -229,8 +229,7 @@ void AdvanceScanFrame() {
     if (s.auto_adjust && scanning) {
       AutoAdjustBufferDisplays(g_currentBuffer);
       RefreshZRangeViews();
-      const OptimizingPageHooks& o = OptimizingHooks();
-      RedrawCurrent(CallHook(o.adjustAllOnScreen, false) || CallHook(o.adjustAllInGroup, false));
+      RedrawCurrent(display().AdjustAllOnScreen() || display().AdjustAllInGroup());
     }
     g_autoAdjustTicks = 0;
   }

@@ -242,7 +242,7 @@ int OpenData(WindowHandle owner, const char* path)
     control().FillBufferTabs();
     ClearComments();
     if (!names.front().empty() && g_loadAllImages)
-        CallHook(OptimizingHooks().setAdjustAllInGroup, true);
+        display().SetAdjustAllInGroup(true);
     g_deferredAction.redrawAll = 0;
 
     const char* drive = g_dataFolder.drive;

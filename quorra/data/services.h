@@ -11,7 +11,11 @@ namespace quorra {
 // result, member, parameters, stand-in result, the window that serves it
 #define QUORRA_DATA_SERVICES(M) \
     /* Shows the setup sheet modally: 1 when closed with OK, 0 otherwise. */ \
-    M(int, ShowSetupSheet, (), 0, MainFrame)
+    M(int, ShowSetupSheet, (), 0, MainFrame) \
+    /* The comment text changed (a load, a clear or an edit): the Comments window shows it. */ \
+    M(void, CommentsChanged, (), , Comments) \
+    /* The image window placed a calibration point: the open tabulation dialog shows the new lists. */ \
+    M(void, CalFactorListsChanged, (), , CalFactor)
 
 QUORRA_DECLARE_SERVICES(DataServices, QUORRA_DATA_SERVICES, data)
 

@@ -432,4 +432,16 @@ int AutoAdjustDisplayWindow(BufferRecord& r)
     return 1;
 }
 
+void MarkGroupRenderingChanged()
+{
+    if (g_currentBuffer < 0 || g_currentBuffer >= MaxBuffers)
+        return;
+    const int32_t group = CurrentRecord().Group_id;
+    const int count = std::min(LoadBufferCount(), MaxBuffers);
+    for (int i = 0; i < count; ++i) {
+        if (BufferAt(i).Group_id == group)
+            BufferAt(i).y_mod_ampl = 1.0f;
+    }
+}
+
 }  // namespace quorra

@@ -68,4 +68,8 @@ void BuildRenderedHistogram(const BufferRecord& record);
 // buffer index outside 0 .. 29 or fewer than 5 valid lines.
 int AutoAdjustDisplayWindow(BufferRecord& record);
 
+// Marks every live buffer of the current buffer's group for re-rendering (its y_mod_ampl back to
+// 1.0), after a change of how the group is rendered.
+void MarkGroupRenderingChanged();
+
 }  // namespace quorra

@@ -7,11 +7,11 @@
 #include "data/buffer_record.h"
 #include "display/length_unit.h"
 #include "spectroscopy/page_actions.h"
+#include "spectroscopy/services.h"
 
 namespace quorra {
 
 float g_heightDivisor = 1.0f;
-std::function<std::string()> g_electrochemistryUnitText;
 
 namespace {
 
@@ -146,7 +146,7 @@ void GetBufferUnits(const BufferRecord& r, float& value, char* unit)
     case 3: text = afm ? "V/V" : "nA/V"; break;
     case 4: text = afm ? "V/\xC5" : "nA/\xC5"; break;
     case 11: text = "cnts"; break;
-    case 12: text = g_electrochemistryUnitText ? g_electrochemistryUnitText() : std::string(); break;
+    case 12: text = spectroscopy().ElectrochemistryUnitText(); break;
     case kScriptDataType: text.assign(r.ExSourceZUnit, strnlen(r.ExSourceZUnit, sizeof r.ExSourceZUnit)); break;
     default: text = "V"; break;
     }

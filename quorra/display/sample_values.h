@@ -3,7 +3,6 @@
 // voltages, counts or user-defined values by its data type, and back; the display window's codes;
 // the unit texts (Windows-1252) of a buffer's data.
 #include <cstdint>
-#include <functional>
 #include <string>
 
 namespace quorra {
@@ -12,10 +11,6 @@ struct BufferRecord;
 
 // 1.0, or 1/16 while the scanner's reduced Z range is in force; every height value is multiplied by it.
 extern float g_heightDivisor;
-
-// Unit text of control 3 of the live electrochemistry page (data type 12); installed by that page,
-// empty while it is missing.
-extern std::function<std::string()> g_electrochemistryUnitText;
 
 // The value of a code by the data type (callers pass the record's own source_mode). With
 // `signedCode` 0 the code is first reduced to its low 16 bits; with 1 it is used as it is

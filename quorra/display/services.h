@@ -5,6 +5,8 @@
 // stand-in (platform/service_stand_in.h).
 #include "platform/service_stand_in.h"
 
+class QPainter;
+
 namespace quorra {
 
 // result, member, parameters, stand-in result, the window that serves it
@@ -50,7 +52,33 @@ namespace quorra {
     /* The Data Buffers window recomputes the aspect of its layout. */                  \
     M(void, RecalcLayoutAspect, (), , DataBuffers)                                      \
     /* "Signal Levels" takes a buffer's display-window high limit. */                  \
-    M(void, SetSignalLevelsHighLimit, (int buffer, float value), , SignalLevelsPage)
+    M(void, SetSignalLevelsHighLimit, (int buffer, float value), , SignalLevelsPage) \
+    /* Overlays drawn over the tiles by the Data Buffers window's mouse tools: the stored */ \
+    /* grid-spectroscopy points and point letters of a buffer, the current tool's figures, and the */ \
+    /* scan-line cursors of composition windows (stored, marked not drawn, erased with the pixels */ \
+    /* beneath restored). */ \
+    M(void, DrawStoredPoints, (QPainter & dc, int buffer), , DataBuffersToolBar) \
+    M(void, DrawSpectroscopyPointLetters, (QPainter & dc, int buffer), , DataBuffersToolBar) \
+    M(void, DrawToolOverlay, (QPainter & dc, int argument), , DataBuffersToolBar) \
+    M(bool, HasLineCursor, (int window), false, DataBuffersToolBar) \
+    M(void, MarkLineCursorNotDrawn, (int window), , DataBuffersToolBar) \
+    M(void, RestoreMarkerLine, (QPainter & dc, int window), , DataBuffersToolBar) \
+    /* Forgets the saved positions of the three position icons and the point icons. */ \
+    M(void, ForgetIconPositions, (), , DataBuffersToolBar) \
+    /* The cross sections the mouse tools picked: the kind stored for a buffer (-1 none), its view */ \
+    /* and line cursor on the buffer's tile, the empty profile frame of the tile, and the profile */ \
+    /* of one row in the tile's profile area. */ \
+    M(int, CrossSectionKind, (int buffer), -1, DataBuffersToolBar) \
+    M(void, RedrawCrossSectionView, (QPainter & dc, int buffer), , DataBuffersToolBar) \
+    M(void, DrawTileCrossSection, (QPainter & dc, int buffer), , DataBuffersToolBar) \
+    M(void, DrawLineProfileView, (QPainter & dc, int buffer, int row), , DataBuffersToolBar) \
+    /* The 3-D buffer's tile drawn into the window's picture. */ \
+    M(void, Render3DTile, (QPainter & dc, int buffer), , View3DPages) \
+    /* The "Optimizing" page's boxes "adjust all buffers on screen" (1008) and "adjust all buffers */ \
+    /* in group" (1007): read, and the latter ticked. */ \
+    M(bool, AdjustAllOnScreen, (), false, OptimizingPage) \
+    M(bool, AdjustAllInGroup, (), false, OptimizingPage) \
+    M(void, SetAdjustAllInGroup, (bool checked), , OptimizingPage)
 
 QUORRA_DECLARE_SERVICES(DisplayServices, QUORRA_DISPLAY_SERVICES, display)
 

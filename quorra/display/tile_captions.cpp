@@ -19,6 +19,7 @@
 #include "display/color_table.h"
 #include "display/length_unit.h"
 #include "display/rendering.h"
+#include "display/services.h"
 #include "display/tile_drawing.h"
 #include "platform/ansi_text.h"
 #include "platform/cformat.h"
@@ -386,7 +387,7 @@ void DrawBufferCaption(int buffer)
   PaintScreenBitmap([&](QPainter& dc) {
     DrawTileCaptions(dc, fonts.label, fonts.caption, buffer);
     if (buffer >= 0 && buffer < MaxBuffers) {
-      if (const auto& hook = TileOverlays().drawTileCrossSection) hook(dc, buffer);
+      display().DrawTileCrossSection(dc, buffer);
     }
   });
 }

@@ -7,9 +7,9 @@
 #include <cstdlib>
 
 #include "app/gdi_primitives.h"
+#include "analysis/services.h"
 #include "app/work_blocks.h"
 #include "control/acquisition_timers.h"
-#include "control/control_hooks.h"
 #include "data/buffer_banks.h"
 #include "data/buffer_window_utils.h"
 #include "data/deferred_action.h"
@@ -17,6 +17,7 @@
 #include "data/window_layout.h"
 #include "display/color_table.h"
 #include "display/rendering.h"
+#include "display/services.h"
 #include "display/tile_captions.h"
 #include "platform/ansi_text.h"
 #include "platform/pixel_font.h"
@@ -73,12 +74,6 @@ void PaintScreenBitmap(const std::function<void(QPainter& dc)>& draw)
   if (g_screenBitmap.changed) g_screenBitmap.changed();
 }
 
-TileOverlayHooks& TileOverlays()
-{
-  static TileOverlayHooks hooks;
-  return hooks;
-}
-
 namespace {
 
 // Entry w of the current composition (composition index kept inside the table).
@@ -101,10 +96,9 @@ bool In(int v, int low, int high) { return v >= low && v <= high; }
 // The cross-section overlay of one tile after it was drawn.
 void RedrawTileCrossSection(QPainter& dc, int buffer)
 {
-  TileOverlayHooks& h = TileOverlays();
-  const int kind = CallHook(h.crossSectionKind, -1, buffer);
-  if (In(kind, 0, 5) && !g_scanSettings.multiple_cs) CallHook(h.redrawCrossSectionView, dc, buffer);
-  else CallHook(h.drawTileCrossSection, dc, buffer);
+  const int kind = display().CrossSectionKind(buffer);
+  if (In(kind, 0, 5) && !g_scanSettings.multiple_cs) display().RedrawCrossSectionView(dc, buffer);
+  else display().DrawTileCrossSection(dc, buffer);
 }
 
 bool IsGridSpectroscopyType(int32_t sourceMode) { return sourceMode == 9 || sourceMode == 24; }
@@ -113,21 +107,20 @@ bool IsGridSpectroscopyType(int32_t sourceMode) { return sourceMode == 9 || sour
 // full redraw shows them; otherwise only the stored grid-spectroscopy points.
 void DrawTileWithOverlays(QPainter& dc, int i, int given, int keepCount, bool allLetters)
 {
-  TileOverlayHooks& h = TileOverlays();
   BufferRecord& r = BufferAt(i);
   if (r.view3d_draw_mode > 0) {
-    CallHook(h.render3DTile, dc, i);
+    display().Render3DTile(dc, i);
     return;
   }
   const TileFonts& fonts = DisplayTileFonts();
   DrawTile(dc, fonts.label, fonts.caption, g_displayBitmapInfo, i, r.frame_complete, keepCount);
-  CallHook(h.markLineCursorNotDrawn, static_cast<int>(r.tile_index));
+  display().MarkLineCursorNotDrawn(static_cast<int>(r.tile_index));
   RedrawTileCrossSection(dc, i);
   if (IsGridSpectroscopyType(r.source_mode)) {
-    if (!allLetters || i == given || g_viewOnly) CallHook(h.drawStoredPoints, dc, i);
-    else CallHook(h.drawSpectroscopyPointLetters, dc, i);
+    if (!allLetters || i == given || g_viewOnly) display().DrawStoredPoints(dc, i);
+    else display().DrawSpectroscopyPointLetters(dc, i);
   } else if (allLetters) {
-    CallHook(h.drawSpectroscopyPointLetters, dc, i);
+    display().DrawSpectroscopyPointLetters(dc, i);
   }
 }
 
@@ -222,7 +215,6 @@ void DrawTile(QPainter& dc, const QFont& labelFont, const QFont& captionFont, ui
 
 void DrawAllBufferTiles(QPainter& dc, int buffer, int allGroups, int toolOverlay, int keepCount)
 {
-  TileOverlayHooks& h = TileOverlays();
   const int32_t group = buffer >= 0 && buffer < MaxBuffers ? BufferAt(buffer).Group_id : 0;
   const int count = std::min(LoadBufferCount(), MaxBuffers);
   for (int i = 0; i < count; ++i) {
@@ -231,8 +223,8 @@ void DrawAllBufferTiles(QPainter& dc, int buffer, int allGroups, int toolOverlay
     DrawTileWithOverlays(dc, i, buffer, keepCount, true);
   }
   if (g_scanSettings.multiple_cs && buffer >= 0 && buffer < MaxBuffers)
-    CallHook(h.redrawCrossSectionView, dc, buffer);
-  CallHook(h.drawToolOverlay, dc, toolOverlay);
+    display().RedrawCrossSectionView(dc, buffer);
+  display().DrawToolOverlay(dc, toolOverlay);
 }
 
 void RedrawBufferWindow(int buffer, int clear, int allGroups)
@@ -244,24 +236,22 @@ void RedrawBufferWindow(int buffer, int clear, int allGroups)
     DrawAllBufferTiles(dc, buffer, allGroups, 0, 0);
     DrawSelectionCheckmark(dc, g_currentBuffer);
   });
-  CallHook(TileOverlays().forgetIconPositions);
+  display().ForgetIconPositions();
 }
 
 void RedrawBufferTile(int buffer, int keepCount)
 {
   if (!IsLiveIndex(buffer) || !BufferAt(buffer).on_screen) return;
-  TileOverlayHooks& h = TileOverlays();
   PaintScreenBitmap([&](QPainter& dc) {
     DrawTileWithOverlays(dc, buffer, buffer, keepCount, false);
-    CallHook(h.drawToolOverlay, dc, 0);
+    display().DrawToolOverlay(dc, 0);
     DrawSelectionCheckmark(dc, g_currentBuffer);
   });
-  CallHook(h.forgetIconPositions);
+  display().ForgetIconPositions();
 }
 
 void DrawAcquiredLines()
 {
-  TileOverlayHooks& h = TileOverlays();
   const int current = g_currentBuffer;
   if (current < 0 || current >= MaxBuffers) return;
   const int32_t group = BufferAt(current).Group_id;
@@ -280,28 +270,28 @@ void DrawAcquiredLines()
       if (drawn == valid) continue;
       const bool cursorBuffer = i == current || g_scanSettings.multiple_cs;
       bool erased = false;
-      if (cursorBuffer && CallHook(h.hasLineCursor, false, static_cast<int>(r.tile_index))) {
-        const int kind = CallHook(h.crossSectionKind, -1, i);
+      if (cursorBuffer && display().HasLineCursor(static_cast<int>(r.tile_index))) {
+        const int kind = display().CrossSectionKind(i);
         if (In(kind, 0, 3) || kind == 5) {
-          CallHook(h.restoreMarkerLine, dc, static_cast<int>(r.tile_index));
+          display().RestoreMarkerLine(dc, static_cast<int>(r.tile_index));
           erased = true;
         }
       }
       BlitBufferImage(dc, g_displayBitmapInfo, i == current ? 1 : 0, 0, i, drawn, valid, 0);
       drewAny = true;
       if (erased) {
-        CallHook(h.redrawCrossSectionView, dc, i);
-        if (i == current && CallHook(h.crossSectionWindowHasProfile, false)) CallHook(h.retakeCrossSectionLine, i);
+        display().RedrawCrossSectionView(dc, i);
+        if (i == current && analysis().CrossSectionWindowHasProfile()) analysis().RetakeCrossSectionLine(i);
       }
       if (g_liveProfile && valid >= 1 && cursorBuffer)
-        CallHook(h.drawLineProfileView, dc, i, r.scan_dir == 1 ? r.samples_y - valid : valid - 1);
+        display().DrawLineProfileView(dc, i, r.scan_dir == 1 ? r.samples_y - valid : valid - 1);
       StoreDrawnCount(r, validCount);
     }
   });
   const BufferRecord& cur = BufferAt(current);
   if (drewAny && g_liveProfile && smallestValid >= 2 && smallestValid < cur.samples_y - 2 &&
-      CallHook(h.crossSectionWindowHasProfile, false))
-    CallHook(h.takeHorizontalCrossSection, current,
+      analysis().CrossSectionWindowHasProfile())
+    analysis().TakeHorizontalCrossSection(current,
              cur.scan_dir == 1 ? cur.samples_y - smallestValid : smallestValid - 1);
 }
 

@@ -44,36 +44,6 @@ const TileFonts& DisplayTileFonts();
 // Set by the cross-section tools: while set, the newest scan line is shown as a profile.
 extern int32_t g_liveProfile;
 
-// Overlays of other parts of the image display (marker lines, cross sections, point letters, the
-// 3-D view, the tool overlay). Each part installs its entry when it exists; an empty entry is
-// skipped.
-struct TileOverlayHooks {
-  // Kind of the cross section stored for a buffer (g_tileCrossSections), -1 for none.
-  std::function<int(int buffer)> crossSectionKind;
-  std::function<void(QPainter& dc, int buffer)> redrawCrossSectionView;
-  std::function<void(QPainter& dc, int buffer)> drawTileCrossSection;
-  std::function<void(QPainter& dc, int buffer)> drawStoredPoints;
-  std::function<void(QPainter& dc, int buffer)> drawSpectroscopyPointLetters;
-  std::function<void(QPainter& dc, int buffer)> render3DTile;
-  std::function<void(QPainter& dc, int argument)> drawToolOverlay;
-  // The scan-line cursor of a composition window: whether one is stored, marking it not drawn,
-  // and erasing it from the picture (the pixels beneath restored).
-  std::function<bool(int window)> hasLineCursor;
-  std::function<void(int window)> markLineCursorNotDrawn;
-  std::function<void(QPainter& dc, int window)> restoreMarkerLine;
-  // Forgets the saved positions of the three position icons and of the per-buffer point icons.
-  std::function<void()> forgetIconPositions;
-  // The horizontal profile of one row drawn in the tile's profile area.
-  std::function<void(QPainter& dc, int buffer, int row)> drawLineProfileView;
-  // The Cross Section Analysis window: visible with a profile; re-take its stored line of a
-  // buffer; take a horizontal line (buffer, row) across all columns; each refreshes its cursors
-  // and read-outs.
-  std::function<bool()> crossSectionWindowHasProfile;
-  std::function<void(int buffer)> retakeCrossSectionLine;
-  std::function<void(int buffer, int row)> takeHorizontalCrossSection;
-};
-TileOverlayHooks& TileOverlays();
-
 // The picture area of a buffer's tile, y growing downward (bottom > top).
 struct TileRect {
   int32_t x = 0, bottom = 0, right = 0, top = 0, width = 0, height = 0;

@@ -34,6 +34,7 @@ constexpr std::array<WindowInfo, static_cast<size_t>(WindowId::Count)> kWindows{
     {WindowId::FilterToolbox, "CToolboxFrame", kRoleLockedWithOthers, 113},
     {WindowId::SetupSheet, "CPrefSheet", kRoleLockedWithOthers | kRoleOnlyWhenVisible, 0},
     {WindowId::RichTextMessage, "CRichTextOkDlg", kRoleLockedWithOthers, 0},
+    {WindowId::CalFactor, "CCalFactorDlg", 0, 0},
     {WindowId::PointSpectroscopyViewer, "CIVFrameNew", 0, 25},
     {WindowId::EcViewer, "CIVFrameNew", 0, 31},
     {WindowId::ApproachPage, "CScanCntrlPage1", 0, 0},

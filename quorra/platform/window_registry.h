@@ -35,6 +35,7 @@ enum class WindowId : int {
     FilterToolbox,     // CToolboxFrame
     SetupSheet,        // CPrefSheet, locked only while it is visible
     RichTextMessage,   // the rich-text message window with its OK button
+    CalFactor,         // CCalFactorDlg, the tabulation of calibration points while it is open
     PointSpectroscopyViewer,  // viewer slot 0
     EcViewer,                 // viewer slot 1
     // Pages of the sheets above, registered by the page itself.

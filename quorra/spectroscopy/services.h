@@ -64,7 +64,9 @@ namespace quorra {
     M(void, ClearCurveBuffers, (), , PointSpectroscopyPage) \
     /* Both live pages and their recorders take (true) or leave the view-only layout; visible */ \
     /* pages redraw. */ \
-    M(void, SetViewOnlyLayout, (bool viewOnly), , PointSpectroscopyPage)
+    M(void, SetViewOnlyLayout, (bool viewOnly), , PointSpectroscopyPage) \
+    /* The unit text of control 3 of the live electrochemistry page (data type 12). */ \
+    M(std::string, ElectrochemistryUnitText, (), std::string(), EcPage)
 
 QUORRA_DECLARE_SERVICES(SpectroscopyServices, QUORRA_SPECTROSCOPY_SERVICES, spectroscopy)
 

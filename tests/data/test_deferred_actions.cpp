@@ -71,7 +71,6 @@ class DeferredActionTest : public BufferTest {
     ResetDeferredActions();
     g_frameComplete = 0;
     StoreScanning(0);
-    OptimizingHooks() = OptimizingPageHooks{};
     RegisterShellServices(&shell_);
     RegisterControlServices(&scanPage_);
     RegisterSpectroscopyServices(&pages_);
@@ -82,7 +81,6 @@ class DeferredActionTest : public BufferTest {
   void TearDown() override {
     ResetAllServices();
     ResetWindowRegistry();
-    OptimizingHooks() = OptimizingPageHooks{};
     ResetDeferredActions();
     g_frameComplete = 0;
     StoreScanning(0);
@@ -329,23 +327,30 @@ TEST_F(DeferredActionTest, IncrementScrollsWhenTheNextGroupLeavesTheTiles) {
 }
 
 TEST_F(DeferredActionTest, AutomaticContrastRunsOnEvery121stTickAtSixtySeconds) {
-  int adjusted = 0;
-  OptimizingHooks().markGroupRenderingChanged = [&] { ++adjusted; };
+  // Each adjustment first marks the current group for re-rendering, which sets the current
+  // buffer's y_mod_ampl back to 1.0; true when that happened since the last look.
+  BufferRecord& current = Buffer(g_currentBuffer);
+  const auto adjusted = [&] {
+    const bool marked = current.y_mod_ampl == 1.0f;
+    current.y_mod_ampl = 0.5f;
+    return marked;
+  };
+  current.y_mod_ampl = 0.5f;
   g_scanSettings.auto_adj_time = 60;
   g_scanSettings.auto_adjust = 1;
   StoreScanning(1);
   for (int tick = 1; tick <= 120; ++tick) AdvanceScanFrame();
-  EXPECT_EQ(adjusted, 0);
+  EXPECT_FALSE(adjusted());
   AdvanceScanFrame();
-  EXPECT_EQ(adjusted, 1);
+  EXPECT_TRUE(adjusted());
   for (int tick = 1; tick <= 120; ++tick) AdvanceScanFrame();
-  EXPECT_EQ(adjusted, 1);
+  EXPECT_FALSE(adjusted());
   AdvanceScanFrame();
-  EXPECT_EQ(adjusted, 2);
+  EXPECT_TRUE(adjusted());
   // Without a running scan the period passes without an adjustment.
   StoreScanning(0);
   for (int tick = 0; tick < 121; ++tick) AdvanceScanFrame();
-  EXPECT_EQ(adjusted, 2);
+  EXPECT_FALSE(adjusted());
 }
 
 TEST_F(DeferredActionTest, AutomaticSaveIsScheduledOnlyWhileScanningAndNotStopped) {

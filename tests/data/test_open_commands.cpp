@@ -25,6 +25,7 @@
 #include "data/open_commands.h"
 #include "data/raw_import.h"
 #include "data/settings_names.h"
+#include "display/services.h"
 #include "platform/dialog_service.h"
 #include "platform/file_dialog_service.h"
 #include "platform/program_folder.h"
@@ -33,6 +34,17 @@ namespace quorra::test {
 namespace {
 
 namespace fs = std::filesystem;
+
+// The "Optimizing" page's boxes as a test sets them, and what the commands asked of the page.
+class OptimizingPageFake : public DisplayServicesStandIn {
+public:
+    bool AdjustAllOnScreen() override { return onScreen; }
+    bool AdjustAllInGroup() override { return inGroup; }
+    void SetAdjustAllInGroup(bool checked) override { ticked += checked ? 1 : 0; }
+    bool onScreen = false;
+    bool inGroup = false;
+    int ticked = 0;
+};
 
 class OpenCommandTest : public BufferTest {
 protected:
@@ -58,9 +70,11 @@ protected:
         ClearComments();
         // Square buffers: the open command makes every buffer as high as it is wide.
         SizeBuffers(4, 4);
+        RegisterDisplayServices(&optimizing_);
     }
     void TearDown() override
     {
+        ResetAllServices();
         SetMainFrameWindow(nullptr);
         fs::remove_all(dir_);
         BufferTest::TearDown();
@@ -117,6 +131,7 @@ protected:
 
     fs::path dir_;
     std::string folder_;
+    OptimizingPageFake optimizing_;
     TestFileDialogService files_;
     ScopedFileDialogService scopedFiles_{files_};
     TestDialogService dialogs_;
@@ -470,7 +485,6 @@ TEST_F(OpenCommandTest, LoadedBuffersAreLevelledAndTheirContrastFitted)
     SizeBuffers(8, 8);
     std::vector<int> levelled;
     std::array<int32_t, 9> options{};
-    int ticked = 0;
     struct Toolbox : AnalysisServicesStandIn {
         std::vector<int>* levelled = nullptr;
         std::array<int32_t, 9>* options = nullptr;
@@ -483,7 +497,6 @@ TEST_F(OpenCommandTest, LoadedBuffersAreLevelledAndTheirContrastFitted)
     toolbox.levelled = &levelled;
     toolbox.options = &options;
     RegisterAnalysisServices(&toolbox);
-    OptimizingHooks().setAdjustAllInGroup = [&](bool checked) { ticked += checked ? 1 : 0; };
     struct Case {
         int drawmode;
         int view3d;
@@ -509,16 +522,14 @@ TEST_F(OpenCommandTest, LoadedBuffersAreLevelledAndTheirContrastFitted)
         EXPECT_EQ(r.co_window_lo != -1.25f, c.force) << "display window fitted only when forced";
     }
     EXPECT_EQ(options, (std::array<int32_t, 9>{0, 1, 1, 237, 1, 0, 1, 1, 0}));
-    EXPECT_EQ(ticked, 3) << "load-all ticks \"adjust all buffers in group\"";
+    EXPECT_EQ(optimizing_.ticked, 3) << "load-all ticks \"adjust all buffers in group\"";
     RegisterAnalysisServices(nullptr);
-    OptimizingHooks() = {};
 }
 
 TEST_F(OpenCommandTest, AutomaticContrastFollowsTheOptimizingBoxes)
 {
     SizeBuffers(8, 8);
-    int marks = 0;
-    OptimizingHooks().markGroupRenderingChanged = [&] { ++marks; };
+    g_currentBuffer = 0;
     struct Case {
         bool onScreen;
         bool inGroup;
@@ -533,15 +544,17 @@ TEST_F(OpenCommandTest, AutomaticContrastFollowsTheOptimizingBoxes)
             FillRamp(Buffer(b));
             Buffer(b).on_screen = b == 2;
             Buffer(b).Group_id = b < 2 ? 0 : b;
+            Buffer(b).y_mod_ampl = 0.5f;
         }
-        OptimizingHooks().adjustAllOnScreen = [&] { return c.onScreen; };
-        OptimizingHooks().adjustAllInGroup = [&] { return c.inGroup; };
+        optimizing_.onScreen = c.onScreen;
+        optimizing_.inGroup = c.inGroup;
         AutoAdjustBufferDisplays(0);
-        for (int b = 0; b < 4; ++b)
+        for (int b = 0; b < 4; ++b) {
             EXPECT_EQ(Buffer(b).co_window_lo != -1.25f, c.adjusted[b]) << c.onScreen << c.inGroup << " buffer " << b;
+            // Whatever the boxes, the current buffer's group (0 and 1) is marked for re-rendering.
+            EXPECT_EQ(Buffer(b).y_mod_ampl, b < 2 ? 1.0f : 0.5f) << " buffer " << b;
+        }
     }
-    EXPECT_EQ(marks, 3);
-    OptimizingHooks() = {};
 }
 
 TEST(OpenCommandNames, ApostrophesAndDriveLetters)

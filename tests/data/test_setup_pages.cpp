@@ -13,6 +13,7 @@
 #include "data/buffer_window_utils.h"
 #include "data/cal_factor_tabulator.h"
 #include "data/controller_definition.h"
+#include "data/services.h"
 #include "control/servo_reading.h"
 #include "data/settings_names.h"
 #include "data/setup_pages.h"
@@ -410,13 +411,11 @@ TEST_F(CalFactorTabulatorTest, PlacedPointRunsTheFitsAndTellsTheDialog)
   t.m_series = 3;
   t.ApplyAxis();
   t.m_gridSpacing = 1.0f;
-  int told = 0;
-  g_calFactorListsChanged = [&] { ++told; };
+  ResetAllServices();
   const std::vector<float> grid = QuadraticGrid();
   for (int i = 0; i < 4; ++i)
     PlaceCalibrationGridPoint(grid[i], 0, i, 1, 0);
-  g_calFactorListsChanged = nullptr;
-  EXPECT_EQ(told, 4);
+  EXPECT_EQ(DataServicesStandInObject().CallCount("CalFactorListsChanged"), 4);
   ASSERT_EQ(t.m_seriesLines.size(), 1u);
   EXPECT_EQ(t.m_seriesLines[0].substr(0, 4), "X 3 ");
 }

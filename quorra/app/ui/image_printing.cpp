@@ -10,9 +10,9 @@
 
 #include "app/message_boxes.h"
 #include "app/ui/print_helpers.h"
-#include "control/control_hooks.h"
 #include "data/buffer_banks.h"
 #include "data/deferred_action.h"
+#include "display/services.h"
 #include "display/tile_drawing.h"
 
 namespace quorra {
@@ -97,7 +97,7 @@ void PrintImage(std::unique_ptr<PrintDevice> printContext, float left, float top
     printContext->EndPage();
     printContext->EndDocument();
     printContext.reset();
-    CallHook(TileOverlays().forgetIconPositions);
+    display().ForgetIconPositions();
 }
 
 void PrintImageToDefaultPrinter()

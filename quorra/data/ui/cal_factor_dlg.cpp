@@ -16,6 +16,7 @@
 #include "display/services.h"
 #include "display/tile_drawing.h"
 #include "platform/cformat.h"
+#include "platform/window_registry.h"
 
 namespace quorra {
 
@@ -130,10 +131,10 @@ CCalFactorDlg::CCalFactorDlg(QWidget* parent) : QDialog(parent)
   connect(m_buttons[1], &QPushButton::clicked, this, [this] { done(1); });
   connect(m_buttons[2], &QPushButton::clicked, this, [this] { done(2); });
 
-  g_calFactorListsChanged = [this] { ShowLists(); };
+  RegisterWindow(WindowId::CalFactor, this);
 }
 
-CCalFactorDlg::~CCalFactorDlg() { g_calFactorListsChanged = nullptr; }
+CCalFactorDlg::~CCalFactorDlg() { RegisterWindow(WindowId::CalFactor, nullptr); }
 
 QLineEdit* CCalFactorDlg::Box(int id) const
 {

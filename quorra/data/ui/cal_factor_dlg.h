@@ -27,6 +27,8 @@ class CCalFactorDlg : public QDialog {
   void StartPlacement();
   // Shows the tabulator's state.
   void Refresh();
+  // Shows the point and series lists again (after the image window placed a point).
+  void ShowLists();
 
   // The entries the image window runs after each placed point.
   void DrawPoints();
@@ -47,7 +49,6 @@ class CCalFactorDlg : public QDialog {
   void OnSkip();
 
  private:
-  void ShowLists();
   std::map<int, QLineEdit*> m_boxes;
   std::map<int, QPushButton*> m_buttons;
   QListWidget* m_points = nullptr;

@@ -42,15 +42,13 @@ CCommentsDlg::CCommentsDlg(QWidget* parent)
         SetCommentsText(CommentTextFromBox(QStringToAnsi(m_box->toPlainText())));
         m_storing = false;
     });
-    SetCommentsChangedListener([this] {
-        if (!m_storing)
-            ShowStoredText();
-    });
 }
 
-CCommentsDlg::~CCommentsDlg()
+void CCommentsDlg::OnCommentsChanged()
 {
-    SetCommentsChangedListener(nullptr);
+    // Its own edits are already in the box.
+    if (!m_storing)
+        ShowStoredText();
 }
 
 void CCommentsDlg::ShowStoredText()

@@ -12,9 +12,10 @@ class CCommentsDlg : public QWidget {
     Q_OBJECT
 public:
     explicit CCommentsDlg(QWidget* parent = nullptr);
-    ~CCommentsDlg() override;
 
     QTextEdit* Box() const { return m_box; }
+    // The comment text changed: shows it.
+    void OnCommentsChanged();
 
 public Q_SLOTS:
     void OnPrint();  // "Print..." (101)

@@ -12,6 +12,8 @@
 #include "data/scan_settings.h"
 #include "data/setup_pages.h"
 #include "data/setup_sheet.h"
+#include "data/ui/cal_factor_dlg.h"
+#include "data/ui/comments_window.h"
 #include "data/ui/setup_calibration_page.h"
 #include "data/ui/setup_controller_page.h"
 #include "data/ui/setup_inputs_page.h"
@@ -123,6 +125,16 @@ namespace {
 class DataWindowServices : public DataServicesStandIn {
 public:
     int ShowSetupSheet() override { return RunPrefSheetWindow(); }
+    void CommentsChanged() override
+    {
+        if (auto* window = qobject_cast<CCommentsDlg*>(RegisteredWindow(WindowId::Comments)))
+            window->OnCommentsChanged();
+    }
+    void CalFactorListsChanged() override
+    {
+        if (auto* dialog = qobject_cast<CCalFactorDlg*>(RegisteredWindow(WindowId::CalFactor)))
+            dialog->ShowLists();
+    }
 };
 
 DataWindowServices g_dataWindowServices;

@@ -160,7 +160,7 @@ void CBufferWindowDlg::RedrawAll(bool updateTools)
       DrawSelectionCheckmark(dc, g_currentBuffer);
     }
   }
-  CallHook(TileOverlays().forgetIconPositions);
+  display().ForgetIconPositions();
   if (updateTools) display().UpdateToolStates();
 }
 

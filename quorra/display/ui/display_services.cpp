@@ -47,7 +47,7 @@ public:
 
     // The image window has no mouse tools, markers or stored cross sections yet; what it keeps
     // of its icons is renewed.
-    void ResetImageWindow() override { CallHook(TileOverlays().forgetIconPositions); }
+    void ResetImageWindow() override { ForgetIconPositions(); }
     void RecalcLayoutAspect() override
     {
         if (auto* window = qobject_cast<CBufferWindowDlg*>(RegisteredWindow(WindowId::DataBuffers)))

@@ -18,6 +18,7 @@
 #include "data/deferred_action.h"
 #include "data/window_layout.h"
 #include "display/color_table.h"
+#include "display/services.h"
 #include "display/tile_drawing.h"
 #include "display/ui/print_layout_dlg.h"
 #include "platform/message_service.h"
@@ -89,6 +90,17 @@ void ExpectRedArea(const QImage& page, const QRect& area, int slack = 0)
     }
 }
 
+// The Data Buffers window's tool overlay, filling its whole client area in red while `red` is set.
+class RedToolOverlay : public DisplayServicesStandIn {
+public:
+    void DrawToolOverlay(QPainter& dc, int) override
+    {
+        if (red)
+            dc.fillRect(0, 0, 640, 512, kRed);
+    }
+    bool red = true;
+};
+
 class Printing : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { quorra_test::EnsureWidgetsApp(); }
@@ -99,8 +111,8 @@ protected:
         previousBufferWindow_ = RegisteredWindow(WindowId::DataBuffers);
         RegisterWindow(WindowId::DataBuffers, &bufferWindow_);
         // The image window's picture, as the tiles draw it: its whole client area in red.
-        previousOverlay_ = TileOverlays().drawToolOverlay;
-        TileOverlays().drawToolOverlay = [](QPainter& dc, int) { dc.fillRect(0, 0, 640, 512, kRed); };
+        overlay_.red = true;
+        RegisterDisplayServices(&overlay_);
         g_printDlg = PrintDialogRecord{};
         g_pendingPrintWindow = nullptr;
         g_pageWidthInches = 8.0f;
@@ -110,7 +122,7 @@ protected:
     {
         g_printDlg = PrintDialogRecord{};
         g_pendingPrintWindow = nullptr;
-        TileOverlays().drawToolOverlay = previousOverlay_;
+        ResetAllServices();
         RegisterWindow(WindowId::DataBuffers, previousBufferWindow_);
     }
     std::vector<std::string> BoxTexts() const
@@ -127,10 +139,10 @@ protected:
     ScopedPrintService scopedPrinters_{printers_};
     TestMessageService boxes_;
     ScopedMessageService scopedBoxes_{boxes_};
+    RedToolOverlay overlay_;
 
 private:
     WindowHandle previousBufferWindow_ = nullptr;
-    std::function<void(QPainter&, int)> previousOverlay_;
 };
 
 // From the printer's page layout to the page in inches, as the printed layouts count it.
@@ -317,7 +329,7 @@ TEST_F(Printing, DefaultPrinterWritesARealPdfPage)
     EXPECT_EQ(Log().devicesOpen, 0);
 
     // The same print with nothing on the window's picture is a smaller file: the page holds a picture.
-    TileOverlays().drawToolOverlay = nullptr;
+    overlay_.red = false;
     TestPrinter blank = pdf;
     blank.name = "blank";
     blank.pdfPath = (dir.path() + "/blank.pdf").toStdString();
@@ -569,7 +581,7 @@ TEST_F(Printing, PrintedTilesMatchTheScreen)
     r.valid_count = r.samples_x * r.samples_y;
     g_currentBuffer = 0;
     g_firstShownBuffer = 0;
-    TileOverlays().drawToolOverlay = nullptr;
+    overlay_.red = false;
 
     QImage screen(640, 512, QImage::Format_RGB32);
     screen.fill(kWhite);
@@ -728,7 +740,7 @@ TEST_F(PageLayout, PrintCommands)
 
     // Any other command prints the framed area of the image window's picture.
     SetScreenPicture(picture_);
-    TileOverlays().drawToolOverlay = nullptr;
+    overlay_.red = false;
     dialog().m_command = 32789;
     dialog().OnToolClick(kLayoutPrintTool);
     SetScreenPicture(QImage());

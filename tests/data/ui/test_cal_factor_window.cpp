@@ -15,6 +15,8 @@
 #include "data/cal_factor_tabulator.h"
 #include "data/setup_pages.h"
 #include "data/ui/cal_factor_dlg.h"
+#include "data/services.h"
+#include "data/ui/setup_sheet.h"
 #include "display/services.h"
 #include "../../app/ui/ui_test_env.h"
 
@@ -39,9 +41,11 @@ class CalFactorWindowTest : public BufferTest {
     g_currentBuffer = 0;
     RegisterDisplayServices(&imageWindow_);
     g_calFactorTabulator = CalFactorTabulator{};
+    // The data windows' services, as the main window installs them at start-up.
+    InstallSetupSheetWindow();
   }
   void TearDown() override {
-    RegisterDisplayServices(nullptr);
+    ResetAllServices();
     BufferTest::TearDown();
   }
   // The image window's grid-point tool, counting its selections.

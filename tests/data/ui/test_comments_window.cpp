@@ -10,6 +10,8 @@
 #include "../../app/ui/ui_test_env.h"
 #include "data/comments_text.h"
 #include "data/ui/comments_window.h"
+#include "data/services.h"
+#include "data/ui/setup_sheet.h"
 #include "platform/message_service.h"
 #include "platform/print_service.h"
 
@@ -23,11 +25,14 @@ protected:
         quorra_test::EnsureWidgetsApp();
         ClearComments();
         window_ = CreateCommentsWindow(nullptr);
+        // The windows' services, as the main window installs them at start-up.
+        InstallSetupSheetWindow();
     }
     void TearDown() override
     {
         delete window_;
         ClearComments();
+        ResetAllServices();
     }
     void Press(Qt::Key key)
     {
