@@ -111,8 +111,9 @@ TEST_F(ModeSwitchTest, EachModeTakesItsBankAndNames)
             EXPECT_EQ(Buffer(i).Group_id, i / 2);
             // The images are dropped with every real switch.
             EXPECT_EQ(LoadValidCount(Buffer(i)), 0);
-            if (c.mode == 'A')
+            if (c.mode == 'A') {
                 EXPECT_EQ(Buffer(i).setpoint, 0.0f);
+            }
         }
     }
     // The STM buffers came back with their parameters, and the banks hold what was left.
