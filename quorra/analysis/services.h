@@ -24,7 +24,9 @@ namespace quorra {
     /* buffer across all columns. Both re-takes refresh its cursors and read-outs. */ \
     M(bool, CrossSectionWindowHasProfile, (), false, CrossSection) \
     M(void, RetakeCrossSectionLine, (int buffer), , CrossSection) \
-    M(void, TakeHorizontalCrossSection, (int buffer, int row), , CrossSection)
+    M(void, TakeHorizontalCrossSection, (int buffer, int row), , CrossSection) \
+    /* Draws the cross-section window's read-out points on the image tiles while it shows them. */ \
+    M(void, DrawCrossSectionReadoutPoints, (), , CrossSection)
 
 QUORRA_DECLARE_SERVICES(AnalysisServices, QUORRA_ANALYSIS_SERVICES, analysis)
 

@@ -5,7 +5,6 @@
 #include "app/message_boxes.h"
 #include "app/services.h"
 #include "app/ui_wait.h"
-#include "control/control_hooks.h"
 #include "control/controller_base.h"
 #include "control/controller_state.h"
 #include "control/group_enable.h"
@@ -79,7 +78,7 @@ void SelectScannerCalibration(const char* caption, const char* extension)
         WaitKeepingWindowsPainted(2000);
     }
     ClearControllerEnabledFlags();
-    CallHook(ControlHooks().updateEnableTool);
+    shell().UpdateEnableTool();
 
     float keptX[MaxBuffers];
     float keptY[MaxBuffers];

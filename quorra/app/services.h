@@ -27,7 +27,12 @@ namespace quorra {
     M(void, SaveToolbarLayout, (const char* setName), , MainFrame) \
     M(void, LoadToolbarLayout, (const char* setName), , MainFrame) \
     /* Every open view after a change of buffer, mode or settings. */ \
-    M(void, RefreshAllViews, (), , MainFrame)
+    M(void, RefreshAllViews, (), , MainFrame) \
+    /* The 500 ms tick: the clock and read-outs of the status bar, the Enable tool of the main bar. */ \
+    M(void, UpdateStatusBar, (), , MainFrame) \
+    M(void, UpdateEnableTool, (), , MainFrame) \
+    /* Prints the window waiting to be printed, if any; true when one was printed. */ \
+    M(bool, PrintPendingWindow, (), false, MainFrame)
 
 QUORRA_DECLARE_SERVICES(ShellServices, QUORRA_SHELL_SERVICES, shell)
 

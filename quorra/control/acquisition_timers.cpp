@@ -1,9 +1,9 @@
 #include "control/acquisition_timers.h"
 
+#include "analysis/services.h"
 #include "app/services.h"
 #include "app/message_boxes.h"
 #include "app/app_windows.h"
-#include "control/control_hooks.h"
 #include "control/controller_records.h"
 #include "control/controller_base.h"
 #include "control/controller_state.h"
@@ -11,9 +11,14 @@
 #include "control/pump_snapshot.h"
 #include "control/scan_parameter_handoff.h"
 #include "control/services.h"
+#include "control/sps_grid_data.h"
 #include "data/buffer_banks.h"
+#include "data/deferred_actions.h"
 #include "data/view_only_state.h"
+#include "data/window_layout.h"
 #include "display/services.h"
+#include "display/tile_drawing.h"
+#include "scripting/services.h"
 
 namespace quorra {
 
@@ -33,7 +38,6 @@ bool TipCrashed(const MeterState& m) { return m.servoState != 0 && m.zVoltage >=
 bool PollTimerArmed(int32_t interfaceType) { return interfaceType != 3 && interfaceType != 4; }
 
 std::string AcquisitionTimers::StatusLine() const {
-  ControlWindowHooks& h = ControlHooks();
   const MeterState m = ReadMeterState();
   const bool hvOn = g_highVoltageOn != 0;
   std::string text;
@@ -47,7 +51,7 @@ std::string AcquisitionTimers::StatusLine() const {
   } else if (!GroupIsControllerEnabled(g_currentBuffer)) {
     if (TipCrashed(m)) text += "Tip Crashed!";
     if (!hvOn) text += "HV off - Approach to turn on";
-    else if (CallHook(h.changedBufferDiffers, false)) text += "Scan Values Changed : Press to Activate>>";
+    else if (control().ChangedBufferDiffers()) text += "Scan Values Changed : Press to Activate>>";
     else text += " Controller Locked: Press >>";
   } else {
     const BufferRecord& b = CurrentRecord();
@@ -61,11 +65,10 @@ std::string AcquisitionTimers::StatusLine() const {
 }
 
 void AcquisitionTimers::OnTimer(int id) {
-  ControlWindowHooks& h = ControlHooks();
   if (pendingLayout) {
     pendingLayout = 0;
-    CallHook(h.fitCompositionsToWindow);
-    CallHook(h.redrawBufferWindow, g_currentBuffer, 1, 1);
+    FitCompositionsToWindow();
+    RedrawBufferWindow(g_currentBuffer, 1, 1);
   }
   if (id == kAcquisitionPollTimer) {
     if (g_viewMode.load() != 0) return;
@@ -83,52 +86,50 @@ void AcquisitionTimers::OnTimer(int id) {
   PublishPumpSnapshot();
   if (!displayActive) return;
 
-  CallHook(h.removeIcons);
+  control().RemoveTipIcons();
   BufferRecord& cur = CurrentRecord();
   if (blink && LoadScanning() == 1 && cur.driftcorrectO)
-    CallHook(h.moveScanArea, g_currentBuffer, SafeDivide(cur.driftcorrectX, cur.x_unit_factor * 60.0f),
-             SafeDivide(cur.driftcorrectY, cur.y_unit_factor * 60.0f));
-  CallHook(h.advanceScanFrame);
-  CallHook(h.processDeferredAction, 1);
+    control().MoveScanArea(g_currentBuffer, SafeDivide(cur.driftcorrectX, cur.x_unit_factor * 60.0f),
+                           SafeDivide(cur.driftcorrectY, cur.y_unit_factor * 60.0f), 1, 1, 0);
+  AdvanceScanFrame();
+  ProcessDeferredAction(1);
   const bool scanning = LoadScanning() == 1;
-  if (scanning && CallHook(h.hasGridSpectroscopy, false, g_currentBuffer))
-    CallHook(h.drawStoredPoints, g_currentBuffer);
+  if (scanning && HasGridSpectroscopy(g_currentBuffer)) DrawStoredPointsOnWindow(g_currentBuffer);
   blink = !blink;
-  if (scanning && blink) CallHook(h.drawSignalHistogram, g_currentBuffer);
-  CallHook(h.scriptWatch, blink != 0);
-  const bool edited = CallHook(h.takeEditedFlags, false);
+  if (scanning && blink) display().DrawSignalHistogram(g_currentBuffer);
+  scripting().WatchScriptProcess(blink != 0 ? 1 : 0);
+  const bool edited = control().TakeEditedFlags();
   if (editSeen || edited) {
     editSeen = 0;
     bufferInfoRefresh = 1;
-    CallHook(h.refreshBufferInfo);
+    display().RefreshBufferInfo();
   }
   const std::string status = StatusLine();
-  CallHook(h.updateStatusBar);
+  shell().UpdateStatusBar();
   shell().SetStatusText(status.c_str());
   if (g_viewMode.load() == 1 && !notReady) {
     notReady = 1;
     if (!g_controllerAbsent.load() && !g_viewOnly && g_interfaceType != 99)
       ShowError(nullptr, "Controller not ready -> Acquisition aborted");
     ClearControllerEnabledFlags();
-    CallHook(h.updateEnableTool);
-    CallHook(h.redrawScanArea);
+    shell().UpdateEnableTool();
+    control().DrawScanArea();
   }
-  CallHook(h.printPendingWindow, false);
+  shell().PrintPendingWindow();
   if (std::atomic_ref<int32_t>(CurrentRecord().drawn_count).load() != LoadValidCount(CurrentRecord()))
     display().DrawAcquiredLines();
   const MeterState m = ReadMeterState();
-  CallHook(h.drawIcons, m.controllerLine, m.tipX, m.tipY, m.liveLine);
-  if (blink) CallHook(h.crossSectionPoints, true);
-  if (CallHook(h.auxIoVisible, false)) {
+  control().DrawTipIcons(m.controllerLine, m.tipX, m.tipY, m.liveLine);
+  if (blink) analysis().DrawCrossSectionReadoutPoints();
+  if (control().AuxIoVisible()) {
     static constexpr int kMeterOfControl[12] = {2, 1, 0, 3, 4, 5, 6, 7, 8, 9, 10, 11};
     for (int i = 0; i < 12; ++i)
-      CallHook(h.setAuxIoDisplay, 1488 + i, m.values[kMeterOfControl[i]] * (1.0 / 3276.8));
+      control().SetAuxIoDisplay(1488 + i, m.values[kMeterOfControl[i]] * (1.0 / 3276.8));
   }
 }
 
 void OnBufferAssignPrivateMessage(const PrivateMessage& message) {
   if (message.lParam < 1) return;
-  ControlWindowHooks& h = ControlHooks();
   const BufferRecord& cur = CurrentRecord();
   const bool stm = cur.op_mode == 'S';
   const bool acAfm = cur.op_mode == 'A' && cur.sub_mode == 'M';
@@ -136,20 +137,20 @@ void OnBufferAssignPrivateMessage(const PrivateMessage& message) {
   switch (message.approachState) {
     case 4:
     case 8:
-      CallHook(h.esdReapply);
+      control().ReapplyEsdVoltage();
       SendBufferBiasSettings(g_currentBuffer);
-      if (g_scanSettings.apr_autostart || g_scanSettings.apr_switch_d) CallHook(h.showScanPage);
-      if (MotorApproachDevice()) CallHook(h.motorPageClearMove);
-      if (g_scanSettings.apr_autostart) CallHook(h.startScan, 1);
+      if (g_scanSettings.apr_autostart || g_scanSettings.apr_switch_d) control().ShowScanPage();
+      if (MotorApproachDevice()) control().ClearApproachMove();
+      if (g_scanSettings.apr_autostart) control().StartScan(1);
       else if (stm) ShowWarning(owner, "Tunnel Current Setpoint Reached - Servo is Now Active");
       else if (acAfm) ShowWarning(owner, "Amplitude Setpoint Reached - Servo is Now Active");
       else ShowWarning(owner, "Force Setpoint Reached - Servo is Now Active");
       break;
     case 5:
-      if (MotorApproachDevice()) CallHook(h.motorPageHighVoltageOff);
+      if (MotorApproachDevice()) control().TurnHighVoltageOff();
       break;
     case 6:
-      if (MotorApproachDevice()) CallHook(h.motorPageClearMove);
+      if (MotorApproachDevice()) control().ClearApproachMove();
       ShowWarning(owner, stm ? "TIP CRASH DETECTED - unable to advance any further"
                              : "FORCE LIMIT EXCEEDED - unable to advance any further");
       break;
@@ -157,14 +158,14 @@ void OnBufferAssignPrivateMessage(const PrivateMessage& message) {
       ShowWarning(owner, "ESD RAMP DONE - NO TUNNEL CURRENT DETECTED");
       break;
     case 9:
-      if (MotorApproachDevice()) CallHook(h.motorPageClearMove);
+      if (MotorApproachDevice()) control().ClearApproachMove();
       ShowWarning(owner, "ACQUISITION DSP TIME LIMIT EXCEEDED");
       break;
     default:
       break;
   }
-  CallHook(h.approachPagesShowState);
-  CallHook(h.servoPageRefresh);
+  control().ShowApproachState();
+  control().RefreshServoPage();
   control().UpdateStartButtons(g_currentBuffer);
   control().ShowResolution(g_currentBuffer);
 }

@@ -10,7 +10,6 @@
 #include "app/shell_state.h"
 #include "control/acquisition_thread.h"
 #include "control/acquisition_timers.h"
-#include "control/control_hooks.h"
 #include "control/controller_records.h"
 #include "control/controller_state.h"
 #include "control/services.h"

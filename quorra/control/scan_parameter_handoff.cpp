@@ -4,7 +4,6 @@
 #include <cstdint>
 
 #include "app/services.h"
-#include "control/control_hooks.h"
 #include "control/controller_base.h"
 #include "control/controller_records.h"
 #include "control/controller_state.h"
@@ -50,7 +49,7 @@ void SendBufferScanParameters(int buffer) {
   c.DefineDataSources();
   c.DefineBoolParameter(5, r.nextscan_dir);
   PostRedrawAction(5, 1);
-  CallHook(ControlHooks().updateEnableTool);
+  shell().UpdateEnableTool();
 }
 
 void SendBufferBias(int buffer) {

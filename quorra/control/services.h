@@ -90,7 +90,31 @@ using ScopePoint = int32_t[2];  // x, y of one drawn scope sample
     /* The two Servo Control pages, the approach page and scan pages 2 and 3, as whole windows. */ \
     M(void, EnableAcquisitionPages, (bool enable), , ScanControlFrame) \
     /* The Servo Control page's per-buffer displayed values become unknown. */ \
-    M(void, ForgetServoDisplays, (), , ServoPage)
+    M(void, ForgetServoDisplays, (), , ServoPage) \
+    /* The 500 ms tick of the Buffer Assignment window: the tip and line icons on the image tiles */ \
+    /* (taken off with their saved backgrounds, drawn again at the controller's positions), the */ \
+    /* pages' edited flags (true when any was set; clears them all) and whether a changed buffer's */ \
+    /* scan parameters differ from the current buffer's. */ \
+    M(void, RemoveTipIcons, (), , BufferAssignment) \
+    M(void, DrawTipIcons, (int32_t line, int32_t tipX, int32_t tipY, int32_t liveLine), , BufferAssignment) \
+    M(bool, TakeEditedFlags, (), false, BufferAssignment) \
+    M(bool, ChangedBufferDiffers, (), false, BufferAssignment) \
+    /* Moves the buffer's scan area by dx, dy display units; send: also to the controller. */ \
+    M(void, MoveScanArea, (int buffer, float dx, float dy, int move, int send, int relative), , ScanPage) \
+    /* Starts a scan (1 new, 2 continue): 1 when the scan command was sent. */ \
+    M(int, StartScan, (int mode), 0, ScanPage) \
+    /* The Aux I/O window: whether it is shown; one numeric display (control id) in volts. */ \
+    M(bool, AuxIoVisible, (), false, AuxIo) \
+    M(void, SetAuxIoDisplay, (int control, double value), , AuxIo) \
+    /* Approach and servo events: the ESD page sets its kept voltage again; the Scan page is brought */ \
+    /* to the front of its sheet; the motor Approach page clears its move state or switches the high */ \
+    /* voltage off; the approach pages show the approach state; the Servo page refreshes itself. */ \
+    M(void, ReapplyEsdVoltage, (), , EsdApproachPage) \
+    M(void, ShowScanPage, (), , ScanPage) \
+    M(void, ClearApproachMove, (), , ApproachPage) \
+    M(void, TurnHighVoltageOff, (), , ApproachPage) \
+    M(void, ShowApproachState, (), , ApproachPage) \
+    M(void, RefreshServoPage, (), , ServoPage)
 
 QUORRA_DECLARE_SERVICES(ControlServices, QUORRA_CONTROL_SERVICES, control)
 

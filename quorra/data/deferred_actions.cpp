@@ -11,7 +11,6 @@
 #include "app/ui_wait.h"
 #include "control/acquisition_timer_driver.h"
 #include "control/acquisition_timers.h"
-#include "control/control_hooks.h"
 #include "control/controller_base.h"
 #include "control/controller_state.h"
 #include "control/group_enable.h"
@@ -75,7 +74,7 @@ void BringCurrentIntoView() {
   UpdateScanControlWindow();
   RefreshSignalPages();
   RefreshBufferWindowTools();
-  CallHook(ControlHooks().refreshBufferInfo);
+  display().RefreshBufferInfo();
 }
 
 void DefaultStep() {
@@ -195,7 +194,7 @@ void AdvanceToNextGroup(bool advanceName) {
   }
   control().FillBufferTabs();
   UpdateScanControlWindow();
-  CallHook(ControlHooks().refreshBufferInfo);
+  display().RefreshBufferInfo();
   s.frames_done += 1;
   if (!single && !PresetReached()) RestartScan();
 }

@@ -10,7 +10,6 @@
 #include "app/message_boxes.h"
 #include "analysis/services.h"
 #include "app/shell_state.h"
-#include "control/control_hooks.h"
 #include "control/group_reset.h"
 #include "control/services.h"
 #include "data/buffer_banks.h"
@@ -153,8 +152,7 @@ void EnterViewOnlyState()
 void RefreshAfterLoad()
 {
     UpdateScanControlWindow();
-    ControlWindowHooks& h = ControlHooks();
-    CallHook(h.refreshBufferInfo);
+    display().RefreshBufferInfo();
     display().UpdateToolStates();
     RefreshSignalPages();
     control().UpdateScanControlTitle();

@@ -11,7 +11,6 @@
 #include "app/app_windows.h"
 #include "app/input_request_dlg.h"
 #include "app/message_boxes.h"
-#include "control/control_hooks.h"
 #include "control/file_name_check.h"
 #include "data/buffer_banks.h"
 #include "data/preference_file.h"

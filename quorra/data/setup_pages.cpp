@@ -3,7 +3,6 @@
 #include <cmath>
 #include <cstring>
 
-#include "control/control_hooks.h"
 #include "control/controller_base.h"
 #include "control/scan_parameter_handoff.h"
 #include "data/buffer_banks.h"

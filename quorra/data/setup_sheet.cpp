@@ -20,7 +20,6 @@
 #include "control/ac_mode_values.h"
 #include "control/buffer_assign_state.h"
 #include "control/controller_base.h"
-#include "control/control_hooks.h"
 #include "control/controller_state.h"
 #include "control/file_name_check.h"
 #include "control/line_trip.h"

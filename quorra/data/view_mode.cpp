@@ -13,7 +13,6 @@
 #include "app/message_boxes.h"
 #include "app/ui_wait.h"
 #include "control/buffer_data.h"
-#include "control/control_hooks.h"
 #include "control/controller_base.h"
 #include "control/controller_state.h"
 #include "control/services.h"
@@ -35,6 +34,8 @@
 #include "scripting/services.h"
 #include "spectroscopy/services.h"
 #include "spectroscopy/spectroscopy_page.h"
+#include "app/services.h"
+#include "display/tile_drawing.h"
 
 namespace quorra {
 
@@ -59,7 +60,7 @@ void StopRunningScan()
 void ForgetControllerGroup()
 {
     ClearControllerEnabledFlags();
-    CallHook(ControlHooks().updateEnableTool);
+    shell().UpdateEnableTool();
 }
 
 void DropBufferData()
@@ -227,7 +228,7 @@ void EnterViewMode()
     std::memset(g_lineAccumulator, 0, sizeof g_lineAccumulator);
 
     control().FillBufferTabs();
-    CallHook(ControlHooks().redrawBufferWindow, static_cast<int>(g_currentBuffer), 1, 1);
+    RedrawBufferWindow(g_currentBuffer, 1, 1);
     display().UpdateToolStates();
     spectroscopy().SetViewOnlyLayout(true);
     shell().RefreshAllViews();

@@ -78,7 +78,11 @@ namespace quorra {
     /* in group" (1007): read, and the latter ticked. */ \
     M(bool, AdjustAllOnScreen, (), false, OptimizingPage) \
     M(bool, AdjustAllInGroup, (), false, OptimizingPage) \
-    M(void, SetAdjustAllInGroup, (bool checked), , OptimizingPage)
+    M(void, SetAdjustAllInGroup, (bool checked), , OptimizingPage) \
+    /* The "Signal Levels" page's histograms of the buffer, while the page is visible. */ \
+    M(void, DrawSignalHistogram, (int buffer), , SignalLevelsPage) \
+    /* Repaints the Buffer Info window when it is visible. */ \
+    M(void, RefreshBufferInfo, (), , BufferInfo)
 
 QUORRA_DECLARE_SERVICES(DisplayServices, QUORRA_DISPLAY_SERVICES, display)
 

@@ -250,6 +250,11 @@ void RedrawBufferTile(int buffer, int keepCount)
   display().ForgetIconPositions();
 }
 
+void DrawStoredPointsOnWindow(int buffer)
+{
+  PaintScreenBitmap([&](QPainter& dc) { display().DrawStoredPoints(dc, buffer); });
+}
+
 void DrawAcquiredLines()
 {
   const int current = g_currentBuffer;

@@ -74,6 +74,8 @@ void RedrawBufferWindow(int buffer, int clear, int allGroups);
 void RedrawBufferTile(int buffer, int keepCount);
 // Draws the scan lines that arrived since the last call into the tiles of the current group.
 void DrawAcquiredLines();
+// Draws the stored spectroscopy points onto the buffer's tile in the window's own picture.
+void DrawStoredPointsOnWindow(int buffer);
 
 // Window pixel of a sample and the sample under a window pixel.
 struct TilePoint {

@@ -17,7 +17,10 @@ namespace quorra {
     /* Offers to save a changed script; whether the script may be replaced. */              \
     M(int, SaveIfChanged, (int ask), 1, ScriptEditor)                                       \
     /* The editor's tool states (Run shown pressed while a script runs). */                 \
-    M(void, UpdateTools, (int blink), , ScriptEditor)
+    M(void, UpdateTools, (int blink), , ScriptEditor) \
+    /* Watches the script process: while it runs the tools blink with `blink`; once it has ended */ \
+    /* the process is forgotten and the tools updated with 0. */ \
+    M(void, WatchScriptProcess, (int blink), , ScriptEditor)
 
 QUORRA_DECLARE_SERVICES(ScriptingServices, QUORRA_SCRIPTING_SERVICES, scripting)
 

@@ -11,7 +11,6 @@
 #include "app/message_boxes.h"
 #include "app/services.h"
 #include "control/acquisition_timers.h"
-#include "control/control_hooks.h"
 #include "control/controller_base.h"
 #include "control/controller_state.h"
 #include "control/lib_controller.h"
@@ -28,12 +27,19 @@
 
 namespace quorra::testing {
 
-// The main window's status line, written into a test's log as `prefix` + text, so that its place
-// among the controller's operations or the heartbeat's steps shows.
+// The main window's status line, written into a test's log as `prefix` + text, and its other
+// steps of the heartbeat ("status bar", "enable tool", "print"), so that their places among the
+// controller's operations or the heartbeat's steps show.
 class StatusLineLog : public ShellServicesStandIn {
  public:
   StatusLineLog(std::vector<std::string>& log, std::string prefix) : log_(log), prefix_(std::move(prefix)) {}
   void SetStatusText(const char* text) override { log_.push_back(prefix_ + text); }
+  void UpdateStatusBar() override { log_.push_back("status bar"); }
+  void UpdateEnableTool() override { log_.push_back("enable tool"); }
+  bool PrintPendingWindow() override {
+    log_.push_back("print");
+    return false;
+  }
 
  private:
   std::vector<std::string>& log_;
@@ -208,7 +214,6 @@ class ControlTest : public ::testing::Test {
     g_viewMode = 0;
     g_viewOnly = 0;
     g_deferredAction = DeferredAction{};
-    ControlHooks() = ControlWindowHooks{};
     g_acquisitionTimers = AcquisitionTimers{};
     g_spectroscopyPages[0] = g_spectroscopyPages[1] = nullptr;
     g_spsDataArray.points = nullptr;

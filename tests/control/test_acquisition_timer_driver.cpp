@@ -26,9 +26,10 @@ TEST_F(ControlTest, TimersNeedTheUiThreadAndTickThere) {
   ASSERT_EQ(boxes.Boxes().size(), 2u);
   EXPECT_EQ(boxes.Boxes()[1].text, "ALL OF WINDOWS TIMER IN USE - CAN'T DO ACQUISITION");
   EXPECT_FALSE(driver.DisplayTimerActive());
-  int ticks = 0;
+  // Each tick of the display timer updates the main window's status bar.
+  auto ticks = [] { return ShellServicesStandInObject().CallCount("UpdateStatusBar"); };
+  const int ticksBefore = ticks();
   g_acquisitionTimers.displayActive = 1;
-  ControlHooks().updateStatusBar = [&] { ++ticks; };
   struct Case {
     int32_t interfaceType;
     bool poll;
@@ -40,8 +41,8 @@ TEST_F(ControlTest, TimersNeedTheUiThreadAndTickThere) {
   }
   QElapsedTimer clock;
   clock.start();
-  while (ticks == 0 && clock.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
-  EXPECT_GT(ticks, 0);
+  while (ticks() == ticksBefore && clock.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+  EXPECT_GT(ticks(), ticksBefore);
   driver.Kill();
   EXPECT_FALSE(driver.DisplayTimerActive());
 }

@@ -1,74 +1,116 @@
 // The 500 ms heartbeat in its order, the status line, the not-ready report, timer 1 and the
 // Buffer Assignment window's approach and servo events.
+#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "analysis/services.h"
 #include "control/acquisition_timers.h"
 #include "control/group_enable.h"
 #include "control/services.h"
 #include "display/services.h"
+#include "display/tile_drawing.h"
+#include "scripting/services.h"
 #include "control_fixture.h"
 
 namespace quorra::testing {
 namespace {
 
+// The windows the heartbeat and the approach events reach, each step written into one log so that
+// the order across the windows of several subsystems shows.
+class StepLog {
+ public:
+  explicit StepLog(std::vector<std::string>& log) : log_(log) {}
+
+ protected:
+  void Log(std::string step) { log_.push_back(std::move(step)); }
+
+ private:
+  std::vector<std::string>& log_;
+};
+
+class ControlWindows : public ControlServicesStandIn, StepLog {
+ public:
+  using StepLog::StepLog;
+  void RemoveTipIcons() override { Log("removeIcons"); }
+  void MoveScanArea(int, float dx, float dy, int move, int send, int relative) override {
+    Log("drift " + std::to_string(dx) + " " + std::to_string(dy) + " " + std::to_string(move) +
+        std::to_string(send) + std::to_string(relative));
+  }
+  bool TakeEditedFlags() override { return true; }
+  bool ChangedBufferDiffers() override { return changedDiffers; }
+  void DrawScanArea() override { Log("scanArea"); }
+  void DrawTipIcons(int32_t, int32_t, int32_t, int32_t) override { Log("icons"); }
+  bool AuxIoVisible() override { return true; }
+  void SetAuxIoDisplay(int control, double value) override {
+    aux.emplace_back(control, value);
+    if (control == 1488) Log("auxIO");
+  }
+  void ReapplyEsdVoltage() override { Log("esd"); }
+  void ShowScanPage() override { Log("scanPage"); }
+  void ClearApproachMove() override { Log("clearMove"); }
+  int StartScan(int mode) override {
+    Log("start " + std::to_string(mode));
+    return 1;
+  }
+  void TurnHighVoltageOff() override { Log("hvOff"); }
+  void ShowApproachState() override { Log("pages"); }
+  void RefreshServoPage() override { Log("servo"); }
+  void UpdateStartButtons(int) override { Log("buttons"); }
+  void ShowResolution(int) override { Log("resolution"); }
+
+  bool changedDiffers = false;
+  std::vector<std::pair<int, double>> aux;
+};
+
+class DisplayWindows : public DisplayServicesStandIn, StepLog {
+ public:
+  using StepLog::StepLog;
+  void DrawAcquiredLines() override { Log("lines"); }
+  void DrawStoredPoints(QPainter&, int) override { Log("storedPoints"); }
+  void DrawSignalHistogram(int) override { Log("histogram"); }
+  void RefreshBufferInfo() override { Log("bufferInfo"); }
+};
+
+class ScriptEditor : public ScriptingServicesStandIn, StepLog {
+ public:
+  using StepLog::StepLog;
+  void WatchScriptProcess(int blink) override { Log("script " + std::to_string(blink)); }
+};
+
+class CrossSectionWindow : public AnalysisServicesStandIn, StepLog {
+ public:
+  using StepLog::StepLog;
+  void DrawCrossSectionReadoutPoints() override { Log("readouts"); }
+};
+
 class TimerTest : public ControlTest {
  protected:
-  void TearDown() override {
-    RegisterShellServices(nullptr);
-    ControlTest::TearDown();
-  }
   void SetUp() override {
     ControlTest::SetUp();
     g_acquisitionTimers.displayActive = 1;
     g_highVoltageOn = 1;
     steps.clear();
-    ControlWindowHooks& h = ControlHooks();
-    auto log = [this](std::string s) { steps.push_back(std::move(s)); };
-    h.fitCompositionsToWindow = [=] { log("fit"); };
-    h.redrawBufferWindow = [=](int, int, int) { log("redraw"); };
-    h.removeIcons = [=] { log("removeIcons"); };
-    h.moveScanArea = [=](int, float dx, float dy) {
-      log("drift " + std::to_string(dx) + " " + std::to_string(dy));
-    };
-    h.advanceScanFrame = [=] { log("endOfFrame"); };
-    h.processDeferredAction = [=](int tick) { log("deferred " + std::to_string(tick)); };
-    h.hasGridSpectroscopy = [](int) { return true; };
-    h.drawStoredPoints = [=](int) { log("storedPoints"); };
-    h.drawSignalHistogram = [=](int) { log("histogram"); };
-    h.scriptWatch = [=](bool blink) { log(std::string("script ") + (blink ? "1" : "0")); };
-    h.takeEditedFlags = [] { return true; };
-    h.refreshBufferInfo = [=] { log("bufferInfo"); };
-    h.updateStatusBar = [=] { log("statusBar"); };
+    control_.changedDiffers = false;
+    control_.aux.clear();
     RegisterShellServices(&shell_);
-    h.updateEnableTool = [=] { log("enableTool"); };
-    h.redrawScanArea = [=] { log("scanArea"); };
-    h.printPendingWindow = [=] {
-      log("print");
-      return false;
-    };
+    RegisterControlServices(&control_);
     RegisterDisplayServices(&display_);
-    h.drawIcons = [=](int32_t, int32_t, int32_t, int32_t) { log("icons"); };
-    h.crossSectionPoints = [=](bool) { log("readouts"); };
-    h.auxIoVisible = [] { return true; };
-    h.setAuxIoDisplay = [=](int control, double) {
-      if (control == 1488) log("auxIO");
-    };
+    RegisterScriptingServices(&scripts_);
+    RegisterAnalysisServices(&crossSection_);
+    // The stored points are drawn into the Data Buffers window's picture.
+    ASSERT_TRUE(CreateScreenBitmap());
+  }
+  void TearDown() override {
+    FreeScreenBitmap();
+    ControlTest::TearDown();
   }
   std::vector<std::string> steps;
   StatusLineLog shell_{steps, "status:"};
-  // The Data Buffers window and the scan pages, logged into the same steps.
-  struct DisplayLog : DisplayServicesStandIn {
-    std::vector<std::string>& steps;
-    explicit DisplayLog(std::vector<std::string>& s) : steps(s) {}
-    void DrawAcquiredLines() override { steps.push_back("lines"); }
-  } display_{steps};
-  struct ScanPagesLog : ControlServicesStandIn {
-    std::vector<std::string>& steps;
-    explicit ScanPagesLog(std::vector<std::string>& s) : steps(s) {}
-    void UpdateStartButtons(int) override { steps.push_back("buttons"); }
-    void ShowResolution(int) override { steps.push_back("resolution"); }
-  } scanPages_{steps};
+  ControlWindows control_{steps};
+  DisplayWindows display_{steps};
+  ScriptEditor scripts_{steps};
+  CrossSectionWindow crossSection_{steps};
 };
 
 TEST_F(TimerTest, HeartbeatRunsItsStepsInOrder) {
@@ -81,23 +123,56 @@ TEST_F(TimerTest, HeartbeatRunsItsStepsInOrder) {
   b.z_bias = 5.0f;
   b.servo_range = 2.0f;
   b.range_z = 10.0f;
+  b.source_mode = 24;  // topography with spectroscopy at the stored points
+  g_spsDataArray.placementMode = 3;
   StoreValidCount(b, 256);
   StoreScanning(1);
+  g_scanSettings.increment_active = 0;
+  g_scanSettings.frames_done = 0;
+  g_frameComplete = 1;  // the end-of-frame step counts the frame and clears this
+  // A posted "bring the current buffer into view", due on this tick: it refreshes the Scan page's
+  // start buttons and the Buffer Info window, which shows where the deferred action runs among the
+  // steps.
+  g_deferredAction.action = 2;
+  g_deferredAction.state = 1;
   g_acquisitionTimers.pendingLayout = 1;
   g_acquisitionTimers.blink = 1;
   g_acquisitionTimers.OnTimer(kDisplayTimer);  // drift on this tick, histogram on the next
   g_acquisitionTimers.OnTimer(kDisplayTimer);
   const std::vector<std::string> expected = {
-      "fit", "redraw",
       // first tick (blink set before it flips)
-      "removeIcons", "drift 2.000000 -1.000000", "endOfFrame", "deferred 1", "storedPoints",
-      "script 0", "bufferInfo", "statusBar", "status:Scan in Progress", "print",
+      "removeIcons", "drift 2.000000 -1.000000 110", "buttons", "bufferInfo", "storedPoints",
+      "script 0", "bufferInfo", "status bar", "status:Scan in Progress", "print",
       "lines", "icons", "auxIO",
       // second tick
-      "removeIcons", "endOfFrame", "deferred 1", "storedPoints", "histogram", "script 1",
-      "bufferInfo", "statusBar", "status:Scan in Progress", "print", "lines",
+      "removeIcons", "storedPoints", "histogram", "script 1",
+      "bufferInfo", "status bar", "status:Scan in Progress", "print", "lines",
       "icons", "readouts", "auxIO"};
   EXPECT_EQ(steps, expected);
+  EXPECT_EQ(g_acquisitionTimers.pendingLayout, 0);
+  EXPECT_EQ(g_scanSettings.frames_done, 1);
+  EXPECT_EQ(g_frameComplete.load(), 0);
+  EXPECT_EQ(g_deferredAction.action, 0);
+}
+
+TEST_F(TimerTest, StoredPointsShownOnlyWhileScanningWithSpectraAtThem) {
+  struct Case {
+    int32_t dataType, placement;
+    bool scanning, shown;
+  };
+  const Case cases[] = {
+      {24, 3, true, true},  {24, 5, true, true},   {24, 5, false, false},
+      {24, 11, true, false}, {24, 0, true, false}, {9, 3, true, false}, {1, 5, true, false},
+  };
+  for (const Case& k : cases) {
+    steps.clear();
+    g_bufferTable[0]->source_mode = k.dataType;
+    g_spsDataArray.placementMode = k.placement;
+    StoreScanning(k.scanning ? 1 : 0);
+    g_acquisitionTimers.OnTimer(kDisplayTimer);
+    EXPECT_EQ(std::count(steps.begin(), steps.end(), "storedPoints"), k.shown ? 1 : 0)
+        << k.dataType << " " << k.placement << " " << k.scanning;
+  }
 }
 
 TEST_F(TimerTest, NothingRunsBeforeStartUpHasFinished) {
@@ -132,8 +207,8 @@ TEST_F(TimerTest, StatusLineByControllerState) {
       {"group not enabled, HV off", [] { for (int i = 0; i < 4; ++i) g_bufferTable[i]->controller_enabled = 0;
                                          g_highVoltageOn = 0; },
        "HV off - Approach to turn on"},
-      {"changed buffer", [] { for (int i = 0; i < 4; ++i) g_bufferTable[i]->controller_enabled = 0;
-                              ControlHooks().changedBufferDiffers = [] { return true; }; },
+      {"changed buffer", [this] { for (int i = 0; i < 4; ++i) g_bufferTable[i]->controller_enabled = 0;
+                              control_.changedDiffers = true; },
        "Scan Values Changed : Press to Activate>>"},
       {"enabled, idle", [] {}, ""},
       {"enabled, scanning, crashed, HV off", [&] { StoreScanning(1); crash(); g_highVoltageOn = 0; },
@@ -178,19 +253,18 @@ TEST_F(TimerTest, NotReadyIsReportedOnceAndOnlyWhenItMeansSomething) {
     }
     if (!wasReported) {
       for (int b = 0; b < MaxBuffers; ++b) EXPECT_EQ(g_bufferTable[b]->controller_enabled, 0) << k.what;
-      EXPECT_EQ(std::count(steps.begin(), steps.end(), "enableTool"), 1) << k.what;
+      EXPECT_EQ(std::count(steps.begin(), steps.end(), "enable tool"), 1) << k.what;
     }
   }
 }
 
 TEST_F(TimerTest, AuxDisplaysShowMeterValuesInVolts) {
-  std::vector<std::pair<int, double>> shown;
-  ControlHooks().setAuxIoDisplay = [&](int control, double v) { shown.emplace_back(control, v); };
   MeterState m{};
   for (int i = 0; i < 12; ++i) m.values[i] = 3276.8f * i;
   PublishMeterState(m);
   g_acquisitionTimers.OnTimer(kDisplayTimer);
   const int meterOfControl[12] = {2, 1, 0, 3, 4, 5, 6, 7, 8, 9, 10, 11};
+  const std::vector<std::pair<int, double>>& shown = control_.aux;
   ASSERT_EQ(shown.size(), 12u);
   for (int i = 0; i < 12; ++i) {
     EXPECT_EQ(shown[i].first, 1488 + i);
@@ -220,15 +294,7 @@ TEST_F(TimerTest, PollTimerPumpsOnlyWhereTheInterfaceNeedsIt) {
 class ApproachEventTest : public TimerTest {};
 
 TEST_F(ApproachEventTest, EventsByApproachState) {
-  ControlWindowHooks& h = ControlHooks();
   auto log = [this](std::string s) { steps.push_back(std::move(s)); };
-  h.esdReapply = [=] { log("esd"); };
-  h.showScanPage = [=] { log("scanPage"); };
-  h.motorPageClearMove = [=] { log("clearMove"); };
-  h.startScan = [=](int mode) { log("start " + std::to_string(mode)); };
-  h.motorPageHighVoltageOff = [=] { log("hvOff"); };
-  h.approachPagesShowState = [=] { log("pages"); };
-  h.servoPageRefresh = [=] { log("servo"); };
   // The set-point is the last of the bias settings sent to the controller.
   struct BiasSettingsController : CControllerBase {
     std::function<void()> sent;
@@ -236,7 +302,6 @@ TEST_F(ApproachEventTest, EventsByApproachState) {
   } biasController;
   biasController.sent = [=] { log("bias"); };
   g_controller = &biasController;
-  RegisterControlServices(&scanPages_);
   struct Case {
     const char* what;
     int32_t state;

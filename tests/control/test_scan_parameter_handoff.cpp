@@ -24,7 +24,6 @@ class HandoffTest : public ControlTest {
     g_approachDirection = 1;
     ResetScanStartMemory();
     RegisterShellServices(&status_);
-    ControlHooks().updateEnableTool = [this] { log.push_back("enable tool"); };
     g_controller = &recorder;
   }
   void TearDown() override {

@@ -116,6 +116,7 @@ class SimulatedAcquisitionTest : public ControlTest {
     SetPrivateMessageHandler(PrivateMessageTarget::PointSpectroscopyPage, nullptr);
     g_spectroscopyPages[0] = nullptr;
     g_acquisitionRunning = 1;
+    g_scanSettings.ScanPreset = ScanSettings{}.ScanPreset;
     g_controller = &g_nullController;
     ControlTest::TearDown();
   }
@@ -157,9 +158,8 @@ class SimulatedAcquisitionTest : public ControlTest {
 };
 
 TEST_F(SimulatedAcquisitionTest, PumpAndUiThreadRunAScanTogether) {
-  int heartbeats = 0;
+  const int heartbeatsBefore = ShellServicesStandInObject().CallCount("UpdateStatusBar");
   const int& monitorUpdates = monitor_.updates;
-  ControlHooks().updateStatusBar = [&] { ++heartbeats; };
   RegisterControlServices(&monitor_);
   Connect();
 
@@ -168,6 +168,10 @@ TEST_F(SimulatedAcquisitionTest, PumpAndUiThreadRunAScanTogether) {
   int frames = 0;
   int64_t linesSeen = 0;
   const auto deadline = Clock::now() + std::chrono::seconds(60);
+  // The heartbeat's end-of-frame step may take a completed frame before this loop sees it: it
+  // counts it in frames_done and, with the preset reached, leaves the restart to this loop.
+  g_scanSettings.ScanPreset = 0;
+  int32_t framesCounted = g_scanSettings.frames_done;
   g_controller->DefineScan(1);
   while (frames < kFrames && Clock::now() < deadline) {
     UiTurn(ui);
@@ -176,8 +180,10 @@ TEST_F(SimulatedAcquisitionTest, PumpAndUiThreadRunAScanTogether) {
     const int32_t valid = LoadValidCount(x);
     if (valid > 0 && valid <= kSize * kSize) linesSeen += x.samples[valid - 1] != 0;
     // The end-of-frame step's turn: a completed frame whose scan has ended.
-    if (g_frameComplete.load() == 1 && LoadScanning() == 0) {
+    const bool counted = g_scanSettings.frames_done != framesCounted;
+    if ((g_frameComplete.load() == 1 || counted) && LoadScanning() == 0) {
       g_frameComplete = 0;
+      framesCounted = g_scanSettings.frames_done;
       ++frames;
       EXPECT_EQ(g_scanFilledFrame.load(), 1) << "frame " << frames;
       // The marker goes to the buffer that was current when the frame completed.
@@ -204,7 +210,7 @@ TEST_F(SimulatedAcquisitionTest, PumpAndUiThreadRunAScanTogether) {
   DrainUiCalls();
   EXPECT_EQ(g_hardwareInfo.received, 1);
   EXPECT_EQ(g_hardwareInfo.frequency, 40.0f);
-  EXPECT_GT(heartbeats, 0);
+  EXPECT_GT(ShellServicesStandInObject().CallCount("UpdateStatusBar"), heartbeatsBefore);
   EXPECT_GT(monitorUpdates, 0) << "meter replies reach the signal monitor";
   EXPECT_EQ(g_viewMode.load(), 0) << "no communication error";
   EXPECT_EQ(g_bufferTable[0]->scan_dir, 0);

@@ -18,7 +18,6 @@
 #include "app/services.h"
 #include "control/acquisition_timer_driver.h"
 #include "control/acquisition_timers.h"
-#include "control/control_hooks.h"
 #include "control/controller_state.h"
 #include "control/services.h"
 #include "data/acquired_data_saving.h"

@@ -38,7 +38,6 @@
 #include "app/work_blocks.h"
 #include "control/acquisition_thread.h"
 #include "control/acquisition_timers.h"
-#include "control/control_hooks.h"
 #include "control/controller_base.h"
 #include "control/group_enable.h"
 #include "control/scan_parameter_handoff.h"
@@ -99,32 +98,6 @@ void RaiseMainFrame()
     g_mainFrame->activateWindow();
 }
 
-void InstallShellHooks()
-{
-    ControlWindowHooks& h = ControlHooks();
-    h.updateStatusBar = [] {
-        if (g_mainFrame)
-            g_mainFrame->UpdateStatusBar();
-    };
-    h.updateEnableTool = [] {
-        if (g_mainFrame)
-            g_mainFrame->UpdateEnableTool();
-    };
-    // The 500 ms tick: the end-of-frame step, then the deferred action (code 12 ends the program
-    // after a start made to print).
-    h.advanceScanFrame = [] { AdvanceScanFrame(); };
-    h.processDeferredAction = [](int tick) { ProcessDeferredAction(tick); };
-}
-
-// The image display's part of the acquisition timers: scan lines drawn as they arrive, the re-fit
-// of the compositions to the Data Buffers window and its redraw.
-void InstallDisplayHooks()
-{
-    ControlWindowHooks& h = ControlHooks();
-    h.redrawBufferWindow = [](int buffer, int clear, int allGroups) { RedrawBufferWindow(buffer, clear, allGroups); };
-    h.fitCompositionsToWindow = [] { FitCompositionsToWindow(); };
-}
-
 // Days since 30 December 1899, as the update dates count.
 double Today()
 {
@@ -177,13 +150,6 @@ void LogImageOpen(const std::optional<int>& result)
                                             .arg(*result)
                                             .arg(QString::fromLocal8Bit(first.buffername))
                                             .arg(first.valid_count));
-}
-
-// A window's print command starts the job; the 500 ms tick prints it after the command's own
-// dialog and menu have closed.
-void InstallPrintHooks()
-{
-    ControlHooks().printPendingWindow = [] { return PrintPendingWindow(); };
 }
 
 class UnattendedMessageService : public MessageService {
@@ -315,10 +281,8 @@ bool CMainApp::InitInstance(const QStringList& arguments)
         InstallUnattendedServices();
     else
         InstallScannerListWindow(frame);
-    InstallShellHooks();
     InstallShellServices();
     InstallControlServices();
-    InstallPrintHooks();
     // The comments window lives hidden from here to the end; the setup sheet is made when opened.
     CreateCommentsWindow(nullptr);
     InstallSetupSheetWindow();
@@ -369,7 +333,6 @@ bool CMainApp::InitInstance(const QStringList& arguments)
         return false;
     }
     InstallDisplayServices();
-    InstallDisplayHooks();
     g_dialogColor = frame->palette().color(QPalette::Button).rgb();
 
     TraceStartupStep("20 rendering frame");

@@ -37,7 +37,6 @@
 #include "control/controller_state.h"
 #include "control/buffer_data.h"
 #include "control/group_enable.h"
-#include "control/control_hooks.h"
 #include "spectroscopy/services.h"
 #include "data/comments_text.h"
 #include "data/controller_definition.h"

@@ -3,6 +3,7 @@
 #include <QGuiApplication>
 
 #include "app/services.h"
+#include "app/ui/image_printing.h"
 #include "app/ui/main_frame.h"
 #include "data/buffer_banks.h"
 #include "data/buffer_record.h"
@@ -82,6 +83,19 @@ public:
             g_mainFrame->BuildFolderMenus();
         }
     }
+    void UpdateStatusBar() override
+    {
+        if (g_mainFrame)
+            g_mainFrame->UpdateStatusBar();
+    }
+    void UpdateEnableTool() override
+    {
+        if (g_mainFrame)
+            g_mainFrame->UpdateEnableTool();
+    }
+    // A window's print command starts the job; the 500 ms tick prints it after the command's own
+    // dialog and menu have closed.
+    bool PrintPendingWindow() override { return quorra::PrintPendingWindow(); }
 
 private:
     bool m_waitShown = false;

@@ -11,7 +11,6 @@
 #include "platform/window_registry.h"
 #include "app/gdi_primitives.h"
 #include "control/acquisition_timers.h"
-#include "control/control_hooks.h"
 #include "data/buffer_banks.h"
 #include "data/scan_settings.h"
 #include "display/services.h"
