@@ -63,8 +63,6 @@ using ScopePoint = int32_t[2];  // x, y of one drawn scope sample
     M(bool, IsSingleScanChecked, (), false, ScanPage) \
     /* Forgets that the Scan page started the scan. */ \
     M(void, ClearScanStarted, (), , ScanPage) \
-    /* Recomputes the scan's smoothing and averaging counts for the current buffer's scan speed. */ \
-    M(void, UpdateAveragingCounts, (), , AdvancedScanPage) \
     /* Title the Scan and Approach Control and the Servo Control frames by the current buffer's mode. */ \
     M(void, UpdateScanControlTitle, (), , ScanControlFrame) \
     M(void, UpdateServoControlTitle, (), , ServoControlFrame) \

@@ -11,6 +11,7 @@
 #include "analysis/services.h"
 #include "app/shell_state.h"
 #include "control/group_reset.h"
+#include "control/line_trip.h"
 #include "control/services.h"
 #include "data/buffer_banks.h"
 #include "data/buffer_contrast.h"
@@ -317,7 +318,7 @@ int OpenData(WindowHandle owner, const char* path)
         RedrawBufferWindow(g_currentBuffer, 1, 1);
         g_deferredAction.redrawAll = 0;
     }
-    control().UpdateAveragingCounts();
+    UpdatePointCounts();
     RefreshAfterLoad();
     return 0;
 }

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/window_registry.h"
+#include "control/line_trip.h"
 #include "control/services.h"
 #include "display/color_file.h"
 #include "app/message_boxes.h"
@@ -822,7 +823,7 @@ int LoadEnvironmentFile(BufferRecord** table, ScanSettings& settings, const char
     if (g_controllerAbsent.load() == 0 && settings.ACmode_enable && RegisteredWindow(WindowId::AcMode))
         control().AcModeConnect();
 
-    control().UpdateAveragingCounts();
+    UpdatePointCounts();
     shell().SetWaitCursor(false);
     control().UpdateStartButtons(g_currentBuffer);
     display().ResetImageWindow();

@@ -22,6 +22,7 @@
 #include "data/comments_text.h"
 #include "data/data_file.h"
 #include "data/data_folder.h"
+#include "control/line_trip.h"
 #include "data/open_commands.h"
 #include "data/raw_import.h"
 #include "data/settings_names.h"
@@ -149,9 +150,14 @@ TEST_F(OpenCommandTest, OpenWithPathEntersViewOnlyAndLoadsTheGoldenSplitSet)
     for (int b = 0; b < MaxBuffers; ++b)
         Buffer(b).Group_id = 0;
 
+    g_scanSettings.smooth_scan = g_scanSettings.average_input = 0;
+    g_pointCounts = {0, 0};  // no count the computation can give
+
     EXPECT_EQ(OpenDataFileCommand(kOpenDataCommand, nullptr, Path("golden.STP").c_str()), 0);
 
     EXPECT_EQ(g_viewOnly, 1);
+    EXPECT_EQ(g_pointCounts.smoothing, 1) << "the scan's point counts are computed again";
+    EXPECT_EQ(g_pointCounts.averaging, 1);
     EXPECT_STREQ(Buffer(0).buffername, "gold(111) topography");
     for (int i = 0; i < 12; ++i)
         EXPECT_EQ(Buffer(0).samples[i], static_cast<uint16_t>(i * 4099 + 1)) << i;
