@@ -12,11 +12,13 @@
 #include "app/services.h"
 #include "control/controller_records.h"
 #include "control/controller_state.h"
+#include "control/group_enable.h"
 #include "control/lib_controller.h"
 #include "control/line_trip.h"
 #include "control/private_message.h"
 #include "control/pump_snapshot.h"
 #include "control/servo_reading.h"
+#include "control/servo_scale.h"
 #include "control/services.h"
 #include "control/sps_grid_data.h"
 #include "control/ui_calls.h"
@@ -471,8 +473,13 @@ void AcquisitionPump::Meter(const TControllerResponse& r, PassFlags& f) {
   std::memcpy(scope.samples, r.scope, sizeof scope.samples);
   const float servoReading = fw[22];
   const float ecMonitor[2] = {m.ecMonitor[0], m.ecMonitor[1]};
-  PostToUi([scope, servoReading, ecMonitor] {
+  const float zReading = m.zVoltage;
+  const bool servoActive = m.servoState != 0;
+  PostToUi([scope, servoReading, ecMonitor, zReading, servoActive] {
     g_servoReading = servoReading;
+    // The Z history follows the meter replies; painting the bar only shows it.
+    FeedZHistory(Buf(g_currentBuffer), zReading, servoActive, g_highVoltageOn != 0);
+    control().RedrawServoZBar();
     if (SpectroscopyPage* ec = g_spectroscopyPages[1]) {
       ec->sweep.liveReadings[0] = ecMonitor[0];
       ec->sweep.liveReadings[1] = ecMonitor[1];

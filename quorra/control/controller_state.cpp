@@ -1,4 +1,5 @@
 #include "control/controller_state.h"
+#include "control/servo_scale.h"
 
 #include "data/buffer_record.h"
 
@@ -51,18 +52,7 @@ float InputStageGain(int32_t index) {
 }
 
 float SetpointFullScale(const BufferRecord& buffer) {
-  const float gain = InputStageGain(buffer.Prog_inp_gain);  // never 0: every index has a gain
-  const float c = buffer.calibration.values[9];
-  float scale = 0.1f;
-  if (c >= 100.0f)
-    scale = 1000.0f;
-  else if (c >= 10.0f)
-    scale = 100.0f;
-  else if (c >= 1.0f)
-    scale = 10.0f;
-  else if (c >= 0.1f)
-    scale = 1.0f;
-  return scale / gain;
+  return static_cast<float>(SetpointScaleOf(buffer).fullScale);
 }
 
 void ResetControllerState() {

@@ -112,7 +112,9 @@ using ScopePoint = int32_t[2];  // x, y of one drawn scope sample
     M(void, ClearApproachMove, (), , ApproachPage) \
     M(void, TurnHighVoltageOff, (), , ApproachPage) \
     M(void, ShowApproachState, (), , ApproachPage) \
-    M(void, RefreshServoPage, (), , ServoPage)
+    M(void, RefreshServoPage, (), , ServoPage) \
+    /* The Servo page redraws its Z position bar from the Z history that meter updates feed. */ \
+    M(void, RedrawServoZBar, (), , ServoPage)
 
 QUORRA_DECLARE_SERVICES(ControlServices, QUORRA_CONTROL_SERVICES, control)
 

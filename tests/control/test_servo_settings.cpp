@@ -1,0 +1,429 @@
+// The servo arithmetic and settings behind the Servo Control window: set-point scale, slider
+// positions, limits, what each setter stores for the group and sends, the refusal of unusable
+// input and of zero divisors, the Servo Off round trip and the Z history fed by meter updates.
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "command_log_controller.h"
+#include "control_fixture.h"
+#include "control/group_enable.h"
+#include "control/servo_scale.h"
+#include "control/servo_settings.h"
+#include "control/services.h"
+#include "control/setpoint_conversion.h"
+
+namespace quorra::testing {
+namespace {
+
+class ServoTest : public ControlTest {
+ protected:
+  void SetUp() override {
+    ControlTest::SetUp();
+    g_scanSettings = ScanSettings{};
+    StoreBufferCount(16);
+    ResetZeroDivisorWarnings();
+    ClearZHistory();
+    g_zHistory.index = 0;
+    g_highVoltageOn = 0;
+    g_biasScale = 1.0f;
+    for (int b = 0; b < 4; ++b) {
+      BufferRecord& r = *g_bufferTable[b];
+      r.op_mode = 'S';
+      r.sub_mode = '0';
+      r.range_z = 20.0f;
+      r.calibration.values[kCalMaxBias] = 10.0f;
+      r.calibration.values[kCalConversion] = 100.0f;
+      r.calibration.values[kCalServoSense] = 1.0f;
+      r.calibration.values[kCalZSens] = 50.0f;
+      r.z_unit_factor = 10.0f;
+      r.Prog_inp_gain = 0;
+    }
+    g_controller = &recorder;
+  }
+  void TearDown() override {
+    g_highVoltageOn = 0;
+    ResetZeroDivisorWarnings();
+    ControlTest::TearDown();
+  }
+
+  std::vector<std::string> log;
+  CommandLogController recorder{log};
+};
+
+TEST_F(ServoTest, SetpointScaleFollowsConversionCoefficientAndInputGain) {
+  struct Case {
+    float c;
+    int32_t gainIndex;
+    double full, minimum, minExp, maxExp;
+  } cases[] = {
+      {100.0f, 0, 1000.0, 0.1, -1, 3},   {250.0f, 0, 1000.0, 0.1, -1, 3},
+      {10.0f, 0, 100.0, 0.01, -2, 2},    {99.0f, 0, 100.0, 0.01, -2, 2},
+      {1.0f, 0, 10.0, 0.001, -3, 1},     {0.1f, 0, 1.0, 0.0001, -4, 0},
+      {0.05f, 0, 0.1, 0.00001, -5, -1},  {0.0f, 0, 0.1, 0.00001, -5, -1},
+      {100.0f, 4, 62.5, 0.00625, -1, 3}, {10.0f, 3, 12.5, 0.00125, -2, 2},
+  };
+  for (const Case& c : cases) {
+    BufferRecord& r = *g_bufferTable[0];
+    r.calibration.values[kCalConversion] = c.c;
+    r.Prog_inp_gain = c.gainIndex;
+    const SetpointScale s = SetpointScaleOf(r);
+    EXPECT_NEAR(s.fullScale, c.full, c.full * 1e-6) << c.c << " gain " << c.gainIndex;
+    EXPECT_NEAR(s.minimum, c.minimum, c.minimum * 1e-5) << c.c;
+    EXPECT_EQ(s.minExponent, c.minExp) << c.c;
+    EXPECT_EQ(s.maxExponent, c.maxExp) << c.c;
+  }
+}
+
+TEST_F(ServoTest, SliderPositionsBothWays) {
+  struct {
+    float gain;
+    int32_t position;
+  } gains[] = {{1.0f, 600}, {100.0f, 1000}, {0.001f, 0}, {10.0f, 800}, {0.0f, 0}, {-3.0f, 0}};
+  for (const auto& g : gains) EXPECT_EQ(GainSliderPosition(g.gain), g.position) << g.gain;
+  EXPECT_NEAR(GainFromSlider(0), 0.001f, 1e-7);
+  EXPECT_NEAR(GainFromSlider(1000), 100.0f, 1e-3);
+  EXPECT_NEAR(GainFromSlider(600), 1.0f, 1e-6);
+
+  const BufferRecord& r = *g_bufferTable[0];  // c 100, gain 1: 0.1 .. 1000 nA, decades -1 .. 3
+  EXPECT_EQ(SetpointSliderPosition(500.0f, r, false), 500);
+  EXPECT_EQ(SetpointSliderPosition(10.0f, r, true), 500);  // (1 - -1) x 250
+  EXPECT_EQ(SetpointSliderPosition(0.0f, r, true), 0);
+  EXPECT_EQ(SetpointSliderPosition(-1.0f, r, true), 0);
+  EXPECT_NEAR(SetpointFromSlider(1000, r, true), 1000.0f, 1e-2);
+  EXPECT_NEAR(SetpointFromSlider(250, r, false), 250.0f, 1e-4);
+
+  EXPECT_EQ(ServoRangeSliderPosition(5.0f, 20.0f), 500);
+  EXPECT_EQ(ServoRangeSliderPosition(5.0f, 0.0f), 0) << "a zero Z range never divides";
+  EXPECT_EQ(BiasSliderPosition(0.0f, 1.0f, 10.0f), 500);
+  EXPECT_EQ(BiasSliderPosition(-1.0f, 0.1f, 10.0f), 0);
+  EXPECT_NEAR(BiasFromSlider(750, 1.0f, 10.0f), 5.0f, 1e-5);
+  EXPECT_EQ(BiasSliderPosition(1.0f, 1.0f, 0.0f), 0);
+  EXPECT_EQ(ForceSliderPosition(0.0f, false), 500);
+  EXPECT_EQ(ForceSliderPosition(2.5f, true), 250);
+  EXPECT_NEAR(ForceFromSlider(1000, false), 10.0f, 1e-5);
+}
+
+TEST_F(ServoTest, SetpointOfZeroOrBelowNeverGivesANaNLogarithm) {
+  for (float setpoint : {0.0f, -5.0f, -1e-9f}) {
+    int32_t count = -1;
+    float logarithm = 0.0f;
+    EXPECT_EQ(ConvertSetpointToDac(*g_bufferTable[0], count, logarithm, setpoint), 0) << setpoint;
+    EXPECT_EQ(count, 0) << setpoint;
+    EXPECT_NEAR(logarithm, std::log10(0.32767f), 1e-5) << setpoint;
+  }
+  // Through the library-backed controller: the 's' value sent is a number.
+  g_controller = &controller;
+  controller.DefineSetpoint(0, -2.0f);
+  bool sent = false;
+  for (const LibraryCall& c : FakeLibrary::calls)
+    if (c.name == "acq_def_single_par_float" && c.words[0] == 's') {
+      sent = true;
+      EXPECT_FALSE(std::isnan(AsFloat(c.words[1])));
+    }
+  EXPECT_TRUE(sent);
+}
+
+TEST_F(ServoTest, TextThatIsNotANumberIsRefused) {
+  struct {
+    const char* text;
+    bool number;
+    float value;
+  } cases[] = {{"1.5", true, 1.5f}, {" -2e1 ", true, -20.0f}, {"0", true, 0.0f}, {"abc", false, 0},
+               {"", false, 0},      {"  ", false, 0},         {"1.5x", false, 0}, {"nan", false, 0},
+               {"1,5", false, 0}};
+  for (const auto& c : cases) {
+    const std::optional<float> v = ReadFieldNumber(c.text);
+    EXPECT_EQ(v.has_value(), c.number) << "'" << c.text << "'";
+    if (v && c.number) {
+      EXPECT_EQ(*v, c.value) << c.text;
+    }
+  }
+}
+
+TEST_F(ServoTest, GainsAreLimitedStoredForTheGroupAndSent) {
+  for (int b = 0; b < 4; ++b) {  // buffers 0..3 one group, servo off
+    g_bufferTable[b]->Group_id = 7;
+    g_bufferTable[b]->i_servo_gain = g_bufferTable[b]->p_servo_gain = 0.0f;
+  }
+  g_bufferTable[4]->Group_id = 8;
+  bool switched = true;
+  EXPECT_EQ(ApplyIntegralGain(1, 500.0f, &switched), 100.0f);
+  EXPECT_TRUE(switched) << "an off servo came on";
+  EXPECT_EQ(ApplyIntegralGain(1, -3.0f, &switched), 0.001f);
+  EXPECT_FALSE(switched);
+  EXPECT_EQ(ApplyProportionalGain(1, 0.0f), 0.0f);
+  for (int b = 0; b < 4; ++b) EXPECT_EQ(g_bufferTable[b]->i_servo_gain, 0.001f) << b;
+  EXPECT_NE(g_bufferTable[4]->i_servo_gain, 0.001f);
+  EXPECT_EQ(log, (std::vector<std::string>{"DefineFloatParameter(1, 'g', 100)", "DefineFloatParameter(1, 'g', 0.001)",
+                                            "DefineFloatParameter(1, 'p', 0)"}));
+}
+
+TEST_F(ServoTest, ServoOffAndOnGivesEachMemberItsOwnGains) {
+  for (int b = 0; b < 3; ++b) {
+    g_bufferTable[b]->Group_id = 5;
+    g_bufferTable[b]->i_servo_gain = 1.0f + b;
+    g_bufferTable[b]->p_servo_gain = 10.0f + b;
+  }
+  g_bufferTable[3]->Group_id = 6;
+  SavedServoGains saved;
+  ForgetSavedGains(saved);
+  SwitchServoOff(saved, 1);
+  for (int b = 0; b < 3; ++b) {
+    EXPECT_EQ(g_bufferTable[b]->i_servo_gain, 0.0f) << b;
+    EXPECT_EQ(g_bufferTable[b]->p_servo_gain, 0.0f) << b;
+  }
+  log.clear();
+  SwitchServoOn(saved, 1);
+  for (int b = 0; b < 3; ++b) {
+    EXPECT_EQ(g_bufferTable[b]->i_servo_gain, 1.0f + b) << b;
+    EXPECT_EQ(g_bufferTable[b]->p_servo_gain, 10.0f + b) << b;
+    EXPECT_EQ(saved.integral[b], -1.0f) << "forgotten once given back";
+  }
+  EXPECT_EQ(log, (std::vector<std::string>{"DefineFloatParameter(1, 'g', 2)", "DefineFloatParameter(1, 'p', 11)"}));
+  // Nothing saved: the present gains are applied again.
+  log.clear();
+  SwitchServoOn(saved, 1);
+  EXPECT_EQ(log, (std::vector<std::string>{"DefineFloatParameter(1, 'g', 2)", "DefineFloatParameter(1, 'p', 11)"}));
+}
+
+TEST_F(ServoTest, ServoRangeLimitsNeverCross) {
+  struct {
+    float zRange, asked, stored;
+  } cases[] = {{20.0f, 500.0f, 10.0f}, {20.0f, 0.5f, 1.0f}, {20.0f, 4.0f, 4.0f},
+               {1.5f, 5.0f, 0.75f},    {1.5f, 0.2f, 0.75f}, {2.0f, 0.5f, 1.0f}};
+  for (const auto& c : cases) {
+    g_bufferTable[0]->range_z = c.zRange;
+    const RangeLimits limits = ServoRangeLimits(c.zRange);
+    EXPECT_LE(limits.lo, limits.hi) << c.zRange;
+    EXPECT_EQ(ApplyServoRange(0, c.asked).value_or(-1.0f), c.stored) << c.zRange << " " << c.asked;
+  }
+}
+
+TEST_F(ServoTest, ServoRangeScalesTheGroupsDisplayWindows) {
+  for (int b = 0; b < 2; ++b) {
+    BufferRecord& r = *g_bufferTable[b];
+    r.Group_id = 3;
+    r.servo_range = 2.0f;
+    r.co_window_lo = 1.0f;
+    r.co_window_hi = 3.0f + b;
+    r.display_offset = 2.0f;
+  }
+  g_bufferTable[2]->Group_id = 4;
+  ASSERT_EQ(ApplyServoRange(0, 4.0f).value_or(0), 4.0f);
+  EXPECT_EQ(g_bufferTable[1]->co_window_lo, 2.0f);
+  EXPECT_EQ(g_bufferTable[1]->co_window_hi, 8.0f);
+  EXPECT_EQ(g_bufferTable[1]->display_offset, 4.0f);
+  EXPECT_EQ(g_bufferTable[1]->display_span, 6.0f);
+  EXPECT_EQ(g_bufferTable[1]->servo_range, 4.0f);
+  EXPECT_NE(g_bufferTable[2]->servo_range, 4.0f);
+  EXPECT_EQ(log, (std::vector<std::string>{"DefineFloatParameter(0, 'f', 4)"}));
+  EXPECT_EQ(g_deferredAction.action, 4);
+}
+
+TEST_F(ServoTest, ZeroDivisorsAreRefusedWithOneWarningAndNothingSent) {
+  g_bufferTable[0]->calibration.values[kCalMaxBias] = 0.0f;
+  EXPECT_FALSE(ApplyTipBias(0, 1.0f).has_value());
+  EXPECT_FALSE(ApplyTipBias(0, 2.0f).has_value());
+  g_bufferTable[0]->range_z = 0.0f;
+  EXPECT_FALSE(ApplyServoRange(0, 2.0f).has_value());
+  EXPECT_FALSE(ApplyServoOffset(0, 2.0f).has_value());
+  g_bufferTable[0]->calibration.values[kCalZSens] = 0.0f;
+  EXPECT_FALSE(ServoRangeFromShown(*g_bufferTable[0], 10.0f).has_value());
+  EXPECT_FALSE(ServoOffsetFromShown(*g_bufferTable[0], 10.0f).has_value());
+  EXPECT_FALSE(SetZOffset(10.0f, 0.0f).has_value());
+  EXPECT_TRUE(log.empty());
+  ASSERT_EQ(boxes.Boxes().size(), 4u) << "one warning for each value, not one per attempt";
+  EXPECT_EQ(boxes.Boxes()[0].text, "The calibration value Parameter_22 (maximum bias) is 0: the setting cannot be applied.");
+  EXPECT_EQ(boxes.Boxes()[1].text, "The calibration value Z range is 0: the setting cannot be applied.");
+  EXPECT_EQ(boxes.Boxes()[2].text, "The calibration value z_v_to_angs is 0: the setting cannot be applied.");
+  EXPECT_EQ(boxes.Boxes()[3].text, "The calibration value max_z_volt is 0: the setting cannot be applied.");
+  // Usable again, then 0 again: warned again.
+  g_bufferTable[0]->calibration.values[kCalMaxBias] = 10.0f;
+  EXPECT_EQ(ApplyTipBias(0, 25.0f).value_or(0), 10.0f);
+  g_bufferTable[0]->calibration.values[kCalMaxBias] = 0.0f;
+  ApplyTipBias(0, 1.0f);
+  EXPECT_EQ(boxes.Boxes().size(), 5u);
+}
+
+TEST_F(ServoTest, BiasIsSentScaledToTenVoltsOfTheMaximum) {
+  g_bufferTable[0]->calibration.values[kCalMaxBias] = 5.0f;
+  EXPECT_EQ(ApplyTipBias(0, 1.5f).value_or(0), 1.5f);
+  EXPECT_EQ(ApplyTipBias(0, -25.0f).value_or(0), -5.0f);
+  EXPECT_EQ(log, (std::vector<std::string>{"DefineFloatParameter(0, 't', 3)", "DefineDataSources()",
+                                            "DefineFloatParameter(0, 't', -10)", "DefineDataSources()"}));
+}
+
+TEST_F(ServoTest, ZOffsetDacCodes) {
+  struct {
+    float volts, maxZ, stored;
+    const char* sent;
+  } cases[] = {{200.0f, 150.0f, 150.0f, "SetDac(6, 2047)"}, {75.0f, 150.0f, 75.0f, "SetDac(6, 1024)"},
+               {-200.0f, 150.0f, -150.0f, "SetDac(6, -2047)"}, {0.0f, 150.0f, 0.0f, "SetDac(6, 0)"}};
+  for (const auto& c : cases) {
+    log.clear();
+    EXPECT_EQ(SetZOffset(c.volts, c.maxZ).value_or(-1.0f), c.stored) << c.volts;
+    EXPECT_EQ(log, std::vector<std::string>{c.sent}) << c.volts;
+  }
+}
+
+TEST_F(ServoTest, ServoOffsetZeroButtonPutsTheOffsetInTheMiddle) {
+  ASSERT_EQ(ApplyServoOffset(2, 10.0f).value_or(-1), 10.0f);
+  for (int b = 0; b < MaxBuffers; ++b) EXPECT_EQ(g_bufferTable[b]->z_bias, 10.0f) << "all 30 buffers";
+  EXPECT_EQ(ShownServoOffset(*g_bufferTable[0]), 0.0f);
+  EXPECT_EQ(ApplyServoOffset(2, 30.0f).value_or(-1), 20.0f);
+  EXPECT_EQ(ShownServoOffset(*g_bufferTable[0]), 50.0f);  // 10 V x 50 A/V / 10 A per nm
+  EXPECT_EQ(ServoOffsetFromShown(*g_bufferTable[0], 50.0f).value_or(-1), 20.0f);
+  g_bufferTable[0]->calibration.values[kCalServoSense] = -1.0f;
+  EXPECT_EQ(ServoOffsetFromShown(*g_bufferTable[0], 50.0f).value_or(-1), 0.0f) << "mirrored";
+  EXPECT_EQ(log, (std::vector<std::string>{"DefineFloatParameter(2, 'z', 10)", "DefineDataSources()",
+                                            "DefineFloatParameter(2, 'z', 20)", "DefineDataSources()"}));
+}
+
+TEST_F(ServoTest, InputGainKeepsTheSetpointInsideTheNewRange) {
+  g_bufferTable[0]->setpoint = 500.0f;
+  SetInputGain(0, 3);  // gain 8: full scale 125 nA
+  EXPECT_EQ(g_bufferTable[0]->Prog_inp_gain, 3);
+  EXPECT_EQ(g_bufferTable[0]->setpoint, 125.0f);
+  EXPECT_EQ(log, (std::vector<std::string>{"DefineBoolParameter(6, 3)", "DefineSetpoint(0, 125)"}));
+  g_bufferTable[0]->Prog_inp_gain = 0;
+  EXPECT_EQ(ApplyCurrentSetpoint(0, 0.01f), 0.1f);
+  SetInputGain(0, 4);  // gain 16: 62.5 nA full scale, so 500 becomes 62.5
+  EXPECT_EQ(ApplyCurrentSetpoint(0, 500.0f), 62.5f);
+}
+
+TEST_F(ServoTest, AdvancedPageLimits) {
+  EXPECT_EQ(SetPulseBias(0, 25.0f), 10.0f);
+  EXPECT_EQ(SetPulseBias(0, -25.0f), -10.0f);
+  EXPECT_EQ(SetPulseDuration(-5.0f), 0.0f);
+  EXPECT_EQ(SetPulseDuration(70000.0f), 65535.0f);
+  EXPECT_EQ(SetPulseLift(0, 5000.0f), 1000.0f) << "20 V x 50 A/V";
+  EXPECT_EQ(SetPulseLift(0, -5000.0f), -1000.0f);
+  EXPECT_EQ(SetPulseLift(0, 12.5f), 12.5f);
+  EXPECT_EQ(SetAutoOptimizePeriod(0), 1);
+  EXPECT_EQ(SetAutoOptimizePeriod(-7), 1);
+  EXPECT_EQ(SetAutoOptimizePeriod(30), 30);
+  EXPECT_EQ(g_scanSettings.auto_optimize_period, 30);
+}
+
+TEST_F(ServoTest, BiasTargetReportsARealChangeOnly) {
+  for (int b = 0; b < 2; ++b) g_bufferTable[b]->Group_id = 9;
+  EXPECT_TRUE(SetBiasAppliedTo(0, 1));
+  EXPECT_EQ(g_bufferTable[1]->BiasAppliedTo, 1);
+  EXPECT_FALSE(SetBiasAppliedTo(0, 1)) << "clicking the chosen button again changes nothing";
+  EXPECT_TRUE(SetBiasAppliedTo(0, 0));
+}
+
+TEST_F(ServoTest, ZBarGeometry) {
+  // Control 240 wide, Z range 100 V: x = 20 + 2 v.
+  const ServoWindowBar inside = ComputeServoWindowBar(0, 240, 10.0f, 50.0f, 100.0f);
+  EXPECT_TRUE(inside.shown);
+  EXPECT_EQ(inside.lo, 100);
+  EXPECT_EQ(inside.hi, 140);
+  EXPECT_EQ(inside.color, kServoWindowColor);
+  const ServoWindowBar cut = ComputeServoWindowBar(0, 240, 10.0f, 5.0f, 100.0f);
+  EXPECT_EQ(cut.lo, 20);
+  EXPECT_EQ(cut.hi, 50);
+  EXPECT_EQ(cut.color, kServoWindowCutColor);
+  EXPECT_FALSE(ComputeServoWindowBar(0, 240, 10.0f, 150.0f, 100.0f).shown);
+  EXPECT_FALSE(ComputeServoWindowBar(0, 240, 10.0f, 50.0f, 0.0f).shown) << "zero Z range";
+
+  ZHistory history{};
+  for (float& v : history.values) v = kEmptyZSlot;
+  history.values[3] = 45.0f;
+  history.values[7] = 55.0f;
+  const ZMarkerBar middle = ComputeZMarkerBar(0, 240, 50.0f, 50.0f, 10.0f, 100.0f, history);
+  EXPECT_TRUE(middle.bandShown);
+  EXPECT_EQ(middle.bandLo, 110);
+  EXPECT_EQ(middle.bandHi, 130);
+  EXPECT_EQ(middle.markerX, 119);
+  EXPECT_EQ(middle.markerColor, kZMarkerColor);
+  EXPECT_EQ(ComputeZMarkerBar(0, 240, 59.5f, 50.0f, 10.0f, 100.0f, history).markerColor, kZMarkerAtEdgeColor)
+      << "at the window's upper edge";
+  EXPECT_EQ(ComputeZMarkerBar(0, 240, 40.0f, 50.0f, 10.0f, 100.0f, history).markerColor, kZMarkerAtEdgeColor);
+  const ZMarkerBar beyond = ComputeZMarkerBar(0, 240, 200.0f, 50.0f, 10.0f, 100.0f, history);
+  EXPECT_EQ(beyond.markerX, 219);
+  EXPECT_EQ(beyond.markerColor, kZMarkerAtEdgeColor);
+
+  const GaugeLimits normal = ServoGaugeLimits(1.0f, 50.0f, 10.0f, 100.0f);
+  EXPECT_EQ(normal.minimum, -10.0f);
+  EXPECT_EQ(normal.maximum, 10.0f);
+  const GaugeLimits mirrored = ServoGaugeLimits(-1.0f, 50.0f, 10.0f, 100.0f);
+  EXPECT_EQ(mirrored.minimum, 10.0f);
+  EXPECT_EQ(mirrored.maximum, -10.0f);
+}
+
+TEST_F(ServoTest, ZHistoryEmptiesWhenTheServoStopsAndStartsAfresh) {
+  BufferRecord& r = *g_bufferTable[0];
+  r.z_bias = 10.0f;
+  r.servo_range = 4.0f;
+  EXPECT_EQ(FeedZHistory(r, 5.0f, true, true), 12.0f);  // 5 x 4 x 0.1 + 10
+  EXPECT_EQ(FeedZHistory(r, -5.0f, true, true), 8.0f);
+  EXPECT_EQ(g_zHistory.values[0], 12.0f);
+  EXPECT_EQ(g_zHistory.values[1], 8.0f);
+  EXPECT_EQ(g_zHistory.index, 2);
+  FeedZHistory(r, 5.0f, false, true);
+  for (float v : g_zHistory.values) EXPECT_EQ(v, kEmptyZSlot);
+  EXPECT_EQ(g_zHistory.index, 2) << "emptying leaves the index";
+  FeedZHistory(r, 0.0f, true, false);
+  for (float v : g_zHistory.values) EXPECT_EQ(v, kEmptyZSlot) << "high voltage off";
+  for (int i = 0; i < 9; ++i) FeedZHistory(r, 0.0f, true, true);
+  EXPECT_EQ(g_zHistory.index, 1) << "ten slots wrap";
+}
+
+// The meter reply reaches the Z history and the servo read-outs only through the UI thread.
+class ServoPumpTest : public ServoTest {
+ protected:
+  struct ServoPageLog : ControlServicesStandIn {
+    std::vector<std::string> calls;
+    std::vector<std::thread::id> threads;
+    void StoreForceSetpoint(int buffer, float value) override {
+      calls.push_back("StoreForceSetpoint " + std::to_string(buffer) + " " + std::to_string(value));
+      threads.push_back(std::this_thread::get_id());
+    }
+    void ShowControllerServoOffset() override {
+      calls.push_back("ShowControllerServoOffset");
+      threads.push_back(std::this_thread::get_id());
+    }
+    void RedrawServoZBar() override {
+      calls.push_back("RedrawServoZBar");
+      threads.push_back(std::this_thread::get_id());
+    }
+  } page;
+};
+
+TEST_F(ServoPumpTest, MeterRepliesFeedTheZHistoryAndReadOutsOnTheUiThread) {
+  RegisterControlServices(&page);
+  g_highVoltageOn = 1;
+  BufferRecord& r = *g_bufferTable[0];
+  r.op_mode = 'A';
+  r.sub_mode = 'M';
+  r.z_bias = 10.0f;
+  r.servo_range = 4.0f;
+  TControllerResponse meter = Reply(rcMeter);
+  SetMeterWord(meter, 1, 3277 * 15);  // Z reading about +5 V
+  SetMeterWord(meter, 17, 1);         // a new Z offset
+  SetMeterFloat(meter, 22, 10.0f);
+  SetMeterWord(meter, 19, 1);         // servo active
+  SetMeterFloat(meter, 21, 2.5f);     // AC amplitude
+  const std::thread::id ui = std::this_thread::get_id();
+  std::thread worker([&] {
+    for (const auto& reply : {meter}) FakeLibrary::replies.push_back(reply);
+    PublishPumpSnapshot();
+    controller.ProcessReplies();
+  });
+  worker.join();
+  EXPECT_TRUE(page.calls.empty()) << "the pump only queues";
+  for (float v : g_zHistory.values) EXPECT_EQ(v, kEmptyZSlot) << "nor does it feed the history itself";
+  DrainUiCalls();
+  ASSERT_FALSE(page.calls.empty());
+  for (const std::thread::id& t : page.threads) EXPECT_EQ(t, ui);
+  EXPECT_EQ(page.calls.front(), "StoreForceSetpoint 0 2.500000");
+  EXPECT_NE(std::find(page.calls.begin(), page.calls.end(), "RedrawServoZBar"), page.calls.end());
+  EXPECT_NEAR(g_zHistory.values[0], (3277 * 15 / 3276.8f - 10.0f) * 0.4f + 10.0f, 1e-3);
+}
+
+}  // namespace
+}  // namespace quorra::testing
