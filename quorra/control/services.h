@@ -101,6 +101,10 @@ using ScopePoint = int32_t[2];  // x, y of one drawn scope sample
     M(void, MoveScanArea, (int buffer, float dx, float dy, int move, int send, int relative), , ScanPage) \
     /* Starts a scan (1 new, 2 continue): 1 when the scan command was sent. */ \
     M(int, StartScan, (int mode), 0, ScanPage) \
+    /* The Scan page's START button shows the wait picture while a start or stop is carried out; */ \
+    /* its "Done" field shows the count of scans completed when the page is visible. */ \
+    M(void, SetStartButtonWait, (), , ScanPage) \
+    M(void, ShowScansDone, (), , ScanPage) \
     /* The Aux I/O window: whether it is shown; one numeric display (control id) in volts. */ \
     M(bool, AuxIoVisible, (), false, AuxIo) \
     M(void, SetAuxIoDisplay, (int control, double value), , AuxIo) \

@@ -40,6 +40,8 @@ namespace quorra {
     /* tool, ask whether it is selected; the markers the mouse tools drew are erased. */ \
     M(void, SelectGridPointTool, (), , DataBuffersToolBar) \
     M(void, CancelMouseTool, (), , DataBuffersToolBar) \
+    /* The id of the Data Buffers window's current mouse tool, 0 when none. */ \
+    M(int, CurrentMouseTool, (), 0, DataBuffersToolBar) \
     M(bool, IsGridPointToolSelected, (), false, DataBuffersToolBar) \
     /* The Data Buffers window's open command (code 234) on the data file: its result. */ \
     M(int, OpenDataFile, (const char* path), -1, DataBuffers) \

@@ -1,0 +1,300 @@
+// Starting and stopping a scan: each refusal with its message and in its order, nothing sent
+// after a refusal, the commands of a start in their order, and the stop's offer of a partial frame.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "command_log_controller.h"
+#include "control/group_enable.h"
+#include "control/scan_start.h"
+#include "control/services.h"
+#include "control_fixture.h"
+#include "data/acquired_data_saving.h"
+#include "data/calibration_file.h"
+#include "data/deferred_actions.h"
+#include "display/services.h"
+#include "spectroscopy/services.h"
+
+namespace quorra::testing {
+namespace {
+
+class ScanPageLog : public ControlServicesStandIn {
+ public:
+  explicit ScanPageLog(std::vector<std::string>& log) : log_(log) {}
+  void SetStartButtonWait() override { log_.push_back("wait picture"); }
+  void ShowScansDone() override { log_.push_back("done field"); }
+  void UpdateStartButtons(int buffer) override { log_.push_back("start buttons " + std::to_string(buffer)); }
+
+ private:
+  std::vector<std::string>& log_;
+};
+
+class ImageWindowLog : public DisplayServicesStandIn {
+ public:
+  explicit ImageWindowLog(std::vector<std::string>& log) : log_(log) {}
+  int CurrentMouseTool() override { return mouseTool; }
+  void CancelMouseTool() override { log_.push_back("cancel mouse tool"); }
+  void UpdateToolStates() override { log_.push_back("tool states"); }
+  int mouseTool = 0;
+
+ private:
+  std::vector<std::string>& log_;
+};
+
+class ScanStartTest : public ControlTest {
+ protected:
+  void SetUp() override {
+    ControlTest::SetUp();
+    g_scanSettings = ScanSettings{};
+    StoreBufferCount(16);
+    ResetDeferredActions();
+    for (int b = 0; b < MaxBuffers; ++b) {
+      BufferRecord& r = BufferAt(b);
+      r.range_x = r.range_y = 10000.0f;  // 1000 nm
+      r.start_x = r.start_y = 1000.0f;
+      r.length_x = r.length_y = 100.0f;
+      r.samples_x = 256;
+      r.source_mode = 1;
+      r.fft_flag = 0;
+      r.collect_mode = r.next_collect_mode = 0;
+      r.nextscan_dir = 1;
+    }
+    g_calibrationFileBlock = BufferAt(0).calibration;
+    g_highVoltageOn = 1;
+    g_controller = &recorder;
+    RegisterControlServices(&page_);
+    RegisterDisplayServices(&image_);
+    RegisterShellServices(&status_);
+  }
+  void TearDown() override {
+    g_highVoltageOn = 0;
+    ResetDeferredActions();
+    ControlTest::TearDown();
+  }
+
+  // A fresh start for the next case of a table.
+  void Restart() {
+    TearDown();
+    SetUp();
+    log.clear();
+    boxes.Clear();
+  }
+
+  std::vector<std::string> Messages() const {
+    std::vector<std::string> texts;
+    for (const MessageBoxRequest& box : boxes.Boxes()) texts.push_back(box.text);
+    return texts;
+  }
+  bool ScanCommandSent() const {
+    for (const std::string& line : log)
+      if (line.rfind("DefineScan(", 0) == 0) return true;
+    return false;
+  }
+
+  std::vector<std::string> log;
+  CommandLogController recorder{log};
+  ScanPageLog page_{log};
+  ImageWindowLog image_{log};
+  StatusLineLog status_{log, "status: "};
+};
+
+struct Refusal {
+  const char* name;
+  void (*prepare)();
+  const char* message;
+};
+
+TEST_F(ScanStartTest, EachCheckRefusesWithItsMessageInItsOrderAndSendsNothing) {
+  const Refusal cases[] = {
+      {"10 % overscan, 100 nm from 50 Angstrom",
+       [] {
+         g_scanSettings.OverscanXPrcnt = 10.0f;
+         BufferAt(0).start_x = 50.0f;
+       },
+       "Unable to START scan: X scan start < 0!"},
+      {"y margin before the range",
+       [] {
+         g_scanSettings.OverscanYPrcnt = 5.0f;
+         BufferAt(0).start_y = 40.0f;
+       },
+       "Unable to START scan: Y scan start < 0!"},
+      {"x end 2 Angstrom past the range", [] { BufferAt(0).start_x = 9002.0f; },
+       "Unable to START scan: X scan out of range!"},
+      {"y end 2 Angstrom past the range", [] { BufferAt(0).start_y = 9002.0f; },
+       "Unable to START scan: Y scan out of range!"},
+      {"start before the range beats FFT and HV",
+       [] {
+         BufferAt(0).start_x = -1.0f;
+         BufferAt(0).fft_flag = 1;
+         g_highVoltageOn = 0;
+       },
+       "Unable to START scan: X scan start < 0!"},
+      {"FFT beats HV",
+       [] {
+         BufferAt(0).fft_flag = 1;
+         g_highVoltageOn = 0;
+       },
+       "Unable to START scan: remove FFT!"},
+      {"HV off", [] { g_highVoltageOn = 0; }, "Unable to START scan: HV is not ON!"},
+      {"dI/dV in the group", [] { BufferAt(2).source_mode = 3; }, "A selected 'data source' is not supported."},
+      {"dI/ds in the group beats two topography & SPS",
+       [] {
+         BufferAt(1).source_mode = 9;
+         BufferAt(2).source_mode = 9;
+         BufferAt(3).source_mode = 4;
+         g_spsDataArray.placementMode = 11;
+       },
+       "A selected 'data source' is not supported."},
+      {"two topography & SPS buffers",
+       [] {
+         BufferAt(1).source_mode = 9;
+         BufferAt(3).source_mode = 9;
+         g_spsDataArray.placementMode = 11;
+       },
+       "Only 1 topography & SPS buffer is allowed"},
+  };
+  for (const Refusal& c : cases) {
+    SCOPED_TRACE(c.name);
+    Restart();
+    c.prepare();
+    EXPECT_EQ(StartScan(ScanNew), 0);
+    EXPECT_EQ(Messages(), std::vector<std::string>{c.message});
+    EXPECT_TRUE(log.empty()) << log.front();
+  }
+}
+
+TEST_F(ScanStartTest, AnAreaThatEndsWithinOneAngstromOfTheRangeStarts) {
+  BufferAt(0).start_x = 9001.0f;  // ends at 10001 Angstrom on a 10000 Angstrom range
+  EXPECT_EQ(StartScan(ScanNew), 1);
+  EXPECT_TRUE(Messages().empty());
+}
+
+TEST_F(ScanStartTest, SlowSweepsRefuseGridSpectroscopyStoredWithTheImage) {
+  auto page = std::make_unique<SpectroscopyPage>();
+  page->slowSweep = 1;
+  g_spectroscopyPages[0] = page.get();
+  g_spsDataArray.placementMode = 5;
+  BufferAt(2).source_mode = 24;
+  EXPECT_EQ(StartScan(ScanNew), 0);
+  EXPECT_EQ(Messages(), std::vector<std::string>{
+                            "Only 'fast' SPS sweep modes are supported.\nPlease select appropriate spectroscopy type."});
+  g_spectroscopyPages[0] = nullptr;
+}
+
+// The controller keeps each buffer's line at buffer index x points per line in 7,680 samples:
+// four buffers of 2048 points would leave the last ones empty without a word.
+TEST_F(ScanStartTest, LinesBeyondTheControllersLineStoreAreRefused) {
+  for (int b = 0; b < 4; ++b) BufferAt(b).samples_x = 2048;
+  EXPECT_EQ(StartScan(ScanNew), 0);
+  ASSERT_EQ(Messages().size(), 1u);
+  EXPECT_NE(Messages()[0].find("line store"), std::string::npos);
+  EXPECT_FALSE(ScanCommandSent());
+
+  Restart();
+  for (int b = 0; b < 4; ++b) BufferAt(b).samples_x = 1920;  // 4 x 1920 = 7680 fits exactly
+  EXPECT_EQ(StartScan(ScanNew), 1);
+  EXPECT_TRUE(Messages().empty());
+}
+
+TEST_F(ScanStartTest, ARefusalAtALaterBufferLeavesLineDirectionsAndSpectroscopyUntouched) {
+  BufferAt(0).next_collect_mode = 2;  // a changed line direction waits in buffer 0
+  BufferAt(1).source_mode = 9;
+  BufferAt(3).source_mode = 9;
+  g_spsDataArray.placementMode = 11;
+  g_spsDataArray.storedCount = 7;
+  EXPECT_EQ(StartScan(ScanNew), 0);
+  EXPECT_EQ(BufferAt(0).collect_mode, 0);
+  EXPECT_EQ(g_spsDataArray.storedCount.load(), 7);
+  EXPECT_TRUE(SpectroscopyServicesStandInObject().Calls().empty());
+}
+
+TEST_F(ScanStartTest, ANewScanSendsItsCommandsInOrder) {
+  g_scanSettings.frames_done = 5;
+  CurrentRecord().frame_complete = 1;
+  BufferAt(1).next_collect_mode = 1;
+  EXPECT_EQ(StartScan(ScanNew), 1);
+  const std::vector<std::string> expected = {
+      "wait picture",           "DefineBoolParameter(5, 1)", "SendBufferParameters(0)", "DefineDataSources()",
+      "DefineBoolParameter(3, 1)", "done field",             "DefineScan(1)"};
+  EXPECT_EQ(log, expected);
+  EXPECT_EQ(g_scanSettings.frames_done, 0);
+  EXPECT_EQ(CurrentRecord().frame_complete, 0);
+  EXPECT_EQ(BufferAt(1).collect_mode, 1);  // the selected line direction became the active one
+  EXPECT_TRUE(Messages().empty());
+}
+
+TEST_F(ScanStartTest, ContinueSkipsTheScannerQuestionKeepsTheCountAndSendsTwo) {
+  g_calibrationFileBlock.values[0] += 1.0f;  // the loaded scanner differs from the buffers'
+  g_scanSettings.frames_done = 5;
+  EXPECT_EQ(StartScan(ScanContinue), 1);
+  EXPECT_TRUE(Messages().empty());
+  EXPECT_EQ(log.back(), "DefineScan(2)");
+  EXPECT_EQ(g_scanSettings.frames_done, 5);
+}
+
+TEST_F(ScanStartTest, IncrementingBuffersAdvancesAfterTheFrameAndEndsThePickTool) {
+  g_scanSettings.incr_scan_buf = 1;
+  image_.mouseTool = 116;
+  EXPECT_EQ(StartScan(ScanNew), 1);
+  const std::vector<std::string> expected = {"wait picture",       "DefineBoolParameter(5, 1)",
+                                             "SendBufferParameters(0)", "DefineDataSources()",
+                                             "cancel mouse tool",  "DefineBoolParameter(3, 0)",
+                                             "done field",         "DefineScan(1)"};
+  EXPECT_EQ(log, expected);
+  EXPECT_EQ(g_scanSettings.increment_active, 1);
+}
+
+TEST_F(ScanStartTest, DecliningAQuestionReturnsSilently) {
+  g_calibrationFileBlock.values[0] += 1.0f;
+  boxes.QueueAnswer(kIdNo);
+  EXPECT_EQ(StartScan(ScanNew), 0);
+  ASSERT_EQ(Messages().size(), 1u);
+  EXPECT_EQ(Messages()[0], "The parameters associated with the current image\ndon't match the selected scanner.\nReload scanner?");
+  EXPECT_TRUE(log.empty());
+
+  Restart();
+  for (int b = 0; b < 4; ++b) BufferAt(b).controller_enabled = 0;
+  boxes.QueueAnswer(kIdNo);
+  EXPECT_EQ(StartScan(ScanNew), 0);
+  EXPECT_EQ(Messages(), std::vector<std::string>{"Do you want to enable the controller\nwith the current set of parameters ?"});
+  EXPECT_FALSE(ScanCommandSent());
+}
+
+TEST_F(ScanStartTest, ReloadingTheScannerEnablesTheGroupBeforeTheChecks) {
+  g_calibrationFileBlock.values[0] += 1.0f;
+  g_highVoltageOn = 0;
+  boxes.QueueAnswer(kIdYes);
+  EXPECT_EQ(StartScan(ScanNew), 0);
+  EXPECT_EQ(Messages().back(), "Unable to START scan: HV is not ON!");
+  EXPECT_EQ(BufferAt(3).calibration.values[0], g_calibrationFileBlock.values[0]);
+  EXPECT_EQ(log.back(), "enable tool");  // the group went to the controller, no scan command
+  EXPECT_FALSE(ScanCommandSent());
+}
+
+TEST_F(ScanStartTest, StoppingOffersThePartialFrameAndEscapeDiscardsIt) {
+  StoreScanning(1);
+  g_autoSave.scheduled = 1;
+  boxes.QueueAnswer(kIdNo);  // the confirmation box's No is the Escape answer
+  EXPECT_EQ(StopScan(0), 1);
+  EXPECT_EQ(Messages(), std::vector<std::string>{"Store data of partial scan?"});
+  EXPECT_EQ(g_autoSave.scheduled, 0);
+  EXPECT_EQ(g_scanStopped, 1);  // the end-of-frame step will not save it later
+  const std::vector<std::string> expected = {"wait picture", "DefineScan(0)", "DefineBoolParameter(3, 1)",
+                                             "tool states"};
+  EXPECT_EQ(log, expected);
+  StoreScanning(0);
+}
+
+TEST_F(ScanStartTest, StoppingWithoutAScanDoesNothingUnlessForced) {
+  StoreScanning(0);
+  EXPECT_EQ(StopScan(0), 1);
+  EXPECT_TRUE(log.empty());
+  EXPECT_EQ(StopScan(1), 1);
+  const std::vector<std::string> expected = {"wait picture", "DefineScan(0)", "DefineBoolParameter(3, 1)",
+                                             "tool states", "start buttons 0"};
+  EXPECT_EQ(log, expected);
+  EXPECT_TRUE(Messages().empty());
+}
+
+}  // namespace
+}  // namespace quorra::testing
