@@ -105,10 +105,13 @@ void RedrawCurrentBufferWithPoints() { RedrawBufferWindow(g_currentBuffer, 0, 0)
 
 void ComputeSpsGridPositions(int n)
 {
+    // Only the two patterns the sampling list offers; a script asking for another keeps the points.
+    if (n != 3 && n != 5)
+        return;
     for (StoredPoint& point : g_storedPoints)
         point.x = -1;
     const BufferRecord& r = *g_bufferTable[g_currentBuffer];
-    if (n > 0 && n * n <= 26) {
+    {
         const float dx = static_cast<float>(r.samples_x) / static_cast<float>(n);
         const float dy = static_cast<float>(r.samples_y) / static_cast<float>(n);
         for (int row = 0; row < n; ++row)

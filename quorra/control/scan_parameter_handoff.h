@@ -22,7 +22,8 @@ void RefreshControllerTipPositions();
 void RedrawCurrentBufferWithPoints();
 // Lays the stored points out as an n x n grid over the current buffer, row by row from the top
 // line down (A.. for the first row), each at the centre of its cell; the others become empty. The
-// controller and the image then take the new points.
+// controller and the image then take the new points. Only n = 3 and n = 5; any other n changes
+// nothing.
 void ComputeSpsGridPositions(int n);
 
 // Forgets the start of the last move (start-up state, and tests).
