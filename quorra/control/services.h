@@ -71,8 +71,9 @@ using ScopePoint = int32_t[2];  // x, y of one drawn scope sample
     M(void, RunApproachScript, (), , InchwormApproachPage) \
     /* The AC Mode Controls window reports its controller connected. */ \
     M(bool, IsAcModeConnected, (), false, AcMode) \
-    /* The Buffer Assignment window forgets its eight marker lines without restoring their pixels. */ \
-    M(void, ForgetMarkerLines, (), , BufferAssignment) \
+    /* The eight marker lines of the Scan page's scan-area picture are forgotten without restoring */ \
+    /* their pixels. */ \
+    M(void, ForgetMarkerLines, (), , ScanPage) \
     /* One control of the Buffer Assignment window by id, or the window as a whole. */ \
     M(void, EnableBufferAssignControl, (int controlId, bool enable), , BufferAssignment) \
     M(void, EnableBufferAssignWindow, (bool enable), , BufferAssignment) \

@@ -48,6 +48,7 @@
 #include "data/view_mode.h"
 #include "data/setup_sheet.h"
 #include "data/ui/comments_window.h"
+#include "control/ui/buffer_assign_window.h"
 #include "control/ui/control_services.h"
 #include "data/ui/setup_sheet.h"
 #include "data/deferred_action.h"
@@ -285,6 +286,8 @@ bool CMainApp::InitInstance(const QStringList& arguments)
     InstallControlServices();
     // The comments window lives hidden from here to the end; the setup sheet is made when opened.
     CreateCommentsWindow(nullptr);
+    // The Buffer Assignment panel lives hidden from here to the end, above the main window.
+    CreateBufferAssignWindow(frame);
     InstallSetupSheetWindow();
     // Maximised over the whole screen, also where no window manager maximises it.
     if (QScreen* screen = frame->screen())

@@ -2,8 +2,12 @@
 
 #include <QWidget>
 
+#include "control/buffer_assign_panel.h"
+#include "control/buffer_assign_state.h"
 #include "control/frame_titles.h"
 #include "control/services.h"
+#include "control/ui/buffer_assign_window.h"
+#include "control/ui/tip_icons.h"
 #include "data/buffer_banks.h"
 #include "data/view_only_state.h"
 #include "platform/window_registry.h"
@@ -31,6 +35,53 @@ public:
                             WindowId::AdvancedScanPage})
             if (auto* page = qobject_cast<QWidget*>(RegisteredWindow(id)))
                 page->setEnabled(enable);
+    }
+
+    // The Buffer Assignment panel and the heartbeat it owns.
+    void FillBufferTabs() override { WithPanel(&CBufferAssignDlg::FillBufferTabs); }
+    void SelectBufferTab() override { WithPanel(&CBufferAssignDlg::SelectBufferTab); }
+    void UpdateBufferAssignControls() override { WithPanel(&CBufferAssignDlg::UpdateControls); }
+    void FillDataSourceList() override { WithPanel(&CBufferAssignDlg::FillDataSourceList); }
+    void ShowDataSource() override { WithPanel(&CBufferAssignDlg::ShowDataSource); }
+    bool IsBufferAssignControlEnabled(int id) override
+    {
+        CBufferAssignDlg* panel = Panel();
+        return panel == nullptr || panel->IsControlEnabled(id);
+    }
+    void EnableBufferAssignControl(int controlId, bool enable) override
+    {
+        if (CBufferAssignDlg* panel = Panel())
+            panel->EnableControl(controlId, enable);
+    }
+    void EnableBufferAssignWindow(bool enable) override
+    {
+        if (CBufferAssignDlg* panel = Panel())
+            panel->setEnabled(enable);
+    }
+    void ApplySaveFolderAndIncrement() override
+    {
+        ChooseAutoSaveFolder(CBufferAssignDlg::BrowseAutoSaveFolder);
+        ApplyIncrementMode();
+    }
+    void RemoveTipIcons() override { quorra::RemoveTipIcons(); }
+    void DrawTipIcons(int32_t line, int32_t tipX, int32_t tipY, int32_t liveLine) override
+    {
+        quorra::DrawTipIcons(line, tipX, tipY, liveLine);
+    }
+    bool TakeEditedFlags() override
+    {
+        const bool edited = g_bufferAssignState.pageEdited != 0;
+        g_bufferAssignState.pageEdited = 0;
+        return edited;
+    }
+    bool ChangedBufferDiffers() override { return LiveBufferDiffersFromCurrent(); }
+
+private:
+    static CBufferAssignDlg* Panel() { return qobject_cast<CBufferAssignDlg*>(RegisteredWindow(WindowId::BufferAssignment)); }
+    static void WithPanel(void (CBufferAssignDlg::*refresh)())
+    {
+        if (CBufferAssignDlg* panel = Panel())
+            (panel->*refresh)();
     }
 };
 

@@ -1,0 +1,112 @@
+// The Buffer Assignment panel on the offscreen platform: its buttons reach the records and the
+// controls follow; what the other parts ask of it through the control services.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabBar>
+
+#include "../../app/ui/ui_test_env.h"
+#include "control/services.h"
+#include "control/ui/buffer_assign_window.h"
+#include "control/ui/control_services.h"
+#include "data/buffer_banks.h"
+#include "data/view_only_state.h"
+#include "platform/message_service.h"
+#include "platform/window_registry.h"
+
+namespace quorra::test {
+namespace {
+
+class BufferAssignWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        quorra_test::EnsureWidgetsApp();
+        InitBufferRecords();
+        StoreBufferCount(MaxBuffers);
+        g_currentBuffer = 0;
+        g_viewOnly = 0;
+        window_ = CreateBufferAssignWindow(nullptr);
+        InstallControlServices();
+    }
+    void TearDown() override
+    {
+        delete window_;
+        ResetAllServices();
+        ResetWindowRegistry();
+        g_viewOnly = 0;
+    }
+    template <class W>
+    W* Control(int id)
+    {
+        return window_->findChild<W*>(QString::number(id));
+    }
+    int Tabs() { return window_->findChild<QTabBar*>(QStringLiteral("1351"))->count(); }
+
+    CBufferAssignDlg* window_ = nullptr;
+    TestMessageService boxes_;
+    ScopedMessageService scoped_{boxes_};
+};
+
+TEST_F(BufferAssignWindowTest, GroupButtonsReshapeTheTabsAndLabels)
+{
+    struct Step {
+        int button;  // 118 "+", 119 "-", 134 "X"
+        bool viewOnly;
+        int tabs;
+        const char* increment;
+        bool removeEnabled;
+    };
+    const Step steps[] = {
+        {118, false, 2, "Group++", true},  {118, false, 3, "Group++", true},  {119, false, 2, "Group++", true},
+        {118, true, 2, "Group++", true},   {134, false, 1, "Buffer++", false},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.button);
+        g_viewOnly = s.viewOnly ? 1 : 0;
+        Control<QPushButton>(s.button)->click();
+        EXPECT_EQ(Tabs(), s.tabs);
+        EXPECT_EQ(GetGroupSize(0), s.tabs);
+        EXPECT_EQ(Control<QCheckBox>(164)->text(), QString::fromLatin1(s.increment));
+        EXPECT_EQ(Control<QPushButton>(119)->isEnabled(), s.removeEnabled);
+    }
+}
+
+TEST_F(BufferAssignWindowTest, StoreWithoutANameSwitchesItselfOff)
+{
+    BufferAt(0).buffername[0] = 0;
+    Control<QCheckBox>(168)->click();
+    ASSERT_EQ(boxes_.Boxes().size(), 1u);
+    EXPECT_EQ(boxes_.Boxes()[0].text, "Please enter a name for the file");
+    EXPECT_FALSE(Control<QCheckBox>(168)->isChecked());
+    EXPECT_EQ(g_scanSettings.file_auto_sav, 0);
+}
+
+TEST_F(BufferAssignWindowTest, TypedNameIsCleanedAndGoesToTheBufferOnLeaving)
+{
+    QLineEdit* name = Control<QLineEdit>(194);
+    name->setText(QStringLiteral("scan:001"));
+    name->textEdited(name->text());
+    EXPECT_EQ(name->text(), QStringLiteral("scan001"));
+    name->editingFinished();
+    EXPECT_STREQ(BufferAt(0).buffername, "scan001");
+}
+
+TEST_F(BufferAssignWindowTest, ServicesReachThePanel)
+{
+    control().EnableBufferAssignControl(1007, false);
+    EXPECT_FALSE(control().IsBufferAssignControlEnabled(1007));
+    EXPECT_FALSE(Control<QCheckBox>(1007)->isEnabled());
+    control().EnableBufferAssignControl(1007, true);
+    EXPECT_TRUE(control().IsBufferAssignControlEnabled(1007));
+    // Another part regroups the buffers and asks the panel to rebuild its tabs.
+    BufferAt(1).Group_id = 0;
+    control().FillBufferTabs();
+    EXPECT_EQ(Tabs(), 2);
+    EXPECT_TRUE(UnservedMembersOfExistingWindows().empty());
+}
+
+}  // namespace
+}  // namespace quorra::test
