@@ -8,6 +8,7 @@
 #include "app/app_windows.h"
 #include "app/message_boxes.h"
 #include "control/controller_base.h"
+#include "control/controller_records.h"
 #include "control/controller_state.h"
 #include "control/servo_scale.h"
 #include "data/buffer_banks.h"
