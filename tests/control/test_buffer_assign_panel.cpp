@@ -2,6 +2,12 @@
 // options steering frames through the end-of-frame step.
 #include <QObject>
 
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+
 #include "control/buffer_assign_panel.h"
 #include "control/scan_parameter_handoff.h"
 #include "control_fixture.h"
@@ -520,6 +526,38 @@ TEST_F(IncrementTest, StoreAsksForTheFolderAndSchedulesTheSave) {
   g_autoSave.scheduled = 1;
   OnStore(false, nullptr);
   EXPECT_EQ(g_autoSave.scheduled, 0);
+}
+
+TEST_F(IncrementTest, StoreAndNameIncrementSaveEveryFrameUnderTheNextNumber) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::temp_directory_path() / ("quorra_assign_store_" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  const DataFolder savedFolder = g_dataFolder;
+  CopyText(g_dataFolder.drive, "");
+  CopyText(g_dataFolder.directory, (dir.string() + "/").c_str());
+  g_scanSettings.Combine_files = 1;
+  g_scanSettings.SaveAsASCII = 0;
+  g_scanSettings.save_split_once = 0;
+  g_scanSettings.ScanPreset = -1;
+  g_scanSettings.file_auto_nbr = 0;
+  LayOutGroups(2);
+  StoreBufferCount(4);
+  ShowTiles(4, 0);
+  for (int b = 0; b < 2; ++b) CopyText(BufferAt(b).buffername, "scan001");
+  StoreScanning(1);
+  boxes.QueueAnswer(kIdYes);
+  OnStore(true, nullptr);
+  ASSERT_EQ(g_autoSave.scheduled, 1);
+  RunFrames(3);
+  std::vector<std::string> files;
+  for (const auto& entry : fs::directory_iterator(dir)) files.push_back(entry.path().filename().string());
+  std::sort(files.begin(), files.end());
+  EXPECT_EQ(files, (std::vector<std::string>{"scan001.STP", "scan002.STP", "scan003.STP"}));
+  EXPECT_STREQ(BufferAt(1).buffername, "scan004");
+  EXPECT_EQ(g_currentBuffer, 0);
+  g_dataFolder = savedFolder;
+  fs::remove_all(dir);
 }
 
 TEST_F(BufferAssignPanelTest, AlwaysCopyTakesOverTheLiveGroup) {

@@ -217,6 +217,13 @@ void CBufferAssignDlg::FillDataSourceList() {
     m_source->clear();
     for (const DataSourceEntry& entry : DataSourceList())
         m_source->addItem(Ansi(entry.text), entry.code);
+    // A rebuilt list keeps showing the current buffer's source.
+    ShowDataSource();
+}
+
+void CBufferAssignDlg::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    UpdateControls();
 }
 
 void CBufferAssignDlg::UpdateControls() {

@@ -35,6 +35,9 @@ public:
     // "No" to the automatic-save question opens this browser.
     static std::optional<std::string> BrowseAutoSaveFolder();
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     void OnGroupSelected(int index);
     void OnTabSelected(int index);
