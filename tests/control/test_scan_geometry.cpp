@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "command_log_controller.h"
+#include "scan_area_fixture.h"
 #include "control/line_trip.h"
 #include "control/scan_area.h"
 #include "control/scan_page_logic.h"
@@ -18,19 +19,7 @@ class ScanGeometryTest : public ControlTest {
  protected:
   void SetUp() override {
     ControlTest::SetUp();
-    g_scanSettings = ScanSettings{};
-    StoreBufferCount(16);
-    for (int b = 0; b < MaxBuffers; ++b) {
-      BufferRecord& r = BufferAt(b);
-      r.range_x = r.range_y = 10000.0f;  // 1000 nm
-      r.x_unit_factor = r.y_unit_factor = 1.0f;
-      r.start_x = r.start_y = 5000.0f;
-      r.length_x = r.length_y = 100.0f;
-      r.samples_x = 256;
-      r.square_scan = 0;
-      r.scan_rot = 0.0f;
-      r.calibration.values[kCalHysteresisX] = r.calibration.values[kCalHysteresisY] = 0.0f;
-    }
+    PrepareScanBuffers(5000.0f);
     g_hardwareInfo.frequency = 25.0f;
     g_controller = &recorder;
   }

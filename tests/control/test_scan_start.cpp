@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "command_log_controller.h"
+#include "scan_area_fixture.h"
 #include "control/group_enable.h"
 #include "control/scan_start.h"
 #include "control/services.h"
@@ -45,20 +46,9 @@ class ScanStartTest : public ControlTest {
  protected:
   void SetUp() override {
     ControlTest::SetUp();
-    g_scanSettings = ScanSettings{};
-    StoreBufferCount(16);
+    PrepareScanBuffers(1000.0f);
     ResetDeferredActions();
-    for (int b = 0; b < MaxBuffers; ++b) {
-      BufferRecord& r = BufferAt(b);
-      r.range_x = r.range_y = 10000.0f;  // 1000 nm
-      r.start_x = r.start_y = 1000.0f;
-      r.length_x = r.length_y = 100.0f;
-      r.samples_x = 256;
-      r.source_mode = 1;
-      r.fft_flag = 0;
-      r.collect_mode = r.next_collect_mode = 0;
-      r.nextscan_dir = 1;
-    }
+    for (int b = 0; b < MaxBuffers; ++b) BufferAt(b).nextscan_dir = 1;
     g_calibrationFileBlock = BufferAt(0).calibration;
     g_highVoltageOn = 1;
     g_controller = &recorder;

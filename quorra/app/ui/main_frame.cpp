@@ -1,5 +1,6 @@
 #include "platform/window_registry.h"
 #include "control/services.h"
+#include "control/ui/scan_control_sheet.h"
 #include "app/ui/main_frame.h"
 
 #include <QApplication>
@@ -694,6 +695,7 @@ void CMainFrameDlg::CreateScanControlFrame()
     if (m_scanControlFrame)
         return;
     m_scanControlFrame = new CMiniFrame(QStringLiteral("Scan and Approach Control"), this);
+    quorra::BuildScanControlSheet(m_scanControlFrame->Sheet());
     // Locked and freed with every other tool window around modal work.
     quorra::RegisterWindow(quorra::WindowId::ScanControlFrame, m_scanControlFrame);
 }

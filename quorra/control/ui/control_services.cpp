@@ -4,10 +4,15 @@
 
 #include "control/buffer_assign_panel.h"
 #include "control/buffer_assign_state.h"
+#include "control/controller_state.h"
 #include "control/frame_titles.h"
+#include "control/scan_area.h"
+#include "control/scan_start.h"
 #include "control/services.h"
 #include "control/ui/buffer_assign_window.h"
 #include "control/ui/tip_icons.h"
+#include "control/ui/advanced_scan_page.h"
+#include "control/ui/scan_page.h"
 #include "data/buffer_banks.h"
 #include "data/view_only_state.h"
 #include "platform/window_registry.h"
@@ -23,8 +28,43 @@ void TitleFrame(WindowId id, const char* caption)
             ControlFrameTitle(caption, *g_bufferTable[g_currentBuffer], g_viewOnly != 0).c_str()));
 }
 
+template <typename Page>
+Page* PageOf(WindowId id) { return qobject_cast<Page*>(RegisteredWindow(id)); }
+
+CScanCntrlPage2* ScanPage() { return PageOf<CScanCntrlPage2>(WindowId::ScanPage); }
+CScanCntrlPage2* VisibleScanPage() {
+    CScanCntrlPage2* page = ScanPage();
+    return page && page->isVisible() ? page : nullptr;
+}
+CScanCntrlPage3* AdvancedScanPage() { return PageOf<CScanCntrlPage3>(WindowId::AdvancedScanPage); }
+
 class ControlWindowServices : public ControlServicesStandIn {
 public:
+    // The Scan page.
+    void UpdateStartButtons(int buffer) override { if (auto* p = ScanPage()) p->UpdateStartButtons(buffer); }
+    void DrawScanArea() override { if (auto* p = VisibleScanPage()) p->DrawScanArea(); }
+    void ReportAreaDoesNotFit(int buffer) override { ComputeMaxScanLength(buffer); }
+    void ShowScanDirection(int buffer) override { if (auto* p = ScanPage()) p->ShowScanDirection(buffer); }
+    void UpdateSizeLabels() override { if (auto* p = VisibleScanPage()) p->UpdateSizeLabels(); }
+    // The page has no "Single Scan" box: the preset number of scans ends a run instead.
+    bool IsSingleScanChecked() override { return false; }
+    void ClearScanStarted() override { g_scanStartPending = 0; }
+    void MoveScanArea(int buffer, float dx, float dy, int move, int send, int relative) override
+    {
+        ::quorra::MoveScanArea(buffer, dx, dy, move, send, relative);
+    }
+    int StartScan(int mode) override { return ::quorra::StartScan(mode); }
+    void ShowScanPage() override { ShowScanPageTab(); }
+    void SetStartButtonWait() override { if (auto* p = ScanPage()) p->SetStartButtonWait(); }
+    void ShowScansDone() override { if (auto* p = VisibleScanPage()) p->ShowScansDone(); }
+    void RefreshScanControlPages() override
+    {
+        if (auto* p = VisibleScanPage()) p->UpdateControls();
+        if (auto* p = AdvancedScanPage(); p && p->isVisible()) p->UpdateControls();
+    }
+    // The Advanced Scan page.
+    void ShowResolution(int buffer) override { if (auto* p = AdvancedScanPage()) p->ShowResolution(buffer); }
+
     void UpdateScanControlTitle() override { TitleFrame(WindowId::ScanControlFrame, "Scan and Approach Control"); }
     void UpdateServoControlTitle() override { TitleFrame(WindowId::ServoControlFrame, "Servo Control"); }
     // The view-only state takes the acquisition pages as whole windows, each page that exists.

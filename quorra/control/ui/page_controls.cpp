@@ -1,0 +1,81 @@
+#include "control/ui/page_controls.h"
+
+#include <QBoxLayout>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QToolButton>
+
+#include "app/number_format.h"
+#include "data/view_only_state.h"
+
+namespace quorra {
+
+namespace {
+
+QString TipText(const char* tip) { return QString::fromLatin1(tip); }
+
+}  // namespace
+
+void DescribeControl(QWidget* w, int id, const char* tip) {
+  w->setObjectName(QString::number(id));
+  w->setToolTip(TipText(tip));
+  w->setAccessibleName(TipText(tip).replace(QLatin1Char('\n'), QLatin1Char(' ')));
+}
+
+QLineEdit* MakePageEdit(QWidget* parent, int id, const char* tip, int width) {
+  auto* e = new QLineEdit(parent);
+  DescribeControl(e, id, tip);
+  e->setFixedWidth(width);
+  return e;
+}
+
+QPushButton* MakePageButton(QWidget* parent, int id, const char* caption, const char* tip) {
+  auto* b = new QPushButton(QString::fromLatin1(caption), parent);
+  b->setObjectName(QString::number(id));
+  if (tip) b->setToolTip(TipText(tip));
+  return b;
+}
+
+// A spin button: two arrows that step a value down (-1) or up (+1).
+QWidget* MakePageSpin(QWidget* parent, int id, const char* tip, bool horizontal, std::function<void(int)> step) {
+  auto* box = new QWidget(parent);
+  box->setObjectName(QString::number(id));
+  box->setToolTip(TipText(tip));
+  QBoxLayout* layout = horizontal ? static_cast<QBoxLayout*>(new QHBoxLayout(box)) : new QVBoxLayout(box);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  const QString name = TipText(tip).replace(QLatin1Char('\n'), QLatin1Char(' '));
+  for (int direction : {+1, -1}) {
+    auto* arrow = new QToolButton(box);
+    arrow->setArrowType(horizontal ? (direction > 0 ? Qt::RightArrow : Qt::LeftArrow)
+                                   : (direction > 0 ? Qt::UpArrow : Qt::DownArrow));
+    arrow->setAutoRepeat(true);
+    arrow->setFixedSize(16, 12);
+    arrow->setAccessibleName(name + (direction > 0 ? QStringLiteral(" up") : QStringLiteral(" down")));
+    QObject::connect(arrow, &QToolButton::clicked, box, [step, direction] {
+      if (!g_viewOnly) step(direction);
+    });
+    if (horizontal && direction > 0) layout->addWidget(arrow);
+    else if (horizontal) layout->insertWidget(0, arrow);
+    else layout->addWidget(arrow);
+  }
+  return box;
+}
+
+QString GeneralNumberText(float value) {
+  char text[kValueTextSize];
+  FormatValue(&value, text);
+  return QString::fromLatin1(text);
+}
+
+double EditNumber(const QLineEdit* e) { return e->text().trimmed().toDouble(); }
+
+QCheckBox* MakePageCheck(QWidget* parent, int id, const char* caption, const char* tip) {
+  auto* c = new QCheckBox(QString::fromLatin1(caption), parent);
+  c->setObjectName(QString::number(id));
+  if (tip) c->setToolTip(TipText(tip));
+  return c;
+}
+
+}  // namespace quorra

@@ -1,0 +1,34 @@
+#include "control/ui/scan_control_sheet.h"
+
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#include "control/ui/advanced_scan_page.h"
+#include "control/ui/scan_page.h"
+
+namespace quorra {
+
+void BuildScanControlSheet(QTabWidget* sheet) {
+  QWidget* frame = sheet->parentWidget();
+  if (frame && !frame->layout()) {
+    auto* layout = new QVBoxLayout(frame);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(sheet);
+  }
+  sheet->addTab(new CScanCntrlPage2(sheet), QStringLiteral("Scan"));
+  sheet->addTab(new CScanCntrlPage3(sheet), QStringLiteral("Advanced Scan"));
+}
+
+void PlaceApproachPage(QTabWidget* sheet, QWidget* current, QWidget* page, const char* caption, int device) {
+  const bool motor = device == 2 || device == 3 || device == 6;
+  const bool other = device == 1 || device == 4 || device == 5;
+  if (!motor && !other) return;
+  if (current && current != page) sheet->removeTab(sheet->indexOf(current));
+  if (sheet->indexOf(page) < 0) {
+    if (motor) sheet->insertTab(0, page, QString::fromLatin1(caption));
+    else sheet->addTab(page, QString::fromLatin1(caption));
+  }
+  sheet->setCurrentWidget(page);
+}
+
+}  // namespace quorra

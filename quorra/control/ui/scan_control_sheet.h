@@ -1,0 +1,16 @@
+#pragma once
+// The sheet of the Scan and Approach Control window: one approach page chosen by the approach
+// device, the Scan page and the Advanced Scan page.
+class QTabWidget;
+class QWidget;
+
+namespace quorra {
+
+// Adds the Scan and Advanced Scan pages to the frame's sheet and lets the sheet fill the frame.
+void BuildScanControlSheet(QTabWidget* sheet);
+// Puts the approach page of the device into the sheet in place of the one present: the motor page
+// (devices 2, 3 and 6) goes first and is shown; the inchworm and stick-slip page (1, 4) and the
+// ESD page (5) go last and are shown. Other devices change nothing.
+void PlaceApproachPage(QTabWidget* sheet, QWidget* current, QWidget* page, const char* caption, int device);
+
+}  // namespace quorra

@@ -1,0 +1,521 @@
+#include "control/ui/scan_page.h"
+
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSlider>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <cmath>
+#include <cstdio>
+
+#include "app/number_format.h"
+#include "control/ui/page_controls.h"
+#include "control/compact_value_format.h"
+#include "control/controller_state.h"
+#include "control/scan_area.h"
+#include "control/scan_page_logic.h"
+#include "control/scan_start.h"
+#include "data/buffer_banks.h"
+#include "data/view_only_state.h"
+#include "display/color_table.h"
+#include "platform/window_registry.h"
+
+namespace quorra {
+
+namespace {
+
+// Colour-table entries of the picture: the scan area, the overscan outline and its text, the range.
+constexpr int kAreaColour = 251;
+constexpr int kMarginColour = 246;
+constexpr int kRangeColour = 247;
+// The range rectangle: its left edge, its bottom, and the size of its longer side, in pixels.
+constexpr int kRangeLeft = 40;
+constexpr int kRangeBottom = 145;
+constexpr int kRangeSide = 130;
+
+QColor TableColour(int index) { return QColor::fromRgb(ColorTableRgb(index)); }
+
+}  // namespace
+
+// The scan area inside the scanner range with its overscan and hysteresis margins; dragging moves
+// the area, releasing sends it.
+class ScanAreaPicture : public QWidget {
+ public:
+  explicit ScanAreaPicture(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("123"));
+    setAccessibleName(QStringLiteral("scan area"));
+    setFixedSize(200, 180);
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+  void mousePressEvent(QMouseEvent* e) override {
+    if (g_viewOnly || e->button() != Qt::LeftButton) return;
+    m_last = e->position().toPoint();
+    m_dragging = false;
+  }
+  void mouseMoveEvent(QMouseEvent* e) override {
+    if (g_viewOnly || !(e->buttons() & Qt::LeftButton) || m_last.x() < 0) return;
+    const QPoint p = e->position().toPoint();
+    if (p.x() < 41 || p.x() > 179 || p.y() < 26 || p.y() > 174) return;
+    const BufferRecord& r = CurrentRecord();
+    const double perPixelX = r.range_x / (r.x_unit_factor * 1000.0);
+    const double perPixelY = r.range_y / (r.y_unit_factor * 1000.0);
+    const QPoint d = p - m_last;
+    m_last = p;
+    m_dragging = true;
+    MoveScanArea(g_currentBuffer, static_cast<float>(d.x() * perPixelX), static_cast<float>(-d.y() * perPixelY), 1, 0,
+                 0);
+  }
+  void mouseReleaseEvent(QMouseEvent*) override {
+    if (m_dragging && !g_viewOnly) MoveScanArea(g_currentBuffer, 0.0f, 0.0f, 1, 1, 0);
+    m_dragging = false;
+    m_last = QPoint(-1, -1);
+  }
+
+ private:
+  QPoint m_last{-1, -1};
+  bool m_dragging = false;
+};
+
+void ScanAreaPicture::paintEvent(QPaintEvent*) {
+  QPainter dc(this);
+  dc.fillRect(rect(), palette().window());
+  const BufferRecord& r = CurrentRecord();
+  const double rx = r.range_x * 0.1, ry = r.range_y * 0.1;  // nm
+  if (rx <= 0.0 || ry <= 0.0) return;
+  const int w = rx >= ry ? kRangeSide : static_cast<int>(kRangeSide * rx / ry);
+  const int h = rx >= ry ? static_cast<int>(kRangeSide * ry / rx) : kRangeSide;
+  dc.fillRect(QRect(kRangeLeft, kRangeBottom - h - 1, w + 1, h + 1), TableColour(kRangeColour));
+
+  // Axes with the range in display units, from the corner or around the centre.
+  QFont small = font();
+  small.setPointSize(7);
+  dc.setFont(small);
+  dc.setPen(palette().windowText().color());
+  const double ux = rx / r.x_unit_factor, uy = ry / r.y_unit_factor;
+  const bool centred = !g_scanSettings.Origin_lowleft;
+  const auto label = [](double v) { return QString::number(v, 'g', 4); };
+  dc.drawText(kRangeLeft - 2, kRangeBottom + 12, label(centred ? -ux / 2 : 0.0));
+  dc.drawText(kRangeLeft + w - 20, kRangeBottom + 12, label(centred ? ux / 2 : ux));
+  dc.drawText(2, kRangeBottom, label(centred ? -uy / 2 : 0.0));
+  dc.drawText(2, kRangeBottom - h + 8, label(centred ? uy / 2 : uy));
+
+  const bool hysteresis =
+      r.calibration.values[kCalHysteresisX] != 0.0f || r.calibration.values[kCalHysteresisY] != 0.0f;
+  QString margin;
+  if (g_scanSettings.OverscanXPrcnt != 0.0f) margin = hysteresis ? QStringLiteral("Overscan&Hysteresis") : QStringLiteral("Overscan");
+  else if (hysteresis) margin = QStringLiteral("Hysteresis");
+  dc.setPen(TableColour(kMarginColour));
+  if (!margin.isEmpty()) dc.drawText(80, 170, margin);
+
+  // The area and its margin, turned about the area's centre, clipped to the range rectangle.
+  const double px = w / rx, py = h / ry;
+  const double oX = EffectiveOverscanX(), oY = EffectiveOverscanY();
+  bool clipped = false;
+  const auto outline = [&](double x0, double y0, double lx, double ly, int colour) {
+    const double cx = kRangeLeft + (x0 + lx / 2) * px, cy = kRangeBottom - (y0 + ly / 2) * py;
+    const double hw = std::max(lx * px, 2.0) / 2, hh = std::max(ly * py, 2.0) / 2;
+    const double t = -r.scan_rot * 0.017453292519944444;  // screen y runs downwards
+    QPointF corner[4];
+    const double sx[4] = {-hw, hw, hw, -hw}, sy[4] = {hh, hh, -hh, -hh};
+    for (int i = 0; i < 4; ++i)
+      corner[i] = QPointF(cx + sx[i] * std::cos(t) - sy[i] * std::sin(t), cy + sx[i] * std::sin(t) + sy[i] * std::cos(t));
+    dc.setPen(TableColour(colour));
+    for (int i = 0; i < 4; ++i) {
+      const QPointF a = corner[i], b = corner[(i + 1) % 4];
+      const ClippedSegment s = ClipSegment(a.x(), a.y(), b.x(), b.y(), kRangeLeft, kRangeLeft + w + 1, kRangeBottom - h,
+                                           kRangeBottom);
+      clipped = clipped || s.clipped || (!s.drawn && (a != b));
+      if (s.drawn) dc.drawLine(QPointF(s.x1, s.y1), QPointF(s.x2, s.y2));
+    }
+  };
+  const double sx = r.start_x * 0.1, sy = r.start_y * 0.1;
+  outline(sx, sy, r.length_x, r.length_y, kAreaColour);
+  if (oX != 0.0 || oY != 0.0)
+    outline(sx - oX * r.length_x * 0.01, sy - oY * r.length_y * 0.01, r.length_x * (1 + 0.02 * oX),
+            r.length_y * (1 + 0.02 * oY), kMarginColour);
+  if (clipped) {
+    dc.setPen(TableColour(kAreaColour));
+    dc.drawText(50, 10, QStringLiteral("SCAN CLIPPED !"));
+  }
+}
+
+CScanCntrlPage2::CScanCntrlPage2(QWidget* parent) : QWidget(parent) {
+  setObjectName(QStringLiteral("290"));
+  BuildControls();
+  RegisterWindow(WindowId::ScanPage, this);
+}
+
+CScanCntrlPage2::~CScanCntrlPage2() = default;
+
+void CScanCntrlPage2::BuildControls() {
+  auto* grid = new QGridLayout(this);
+
+  // The area: picture, origin, rotation.
+  auto* area = new QGroupBox(QStringLiteral("Scan Area"), this);
+  auto* ag = new QGridLayout(area);
+  m_picture = new ScanAreaPicture(area);
+  ag->addWidget(m_picture, 0, 0, 1, 5);
+  const char* originTips[2] = {"enter value for X position\nof lower left corner/center of scan",
+                               "enter value for Y position\nof lower left corner/center of scan"};
+  const char* originSpinTips[2] = {"move scan area in X", "move scan area in Y"};
+  const int originIds[2] = {213, 214}, originSpinIds[2] = {1155, 1154}, unitIds[2] = {262, 263};
+  for (int axis = 0; axis < 2; ++axis) {
+    ag->addWidget(new QLabel(axis == 0 ? QStringLiteral("X") : QStringLiteral("Y"), area), 1 + axis, 0);
+    m_origin[axis] = MakePageEdit(area, originIds[axis], originTips[axis]);
+    ag->addWidget(m_origin[axis], 1 + axis, 1);
+    ag->addWidget(MakePageSpin(area, originSpinIds[axis], originSpinTips[axis], axis == 0,
+                           [this, axis](int d) { OnOriginStep(axis, d); }),
+                  1 + axis, 2);
+    m_unit[axis] = new QLabel(area);
+    m_unit[axis]->setObjectName(QString::number(unitIds[axis]));
+    ag->addWidget(m_unit[axis], 1 + axis, 3);
+    connect(m_origin[axis], &QLineEdit::editingFinished, this, [this, axis] { OnOriginEdited(axis); });
+  }
+  auto* centre = MakePageButton(area, 325, "+", "center scan area");
+  centre->setAccessibleName(QStringLiteral("center scan area"));
+  ag->addWidget(centre, 1, 4);
+  connect(centre, &QPushButton::clicked, this, [this] {
+    if (g_viewOnly) return;
+    CentreScanArea(g_currentBuffer);
+    UpdateControls();
+  });
+  ag->addWidget(new QLabel(QStringLiteral("Rotation"), area), 3, 0);
+  m_rotation = MakePageEdit(area, 217, "rotate scan by this amount in degrees");
+  ag->addWidget(m_rotation, 3, 1);
+  ag->addWidget(MakePageSpin(area, 1028, "adjust scan rotation", false, [this](int d) { OnRotationStep(d); }), 3, 2);
+  auto* zero = MakePageButton(area, 1293, "0", "reset rotation");
+  ag->addWidget(zero, 3, 4);
+  connect(m_rotation, &QLineEdit::editingFinished, this, [this] {
+    if (g_viewOnly || m_refreshing) return;
+    SetScanRotation(g_currentBuffer, static_cast<float>(EditNumber(m_rotation)));
+    UpdateControls();
+  });
+  connect(zero, &QPushButton::clicked, this, [this] {
+    if (g_viewOnly) return;
+    SetScanRotation(g_currentBuffer, 0.0f);
+    UpdateControls();
+  });
+  grid->addWidget(area, 0, 0, 2, 1);
+
+  // Size.
+  auto* size = new QGroupBox(QStringLiteral("Scan Size"), this);
+  auto* sg = new QGridLayout(size);
+  const char* sizeTips[2] = {"enter value for scan area X(fast) size", "enter value for scan area Y(slow)size"};
+  const char* sliderTips[2] = {"adjust scan area X(fast) size", "adjust scan area Y(slow) size"};
+  const char* stepTips[2] = {"increment/decrement scan area X(fast) size", "increment/decrement scan area Y(slow) size"};
+  const int sizeIds[2] = {223, 224}, sliderIds[2] = {219, 220}, stepIds[2] = {1093, 1096};
+  for (int axis = 0; axis < 2; ++axis) {
+    sg->addWidget(new QLabel(axis == 0 ? QStringLiteral("X") : QStringLiteral("Y"), size), axis, 0);
+    m_size[axis] = MakePageEdit(size, sizeIds[axis], sizeTips[axis]);
+    sg->addWidget(m_size[axis], axis, 1);
+    sg->addWidget(MakePageSpin(size, stepIds[axis], stepTips[axis], false, [this, axis](int d) { OnSizeStep(axis, d); }),
+                  axis, 2);
+    m_sizeSlider[axis] = new QSlider(Qt::Horizontal, size);
+    DescribeControl(m_sizeSlider[axis], sliderIds[axis], sliderTips[axis]);
+    m_sizeSlider[axis]->setRange(0, 1000);
+    sg->addWidget(m_sizeSlider[axis], axis, 3);
+    connect(m_size[axis], &QLineEdit::editingFinished, this, [this, axis] { OnSizeEdited(axis); });
+    connect(m_sizeSlider[axis], &QSlider::sliderMoved, this, [this, axis](int p) { OnSizeSlider(axis, p); });
+  }
+  m_sizeLabel = new QLabel(QStringLiteral("Size[nm]"), size);
+  m_sizeLabel->setObjectName(QStringLiteral("258"));
+  sg->addWidget(m_sizeLabel, 2, 1);
+  auto* full = MakePageButton(size, 1195, "Full Range", "scan largest possible area");
+  sg->addWidget(full, 2, 3);
+  connect(full, &QPushButton::clicked, this, [this] {
+    if (g_viewOnly) return;
+    UseFullRange(g_currentBuffer);
+    UpdateControls();
+  });
+  grid->addWidget(size, 0, 1);
+
+  // Speed.
+  auto* speed = new QGroupBox(QStringLiteral("Speed"), this);
+  auto* vg = new QGridLayout(speed);
+  m_speedLabel = new QLabel(QStringLiteral("Scan Speed [lines/s]"), speed);
+  m_speedLabel->setObjectName(QStringLiteral("253"));
+  vg->addWidget(m_speedLabel, 0, 0);
+  m_speed = MakePageEdit(speed, 112, "enter value for scan speed");
+  vg->addWidget(m_speed, 0, 1);
+  vg->addWidget(MakePageSpin(speed, 1097, "increment/decrement scan speed", false,
+                         [this](int d) {
+                           // Up is faster: one clock unit per point fewer.
+                           StepScanSpeed(g_currentBuffer, -d);
+                           ShowSpeed();
+                           ShowTipSpeed();
+                         }),
+                0, 2);
+  vg->addWidget(new QLabel(QStringLiteral("Tip [nm/s]"), speed), 1, 0);
+  m_tipSpeed = MakePageEdit(speed, 1301, "tip speed in nm per second");
+  m_tipSpeed->setReadOnly(true);
+  vg->addWidget(m_tipSpeed, 1, 1);
+  vg->addWidget(new QLabel(QStringLiteral("timed l/s"), speed), 2, 0);
+  m_timedSpeed = MakePageEdit(speed, 1302, "actual measured scan speed");
+  m_timedSpeed->setReadOnly(true);
+  vg->addWidget(m_timedSpeed, 2, 1);
+  connect(m_speed, &QLineEdit::editingFinished, this, [this] { OnSpeedEdited(); });
+  grid->addWidget(speed, 1, 1);
+
+  // Direction, presets, START.
+  auto* run = new QGroupBox(QStringLiteral("Scan"), this);
+  auto* rg = new QGridLayout(run);
+  m_up = new QRadioButton(QStringLiteral("Up"), run);
+  m_up->setObjectName(QStringLiteral("1046"));
+  m_up->setToolTip(QStringLiteral("scan up"));
+  m_down = new QRadioButton(QStringLiteral("Down"), run);
+  m_down->setObjectName(QStringLiteral("1047"));
+  m_down->setToolTip(QStringLiteral("scan down"));
+  m_toggle = new QCheckBox(QStringLiteral("Toggle"), run);
+  m_toggle->setObjectName(QStringLiteral("172"));
+  m_toggle->setToolTip(QStringLiteral("switch between up and down\nscan after every scan"));
+  rg->addWidget(m_up, 0, 0);
+  rg->addWidget(m_down, 1, 0);
+  rg->addWidget(m_toggle, 2, 0);
+  connect(m_up, &QRadioButton::clicked, this, [this] {
+    SetNextScanDirection(0);
+    UpdateStartButtons(g_currentBuffer);
+  });
+  connect(m_down, &QRadioButton::clicked, this, [this] {
+    SetNextScanDirection(1);
+    UpdateStartButtons(g_currentBuffer);
+  });
+  connect(m_toggle, &QCheckBox::clicked, this, [this] {
+    ToggleScanDirection();
+    UpdateStartButtons(g_currentBuffer);
+  });
+  rg->addWidget(new QLabel(QStringLiteral("Preset"), run), 0, 1);
+  m_preset = MakePageEdit(run, 1914, "Preset #Scans", 40);
+  rg->addWidget(m_preset, 0, 2);
+  auto* one = MakePageButton(run, 1915, "1", "Set Preset to 1 Scan");
+  auto* endless = MakePageButton(run, 1116, "oo", "Set Preset to Continuous Scan");
+  one->setFixedWidth(28);
+  endless->setFixedWidth(28);
+  rg->addWidget(one, 0, 3);
+  rg->addWidget(endless, 0, 4);
+  rg->addWidget(new QLabel(QStringLiteral("Done"), run), 1, 1);
+  m_done = MakePageEdit(run, 1092, "#Scans completed", 40);
+  m_done->setReadOnly(true);
+  rg->addWidget(m_done, 1, 2);
+  connect(m_preset, &QLineEdit::editingFinished, this, [this] { OnPresetEdited(); });
+  connect(one, &QPushButton::clicked, this, [this] {
+    if (g_viewOnly) return;
+    SetScanPreset(1);
+    m_preset->setText(QStringLiteral("1"));
+  });
+  connect(endless, &QPushButton::clicked, this, [this] {
+    if (g_viewOnly) return;
+    SetScanPreset(-1);
+    m_preset->setText(QStringLiteral("oo"));
+  });
+  m_start = MakePageButton(run, 1111, "START", "start/stop scan");
+  m_start->setMinimumHeight(40);
+  m_continue = MakePageButton(run, 1115, "continue", "continue scan");
+  rg->addWidget(m_start, 2, 1, 1, 2);
+  rg->addWidget(m_continue, 2, 3, 1, 2);
+  connect(m_start, &QPushButton::clicked, this, [this] { OnStart(); });
+  connect(m_continue, &QPushButton::clicked, this, [this] { OnContinue(); });
+  grid->addWidget(run, 2, 0, 1, 2);
+}
+
+void CScanCntrlPage2::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  UpdateControls();
+}
+
+void CScanCntrlPage2::ShowOriginTips() {
+  const bool corner = g_scanSettings.Origin_lowleft != 0;
+  m_origin[0]->setToolTip(corner ? QStringLiteral("enter value for X position\nof lower left corner of scan")
+                                 : QStringLiteral("enter value for X position of scan center"));
+  m_origin[1]->setToolTip(corner ? QStringLiteral("enter value for Y position\nof lower left corner of scan")
+                                 : QStringLiteral("enter value for Y position of scan center"));
+}
+
+void CScanCntrlPage2::ShowOrigin() {
+  const ScanOrigin o = ScanOriginOf(g_currentBuffer);
+  m_origin[0]->setText(GeneralNumberText(static_cast<float>(o.x)));
+  m_origin[1]->setText(GeneralNumberText(static_cast<float>(o.y)));
+  const BufferRecord& r = CurrentRecord();
+  m_unit[0]->setText(QString::fromLatin1(r.x_unit));
+  m_unit[1]->setText(QString::fromLatin1(r.y_unit));
+}
+
+void CScanCntrlPage2::ShowSpeed() {
+  char text[kValueTextSize];
+  float rate = CurrentRecord().line_freq;
+  ScanCntrlFormatValue(&rate, text, 0);
+  m_speed->setText(QString::fromLatin1(text));
+}
+
+void CScanCntrlPage2::ShowTipSpeed() {
+  char text[32];
+  std::snprintf(text, sizeof text, "%0.0f", TipSpeed(g_currentBuffer));
+  m_tipSpeed->setText(QString::fromLatin1(text));
+}
+
+void CScanCntrlPage2::ShowScansDone() { m_done->setText(QString::number(g_scanSettings.frames_done)); }
+
+void CScanCntrlPage2::DrawScanArea() {
+  m_picture->update();
+  ShowOrigin();
+  char text[32];
+  std::snprintf(text, sizeof text, "%0.1f", CurrentRecord().scan_rot);
+  m_rotation->setText(QString::fromLatin1(text));
+}
+
+void CScanCntrlPage2::UpdateSizeLabels() {
+  const BufferRecord& r = CurrentRecord();
+  m_size[0]->setText(GeneralNumberText(r.length_x));
+  m_size[1]->setText(GeneralNumberText(r.length_y));
+  const float maxRange = MaxScanRange(g_currentBuffer);
+  const bool log = g_scanSettings.Scanrange_log != 0;
+  const QSignalBlocker bx(m_sizeSlider[0]), by(m_sizeSlider[1]);
+  m_sizeSlider[0]->setValue(SizeSliderPosition(r.length_x, maxRange, log));
+  m_sizeSlider[1]->setValue(SizeSliderPosition(r.length_y, maxRange, log));
+  m_sizeSlider[1]->setEnabled(!r.square_scan);
+  m_size[1]->setEnabled(true);
+}
+
+void CScanCntrlPage2::SetStartButtonWait() { m_start->setText(QStringLiteral("WAIT")); }
+
+void CScanCntrlPage2::UpdateStartButtons(int buffer) {
+  if (buffer < 0 || buffer >= MaxBuffers) return;
+  const StartButtonState s = ComputeStartButtons(buffer);
+  m_start->setVisible(s.shown);
+  m_continue->setVisible(s.shown);
+  if (s.shown) {
+    m_start->setText(s.stopPicture ? QStringLiteral("STOP") : QStringLiteral("START"));
+    m_continue->setEnabled(s.continueEnabled);
+  }
+  if (!g_viewOnly) {
+    m_up->setEnabled(s.directionEnabled);
+    m_down->setEnabled(s.directionEnabled);
+    if (!LoadScanning()) (BufferAt(buffer).nextscan_dir == 1 ? m_down : m_up)->setChecked(true);
+    m_toggle->setChecked(g_scanSettings.up_dwn_toggle != 0);
+  }
+}
+
+void CScanCntrlPage2::ShowScanDirection(int buffer) {
+  if (buffer < 0 || buffer >= MaxBuffers) return;
+  (BufferAt(buffer).scan_dir != 1 ? m_up : m_down)->setChecked(true);
+}
+
+void CScanCntrlPage2::UpdateControls() {
+  m_refreshing = true;
+  ShowOriginTips();
+  DrawScanArea();
+  UpdateSizeLabels();
+  ShowSpeed();
+  UpdateStartButtons(g_currentBuffer);
+  m_origin[0]->setEnabled(!g_scanSettings.rotate_relatv);
+  m_origin[1]->setEnabled(!g_scanSettings.rotate_relatv);
+  ShowTipSpeed();
+  m_preset->setText(g_scanSettings.ScanPreset < 0 ? QStringLiteral("oo") : QString::number(g_scanSettings.ScanPreset));
+  ShowScansDone();
+  m_refreshing = false;
+}
+
+void CScanCntrlPage2::OnOriginEdited(int axis) {
+  if (g_viewOnly || m_refreshing) return;
+  const ScanOrigin shown = ScanOriginOf(g_currentBuffer);
+  const double typed = EditNumber(m_origin[axis]);
+  const double d = typed - (axis == 0 ? shown.x : shown.y);
+  if (d == 0.0) return;
+  MoveScanArea(g_currentBuffer, axis == 0 ? static_cast<float>(d) : 0.0f, axis == 1 ? static_cast<float>(d) : 0.0f, 1,
+               1, 0);
+}
+
+void CScanCntrlPage2::OnOriginStep(int axis, int direction) {
+  const BufferRecord& r = CurrentRecord();
+  const float length = axis == 0 ? r.length_x / r.x_unit_factor : r.length_y / r.y_unit_factor;
+  const float step = GetIncrementStep(length, 1) * direction;
+  const bool relative = g_scanSettings.rotate_relatv != 0;
+  MoveScanArea(g_currentBuffer, axis == 0 ? step : 0.0f, axis == 1 ? step : 0.0f, 1, 1, relative);
+}
+
+void CScanCntrlPage2::OnRotationStep(int direction) {
+  float degrees = CurrentRecord().scan_rot + 0.1f * direction;
+  if (degrees >= 360.0f || degrees <= -360.0f) degrees = 0.0f;
+  SetScanRotation(g_currentBuffer, degrees);
+  DrawScanArea();
+}
+
+void CScanCntrlPage2::OnSizeEdited(int axis) {
+  if (g_viewOnly || m_refreshing) return;
+  const float length = static_cast<float>(EditNumber(m_size[axis]));
+  if (axis == 0 || CurrentRecord().square_scan) SetScanLength(g_currentBuffer, length);
+  else SetScanLengthY(g_currentBuffer, length);
+  UpdateControls();
+}
+
+void CScanCntrlPage2::OnSizeStep(int axis, int direction) {
+  const BufferRecord& r = CurrentRecord();
+  const bool x = axis == 0 || r.square_scan;
+  const float length = x ? r.length_x : r.length_y;
+  const float step = g_scanSettings.Scanrange_log ? length / 500.0f : GetIncrementStep(length, 1);
+  if (x) SetScanLength(g_currentBuffer, length + step * direction);
+  else SetScanLengthY(g_currentBuffer, length + step * direction);
+  UpdateControls();
+}
+
+void CScanCntrlPage2::OnSizeSlider(int axis, int position) {
+  if (g_viewOnly || m_refreshing) return;
+  const float length = SizeFromSliderPosition(position, MaxScanRange(g_currentBuffer), g_scanSettings.Scanrange_log != 0);
+  if (axis == 0 || CurrentRecord().square_scan) SetScanLength(g_currentBuffer, length);
+  else SetScanLengthY(g_currentBuffer, length);
+  m_refreshing = true;
+  DrawScanArea();
+  m_size[0]->setText(GeneralNumberText(CurrentRecord().length_x));
+  m_size[1]->setText(GeneralNumberText(CurrentRecord().length_y));
+  ShowTipSpeed();
+  m_refreshing = false;
+}
+
+void CScanCntrlPage2::OnSpeedEdited() {
+  if (g_viewOnly || m_refreshing) return;
+  SetScanSpeed(g_currentBuffer, static_cast<float>(EditNumber(m_speed)));
+  ShowSpeed();
+  ShowTipSpeed();
+}
+
+void CScanCntrlPage2::OnPresetEdited() {
+  if (g_viewOnly || m_refreshing) return;
+  bool number = false;
+  const int scans = m_preset->text().trimmed().toInt(&number);
+  if (!number || scans <= 0 || !SetScanPreset(scans)) UpdateControls();
+}
+
+void CScanCntrlPage2::OnStart() {
+  if (g_viewOnly) return;
+  if (LoadScanning()) StopScan(0);
+  else StartScan(ScanNew);
+}
+
+void CScanCntrlPage2::OnContinue() {
+  if (g_viewOnly || LoadScanning()) return;
+  StartScan(ScanContinue);
+}
+
+void ShowScanPageTab() {
+  auto* page = qobject_cast<QWidget*>(RegisteredWindow(WindowId::ScanPage));
+  if (!page) return;
+  for (QWidget* w = page->parentWidget(); w; w = w->parentWidget())
+    if (auto* sheet = qobject_cast<QTabWidget*>(w)) {
+      sheet->setCurrentWidget(page);
+      return;
+    }
+}
+
+}  // namespace quorra

@@ -1,0 +1,102 @@
+// The Scan page on the offscreen platform: START shown only when a scan can start, a refused start
+// leaving the button as it was, an accepted one sending the scan and waiting, and a typed line rate
+// rounded to whole controller clock units.
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "../command_log_controller.h"
+#include "../scan_area_fixture.h"
+#include "../control_fixture.h"
+#include "../../app/ui/ui_test_env.h"
+#include "control/group_enable.h"
+#include "control/ui/control_services.h"
+#include "control/ui/scan_control_sheet.h"
+#include "control/ui/scan_page.h"
+#include "data/calibration_file.h"
+#include "platform/window_registry.h"
+
+namespace quorra::testing {
+namespace {
+
+class ScanPageWindowTest : public ControlTest {
+ protected:
+  void SetUp() override {
+    quorra_test::EnsureWidgetsApp();
+    ControlTest::SetUp();
+    PrepareScanBuffers(1000.0f);
+    for (int b = 0; b < MaxBuffers; ++b) BufferAt(b).line_freq = 2.0f;
+    g_calibrationFileBlock = BufferAt(0).calibration;
+    g_hardwareInfo.frequency = 25.0f;
+    g_highVoltageOn = 1;
+    g_controller = &recorder;
+    InstallControlServices();
+    sheet = std::make_unique<QTabWidget>();
+    BuildScanControlSheet(sheet.get());
+    page = qobject_cast<CScanCntrlPage2*>(RegisteredWindow(WindowId::ScanPage));
+    ASSERT_NE(page, nullptr);
+    start = page->findChild<QPushButton*>(QStringLiteral("1111"));
+    ASSERT_NE(start, nullptr);
+  }
+  void TearDown() override {
+    sheet.reset();
+    ResetWindowRegistry();
+    g_highVoltageOn = 0;
+    ControlTest::TearDown();
+  }
+
+  bool Sent(const std::string& line) const { return std::find(log.begin(), log.end(), line) != log.end(); }
+
+  std::vector<std::string> log;
+  CommandLogController recorder{log};
+  std::unique_ptr<QTabWidget> sheet;
+  CScanCntrlPage2* page = nullptr;
+  QPushButton* start = nullptr;
+};
+
+TEST_F(ScanPageWindowTest, StartIsOfferedOnlyWhenAScanCanStart) {
+  page->UpdateStartButtons(0);
+  EXPECT_FALSE(start->isHidden());
+  EXPECT_EQ(start->text(), QStringLiteral("START"));
+  g_highVoltageOn = 0;
+  page->UpdateStartButtons(0);
+  EXPECT_TRUE(start->isHidden());
+  g_highVoltageOn = 1;
+  BufferAt(0).source_mode = kScriptDataType;
+  page->UpdateStartButtons(0);
+  EXPECT_TRUE(start->isHidden());
+}
+
+TEST_F(ScanPageWindowTest, StartSendsTheScanAndWaitsARefusalLeavesTheButton) {
+  page->UpdateStartButtons(0);
+  g_scanSettings.OverscanXPrcnt = 10.0f;
+  BufferAt(0).start_x = 50.0f;
+  start->click();
+  ASSERT_EQ(boxes.Boxes().size(), 1u);
+  EXPECT_EQ(boxes.Boxes()[0].text, "Unable to START scan: X scan start < 0!");
+  EXPECT_EQ(start->text(), QStringLiteral("START"));
+  EXPECT_FALSE(Sent("DefineScan(1)"));
+
+  g_scanSettings.OverscanXPrcnt = 0.0f;
+  start->click();
+  EXPECT_TRUE(Sent("DefineScan(1)"));
+  EXPECT_EQ(start->text(), QStringLiteral("WAIT"));
+}
+
+TEST_F(ScanPageWindowTest, ATypedLineRateIsRoundedToWholeClockUnits) {
+  auto* speed = page->findChild<QLineEdit*>(QStringLiteral("112"));
+  ASSERT_NE(speed, nullptr);
+  speed->setText(QStringLiteral("10"));
+  Q_EMIT speed->editingFinished();
+  EXPECT_FLOAT_EQ(BufferAt(3).line_freq, 9.765625f);  // 8 units per point, the whole group
+  EXPECT_EQ(speed->text(), QStringLiteral("9.8"));
+  EXPECT_TRUE(Sent("DefineFloatParameter(0, 'n', 9.76562)"));
+}
+
+}  // namespace
+}  // namespace quorra::testing
