@@ -57,6 +57,9 @@ public:
     void ShowScanPage() override { ShowScanPageTab(); }
     void SetStartButtonWait() override { if (auto* p = ScanPage()) p->SetStartButtonWait(); }
     void ShowScansDone() override { if (auto* p = VisibleScanPage()) p->ShowScansDone(); }
+    // The picture paints the whole outline afresh each time and keeps no pixels beneath it, so there
+    // is nothing to forget but the last drawing: it is drawn again from the records.
+    void ForgetMarkerLines() override { if (auto* p = VisibleScanPage()) p->DrawScanArea(); }
     void RefreshScanControlPages() override
     {
         if (auto* p = VisibleScanPage()) p->UpdateControls();
