@@ -19,6 +19,7 @@
 #include "control/buffer_assign_handlers.h"
 #include "control/buffer_assign_panel.h"
 #include "control/services.h"
+#include "control/sps_grid_setup.h"
 #include "data/buffer_banks.h"
 #include "data/data_folder.h"
 #include "data/view_only_state.h"
@@ -176,6 +177,8 @@ CBufferAssignDlg::CBufferAssignDlg(QWidget* parent) : QDialog(parent, Qt::Tool) 
     connect(m_name, &QLineEdit::editingFinished, this, unlessViewOnly([this] { OnNameFinished(); }));
     connect(focus, &QPushButton::clicked, this, [this] { activateWindow(); });
 }
+
+CBufferAssignDlg::~CBufferAssignDlg() { FreeSpsGrid(); }
 
 void CBufferAssignDlg::FillBufferTabs() {
     m_filling = true;

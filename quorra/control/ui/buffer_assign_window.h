@@ -23,6 +23,8 @@ class CBufferAssignDlg : public QDialog {
 
 public:
     explicit CBufferAssignDlg(QWidget* parent = nullptr);
+    // The window lives until exit; with it goes the grid-spectroscopy array.
+    ~CBufferAssignDlg() override;
 
     // The refresh operations the other parts call.
     void FillBufferTabs();

@@ -1,0 +1,69 @@
+#include "control/sps_grid_setup.h"
+
+#include <new>
+
+#include "app/app_windows.h"
+#include "app/message_boxes.h"
+#include "control/scan_parameter_handoff.h"
+#include "control/sps_grid_data.h"
+#include "data/buffer_banks.h"
+#include "data/header_values.h"
+#include "platform/cformat.h"
+#include "spectroscopy/spectroscopy_page.h"
+
+namespace quorra {
+
+void FreeSpsGrid() {
+    delete[] g_spsDataArray.points;
+    g_spsDataArray.points = nullptr;
+    g_spsDataArray.recordCount = 0;
+}
+
+int SetupSpsGrid(int ask, int buffer, int copyHeader) {
+    SpsGridData& grid = g_spsDataArray;
+    if (grid.gridSize == 0 || grid.placementMode != 11) {
+        FreeSpsGrid();
+        return -1;
+    }
+    const SpectroscopyPage* page = g_spectroscopyPages[0];
+    const int32_t pointsPerSweep = page ? page->data_channels : 200;
+    const double timePerPoint = page ? page->sweep.timePerPoint : 1000.0;
+    const int32_t n = CurrentRecord().samples_x / grid.gridSize;
+    // Counted in 64 bits: 2048 points per sweep on a 2048-point grid would overflow 32.
+    const int64_t records = SpsGridRecordCount(CurrentRecord().samples_x, grid.gridSize, pointsPerSweep);
+    const int64_t bytes = records * 20;
+    if (records < 1 || records > kMaxSpsGridRecords) {
+        ShowSevereProblem(MainFrameWindow(), "no space for SPS data array - try fewer SPS points.");
+        return -1;
+    }
+    if (ask) {
+        const std::string text = FormatC(
+            "SPS parameters selected:\nGrid: %ix%i.\nCummulative SPS time %4.0f s.\nSPS data size: %4.1fMB\n"
+            "Previous SPS data will be erased.\nDo you want to continue ?",
+            n, n, static_cast<double>(records) * timePerPoint * 1e-6, static_cast<double>(bytes) * 1e-6);
+        char answer = 'O';
+        AskConfirmation(MainFrameWindow(), 2, text.c_str(), 0, &answer);
+        if (answer == kCancelAnswer)
+            return -1;
+    }
+    FreeSpsGrid();
+    grid.points = new (std::nothrow) SpectroscopyPoint[records]();
+    if (!grid.points) {
+        ShowSevereProblem(MainFrameWindow(), "no space for SPS data array - try fewer SPS points.");
+        return -1;
+    }
+    for (StoredPoint& point : g_storedPoints)
+        point.x = -1;
+    RefreshControllerTipPositions();
+    RedrawCurrentBufferWithPoints();
+    grid.recordCount = static_cast<int32_t>(records);
+    grid.bufferIndex = buffer;
+    if (copyHeader) {
+        g_gridSpectroscopy.points = pointsPerSweep;
+        g_gridSpectroscopy.mode = 11;
+        g_gridSpectroscopy.step = grid.gridSize;
+    }
+    return 0;
+}
+
+}  // namespace quorra
