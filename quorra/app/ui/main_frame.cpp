@@ -38,6 +38,7 @@
 #include "control/controller_state.h"
 #include "control/buffer_data.h"
 #include "control/group_enable.h"
+#include "control/ui/servo_window.h"
 #include "spectroscopy/services.h"
 #include "data/comments_text.h"
 #include "data/controller_definition.h"
@@ -704,7 +705,7 @@ void CMainFrameDlg::CreateServoFrame()
 {
     if (m_servoFrame)
         return;
-    m_servoFrame = new CMiniFrame(QStringLiteral("Servo Control"), this);
+    m_servoFrame = new CServoControlFrame(this);
     // Locked and freed with every other tool window around modal work.
     quorra::RegisterWindow(quorra::WindowId::ServoControlFrame, m_servoFrame);
 }

@@ -7,6 +7,7 @@
 #include "platform/ui/qt_file_dialog_service.h"
 #include "platform/ui/qt_message_service.h"
 #include "platform/ui/qt_print_service.h"
+#include "platform/ui/window_service_qt.h"
 
 namespace quorra {
 
@@ -16,6 +17,9 @@ void InstallUiServices(QWidget* mainWindow)
     static QtDialogService dialogService;
     static QtPrintService printService;
     static QtFileDialogService fileDialogService;
+    // Pages reach their controls by id and draw their scales through the window service.
+    static QtWindowService windowService;
+    InstallWindowService(&windowService);
     InstallMessageService(&messageService);
     InstallDialogService(&dialogService);
     InstallPrintService(&printService);

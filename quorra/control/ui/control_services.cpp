@@ -2,6 +2,8 @@
 
 #include <QWidget>
 
+#include <utility>
+
 #include "control/buffer_assign_panel.h"
 #include "control/buffer_assign_state.h"
 #include "control/controller_state.h"
@@ -13,6 +15,7 @@
 #include "control/ui/tip_icons.h"
 #include "control/ui/advanced_scan_page.h"
 #include "control/ui/scan_page.h"
+#include "control/ui/servo_window.h"
 #include "data/buffer_banks.h"
 #include "data/view_only_state.h"
 #include "platform/window_registry.h"
@@ -64,12 +67,43 @@ public:
     {
         if (auto* p = VisibleScanPage()) p->UpdateControls();
         if (auto* p = AdvancedScanPage(); p && p->isVisible()) p->UpdateControls();
+        if (CServoControlPage2* page = ServoAdvancedPage(); page && page->isVisible()) page->UpdateControls();
+        if (CServoControlPage1* page = ServoPage(); page && page->isVisible()) page->Refresh();
     }
     // The Advanced Scan page.
     void ShowResolution(int buffer) override { if (auto* p = AdvancedScanPage()) p->ShowResolution(buffer); }
 
     void UpdateScanControlTitle() override { TitleFrame(WindowId::ScanControlFrame, "Scan and Approach Control"); }
     void UpdateServoControlTitle() override { TitleFrame(WindowId::ServoControlFrame, "Servo Control"); }
+    // The Servo page shows what other parts changed of the servo settings.
+    void UpdateSetpointTips() override
+    {
+        if (CServoControlPage1* page = ServoPage()) page->UpdateSetpointTips();
+    }
+    void StoreForceSetpoint(int buffer, float value) override
+    {
+        if (CServoControlPage1* page = ServoPage()) page->StoreForceSetpoint(buffer, value);
+    }
+    void ShowControllerServoOffset() override
+    {
+        if (CServoControlPage1* page = ServoPage(); page && page->isVisible()) page->ShowControllerServoOffset();
+    }
+    void PrepareSlowSweep(int32_t command, bool stm) override
+    {
+        if (CServoControlPage1* page = ServoPage()) page->PrepareSlowSweep(command, stm);
+    }
+    void ForgetServoDisplays() override
+    {
+        if (CServoControlPage1* page = ServoPage()) page->ForgetSavedGains();
+    }
+    void RefreshServoPage() override
+    {
+        if (CServoControlPage1* page = ServoPage()) page->UpdateGainRange();
+    }
+    void RedrawServoZBar() override
+    {
+        if (CServoControlPage1* page = ServoPage(); page && page->isVisible()) page->DrawZBar();
+    }
     // The view-only state takes the acquisition pages as whole windows, each page that exists.
     void EnableAcquisitionPages(bool enable) override
     {
@@ -113,8 +147,12 @@ public:
     }
     bool TakeEditedFlags() override
     {
-        const bool edited = g_bufferAssignState.pageEdited != 0;
+        bool edited = g_bufferAssignState.pageEdited != 0;
         g_bufferAssignState.pageEdited = 0;
+        if (CServoControlPage1* page = ServoPage())
+            edited |= std::exchange(page->m_changed, 0) != 0;
+        if (CServoControlPage2* page = ServoAdvancedPage())
+            edited |= std::exchange(page->m_changed, 0) != 0;
         return edited;
     }
     bool ChangedBufferDiffers() override { return LiveBufferDiffersFromCurrent(); }

@@ -1,0 +1,918 @@
+#include "control/ui/servo_window.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QShowEvent>
+#include <QSlider>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "app/app_info.h"
+#include "app/gdi_primitives.h"
+#include "app/input_request_dlg.h"
+#include "app/number_format.h"
+#include "app/value_scale.h"
+#include "control/controller_base.h"
+#include "control/controller_records.h"
+#include "control/controller_state.h"
+#include "control/group_enable.h"
+#include "control/servo_scale.h"
+#include "control/servo_zbar.h"
+#include "control/services.h"
+#include "data/bias_caption.h"
+#include "data/buffer_banks.h"
+#include "data/view_only_state.h"
+#include "platform/ansi_text.h"
+#include "platform/cformat.h"
+#include "platform/ui/dialog_controls.h"
+#include "platform/ui/window_service_qt.h"
+#include "platform/window_registry.h"
+#include "platform/window_service.h"
+#include "spectroscopy/services.h"
+
+namespace quorra {
+namespace {
+
+// The six-id tables of the page's value groups (value field, second value field, slider, second
+// slider, ruler, caption), and each group's spin buttons.
+constexpr ControlGroup kGainGroup{114, 115, 101, 103, 216, 255};
+constexpr ControlGroup kRangeGroup{144, -1, 132, -1, 127, 256};
+constexpr ControlGroup kSetpointGroup{113, -1, 130, -1, 215, 254};
+constexpr ControlGroup kOffsetGroup{140, -1, 108, -1, 248, 250};
+constexpr ControlGroup kBiasGroup{141, -1, 102, -1, 124, 252};
+constexpr ControlGroup kForceGroup{142, -1, 104, -1, 125, 253};
+
+struct Tip {
+    int id;
+    const char* text;
+};
+constexpr Tip kServoTips[] = {
+    {108, "adjust servo offset"},
+    {1041, "set servo offset to 0"},
+    {1092, "increment/decrement servo offset"},
+    {140, "enter value for servo offset"},
+    {248, "Top bar: current Z (white/orange)\nBottom bar: servo range(green/red)"},
+    {109, "press to optimize servo offset NOW"},
+    {132, "adjust servo range"},
+    {144, "enter value for servo range"},
+    {1094, "increment/decrement servo range"},
+    {130, "adjust setpoint"},
+    {113, "enter value setpoint"},
+    {1095, "increment/decrement setpoint"},
+    {101, "adjust integral gain"},
+    {103, "adjust proportional gain"},
+    {114, "enter value for integral gain"},
+    {115, "enter value for proportional gain"},
+    {1099, "increment/decrement integral gain"},
+    {1098, "increment/decrement proportional gain"},
+    {111, "reverse sample/probe bias"},
+    {117, "narrow scale for sample/probe bias to 10%"},
+    {326, "turn feedback off (caution!)"},
+};
+constexpr Tip kAdvancedTips[] = {
+    {167, "automatically optimize\nservo offset periodically"},
+    {1123, "time period after which\nservo offset is optimized"},
+    {121, "select low-pass filter for input signal"},
+    {122, "set programmable gain amp\nfor input signal"},
+    {110, "generate pulse"},
+    {142, "bias applied during pulse"},
+    {143, "duration of pulse"},
+    {120, "lift tip during pulse by this amount"},
+    {1198, "bias is always ramped smoothly to new value"},
+    {1007, "at startup set servo offset at half Z scale"},
+    {1008, "at startup set servo range to maximum value"},
+    {1894, "apply bias to probe"},
+    {1893, "apply bias to tip"},
+};
+
+// The low-pass filter list and the value each entry stores.
+struct FilterEntry {
+    const char* text;
+    float kiloHertz;
+};
+constexpr FilterEntry kFilters[] = {{"none", 0.0f}, {"2 kHz", 2.0f}, {"5 kHz", 5.0f}, {"10kHz", 10.0f}, {"20kHz", 20.0f}};
+
+template <class W>
+W* Ctl(QWidget* parent, int id, const char* text = nullptr)
+{
+    W* w = MakeControl<W>(parent, id, text);
+    SetControlId(w, id);
+    return w;
+}
+
+QWidget* Find(QWidget* page, int id) { return qobject_cast<QWidget*>(CurrentWindowService().Control(page, id)); }
+
+void ShowIds(QWidget* page, std::initializer_list<int> ids, bool show)
+{
+    for (int id : ids)
+        if (QWidget* w = Find(page, id)) w->setVisible(show);
+}
+
+void EnableIds(QWidget* page, std::initializer_list<int> ids, bool enable)
+{
+    for (int id : ids)
+        if (QWidget* w = Find(page, id)) w->setEnabled(enable);
+}
+
+// A tool tip that is also the accessible name of a control without text of its own.
+void SetTip(QWidget* page, int id, const char* text)
+{
+    if (QWidget* w = Find(page, id)) {
+        w->setToolTip(AnsiToQString(text));
+        if (!qobject_cast<QAbstractButton*>(w)) w->setAccessibleName(AnsiToQString(text));
+    }
+}
+
+std::string FieldText(QWidget* page, int id)
+{
+    auto* edit = qobject_cast<QLineEdit*>(Find(page, id));
+    return edit ? QStringToAnsi(edit->text()) : std::string();
+}
+
+void SetSlider(QWidget* page, int id, int32_t position)
+{
+    if (const WindowHandle w = CurrentWindowService().Control(page, id))
+        CurrentWindowService().SetScrollPos(w, std::clamp(position, 0, 1000));
+}
+
+// The arrows of a spin button: each click reports a delta of +1 (up) or -1 (down).
+class SpinArrows : public QWidget {
+public:
+    SpinArrows(QWidget* parent, int id, std::function<void(int, int)> onDelta) : QWidget(parent)
+    {
+        SetControlId(this, id);
+        setObjectName(ControlName(id));
+        auto* box = new QVBoxLayout(this);
+        box->setContentsMargins(0, 0, 0, 0);
+        box->setSpacing(0);
+        for (int delta : {1, -1}) {
+            auto* arrow = new QToolButton(this);
+            arrow->setArrowType(delta > 0 ? Qt::UpArrow : Qt::DownArrow);
+            arrow->setFixedSize(16, 11);
+            arrow->setAutoRepeat(true);
+            arrow->setAccessibleName(delta > 0 ? QStringLiteral("up") : QStringLiteral("down"));
+            box->addWidget(arrow);
+            connect(arrow, &QToolButton::clicked, this, [onDelta, id, delta] { onDelta(id, delta); });
+        }
+    }
+};
+
+PixelMapWidget* Picture(QWidget* parent, int id, int height)
+{
+    auto* w = new PixelMapWidget(parent);
+    SetControlId(w, id);
+    w->setObjectName(ControlName(id));
+    w->setFixedHeight(height);
+    w->setMinimumWidth(260);
+    return w;
+}
+
+bool IsStm(const BufferRecord& r) { return r.op_mode == 'S'; }
+bool IsAcAfm(const BufferRecord& r) { return r.op_mode == 'A' && r.sub_mode == 'M'; }
+bool IsAfm(const BufferRecord& r) { return r.op_mode == 'A'; }
+bool BiasTarget() { return CurrentControllerSettingsInputs().biasTargetOption != 0; }
+
+// "[  ]" captions take the buffer's two-character Z unit between the brackets.
+std::string WithZUnit(const char* head, const BufferRecord& r)
+{
+    return std::string(head) + "[" + std::string(r.z_unit, strnlen(r.z_unit, 2)) + "]";
+}
+
+float Safe(float divisor) { return divisor != 0.0f && std::isfinite(divisor) ? divisor : 1.0f; }
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// "Servo"
+
+CServoControlPage1::CServoControlPage1(QWidget* parent) : QWidget(parent)
+{
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(6, 6, 6, 6);
+    column->setSpacing(2);
+    const auto spin = [this](int id, int delta) { OnSpin(id, delta); };
+
+    // One group: caption, ruler and a row per slider with its spin button and value field.
+    struct Row {
+        int slider, spin, field;
+        bool fieldIsButton;
+    };
+    const auto addGroup = [&](int caption, int ruler, int rulerHeight, std::initializer_list<Row> rows,
+                              std::initializer_list<QWidget*> extras) {
+        column->addWidget(Picture(this, caption, 14));
+        column->addWidget(Picture(this, ruler, rulerHeight));
+        bool first = true;
+        for (const Row& r : rows) {
+            auto* line = new QHBoxLayout;
+            auto* slider = Ctl<QSlider>(this, r.slider);
+            slider->setOrientation(Qt::Horizontal);
+            slider->setRange(0, 1000);
+            slider->setPageStep(0);
+            const int id = r.slider;
+            connect(slider, &QSlider::valueChanged, this, [this, id](int p) { OnSlider(id, p); });
+            line->addWidget(slider, 1);
+            line->addWidget(new SpinArrows(this, r.spin, spin));
+            if (r.fieldIsButton) {
+                auto* button = Ctl<QPushButton>(this, r.field, "0.0");
+                button->setFixedWidth(80);
+                connect(button, &QPushButton::clicked, this, [this] { OnOffsetButton(); });
+                line->addWidget(button);
+            } else {
+                auto* edit = Ctl<QLineEdit>(this, r.field);
+                edit->setFixedWidth(80);
+                edit->setMaxLength(50);
+                const int field = r.field;
+                connect(edit, &QLineEdit::editingFinished, this, [this, field] { OnEdit(field); });
+                line->addWidget(edit);
+            }
+            if (first)
+                for (QWidget* w : extras) line->addWidget(w);
+            first = false;
+            column->addLayout(line);
+        }
+    };
+
+    m_servoOff = Ctl<QCheckBox>(this, 326, "Servo Off");
+    connect(m_servoOff, &QCheckBox::clicked, this, [this] { OnServoOff(); });
+    addGroup(255, 216, 24, {{101, 1099, 114, false}, {103, 1098, 115, false}}, {m_servoOff});
+
+    auto* narrow = Ctl<QCheckBox>(this, 117, "10%");
+    connect(narrow, &QCheckBox::clicked, this, [this] {
+        g_biasScale = g_biasScale == 1.0f ? 0.1f : 1.0f;
+        UpdateSetpointControls();
+    });
+    addGroup(256, 127, 24, {{132, 1094, 144, false}}, {narrow});
+    addGroup(254, 215, 24, {{130, 1095, 113, false}}, {});
+
+    m_optimize = Ctl<QPushButton>(this, 109, "Optimize");
+    connect(m_optimize, &QPushButton::clicked, this, [this] {
+        if (g_viewOnly) return;
+        g_controller->CenterZ(10, 7, 0, 0, 0, 0, 0);
+        UpdateOptimizeButton();
+    });
+    auto* middle = Ctl<QPushButton>(this, 1041, "0");
+    middle->setFixedWidth(24);
+    connect(middle, &QPushButton::clicked, this, [this] {
+        if (g_viewOnly) return;
+        ApplyServoOffset(g_currentBuffer, CurrentRecord().range_z / 2.0f);
+    });
+    addGroup(250, 248, 40, {{108, 1092, 140, true}}, {m_optimize, middle});
+
+    auto* reverse = Ctl<QPushButton>(this, 111, "\xb1");
+    reverse->setFixedWidth(24);
+    connect(reverse, &QPushButton::clicked, this, [this] {
+        if (g_viewOnly) return;
+        ApplyTipBias(g_currentBuffer, -CurrentRecord().tip_bias);
+    });
+    addGroup(252, 124, 24, {{102, 1090, 141, false}}, {reverse});
+    addGroup(253, 125, 24, {{104, 1091, 142, false}}, {});
+    column->addStretch(1);
+
+    for (const Tip& t : kServoTips) SetTip(this, t.id, t.text);
+    ForgetSavedGains();
+    RegisterWindow(WindowId::ServoPage, this);
+}
+
+bool CServoControlPage1::ServoOffNow() const { return ServoIsOff(CurrentRecord()); }
+
+bool CServoControlPage1::LogarithmicSetpoint() const
+{
+    const BufferRecord& r = CurrentRecord();
+    return IsStm(r) && r.stm_log_on != 0;
+}
+
+bool CServoControlPage1::IncrementalApproachClosing() const
+{
+    return g_approachParameters[0].values[6] != 0.0f && g_approachState.load() == 1;
+}
+
+void CServoControlPage1::ShowGains()
+{
+    const BufferRecord& r = CurrentRecord();
+    DrawValueScale(this, g_displayFont, kGainGroup, -3.0f, 2.0f, r.i_servo_gain, r.p_servo_gain, "Servo Gain %", 5);
+    SetSlider(this, 101, GainSliderPosition(r.i_servo_gain));
+    SetSlider(this, 103, GainSliderPosition(r.p_servo_gain));
+}
+
+void CServoControlPage1::ShowRange()
+{
+    const BufferRecord& r = CurrentRecord();
+    const float top = r.range_z * r.calibration.values[kCalZSens] / (2.0f * Safe(r.z_unit_factor));
+    DrawValueScale(this, g_displayFont, kRangeGroup, 0.0f, top, ShownServoRange(r), 0.0f,
+                   WithZUnit("Servo Range \xb1", r).c_str(), 0);
+    SetSlider(this, 132, ServoRangeSliderPosition(r.servo_range, r.range_z));
+    DrawZBar();
+}
+
+void CServoControlPage1::ShowSetpoint()
+{
+    const BufferRecord& r = CurrentRecord();
+    const SetpointScale scale = SetpointScaleOf(r);
+    if (LogarithmicSetpoint()) {
+        DrawValueScale(this, g_displayFont, kSetpointGroup, static_cast<float>(scale.minExponent),
+                       static_cast<float>(scale.maxExponent), r.setpoint, 0.0f, "Set Point [nA]", 4);
+        SetDlgItemValueCompact(this, 113, r.setpoint, 1);
+    } else {
+        DrawValueScale(this, g_displayFont, kSetpointGroup, 0.0f, static_cast<float>(scale.fullScale), r.setpoint,
+                       0.0f, "Set Point [nA]", 0);
+    }
+    SetSlider(this, 130, SetpointSliderPosition(r.setpoint, r, LogarithmicSetpoint()));
+}
+
+void CServoControlPage1::ShowBias()
+{
+    const BufferRecord& r = CurrentRecord();
+    const float maxBias = r.calibration.values[kCalMaxBias];
+    char caption[16] = {};
+    GetBiasCaption(g_currentBuffer, nullptr, caption);
+    DrawValueScale(this, g_displayFont, kBiasGroup, -g_biasScale * maxBias, g_biasScale * maxBias, r.tip_bias, 0.0f,
+                   caption, 0);
+    SetSlider(this, 102, BiasSliderPosition(r.tip_bias, g_biasScale, maxBias));
+}
+
+void CServoControlPage1::ShowForce()
+{
+    const BufferRecord& r = CurrentRecord();
+    const float maxBias = r.calibration.values[kCalMaxBias];
+    if (IsAcAfm(r))
+        DrawValueScale(this, g_displayFont, kForceGroup, 0.0f, maxBias, r.force_setpnt, 0.0f, "Amplitude Setpoint[V]", 0);
+    else
+        DrawValueScale(this, g_displayFont, kForceGroup, -maxBias, maxBias, r.force_setpnt, 0.0f, "Force Setpoint[V]", 0);
+    SetSlider(this, 104, ForceSliderPosition(r.force_setpnt, IsAcAfm(r)));
+}
+
+void CServoControlPage1::ShowServoOffset()
+{
+    const BufferRecord& r = CurrentRecord();
+    const float span = r.range_z * r.calibration.values[kCalZSens] / Safe(r.z_unit_factor);
+    const float shown = ShownServoOffset(r);
+    DrawValueScale(this, g_displayFont, kOffsetGroup, -span / 2.0f, span / 2.0f, shown, 0.0f,
+                   WithZUnit("\xabSurface  Servo Offset", r).c_str(), 0);
+    ShowControllerServoOffset();
+}
+
+void CServoControlPage1::ShowControllerServoOffset()
+{
+    const BufferRecord& r = CurrentRecord();
+    if (QWidget* field = Find(this, 140))
+        CurrentWindowService().SetText(field, FormatC("%0.1f", ShownServoOffset(r)));
+    SetSlider(this, 108, ServoOffsetSliderPosition(r));
+    UpdateOptimizeButton();
+    DrawZBar();
+}
+
+void CServoControlPage1::DrawZBar() { DrawServoZBar(this, g_currentBuffer); }
+
+void CServoControlPage1::UpdateOptimizeButton()
+{
+    m_optimize->setEnabled(g_highVoltageOn != 0 && GroupIsControllerEnabled(g_currentBuffer)
+                           && g_scanSettings.auto_optimize == 0);
+}
+
+void CServoControlPage1::UpdateGainRange()
+{
+    const bool enable = g_viewOnly == 0;
+    const auto enableGroup = [&](const ControlGroup& g, std::initializer_list<int> spins) {
+        EnableIds(this, {g.valueBox, g.valueBox2, g.scrollBar, g.scrollBar2, g.scale, g.caption}, enable);
+        EnableIds(this, spins, enable);
+    };
+    if (ServoOffNow()) {
+        BlankControlGroup(this, kRangeGroup, "Range");
+        BlankControlGroup(this, kSetpointGroup, "Setpoint");
+        EnableIds(this, {1094, 1095}, false);
+        enableGroup(kGainGroup, {1099, 1098});
+        ShowGains();
+    } else if (IncrementalApproachClosing()) {
+        BlankControlGroup(this, kRangeGroup, "Range");
+        BlankControlGroup(this, kGainGroup, "Gain");
+        BlankControlGroup(this, kSetpointGroup, "Setpoint");
+        EnableIds(this, {1094, 1095, 1099, 1098}, false);
+    } else {
+        const bool stm = IsStm(CurrentRecord());
+        ShowIds(this, {113, 254, 215, 1095, 130}, stm);
+        if (stm) ShowSetpoint();
+        enableGroup(kRangeGroup, {1094});
+        enableGroup(kSetpointGroup, {1095});
+        enableGroup(kGainGroup, {1099, 1098});
+        ShowGains();
+        ShowRange();
+    }
+    m_servoOff->setChecked(ServoOffNow());
+    UpdateSetpointControls();
+}
+
+void CServoControlPage1::UpdateSetpointControls()
+{
+    const BufferRecord& r = CurrentRecord();
+    if (IncrementalApproachClosing()) {
+        if (IsAcAfm(r))
+            ShowIds(this, {1090, 111}, false);
+        else
+            ShowIds(this, {141, 252, 124, 102, 1090, 111, 117}, false);
+        return;
+    }
+    const bool bias = IsStm(r) || BiasTarget();
+    ShowIds(this, {141, 252, 124, 102, 1090, 111, 117}, bias);
+    if (bias) ShowBias();
+    const bool force = IsAfm(r);
+    ShowIds(this, {142, 253, 125, 104, 1091}, force);
+    if (force) ShowForce();
+}
+
+void CServoControlPage1::UpdateSetpointTips()
+{
+    char caption[16] = {};
+    GetBiasCaption(g_currentBuffer, nullptr, caption);
+    std::string name(caption);
+    name.resize(name.size() >= 3 ? name.size() - 3 : 0);  // without its "[V]"
+    SetTip(this, 1090, ("increment/decrement " + name).c_str());
+    SetTip(this, 102, ("adjust " + name).c_str());
+    SetTip(this, 141, ("enter value for " + name).c_str());
+    const BufferRecord& r = CurrentRecord();
+    if (IsAcAfm(r)) {
+        SetTip(this, 1091, "increment/decrement Amplitude Setpoint");
+        SetTip(this, 104, "adjust Amplitude Setpoint");
+        SetTip(this, 142, "enter value Amplitude Setpoint");
+    } else if (IsAfm(r)) {
+        SetTip(this, 1091, "increment/decrement Force Setpoint");
+        SetTip(this, 104, "adjust Force Setpoint");
+        SetTip(this, 142, "enter value for Force Setpoint");
+    }
+}
+
+void CServoControlPage1::Refresh()
+{
+    UpdateGainRange();
+    ShowServoOffset();
+}
+
+void CServoControlPage1::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    UpdateSetpointTips();
+    Refresh();
+}
+
+void CServoControlPage1::PrepareSlowSweep(int32_t command, bool stm)
+{
+    if (command == 1 && stm) {
+        if (QWidget* field = Find(this, 141)) CurrentWindowService().SetText(field, "-------");
+    } else if (command == 0) {
+        UpdateSetpointControls();
+    }
+}
+
+void CServoControlPage1::ApplyGain(int buffer, float gain, bool integral)
+{
+    bool switched = false;
+    (integral ? quorra::ApplyIntegralGain : quorra::ApplyProportionalGain)(buffer, gain, &switched);
+    if (switched) UpdateGainRange();
+    ShowGains();
+    UpdateOptimizeButton();
+    m_changed = 1;
+}
+
+void CServoControlPage1::Applied(void (CServoControlPage1::*show)())
+{
+    (this->*show)();
+    m_changed = 1;
+}
+
+void CServoControlPage1::ApplyIntegralGain(int buffer, float gain) { ApplyGain(buffer, gain, true); }
+void CServoControlPage1::ApplyProportionalGain(int buffer, float gain) { ApplyGain(buffer, gain, false); }
+
+void CServoControlPage1::ApplyServoRange(int buffer, float range)
+{
+    quorra::ApplyServoRange(buffer, range);
+    Applied(&CServoControlPage1::ShowRange);
+}
+
+void CServoControlPage1::ApplyServoOffset(int buffer, float offset)
+{
+    quorra::ApplyServoOffset(buffer, offset);
+    Applied(&CServoControlPage1::ShowControllerServoOffset);
+}
+
+// The linear and the logarithmic set-point store alike; the scale the page shows differs.
+void CServoControlPage1::ApplyCurrentSetpoint(int buffer, float setpoint)
+{
+    quorra::ApplyCurrentSetpoint(buffer, setpoint);
+    Applied(&CServoControlPage1::ShowSetpoint);
+}
+
+void CServoControlPage1::ApplyCurrentSetpointLog(int buffer, float setpoint) { ApplyCurrentSetpoint(buffer, setpoint); }
+
+void CServoControlPage1::ApplyTipBias(int buffer, float bias)
+{
+    quorra::ApplyTipBias(buffer, bias);
+    Applied(&CServoControlPage1::ShowBias);
+}
+
+void CServoControlPage1::ApplyForceSetpoint(int buffer, float value)
+{
+    quorra::ApplyForceSetpoint(buffer, value);
+    Applied(&CServoControlPage1::ShowForce);
+}
+
+void CServoControlPage1::StoreForceSetpoint(int buffer, float value)
+{
+    quorra::StoreForceSetpoint(buffer, value);
+    if (IsAfm(CurrentRecord())) ShowForce();
+    m_changed = 1;
+}
+
+void CServoControlPage1::OnServoOff()
+{
+    if (m_servoOff->isChecked())
+        SwitchServoOff(m_saved, g_currentBuffer);
+    else
+        SwitchServoOn(m_saved, g_currentBuffer);
+    UpdateGainRange();
+    UpdateOptimizeButton();
+    m_changed = 1;
+}
+
+void CServoControlPage1::OnSlider(int id, int position)
+{
+    if (g_viewOnly) return;
+    const int b = g_currentBuffer;
+    const BufferRecord& r = CurrentRecord();
+    switch (id) {
+    case 101: ApplyIntegralGain(b, GainFromSlider(position)); break;
+    case 103: ApplyProportionalGain(b, GainFromSlider(position)); break;
+    case 102: ApplyTipBias(b, BiasFromSlider(position, g_biasScale, r.calibration.values[kCalMaxBias])); break;
+    case 104: ApplyForceSetpoint(b, ForceFromSlider(position, IsAcAfm(r))); break;
+    case 108:
+        if (g_scanSettings.auto_optimize == 0) ApplyServoOffset(b, ServoOffsetFromSlider(position, r));
+        break;
+    case 130:
+        if (!ServoOffNow()) ApplyCurrentSetpoint(b, SetpointFromSlider(position, r, LogarithmicSetpoint()));
+        break;
+    case 132:
+        if (!ServoOffNow() && !IncrementalApproachClosing()) ApplyServoRange(b, ServoRangeFromSlider(position, r.range_z));
+        break;
+    default: break;
+    }
+}
+
+void CServoControlPage1::OnSpin(int id, int delta)
+{
+    if (g_viewOnly) return;
+    const int b = g_currentBuffer;
+    const BufferRecord& r = CurrentRecord();
+    switch (id) {
+    case 1099: ApplyIntegralGain(b, r.i_servo_gain + r.i_servo_gain / 200.0f * delta); break;
+    case 1098: ApplyProportionalGain(b, r.p_servo_gain + r.p_servo_gain / 200.0f * delta); break;
+    case 1095:
+        if (ServoOffNow()) break;
+        if (LogarithmicSetpoint())
+            ApplyCurrentSetpointLog(b, r.setpoint * (1.0f + 0.01f * delta));
+        else
+            ApplyCurrentSetpoint(b, r.setpoint + GetIncrementStep(static_cast<float>(SetpointFullScale()), m_fineStep) * delta);
+        break;
+    case 1094:
+        if (ServoOffNow() || IncrementalApproachClosing()) break;
+        ApplyServoRange(b, r.servo_range + GetIncrementStep(r.range_z * 0.2f, m_fineStep) * delta);
+        break;
+    case 1092: {
+        if (g_scanSettings.auto_optimize != 0) break;
+        float step = GetIncrementStep(r.range_z * 0.2f, m_fineStep);
+        if (r.calibration.values[kCalServoSense] != 1.0f) step = -step;
+        ApplyServoOffset(b, r.z_bias + delta * step);
+        break;
+    }
+    case 1090:
+        ApplyTipBias(b, r.tip_bias + GetIncrementStep(g_biasScale * r.calibration.values[kCalMaxBias], m_fineStep) * delta);
+        break;
+    case 1091: ApplyForceSetpoint(b, r.force_setpnt + GetIncrementStep(10.0f, m_fineStep) * delta); break;
+    default: break;
+    }
+}
+
+void CServoControlPage1::OnEdit(int id)
+{
+    const int b = g_currentBuffer;
+    const std::optional<float> value = g_viewOnly ? std::nullopt : ReadFieldNumber(FieldText(this, id).c_str());
+    if (!value) {
+        // Not a number (or view-only): the stored value is shown again, nothing is sent.
+        switch (id) {
+        case 114: case 115: ShowGains(); break;
+        case 113: ShowSetpoint(); break;
+        case 141: ShowBias(); break;
+        case 142: ShowForce(); break;
+        case 144: ShowRange(); break;
+        default: break;
+        }
+        return;
+    }
+    switch (id) {
+    case 114: ApplyIntegralGain(b, *value); break;
+    case 115: ApplyProportionalGain(b, *value); break;
+    case 113: ApplyCurrentSetpoint(b, *value); break;
+    case 141: ApplyTipBias(b, *value); break;
+    case 142: ApplyForceSetpoint(b, *value); break;
+    case 144:
+        if (const std::optional<float> volts = ServoRangeFromShown(CurrentRecord(), *value))
+            ApplyServoRange(b, *volts);
+        else
+            ShowRange();
+        break;
+    default: break;
+    }
+}
+
+void CServoControlPage1::OnOffsetButton()
+{
+    if (g_viewOnly) return;
+    CInputRequestDlg& dlg = g_inputRequestDlg;
+    FormatCInto(dlg.m_answer, sizeof dlg.m_answer, "%f", ShownServoOffset(CurrentRecord()));
+    FormatCInto(dlg.m_title, sizeof dlg.m_title, "%s", kBoxCaption);
+    FormatCInto(dlg.m_prompt, sizeof dlg.m_prompt, "%s", "Please enter a new value for the Servo Offset.");
+    if (dlg.DoModal() != 1) return;
+    const std::optional<float> shown = ReadFieldNumber(dlg.m_answer);
+    const std::optional<float> volts = shown ? ServoOffsetFromShown(CurrentRecord(), *shown) : std::nullopt;
+    if (volts)
+        ApplyServoOffset(g_currentBuffer, *volts);
+    else
+        ShowControllerServoOffset();
+}
+
+// ---------------------------------------------------------------------------------------------
+// "Advanced"
+
+CServoControlPage2::CServoControlPage2(QWidget* parent) : QWidget(parent)
+{
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(6, 6, 6, 6);
+
+    auto* target = Ctl<QGroupBox>(this, 1892, "Bias Applied To");
+    auto* targetRow = new QHBoxLayout(target);
+    auto* sample = Ctl<QRadioButton>(target, 1893, "Sample");
+    auto* probe = Ctl<QRadioButton>(target, 1894, "Probe");
+    targetRow->addWidget(sample);
+    targetRow->addWidget(probe);
+    connect(sample, &QRadioButton::clicked, this, [this] { OnBiasTarget(0); });
+    connect(probe, &QRadioButton::clicked, this, [this] { OnBiasTarget(1); });
+    column->addWidget(target);
+
+    auto* pulse = Ctl<QGroupBox>(this, 1895, "Pulse");
+    auto* pulseRows = new QVBoxLayout(pulse);
+    pulseRows->addWidget(Ctl<QLabel>(pulse, 1896, "Bias[V]    Period[\xb5s]     dz[\xc5]"));
+    auto* pulseLine = new QHBoxLayout;
+    auto* fire = Ctl<QPushButton>(pulse, 110, "_||_");
+    connect(fire, &QPushButton::clicked, this, [] {
+        const BufferRecord& r = CurrentRecord();
+        const int32_t channel = BiasTarget() && r.BiasAppliedTo == 1 ? 9 : 3;
+        g_controller->ApplyPulse(channel, g_scanSettings.pulse_length, g_scanSettings.pulse_bias, g_scanSettings.pulse_dz);
+    });
+    pulseLine->addWidget(fire);
+    for (int id : {142, 143, 120}) {
+        auto* edit = Ctl<QLineEdit>(pulse, id);
+        edit->setMaxLength(50);
+        edit->setFixedWidth(70);
+        connect(edit, &QLineEdit::editingFinished, this, [this, id] { OnPulseEdit(id); });
+        pulseLine->addWidget(edit);
+    }
+    pulseRows->addLayout(pulseLine);
+    auto* smooth = Ctl<QCheckBox>(pulse, 1198, "Smooth Bias Adjust");
+    connect(smooth, &QCheckBox::clicked, this, [this](bool on) {
+        g_scanSettings.Smooth_bias_ad = on ? 1 : 0;
+        g_controller->SendBufferParameters(g_currentBuffer);
+        m_changed = 1;
+    });
+    pulseRows->addWidget(smooth);
+    column->addWidget(pulse);
+
+    auto* input = new QGroupBox(QStringLiteral("Input Stage"), this);
+    auto* inputRow = new QHBoxLayout(input);
+    inputRow->addWidget(Ctl<QLabel>(input, 1746, "Low-Pass Filter:"));
+    m_filter = Ctl<QComboBox>(input, 121);
+    for (const FilterEntry& f : kFilters) m_filter->addItem(QString::fromLatin1(f.text));
+    inputRow->addWidget(m_filter);
+    m_gain = Ctl<QComboBox>(input, 122);
+    for (const char* g : {"1", "2", "4", "8", "16"}) m_gain->addItem(QString::fromLatin1(g));
+    inputRow->addWidget(m_gain);
+    auto* log = Ctl<QCheckBox>(input, 116, "Log");
+    inputRow->addWidget(log);
+    connect(m_gain, &QComboBox::activated, this, [this](int index) {
+        if (!g_viewOnly) SetInputGain(index);
+    });
+    connect(m_filter, &QComboBox::activated, this, [this](int index) {
+        if (g_viewOnly || index < 0 || index >= 5) return;
+        SetInputFilter(g_currentBuffer, kFilters[index].kiloHertz);
+        m_changed = 1;
+    });
+    connect(log, &QCheckBox::clicked, this, [this] {
+        BufferRecord& r = CurrentRecord();
+        if (IsStm(r)) r.stm_log_on = r.stm_log_on ? 0 : 1;
+        g_controller->SendBufferParameters(g_currentBuffer);
+        UpdateControls();
+    });
+    column->addWidget(input);
+
+    auto* offset = Ctl<QGroupBox>(this, 1913, "Servo Offset");
+    auto* offsetRow = new QHBoxLayout(offset);
+    auto* autoOptimize = Ctl<QCheckBox>(offset, 167, "Auto Optimize Every:");
+    connect(autoOptimize, &QCheckBox::clicked, this, [this] { OnAutoOptimize(); });
+    offsetRow->addWidget(autoOptimize);
+    auto* period = Ctl<QLineEdit>(offset, 1123);
+    period->setMaxLength(50);
+    connect(period, &QLineEdit::editingFinished, this, [this] { OnPeriodEdit(); });
+    offsetRow->addWidget(period);
+    offsetRow->addWidget(Ctl<QLabel>(offset, 1912, "sec"));
+    column->addWidget(offset);
+
+    auto* start = new QGroupBox(QStringLiteral("At Program Start"), this);
+    auto* startRow = new QVBoxLayout(start);
+    auto* centre = Ctl<QCheckBox>(start, 1007, "Center Servo Range");
+    auto* maximise = Ctl<QCheckBox>(start, 1008, "Maximize Servo Range");
+    connect(centre, &QCheckBox::clicked, this, [](bool on) { g_scanSettings.Start_center_z = on ? 1 : 0; });
+    connect(maximise, &QCheckBox::clicked, this, [](bool on) { g_scanSettings.Start_maxservo = on ? 1 : 0; });
+    startRow->addWidget(centre);
+    startRow->addWidget(maximise);
+    column->addWidget(start);
+
+    auto* focus = Ctl<QPushButton>(this, 1557, "");
+    focus->setFixedSize(10, 10);
+    focus->setAccessibleName(QStringLiteral("focus"));
+    connect(focus, &QPushButton::clicked, this, [this] { setFocus(); });
+    column->addWidget(focus, 0, Qt::AlignRight);
+    column->addStretch(1);
+
+    for (const Tip& t : kAdvancedTips) SetTip(this, t.id, t.text);
+    // The filter and the automatic optimisation stay reachable through the settings and scripts.
+    ShowIds(this, {121, 1746, 167, 1123, 1912, 1913}, false);
+    RegisterWindow(WindowId::ServoAdvancedPage, this);
+}
+
+void CServoControlPage2::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    UpdateControls();
+}
+
+void CServoControlPage2::ShowPulseValues()
+{
+    WindowService& service = CurrentWindowService();
+    const struct {
+        int id;
+        const char* format;
+        float value;
+    } fields[] = {{142, "%0.2f", g_scanSettings.pulse_bias},
+                  {143, "%0.0f", g_scanSettings.pulse_length},
+                  {120, "%0.2f", g_scanSettings.pulse_dz}};
+    for (const auto& f : fields)
+        if (QWidget* w = Find(this, f.id)) service.SetText(w, FormatC(f.format, f.value));
+}
+
+void CServoControlPage2::UpdateControls()
+{
+    const BufferRecord& r = CurrentRecord();
+    m_gain->setCurrentIndex(std::clamp(r.Prog_inp_gain, 0, 4));
+    qobject_cast<QCheckBox*>(Find(this, 167))->setChecked(g_scanSettings.auto_optimize != 0);
+    CurrentWindowService().SetText(Find(this, 1123), FormatC("%d", g_scanSettings.auto_optimize_period));
+    qobject_cast<QCheckBox*>(Find(this, 1198))->setChecked(g_scanSettings.Smooth_bias_ad != 0);
+    qobject_cast<QCheckBox*>(Find(this, 1007))->setChecked(g_scanSettings.Start_center_z != 0);
+    qobject_cast<QCheckBox*>(Find(this, 1008))->setChecked(g_scanSettings.Start_maxservo != 0);
+    qobject_cast<QCheckBox*>(Find(this, 116))->setChecked(r.stm_log_on != 0);
+    ShowPulseValues();
+    int filter = 0;
+    for (int i = 1; i < 5; ++i)
+        if (r.Input_filter == kFilters[i].kiloHertz) filter = i;
+    m_filter->setCurrentIndex(filter);
+
+    auto* sample = qobject_cast<QRadioButton*>(Find(this, 1893));
+    auto* probe = qobject_cast<QRadioButton*>(Find(this, 1894));
+    if (BiasTarget()) {
+        ShowIds(this, {1892, 1893, 1894}, true);
+        EnableIds(this, {1893, 1894}, true);
+        sample->setText(QStringLiteral("Sample"));
+        (r.BiasAppliedTo == 0 ? sample : probe)->setChecked(true);
+        return;
+    }
+    ShowIds(this, {1894, 1892}, false);
+    sample->setChecked(true);
+    sample->setEnabled(false);
+    sample->setVisible(false);
+    sample->setText(QStringLiteral("Virtual Tip"));
+    ShowIds(this, {110, 142, 143, 120, 1198, 1895, 1896}, IsStm(r));
+}
+
+void CServoControlPage2::SetPulseBias(int buffer, float value)
+{
+    quorra::SetPulseBias(buffer, value);
+    ShowPulseValues();
+    m_changed = 1;
+}
+
+void CServoControlPage2::SetPulseDuration(int, float value)
+{
+    quorra::SetPulseDuration(value);
+    ShowPulseValues();
+    m_changed = 1;
+}
+
+void CServoControlPage2::OnPulseEdit(int id)
+{
+    const std::optional<float> value = ReadFieldNumber(FieldText(this, id).c_str());
+    if (!value) {
+        ShowPulseValues();
+        return;
+    }
+    if (id == 142) SetPulseBias(g_currentBuffer, *value);
+    if (id == 143) SetPulseDuration(g_currentBuffer, *value);
+    if (id == 120) {
+        // Shown again only when the lift was limited to the Z range.
+        if (quorra::SetPulseLift(g_currentBuffer, *value) != *value) ShowPulseValues();
+        m_changed = 1;
+    }
+}
+
+void CServoControlPage2::OnAutoOptimize()
+{
+    if (g_viewOnly) return;
+    g_scanSettings.auto_optimize = g_scanSettings.auto_optimize ? 0 : 1;
+    if (const std::optional<float> period = ReadFieldNumber(FieldText(this, 1123).c_str()))
+        SetAutoOptimizePeriod(static_cast<int32_t>(*period));
+    UpdateControls();
+    g_controller->SendBufferParameters(g_currentBuffer);
+    if (CServoControlPage1* page = ServoPage()) page->UpdateOptimizeButton();
+    m_changed = 1;
+}
+
+void CServoControlPage2::OnPeriodEdit()
+{
+    const std::optional<float> period = ReadFieldNumber(FieldText(this, 1123).c_str());
+    if (period) {
+        SetAutoOptimizePeriod(static_cast<int32_t>(*period));
+        g_controller->SendBufferParameters(g_currentBuffer);
+        m_changed = 1;
+    }
+    CurrentWindowService().SetText(Find(this, 1123), FormatC("%d", g_scanSettings.auto_optimize_period));
+}
+
+void CServoControlPage2::OnBiasTarget(int32_t target)
+{
+    // Only a real change of the electrode reverses the bias: clicking the chosen one again does not.
+    if (SetBiasAppliedTo(g_currentBuffer, target)) {
+        if (CServoControlPage1* page = ServoPage()) {
+            page->ApplyTipBias(g_currentBuffer, -CurrentRecord().tip_bias);
+            page->UpdateSetpointTips();
+        }
+    }
+    if (RegisteredWindow(WindowId::PointSpectroscopyPage)) spectroscopy().UpdateScaleFactors(0);
+    if (RegisteredWindow(WindowId::EcPage)) spectroscopy().UpdateScaleFactors(1);
+    m_changed = 1;
+}
+
+void CServoControlPage2::SetInputGain(int index)
+{
+    quorra::SetInputGain(g_currentBuffer, index);
+    control().RepaintMonitor();
+    UpdateControls();
+    m_changed = 1;
+    if (RegisteredWindow(WindowId::PointSpectroscopyPage)) spectroscopy().UpdateScaleFactors(0);
+    if (RegisteredWindow(WindowId::EcPage)) spectroscopy().UpdateScaleFactors(1);
+}
+
+CServoControlPage1* ServoPage() { return qobject_cast<CServoControlPage1*>(RegisteredWindow(WindowId::ServoPage)); }
+
+CServoControlPage2* ServoAdvancedPage()
+{
+    return qobject_cast<CServoControlPage2*>(RegisteredWindow(WindowId::ServoAdvancedPage));
+}
+
+}  // namespace quorra
+
+CServoControlFrame::CServoControlFrame(QWidget* owner) : CMiniFrame(QStringLiteral("Servo Control"), owner)
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(Sheet());
+    Sheet()->addTab(new quorra::CServoControlPage1(Sheet()), QStringLiteral("Servo"));
+    Sheet()->addTab(new quorra::CServoControlPage2(Sheet()), QStringLiteral("Advanced"));
+    Sheet()->setCurrentIndex(0);
+    adjustSize();
+}
+
+void CServoControlFrame::UpdateTitle() { quorra::control().UpdateServoControlTitle(); }
+
+void CServoControlFrame::showEvent(QShowEvent* event)
+{
+    CMiniFrame::showEvent(event);
+    UpdateTitle();
+}

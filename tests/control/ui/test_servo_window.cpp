@@ -1,0 +1,133 @@
+// The Servo Control window driven offscreen as the operator uses it: typed text that is no number,
+// "Servo Off" on a group, and the bias-target buttons.
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QRadioButton>
+
+#include <string>
+#include <vector>
+
+#include "../../app/ui/ui_test_env.h"
+#include "../command_log_controller.h"
+#include "../control_fixture.h"
+#include "../servo_fixture.h"
+#include "app/gdi_primitives.h"
+#include "control/servo_settings.h"
+#include "control/ui/servo_window.h"
+#include "platform/ui/window_service_qt.h"
+
+namespace quorra::testing {
+namespace {
+
+class ServoWindowTest : public ServoFixture {
+ protected:
+  void SetUp() override {
+    ServoFixture::SetUp();
+    CreateDisplayFont();
+    for (int b = 0; b < 4; ++b) {
+      BufferRecord& r = *g_bufferTable[b];
+      r.i_servo_gain = 1.0f;
+      r.p_servo_gain = 2.0f;
+      r.tip_bias = 1.5f;
+    }
+    frame = new CServoControlFrame(nullptr);
+    page = ServoPage();
+    advanced = ServoAdvancedPage();
+    ASSERT_NE(page, nullptr);
+    ASSERT_NE(advanced, nullptr);
+    page->Refresh();
+    advanced->UpdateControls();
+    log.clear();
+  }
+  void TearDown() override {
+    delete frame;
+    ServoFixture::TearDown();
+  }
+
+  template <class W>
+  W* Control(QWidget* dialog, int id) {
+    return qobject_cast<W*>(CurrentWindowService().Control(dialog, id));
+  }
+  void Type(QWidget* dialog, int id, const char* text) {
+    QLineEdit* edit = Control<QLineEdit>(dialog, id);
+    ASSERT_NE(edit, nullptr) << id;
+    edit->setText(QString::fromLatin1(text));
+    Q_EMIT edit->editingFinished();
+  }
+  std::string Text(QWidget* dialog, int id) { return Control<QLineEdit>(dialog, id)->text().toStdString(); }
+
+  QApplication* app = quorra_test::EnsureWidgetsApp();
+  QtWindowService windows;
+  ScopedWindowService windowScope{windows};
+  CServoControlFrame* frame = nullptr;
+  CServoControlPage1* page = nullptr;
+  CServoControlPage2* advanced = nullptr;
+};
+
+TEST_F(ServoWindowTest, TextThatIsNoNumberIsRefusedAndTheOldValueShownAgain) {
+  const float before[] = {1.0f, 2.0f, g_bufferTable[0]->setpoint, 1.5f, g_bufferTable[0]->servo_range};
+  for (int id : {114, 115, 113, 141, 144}) {
+    const std::string shown = Text(page, id);
+    Type(page, id, "abc");
+    EXPECT_EQ(Text(page, id), shown) << id;
+  }
+  const BufferRecord& r = *g_bufferTable[0];
+  const float after[] = {r.i_servo_gain, r.p_servo_gain, r.setpoint, r.tip_bias, r.servo_range};
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(after[i], before[i]) << i;
+  EXPECT_TRUE(log.empty()) << "nothing reaches the controller, least of all a 0";
+
+  for (int id : {142, 143, 120}) {
+    const std::string shown = Text(advanced, id);
+    Type(advanced, id, "1.5.0");
+    EXPECT_EQ(Text(advanced, id), shown) << id;
+  }
+
+  Type(page, 114, "500");
+  EXPECT_EQ(r.i_servo_gain, 100.0f);
+  Type(page, 114, "0");
+  EXPECT_EQ(r.i_servo_gain, 0.0f);
+  EXPECT_EQ(Text(page, 114), "OFF");
+  EXPECT_EQ(log, (std::vector<std::string>{"DefineFloatParameter(0, 'g', 100)", "DefineFloatParameter(0, 'g', 0)"}));
+}
+
+TEST_F(ServoWindowTest, ClearingServoOffGivesEachGroupMemberItsOwnGains) {
+  for (int b = 0; b < 3; ++b) {
+    g_bufferTable[b]->Group_id = 11;
+    g_bufferTable[b]->i_servo_gain = 0.5f * (b + 1);
+    g_bufferTable[b]->p_servo_gain = 3.0f + b;
+  }
+  g_bufferTable[3]->Group_id = 12;
+  g_currentBuffer = 1;
+  page->Refresh();
+  QCheckBox* off = Control<QCheckBox>(page, 326);
+  ASSERT_NE(off, nullptr);
+  EXPECT_FALSE(off->isChecked());
+  off->click();
+  for (int b = 0; b < 3; ++b) EXPECT_EQ(g_bufferTable[b]->i_servo_gain + g_bufferTable[b]->p_servo_gain, 0.0f) << b;
+  EXPECT_EQ(Text(page, 114), "OFF");
+  off->click();
+  for (int b = 0; b < 3; ++b) {
+    EXPECT_EQ(g_bufferTable[b]->i_servo_gain, 0.5f * (b + 1)) << b;
+    EXPECT_EQ(g_bufferTable[b]->p_servo_gain, 3.0f + b) << b;
+  }
+  EXPECT_FALSE(off->isChecked());
+}
+
+TEST_F(ServoWindowTest, SampleOrProbeReversesTheBiasOnlyOnARealChange) {
+  g_corvan2Electronics = 1;  // the microscope applies the bias to sample or probe
+  advanced->UpdateControls();
+  QRadioButton* probe = Control<QRadioButton>(advanced, 1894);
+  QRadioButton* sample = Control<QRadioButton>(advanced, 1893);
+  ASSERT_NE(probe, nullptr);
+  probe->click();
+  EXPECT_EQ(g_bufferTable[0]->BiasAppliedTo, 1);
+  EXPECT_EQ(g_bufferTable[0]->tip_bias, -1.5f);
+  probe->click();
+  EXPECT_EQ(g_bufferTable[0]->tip_bias, -1.5f) << "the same choice again changes nothing";
+  sample->click();
+  EXPECT_EQ(g_bufferTable[0]->BiasAppliedTo, 0);
+  EXPECT_EQ(g_bufferTable[0]->tip_bias, 1.5f);
+}
+
+}  // namespace
+}  // namespace quorra::testing
