@@ -25,7 +25,7 @@ namespace {
 // Names whose zero value was reported and not usable since.
 std::set<std::string> g_reportedZeroDivisors;
 
-bool Usable(float divisor) { return divisor != 0.0f && std::isfinite(divisor); }
+bool UsableServoDivisor(float divisor) { return divisor != 0.0f && std::isfinite(divisor); }
 
 // Calls fn(index, record) on the buffer and, when it is grouped (and `shared`), on every buffer of its group
 // from the first while the id matches.
@@ -42,17 +42,17 @@ void ForServoGroup(int buffer, bool shared, Fn fn) {
 }
 
 // The settings stored for the group in buffer mode 0 only (a bias series keeps its own).
-bool SharedInBufferMode0() { return g_scanSettings.buffer_mode == 0; }
+bool ServoSharedInBufferMode0() { return g_scanSettings.buffer_mode == 0; }
 
-int32_t Position(double p) {
+int32_t ServoSliderPosition(double p) {
   if (!std::isfinite(p)) return 0;
   return static_cast<int32_t>(std::clamp(p, -1.0e6, 1.0e6));
 }
 
-float LimitGain(float gain) { return gain == 0.0f ? 0.0f : std::clamp(gain, 0.001f, 100.0f); }
+float LimitServoGain(float gain) { return gain == 0.0f ? 0.0f : std::clamp(gain, 0.001f, 100.0f); }
 
-float ApplyGain(int buffer, float gain, int letter, bool* switched) {
-  gain = LimitGain(gain);
+float ApplyServoGain(int buffer, float gain, int letter, bool* switched) {
+  gain = LimitServoGain(gain);
   const bool wasOff = ServoIsOff(BufferAt(buffer));
   ForServoGroup(buffer, true, [&](int, BufferRecord& r) { (letter == 'g' ? r.i_servo_gain : r.p_servo_gain) = gain; });
   g_controller->DefineFloatParameter(buffer, letter, gain);
@@ -63,7 +63,7 @@ float ApplyGain(int buffer, float gain, int letter, bool* switched) {
 }  // namespace
 
 bool RefuseZeroDivisor(float value, const char* name) {
-  if (Usable(value)) {
+  if (UsableServoDivisor(value)) {
     g_reportedZeroDivisors.erase(name);
     return false;
   }
@@ -85,7 +85,7 @@ std::optional<float> ReadFieldNumber(const char* text) {
 }
 
 int32_t GainSliderPosition(float gain) {
-  return gain > 0.0f ? Position(200.0 * std::log10(gain) + 600.0) : 0;
+  return gain > 0.0f ? ServoSliderPosition(200.0 * std::log10(gain) + 600.0) : 0;
 }
 
 float GainFromSlider(int32_t position) { return static_cast<float>(std::pow(10.0, position * 0.005 - 3.0)); }
@@ -93,8 +93,8 @@ float GainFromSlider(int32_t position) { return static_cast<float>(std::pow(10.0
 int32_t SetpointSliderPosition(float setpoint, const BufferRecord& record, bool logarithmic) {
   const SetpointScale scale = SetpointScaleOf(record);
   if (logarithmic)
-    return setpoint > 0.0f ? Position((std::log10(setpoint) - scale.minExponent) * 250.0) : 0;
-  return scale.fullScale > 0.0 ? Position(setpoint * 1000.0 / scale.fullScale) : 0;
+    return setpoint > 0.0f ? ServoSliderPosition((std::log10(setpoint) - scale.minExponent) * 250.0) : 0;
+  return scale.fullScale > 0.0 ? ServoSliderPosition(setpoint * 1000.0 / scale.fullScale) : 0;
 }
 
 float SetpointFromSlider(int32_t position, const BufferRecord& record, bool logarithmic) {
@@ -104,13 +104,13 @@ float SetpointFromSlider(int32_t position, const BufferRecord& record, bool loga
 }
 
 int32_t ServoRangeSliderPosition(float range, float zRange) {
-  return Usable(zRange) ? Position(range * 2000.0 / zRange) : 0;
+  return UsableServoDivisor(zRange) ? ServoSliderPosition(range * 2000.0 / zRange) : 0;
 }
 
 float ServoRangeFromSlider(int32_t position, float zRange) { return position * zRange / 2000.0f; }
 
 int32_t ServoOffsetSliderPosition(const BufferRecord& record) {
-  return Usable(record.range_z) ? Position(ZCentre(record) * 1000.0 / record.range_z) : 0;
+  return UsableServoDivisor(record.range_z) ? ServoSliderPosition(ZCentre(record) * 1000.0 / record.range_z) : 0;
 }
 
 float ServoOffsetFromSlider(int32_t position, const BufferRecord& record) {
@@ -120,7 +120,7 @@ float ServoOffsetFromSlider(int32_t position, const BufferRecord& record) {
 
 int32_t BiasSliderPosition(float bias, float biasScale, float maxBias) {
   const double span = 2.0 * biasScale * maxBias;
-  return Usable(static_cast<float>(span)) ? Position((bias + biasScale * maxBias) * 1000.0 / span) : 0;
+  return UsableServoDivisor(static_cast<float>(span)) ? ServoSliderPosition((bias + biasScale * maxBias) * 1000.0 / span) : 0;
 }
 
 float BiasFromSlider(int32_t position, float biasScale, float maxBias) {
@@ -128,7 +128,7 @@ float BiasFromSlider(int32_t position, float biasScale, float maxBias) {
 }
 
 int32_t ForceSliderPosition(float value, bool acMode) {
-  return Position(acMode ? value * 100.0 : (value + 10.0) * 50.0);
+  return ServoSliderPosition(acMode ? value * 100.0 : (value + 10.0) * 50.0);
 }
 
 float ForceFromSlider(int32_t position, bool acMode) {
@@ -142,7 +142,7 @@ RangeLimits ServoRangeLimits(float zRange) {
 
 float ShownServoOffset(const BufferRecord& record) {
   const float unit = record.z_unit_factor;
-  if (!Usable(unit)) return 0.0f;
+  if (!UsableServoDivisor(unit)) return 0.0f;
   return (ZCentre(record) - record.range_z / 2.0f) * record.calibration.values[kCalZSens] / unit;
 }
 
@@ -155,7 +155,7 @@ std::optional<float> ServoOffsetFromShown(const BufferRecord& record, float show
 
 float ShownServoRange(const BufferRecord& record) {
   const float unit = record.z_unit_factor;
-  return Usable(unit) ? record.servo_range * record.calibration.values[kCalZSens] / unit : 0.0f;
+  return UsableServoDivisor(unit) ? record.servo_range * record.calibration.values[kCalZSens] / unit : 0.0f;
 }
 
 std::optional<float> ServoRangeFromShown(const BufferRecord& record, float shown) {
@@ -166,9 +166,9 @@ std::optional<float> ServoRangeFromShown(const BufferRecord& record, float shown
 
 bool ServoIsOff(const BufferRecord& record) { return record.i_servo_gain <= 0.0f && record.p_servo_gain <= 0.0f; }
 
-float ApplyIntegralGain(int buffer, float gain, bool* switched) { return ApplyGain(buffer, gain, 'g', switched); }
+float ApplyIntegralGain(int buffer, float gain, bool* switched) { return ApplyServoGain(buffer, gain, 'g', switched); }
 
-float ApplyProportionalGain(int buffer, float gain, bool* switched) { return ApplyGain(buffer, gain, 'p', switched); }
+float ApplyProportionalGain(int buffer, float gain, bool* switched) { return ApplyServoGain(buffer, gain, 'p', switched); }
 
 std::optional<float> ApplyServoRange(int buffer, float range) {
   BufferRecord& own = BufferAt(buffer);
@@ -213,7 +213,7 @@ std::optional<float> ApplyTipBias(int buffer, float bias) {
   if (RefuseZeroDivisor(maxBias, "Parameter_22 (maximum bias)")) return std::nullopt;
   const float limit = std::fabs(maxBias);
   bias = std::clamp(bias, -limit, limit);
-  ForServoGroup(buffer, SharedInBufferMode0(), [&](int, BufferRecord& r) { r.tip_bias = bias; });
+  ForServoGroup(buffer, ServoSharedInBufferMode0(), [&](int, BufferRecord& r) { r.tip_bias = bias; });
   g_controller->DefineFloatParameter(buffer, 't', bias * 10.0f / maxBias);
   PostRedrawAction(1, 4);
   g_controller->DefineDataSources();
@@ -224,7 +224,7 @@ float ApplyForceSetpoint(int buffer, float value) {
   const BufferRecord& own = BufferAt(buffer);
   const bool acMode = own.op_mode == 'A' && own.sub_mode == 'M';
   value = std::clamp(value, acMode ? 0.0f : -10.0f, 10.0f);
-  ForServoGroup(buffer, SharedInBufferMode0(), [&](int, BufferRecord& r) { r.force_setpnt = value; });
+  ForServoGroup(buffer, ServoSharedInBufferMode0(), [&](int, BufferRecord& r) { r.force_setpnt = value; });
   const bool biasTarget = CurrentControllerSettingsInputs().biasTargetOption != 0;
   if (!biasTarget || own.op_mode != 'A') {
     g_controller->DefineFloatParameter(buffer, 't', value);
@@ -237,7 +237,7 @@ float ApplyForceSetpoint(int buffer, float value) {
 
 float StoreForceSetpoint(int buffer, float value) {
   value = std::clamp(value, -10.0f, 10.0f);
-  ForServoGroup(buffer, SharedInBufferMode0(), [&](int, BufferRecord& r) { r.force_setpnt = value; });
+  ForServoGroup(buffer, ServoSharedInBufferMode0(), [&](int, BufferRecord& r) { r.force_setpnt = value; });
   return value;
 }
 
@@ -266,8 +266,8 @@ void SwitchServoOn(SavedServoGains& saved, int buffer) {
   // Each member gets its own gains back, not the current buffer's spread over the group.
   ForServoGroup(buffer, true, [&](int b, BufferRecord& r) {
     if (saved.integral[b] != -1.0f) {
-      r.i_servo_gain = LimitGain(saved.integral[b]);
-      r.p_servo_gain = LimitGain(saved.proportional[b]);
+      r.i_servo_gain = LimitServoGain(saved.integral[b]);
+      r.p_servo_gain = LimitServoGain(saved.proportional[b]);
     }
     saved.integral[b] = saved.proportional[b] = -1.0f;
   });
@@ -300,7 +300,7 @@ int32_t SetAutoOptimizePeriod(int32_t seconds) {
 
 bool SetBiasAppliedTo(int buffer, int32_t target) {
   const bool changed = BufferAt(buffer).BiasAppliedTo != target;
-  ForServoGroup(buffer, SharedInBufferMode0(), [&](int, BufferRecord& r) { r.BiasAppliedTo = target; });
+  ForServoGroup(buffer, ServoSharedInBufferMode0(), [&](int, BufferRecord& r) { r.BiasAppliedTo = target; });
   return changed;
 }
 

@@ -12,16 +12,16 @@ namespace {
 
 constexpr int kZBarControl = 248;
 
-// Rows counted from the control's bottom edge: the Z part lies above the servo window, as the
+// FillZBarRows counted from the control's bottom edge: the Z part lies above the servo window, as the
 // control's tool tip tells the operator ("Top bar: current Z", "Bottom bar: servo range").
-constexpr int kZTop = 14, kZBottom = 8, kWindowTop = 6, kWindowBottom = 3;
+constexpr int kZBarZTop = 14, kZBarZBottom = 8, kZBarWindowTop = 6, kZBarWindowBottom = 3;
 
 template <typename Draw>
-void PaintBar(WindowHandle page, Draw draw) {
+void PaintZBarControl(WindowHandle page, Draw draw) {
   WindowService& service = CurrentWindowService();
   const WindowHandle control = page ? service.Control(page, kZBarControl) : nullptr;
   QImage* surface = control ? service.Surface(control) : nullptr;
-  if (!surface || surface->format() == QImage::Format_Indexed8 || surface->height() < kZTop) return;
+  if (!surface || surface->format() == QImage::Format_Indexed8 || surface->height() < kZBarZTop) return;
   {
     QPainter dc(surface);
     draw(dc, surface->width(), surface->height());
@@ -29,13 +29,13 @@ void PaintBar(WindowHandle page, Draw draw) {
   service.SurfaceChanged(control);
 }
 
-void Rows(QPainter& dc, int x0, int x1, int top, int bottom, int height, int colorIndex) {
+void FillZBarRows(QPainter& dc, int x0, int x1, int top, int bottom, int height, int colorIndex) {
   dc.fillRect(QRect(QPoint(x0, height - top), QPoint(x1, height - bottom)), QColor(ColorTableRgb(colorIndex)));
 }
 
 // The newest value of the history, or nothing while it is empty (servo inactive or high voltage
 // off since the last meter update).
-bool NewestZ(float& z) {
+bool NewestZOfHistory(float& z) {
   z = g_zHistory.values[(g_zHistory.index + 9) % 10];
   return z != kEmptyZSlot;
 }
@@ -44,21 +44,21 @@ bool NewestZ(float& z) {
 
 void DrawZBar(WindowHandle page, int buffer) {
   const BufferRecord& r = BufferAt(buffer);
-  PaintBar(page, [&](QPainter& dc, int width, int height) {
-    Rows(dc, 20, width - 20, kZTop, kZBottom, height, kZBarBackground);
+  PaintZBarControl(page, [&](QPainter& dc, int width, int height) {
+    FillZBarRows(dc, 20, width - 20, kZBarZTop, kZBarZBottom, height, kZBarBackground);
     float z = 0.0f;
-    if (!ZBarUsable(width, r.range_z) || !NewestZ(z)) return;
+    if (!ZBarUsable(width, r.range_z) || !NewestZOfHistory(z)) return;
     const ZMarkerBar bar = ComputeZMarkerBar(0, width, z, ZCentre(r), r.servo_range, r.range_z, g_zHistory);
-    if (bar.bandShown) Rows(dc, bar.bandLo, bar.bandHi, kZTop - 1, kZBottom + 1, height, kZHistoryColor);
-    if (bar.markerShown) Rows(dc, bar.markerX, bar.markerX + 1, kZTop - 1, kZBottom, height, bar.markerColor);
+    if (bar.bandShown) FillZBarRows(dc, bar.bandLo, bar.bandHi, kZBarZTop - 1, kZBarZBottom + 1, height, kZHistoryColor);
+    if (bar.markerShown) FillZBarRows(dc, bar.markerX, bar.markerX + 1, kZBarZTop - 1, kZBarZBottom, height, bar.markerColor);
   });
 }
 
 void DrawServoWindowBar(WindowHandle page, float halfWidth, float centre, float zRange) {
-  PaintBar(page, [&](QPainter& dc, int width, int height) {
-    Rows(dc, 20, width - 20, kWindowTop, kWindowBottom, height, kZBarBackground);
+  PaintZBarControl(page, [&](QPainter& dc, int width, int height) {
+    FillZBarRows(dc, 20, width - 20, kZBarWindowTop, kZBarWindowBottom, height, kZBarBackground);
     const ServoWindowBar bar = ComputeServoWindowBar(0, width, halfWidth, centre, zRange);
-    if (bar.shown) Rows(dc, bar.lo, bar.hi, kWindowTop, kWindowBottom + 1, height, bar.color);
+    if (bar.shown) FillZBarRows(dc, bar.lo, bar.hi, kZBarWindowTop, kZBarWindowBottom + 1, height, bar.color);
   });
 }
 

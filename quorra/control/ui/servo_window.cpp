@@ -56,11 +56,11 @@ constexpr ControlGroup kOffsetGroup{140, -1, 108, -1, 248, 250};
 constexpr ControlGroup kBiasGroup{141, -1, 102, -1, 124, 252};
 constexpr ControlGroup kForceGroup{142, -1, 104, -1, 125, 253};
 
-struct Tip {
+struct ServoTip {
     int id;
     const char* text;
 };
-constexpr Tip kServoTips[] = {
+constexpr ServoTip kServoTips[] = {
     {108, "adjust servo offset"},
     {1041, "set servo offset to 0"},
     {1092, "increment/decrement servo offset"},
@@ -83,7 +83,7 @@ constexpr Tip kServoTips[] = {
     {117, "narrow scale for sample/probe bias to 10%"},
     {326, "turn feedback off (caution!)"},
 };
-constexpr Tip kAdvancedTips[] = {
+constexpr ServoTip kAdvancedTips[] = {
     {167, "automatically optimize\nservo offset periodically"},
     {1123, "time period after which\nservo offset is optimized"},
     {121, "select low-pass filter for input signal"},
@@ -100,59 +100,59 @@ constexpr Tip kAdvancedTips[] = {
 };
 
 // The low-pass filter list and the value each entry stores.
-struct FilterEntry {
+struct ServoFilterEntry {
     const char* text;
     float kiloHertz;
 };
-constexpr FilterEntry kFilters[] = {{"none", 0.0f}, {"2 kHz", 2.0f}, {"5 kHz", 5.0f}, {"10kHz", 10.0f}, {"20kHz", 20.0f}};
+constexpr ServoFilterEntry kServoFilters[] = {{"none", 0.0f}, {"2 kHz", 2.0f}, {"5 kHz", 5.0f}, {"10kHz", 10.0f}, {"20kHz", 20.0f}};
 
 template <class W>
-W* Ctl(QWidget* parent, int id, const char* text = nullptr)
+W* ServoControl(QWidget* parent, int id, const char* text = nullptr)
 {
     W* w = MakeControl<W>(parent, id, text);
     SetControlId(w, id);
     return w;
 }
 
-QWidget* Find(QWidget* page, int id) { return qobject_cast<QWidget*>(CurrentWindowService().Control(page, id)); }
+QWidget* ServoItem(QWidget* page, int id) { return qobject_cast<QWidget*>(CurrentWindowService().Control(page, id)); }
 
-void ShowIds(QWidget* page, std::initializer_list<int> ids, bool show)
+void ServoShowIds(QWidget* page, std::initializer_list<int> ids, bool show)
 {
     for (int id : ids)
-        if (QWidget* w = Find(page, id)) w->setVisible(show);
+        if (QWidget* w = ServoItem(page, id)) w->setVisible(show);
 }
 
-void EnableIds(QWidget* page, std::initializer_list<int> ids, bool enable)
+void ServoEnableIds(QWidget* page, std::initializer_list<int> ids, bool enable)
 {
     for (int id : ids)
-        if (QWidget* w = Find(page, id)) w->setEnabled(enable);
+        if (QWidget* w = ServoItem(page, id)) w->setEnabled(enable);
 }
 
 // A tool tip that is also the accessible name of a control without text of its own.
-void SetTip(QWidget* page, int id, const char* text)
+void SetServoTip(QWidget* page, int id, const char* text)
 {
-    if (QWidget* w = Find(page, id)) {
+    if (QWidget* w = ServoItem(page, id)) {
         w->setToolTip(AnsiToQString(text));
         if (!qobject_cast<QAbstractButton*>(w)) w->setAccessibleName(AnsiToQString(text));
     }
 }
 
-std::string FieldText(QWidget* page, int id)
+std::string ServoFieldText(QWidget* page, int id)
 {
-    auto* edit = qobject_cast<QLineEdit*>(Find(page, id));
+    auto* edit = qobject_cast<QLineEdit*>(ServoItem(page, id));
     return edit ? QStringToAnsi(edit->text()) : std::string();
 }
 
-void SetSlider(QWidget* page, int id, int32_t position)
+void SetServoSlider(QWidget* page, int id, int32_t position)
 {
     if (const WindowHandle w = CurrentWindowService().Control(page, id))
         CurrentWindowService().SetScrollPos(w, std::clamp(position, 0, 1000));
 }
 
 // The arrows of a spin button: each click reports a delta of +1 (up) or -1 (down).
-class SpinArrows : public QWidget {
+class ServoSpinArrows : public QWidget {
 public:
-    SpinArrows(QWidget* parent, int id, std::function<void(int, int)> onDelta) : QWidget(parent)
+    ServoSpinArrows(QWidget* parent, int id, std::function<void(int, int)> onDelta) : QWidget(parent)
     {
         SetControlId(this, id);
         setObjectName(ControlName(id));
@@ -171,7 +171,7 @@ public:
     }
 };
 
-PixelMapWidget* Picture(QWidget* parent, int id, int height)
+PixelMapWidget* ServoPicture(QWidget* parent, int id, int height)
 {
     auto* w = new PixelMapWidget(parent);
     SetControlId(w, id);
@@ -181,18 +181,18 @@ PixelMapWidget* Picture(QWidget* parent, int id, int height)
     return w;
 }
 
-bool IsStm(const BufferRecord& r) { return r.op_mode == 'S'; }
-bool IsAcAfm(const BufferRecord& r) { return r.op_mode == 'A' && r.sub_mode == 'M'; }
-bool IsAfm(const BufferRecord& r) { return r.op_mode == 'A'; }
-bool BiasTarget() { return CurrentControllerSettingsInputs().biasTargetOption != 0; }
+bool ServoIsStm(const BufferRecord& r) { return r.op_mode == 'S'; }
+bool ServoIsAcAfm(const BufferRecord& r) { return r.op_mode == 'A' && r.sub_mode == 'M'; }
+bool ServoIsAfm(const BufferRecord& r) { return r.op_mode == 'A'; }
+bool ServoBiasTarget() { return CurrentControllerSettingsInputs().biasTargetOption != 0; }
 
 // "[  ]" captions take the buffer's two-character Z unit between the brackets.
-std::string WithZUnit(const char* head, const BufferRecord& r)
+std::string ServoCaptionWithZUnit(const char* head, const BufferRecord& r)
 {
     return std::string(head) + "[" + std::string(r.z_unit, strnlen(r.z_unit, 2)) + "]";
 }
 
-float Safe(float divisor) { return divisor != 0.0f && std::isfinite(divisor) ? divisor : 1.0f; }
+float ServoSafeDivisor(float divisor) { return divisor != 0.0f && std::isfinite(divisor) ? divisor : 1.0f; }
 
 }  // namespace
 
@@ -213,26 +213,26 @@ CServoControlPage1::CServoControlPage1(QWidget* parent) : QWidget(parent)
     };
     const auto addGroup = [&](int caption, int ruler, int rulerHeight, std::initializer_list<Row> rows,
                               std::initializer_list<QWidget*> extras) {
-        column->addWidget(Picture(this, caption, 14));
-        column->addWidget(Picture(this, ruler, rulerHeight));
+        column->addWidget(ServoPicture(this, caption, 14));
+        column->addWidget(ServoPicture(this, ruler, rulerHeight));
         bool first = true;
         for (const Row& r : rows) {
             auto* line = new QHBoxLayout;
-            auto* slider = Ctl<QSlider>(this, r.slider);
+            auto* slider = ServoControl<QSlider>(this, r.slider);
             slider->setOrientation(Qt::Horizontal);
             slider->setRange(0, 1000);
             slider->setPageStep(0);
             const int id = r.slider;
             connect(slider, &QSlider::valueChanged, this, [this, id](int p) { OnSlider(id, p); });
             line->addWidget(slider, 1);
-            line->addWidget(new SpinArrows(this, r.spin, spin));
+            line->addWidget(new ServoSpinArrows(this, r.spin, spin));
             if (r.fieldIsButton) {
-                auto* button = Ctl<QPushButton>(this, r.field, "0.0");
+                auto* button = ServoControl<QPushButton>(this, r.field, "0.0");
                 button->setFixedWidth(80);
                 connect(button, &QPushButton::clicked, this, [this] { OnOffsetButton(); });
                 line->addWidget(button);
             } else {
-                auto* edit = Ctl<QLineEdit>(this, r.field);
+                auto* edit = ServoControl<QLineEdit>(this, r.field);
                 edit->setFixedWidth(80);
                 edit->setMaxLength(50);
                 const int field = r.field;
@@ -246,11 +246,11 @@ CServoControlPage1::CServoControlPage1(QWidget* parent) : QWidget(parent)
         }
     };
 
-    m_servoOff = Ctl<QCheckBox>(this, 326, "Servo Off");
+    m_servoOff = ServoControl<QCheckBox>(this, 326, "Servo Off");
     connect(m_servoOff, &QCheckBox::clicked, this, [this] { OnServoOff(); });
     addGroup(255, 216, 24, {{101, 1099, 114, false}, {103, 1098, 115, false}}, {m_servoOff});
 
-    auto* narrow = Ctl<QCheckBox>(this, 117, "10%");
+    auto* narrow = ServoControl<QCheckBox>(this, 117, "10%");
     connect(narrow, &QCheckBox::clicked, this, [this] {
         g_biasScale = g_biasScale == 1.0f ? 0.1f : 1.0f;
         UpdateSetpointControls();
@@ -258,13 +258,13 @@ CServoControlPage1::CServoControlPage1(QWidget* parent) : QWidget(parent)
     addGroup(256, 127, 24, {{132, 1094, 144, false}}, {narrow});
     addGroup(254, 215, 24, {{130, 1095, 113, false}}, {});
 
-    m_optimize = Ctl<QPushButton>(this, 109, "Optimize");
+    m_optimize = ServoControl<QPushButton>(this, 109, "Optimize");
     connect(m_optimize, &QPushButton::clicked, this, [this] {
         if (g_viewOnly) return;
         g_controller->CenterZ(10, 7, 0, 0, 0, 0, 0);
         UpdateOptimizeButton();
     });
-    auto* middle = Ctl<QPushButton>(this, 1041, "0");
+    auto* middle = ServoControl<QPushButton>(this, 1041, "0");
     middle->setFixedWidth(24);
     connect(middle, &QPushButton::clicked, this, [this] {
         if (g_viewOnly) return;
@@ -272,7 +272,7 @@ CServoControlPage1::CServoControlPage1(QWidget* parent) : QWidget(parent)
     });
     addGroup(250, 248, 40, {{108, 1092, 140, true}}, {m_optimize, middle});
 
-    auto* reverse = Ctl<QPushButton>(this, 111, "\xb1");
+    auto* reverse = ServoControl<QPushButton>(this, 111, "\xb1");
     reverse->setFixedWidth(24);
     connect(reverse, &QPushButton::clicked, this, [this] {
         if (g_viewOnly) return;
@@ -282,7 +282,7 @@ CServoControlPage1::CServoControlPage1(QWidget* parent) : QWidget(parent)
     addGroup(253, 125, 24, {{104, 1091, 142, false}}, {});
     column->addStretch(1);
 
-    for (const Tip& t : kServoTips) SetTip(this, t.id, t.text);
+    for (const ServoTip& t : kServoTips) SetServoTip(this, t.id, t.text);
     ForgetSavedGains();
     RegisterWindow(WindowId::ServoPage, this);
 }
@@ -292,7 +292,7 @@ bool CServoControlPage1::ServoOffNow() const { return ServoIsOff(CurrentRecord()
 bool CServoControlPage1::LogarithmicSetpoint() const
 {
     const BufferRecord& r = CurrentRecord();
-    return IsStm(r) && r.stm_log_on != 0;
+    return ServoIsStm(r) && r.stm_log_on != 0;
 }
 
 bool CServoControlPage1::IncrementalApproachClosing() const
@@ -304,17 +304,17 @@ void CServoControlPage1::ShowGains()
 {
     const BufferRecord& r = CurrentRecord();
     DrawValueScale(this, g_displayFont, kGainGroup, -3.0f, 2.0f, r.i_servo_gain, r.p_servo_gain, "Servo Gain %", 5);
-    SetSlider(this, 101, GainSliderPosition(r.i_servo_gain));
-    SetSlider(this, 103, GainSliderPosition(r.p_servo_gain));
+    SetServoSlider(this, 101, GainSliderPosition(r.i_servo_gain));
+    SetServoSlider(this, 103, GainSliderPosition(r.p_servo_gain));
 }
 
 void CServoControlPage1::ShowRange()
 {
     const BufferRecord& r = CurrentRecord();
-    const float top = r.range_z * r.calibration.values[kCalZSens] / (2.0f * Safe(r.z_unit_factor));
+    const float top = r.range_z * r.calibration.values[kCalZSens] / (2.0f * ServoSafeDivisor(r.z_unit_factor));
     DrawValueScale(this, g_displayFont, kRangeGroup, 0.0f, top, ShownServoRange(r), 0.0f,
-                   WithZUnit("Servo Range \xb1", r).c_str(), 0);
-    SetSlider(this, 132, ServoRangeSliderPosition(r.servo_range, r.range_z));
+                   ServoCaptionWithZUnit("Servo Range \xb1", r).c_str(), 0);
+    SetServoSlider(this, 132, ServoRangeSliderPosition(r.servo_range, r.range_z));
     DrawZBar();
 }
 
@@ -330,7 +330,7 @@ void CServoControlPage1::ShowSetpoint()
         DrawValueScale(this, g_displayFont, kSetpointGroup, 0.0f, static_cast<float>(scale.fullScale), r.setpoint,
                        0.0f, "Set Point [nA]", 0);
     }
-    SetSlider(this, 130, SetpointSliderPosition(r.setpoint, r, LogarithmicSetpoint()));
+    SetServoSlider(this, 130, SetpointSliderPosition(r.setpoint, r, LogarithmicSetpoint()));
 }
 
 void CServoControlPage1::ShowBias()
@@ -341,36 +341,36 @@ void CServoControlPage1::ShowBias()
     GetBiasCaption(g_currentBuffer, nullptr, caption);
     DrawValueScale(this, g_displayFont, kBiasGroup, -g_biasScale * maxBias, g_biasScale * maxBias, r.tip_bias, 0.0f,
                    caption, 0);
-    SetSlider(this, 102, BiasSliderPosition(r.tip_bias, g_biasScale, maxBias));
+    SetServoSlider(this, 102, BiasSliderPosition(r.tip_bias, g_biasScale, maxBias));
 }
 
 void CServoControlPage1::ShowForce()
 {
     const BufferRecord& r = CurrentRecord();
     const float maxBias = r.calibration.values[kCalMaxBias];
-    if (IsAcAfm(r))
+    if (ServoIsAcAfm(r))
         DrawValueScale(this, g_displayFont, kForceGroup, 0.0f, maxBias, r.force_setpnt, 0.0f, "Amplitude Setpoint[V]", 0);
     else
         DrawValueScale(this, g_displayFont, kForceGroup, -maxBias, maxBias, r.force_setpnt, 0.0f, "Force Setpoint[V]", 0);
-    SetSlider(this, 104, ForceSliderPosition(r.force_setpnt, IsAcAfm(r)));
+    SetServoSlider(this, 104, ForceSliderPosition(r.force_setpnt, ServoIsAcAfm(r)));
 }
 
 void CServoControlPage1::ShowServoOffset()
 {
     const BufferRecord& r = CurrentRecord();
-    const float span = r.range_z * r.calibration.values[kCalZSens] / Safe(r.z_unit_factor);
+    const float span = r.range_z * r.calibration.values[kCalZSens] / ServoSafeDivisor(r.z_unit_factor);
     const float shown = ShownServoOffset(r);
     DrawValueScale(this, g_displayFont, kOffsetGroup, -span / 2.0f, span / 2.0f, shown, 0.0f,
-                   WithZUnit("\xabSurface  Servo Offset", r).c_str(), 0);
+                   ServoCaptionWithZUnit("\xabSurface  Servo Offset", r).c_str(), 0);
     ShowControllerServoOffset();
 }
 
 void CServoControlPage1::ShowControllerServoOffset()
 {
     const BufferRecord& r = CurrentRecord();
-    if (QWidget* field = Find(this, 140))
+    if (QWidget* field = ServoItem(this, 140))
         CurrentWindowService().SetText(field, FormatC("%0.1f", ShownServoOffset(r)));
-    SetSlider(this, 108, ServoOffsetSliderPosition(r));
+    SetServoSlider(this, 108, ServoOffsetSliderPosition(r));
     UpdateOptimizeButton();
     DrawZBar();
 }
@@ -387,23 +387,23 @@ void CServoControlPage1::UpdateGainRange()
 {
     const bool enable = g_viewOnly == 0;
     const auto enableGroup = [&](const ControlGroup& g, std::initializer_list<int> spins) {
-        EnableIds(this, {g.valueBox, g.valueBox2, g.scrollBar, g.scrollBar2, g.scale, g.caption}, enable);
-        EnableIds(this, spins, enable);
+        ServoEnableIds(this, {g.valueBox, g.valueBox2, g.scrollBar, g.scrollBar2, g.scale, g.caption}, enable);
+        ServoEnableIds(this, spins, enable);
     };
     if (ServoOffNow()) {
         BlankControlGroup(this, kRangeGroup, "Range");
         BlankControlGroup(this, kSetpointGroup, "Setpoint");
-        EnableIds(this, {1094, 1095}, false);
+        ServoEnableIds(this, {1094, 1095}, false);
         enableGroup(kGainGroup, {1099, 1098});
         ShowGains();
     } else if (IncrementalApproachClosing()) {
         BlankControlGroup(this, kRangeGroup, "Range");
         BlankControlGroup(this, kGainGroup, "Gain");
         BlankControlGroup(this, kSetpointGroup, "Setpoint");
-        EnableIds(this, {1094, 1095, 1099, 1098}, false);
+        ServoEnableIds(this, {1094, 1095, 1099, 1098}, false);
     } else {
-        const bool stm = IsStm(CurrentRecord());
-        ShowIds(this, {113, 254, 215, 1095, 130}, stm);
+        const bool stm = ServoIsStm(CurrentRecord());
+        ServoShowIds(this, {113, 254, 215, 1095, 130}, stm);
         if (stm) ShowSetpoint();
         enableGroup(kRangeGroup, {1094});
         enableGroup(kSetpointGroup, {1095});
@@ -419,17 +419,17 @@ void CServoControlPage1::UpdateSetpointControls()
 {
     const BufferRecord& r = CurrentRecord();
     if (IncrementalApproachClosing()) {
-        if (IsAcAfm(r))
-            ShowIds(this, {1090, 111}, false);
+        if (ServoIsAcAfm(r))
+            ServoShowIds(this, {1090, 111}, false);
         else
-            ShowIds(this, {141, 252, 124, 102, 1090, 111, 117}, false);
+            ServoShowIds(this, {141, 252, 124, 102, 1090, 111, 117}, false);
         return;
     }
-    const bool bias = IsStm(r) || BiasTarget();
-    ShowIds(this, {141, 252, 124, 102, 1090, 111, 117}, bias);
+    const bool bias = ServoIsStm(r) || ServoBiasTarget();
+    ServoShowIds(this, {141, 252, 124, 102, 1090, 111, 117}, bias);
     if (bias) ShowBias();
-    const bool force = IsAfm(r);
-    ShowIds(this, {142, 253, 125, 104, 1091}, force);
+    const bool force = ServoIsAfm(r);
+    ServoShowIds(this, {142, 253, 125, 104, 1091}, force);
     if (force) ShowForce();
 }
 
@@ -439,18 +439,18 @@ void CServoControlPage1::UpdateSetpointTips()
     GetBiasCaption(g_currentBuffer, nullptr, caption);
     std::string name(caption);
     name.resize(name.size() >= 3 ? name.size() - 3 : 0);  // without its "[V]"
-    SetTip(this, 1090, ("increment/decrement " + name).c_str());
-    SetTip(this, 102, ("adjust " + name).c_str());
-    SetTip(this, 141, ("enter value for " + name).c_str());
+    SetServoTip(this, 1090, ("increment/decrement " + name).c_str());
+    SetServoTip(this, 102, ("adjust " + name).c_str());
+    SetServoTip(this, 141, ("enter value for " + name).c_str());
     const BufferRecord& r = CurrentRecord();
-    if (IsAcAfm(r)) {
-        SetTip(this, 1091, "increment/decrement Amplitude Setpoint");
-        SetTip(this, 104, "adjust Amplitude Setpoint");
-        SetTip(this, 142, "enter value Amplitude Setpoint");
-    } else if (IsAfm(r)) {
-        SetTip(this, 1091, "increment/decrement Force Setpoint");
-        SetTip(this, 104, "adjust Force Setpoint");
-        SetTip(this, 142, "enter value for Force Setpoint");
+    if (ServoIsAcAfm(r)) {
+        SetServoTip(this, 1091, "increment/decrement Amplitude Setpoint");
+        SetServoTip(this, 104, "adjust Amplitude Setpoint");
+        SetServoTip(this, 142, "enter value Amplitude Setpoint");
+    } else if (ServoIsAfm(r)) {
+        SetServoTip(this, 1091, "increment/decrement Force Setpoint");
+        SetServoTip(this, 104, "adjust Force Setpoint");
+        SetServoTip(this, 142, "enter value for Force Setpoint");
     }
 }
 
@@ -470,7 +470,7 @@ void CServoControlPage1::showEvent(QShowEvent* event)
 void CServoControlPage1::PrepareSlowSweep(int32_t command, bool stm)
 {
     if (command == 1 && stm) {
-        if (QWidget* field = Find(this, 141)) CurrentWindowService().SetText(field, "-------");
+        if (QWidget* field = ServoItem(this, 141)) CurrentWindowService().SetText(field, "-------");
     } else if (command == 0) {
         UpdateSetpointControls();
     }
@@ -531,7 +531,7 @@ void CServoControlPage1::ApplyForceSetpoint(int buffer, float value)
 void CServoControlPage1::StoreForceSetpoint(int buffer, float value)
 {
     quorra::StoreForceSetpoint(buffer, value);
-    if (IsAfm(CurrentRecord())) ShowForce();
+    if (ServoIsAfm(CurrentRecord())) ShowForce();
     m_changed = 1;
 }
 
@@ -555,7 +555,7 @@ void CServoControlPage1::OnSlider(int id, int position)
     case 101: ApplyIntegralGain(b, GainFromSlider(position)); break;
     case 103: ApplyProportionalGain(b, GainFromSlider(position)); break;
     case 102: ApplyTipBias(b, BiasFromSlider(position, g_biasScale, r.calibration.values[kCalMaxBias])); break;
-    case 104: ApplyForceSetpoint(b, ForceFromSlider(position, IsAcAfm(r))); break;
+    case 104: ApplyForceSetpoint(b, ForceFromSlider(position, ServoIsAcAfm(r))); break;
     case 108:
         if (g_scanSettings.auto_optimize == 0) ApplyServoOffset(b, ServoOffsetFromSlider(position, r));
         break;
@@ -606,7 +606,7 @@ void CServoControlPage1::OnSpin(int id, int delta)
 void CServoControlPage1::OnEdit(int id)
 {
     const int b = g_currentBuffer;
-    const std::optional<float> value = g_viewOnly ? std::nullopt : ReadFieldNumber(FieldText(this, id).c_str());
+    const std::optional<float> value = g_viewOnly ? std::nullopt : ReadFieldNumber(ServoFieldText(this, id).c_str());
     if (!value) {
         // Not a number (or view-only): the stored value is shown again, nothing is sent.
         switch (id) {
@@ -659,36 +659,36 @@ CServoControlPage2::CServoControlPage2(QWidget* parent) : QWidget(parent)
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(6, 6, 6, 6);
 
-    auto* target = Ctl<QGroupBox>(this, 1892, "Bias Applied To");
+    auto* target = ServoControl<QGroupBox>(this, 1892, "Bias Applied To");
     auto* targetRow = new QHBoxLayout(target);
-    auto* sample = Ctl<QRadioButton>(target, 1893, "Sample");
-    auto* probe = Ctl<QRadioButton>(target, 1894, "Probe");
+    auto* sample = ServoControl<QRadioButton>(target, 1893, "Sample");
+    auto* probe = ServoControl<QRadioButton>(target, 1894, "Probe");
     targetRow->addWidget(sample);
     targetRow->addWidget(probe);
     connect(sample, &QRadioButton::clicked, this, [this] { OnBiasTarget(0); });
     connect(probe, &QRadioButton::clicked, this, [this] { OnBiasTarget(1); });
     column->addWidget(target);
 
-    auto* pulse = Ctl<QGroupBox>(this, 1895, "Pulse");
+    auto* pulse = ServoControl<QGroupBox>(this, 1895, "Pulse");
     auto* pulseRows = new QVBoxLayout(pulse);
-    pulseRows->addWidget(Ctl<QLabel>(pulse, 1896, "Bias[V]    Period[\xb5s]     dz[\xc5]"));
+    pulseRows->addWidget(ServoControl<QLabel>(pulse, 1896, "Bias[V]    Period[\xb5s]     dz[\xc5]"));
     auto* pulseLine = new QHBoxLayout;
-    auto* fire = Ctl<QPushButton>(pulse, 110, "_||_");
+    auto* fire = ServoControl<QPushButton>(pulse, 110, "_||_");
     connect(fire, &QPushButton::clicked, this, [] {
         const BufferRecord& r = CurrentRecord();
-        const int32_t channel = BiasTarget() && r.BiasAppliedTo == 1 ? 9 : 3;
+        const int32_t channel = ServoBiasTarget() && r.BiasAppliedTo == 1 ? 9 : 3;
         g_controller->ApplyPulse(channel, g_scanSettings.pulse_length, g_scanSettings.pulse_bias, g_scanSettings.pulse_dz);
     });
     pulseLine->addWidget(fire);
     for (int id : {142, 143, 120}) {
-        auto* edit = Ctl<QLineEdit>(pulse, id);
+        auto* edit = ServoControl<QLineEdit>(pulse, id);
         edit->setMaxLength(50);
         edit->setFixedWidth(70);
         connect(edit, &QLineEdit::editingFinished, this, [this, id] { OnPulseEdit(id); });
         pulseLine->addWidget(edit);
     }
     pulseRows->addLayout(pulseLine);
-    auto* smooth = Ctl<QCheckBox>(pulse, 1198, "Smooth Bias Adjust");
+    auto* smooth = ServoControl<QCheckBox>(pulse, 1198, "Smooth Bias Adjust");
     connect(smooth, &QCheckBox::clicked, this, [this](bool on) {
         g_scanSettings.Smooth_bias_ad = on ? 1 : 0;
         g_controller->SendBufferParameters(g_currentBuffer);
@@ -699,63 +699,63 @@ CServoControlPage2::CServoControlPage2(QWidget* parent) : QWidget(parent)
 
     auto* input = new QGroupBox(QStringLiteral("Input Stage"), this);
     auto* inputRow = new QHBoxLayout(input);
-    inputRow->addWidget(Ctl<QLabel>(input, 1746, "Low-Pass Filter:"));
-    m_filter = Ctl<QComboBox>(input, 121);
-    for (const FilterEntry& f : kFilters) m_filter->addItem(QString::fromLatin1(f.text));
+    inputRow->addWidget(ServoControl<QLabel>(input, 1746, "Low-Pass Filter:"));
+    m_filter = ServoControl<QComboBox>(input, 121);
+    for (const ServoFilterEntry& f : kServoFilters) m_filter->addItem(QString::fromLatin1(f.text));
     inputRow->addWidget(m_filter);
-    m_gain = Ctl<QComboBox>(input, 122);
+    m_gain = ServoControl<QComboBox>(input, 122);
     for (const char* g : {"1", "2", "4", "8", "16"}) m_gain->addItem(QString::fromLatin1(g));
     inputRow->addWidget(m_gain);
-    auto* log = Ctl<QCheckBox>(input, 116, "Log");
+    auto* log = ServoControl<QCheckBox>(input, 116, "Log");
     inputRow->addWidget(log);
     connect(m_gain, &QComboBox::activated, this, [this](int index) {
         if (!g_viewOnly) SetInputGain(index);
     });
     connect(m_filter, &QComboBox::activated, this, [this](int index) {
         if (g_viewOnly || index < 0 || index >= 5) return;
-        SetInputFilter(g_currentBuffer, kFilters[index].kiloHertz);
+        SetInputFilter(g_currentBuffer, kServoFilters[index].kiloHertz);
         m_changed = 1;
     });
     connect(log, &QCheckBox::clicked, this, [this] {
         BufferRecord& r = CurrentRecord();
-        if (IsStm(r)) r.stm_log_on = r.stm_log_on ? 0 : 1;
+        if (ServoIsStm(r)) r.stm_log_on = r.stm_log_on ? 0 : 1;
         g_controller->SendBufferParameters(g_currentBuffer);
         UpdateControls();
     });
     column->addWidget(input);
 
-    auto* offset = Ctl<QGroupBox>(this, 1913, "Servo Offset");
+    auto* offset = ServoControl<QGroupBox>(this, 1913, "Servo Offset");
     auto* offsetRow = new QHBoxLayout(offset);
-    auto* autoOptimize = Ctl<QCheckBox>(offset, 167, "Auto Optimize Every:");
+    auto* autoOptimize = ServoControl<QCheckBox>(offset, 167, "Auto Optimize Every:");
     connect(autoOptimize, &QCheckBox::clicked, this, [this] { OnAutoOptimize(); });
     offsetRow->addWidget(autoOptimize);
-    auto* period = Ctl<QLineEdit>(offset, 1123);
+    auto* period = ServoControl<QLineEdit>(offset, 1123);
     period->setMaxLength(50);
     connect(period, &QLineEdit::editingFinished, this, [this] { OnPeriodEdit(); });
     offsetRow->addWidget(period);
-    offsetRow->addWidget(Ctl<QLabel>(offset, 1912, "sec"));
+    offsetRow->addWidget(ServoControl<QLabel>(offset, 1912, "sec"));
     column->addWidget(offset);
 
     auto* start = new QGroupBox(QStringLiteral("At Program Start"), this);
     auto* startRow = new QVBoxLayout(start);
-    auto* centre = Ctl<QCheckBox>(start, 1007, "Center Servo Range");
-    auto* maximise = Ctl<QCheckBox>(start, 1008, "Maximize Servo Range");
+    auto* centre = ServoControl<QCheckBox>(start, 1007, "Center Servo Range");
+    auto* maximise = ServoControl<QCheckBox>(start, 1008, "Maximize Servo Range");
     connect(centre, &QCheckBox::clicked, this, [](bool on) { g_scanSettings.Start_center_z = on ? 1 : 0; });
     connect(maximise, &QCheckBox::clicked, this, [](bool on) { g_scanSettings.Start_maxservo = on ? 1 : 0; });
     startRow->addWidget(centre);
     startRow->addWidget(maximise);
     column->addWidget(start);
 
-    auto* focus = Ctl<QPushButton>(this, 1557, "");
+    auto* focus = ServoControl<QPushButton>(this, 1557, "");
     focus->setFixedSize(10, 10);
     focus->setAccessibleName(QStringLiteral("focus"));
     connect(focus, &QPushButton::clicked, this, [this] { setFocus(); });
     column->addWidget(focus, 0, Qt::AlignRight);
     column->addStretch(1);
 
-    for (const Tip& t : kAdvancedTips) SetTip(this, t.id, t.text);
+    for (const ServoTip& t : kAdvancedTips) SetServoTip(this, t.id, t.text);
     // The filter and the automatic optimisation stay reachable through the settings and scripts.
-    ShowIds(this, {121, 1746, 167, 1123, 1912, 1913}, false);
+    ServoShowIds(this, {121, 1746, 167, 1123, 1912, 1913}, false);
     RegisterWindow(WindowId::ServoAdvancedPage, this);
 }
 
@@ -776,40 +776,40 @@ void CServoControlPage2::ShowPulseValues()
                   {143, "%0.0f", g_scanSettings.pulse_length},
                   {120, "%0.2f", g_scanSettings.pulse_dz}};
     for (const auto& f : fields)
-        if (QWidget* w = Find(this, f.id)) service.SetText(w, FormatC(f.format, f.value));
+        if (QWidget* w = ServoItem(this, f.id)) service.SetText(w, FormatC(f.format, f.value));
 }
 
 void CServoControlPage2::UpdateControls()
 {
     const BufferRecord& r = CurrentRecord();
     m_gain->setCurrentIndex(std::clamp(r.Prog_inp_gain, 0, 4));
-    qobject_cast<QCheckBox*>(Find(this, 167))->setChecked(g_scanSettings.auto_optimize != 0);
-    CurrentWindowService().SetText(Find(this, 1123), FormatC("%d", g_scanSettings.auto_optimize_period));
-    qobject_cast<QCheckBox*>(Find(this, 1198))->setChecked(g_scanSettings.Smooth_bias_ad != 0);
-    qobject_cast<QCheckBox*>(Find(this, 1007))->setChecked(g_scanSettings.Start_center_z != 0);
-    qobject_cast<QCheckBox*>(Find(this, 1008))->setChecked(g_scanSettings.Start_maxservo != 0);
-    qobject_cast<QCheckBox*>(Find(this, 116))->setChecked(r.stm_log_on != 0);
+    qobject_cast<QCheckBox*>(ServoItem(this, 167))->setChecked(g_scanSettings.auto_optimize != 0);
+    CurrentWindowService().SetText(ServoItem(this, 1123), FormatC("%d", g_scanSettings.auto_optimize_period));
+    qobject_cast<QCheckBox*>(ServoItem(this, 1198))->setChecked(g_scanSettings.Smooth_bias_ad != 0);
+    qobject_cast<QCheckBox*>(ServoItem(this, 1007))->setChecked(g_scanSettings.Start_center_z != 0);
+    qobject_cast<QCheckBox*>(ServoItem(this, 1008))->setChecked(g_scanSettings.Start_maxservo != 0);
+    qobject_cast<QCheckBox*>(ServoItem(this, 116))->setChecked(r.stm_log_on != 0);
     ShowPulseValues();
     int filter = 0;
     for (int i = 1; i < 5; ++i)
-        if (r.Input_filter == kFilters[i].kiloHertz) filter = i;
+        if (r.Input_filter == kServoFilters[i].kiloHertz) filter = i;
     m_filter->setCurrentIndex(filter);
 
-    auto* sample = qobject_cast<QRadioButton*>(Find(this, 1893));
-    auto* probe = qobject_cast<QRadioButton*>(Find(this, 1894));
-    if (BiasTarget()) {
-        ShowIds(this, {1892, 1893, 1894}, true);
-        EnableIds(this, {1893, 1894}, true);
+    auto* sample = qobject_cast<QRadioButton*>(ServoItem(this, 1893));
+    auto* probe = qobject_cast<QRadioButton*>(ServoItem(this, 1894));
+    if (ServoBiasTarget()) {
+        ServoShowIds(this, {1892, 1893, 1894}, true);
+        ServoEnableIds(this, {1893, 1894}, true);
         sample->setText(QStringLiteral("Sample"));
         (r.BiasAppliedTo == 0 ? sample : probe)->setChecked(true);
         return;
     }
-    ShowIds(this, {1894, 1892}, false);
+    ServoShowIds(this, {1894, 1892}, false);
     sample->setChecked(true);
     sample->setEnabled(false);
     sample->setVisible(false);
-    sample->setText(QStringLiteral("Virtual Tip"));
-    ShowIds(this, {110, 142, 143, 120, 1198, 1895, 1896}, IsStm(r));
+    sample->setText(QStringLiteral("Virtual ServoTip"));
+    ServoShowIds(this, {110, 142, 143, 120, 1198, 1895, 1896}, ServoIsStm(r));
 }
 
 void CServoControlPage2::SetPulseBias(int buffer, float value)
@@ -828,7 +828,7 @@ void CServoControlPage2::SetPulseDuration(int, float value)
 
 void CServoControlPage2::OnPulseEdit(int id)
 {
-    const std::optional<float> value = ReadFieldNumber(FieldText(this, id).c_str());
+    const std::optional<float> value = ReadFieldNumber(ServoFieldText(this, id).c_str());
     if (!value) {
         ShowPulseValues();
         return;
@@ -846,7 +846,7 @@ void CServoControlPage2::OnAutoOptimize()
 {
     if (g_viewOnly) return;
     g_scanSettings.auto_optimize = g_scanSettings.auto_optimize ? 0 : 1;
-    if (const std::optional<float> period = ReadFieldNumber(FieldText(this, 1123).c_str()))
+    if (const std::optional<float> period = ReadFieldNumber(ServoFieldText(this, 1123).c_str()))
         SetAutoOptimizePeriod(static_cast<int32_t>(*period));
     UpdateControls();
     g_controller->SendBufferParameters(g_currentBuffer);
@@ -856,13 +856,13 @@ void CServoControlPage2::OnAutoOptimize()
 
 void CServoControlPage2::OnPeriodEdit()
 {
-    const std::optional<float> period = ReadFieldNumber(FieldText(this, 1123).c_str());
+    const std::optional<float> period = ReadFieldNumber(ServoFieldText(this, 1123).c_str());
     if (period) {
         SetAutoOptimizePeriod(static_cast<int32_t>(*period));
         g_controller->SendBufferParameters(g_currentBuffer);
         m_changed = 1;
     }
-    CurrentWindowService().SetText(Find(this, 1123), FormatC("%d", g_scanSettings.auto_optimize_period));
+    CurrentWindowService().SetText(ServoItem(this, 1123), FormatC("%d", g_scanSettings.auto_optimize_period));
 }
 
 void CServoControlPage2::OnBiasTarget(int32_t target)
