@@ -14,6 +14,7 @@
 #include "control/scan_area.h"
 #include "control/services.h"
 #include "control/sps_grid_data.h"
+#include "control/sps_grid_setup.h"
 #include "data/acquired_data_saving.h"
 #include "data/buffer_banks.h"
 #include "data/calibration_file.h"
@@ -135,6 +136,10 @@ int StartScan(int mode) {
   }
   int gridBuffer = -1;
   if (!SourcesAllowStart(g) || !SpectroscopyAllowsStart(g, gridBuffer)) return 0;
+  // A regular grid is set up last: it may ask, and a refusal has shown its own message.
+  if (gridBuffer >= 0 && BufferAt(gridBuffer).source_mode == 9 && g_spsDataArray.placementMode == 11 &&
+      SetupSpsGrid(theApp.messageControl == 0 ? 1 : 0, gridBuffer, 1) < 0)
+    return 0;
 
   // Every check passed: only now does anything about the group change.
   for (int b = g.first; b < g.first + g.count; ++b) {

@@ -8,6 +8,8 @@
 #include "scan_area_fixture.h"
 #include "control/group_enable.h"
 #include "control/scan_start.h"
+#include "control/sps_grid_setup.h"
+#include "app/shell_state.h"
 #include "control/services.h"
 #include "control_fixture.h"
 #include "data/acquired_data_saving.h"
@@ -196,6 +198,32 @@ TEST_F(ScanStartTest, ARefusalAtALaterBufferLeavesLineDirectionsAndSpectroscopyU
   EXPECT_EQ(BufferAt(0).collect_mode, 0);
   EXPECT_EQ(g_spsDataArray.storedCount.load(), 7);
   EXPECT_TRUE(SpectroscopyServicesStandInObject().Calls().empty());
+}
+
+TEST_F(ScanStartTest, ARegularGridIsSetUpAfterTheChecksAndADeclinedSetUpChangesNothing) {
+  BufferAt(0).next_collect_mode = 2;
+  BufferAt(1).source_mode = 9;
+  g_spsDataArray.placementMode = 11;
+  g_spsDataArray.gridSize = 32;
+  boxes.QueueAnswer(kIdNo);  // the cost question declined
+  EXPECT_EQ(StartScan(ScanNew), 0);
+  ASSERT_EQ(Messages().size(), 1u);
+  EXPECT_EQ(Messages()[0].rfind("SPS parameters selected:\nGrid: 8x8.", 0), 0u);
+  EXPECT_EQ(BufferAt(0).collect_mode, 0);
+  EXPECT_FALSE(ScanCommandSent());
+
+  Restart();
+  BufferAt(1).source_mode = 9;
+  g_spsDataArray.placementMode = 11;
+  g_spsDataArray.gridSize = 32;
+  theApp.messageControl = 1;  // an automation client: no question
+  EXPECT_EQ(StartScan(ScanNew), 1);
+  theApp.messageControl = 0;
+  EXPECT_TRUE(Messages().empty());
+  EXPECT_NE(g_spsDataArray.points, nullptr);
+  EXPECT_EQ(g_spsDataArray.bufferIndex, 1);
+  EXPECT_EQ(g_spsDataArray.storedCount.load(), 0);
+  FreeSpsGrid();
 }
 
 TEST_F(ScanStartTest, ANewScanSendsItsCommandsInOrder) {
