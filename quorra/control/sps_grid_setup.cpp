@@ -17,6 +17,7 @@ void FreeSpsGrid() {
     delete[] g_spsDataArray.points;
     g_spsDataArray.points = nullptr;
     g_spsDataArray.recordCount = 0;
+    g_spsDataArray.bufferIndex = -1;
 }
 
 int SetupSpsGrid(int ask, int buffer, int copyHeader) {

@@ -10,7 +10,7 @@ namespace quorra {
 // takes the live point-spectroscopy page's points per sweep into the header kept with the data.
 int SetupSpsGrid(int ask, int buffer, int copyHeader);
 
-// Frees the grid array (at exit, and tests).
+// Frees the grid array; it then belongs to no buffer (at exit, and tests).
 void FreeSpsGrid();
 
 }  // namespace quorra
