@@ -15,6 +15,10 @@
 #include "control/servo_settings.h"
 #include "control/services.h"
 #include "control/setpoint_conversion.h"
+#include "control/servo_zbar.h"
+#include "display/color_file.h"
+#include "display/color_table.h"
+#include "platform/window_service.h"
 
 namespace quorra::testing {
 namespace {
@@ -339,6 +343,35 @@ TEST_F(ServoTest, ZHistoryEmptiesWhenTheServoStopsAndStartsAfresh) {
   for (float v : g_zHistory.values) EXPECT_EQ(v, kEmptyZSlot) << "high voltage off";
   for (int i = 0; i < 9; ++i) FeedZHistory(r, 0.0f, true, true);
   EXPECT_EQ(g_zHistory.index, 1) << "ten slots wrap";
+}
+
+TEST_F(ServoTest, ZBarShowsTheServoWindowAndTheLastZWithoutFeedingTheHistory) {
+  InitDefaultColorTable();
+  ASSERT_NE(ColorTableRgb(kServoWindowColor), ColorTableRgb(kZMarkerColor));
+  ASSERT_NE(ColorTableRgb(kZMarkerColor), ColorTableRgb(kZBarBackground));
+  TestWindowService windows;
+  ScopedWindowService scope(windows);
+  QObject page;
+  QImage& bar = windows.AddControl(&page, 248, QSize(240, 40)).surface;
+  BufferRecord& r = *g_bufferTable[0];  // Z range 20 V over 200 pixels: x = 20 + 10 v
+  r.z_bias = 10.0f;
+  r.servo_range = 4.0f;
+  g_highVoltageOn = 1;
+  FeedZHistory(r, 5.0f, true, true);  // z = 12 V, x = 140
+  const ZHistory kept = g_zHistory;
+  DrawServoZBar(&page, 0);
+  DrawServoZBar(&page, 0);
+  for (int i = 0; i < 10; ++i) EXPECT_EQ(g_zHistory.values[i], kept.values[i]) << "painting records nothing";
+  EXPECT_EQ(g_zHistory.index, kept.index);
+  const int h = bar.height();
+  EXPECT_EQ(bar.pixel(100, h - 5), ColorTableRgb(kServoWindowColor)) << "window from x(6 V) to x(14 V)";
+  EXPECT_EQ(bar.pixel(60, h - 5), ColorTableRgb(kZBarBackground)) << "outside the window";
+  EXPECT_EQ(bar.pixel(139, h - 10), ColorTableRgb(kZMarkerColor));
+  EXPECT_EQ(bar.pixel(100, h - 10), ColorTableRgb(kZBarBackground));
+  // Servo inactive: the next meter update empties the history and the bar shows no Z.
+  FeedZHistory(r, 5.0f, false, true);
+  DrawServoZBar(&page, 0);
+  EXPECT_EQ(bar.pixel(139, h - 10), ColorTableRgb(kZBarBackground));
 }
 
 // The meter reply reaches the Z history and the servo read-outs only through the UI thread.

@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QShowEvent>
+#include <QSignalBlocker>
 #include <QSlider>
 #include <QTabWidget>
 #include <QToolButton>
@@ -143,6 +144,25 @@ std::string ServoFieldText(QWidget* page, int id)
     return edit ? QStringToAnsi(edit->text()) : std::string();
 }
 
+// Blanks a group; its caption is a picture, so the caption text is painted as the scales paint it.
+void BlankServoGroup(QWidget* page, const ControlGroup& group, const char* caption)
+{
+    BlankControlGroup(page, group, caption);
+    if (const WindowHandle control = CurrentWindowService().Control(page, group.caption)) {
+        FillWindowClient(control, g_dialogColor);
+        DrawCenteredControlText(page, group.caption, caption, 252);
+    }
+}
+
+// The program's own setting of a box is no operator's choice: it runs no handler.
+void SetCheckedQuietly(QWidget* box, bool checked)
+{
+    if (auto* button = qobject_cast<QAbstractButton*>(box)) {
+        const QSignalBlocker quiet(button);
+        button->setChecked(checked);
+    }
+}
+
 void SetServoSlider(QWidget* page, int id, int32_t position)
 {
     if (const WindowHandle w = CurrentWindowService().Control(page, id))
@@ -247,11 +267,11 @@ CServoControlPage1::CServoControlPage1(QWidget* parent) : QWidget(parent)
     };
 
     m_servoOff = ServoControl<QCheckBox>(this, 326, "Servo Off");
-    connect(m_servoOff, &QCheckBox::clicked, this, [this] { OnServoOff(); });
+    connect(m_servoOff, &QCheckBox::toggled, this, [this] { OnServoOff(); });
     addGroup(255, 216, 24, {{101, 1099, 114, false}, {103, 1098, 115, false}}, {m_servoOff});
 
     auto* narrow = ServoControl<QCheckBox>(this, 117, "10%");
-    connect(narrow, &QCheckBox::clicked, this, [this] {
+    connect(narrow, &QCheckBox::toggled, this, [this] {
         g_biasScale = g_biasScale == 1.0f ? 0.1f : 1.0f;
         UpdateSetpointControls();
     });
@@ -391,15 +411,15 @@ void CServoControlPage1::UpdateGainRange()
         ServoEnableIds(this, spins, enable);
     };
     if (ServoOffNow()) {
-        BlankControlGroup(this, kRangeGroup, "Range");
-        BlankControlGroup(this, kSetpointGroup, "Setpoint");
+        BlankServoGroup(this, kRangeGroup, "Range");
+        BlankServoGroup(this, kSetpointGroup, "Setpoint");
         ServoEnableIds(this, {1094, 1095}, false);
         enableGroup(kGainGroup, {1099, 1098});
         ShowGains();
     } else if (IncrementalApproachClosing()) {
-        BlankControlGroup(this, kRangeGroup, "Range");
-        BlankControlGroup(this, kGainGroup, "Gain");
-        BlankControlGroup(this, kSetpointGroup, "Setpoint");
+        BlankServoGroup(this, kRangeGroup, "Range");
+        BlankServoGroup(this, kGainGroup, "Gain");
+        BlankServoGroup(this, kSetpointGroup, "Setpoint");
         ServoEnableIds(this, {1094, 1095, 1099, 1098}, false);
     } else {
         const bool stm = ServoIsStm(CurrentRecord());
@@ -411,7 +431,7 @@ void CServoControlPage1::UpdateGainRange()
         ShowGains();
         ShowRange();
     }
-    m_servoOff->setChecked(ServoOffNow());
+    SetCheckedQuietly(m_servoOff, ServoOffNow());
     UpdateSetpointControls();
 }
 
@@ -665,8 +685,8 @@ CServoControlPage2::CServoControlPage2(QWidget* parent) : QWidget(parent)
     auto* probe = ServoControl<QRadioButton>(target, 1894, "Probe");
     targetRow->addWidget(sample);
     targetRow->addWidget(probe);
-    connect(sample, &QRadioButton::clicked, this, [this] { OnBiasTarget(0); });
-    connect(probe, &QRadioButton::clicked, this, [this] { OnBiasTarget(1); });
+    connect(sample, &QRadioButton::toggled, this, [this](bool on) { if (on) OnBiasTarget(0); });
+    connect(probe, &QRadioButton::toggled, this, [this](bool on) { if (on) OnBiasTarget(1); });
     column->addWidget(target);
 
     auto* pulse = ServoControl<QGroupBox>(this, 1895, "Pulse");
@@ -689,7 +709,7 @@ CServoControlPage2::CServoControlPage2(QWidget* parent) : QWidget(parent)
     }
     pulseRows->addLayout(pulseLine);
     auto* smooth = ServoControl<QCheckBox>(pulse, 1198, "Smooth Bias Adjust");
-    connect(smooth, &QCheckBox::clicked, this, [this](bool on) {
+    connect(smooth, &QCheckBox::toggled, this, [this](bool on) {
         g_scanSettings.Smooth_bias_ad = on ? 1 : 0;
         g_controller->SendBufferParameters(g_currentBuffer);
         m_changed = 1;
@@ -716,9 +736,9 @@ CServoControlPage2::CServoControlPage2(QWidget* parent) : QWidget(parent)
         SetInputFilter(g_currentBuffer, kServoFilters[index].kiloHertz);
         m_changed = 1;
     });
-    connect(log, &QCheckBox::clicked, this, [this] {
+    connect(log, &QCheckBox::toggled, this, [this](bool on) {
         BufferRecord& r = CurrentRecord();
-        if (ServoIsStm(r)) r.stm_log_on = r.stm_log_on ? 0 : 1;
+        if (ServoIsStm(r)) r.stm_log_on = on ? 1 : 0;
         g_controller->SendBufferParameters(g_currentBuffer);
         UpdateControls();
     });
@@ -727,7 +747,7 @@ CServoControlPage2::CServoControlPage2(QWidget* parent) : QWidget(parent)
     auto* offset = ServoControl<QGroupBox>(this, 1913, "Servo Offset");
     auto* offsetRow = new QHBoxLayout(offset);
     auto* autoOptimize = ServoControl<QCheckBox>(offset, 167, "Auto Optimize Every:");
-    connect(autoOptimize, &QCheckBox::clicked, this, [this] { OnAutoOptimize(); });
+    connect(autoOptimize, &QCheckBox::toggled, this, [this] { OnAutoOptimize(); });
     offsetRow->addWidget(autoOptimize);
     auto* period = ServoControl<QLineEdit>(offset, 1123);
     period->setMaxLength(50);
@@ -740,8 +760,8 @@ CServoControlPage2::CServoControlPage2(QWidget* parent) : QWidget(parent)
     auto* startRow = new QVBoxLayout(start);
     auto* centre = ServoControl<QCheckBox>(start, 1007, "Center Servo Range");
     auto* maximise = ServoControl<QCheckBox>(start, 1008, "Maximize Servo Range");
-    connect(centre, &QCheckBox::clicked, this, [](bool on) { g_scanSettings.Start_center_z = on ? 1 : 0; });
-    connect(maximise, &QCheckBox::clicked, this, [](bool on) { g_scanSettings.Start_maxservo = on ? 1 : 0; });
+    connect(centre, &QCheckBox::toggled, this, [](bool on) { g_scanSettings.Start_center_z = on ? 1 : 0; });
+    connect(maximise, &QCheckBox::toggled, this, [](bool on) { g_scanSettings.Start_maxservo = on ? 1 : 0; });
     startRow->addWidget(centre);
     startRow->addWidget(maximise);
     column->addWidget(start);
@@ -783,12 +803,12 @@ void CServoControlPage2::UpdateControls()
 {
     const BufferRecord& r = CurrentRecord();
     m_gain->setCurrentIndex(std::clamp(r.Prog_inp_gain, 0, 4));
-    qobject_cast<QCheckBox*>(ServoItem(this, 167))->setChecked(g_scanSettings.auto_optimize != 0);
+    SetCheckedQuietly(ServoItem(this, 167), g_scanSettings.auto_optimize != 0);
     CurrentWindowService().SetText(ServoItem(this, 1123), FormatC("%d", g_scanSettings.auto_optimize_period));
-    qobject_cast<QCheckBox*>(ServoItem(this, 1198))->setChecked(g_scanSettings.Smooth_bias_ad != 0);
-    qobject_cast<QCheckBox*>(ServoItem(this, 1007))->setChecked(g_scanSettings.Start_center_z != 0);
-    qobject_cast<QCheckBox*>(ServoItem(this, 1008))->setChecked(g_scanSettings.Start_maxservo != 0);
-    qobject_cast<QCheckBox*>(ServoItem(this, 116))->setChecked(r.stm_log_on != 0);
+    SetCheckedQuietly(ServoItem(this, 1198), g_scanSettings.Smooth_bias_ad != 0);
+    SetCheckedQuietly(ServoItem(this, 1007), g_scanSettings.Start_center_z != 0);
+    SetCheckedQuietly(ServoItem(this, 1008), g_scanSettings.Start_maxservo != 0);
+    SetCheckedQuietly(ServoItem(this, 116), r.stm_log_on != 0);
     ShowPulseValues();
     int filter = 0;
     for (int i = 1; i < 5; ++i)
@@ -801,11 +821,11 @@ void CServoControlPage2::UpdateControls()
         ServoShowIds(this, {1892, 1893, 1894}, true);
         ServoEnableIds(this, {1893, 1894}, true);
         sample->setText(QStringLiteral("Sample"));
-        (r.BiasAppliedTo == 0 ? sample : probe)->setChecked(true);
+        SetCheckedQuietly(r.BiasAppliedTo == 0 ? sample : probe, true);
         return;
     }
     ServoShowIds(this, {1894, 1892}, false);
-    sample->setChecked(true);
+    SetCheckedQuietly(sample, true);
     sample->setEnabled(false);
     sample->setVisible(false);
     sample->setText(QStringLiteral("Virtual ServoTip"));
