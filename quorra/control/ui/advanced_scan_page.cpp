@@ -190,6 +190,12 @@ CScanCntrlPage3::CScanCntrlPage3(QWidget* parent) : QWidget(parent) {
   }
   m_slowTurnaround = MakePageCheck(over, 1011, "Slow Turnaround", "slow scan at edge of scan area");
   og->addWidget(m_slowTurnaround, 2, 0, 1, 2);
+  // The points of a line trip do not depend on it: the rate stays, the group takes the current one.
+  connect(m_slowTurnaround, &QCheckBox::clicked, this, [](bool on) {
+    g_scanSettings.sl_turnaround = on ? 1 : 0;
+    const float rate = CurrentRecord().line_freq;
+    ForEachGroupMember(g_currentBuffer, [rate](BufferRecord& m) { m.line_freq = rate; });
+  });
   grid->addWidget(over, 2, 1);
 
   auto* points = new QGroupBox(QStringLiteral("Samples"), this);
