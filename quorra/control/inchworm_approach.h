@@ -1,0 +1,70 @@
+#pragma once
+// The inchworm and stick-slip approach: its movements, manual speed, stop-at current, the servo
+// values used while approaching in incremental mode, the remote and Besocke switches, the
+// scripted approach's arguments and the launch of its script. GUI-free; the page shows what these
+// return. UI thread only.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace quorra {
+
+// 1 while the infrared remote is switched off (0 after start: the remote is enabled).
+extern int32_t g_remoteOff;
+// The Z offset of a scripted approach, volts.
+extern float g_scriptZOffset;
+
+// The movements. Each sends its commands; the page refreshes afterwards.
+void InchwormStep(bool close);
+void InchwormManualClose();
+void InchwormManualOpen();
+void InchwormAutoClose();
+void InchwormAutoOpen();
+void InchwormStop();
+
+// Manual speed in Hz, limited to 0.1 .. 1000; its period (us) becomes the speed sent and the
+// stored "low" or "high speed" one. Returns the limited speed.
+float SetManualSpeed(float hertz, bool low);
+// "low" or "high speed": the stored period becomes the speed sent.
+void SelectStoredSpeed(bool low);
+// The speed shown for the period sent: 1e6 / appr_par_1, or nothing for a period of 0 or below.
+std::optional<float> ManualSpeedShown();
+// Which radio the period sent matches: 1 "low", 2 "high speed", 0 neither.
+int StoredSpeedChoice();
+
+// Stop-at current, limited to the current buffer's set-point range; sent while approaching.
+float ApplyStopAt(float value);
+// The servo values of an incremental approach. Each is limited, stored and sent only while an
+// incremental approach runs. Bias and range refuse (nothing stored) when the divisor they need
+// (Parameter_22, z_v_to_angs) is 0. The range is typed and returned in the Z display unit.
+std::optional<float> ApplyApproachBias(float volts);
+float ApplyApproachGain(float gain);
+std::optional<float> ApplyApproachRange(float shown);
+float ShownApproachRange();
+
+void SetIncrementalApproach(bool on);
+void ToggleRemote();
+void SetBesockeApproach(bool on);
+void ResetCoarseZ();
+
+// A scripted stick-slip approach: device 4 with both flag bits 4 and 8.
+bool IsScriptedApproach();
+
+// How a script is started: a program and its arguments, each one whole (no shell ever reads
+// them). A name with ".exe" runs as a program from the scripts folder; any other name is handed
+// to the script host.
+struct ScriptLaunch {
+  std::string program;
+  std::vector<std::string> arguments;
+};
+ScriptLaunch ScriptLaunchFor(const std::string& scriptsFolder, const std::string& name, bool debug);
+
+// Runs the microscope's approach script (through the script editor when it exists, else started
+// directly) and clears the controller's approach-script-pending flag.
+void RunApproachScript();
+
+// The six script arguments from the page: stored, the approach-changed flag set.
+void ApplyApproachScriptArgs(const float* values, int count);
+
+}  // namespace quorra
