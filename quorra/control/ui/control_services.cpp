@@ -14,6 +14,8 @@
 #include "control/ui/buffer_assign_window.h"
 #include "control/ui/tip_icons.h"
 #include "control/ui/advanced_scan_page.h"
+#include "control/ui/motor_approach_page.h"
+#include "control/motor_approach.h"
 #include "control/ui/scan_page.h"
 #include "control/ui/servo_window.h"
 #include "data/buffer_banks.h"
@@ -39,6 +41,7 @@ CScanCntrlPage2* VisibleScanPage() {
     CScanCntrlPage2* page = ScanPage();
     return page && page->isVisible() ? page : nullptr;
 }
+CScanCntrlPage1* MotorApproachPage() { return PageOf<CScanCntrlPage1>(WindowId::ApproachPage); }
 CScanCntrlPage3* AdvancedScanPage() { return PageOf<CScanCntrlPage3>(WindowId::AdvancedScanPage); }
 
 class ControlWindowServices : public ControlServicesStandIn {
@@ -67,8 +70,23 @@ public:
     {
         if (auto* p = VisibleScanPage()) p->UpdateControls();
         if (auto* p = AdvancedScanPage(); p && p->isVisible()) p->UpdateControls();
+        if (auto* p = MotorApproachPage(); p && p->isVisible()) p->UpdateControls();
         if (CServoControlPage2* page = ServoAdvancedPage(); page && page->isVisible()) page->UpdateControls();
         if (CServoControlPage1* page = ServoPage(); page && page->isVisible()) page->Refresh();
+    }
+    // The motor Approach page; the approach page of the live device takes its place in the sheet.
+    void UpdateApproachPages(int /*devicesChanged*/, int /*deviceCode*/) override { ShowApproachPageOfDevice(); }
+    void ClearApproachMove() override { if (auto* p = MotorApproachPage()) p->ClearMove(); }
+    void TurnHighVoltageOff() override
+    {
+        if (auto* p = MotorApproachPage()) {
+            ::quorra::TurnHighVoltageOff();
+            p->UpdateControls();
+        }
+    }
+    void ShowApproachState() override
+    {
+        if (auto* p = MotorApproachPage(); p && p->isVisible()) p->OnApproachStateChanged();
     }
     // The Advanced Scan page.
     void ShowResolution(int buffer) override { if (auto* p = AdvancedScanPage()) p->ShowResolution(buffer); }

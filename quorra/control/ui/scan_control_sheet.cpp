@@ -4,6 +4,7 @@
 #include <QVBoxLayout>
 
 #include "control/ui/advanced_scan_page.h"
+#include "control/ui/motor_approach_page.h"
 #include "control/ui/scan_page.h"
 
 namespace quorra {
@@ -15,8 +16,10 @@ void BuildScanControlSheet(QTabWidget* sheet) {
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(sheet);
   }
+  sheet->addTab(new CScanCntrlPage1(sheet), QStringLiteral("Approach"));
   sheet->addTab(new CScanCntrlPage2(sheet), QStringLiteral("Scan"));
   sheet->addTab(new CScanCntrlPage3(sheet), QStringLiteral("Advanced Scan"));
+  ShowApproachPageOfDevice();
 }
 
 void PlaceApproachPage(QTabWidget* sheet, QWidget* current, QWidget* page, const char* caption, int device) {

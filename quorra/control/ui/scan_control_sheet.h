@@ -6,7 +6,8 @@ class QWidget;
 
 namespace quorra {
 
-// Adds the Scan and Advanced Scan pages to the frame's sheet and lets the sheet fill the frame.
+// Adds the motor Approach, Scan and Advanced Scan pages to the frame's sheet, lets the sheet fill
+// the frame and shows the approach page of the live approach device.
 void BuildScanControlSheet(QTabWidget* sheet);
 // Puts the approach page of the device into the sheet in place of the one present: the motor page
 // (devices 2, 3 and 6) goes first and is shown; the inchworm and stick-slip page (1, 4) and the

@@ -1,0 +1,223 @@
+#include "control/motor_approach.h"
+
+#include <algorithm>
+
+#include "app/app_windows.h"
+#include "app/message_boxes.h"
+#include "app/services.h"
+#include "control/controller_base.h"
+#include "control/controller_state.h"
+#include "control/group_enable.h"
+#include "control/lib_controller.h"
+#include "control/scan_start.h"
+#include "control/servo_scale.h"
+#include "control/servo_settings.h"
+#include "data/buffer_banks.h"
+#include "data/buffer_window_utils.h"
+#include "data/scan_settings.h"
+
+namespace quorra {
+
+namespace {
+
+float& MotorParameter(int index) { return g_approachParameters[0].values[index]; }
+
+int MotorDevice() { return static_cast<int>(MotorParameter(0)); }
+
+bool IsStepperDevice() { return MotorDevice() == 2 || MotorDevice() == 6; }
+
+void SendMotor(int command) { g_controller->DefineApproach(g_approachDirection.load(), command); }
+
+}  // namespace
+
+bool IsDcMotorDevice() { return MotorDevice() == 3; }
+
+int ConfirmStopScan() {
+  if (!LoadScanning()) return 1;
+  if (AskYesNo(MainFrameWindow(), "This will stop your scan. Do you want to continue?") != 6) return 2;
+  StopScan(0);
+  return 1;
+}
+
+bool TurnHighVoltageOn() {
+  if (g_highVoltageOn) return false;
+  // Without a controller to take it the relay stays off, and so must the high-voltage flag.
+  if (!OnlineGateOpen() || g_controllerAbsent.load() != 0) return false;
+  g_controller->SetRelay(1);
+  g_highVoltageOn = 1;
+  EnableGroupOnController(g_currentBuffer);
+  shell().BuildFolderMenus();
+  return true;
+}
+
+bool TurnHighVoltageOff() {
+  if (!g_highVoltageOn) return false;
+  g_controller->SetRelay(0);
+  g_controller->SetRelay(-1);
+  g_highVoltageOn = 0;
+  shell().BuildFolderMenus();
+  UpdateScanControlWindow();
+  return true;
+}
+
+bool MotorApproach::Approach() {
+  if (ConfirmStopScan() == 2) return false;
+  if (TurnHighVoltageOn()) movement = kMotorMoveNone;
+  if (g_scanSettings.apr_center) {
+    const BufferRecord& b = CurrentRecord();
+    g_controller->PositionTip(b.samples_x / 2, b.samples_y / 2, 0);
+  }
+  g_approachDirection = 1;
+  movement = kMotorMoveClose;
+  g_controller->DefineSetpoint(g_currentBuffer, g_scanSettings.pzd_stop_na);
+  g_controller->SendBufferParameters(g_currentBuffer);
+  MotorParameter(1) = MotorParameter(17);
+  g_controller->DefineApproach(1, '1');
+  return true;
+}
+
+bool MotorApproach::Withdraw() {
+  if (ConfirmStopScan() == 2) return false;
+  g_approachDirection = 1;
+  movement = kMotorMoveOpen;
+  MotorParameter(1) = MotorParameter(18);
+  g_controller->DefineApproach(1, '2');
+  return true;
+}
+
+int MotorApproach::ManualMove(bool close) {
+  g_approachDirection = 0;
+  movement = close ? kMotorMoveClose : kMotorMoveOpen;
+  MotorParameter(1) = MotorParameter(close ? 17 : 18);
+  if (IsDcMotorDevice()) {
+    g_controller->DefineApproach(0, close ? 'u' : '2');
+    g_approachState = -1;
+    return static_cast<int>(MotorParameter(8) * 1000.0f);
+  }
+  if (MotorParameter(8) >= 1.0f) {
+    g_controller->DefineApproach(0, 'E');
+    g_controller->DefineApproach(0, close ? '1' : '2');
+    g_approachState = -1;
+  }
+  return 0;
+}
+
+void MotorApproach::MoveTimeElapsed() {
+  if (!IsDcMotorDevice()) return;
+  SendMotor('0');
+  movement = kMotorMoveNone;
+}
+
+void MotorApproach::Stop() {
+  const int direction = g_approachDirection.load();
+  g_controller->DefineApproach(direction, '0');
+  g_controller->DefineSetpoint(g_currentBuffer, CurrentRecord().setpoint);
+  const bool withdrawing =
+      IsDcMotorDevice() ? movement == kMotorMoveOpen : g_approachState.load() == 2;
+  if (direction != 0 && withdrawing) TurnHighVoltageOff();
+  movement = kMotorMoveNone;
+}
+
+std::optional<float> MotorApproach::SetSpeedPercent(float percent, int parameter, uint16_t kind, int state) {
+  if (RefuseZeroDivisor(MotorParameter(19), "appr_par_19")) return std::nullopt;
+  const float p = std::clamp(percent, 0.0f, 100.0f);
+  const float old = MotorParameter(parameter);
+  MotorParameter(parameter) = IsDcMotorDevice() ? MotorParameter(19) * p * 0.01f
+                                                 : 1e6f / (p * 0.01f * MotorParameter(19) + 1.0f);
+  const bool moving = IsDcMotorDevice() ? movement == kind : g_approachState.load() == state;
+  if (moving && MotorParameter(parameter) != old) {
+    MotorParameter(1) = MotorParameter(parameter);
+    SendMotor(0);
+  }
+  return p;
+}
+
+std::optional<float> MotorApproach::SetApproachSpeedPercent(float percent) {
+  return SetSpeedPercent(percent, 17, kMotorMoveClose, 1);
+}
+
+std::optional<float> MotorApproach::SetWithdrawSpeedPercent(float percent) {
+  return SetSpeedPercent(percent, 18, kMotorMoveOpen, 2);
+}
+
+namespace {
+
+std::optional<float> StoredSpeedPercent(int parameter) {
+  const float maximum = MotorParameter(19);
+  const float speed = MotorParameter(parameter);
+  if (RefuseZeroDivisor(maximum, "appr_par_19")) return std::nullopt;
+  if (IsDcMotorDevice()) return speed / maximum * 100.0f;
+  if (RefuseZeroDivisor(speed, parameter == 17 ? "appr_par_17" : "appr_par_18")) return std::nullopt;
+  return (1e6f / speed - 1.0f) / maximum * 100.0f;
+}
+
+}  // namespace
+
+std::optional<float> MotorApproach::ApproachSpeedPercent() { return StoredSpeedPercent(17); }
+std::optional<float> MotorApproach::WithdrawSpeedPercent() { return StoredSpeedPercent(18); }
+
+int MotorApproach::FramedButton() const {
+  const int state = g_approachState.load();
+  const bool manual = g_approachDirection.load() == 0;
+  if (state == 1) return manual ? 1043 : 187;
+  if (state == 2) return manual ? 1044 : 188;
+  if (IsDcMotorDevice() && manual) {
+    if (movement == kMotorMoveClose) return 1043;
+    if (movement == kMotorMoveOpen) return 1044;
+  }
+  return 0;
+}
+
+std::optional<TravelShown> SetTravel(int parameter, float value) {
+  TravelShown t;
+  if (IsStepperDevice()) {
+    if (RefuseZeroDivisor(MotorParameter(2), "appr_par_2")) return std::nullopt;
+    t.stored = static_cast<float>(static_cast<int>(value / MotorParameter(2) + 0.4f));
+    if (t.stored < 1.0f) t.stored = 1.0f;
+    t.showBack = true;
+    t.shown = MotorParameter(2) * t.stored;
+  } else {
+    t.stored = value;
+    if (value < 0.0f) {
+      t.stored = 1.0f;
+      t.showBack = true;
+      t.shown = 1.0f;
+    }
+  }
+  MotorParameter(parameter) = t.stored;
+  return t;
+}
+
+float ShownTravel(int parameter) {
+  return IsStepperDevice() ? MotorParameter(2) * MotorParameter(parameter) : MotorParameter(parameter);
+}
+
+StopAtResult SetStopAt(float value) {
+  const BufferRecord& b = CurrentRecord();
+  float lo = 0.0f;
+  float hi = 0.999f;
+  if (b.op_mode == 'S') {
+    lo = static_cast<float>(SetpointMinimum());
+    hi = static_cast<float>(SetpointFullScale());
+  } else if (b.sub_mode != 'M') {
+    hi = b.calibration.values[kCalMaxBias];
+    lo = -hi;
+  }
+  StopAtResult r{std::clamp(value, lo, hi), false};
+  r.limited = r.value != value;
+  g_scanSettings.pzd_stop_na = r.value;
+  if (g_approachState.load() == 1) {
+    g_controller->DefineSetpoint(g_currentBuffer, r.value);
+    g_controller->SendBufferParameters(g_currentBuffer);
+  }
+  return r;
+}
+
+void SelectMotor(int motor) {
+  MotorParameter(3) = static_cast<float>(motor);
+  SendMotor(0);
+}
+
+void ResetCoarsePosition() { SendMotor('V'); }
+
+}  // namespace quorra

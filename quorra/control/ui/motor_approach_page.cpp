@@ -1,0 +1,358 @@
+#include "control/ui/motor_approach_page.h"
+
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSlider>
+#include <QStyle>
+#include <QTabWidget>
+#include <QTimer>
+
+#include <utility>
+
+#include "app/main_frame_logic.h"
+#include "control/controller_state.h"
+#include "control/servo_settings.h"
+#include "control/ui/page_controls.h"
+#include "control/ui/scan_control_sheet.h"
+#include "data/buffer_banks.h"
+#include "data/scan_settings.h"
+#include "platform/window_registry.h"
+
+namespace quorra {
+
+namespace {
+
+QString ApproachText(const char* format, double value) { return QString::asprintf(format, value); }
+
+// A frame around a movement button: red while that movement runs, yellow for the button just
+// pressed, none otherwise.
+void FrameButton(QPushButton* button, const char* colour) {
+  button->setStyleSheet(colour ? QStringLiteral("QPushButton { border: 2px solid %1; padding: 3px; }")
+                                     .arg(QLatin1String(colour))
+                               : QString());
+}
+
+QSlider* MakeSpeedSlider(QWidget* parent, int id, const char* tip) {
+  auto* s = new QSlider(Qt::Horizontal, parent);
+  DescribeControl(s, id, tip);
+  s->setRange(0, 100);
+  s->setPageStep(0);
+  s->setTickInterval(10);
+  s->setTickPosition(QSlider::TicksBelow);
+  return s;
+}
+
+QLabel* MakeApproachLabel(QWidget* parent, int id, const char* text) {
+  auto* l = new QLabel(QString::fromUtf8(text), parent);
+  if (id) l->setObjectName(QString::number(id));
+  return l;
+}
+
+QTabWidget* ApproachSheetOf(QWidget* page) {
+  for (QWidget* w = page ? page->parentWidget() : nullptr; w; w = w->parentWidget())
+    if (auto* sheet = qobject_cast<QTabWidget*>(w)) return sheet;
+  return nullptr;
+}
+
+}  // namespace
+
+CScanCntrlPage1::CScanCntrlPage1(QWidget* parent) : QWidget(parent) {
+  setObjectName(QStringLiteral("289"));
+  m_moveTimer = new QTimer(this);
+  m_moveTimer->setSingleShot(true);
+  connect(m_moveTimer, &QTimer::timeout, this, [this] { OnMoveTimer(); });
+  BuildControls();
+  RegisterWindow(WindowId::ApproachPage, this);
+}
+
+void CScanCntrlPage1::BuildControls() {
+  auto* grid = new QGridLayout(this);
+
+  // Movements.
+  auto* moves = new QGroupBox(QStringLiteral("Motor"), this);
+  auto* mg = new QGridLayout(moves);
+  m_approach = MakePageButton(moves, 187, "Approach", "approach sample and start feedback");
+  m_withdraw = MakePageButton(moves, 188, "Withdraw", "move away, stop and disable feedback");
+  m_stop = MakePageButton(moves, 122, "Stop", "stop motor");
+  m_close = MakePageButton(moves, 1043, "Close", "small movement to close gap");
+  m_open = MakePageButton(moves, 1044, "Open", "small movement to open gap");
+  m_indicator = MakePageButton(moves, 1580, "", nullptr);
+  m_indicator->setAccessibleName(QStringLiteral("movement indicator"));
+  m_indicator->setFocusPolicy(Qt::NoFocus);
+  m_indicator->setFlat(true);
+  mg->addWidget(m_approach, 0, 0);
+  mg->addWidget(m_withdraw, 0, 1);
+  mg->addWidget(m_close, 1, 0);
+  mg->addWidget(m_open, 1, 1);
+  mg->addWidget(m_stop, 2, 0);
+  mg->addWidget(m_indicator, 2, 1);
+  connect(m_approach, &QPushButton::clicked, this, [this] { OnApproach(); });
+  connect(m_withdraw, &QPushButton::clicked, this, [this] { OnWithdraw(); });
+  connect(m_close, &QPushButton::clicked, this, [this] { OnManualMove(true); });
+  connect(m_open, &QPushButton::clicked, this, [this] { OnManualMove(false); });
+  connect(m_stop, &QPushButton::clicked, this, [this] { OnStop(); });
+  grid->addWidget(moves, 0, 0);
+
+  // Stop-at setpoint, travel and the coarse position.
+  auto* values = new QGroupBox(QStringLiteral("Settings"), this);
+  auto* vg = new QGridLayout(values);
+  vg->addWidget(MakeApproachLabel(values, 0, "Stop At:"), 0, 0);
+  m_stopAt = MakePageEdit(values, 1014, "auto stop at THIS current/deflection");
+  vg->addWidget(m_stopAt, 0, 1);
+  m_stopAtUnit = MakeApproachLabel(values, 127, "nA");
+  vg->addWidget(m_stopAtUnit, 0, 2);
+  connect(m_stopAt, &QLineEdit::editingFinished, this, [this] { OnStopAtEdited(); });
+  m_travelCaption = MakeApproachLabel(values, 1314, "Travel[µm]");
+  vg->addWidget(m_travelCaption, 1, 0, 1, 3);
+  vg->addWidget(MakeApproachLabel(values, 0, "Automatic"), 2, 0);
+  m_autoTravel = MakePageEdit(values, 1611, "automatic travel");
+  vg->addWidget(m_autoTravel, 2, 1);
+  m_autoUnit = MakeApproachLabel(values, 1308, "µm");
+  vg->addWidget(m_autoUnit, 2, 2);
+  vg->addWidget(MakeApproachLabel(values, 0, "Manual"), 3, 0);
+  m_manualTravel = MakePageEdit(values, 1015, "Travel in microns");
+  vg->addWidget(m_manualTravel, 3, 1);
+  m_manualUnit = MakeApproachLabel(values, 1309, "[µm]");
+  vg->addWidget(m_manualUnit, 3, 2);
+  connect(m_autoTravel, &QLineEdit::editingFinished, this, [this] { OnTravelEdited(9, m_autoTravel); });
+  connect(m_manualTravel, &QLineEdit::editingFinished, this, [this] { OnTravelEdited(8, m_manualTravel); });
+  m_coarseZ = MakeApproachLabel(values, 1578, "");
+  m_coarseZ->setAccessibleName(QStringLiteral("coarse Z position"));
+  vg->addWidget(m_coarseZ, 4, 0, 1, 2);
+  auto* zero = MakePageButton(values, 1579, "0", "reset the coarse Z position");
+  zero->setAccessibleName(QStringLiteral("reset the coarse Z position"));
+  vg->addWidget(zero, 4, 2);
+  connect(zero, &QPushButton::clicked, this, [this] {
+    ResetCoarsePosition();
+    m_coarseZ->setText(QString::fromLatin1(FormatCoarseZ(0.0f, true).c_str()));
+  });
+  grid->addWidget(values, 0, 1);
+
+  // Speeds in percent and the motor of the stepper device.
+  m_speedGroup = new QGroupBox(QStringLiteral("Motor Speed (Automatic)"), this);
+  m_speedGroup->setObjectName(QStringLiteral("1605"));
+  auto* sg = new QGridLayout(m_speedGroup);
+  static constexpr int kSliderIds[2] = {1552, 1555}, kEditIds[2] = {1553, 1554}, kSpinIds[2] = {1090, 1092};
+  static constexpr const char* kSliderTips[2] = {"adjust motor speed for approach", "adjust motor speed for withdraw"};
+  static constexpr const char* kEditTips[2] = {"enter motor speed for approach", "enter motor speed for withdraw"};
+  static constexpr const char* kSpinTips[2] = {"increment/decrement\nmotor speed for approach",
+                                               "increment/decrement\nmotor speed for withdraw"};
+  static constexpr const char* kCaptions[2] = {"Approach", "Withdraw"};
+  for (int i = 0; i < 2; ++i) {
+    const bool approach = i == 0;
+    sg->addWidget(MakeApproachLabel(m_speedGroup, 0, kCaptions[i]), i, 0);
+    m_speedSlider[i] = MakeSpeedSlider(m_speedGroup, kSliderIds[i], kSliderTips[i]);
+    sg->addWidget(m_speedSlider[i], i, 1);
+    m_speedEdit[i] = MakePageEdit(m_speedGroup, kEditIds[i], kEditTips[i], 40);
+    sg->addWidget(m_speedEdit[i], i, 2);
+    sg->addWidget(MakeApproachLabel(m_speedGroup, 0, "%"), i, 3);
+    QSlider* slider = m_speedSlider[i];
+    sg->addWidget(MakePageSpin(m_speedGroup, kSpinIds[i], kSpinTips[i], false,
+                               [slider](int d) { slider->setValue(slider->value() + d); }),
+                  i, 4);
+    connect(slider, &QSlider::valueChanged, this, [this, approach](int p) { OnSpeedSlider(approach, p); });
+    connect(m_speedEdit[i], &QLineEdit::editingFinished, this, [this, approach] { OnSpeedEdited(approach); });
+  }
+  auto* motors = new QHBoxLayout;
+  static constexpr const char* kMotorCaptions[4] = {"1", "2", "3", "all 3"};
+  for (int m = 0; m < 4; ++m) {
+    m_motorBox[m] = MakePageCheck(m_speedGroup, 1685 + m, kMotorCaptions[m], nullptr);
+    m_motorBox[m]->setAccessibleName(m < 3 ? QStringLiteral("motor %1").arg(m + 1) : QStringLiteral("all 3 motors"));
+    motors->addWidget(m_motorBox[m]);
+    connect(m_motorBox[m], &QCheckBox::toggled, this, [this, m] { OnMotorSelected(m); });
+  }
+  sg->addLayout(motors, 2, 0, 1, 5);
+  grid->addWidget(m_speedGroup, 1, 0, 1, 2);
+
+  // Options.
+  auto* options = new QHBoxLayout;
+  m_autoStart = MakePageCheck(this, 1007, "Auto Scan Start", "begin scanning when tunneling is reached");
+  m_center = MakePageCheck(this, 1008, "Center Approach", "center tip in scan area before starting approach");
+  m_openScanTab = MakePageCheck(this, 1009, "Open Scan Tab", "switch to scan dialog\nwhen auto approach is finished");
+  for (QCheckBox* box : {m_autoStart, m_center, m_openScanTab}) {
+    options->addWidget(box);
+    const int id = box->objectName().toInt();
+    connect(box, &QCheckBox::toggled, this, [this, id] { OnOption(id); });
+  }
+  grid->addLayout(options, 2, 0, 1, 2);
+  grid->setRowStretch(3, 1);
+}
+
+void CScanCntrlPage1::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  UpdateControls();
+}
+
+void CScanCntrlPage1::Highlight(QPushButton* button) { FrameButton(button, "yellow"); }
+
+void CScanCntrlPage1::OnApproach() { RunAutomaticMove(m_approach, &MotorApproach::Approach); }
+
+void CScanCntrlPage1::OnWithdraw() { RunAutomaticMove(m_withdraw, &MotorApproach::Withdraw); }
+
+void CScanCntrlPage1::RunAutomaticMove(QPushButton* button, bool (MotorApproach::*move)()) {
+  Highlight(button);
+  if (!(m_motor.*move)()) {
+    FrameButton(button, nullptr);  // the operator kept the scan: nothing moves
+    return;
+  }
+  UpdateControls();
+}
+
+void CScanCntrlPage1::OnManualMove(bool close) {
+  Highlight(close ? m_close : m_open);
+  if (const int ms = m_motor.ManualMove(close); ms > 0) m_moveTimer->start(ms);
+  OnApproachStateChanged();
+}
+
+void CScanCntrlPage1::OnMoveTimer() {
+  m_moveTimer->stop();
+  m_motor.MoveTimeElapsed();
+  UpdateControls();
+}
+
+void CScanCntrlPage1::OnStop() {
+  m_motor.Stop();
+  m_moveTimer->stop();
+  UpdateControls();
+}
+
+void CScanCntrlPage1::ClearMove() {
+  m_motor.movement = kMotorMoveNone;
+  UpdateControls();
+}
+
+void CScanCntrlPage1::ShowSpeed(bool approach, float percent) {
+  const bool was = std::exchange(m_refreshing, true);
+  m_speedSlider[approach ? 0 : 1]->setValue(static_cast<int>(percent + 0.5f));
+  m_speedEdit[approach ? 0 : 1]->setText(ApproachText("%0.0f", percent));
+  m_refreshing = was;
+}
+
+void CScanCntrlPage1::OnSpeedSlider(bool approach, int position) {
+  if (m_refreshing) return;
+  const auto p = approach ? m_motor.SetApproachSpeedPercent(static_cast<float>(position))
+                          : m_motor.SetWithdrawSpeedPercent(static_cast<float>(position));
+  if (p) ShowSpeed(approach, *p);
+}
+
+void CScanCntrlPage1::OnSpeedEdited(bool approach) {
+  QLineEdit* edit = m_speedEdit[approach ? 0 : 1];
+  const std::optional<float> typed = ReadFieldNumber(edit->text().toLatin1().constData());
+  const auto p = !typed ? std::nullopt
+                        : approach ? m_motor.SetApproachSpeedPercent(*typed) : m_motor.SetWithdrawSpeedPercent(*typed);
+  if (p) ShowSpeed(approach, *p);
+  else ShowStoredSpeeds();  // text that is no number, or no maximum speed: the old value again
+}
+
+void CScanCntrlPage1::ShowStoredSpeeds() {
+  if (const auto p = MotorApproach::ApproachSpeedPercent()) ShowSpeed(true, *p);
+  if (const auto p = MotorApproach::WithdrawSpeedPercent()) ShowSpeed(false, *p);
+}
+
+void CScanCntrlPage1::OnTravelEdited(int parameter, QLineEdit* edit) {
+  const std::optional<float> typed = ReadFieldNumber(edit->text().toLatin1().constData());
+  const std::optional<TravelShown> t = typed ? SetTravel(parameter, *typed) : std::nullopt;
+  if (!t) edit->setText(GeneralNumberText(ShownTravel(parameter)));
+  else if (t->showBack) edit->setText(ApproachText("%0.1f", t->shown));
+}
+
+void CScanCntrlPage1::OnStopAtEdited() {
+  const std::optional<float> typed = ReadFieldNumber(m_stopAt->text().toLatin1().constData());
+  if (!typed) {
+    m_stopAt->setText(GeneralNumberText(g_scanSettings.pzd_stop_na));
+    return;
+  }
+  const StopAtResult r = SetStopAt(*typed);
+  if (r.limited) m_stopAt->setText(GeneralNumberText(r.value));
+}
+
+void CScanCntrlPage1::OnMotorSelected(int motor) {
+  if (m_refreshing) return;
+  SelectMotor(motor);
+  UpdateControls();
+}
+
+void CScanCntrlPage1::OnOption(int id) {
+  if (m_refreshing) return;
+  if (id == 1007) {
+    g_scanSettings.apr_autostart = !g_scanSettings.apr_autostart;
+    if (g_scanSettings.apr_autostart) g_scanSettings.apr_switch_d = 1;
+  } else if (id == 1008) {
+    g_scanSettings.apr_center = !g_scanSettings.apr_center;
+  } else {
+    g_scanSettings.apr_switch_d = !g_scanSettings.apr_switch_d;
+  }
+  UpdateControls();
+}
+
+void CScanCntrlPage1::UpdateControls() {
+  const bool was = std::exchange(m_refreshing, true);
+  const BufferRecord& b = CurrentRecord();
+  const int device = static_cast<int>(g_approachParameters[0].values[0]);
+  const bool dc = device == 3;
+
+  for (QPushButton* button : {m_stop, m_close, m_open, m_approach, m_withdraw})
+    button->setEnabled(b.controller_enabled != 0);
+
+  m_autoStart->setChecked(g_scanSettings.apr_autostart != 0);
+  m_center->setChecked(g_scanSettings.apr_center != 0);
+  m_openScanTab->setChecked(g_scanSettings.apr_switch_d != 0);
+  m_openScanTab->setEnabled(g_scanSettings.apr_autostart == 0);
+
+  const char* travelTip = dc ? "Travel in seconds" : (device == 2 || device == 6) ? "Travel in microns" : "Travel in steps";
+  m_manualTravel->setToolTip(QString::fromLatin1(travelTip));
+  m_manualTravel->setAccessibleName(QString::fromLatin1(travelTip));
+  const int motor = static_cast<int>(g_approachParameters[0].values[3]);
+  for (int m = 0; m < 4; ++m) {
+    m_motorBox[m]->setVisible(device == 2);
+    m_motorBox[m]->setChecked(m == motor || motor < 0 || motor > 2);
+  }
+
+  m_autoUnit->setVisible(!dc);
+  m_manualUnit->setText(QString::fromUtf8(dc ? "[s]" : "[µm]"));
+  m_travelCaption->setText(QString::fromUtf8(dc ? "Travel[s]" : "Travel[µm]"));
+  m_speedGroup->setTitle(dc ? QStringLiteral("Motor Speed (Manual && Automatic)") : QStringLiteral("Motor Speed (Automatic)"));
+  const bool stepper = device == 2 || device == 6;
+  for (auto [edit, parameter] : {std::pair{m_manualTravel, 8}, std::pair{m_autoTravel, 9}})
+    if (!edit->hasFocus())
+      edit->setText(stepper ? ApproachText("%0.1f", ShownTravel(parameter)) : GeneralNumberText(ShownTravel(parameter)));
+
+  const bool acAfm = b.op_mode != 'S' && b.sub_mode == 'M';
+  m_stopAtUnit->setText(b.op_mode == 'S' ? QStringLiteral("nA") : acAfm ? QString() : QStringLiteral("V"));
+  if (!m_stopAt->hasFocus()) m_stopAt->setText(GeneralNumberText(g_scanSettings.pzd_stop_na));
+
+  m_indicator->setIcon(style()->standardIcon(QStyle::SP_MediaPause));
+  ShowStoredSpeeds();
+  m_coarseZ->setText(QString::fromLatin1(FormatCoarseZ(ReadMeterState().readout, true).c_str()));
+
+  const int framed = m_motor.FramedButton();
+  for (QPushButton* button : {m_close, m_approach, m_open, m_withdraw})
+    FrameButton(button, button->objectName().toInt() == framed ? "red" : nullptr);
+  m_refreshing = was;
+}
+
+void ShowApproachPageOfDevice() {
+  QTabWidget* sheet = ApproachSheetOf(qobject_cast<QWidget*>(RegisteredWindow(WindowId::ScanPage)));
+  if (!sheet) return;
+  const int device = static_cast<int>(g_approachParameters[0].values[0]);
+  const WindowId ids[3] = {WindowId::ApproachPage, WindowId::InchwormApproachPage, WindowId::EsdApproachPage};
+  const int wanted = device == 2 || device == 3 || device == 6 ? 0 : device == 1 || device == 4 ? 1 : device == 5 ? 2 : -1;
+  if (wanted < 0) return;
+  auto* page = qobject_cast<QWidget*>(RegisteredWindow(ids[wanted]));
+  if (!page) return;  // that page is not built: the sheet keeps the one it has
+  if (sheet->indexOf(page) < 0) {
+    QWidget* current = nullptr;
+    for (WindowId id : ids)
+      if (auto* w = qobject_cast<QWidget*>(RegisteredWindow(id)); w && sheet->indexOf(w) >= 0) current = w;
+    PlaceApproachPage(sheet, current, page, "Approach", device);
+  }
+  if (auto* motor = qobject_cast<CScanCntrlPage1*>(page)) motor->UpdateControls();
+  else page->update();
+}
+
+}  // namespace quorra
