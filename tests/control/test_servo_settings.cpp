@@ -11,6 +11,7 @@
 #include "control_fixture.h"
 #include "servo_fixture.h"
 #include "control/group_enable.h"
+#include "control/pump_snapshot.h"
 #include "control/servo_scale.h"
 #include "control/servo_settings.h"
 #include "control/services.h"
