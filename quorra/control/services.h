@@ -69,6 +69,10 @@ using ScopePoint = int32_t[2];  // x, y of one drawn scope sample
     /* The inchworm/stick-slip approach page is visible; it runs the microscope's approach script. */ \
     M(bool, IsApproachPageVisible, (), false, InchwormApproachPage) \
     M(void, RunApproachScript, (), , InchwormApproachPage) \
+    /* The main window's keys 1, 2 and 3 press its MANUAL CLOSE, MANUAL OPEN and STOP. */ \
+    M(void, ApproachManualClose, (), , InchwormApproachPage) \
+    M(void, ApproachManualOpen, (), , InchwormApproachPage) \
+    M(void, ApproachStop, (), , InchwormApproachPage) \
     /* The AC Mode Controls window reports its controller connected. */ \
     M(bool, IsAcModeConnected, (), false, AcMode) \
     /* The eight marker lines of the Scan page's scan-area picture are forgotten without restoring */ \

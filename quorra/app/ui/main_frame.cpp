@@ -244,6 +244,15 @@ void CMainFrameDlg::keyPressEvent(QKeyEvent* event)
         event->accept();
         return;
     }
+    // While the inchworm approach page is visible, 1, 2 and 3 move the tip by hand and stop it.
+    const int key = event->key();
+    if ((key == Qt::Key_1 || key == Qt::Key_2 || key == Qt::Key_3) && quorra::control().IsApproachPageVisible()) {
+        if (key == Qt::Key_1) quorra::control().ApproachManualClose();
+        else if (key == Qt::Key_2) quorra::control().ApproachManualOpen();
+        else quorra::control().ApproachStop();
+        event->accept();
+        return;
+    }
     QMainWindow::keyPressEvent(event);
 }
 

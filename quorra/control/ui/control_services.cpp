@@ -16,6 +16,10 @@
 #include "control/ui/advanced_scan_page.h"
 #include "control/ui/motor_approach_page.h"
 #include "control/motor_approach.h"
+#include "control/inchworm_approach.h"
+#include "control/esd_approach.h"
+#include "control/ui/esd_page.h"
+#include "control/ui/inchworm_page.h"
 #include "control/ui/scan_page.h"
 #include "control/ui/servo_window.h"
 #include "data/buffer_banks.h"
@@ -43,6 +47,12 @@ CScanCntrlPage2* VisibleScanPage() {
 }
 CScanCntrlPage1* MotorApproachPage() { return PageOf<CScanCntrlPage1>(WindowId::ApproachPage); }
 CScanCntrlPage3* AdvancedScanPage() { return PageOf<CScanCntrlPage3>(WindowId::AdvancedScanPage); }
+CScanCntrlPageIW* InchwormPage() { return PageOf<CScanCntrlPageIW>(WindowId::InchwormApproachPage); }
+CScanCntrlPageIW* VisibleInchwormPage() {
+    CScanCntrlPageIW* page = InchwormPage();
+    return page && page->isVisible() ? page : nullptr;
+}
+CScanCntrlPageCustomZ* EsdPage() { return PageOf<CScanCntrlPageCustomZ>(WindowId::EsdApproachPage); }
 
 class ControlWindowServices : public ControlServicesStandIn {
 public:
@@ -73,6 +83,20 @@ public:
         if (auto* p = MotorApproachPage(); p && p->isVisible()) p->UpdateControls();
         if (CServoControlPage2* page = ServoAdvancedPage(); page && page->isVisible()) page->UpdateControls();
         if (CServoControlPage1* page = ServoPage(); page && page->isVisible()) page->Refresh();
+        if (auto* p = VisibleInchwormPage()) p->UpdateControls();
+        if (auto* p = EsdPage(); p && p->isVisible()) p->ShowEsdVoltage();
+    }
+    // The inchworm / stick-slip approach page.
+    bool IsApproachPageVisible() override { return VisibleInchwormPage() != nullptr; }
+    void RunApproachScript() override { ::quorra::RunApproachScript(); }
+    void ApproachManualClose() override { if (auto* p = VisibleInchwormPage()) p->OnManualClose(); }
+    void ApproachManualOpen() override { if (auto* p = VisibleInchwormPage()) p->OnManualOpen(); }
+    void ApproachStop() override { if (auto* p = VisibleInchwormPage()) p->OnStop(); }
+    // The ESD approach page: without its window the kept voltage goes out all the same.
+    void ReapplyEsdVoltage() override
+    {
+        if (auto* p = EsdPage()) p->ReapplyEsdVoltage();
+        else SetEsdVoltage(g_esd.voltage);
     }
     // The motor Approach page; the approach page of the live device takes its place in the sheet.
     void UpdateApproachPages(int /*devicesChanged*/, int /*deviceCode*/) override { ShowApproachPageOfDevice(); }

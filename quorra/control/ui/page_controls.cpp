@@ -6,6 +6,8 @@
 #include <QPushButton>
 #include <QToolButton>
 
+#include <cstdio>
+
 #include "app/number_format.h"
 #include "data/view_only_state.h"
 
@@ -66,6 +68,12 @@ QWidget* MakePageSpin(QWidget* parent, int id, const char* tip, bool horizontal,
 QString GeneralNumberText(float value) {
   char text[kValueTextSize];
   FormatValue(&value, text);
+  return QString::fromLatin1(text);
+}
+
+QString PrintedNumber(const char* format, double value) {
+  char text[64];
+  std::snprintf(text, sizeof text, format, value);
   return QString::fromLatin1(text);
 }
 

@@ -21,6 +21,8 @@ QCheckBox* MakePageCheck(QWidget* parent, int id, const char* caption, const cha
 QWidget* MakePageSpin(QWidget* parent, int id, const char* tip, bool horizontal, std::function<void(int)> step);
 // The general number format of the value boxes.
 QString GeneralNumberText(float value);
+// One number printed with a C format, such as "%4.0f".
+QString PrintedNumber(const char* format, double value);
 // The number in an edit; text that is no number reads as 0.
 double EditNumber(const QLineEdit* edit);
 

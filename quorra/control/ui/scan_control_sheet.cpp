@@ -4,6 +4,8 @@
 #include <QVBoxLayout>
 
 #include "control/ui/advanced_scan_page.h"
+#include "control/ui/esd_page.h"
+#include "control/ui/inchworm_page.h"
 #include "control/ui/motor_approach_page.h"
 #include "control/ui/scan_page.h"
 
@@ -19,6 +21,9 @@ void BuildScanControlSheet(QTabWidget* sheet) {
   sheet->addTab(new CScanCntrlPage1(sheet), QStringLiteral("Approach"));
   sheet->addTab(new CScanCntrlPage2(sheet), QStringLiteral("Scan"));
   sheet->addTab(new CScanCntrlPage3(sheet), QStringLiteral("Advanced Scan"));
+  // The inchworm and ESD pages wait outside the tab row, hidden, until their device is chosen.
+  (new CScanCntrlPageIW(sheet))->hide();
+  (new CScanCntrlPageCustomZ(sheet))->hide();
   ShowApproachPageOfDevice();
 }
 

@@ -1,0 +1,125 @@
+// The inchworm and ESD approach pages in the Scan and Approach Control sheet on the offscreen
+// platform: the page of the approach device placed last and shown, the main window's keys reaching
+// the visible inchworm page only, and a typed ESD voltage outside the limits sending nothing.
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTabWidget>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "../../app/ui/ui_test_env.h"
+#include "../command_log_controller.h"
+#include "../servo_fixture.h"
+#include "control/esd_approach.h"
+#include "control/inchworm_approach.h"
+#include "control/services.h"
+#include "control/ui/control_services.h"
+#include "control/ui/motor_approach_page.h"
+#include "control/ui/scan_control_sheet.h"
+#include "platform/window_registry.h"
+
+namespace quorra::testing {
+namespace {
+
+class ApproachPageWindowTest : public ServoFixture {
+ protected:
+  void SetUp() override {
+    quorra_test::EnsureWidgetsApp();
+    ServoFixture::SetUp();
+    g_approachParameters[0] = kDefaultApproachParameters;
+    g_approachState = 0;
+    g_approachDirection = 0;
+    g_esd = EsdState{};
+    ResetEsdWarnings();
+    g_bufferTable[0]->calibration.values[kCalMaxZVolt] = 150.0f;
+    g_bufferTable[0]->controller_enabled = 1;
+    g_currentBuffer = 0;
+    InstallControlServices();
+  }
+  void TearDown() override {
+    sheet.reset();
+    ResetWindowRegistry();
+    RegisterControlServices(nullptr);
+    ServoFixture::TearDown();
+  }
+  void Build(int device) {
+    g_approachParameters[0].values[0] = static_cast<float>(device);
+    sheet = std::make_unique<QTabWidget>();
+    BuildScanControlSheet(sheet.get());
+    sheet->show();
+    log.clear();
+  }
+  QWidget* Page(WindowId id) { return qobject_cast<QWidget*>(RegisteredWindow(id)); }
+
+  std::unique_ptr<QTabWidget> sheet;
+};
+
+TEST_F(ApproachPageWindowTest, TheDevicesApproachPageIsPlacedLastAndShown) {
+  struct {
+    int device;
+    WindowId shown, absent;
+  } cases[] = {{1, WindowId::InchwormApproachPage, WindowId::EsdApproachPage},
+               {4, WindowId::InchwormApproachPage, WindowId::EsdApproachPage},
+               {5, WindowId::EsdApproachPage, WindowId::InchwormApproachPage}};
+  for (const auto& c : cases) {
+    Build(c.device);
+    QWidget* page = Page(c.shown);
+    ASSERT_NE(page, nullptr) << c.device;
+    EXPECT_EQ(sheet->indexOf(page), sheet->count() - 1) << c.device;
+    EXPECT_EQ(sheet->currentWidget(), page) << c.device;
+    EXPECT_EQ(sheet->tabText(sheet->indexOf(page)), QStringLiteral("Approach")) << c.device;
+    EXPECT_LT(sheet->indexOf(Page(c.absent)), 0) << c.device;
+    // Another device's page takes its place.
+    g_approachParameters[0].values[0] = c.device == 5 ? 4.0f : 5.0f;
+    ShowApproachPageOfDevice();
+    EXPECT_LT(sheet->indexOf(page), 0) << c.device;
+    EXPECT_EQ(sheet->indexOf(Page(c.absent)), sheet->count() - 1) << c.device;
+    sheet.reset();
+    ResetWindowRegistry();
+  }
+}
+
+TEST_F(ApproachPageWindowTest, KeysMoveTheTipOnlyWhileTheInchwormPageIsVisible) {
+  Build(1);
+  ASSERT_TRUE(control().IsApproachPageVisible());
+  control().ApproachManualClose();
+  control().ApproachManualOpen();
+  g_approachDirection = 1;
+  control().ApproachStop();
+  ASSERT_GE(log.size(), 5u);
+  EXPECT_EQ(std::vector<std::string>(log.begin(), log.begin() + 5),
+            (std::vector<std::string>{"CenterZ(1, 7, 0, 0, 0, 0, 0)", "DefineApproach(0, 49)",
+                                      "CenterZ(1, 7, 0, 0, 0, 0, 0)", "DefineApproach(0, 50)",
+                                      "DefineApproach(1, 48)"}));
+  log.clear();
+  sheet->setCurrentIndex(0);  // the Scan page in front
+  EXPECT_FALSE(control().IsApproachPageVisible());
+  control().ApproachManualClose();
+  EXPECT_TRUE(log.empty());
+}
+
+TEST_F(ApproachPageWindowTest, TypedEsdVoltageOutsideTheLimitsSendsNothingAndShowsTheKeptOne) {
+  Build(5);
+  QWidget* page = Page(WindowId::EsdApproachPage);
+  auto* field = page->findChild<QLineEdit*>(QStringLiteral("105"));
+  auto* scroll = page->findChild<QScrollBar*>(QStringLiteral("104"));
+  ASSERT_NE(field, nullptr);
+  ASSERT_NE(scroll, nullptr);
+  field->setText(QStringLiteral("75"));
+  Q_EMIT field->editingFinished();
+  EXPECT_EQ(log, std::vector<std::string>{"SetDac(6, 1024)"});
+  EXPECT_EQ(scroll->value(), 750);
+  for (const char* typed : {"151", "abc"}) {
+    log.clear();
+    field->setText(QString::fromLatin1(typed));
+    Q_EMIT field->editingFinished();
+    EXPECT_TRUE(log.empty()) << typed;
+    EXPECT_EQ(field->text().toDouble(), 75.0) << typed;
+  }
+}
+
+}  // namespace
+}  // namespace quorra::testing
