@@ -33,7 +33,6 @@ QLabel* EsdLabel(QWidget* parent, const char* text)
 
 CScanCntrlPageCustomZ::CScanCntrlPageCustomZ(QWidget* parent) : QWidget(parent)
 {
-  TakeEsdLimits();
   auto* grid = new QGridLayout(this);
   m_definition = MakePageEdit(this, 1092, "approach definition", 200);
   m_definition->setReadOnly(true);
@@ -129,6 +128,10 @@ CScanCntrlPageCustomZ::CScanCntrlPageCustomZ(QWidget* parent) : QWidget(parent)
 void CScanCntrlPageCustomZ::showEvent(QShowEvent* event)
 {
   QWidget::showEvent(event);
+  // The limits come from the calibration in force when the page first opens, which start-up
+  // loads after the sheet is built.
+  if (!m_limitsTaken) TakeEsdLimits();
+  m_limitsTaken = true;
   ShowEsdVoltage();
 }
 

@@ -41,6 +41,7 @@ class CScanCntrlPageCustomZ : public QWidget {
   QCheckBox* m_drift = nullptr;
   QLineEdit* m_driftThreshold = nullptr;
   bool m_refreshing = false;
+  bool m_limitsTaken = false;
 };
 
 }  // namespace quorra
