@@ -1,6 +1,7 @@
 #include "control/motor_approach.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "app/app_windows.h"
 #include "app/message_boxes.h"
@@ -142,12 +143,14 @@ std::optional<float> MotorApproach::SetWithdrawSpeedPercent(float percent) {
 
 namespace {
 
+// Showing happens on every repaint, so it never warns: a speed it cannot show is left blank, and
+// the warning comes when the operator sets a speed.
 std::optional<float> StoredSpeedPercent(int parameter) {
   const float maximum = MotorParameter(19);
   const float speed = MotorParameter(parameter);
-  if (RefuseZeroDivisor(maximum, "appr_par_19")) return std::nullopt;
+  if (maximum == 0.0f || !std::isfinite(maximum)) return std::nullopt;
   if (IsDcMotorDevice()) return speed / maximum * 100.0f;
-  if (RefuseZeroDivisor(speed, parameter == 17 ? "appr_par_17" : "appr_par_18")) return std::nullopt;
+  if (speed == 0.0f || !std::isfinite(speed)) return std::nullopt;
   return (1e6f / speed - 1.0f) / maximum * 100.0f;
 }
 

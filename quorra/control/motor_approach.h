@@ -45,7 +45,7 @@ class MotorApproach {
   // (one warning) while the maximum speed, approach parameter 19, is 0.
   std::optional<float> SetApproachSpeedPercent(float percent);
   std::optional<float> SetWithdrawSpeedPercent(float percent);
-  // The stored speeds in percent for the display; nothing (one warning) for a zero divisor.
+  // The stored speeds in percent for the display; nothing, silently, for a zero divisor.
   static std::optional<float> ApproachSpeedPercent();
   static std::optional<float> WithdrawSpeedPercent();
 

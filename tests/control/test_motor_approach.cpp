@@ -192,18 +192,18 @@ TEST_F(MotorApproachTest, ZeroDivisorsAreRefusedWithOneWarning) {
   EXPECT_EQ(Par(17), before);
   EXPECT_EQ(Warnings(), 1u);
 
+  // Showing a speed happens on each repaint: it never warns, and shows nothing it cannot compute.
   Par(19) = 100.0f;
   Par(17) = 0.0f;
   EXPECT_FALSE(MotorApproach::ApproachSpeedPercent().has_value());
-  EXPECT_FALSE(MotorApproach::ApproachSpeedPercent().has_value());
-  EXPECT_EQ(Warnings(), 2u);
+  EXPECT_EQ(Warnings(), 1u);
 
   Par(2) = 0.0f;
   Par(8) = 4.0f;
   EXPECT_FALSE(SetTravel(8, 10.0f).has_value());
   EXPECT_FALSE(SetTravel(8, 10.0f).has_value());
   EXPECT_EQ(Par(8), 4.0f);
-  EXPECT_EQ(Warnings(), 3u);
+  EXPECT_EQ(Warnings(), 2u);
   EXPECT_TRUE(log.empty());
 }
 

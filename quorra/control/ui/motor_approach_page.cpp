@@ -250,8 +250,11 @@ void CScanCntrlPage1::OnSpeedEdited(bool approach) {
 }
 
 void CScanCntrlPage1::ShowStoredSpeeds() {
-  if (const auto p = MotorApproach::ApproachSpeedPercent()) ShowSpeed(true, *p);
-  if (const auto p = MotorApproach::WithdrawSpeedPercent()) ShowSpeed(false, *p);
+  for (bool approach : {true, false}) {
+    const auto p = approach ? MotorApproach::ApproachSpeedPercent() : MotorApproach::WithdrawSpeedPercent();
+    if (p) ShowSpeed(approach, *p);
+    else m_speedEdit[approach ? 0 : 1]->clear();  // no maximum speed known: nothing to show
+  }
 }
 
 void CScanCntrlPage1::OnTravelEdited(int parameter, QLineEdit* edit) {
