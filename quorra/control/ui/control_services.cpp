@@ -110,7 +110,8 @@ public:
     }
     void ShowApproachState() override
     {
-        if (auto* p = MotorApproachPage(); p && p->isVisible()) p->OnApproachStateChanged();
+        if (auto* p = VisibleInchwormPage()) p->UpdateControls();
+        else if (auto* motor = MotorApproachPage(); motor && motor->isVisible()) motor->OnApproachStateChanged();
     }
     // The Advanced Scan page.
     void ShowResolution(int buffer) override { if (auto* p = AdvancedScanPage()) p->ShowResolution(buffer); }
