@@ -26,6 +26,7 @@
 #include "display/tile_captions.h"
 #include "display/tile_drawing.h"
 #include "platform/cformat.h"
+#include "platform/file_dialog_service.h"
 #include "platform/window_registry.h"
 #include "spectroscopy/spectroscopy_page.h"
 
@@ -400,14 +401,14 @@ void OnNameIncrement() {
     control().UpdateBufferAssignControls();
 }
 
-void OnStore(bool checked, const FolderChooser& chooseFolder) {
+void OnStore(bool checked) {
     g_scanSettings.file_auto_sav = checked ? 1 : 0;
-    ChooseAutoSaveFolder(chooseFolder);
+    ChooseAutoSaveFolder();
     if (RegisteredWindow(WindowId::ScanPage) != nullptr)
         control().UpdateStartButtons(g_currentBuffer);
 }
 
-void ChooseAutoSaveFolder(const FolderChooser& chooseFolder) {
+void ChooseAutoSaveFolder() {
     ScanSettings& s = g_scanSettings;
     StopDisplayTimer();
     auto storeOff = [&s] {
@@ -425,11 +426,18 @@ void ChooseAutoSaveFolder(const FolderChooser& chooseFolder) {
         const int answer = AskYesNoCancel(MainFrameWindow(), question.c_str());
         bool keep = answer == kIdYes;
         if (answer == kIdNo) {
-            if (const std::optional<std::string> chosen = chooseFolder ? chooseFolder() : std::nullopt) {
-                std::string path = *chosen;
+            FileDialogRequest request;
+            request.owner = RegisteredWindow(WindowId::BufferAssignment);
+            request.title = "Folder for Auto Save";
+            request.initialFolder = folder;
+            request.folderOnly = true;
+            const FileDialogResult chosen = CurrentFileDialogService().RunOpenFileDialog(request);
+            if (chosen.accepted && !chosen.paths.empty()) {
+                std::string path = chosen.paths.front();
                 while (!path.empty() && (path.back() == '\\' || path.back() == '/'))
                     path.pop_back();
-                path += '\\';
+                // The folder keeps the separator its path is written with.
+                path += path.find('\\') != std::string::npos ? '\\' : '/';
                 SplitDataFolder(path.c_str(), g_dataFolder);
                 FixDriveLetter();
                 keep = true;

@@ -4,8 +4,6 @@
 // the line direction, the real-time filters, the data source and the grid sampling. The window
 // (control/ui/buffer_assign_window.cpp) only reads and writes its controls and calls these.
 #include <cstdint>
-#include <functional>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -72,9 +70,8 @@ void OnNameIncrement();
 
 // The folder browser of "No" to the automatic-save question: the chosen folder, or none when
 // the browser was cancelled.
-using FolderChooser = std::function<std::optional<std::string>()>;
-void OnStore(bool checked, const FolderChooser& chooseFolder);
-void ChooseAutoSaveFolder(const FolderChooser& chooseFolder);
+void OnStore(bool checked);
+void ChooseAutoSaveFolder();
 
 // The name edit: the text cleaned of characters a file name may not hold (with the warning when
 // any was dropped); on loss of focus the name goes to the buffer or its whole group.

@@ -15,6 +15,7 @@
 #include "data/data_folder.h"
 #include "data/deferred_actions.h"
 #include "data/window_layout.h"
+#include "platform/file_dialog_service.h"
 #include "platform/window_registry.h"
 
 namespace quorra::testing {
@@ -504,14 +505,17 @@ TEST_F(IncrementTest, StoreAsksForTheFolderAndSchedulesTheSave) {
     CopyText(CurrentRecord().buffername, c.bufferName);
     if (c.answer) boxes.QueueAnswer(c.answer);
     StoreScanning(1);
-    int browsed = 0;
-    OnStore(true, [&]() -> std::optional<std::string> {
-      ++browsed;
-      if (!c.folderChosen) return std::nullopt;
-      return std::string("E:\\runs\\today");
-    });
+    TestFileDialogService dialogs;
+    ScopedFileDialogService scopedDialogs(dialogs);
+    if (c.folderChosen) dialogs.QueueAccept({"E:\\runs\\today"});
+    OnStore(true);
     EXPECT_EQ(Warnings(), c.boxes);
-    EXPECT_EQ(browsed, c.answer == kIdNo ? 1 : 0);
+    ASSERT_EQ(dialogs.requests.size(), c.answer == kIdNo ? 1u : 0u);
+    if (!dialogs.requests.empty()) {
+      EXPECT_TRUE(dialogs.requests[0].folderOnly);
+      EXPECT_EQ(dialogs.requests[0].title, "Folder for Auto Save");
+      EXPECT_EQ(dialogs.requests[0].initialFolder, "D:\\data\\");
+    }
     EXPECT_EQ(g_scanSettings.file_auto_sav, c.storeAfter ? 1 : 0);
     EXPECT_EQ(g_autoSave.scheduled, c.scheduled ? 1 : 0);
     EXPECT_EQ(g_scanSettings.file_auto_nbr, c.storeAfter ? 1 : 0);
@@ -522,9 +526,19 @@ TEST_F(IncrementTest, StoreAsksForTheFolderAndSchedulesTheSave) {
       EXPECT_STREQ(g_dataFolder.drive, "D:");
     }
   }
+  // A folder written with '/' keeps that separator.
+  {
+    TestFileDialogService dialogs;
+    ScopedFileDialogService scopedDialogs(dialogs);
+    dialogs.QueueAccept({"/home/op/runs/"});
+    boxes.QueueAnswer(kIdNo);
+    OnStore(true);
+    EXPECT_STREQ(g_dataFolder.drive, "");
+    EXPECT_STREQ(g_dataFolder.directory, "/home/op/runs/");
+  }
   // Store off clears a scheduled save.
   g_autoSave.scheduled = 1;
-  OnStore(false, nullptr);
+  OnStore(false);
   EXPECT_EQ(g_autoSave.scheduled, 0);
 }
 
@@ -547,7 +561,7 @@ TEST_F(IncrementTest, StoreAndNameIncrementSaveEveryFrameUnderTheNextNumber) {
   for (int b = 0; b < 2; ++b) CopyText(BufferAt(b).buffername, "scan001");
   StoreScanning(1);
   boxes.QueueAnswer(kIdYes);
-  OnStore(true, nullptr);
+  OnStore(true);
   ASSERT_EQ(g_autoSave.scheduled, 1);
   RunFrames(3);
   std::vector<std::string> files;

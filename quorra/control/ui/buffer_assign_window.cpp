@@ -3,7 +3,6 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFileDialog>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -160,7 +159,7 @@ CBufferAssignDlg::CBufferAssignDlg(QWidget* parent) : QDialog(parent, Qt::Tool) 
     connect(m_increment, &QCheckBox::clicked, this, unlessViewOnly([](bool on) { OnIncrement(on); }));
     connect(m_revolve, &QCheckBox::clicked, this, unlessViewOnly([](bool on) { OnRevolve(on); }));
     connect(m_nameIncrement, &QCheckBox::clicked, this, [] { OnNameIncrement(); });
-    connect(m_store, &QCheckBox::clicked, this, [](bool on) { OnStore(on, BrowseAutoSaveFolder); });
+    connect(m_store, &QCheckBox::clicked, this, [](bool on) { OnStore(on); });
     connect(m_right, &QRadioButton::clicked, this, unlessViewOnly([] { OnScanDirection(1); }));
     connect(m_left, &QRadioButton::clicked, this, unlessViewOnly([] { OnScanDirection(2); }));
     connect(m_median, &QCheckBox::clicked, this, unlessViewOnly([] { OnMedian(); }));
@@ -295,16 +294,6 @@ bool CBufferAssignDlg::IsControlEnabled(int id) const {
 void CBufferAssignDlg::EnableControl(int id, bool enable) {
     if (auto* control = findChild<QWidget*>(ControlName(id)))
         control->setEnabled(enable);
-}
-
-std::optional<std::string> CBufferAssignDlg::BrowseAutoSaveFolder() {
-    const QString start = AnsiToQString(std::string(g_dataFolder.drive) + g_dataFolder.directory);
-    const QString folder = QFileDialog::getExistingDirectory(
-        qobject_cast<QWidget*>(RegisteredWindow(WindowId::BufferAssignment)), QStringLiteral("Folder for Auto Save"),
-        start);
-    if (folder.isEmpty())
-        return std::nullopt;
-    return QStringToAnsi(folder);
 }
 
 void CBufferAssignDlg::OnGroupSelected(int index) {

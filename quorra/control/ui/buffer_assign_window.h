@@ -34,8 +34,6 @@ public:
     void ShowDataSource();
     bool IsControlEnabled(int id) const;
     void EnableControl(int id, bool enable);
-    // "No" to the automatic-save question opens this browser.
-    static std::optional<std::string> BrowseAutoSaveFolder();
 
 protected:
     void showEvent(QShowEvent* event) override;

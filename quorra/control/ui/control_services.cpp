@@ -180,7 +180,7 @@ public:
     }
     void ApplySaveFolderAndIncrement() override
     {
-        ChooseAutoSaveFolder(CBufferAssignDlg::BrowseAutoSaveFolder);
+        ChooseAutoSaveFolder();
         ApplyIncrementMode();
     }
     void RemoveTipIcons() override { quorra::RemoveTipIcons(); }

@@ -39,9 +39,11 @@ void SetUpFileDialog(QFileDialog& dialog, const FileDialogRequest& request)
     dialog.setOption(QFileDialog::HideNameFilterDetails, true);
     dialog.setOption(QFileDialog::ReadOnly, true);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    dialog.setFileMode(request.multipleSelection ? QFileDialog::ExistingFiles
-                       : request.mustExist      ? QFileDialog::ExistingFile
-                                                : QFileDialog::AnyFile);
+    dialog.setFileMode(request.folderOnly          ? QFileDialog::Directory
+                       : request.multipleSelection ? QFileDialog::ExistingFiles
+                       : request.mustExist         ? QFileDialog::ExistingFile
+                                                   : QFileDialog::AnyFile);
+    dialog.setOption(QFileDialog::ShowDirsOnly, request.folderOnly);
     dialog.setSizeGripEnabled(true);
     QStringList filters;
     for (const FileDialogFilter& f : request.filters)
