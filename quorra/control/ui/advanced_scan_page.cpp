@@ -129,15 +129,15 @@ CScanCntrlPage3::CScanCntrlPage3(QWidget* parent) : QWidget(parent) {
     m_tilt[axis] = MakePageEdit(tilt, tiltIds[axis], tiltTips[axis], 56);
     ig->addWidget(new QLabel(axis == 0 ? QStringLiteral("X") : QStringLiteral("Y"), tilt), axis, 0);
     ig->addWidget(m_tilt[axis], axis, 1);
-    ig->addWidget(MakePageSpin(tilt, tiltSpinIds[axis], tiltSpinTips[axis], false,
-                               [this, axis](int d) {
-                                 const BufferRecord& r = CurrentRecord();
-                                 float v = (axis == 0 ? r.tilt_angle_zx : r.tilt_angle_zy) + 0.01f * d;
-                                 if (v >= 360.0f || v <= -360.0f) v = 0.0f;
-                                 SetSampleTilt(axis, g_currentBuffer, v);
-                                 UpdateControls();
-                               }),
-                  axis, 2);
+    auto* tiltSpin = new PageSpin(tilt, tiltSpinIds[axis], tiltSpinTips[axis], false);
+    connect(tiltSpin, &PageSpin::Stepped, this, [this, axis](int d) {
+      const BufferRecord& r = CurrentRecord();
+      float v = (axis == 0 ? r.tilt_angle_zx : r.tilt_angle_zy) + 0.01f * d;
+      if (v >= 360.0f || v <= -360.0f) v = 0.0f;
+      SetSampleTilt(axis, g_currentBuffer, v);
+      UpdateControls();
+    });
+    ig->addWidget(tiltSpin, axis, 2);
     connect(m_tilt[axis], &QLineEdit::editingFinished, this, [this, axis] {
       if (g_viewOnly || m_refreshing) return;
       SetSampleTilt(axis, g_currentBuffer, static_cast<float>(EditNumber(m_tilt[axis])));

@@ -94,8 +94,8 @@ CScanCntrlPageIW::CScanCntrlPageIW(QWidget* parent) : QWidget(parent)
   m_speed->setTickInterval(100);
   m_speed->setTickPosition(QSlider::TicksBelow);
   m_speedField = MakePageEdit(this, 1567, "manual speed [Hz]");
-  QWidget* speedSpin = MakePageSpin(this, 1154, "manual speed [Hz]", false,
-                                    [this](int step) { m_speed->setValue(m_speed->value() + step); OnSpeedSlider(m_speed->value()); });
+  auto* speedSpin = new PageSpin(this, 1154, "manual speed [Hz]", false);
+  connect(speedSpin, &PageSpin::Stepped, this, [this](int step) { m_speed->setValue(m_speed->value() + step); OnSpeedSlider(m_speed->value()); });
   m_low = new QRadioButton(QStringLiteral("low"), this);
   m_low->setObjectName(QStringLiteral("382"));
   m_low->setToolTip(QStringLiteral("slow approach speed"));
@@ -186,7 +186,8 @@ CScanCntrlPageIW::CScanCntrlPageIW(QWidget* parent) : QWidget(parent)
     char name[32];
     std::snprintf(name, sizeof name, "approach script argument %d", i + 1);
     m_args[i] = MakePageEdit(m_script, argIds[i], name);
-    QWidget* spin = MakePageSpin(m_script, spinIds[i], name, false, [this, i](int step) {
+    auto* spin = new PageSpin(m_script, spinIds[i], name, false);
+    connect(spin, &PageSpin::Stepped, this, [this, i](int step) {
       m_args[i]->setText(PrintedNumber("%0.1f", m_args[i]->text().toDouble() + 0.1 * step));
     });
     scriptGrid->addWidget(MakeLabel(m_script, labelIds[i], name + 9, m_args[i]), i / 2, (i % 2) * 3);

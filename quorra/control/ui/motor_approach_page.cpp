@@ -152,9 +152,9 @@ void CScanCntrlPage1::BuildControls() {
     sg->addWidget(m_speedEdit[i], i, 2);
     sg->addWidget(MakeApproachLabel(m_speedGroup, 0, "%"), i, 3);
     QSlider* slider = m_speedSlider[i];
-    sg->addWidget(MakePageSpin(m_speedGroup, kSpinIds[i], kSpinTips[i], false,
-                               [slider](int d) { slider->setValue(slider->value() + d); }),
-                  i, 4);
+    auto* speedSpin = new PageSpin(m_speedGroup, kSpinIds[i], kSpinTips[i], false);
+    connect(speedSpin, &PageSpin::Stepped, this, [slider](int d) { slider->setValue(slider->value() + d); });
+    sg->addWidget(speedSpin, i, 4);
     connect(slider, &QSlider::valueChanged, this, [this, approach](int p) { OnSpeedSlider(approach, p); });
     connect(m_speedEdit[i], &QLineEdit::editingFinished, this, [this, approach] { OnSpeedEdited(approach); });
   }

@@ -39,30 +39,27 @@ QPushButton* MakePageButton(QWidget* parent, int id, const char* caption, const 
   return b;
 }
 
-// A spin button: two arrows that step a value down (-1) or up (+1).
-QWidget* MakePageSpin(QWidget* parent, int id, const char* tip, bool horizontal, std::function<void(int)> step) {
-  auto* box = new QWidget(parent);
-  box->setObjectName(QString::number(id));
-  box->setToolTip(TipText(tip));
-  QBoxLayout* layout = horizontal ? static_cast<QBoxLayout*>(new QHBoxLayout(box)) : new QVBoxLayout(box);
+PageSpin::PageSpin(QWidget* parent, int id, const char* tip, bool horizontal) : QWidget(parent) {
+  setObjectName(QString::number(id));
+  setToolTip(TipText(tip));
+  QBoxLayout* layout = horizontal ? static_cast<QBoxLayout*>(new QHBoxLayout(this)) : new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
   const QString name = TipText(tip).replace(QLatin1Char('\n'), QLatin1Char(' '));
   for (int direction : {+1, -1}) {
-    auto* arrow = new QToolButton(box);
+    auto* arrow = new QToolButton(this);
     arrow->setArrowType(horizontal ? (direction > 0 ? Qt::RightArrow : Qt::LeftArrow)
                                    : (direction > 0 ? Qt::UpArrow : Qt::DownArrow));
     arrow->setAutoRepeat(true);
     arrow->setFixedSize(16, 12);
     arrow->setAccessibleName(name + (direction > 0 ? QStringLiteral(" up") : QStringLiteral(" down")));
-    QObject::connect(arrow, &QToolButton::clicked, box, [step, direction] {
-      if (!g_viewOnly) step(direction);
+    connect(arrow, &QToolButton::clicked, this, [this, direction] {
+      if (!g_viewOnly) Q_EMIT Stepped(direction);
     });
     if (horizontal && direction > 0) layout->addWidget(arrow);
     else if (horizontal) layout->insertWidget(0, arrow);
     else layout->addWidget(arrow);
   }
-  return box;
 }
 
 QString GeneralNumberText(float value) {

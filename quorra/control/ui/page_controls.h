@@ -2,13 +2,11 @@
 // Building blocks of the scan-control pages: controls that carry their resource id as object
 // name, their tool tip, and (when they have no text of their own) the tool tip as accessible name.
 #include <QString>
-
-#include <functional>
+#include <QWidget>
 
 class QCheckBox;
 class QLineEdit;
 class QPushButton;
-class QWidget;
 
 namespace quorra {
 
@@ -17,8 +15,16 @@ void DescribeControl(QWidget* w, int id, const char* tip);
 QLineEdit* MakePageEdit(QWidget* parent, int id, const char* tip, int width = 64);
 QPushButton* MakePageButton(QWidget* parent, int id, const char* caption, const char* tip);
 QCheckBox* MakePageCheck(QWidget* parent, int id, const char* caption, const char* tip);
-// A spin button: two arrows that call step(+1) or step(-1); nothing in View mode.
-QWidget* MakePageSpin(QWidget* parent, int id, const char* tip, bool horizontal, std::function<void(int)> step);
+// A spin button: two arrows, up (or right) stepping by +1 and down (or left) by -1; nothing in
+// View mode.
+class PageSpin : public QWidget {
+  Q_OBJECT
+public:
+  PageSpin(QWidget* parent, int id, const char* tip, bool horizontal);
+
+Q_SIGNALS:
+  void Stepped(int direction);
+};
 // The general number format of the value boxes.
 QString GeneralNumberText(float value);
 // One number printed with a C format, such as "%4.0f".

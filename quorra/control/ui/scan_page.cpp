@@ -176,9 +176,9 @@ void CScanCntrlPage2::BuildControls() {
     ag->addWidget(new QLabel(axis == 0 ? QStringLiteral("X") : QStringLiteral("Y"), area), 1 + axis, 0);
     m_origin[axis] = MakePageEdit(area, originIds[axis], originTips[axis]);
     ag->addWidget(m_origin[axis], 1 + axis, 1);
-    ag->addWidget(MakePageSpin(area, originSpinIds[axis], originSpinTips[axis], axis == 0,
-                           [this, axis](int d) { OnOriginStep(axis, d); }),
-                  1 + axis, 2);
+    auto* originSpin = new PageSpin(area, originSpinIds[axis], originSpinTips[axis], axis == 0);
+    connect(originSpin, &PageSpin::Stepped, this, [this, axis](int d) { OnOriginStep(axis, d); });
+    ag->addWidget(originSpin, 1 + axis, 2);
     m_unit[axis] = new QLabel(area);
     m_unit[axis]->setObjectName(QString::number(unitIds[axis]));
     ag->addWidget(m_unit[axis], 1 + axis, 3);
@@ -195,7 +195,9 @@ void CScanCntrlPage2::BuildControls() {
   ag->addWidget(new QLabel(QStringLiteral("Rotation"), area), 3, 0);
   m_rotation = MakePageEdit(area, 217, "rotate scan by this amount in degrees");
   ag->addWidget(m_rotation, 3, 1);
-  ag->addWidget(MakePageSpin(area, 1028, "adjust scan rotation", false, [this](int d) { OnRotationStep(d); }), 3, 2);
+  auto* rotationSpin = new PageSpin(area, 1028, "adjust scan rotation", false);
+  connect(rotationSpin, &PageSpin::Stepped, this, [this](int d) { OnRotationStep(d); });
+  ag->addWidget(rotationSpin, 3, 2);
   auto* zero = MakePageButton(area, 1293, "0", "reset rotation");
   ag->addWidget(zero, 3, 4);
   connect(m_rotation, &QLineEdit::editingFinished, this, [this] {
@@ -221,8 +223,9 @@ void CScanCntrlPage2::BuildControls() {
     sg->addWidget(new QLabel(axis == 0 ? QStringLiteral("X") : QStringLiteral("Y"), size), axis, 0);
     m_size[axis] = MakePageEdit(size, sizeIds[axis], sizeTips[axis]);
     sg->addWidget(m_size[axis], axis, 1);
-    sg->addWidget(MakePageSpin(size, stepIds[axis], stepTips[axis], false, [this, axis](int d) { OnSizeStep(axis, d); }),
-                  axis, 2);
+    auto* sizeSpin = new PageSpin(size, stepIds[axis], stepTips[axis], false);
+    connect(sizeSpin, &PageSpin::Stepped, this, [this, axis](int d) { OnSizeStep(axis, d); });
+    sg->addWidget(sizeSpin, axis, 2);
     m_sizeSlider[axis] = new QSlider(Qt::Horizontal, size);
     DescribeControl(m_sizeSlider[axis], sliderIds[axis], sliderTips[axis]);
     m_sizeSlider[axis]->setRange(0, 1000);
@@ -250,14 +253,14 @@ void CScanCntrlPage2::BuildControls() {
   vg->addWidget(m_speedLabel, 0, 0);
   m_speed = MakePageEdit(speed, 112, "enter value for scan speed");
   vg->addWidget(m_speed, 0, 1);
-  vg->addWidget(MakePageSpin(speed, 1097, "increment/decrement scan speed", false,
-                         [this](int d) {
-                           // Up is faster: one clock unit per point fewer.
-                           StepScanSpeed(g_currentBuffer, -d);
-                           ShowSpeed();
-                           ShowTipSpeed();
-                         }),
-                0, 2);
+  auto* speedSpin = new PageSpin(speed, 1097, "increment/decrement scan speed", false);
+  connect(speedSpin, &PageSpin::Stepped, this, [this](int d) {
+    // Up is faster: one clock unit per point fewer.
+    StepScanSpeed(g_currentBuffer, -d);
+    ShowSpeed();
+    ShowTipSpeed();
+  });
+  vg->addWidget(speedSpin, 0, 2);
   vg->addWidget(new QLabel(QStringLiteral("Tip [nm/s]"), speed), 1, 0);
   m_tipSpeed = MakePageEdit(speed, 1301, "tip speed in nm per second");
   m_tipSpeed->setReadOnly(true);

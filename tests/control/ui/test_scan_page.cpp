@@ -3,6 +3,7 @@
 // rounded to whole controller clock units.
 #include <QLineEdit>
 #include <QPushButton>
+#include <QToolButton>
 #include <QTabWidget>
 
 #include <algorithm>
@@ -16,6 +17,7 @@
 #include "../../app/ui/ui_test_env.h"
 #include "control/group_enable.h"
 #include "control/ui/control_services.h"
+#include "control/ui/page_controls.h"
 #include "control/ui/scan_control_sheet.h"
 #include "control/ui/scan_page.h"
 #include "data/calibration_file.h"
@@ -96,6 +98,22 @@ TEST_F(ScanPageWindowTest, ATypedLineRateIsRoundedToWholeClockUnits) {
   EXPECT_FLOAT_EQ(BufferAt(3).line_freq, 9.765625f);  // 8 units per point, the whole group
   EXPECT_EQ(speed->text(), QStringLiteral("9.8"));
   EXPECT_TRUE(Sent("DefineFloatParameter(0, 'n', 9.76562)"));
+}
+
+// The speed spin's up arrow scans faster (fewer clock units per point); in View mode it does nothing.
+TEST_F(ScanPageWindowTest, SpeedSpinStepsTheLineRateExceptInViewMode) {
+  auto* spin = page->findChild<PageSpin*>(QStringLiteral("1097"));
+  ASSERT_NE(spin, nullptr);
+  const QList<QToolButton*> arrows = spin->findChildren<QToolButton*>();
+  ASSERT_EQ(arrows.size(), 2);
+  QToolButton* up = arrows[0]->accessibleName().endsWith(QStringLiteral(" up")) ? arrows[0] : arrows[1];
+  const float before = BufferAt(0).line_freq;
+  g_viewOnly = 1;
+  up->click();
+  EXPECT_FLOAT_EQ(BufferAt(0).line_freq, before);
+  g_viewOnly = 0;
+  up->click();
+  EXPECT_GT(BufferAt(0).line_freq, before);
 }
 
 }  // namespace
