@@ -44,6 +44,30 @@ QString WriteForeignDefinition(const QString& folder, const char* name)
     return folder + "/Hardware/" + name + ".def";
 }
 
+// A start-up from a freshly laid-out program folder, boxes and dialogs recorded; what start-up
+// leaves in the globals is put back afterwards.
+struct StartupFromFolder {
+    explicit StartupFromFolder(bool showNoEnvList)
+    {
+        quorra_test::EnsureWidgetsApp();
+        g_showNoEnvList = showNoEnvList ? 1 : 0;
+        quorra_test::WriteProgramFolder(dir.path());
+    }
+    ~StartupFromFolder()
+    {
+        g_controller = &g_nullController;
+        g_viewMode = 0;
+        g_showNoEnvList = 0;
+        FreeBufferMemory();
+    }
+
+    TestMessageService boxes;
+    ScopedMessageService scopedBoxes{boxes};
+    TestDialogService dialogs;
+    ScopedDialogService scopedDialogs{dialogs};
+    QTemporaryDir dir;
+};
+
 }  // namespace
 
 TEST(StartupDataAndController, UnreadableDefinitionOffersTheChooser)
@@ -191,38 +215,22 @@ TEST(StartupDataAndController, PreferenceSetChoice)
 
 TEST(StartupDataAndController, NoPreferenceSetFolderEndsStartup)
 {
-    quorra_test::EnsureWidgetsApp();
-    TestMessageService boxes;
-    ScopedMessageService scopedBoxes(boxes);
-    TestDialogService dialogs;
-    ScopedDialogService scopedDialogs(dialogs);
-    QTemporaryDir dir;
-    g_showNoEnvList = 0;
-    quorra_test::WriteProgramFolder(dir.path());
-    QDir(dir.path() + "/Preferences").removeRecursively();
+    StartupFromFolder start(false);
+    QDir(start.dir.path() + "/Preferences").removeRecursively();
 
     EXPECT_EQ(StartupDataAndController(), 0);
 
-    EXPECT_TRUE(dialogs.dialogs.empty());  // an empty list ends the chooser at once
-    ASSERT_EQ(boxes.Boxes().size(), 1u);
-    EXPECT_EQ(boxes.Boxes()[0].text, "Aborting program.\nUnable to locate the folder containing the Preferences files.");
-    g_controller = &g_nullController;
-    g_viewMode = 0;
-    FreeBufferMemory();
+    EXPECT_TRUE(start.dialogs.dialogs.empty());  // an empty list ends the chooser at once
+    ASSERT_EQ(start.boxes.Boxes().size(), 1u);
+    EXPECT_EQ(start.boxes.Boxes()[0].text,
+              "Aborting program.\nUnable to locate the folder containing the Preferences files.");
 }
 
 // Until a colour file is loaded the tiles are drawn with the grey default table, never with zeros.
 TEST(StartupDataAndController, ColourTableIsTheDefaultTableBeforeAnyColourFile)
 {
-    quorra_test::EnsureWidgetsApp();
-    TestMessageService boxes;
-    ScopedMessageService scopedBoxes(boxes);
-    TestDialogService dialogs;
-    ScopedDialogService scopedDialogs(dialogs);
-    QTemporaryDir dir;
-    g_showNoEnvList = 1;
-    quorra_test::WriteProgramFolder(dir.path());
-    QDir(dir.path() + "/Colors").removeRecursively();
+    StartupFromFolder start(true);
+    QDir(start.dir.path() + "/Colors").removeRecursively();
     for (ColorTableEntry& entry : g_colorTable)
         entry = ColorTableEntry{7, 7, 7};
 
@@ -239,10 +247,6 @@ TEST(StartupDataAndController, ColourTableIsTheDefaultTableBeforeAnyColourFile)
         EXPECT_EQ(g_colorTable[c.index].green, c.green);
         EXPECT_EQ(g_colorTable[c.index].blue, c.blue);
     }
-    g_controller = &g_nullController;
-    g_viewMode = 0;
-    g_showNoEnvList = 0;
-    FreeBufferMemory();
 }
 
 // The preference start-up makes the current buffer's parameters live: after the single-scan
@@ -250,14 +254,7 @@ TEST(StartupDataAndController, ColourTableIsTheDefaultTableBeforeAnyColourFile)
 // and the approach definitions, in this order.
 TEST(StartupPreferences, ControllerParametersGoOutInTheirOrder)
 {
-    quorra_test::EnsureWidgetsApp();
-    TestMessageService boxes;
-    ScopedMessageService scopedBoxes(boxes);
-    TestDialogService dialogs;
-    ScopedDialogService scopedDialogs(dialogs);
-    QTemporaryDir dir;
-    g_showNoEnvList = 1;
-    quorra_test::WriteProgramFolder(dir.path());
+    StartupFromFolder start(true);
     ASSERT_EQ(StartupDataAndController(), 1);
     ASSERT_EQ(g_viewMode.load(), 0);
     std::vector<std::string> log;
@@ -286,8 +283,5 @@ TEST(StartupPreferences, ControllerParametersGoOutInTheirOrder)
                                               "DefineApproach(1, 86)", "DefineApproach(1, 82)"}));
     g_controller = connected;
     g_controller->Close();
-    g_controller = &g_nullController;
-    g_showNoEnvList = 0;
     g_scanSettings.SingleScan = 0;
-    FreeBufferMemory();
 }
