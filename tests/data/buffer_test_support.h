@@ -49,6 +49,9 @@ class RecordingController : public CControllerBase {
     calls.push_back("DefineNewScanArea " + std::to_string(buffer));
   }
   void DefineTipPositions() override { calls.push_back("DefineTipPositions"); }
+  void PositionTip(int32_t x, int32_t y, int32_t mode) override {
+    calls.push_back("PositionTip " + std::to_string(x) + " " + std::to_string(y) + " " + std::to_string(mode));
+  }
   std::vector<std::string> calls;
 };
 

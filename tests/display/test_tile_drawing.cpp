@@ -11,6 +11,7 @@
 
 #include "../data/buffer_test_support.h"
 #include "rendering_test_support.h"
+#include "tile_layout_support.h"
 #include "app/gdi_primitives.h"
 #include "app/shell_state.h"
 #include "app/work_blocks.h"
@@ -33,26 +34,11 @@ extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfi
 
 namespace {
 
+using test::ShowWindow;
+using test::Window;
+
 constexpr QRgb kBackground = qRgb(10, 20, 30);  // colour-table entry 0
 constexpr QRgb kFrame = qRgb(250, 250, 0);      // entry 1
-
-float* Window(int w) { return g_windowCompositions.windows[w]; }
-
-// Window w of composition 0: frame (x, bottom, width, height) and the offsets to the picture.
-void ShowWindow(int w, float x, float bottom, float width, float height, float dx = 0, float dy = 0, float dw = 0,
-                float dh = 0)
-{
-  float* e = Window(w);
-  e[0] = 1.0f;
-  e[2] = x;
-  e[3] = bottom;
-  e[4] = width;
-  e[5] = height;
-  e[16] = dx;
-  e[17] = dy;
-  e[18] = dw;
-  e[19] = dh;
-}
 
 class TileTest : public test::BufferTest {
  protected:

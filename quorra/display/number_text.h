@@ -1,0 +1,36 @@
+#pragma once
+// Number texts of the image display's read-outs, value fields and axis labels, and a few small
+// helpers the plots share. Every text is written by the C-locale formatter (platform/cformat.h),
+// whose exponents have three digits; the exponent forms here drop the first of them.
+#include <QRgb>
+
+#include "platform/window_handle.h"
+
+namespace quorra {
+
+// Size a text buffer for FormatValueText and FormatNiceValue needs at the least.
+inline constexpr int kNumberTextSize = 24;
+
+// Value fields: by magnitude "%0.0e" (100000 and above), "%0.1f", "%0.2f", "%0.3f", "%0.4f"
+// (down to 0.0001); a smaller magnitude sets *value to 0 and writes "0.0".
+void FormatValueText(float* value, char* text);
+
+// Axis labels and read-outs: "%0.0e" (100000 and above), "%6.0f", "%3.1f", "%2.2f", "%1.3f",
+// "%1.4f" (down to 0.0001), with a trailing ".0", ".00" or ".000" dropped in the bands that
+// allow it; a smaller magnitude sets *value to 0 and writes "0.0".
+void FormatNiceValue(float* value, char* text);
+
+// Sets a dialog control's text to FormatValueText of the value; nothing without the control.
+void SetDlgItemFormatted(WindowHandle dialog, int id, float value);
+
+// The colours the plots give the fixed indexes 243 to 255; grey (96, 96, 96) for any other.
+QRgb FixedIndexRgb(int index);
+
+// Sets *value to 0 when its magnitude is below `threshold`.
+void ZeroIfBelow(float* value, float threshold);
+// A capital letter stays, a small letter becomes capital, anything else gives 'A'.
+char ToUpperLetter(char c);
+// Stores 'A' + n in *out and returns it.
+char IndexToLetter(int n, char* out);
+
+}  // namespace quorra
