@@ -5,6 +5,7 @@
 
 #include "app/ui/image_printing.h"
 #include "data/open_commands.h"
+#include "display/marker_lines.h"
 #include "display/services.h"
 #include "display/tile_drawing.h"
 #include "display/ui/buffer_window.h"
@@ -13,6 +14,18 @@
 namespace quorra {
 
 namespace {
+
+// The picture a painter draws on, when it draws on one (the window's memory picture).
+QImage* PaintedImage(QPainter& dc)
+{
+    QPaintDevice* device = dc.device();
+    return device && device->devType() == QInternal::Image ? static_cast<QImage*>(device) : nullptr;
+}
+
+MarkerLine* LineCursorOf(int window)
+{
+    return window >= 0 && window < kLineCursorCount ? g_lineCursorList[window] : nullptr;
+}
 
 QTabWidget* RenderingSheet()
 {
@@ -52,6 +65,26 @@ public:
     {
         if (auto* window = qobject_cast<CBufferWindowDlg*>(RegisteredWindow(WindowId::DataBuffers)))
             window->RecalcLayoutAspect();
+    }
+
+    // Scan-line cursors: a redrawn tile has replaced the pixels beneath its window's cursor, so
+    // the cursor only forgets them; the acquisition worker restores one before it draws new lines.
+    bool HasLineCursor(int window) override { return LineCursorOf(window) != nullptr; }
+    void MarkLineCursorNotDrawn(int window) override
+    {
+        if (MarkerLine* cursor = LineCursorOf(window)) cursor->drawn = 0;
+    }
+    void RestoreMarkerLine(QPainter& dc, int window) override
+    {
+        if (QImage* image = PaintedImage(dc)) quorra::RestoreMarkerLine(*image, LineCursorOf(window));
+    }
+    void EraseAllMarkers() override
+    {
+        PaintScreenBitmap([](QPainter& dc) {
+            QImage* image = PaintedImage(dc);
+            for (int window = 0; image && window < kLineCursorCount; ++window)
+                quorra::RestoreMarkerLine(*image, LineCursorOf(window));
+        });
     }
 
 private:

@@ -1,0 +1,54 @@
+#pragma once
+// Marker lines: straight lines and circles set pixel by pixel on the Data Buffers window's
+// picture, with every pixel beneath saved first, so that erasing one puts the picture back
+// exactly. Tools and frames use the 32 lines of the marker table (slots 4 to 7 the zoom frame,
+// 8 to 11 the cut-out or measuring frame, 12 + 4k the frames of the frame tool); each window of
+// a composition can carry one scan-line cursor.
+#include <QImage>
+#include <QRgb>
+
+#include <cstdint>
+
+namespace quorra {
+
+inline constexpr int kMarkerLineCount = 32;
+inline constexpr int kLineCursorCount = 20;
+// Pixels a marker can save; longer figures are drawn only in part.
+inline constexpr int kMarkerSavePixels = 1024;
+
+struct MarkerLine {
+  int32_t drawn = 0;  // 1 while the saved pixels are on the screen
+  int32_t kind = 0;   // 0 straight line, 1 circle
+  int32_t x0 = 0, y0 = 0;  // start point, or the circle's centre
+  int32_t x1 = 0, y1 = 0;  // end point, or the radius and 0
+  // kMarkerSavePixels pixels for a marker of neither table; the markers and line cursors of the
+  // tables save into their areas of the marker pixel block (g_markerPixels) instead.
+  QRgb* save = nullptr;
+};
+
+extern MarkerLine g_markerLines[kMarkerLineCount];
+extern MarkerLine g_lineCursors[kLineCursorCount];
+// The scan-line cursor of each composition window, null when the window has none.
+extern MarkerLine* g_lineCursorList[kLineCursorCount];
+
+// Forgets every marker and line cursor (nothing is restored) and takes the cursors off the windows.
+void ResetMarkerLines();
+
+// Draws a line (kind 0) from (x0, y0) to (x1, y1), or a circle (kind 1) of radius x1 around
+// (x0, y0), saving each pixel before it is set. With `plain` a 2-pixel line in colour-table entry
+// 243 is drawn instead and nothing is saved (for pictures that are copied or printed). 0 for a
+// missing marker, else 1.
+int DrawMarkerLine(QImage& image, MarkerLine* marker, int x0, int y0, int x1, int y1, QRgb color, int kind,
+                   bool plain = false);
+// Puts the saved pixels back when the marker is drawn; it is then not drawn. 0 for a missing
+// marker, else 1.
+int RestoreMarkerLine(QImage& image, MarkerLine* marker);
+
+// The rectangle as marker lines n (top), n + 1 (right), n + 2 (bottom), n + 3 (left) in the
+// colour-table entry's colour, n from 0 to 28; no pixel is covered twice.
+void DrawMarkerFrame(QImage& image, int n, int colorIndex, int x0, int y0, int x1, int y1);
+// Restores lines n + 3, n + 2, n + 1 and n; slots outside 0 to 31 are ignored.
+void EraseMarkerFrame(QImage& image, int n);
+void EraseMarker(QImage& image, int n);
+
+}  // namespace quorra
