@@ -169,7 +169,7 @@ void StoreFastCurve(const FastCurve& c) {
   };
   auto firstChannelScale = [&] {
     if (page->sweep.inputChannel == '1')
-      return currentInputScale(page->controlUnits[kFirstInputControl][0], true);
+      return currentInputScale(page->profile.units[kFirstInputControl][0], true);
     return SafeDivide(1.0f, page->scaleFactors[kFirstInputControl]);
   };
 
@@ -205,7 +205,7 @@ void StoreFastCurve(const FastCurve& c) {
     b = page->currentBuffer + 26 * channel;
     const int32_t kind = channel == 1 ? page->aux_input_id : page->ch3_input_id;
     if (kind == 4) {
-      scale = currentInputScale(page->controlUnits[channel == 1 ? 6 : 7][0], false);
+      scale = currentInputScale(page->profile.units[channel == 1 ? 6 : 7][0], false);
     } else if (kind == 1) {
       const float ecScale = ElectrochemistryPageScale();
       scale = ecScale != 0.0f ? SafeDivide(1.0f, ecScale) : kCountToVolt;

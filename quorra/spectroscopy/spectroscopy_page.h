@@ -1,8 +1,9 @@
 #pragma once
-// The data of a spectroscopy page that instrument control reads and writes: the curve buffers
-// that the reply pump fills with fast curves, the sweep definition and flags, and the per-buffer
-// information records. Slot 0 of g_spectroscopyPages is the live point-spectroscopy page, slot 1
-// the live electrochemistry page; a slot is null until its page exists.
+// The data of a spectroscopy page: the curve buffers that sweeps and files fill, their undo copy,
+// the sweep definition and flags, the nine profile controls and the per-buffer records. Slot 0 of
+// g_spectroscopyPages is the live point-spectroscopy page, slot 1 the live electrochemistry page;
+// a slot is null until its page exists. Everything is inline and fixed in size: nothing is
+// allocated per sweep or per file.
 #include <cstdint>
 
 #include "spectroscopy/spectroscopy_sweep_definition.h"
@@ -21,7 +22,9 @@ struct SpectroscopyPoint {
 static_assert(sizeof(SpectroscopyPoint) == 20);
 
 inline constexpr int kSpectroscopyBufferPoints = 4096;  // raw half 0..2047, derived half behind it
+inline constexpr int kMaxSweepPoints = 2048;
 inline constexpr int kSpectroscopyBuffers = 78;         // three channels of 26 curves A..Z
+inline constexpr int kSpectroscopyLetters = 26;
 
 struct SpectroscopyBuffer {
   SpectroscopyPoint points[kSpectroscopyBufferPoints];
@@ -35,23 +38,137 @@ struct SpectroscopyBufferInfo {
   char assoc_image_n[256] = {};
 };
 
+// Under which bias target a buffer's curve was measured and which control was swept.
+struct SpectroscopyBufferTag {
+  int32_t biasTarget = 0;  // 0 sample, 1 probe, 2 tip
+  int32_t sweepControl = 1;
+};
+
+// Sweep directions of the direction combo.
+enum SweepDirection : int32_t { kSweepUp = 0, kSweepDown = 1, kSweepCycleUp = 3, kSweepCycleDown = 4, kSweepLoop = 5 };
+
+struct SweepPhase {
+  float start = 0;
+  float end = 0;
+  int32_t points = 0;
+};
+
+inline constexpr int kProfileControls = 9;
+inline constexpr int kProfileOptions = 12;
+
+// The nine controls of a profile and its page options, as the profile files carry them.
+struct SpectroscopyProfile {
+  char labels[kProfileControls][40] = {};
+  char units[kProfileControls][10] = {};
+  int32_t modes[kProfileControls] = {};
+  float minimum[kProfileControls] = {};
+  float maximum[kProfileControls] = {};
+  float maxOutput[kProfileControls] = {};
+  char codes[kProfileControls][4] = {};  // letter and digit
+  int32_t gainDependent[kProfileControls] = {};
+  int32_t corvan2Only[kProfileControls] = {};
+  uint8_t fixAllowed[kProfileControls] = {};
+  uint8_t sweepAllowed[kProfileControls] = {};
+  int16_t formulaKind[kProfileControls] = {};
+  float formulaFactor[kProfileControls] = {};
+  char displayModes[11] = "NNNNNNNNNN";
+  int32_t optionFlags = 0;  // bit 0 slow scan, bit 1 gain
+  char xSymbol[5] = {};
+  char ySymbol[5] = {};
+  char digitalControl[10] = "000000000";
+  int32_t options[kProfileOptions] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0};  // B1..B12
+};
+
 struct SpectroscopyPage {
   int32_t pageKind = 0;  // 0 point spectroscopy, 1 electrochemistry
+  uint8_t viewOnly = 0;
   SpectroscopyBuffer buffers[kSpectroscopyBuffers] = {};
+  SpectroscopyBuffer undo[kSpectroscopyBuffers] = {};
+  SpectroscopyBufferTag bufferTags[kSpectroscopyBuffers];
   SpectroscopySweepDefinition sweep;
-  char controlCodes[9][4] = {};   // letter and digit of each profile control
-  char controlUnits[9][10] = {};  // unit text of each control ('V' first for volts)
+  int32_t smooth_fctr = 4;
+
+  // Profile: the controls as loaded, the swept and the fixed control.
+  SpectroscopyProfile profile;
+  float controlOffsets[9] = {};
+  int32_t sweep_index = 1;
+  int32_t fixed_index = 5;
+  char profileName[255] = {};
+  uint8_t gainDependence = 0;
+
+  // Display and channel state.
+  int32_t split_plot_id = 0;
+  int32_t selectedPlot = 0;
+  int32_t store_aux = 0;
+  int32_t ch3_enabled = 0;
   float scaleFactors[9] = {};     // output volts per unit of each control
   int32_t data_channels = 200;    // points per sweep, at most 2048
   int32_t currentBuffer = 0;      // 0..25
+  float sweep_arg_0 = 0;          // sweep at different Z: on (1.0)
+  float sweep_arg_1 = 0;          // dz step
+  float sweep_arg_2 = 0;          // number of dz steps
   int32_t aux_input_id = 99;      // input kind of the second channel, 99 none
   int32_t ch3_input_id = 99;      // input kind of the third channel, 99 none
+  float z_v_to_angs = 0, max_z_volt = 0, convers_coeff = 0, Parameter_11 = 0, Parameter_22 = 0;
+  float zUnitFactor = 1.0f;
   int32_t dataSaved[2] = {0, 0};
-  SpectroscopyBufferInfo bufferInfo[26];
+  int32_t file_incr = 0, auto_save = 0, store_all = 0, ascii_format = 0, buffer_incr = 0, overlay = 0;
+  int32_t IVservo_on = 0, simult_scale = 0, link_scale = 0, AdjXAllPlots = 0, toggle_sweep = 0;
+  int32_t connect_line = 0, draw_grid = 0, baseline_rel = 0, baserel_cursor = 0, active_cursor = 0;
+  int32_t IntegrateOn = 0, overlay_mode = 0;
+  float zero_interval = 0;
+  char fileNames[kSpectroscopyLetters][255] = {};
+  float input_limit = 0;
+  uint8_t deltaFenabled = 0;
+  SpectroscopyBufferInfo bufferInfo[kSpectroscopyBuffers];
+
+  // Sweep control state.
   int32_t slowSweep = 0;
+  int32_t user_channels = 200;
   int32_t sweepRunning = 0;
+  uint8_t mult_sweep = 0;
+  float timePerPoint = 0;  // microseconds
+  float output_low = -1.0f, output_high = 1.0f;
+  float out_dspl_low = -1.0f, out_dspl_high = 1.0f;
+  float input_low = -10.0f, input_high = 10.0f;
+  float aux_input_lo = -10.0f, aux_input_hi = 10.0f, aux_displ_lo = -10.0f, aux_displ_hi = 10.0f;
+  float ch3_input_lo = -10.0f, ch3_input_hi = 10.0f, ch3_displ_lo = -10.0f, ch3_displ_hi = 10.0f;
+  int32_t ylogaxis[3] = {};
+  float input_low_log[3] = {}, input_hi_log[3] = {};
+  uint8_t iv_log_scale = 0;
+  int32_t cursors[2] = {};
+  int32_t baselineCursors[2] = {};
+  float imageOutput1Value = 0;  // bias of the current image buffer over control 1's scale
+  float pulse_length_s = 0, pulse_ampl = 0, pulse_ampl2 = 0, pulse_ampl3 = 0;
+  float accu_factor_0 = 0, accu_factor_1 = 0;
+  int32_t sweepDone = 1;
+  uint16_t imageCoordinates[kSpectroscopyLetters][kMaxSweepPoints][2] = {};
+
+  int32_t lastCompletedBuffer = -1;
+  int32_t completing = 0;
+  float controlValues[9] = {};  // present value of each control; 1, 5, 8 the outputs
+
+  int32_t overlayFlags[kSpectroscopyLetters] = {};
+  int32_t nr_overlay_buf = 2;
+  int32_t overlayColors[kSpectroscopyLetters] = {};
+  int32_t first_channel = 0;
+  int32_t shownHalf = 0;          // 0 raw, 1 derived
+  int32_t displayMode[3] = {};    // 0 raw, 1 slope, 2 by sub-mode, 3 log slope
+  int32_t displaySubMode[3] = {};
+  float derivedWork[kMaxSweepPoints + 1] = {};
+  char comments[490] = {};
+
+  int32_t cycle_preset = 10;
   int32_t averaging_mode = 0;  // 0 off, 2 on
-  char profileName[64] = {};
+  float sweepReference = 0;
+  float y_gain = 1.0f;
+  float dwell_time = 1000.0f;
+  float zeroCurrent = 0;
+
+  int32_t currentPhase = 0;
+  int32_t phaseCount = 1;
+  int32_t sweep_dir = kSweepUp;
+  SweepPhase phases[3];
 };
 
 // Control 3 is the page's Y input, the first channel of every sweep.

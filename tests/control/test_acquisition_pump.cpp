@@ -468,12 +468,12 @@ TEST_F(SpectroscopyPumpTest, ChannelInputKindsChooseTheirScale) {
   ElectrochemistryScale ecActions;
   g_spectroscopyPageActions[1] = &ecActions;
   page->sweep.inputChannel = '1';
-  page->controlUnits[kFirstInputControl][0] = 'A';
+  page->profile.units[kFirstInputControl][0] = 'A';
   g_bufferTable[0]->Prog_inp_gain = 1;  // gain 2
   g_bufferTable[0]->calibration.values[kCalConversion] = 4.0f;
   page->aux_input_id = 1;
   page->ch3_input_id = 4;
-  page->controlUnits[7][0] = 'V';
+  page->profile.units[7][0] = 'V';
   Pump({Curve(0, {3276}), Curve(26, {10}), Curve(27, {3276})});
   DrainUiCalls();
   EXPECT_NEAR(page->buffers[0].points[0].y, 4.0 * 3276 / 3276.8 / 2, 1e-4) << "current input, not in volts";

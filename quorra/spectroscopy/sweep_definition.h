@@ -1,0 +1,35 @@
+#pragma once
+// Turns a page's sweep settings into the sweep record and hands it to the controller: the
+// planned phases laid into the current buffer, the time per point, the paired outputs and the
+// controller units of start, end and limit.
+#include <cstdint>
+
+#include "spectroscopy/spectroscopy_page.h"
+
+namespace quorra {
+
+// Modes of DefineSweep.
+inline constexpr int kSweepStop = 0;
+inline constexpr int kSweepStart = 1;
+inline constexpr int kSweepContinue = 2;
+inline constexpr int kSweepUpdate = -1;
+inline constexpr int kSweepGridSetUp = -2;
+
+// Time per point in microseconds from the dwell time, by the letter of the time-axis control.
+// The cycle directions double a speed ("U"); `absoluteSpeed` takes its magnitude for directions
+// Up and Down and time sweeps (the electrochemistry and file rules).
+float TimePerPoint(const SpectroscopyPage& page, bool absoluteSpeed);
+
+// Lays the planned commanded values and directions of the sweep into the current buffer (both
+// halves) and fills the phase table. -1 when the phases cannot be laid (a reference value equal to
+// the target of a slow electrochemistry sweep, fewer than 2 points).
+int LaySweepPhases(SpectroscopyPage& page);
+
+// The selection of a second or third input as the controller's input code ('5', '4', ...).
+uint8_t InputCode(int32_t selection);
+
+// Builds the record for `mode` and hands it to g_controller. 0 when handed on or when there was
+// nothing to hand on, -1 when refused (equal start and end, an invalid phase, phases not laid).
+int DefineSweep(SpectroscopyPage& page, int mode);
+
+}  // namespace quorra

@@ -1,0 +1,71 @@
+#pragma once
+// A fresh spectroscopy page on the heap (the page is several megabytes) with a small profile,
+// and a controller that keeps the last sweep record it was handed.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <optional>
+
+#include "control/controller_base.h"
+#include "data/microscope_file.h"
+#include "platform/message_service.h"
+#include "spectroscopy/spectroscopy_page.h"
+#include "spectroscopy/spectroscopy_sweep_definition.h"
+
+namespace quorra::test {
+
+class SweepRecordingController : public CControllerBase {
+ public:
+  void DefineSlowSpectroscopy(const SpectroscopySweepDefinition* d) override {
+    slow = *d;
+    ++calls;
+  }
+  void DefineSpectroscopy(const SpectroscopySweepDefinition* d) override {
+    fast = *d;
+    ++calls;
+  }
+  std::optional<SpectroscopySweepDefinition> fast, slow;
+  int calls = 0;
+};
+
+inline void SetCode(SpectroscopyPage& page, int control, const char* code) {
+  std::memset(page.profile.codes[control], 0, 4);
+  std::strncpy(page.profile.codes[control], code, 3);
+}
+
+class PageTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    page = std::make_unique<SpectroscopyPage>();
+    previousController = g_controller;
+    g_controller = &controller;
+    previousCorvan2 = g_corvan2Electronics;
+    g_corvan2Electronics = 0;
+    InstallMessageService(&messages);
+  }
+  void TearDown() override {
+    g_controller = previousController;
+    g_corvan2Electronics = previousCorvan2;
+    InstallMessageService(nullptr);
+  }
+
+  // Raw y values into the first points of a buffer, all valid.
+  void FillY(int buffer, std::initializer_list<float> ys) {
+    int i = 0;
+    for (float y : ys) {
+      page->buffers[buffer].points[i].y = y;
+      page->buffers[buffer].points[i].valid = 1;
+      ++i;
+    }
+    page->data_channels = i;
+  }
+
+  std::unique_ptr<SpectroscopyPage> page;
+  SweepRecordingController controller;
+  TestMessageService messages;
+  CControllerBase* previousController = nullptr;
+  int32_t previousCorvan2 = 0;
+};
+
+}  // namespace quorra::test
