@@ -73,9 +73,11 @@ int ReadDataFileHeader(const std::string& path, int first, int single, bool want
 // The load ('D') behind the engine; base is drive + folder + name without extension. `table`
 // null or g_bufferTable loads into the live buffers; another table (the file preview's records)
 // takes only single loads (`single` >= 0), and each of its records with samples holds
-// kForeignTableSamples samples. Such a load changes no live value.
+// kForeignTableSamples samples. Such a load changes no live value. A file whose buffer ids name
+// buffers beyond `first` (an undo file names them absolutely, loaded from 0) fills the buffers it
+// names; `first` and `last` receive the range filled.
 inline constexpr int64_t kForeignTableSamples = 1048576;  // a 2 MB sample block
-int LoadDataFile(const std::string& base, int first, int& last, bool loadAllImages,
+int LoadDataFile(const std::string& base, int& first, int& last, bool loadAllImages,
                  bool fitToBuffers, ScanSettings& settings, int single, BufferRecord** table = nullptr);
 
 // Open command entry: loads with the program's open options and prepares every loaded buffer.

@@ -132,6 +132,9 @@ struct HeaderState {
   float windowHi[MaxBuffers] = {};
   bool softwareSeen = false;
   bool historySeen[MaxBuffers] = {};
+  // Buffers named by buffer_id lines: the undo form names its first buffer once more at the top
+  // of the header, which starts no block of its own.
+  bool targetSeen[MaxBuffers] = {};
 };
 
 bool SoftwareAccepted(const char* value, DataFileHeaderInfo& info) {
@@ -240,7 +243,8 @@ int ReadDataFileHeader(const std::string& path, int first, int single, bool want
       t.hist_equal = 0;
       ClearFilterHistory(t);
       t.image_id_ole = loadMoment;
-      ++info.blocks;
+      if (!st.targetSeen[st.current]) ++info.blocks;
+      st.targetSeen[st.current] = true;
     } else if (Is(key, "Data_type")) {
       if (std::strstr(value, "attached")) info.attached = true;
     } else if (Is(key, "op_mode")) {
@@ -846,7 +850,7 @@ int LoadCommentsFile(const std::string& path) {
   return 0;
 }
 
-int LoadDataFile(const std::string& base, int first, int& last, bool loadAllImages,
+int LoadDataFile(const std::string& base, int& first, int& last, bool loadAllImages,
                  bool fitToBuffers, ScanSettings& settings, int single, BufferRecord** table) {
   if (first < 0 || first >= MaxBuffers || single < -1 || single >= MaxBuffers) return 0;
   // Another table is loaded one image at a time, without questions or reconfiguration.
@@ -869,6 +873,8 @@ int LoadDataFile(const std::string& base, int first, int& last, bool loadAllImag
     textSamples = true;
     if (ReadDataFileHeader(path, first, single, LiveLoad(), settings, *header, info) != 0) return 0;
   }
+  // The header placed each record at first + its id; the images follow from the lowest of them.
+  if (single == -1 && info.lowestTarget > first) first = info.lowestTarget;
   BufferRecord* const planned = header->records;
   const SpsGridInfo& grid = header->grid;
   const bool gridFile = info.gridBuffer >= 0;

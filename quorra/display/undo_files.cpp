@@ -1,0 +1,140 @@
+#include "display/undo_files.h"
+
+#include <chrono>
+#include <memory>
+#include <string>
+
+#include "analysis/services.h"
+#include "app/message_boxes.h"
+#include "app/services.h"
+#include "app/ui_wait.h"
+#include "control/controller_base.h"
+#include "control/controller_state.h"
+#include "control/scan_parameter_handoff.h"
+#include "control/services.h"
+#include "data/buffer_banks.h"
+#include "data/buffer_window_utils.h"
+#include "data/data_file.h"
+#include "data/deferred_action.h"
+#include "data/view_only_state.h"
+#include "display/services.h"
+#include "display/tile_drawing.h"
+#include "platform/dialog_service.h"
+#include "data/settings_names.h"
+#include "platform/window_registry.h"
+
+namespace quorra {
+
+int32_t g_undoCount = 0;
+int g_undoScanStopTimeoutMs = 5000;
+
+namespace {
+
+std::string UndoFileName(int32_t number) { return "Undo/UNDO" + std::to_string(number); }
+
+WindowHandle BufferWindow() { return RegisteredWindow(WindowId::DataBuffers); }
+
+// Stops the scan and waits for the controller to report it stopped, showing "Waiting for scan
+// to stop ..." meanwhile. A stop reply that never comes ends the wait after the time-out; false
+// then.
+bool StopScanAndWait()
+{
+  g_controller->DefineScan(0);
+  std::unique_ptr<ProgressView> view = CurrentDialogService().CreateProgress(BufferWindow());
+  if (view) {
+    view->SetCaption("Tarvix");
+    view->SetStatusText("Waiting for scan to stop ...");
+    view->Show(true);
+  }
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(g_undoScanStopTimeoutMs);
+  while (LoadScanning() && std::chrono::steady_clock::now() < deadline) WaitKeepingWindowsPainted(20);
+  if (view) view->Show(false);
+  return LoadScanning() == 0;
+}
+
+// Every view that shows buffer values or the scan area takes the restored ones.
+void RefreshViewsAfterUndo()
+{
+  control().RefreshScanControlPages();
+  control().UpdateBufferAssignControls();
+  shell().UpdateEnableTool();
+  g_deferredAction.state = 0;
+  display().RefreshBufferInfo();
+  display().UpdateSignalLevelsPage();
+  display().UpdateOptimizingPage();
+  analysis().RedrawCrossSection();
+}
+
+}  // namespace
+
+UndoRange UndoScope(int buffer, int scope)
+{
+  switch (scope) {
+    case 2:
+      return {buffer, buffer + GetGroupSize(buffer) - 1};
+    case 3:
+      return {g_firstShownBuffer, g_firstShownBuffer + CountVisibleTiles() - 1};
+    case 4:
+      return {0, LoadBufferCount() - 1};
+    default:
+      return {buffer, buffer};
+  }
+}
+
+void BackupForUndo(int buffer, int scope)
+{
+  UndoRange range = UndoScope(buffer, scope);
+  ++g_undoCount;
+  const std::string name = UndoFileName(g_undoCount);
+  if (!DataFileEngine(BufferWindow(), kSaveUndo, range.first, range.last, false, false, g_bufferTable,
+                      g_scanSettings, "", g_programFolder, name.c_str(), -1)) {
+    ShowWarning(BufferWindow(), "Unable to backup data. UNDO will not be available!");
+    --g_undoCount;
+  }
+  display().UpdateToolStates();
+}
+
+bool RestoreUndoBackup()
+{
+  const std::string name = UndoFileName(g_undoCount);
+  const bool wasScanning = LoadScanning() != 0;
+  // The buffers must not be overwritten while the pump still writes lines into them.
+  if (wasScanning && !StopScanAndWait()) return false;
+
+  // Undo files name their buffers absolutely: the load starts at buffer 0 and reports the range
+  // it filled.
+  int first = 0, last = 0;
+  const int loaded = DataFileEngine(BufferWindow(), kLoadDataFile, first, last, true, true, g_bufferTable,
+                                    g_scanSettings, "", g_programFolder, name.c_str(), -1);
+  --g_undoCount;
+  if (!loaded || first < 0 || last < 0) return false;
+
+  RedrawBufferWindow(g_currentBuffer, 1, 1);
+  if (g_viewOnly) {
+    SetCurrentBuffer(first, false);
+  } else {
+    if (wasScanning || LoadScanning()) {
+      if (g_bufferTable[g_currentBuffer]->Group_id == g_bufferTable[first]->Group_id)
+        MoveTipToScanStart(g_currentBuffer);
+      if (wasScanning) g_controller->DefineScan(1);
+    } else {
+      SetCurrentBuffer(first, false);
+      MoveTipToScanStart(first);
+    }
+    g_controller->SendBufferParameters(first);
+    g_controller->DefineDataSources();
+  }
+  RefreshViewsAfterUndo();
+  return true;
+}
+
+void OnUndo()
+{
+  if (g_undoCount <= 0) return;
+  display().CancelMouseTool();
+  RestoreUndoBackup();
+  control().DrawScanArea();
+  display().UpdateToolStates();
+}
+
+}  // namespace quorra

@@ -1,0 +1,219 @@
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "../data/buffer_test_support.h"
+#include "rendering_test_support.h"
+#include "control/controller_state.h"
+#include "control/group_enable.h"
+#include "data/buffer_banks.h"
+#include "data/deferred_action.h"
+#include "data/settings_names.h"
+#include "display/undo_files.h"
+
+using namespace quorra;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A controller whose scan stops when told to, or (lostStopReply) never reports it.
+class ScanStoppingController : public test::RecordingController {
+ public:
+  void DefineScan(int32_t command) override {
+    RecordingController::DefineScan(command);
+    if (command == 0 && !lostStopReply) StoreScanning(0);
+  }
+  bool lostStopReply = false;
+};
+
+class UndoTest : public test::BufferTest {
+ protected:
+  void SetUp() override
+  {
+    test::EnsureGuiApp();
+    BufferTest::SetUp();
+    g_controller = &scanner_;
+    dir_ = fs::temp_directory_path() / ("quorra_undo_" + std::to_string(::getpid()) + "_" +
+                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_ / "Undo");
+    std::snprintf(savedFolder_, sizeof savedFolder_, "%s", g_programFolder);
+    std::snprintf(g_programFolder, sizeof g_programFolder, "%s/", dir_.string().c_str());
+    for (int b = 0; b < MaxBuffers; ++b) {
+      Buffer(b).samples_x = 4;
+      Buffer(b).samples_y = 4;
+      Buffer(b).Group_id = b < 5 ? b : b < 8 ? 5 : b;  // buffers 5, 6 and 7 form one group
+      Buffer(b).length_x = Buffer(b).length_y = 100.0f;
+    }
+    ASSERT_EQ(AllocateBufferMemory(), 1);
+    StoreBufferCount(8);
+    g_undoCount = 0;
+    g_currentBuffer = 0;
+    g_undoScanStopTimeoutMs = 5000;
+    // With the high voltage on, making a buffer current sends nothing of its own, so the
+    // controller calls seen are the undo's.
+    g_highVoltageOn = 1;
+  }
+  void TearDown() override
+  {
+    std::snprintf(g_programFolder, sizeof g_programFolder, "%s", savedFolder_);
+    g_undoCount = 0;
+    g_highVoltageOn = 0;
+    g_deferredAction = DeferredAction{};
+    StoreScanning(0);
+    fs::remove_all(dir_);
+    BufferTest::TearDown();
+  }
+  void Fill(int b, uint16_t value)
+  {
+    std::fill(Buffer(b).samples, Buffer(b).samples + 16, value);
+    StoreValidCount(Buffer(b), 16);
+  }
+  uint16_t Sample(int b) const { return g_bufferTable[b]->samples[5]; }
+  std::vector<std::string> UndoFiles() const
+  {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir_ / "Undo")) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  ScanStoppingController scanner_;
+  fs::path dir_;
+  char savedFolder_[256] = {};
+};
+
+TEST_F(UndoTest, NumberedFilesRestoreTheOlderStatesInTurnAndNumbersStartAgain)
+{
+  Fill(0, 100);
+  BackupForUndo(0, 1);
+  Fill(0, 200);
+  BackupForUndo(0, 1);
+  Fill(0, 300);
+  EXPECT_EQ(g_undoCount, 2);
+  EXPECT_EQ(UndoFiles(), (std::vector<std::string>{"UNDO1.STP", "UNDO2.STP"}));
+
+  OnUndo();
+  EXPECT_EQ(Sample(0), 200);
+  EXPECT_EQ(g_undoCount, 1);
+  OnUndo();
+  EXPECT_EQ(Sample(0), 100);
+  EXPECT_EQ(g_undoCount, 0);
+  Fill(0, 400);
+  OnUndo();  // nothing left to undo
+  EXPECT_EQ(Sample(0), 400);
+  EXPECT_EQ(g_undoCount, 0);
+
+  // The next backup takes number 1 again, over the old file.
+  BackupForUndo(0, 1);
+  EXPECT_EQ(g_undoCount, 1);
+  Fill(0, 500);
+  OnUndo();
+  EXPECT_EQ(Sample(0), 400);
+  EXPECT_TRUE(BoxTexts().empty());
+}
+
+TEST_F(UndoTest, ScopesCoverTheBufferItsGroupOrEveryBufferInUse)
+{
+  const struct {
+    int buffer, scope, first, last;
+  } cases[] = {{6, 1, 6, 6}, {5, 2, 5, 7}, {2, 2, 2, 2}, {3, 4, 0, 7}, {4, 9, 4, 4}};
+  for (const auto& c : cases) {
+    const UndoRange r = UndoScope(c.buffer, c.scope);
+    EXPECT_EQ(r.first, c.first) << c.buffer << " scope " << c.scope;
+    EXPECT_EQ(r.last, c.last) << c.buffer << " scope " << c.scope;
+  }
+}
+
+TEST_F(UndoTest, AGroupComesBackIntoTheBuffersItCameFromAndIsSent)
+{
+  for (int b = 0; b < 8; ++b) Fill(b, static_cast<uint16_t>(10 + b));
+  BackupForUndo(5, 2);
+  for (int b = 0; b < 8; ++b) Fill(b, 99);
+  scanner_.calls.clear();
+  ASSERT_TRUE(RestoreUndoBackup());
+  EXPECT_EQ(Sample(0), 99);
+  EXPECT_EQ(Sample(4), 99);
+  EXPECT_EQ(Sample(5), 15);
+  EXPECT_EQ(Sample(6), 16);
+  EXPECT_EQ(Sample(7), 17);
+  for (int b = 5; b < 8; ++b) EXPECT_EQ(Buffer(b).Group_id, 5) << b;
+  EXPECT_EQ(g_currentBuffer, 5);
+  EXPECT_EQ(scanner_.calls,
+            (std::vector<std::string>{"DefineNewScanArea 5", "SendBufferParameters 5", "DefineDataSources"}));
+}
+
+TEST_F(UndoTest, ViewOnlyRestoresAndSelectsButSendsNothing)
+{
+  Fill(3, 33);
+  BackupForUndo(3, 1);
+  Fill(3, 0);
+  g_viewOnly = 1;
+  scanner_.calls.clear();
+  ASSERT_TRUE(RestoreUndoBackup());
+  EXPECT_EQ(Sample(3), 33);
+  EXPECT_EQ(g_currentBuffer, 3);
+  EXPECT_TRUE(scanner_.calls.empty());
+  g_viewOnly = 0;
+}
+
+TEST_F(UndoTest, AScanOnTheGroupIsStoppedAndStartedAgainAroundTheRestore)
+{
+  Fill(5, 55);
+  BackupForUndo(5, 2);
+  Fill(5, 1);
+  g_currentBuffer = 6;
+  StoreScanning(1);
+  scanner_.calls.clear();
+  ASSERT_TRUE(RestoreUndoBackup());
+  EXPECT_EQ(Sample(5), 55);
+  EXPECT_EQ(g_currentBuffer, 6);
+  EXPECT_EQ(scanner_.calls, (std::vector<std::string>{"DefineScan 0", "DefineNewScanArea 6", "DefineScan 1",
+                                                      "SendBufferParameters 5", "DefineDataSources"}));
+}
+
+TEST_F(UndoTest, AStopReplyThatNeverComesEndsTheWaitAndLeavesTheBuffers)
+{
+  Fill(2, 22);
+  BackupForUndo(2, 1);
+  Fill(2, 7);
+  scanner_.lostStopReply = true;
+  g_undoScanStopTimeoutMs = 100;
+  StoreScanning(1);
+  EXPECT_FALSE(RestoreUndoBackup());
+  EXPECT_EQ(Sample(2), 7);
+  EXPECT_EQ(g_undoCount, 1);
+  // Once the scan has stopped the same undo goes through.
+  StoreScanning(0);
+  EXPECT_TRUE(RestoreUndoBackup());
+  EXPECT_EQ(Sample(2), 22);
+}
+
+TEST_F(UndoTest, FailuresReportOnceOrCountTheAttempt)
+{
+  fs::remove_all(dir_ / "Undo");  // nowhere to write
+  Fill(1, 11);
+  BackupForUndo(1, 1);
+  EXPECT_EQ(g_undoCount, 0);
+  EXPECT_EQ(BoxTexts(), (std::vector<std::string>{"Unable to backup data. UNDO will not be available!"}));
+
+  // A file that is gone loads nothing; the count still drops, so the next Undo reads the one before.
+  fs::create_directories(dir_ / "Undo");
+  BackupForUndo(1, 1);
+  BackupForUndo(1, 1);
+  fs::remove(dir_ / "Undo" / "UNDO2.STP");
+  Fill(1, 0);
+  EXPECT_FALSE(RestoreUndoBackup());
+  EXPECT_EQ(g_undoCount, 1);
+  EXPECT_TRUE(RestoreUndoBackup());
+  EXPECT_EQ(Sample(1), 11);
+}
+
+}  // namespace
