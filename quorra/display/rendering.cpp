@@ -8,6 +8,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "analysis/polynomial_fit.h"
 #include "app/work_blocks.h"
 #include "control/controller_state.h"
 #include "data/buffer_banks.h"
@@ -23,17 +24,6 @@ int32_t g_pictureChanged = 0;
 uint8_t g_histogramCurrent[MaxBuffers];
 
 namespace {
-
-double Power(double x, float e)
-{
-    if (e == 0.0f)
-        return 1.0;
-    if (e == 1.0f)
-        return x;
-    if (e == 2.0f)
-        return x * x;
-    return std::pow(x, static_cast<double>(e));
-}
 
 // Truncation toward zero of a rendered value; out-of-range values (a broken fit) saturate.
 int32_t Trunc(double v)

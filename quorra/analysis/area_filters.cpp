@@ -1,0 +1,300 @@
+#include "analysis/area_filters.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace quorra {
+
+namespace {
+
+inline uint16_t MedianOf3(uint16_t a, uint16_t b, uint16_t c) {
+    return std::max(std::min(a, b), std::min(std::max(a, b), c));
+}
+
+// The in-place sweeps can grow without bound; cells keep 32 bits and wrap as two's complement.
+inline int32_t Wrap32(int64_t v) { return static_cast<int32_t>(static_cast<uint32_t>(v)); }
+
+constexpr MatrixKernel kKernels[kMatrixKindCount] = {
+    {"North", {-1, -1, -1, 1, -2, 1, 1, 1, 1}, 10},
+    {"South", {1, 1, 1, 1, -2, 1, -1, -1, -1}, 10},
+    {"East", {-1, 1, 1, -1, -2, 1, -1, 1, 1}, 10},
+    {"West", {1, 1, -1, 1, -2, -1, 1, 1, -1}, 10},
+    {"NE", {-1, -1, 1, -1, -2, 1, 1, 1, 1}, 10},
+    {"NW", {1, -1, -1, 1, -2, -1, 1, 1, 1}, 10},
+    {"SE", {1, 1, 1, -1, -2, 1, -1, -1, 1}, 4},
+    {"SW", {1, 1, 1, 1, -2, -1, 1, -1, -1}, 10},
+    {"X", {-1, -2, -1, 0, 0, 0, 1, 2, 1}, 8},
+    {"Y", {-1, 0, 1, -2, 0, 2, -1, 0, 1}, 8},
+};
+constexpr std::array<int, 9> kLaplace = {0, 1, 0, 1, -4, 1, 0, 1, 0};
+
+}  // namespace
+
+const MatrixKernel& MatrixKernelOf(int kind) { return kKernels[std::clamp(kind, 0, kMatrixKindCount - 1)]; }
+const std::array<int, 9>& LaplaceWeights() { return kLaplace; }
+
+void BlendWithWorkCopy(const uint16_t* work, const SampleGrid& grid, float percent) {
+    if (percent == 100.0f)
+        return;
+    const double p = percent / 100.0;
+    for (int64_t i = 0; i < grid.Count(); ++i)
+        grid.samples[i] = StoreCode(work[i] * (1.0 - p) + grid.samples[i] * p);
+}
+
+void ReplicateEdges(int n, const SampleGrid& grid) {
+    const int32_t c = grid.columns, r = grid.rows;
+    if (grid.Empty() || n < 1 || r < 2 * n + 1 || c < 2 * n + 1)
+        return;
+    for (int k = 0; k < n; ++k) {
+        std::memcpy(&grid.At(0, k), &grid.At(0, n), size_t(c) * 2);
+        std::memcpy(&grid.At(0, r - 1 - k), &grid.At(0, r - 1 - n), size_t(c) * 2);
+    }
+    for (int32_t y = 0; y < r; ++y)
+        for (int k = 0; k < n; ++k) {
+            grid.At(k, y) = grid.At(n, y);
+            grid.At(c - 1 - k, y) = grid.At(c - 1 - n, y);
+        }
+}
+
+void MedianAlongX(const uint16_t* work, const SampleGrid& grid, SampleRect region) {
+    region = ClampToGrid(region, grid);
+    if (region.Width() < 3 || region.Height() < 1)
+        return;
+    for (int32_t y = region.y0; y < region.y1; ++y) {
+        const uint16_t* w = work + int64_t(y) * grid.columns;
+        for (int32_t x = region.x0 + 1; x <= region.x1 - 2; ++x)
+            grid.At(x, y) = MedianOf3(w[x - 1], w[x], w[x + 1]);
+    }
+}
+
+void MedianAlongY(const uint16_t* work, const SampleGrid& grid, SampleRect region) {
+    region = ClampToGrid(region, grid);
+    if (region.Width() < 3 || region.Height() < 3)
+        return;
+    const int64_t stride = grid.columns;
+    for (int32_t y = region.y0 + 1; y <= region.y1 - 2; ++y) {
+        const uint16_t* w = work + y * stride;
+        for (int32_t x = region.x0; x < region.x1; ++x)
+            grid.At(x, y) = MedianOf3(w[x - stride], w[x], w[x + stride]);
+    }
+}
+
+void Median3x3(const uint16_t* work, const SampleGrid& grid, SampleRect region) {
+    region = ClampToGrid(region, grid);
+    if (region.Width() < 3 || region.Height() < 3)
+        return;
+    const int64_t stride = grid.columns;
+    std::vector<uint16_t> columnMedians(size_t(grid.columns));
+    for (int32_t y = region.y0 + 1; y <= region.y1 - 2; ++y) {
+        const uint16_t* w = work + y * stride;
+        for (int32_t x = region.x0; x < region.x1; ++x)
+            columnMedians[size_t(x)] = MedianOf3(w[x - stride], w[x], w[x + stride]);
+        uint16_t* out = &grid.At(0, y);
+        for (int32_t x = region.x0 + 1; x <= region.x1 - 2; ++x)
+            out[x] = MedianOf3(columnMedians[size_t(x - 1)], columnMedians[size_t(x)], columnMedians[size_t(x + 1)]);
+    }
+}
+
+int32_t ClampPeriod(int32_t period) { return std::clamp(period, 1, 19); }
+
+namespace {
+
+// One line of `count` samples `step` apart, averaged in place.
+void SmoothLine(uint16_t* line, int64_t step, int32_t count, int32_t period) {
+    const int32_t half = period / 2;
+    for (int32_t c = half; c <= count - period + half; ++c) {
+        uint32_t sum = 0;
+        const int32_t first = c - half;
+        for (int32_t k = 0; k < period; ++k)
+            sum += line[(first + k) * step];
+        line[c * step] = static_cast<uint16_t>(sum / uint32_t(period));
+    }
+}
+
+}  // namespace
+
+void SmoothAlongX(const SampleGrid& grid, int32_t period) {
+    period = ClampPeriod(period);
+    for (int32_t y = 0; y < grid.rows; ++y)
+        SmoothLine(&grid.At(0, y), 1, grid.columns, period);
+}
+
+void SmoothAlongY(const SampleGrid& grid, int32_t period) {
+    period = ClampPeriod(period);
+    for (int32_t x = 0; x < grid.columns; ++x)
+        SmoothLine(&grid.At(x, 0), grid.columns, grid.rows, period);
+}
+
+void SharpenAlongX(const SampleGrid& grid, float weight, float factor) {
+    for (int32_t y = 0; y < grid.rows; ++y) {
+        uint16_t* row = &grid.At(0, y);
+        uint16_t previous = row[0];
+        for (int32_t x = 0; x < grid.columns; ++x) {
+            const uint16_t s = row[x];
+            const int16_t d = x == 0 || factor == 0.0f ? 0 : static_cast<int16_t>(previous - s);
+            previous = s;
+            row[x] = StoreCode(double(s) * weight + double(d) * factor);
+        }
+    }
+}
+
+bool RotateQuarterTurn(const uint16_t* work, const SampleGrid& grid) {
+    if (grid.columns != grid.rows)
+        return false;
+    const int32_t n = grid.columns;
+    for (int32_t r = 0; r < n; ++r)
+        for (int32_t c = 0; c < n; ++c)
+            grid.At(c, r) = work[int64_t(c) * n + (n - 1 - r)];
+    return true;
+}
+
+void MirrorRows(const SampleGrid& grid) {
+    for (int32_t r = 0; r < grid.rows / 2; ++r)
+        std::swap_ranges(&grid.At(0, r), &grid.At(0, r) + grid.columns, &grid.At(0, grid.rows - 1 - r));
+}
+
+void InvertSamples(const SampleGrid& grid) {
+    for (int64_t i = 0; i < grid.Count(); ++i)
+        grid.samples[i] = static_cast<uint16_t>(65536 - grid.samples[i]);
+}
+
+std::vector<int32_t> BuildPaddedArray(const SampleGrid& grid) {
+    const int32_t c = grid.columns, r = grid.rows, pc = c + 6;
+    std::vector<int32_t> a(size_t(pc) * size_t(r + 6), 0);
+    auto cell = [&](int32_t x, int32_t y) -> int32_t& { return a[size_t(y) * pc + x]; };
+    for (int32_t y = 0; y < r + 6; ++y) {
+        const int32_t source = std::clamp(y - 3, 0, r - 1);
+        for (int32_t x = 0; x < c; ++x)
+            cell(x + 3, y) = grid.At(x, source);
+        for (int32_t k = 0; k < 3; ++k) {
+            cell(k, y) = cell(3, y);
+            cell(c + 5 - k, y) = cell(c + 2, y);
+        }
+    }
+    return a;
+}
+
+namespace {
+
+// The cells of kinds 0 to 9 in their sweep order: x 1 .. c + 4, y 1 .. r + 4.
+template <typename Visit>
+void SweepCells(int kind, int32_t c, int32_t r, Visit&& visit) {
+    const int32_t xEnd = c + 4, yEnd = r + 4;
+    switch (kind) {
+    case 0:
+        for (int32_t x = 1; x <= xEnd; ++x)
+            for (int32_t y = 1; y <= yEnd; ++y)
+                visit(x, y);
+        break;
+    case 1:
+        for (int32_t x = 1; x <= xEnd; ++x)
+            for (int32_t y = yEnd; y >= 1; --y)
+                visit(x, y);
+        break;
+    case 3:
+        for (int32_t y = 1; y <= yEnd; ++y)
+            for (int32_t x = xEnd; x >= 1; --x)
+                visit(x, y);
+        break;
+    case 4:
+    case 7:
+        // Diagonals of constant x - y from the bottom-left corner to the top-right one.
+        for (int32_t d = 1 - yEnd; d <= xEnd - 1; ++d) {
+            const int32_t yLow = std::max(1, 1 - d), yHigh = std::min(yEnd, xEnd - d);
+            if (kind == 4)
+                for (int32_t y = yLow; y <= yHigh; ++y)
+                    visit(y + d, y);
+            else
+                for (int32_t y = yHigh; y >= yLow; --y)
+                    visit(y + d, y);
+        }
+        break;
+    case 5:
+    case 6:
+        // Anti-diagonals of constant x + y from the bottom-right corner to the top-left one.
+        for (int32_t s = xEnd + yEnd; s >= 2; --s) {
+            const int32_t yLow = std::max(1, s - xEnd), yHigh = std::min(yEnd, s - 1);
+            if (kind == 5)
+                for (int32_t y = yLow; y <= yHigh; ++y)
+                    visit(s - y, y);
+            else
+                for (int32_t y = yHigh; y >= yLow; --y)
+                    visit(s - y, y);
+        }
+        break;
+    default:
+        for (int32_t y = 1; y <= yEnd; ++y)
+            for (int32_t x = 1; x <= xEnd; ++x)
+                visit(x, y);
+        break;
+    }
+}
+
+}  // namespace
+
+bool ApplyMatrixFilter(const uint16_t* work, const SampleGrid& grid, const MatrixFilterSettings& settings) {
+    if (grid.Empty())
+        return true;
+    const int32_t c = grid.columns, r = grid.rows;
+    const bool whole = settings.percent == 100.0f;
+    const double p = settings.percent / 100.0;
+    if (settings.kind == kLaplaceKind) {
+        const int32_t offset = static_cast<int32_t>(settings.offset);
+        const int64_t stride = c;
+        for (int32_t y = 1; y < r - 1; ++y)
+            for (int32_t x = 1; x < c - 1; ++x) {
+                const uint16_t* w = work + y * stride + x;
+                const int32_t l = w[-stride] + w[stride] + w[-1] + w[1] - 4 * w[0];
+                grid.At(x, y) = whole ? StoreCode(double(l) * settings.multiplier + offset)
+                                      : StoreCode(w[0] * (1.0 - p) + l * double(settings.multiplier) * p);
+            }
+        ReplicateEdges(1, grid);
+        return true;
+    }
+    if (!(settings.kind >= 0 && settings.kind < kMatrixKindCount) && settings.kind != kUserMatrixKind)
+        return false;
+    std::vector<int32_t> a = BuildPaddedArray(grid);
+    const int64_t pc = c + 6;
+    if (settings.kind == kUserMatrixKind) {
+        int32_t weights[25] = {};
+        int64_t norm = 0;
+        for (int i = 0; i < 25; ++i) {
+            const float e = settings.userMatrix ? settings.userMatrix[i] : 0.0f;
+            weights[i] = e > -2.0e9f && e < 2.0e9f ? static_cast<int32_t>(e) : 0;
+            norm += weights[i] < 0 ? -int64_t(weights[i]) : weights[i];
+        }
+        if (norm != 0) {
+            for (int32_t y = 3; y < r + 3; ++y)
+                for (int32_t x = 3; x < c + 3; ++x) {
+                    int64_t sum = 0;
+                    for (int i = 0; i < 5; ++i)
+                        for (int j = 0; j < 5; ++j)
+                            sum += int64_t(weights[i * 5 + j]) * a[size_t((y + i - 2) * pc + x + j - 2)];
+                    a[size_t(y * pc + x)] = Wrap32(sum / norm);
+                }
+        }
+    } else {
+        const MatrixKernel& k = kKernels[settings.kind];
+        SweepCells(settings.kind, c, r, [&](int32_t x, int32_t y) {
+            int64_t sum = 0;
+            for (int i = 0; i < 3; ++i)
+                for (int j = 0; j < 3; ++j)
+                    sum += int64_t(k.weights[size_t(i * 3 + j)]) * a[size_t((y + i - 1) * pc + x + j - 1)];
+            a[size_t(y * pc + x)] = Wrap32(sum / k.divisor);
+        });
+    }
+    for (int32_t y = 0; y < r; ++y)
+        for (int32_t x = 0; x < c; ++x) {
+            const double cell = a[size_t((y + 3) * pc + x + 3)];
+            const double w = work[int64_t(y) * c + x];
+            const double scaled = cell * settings.multiplier;
+            grid.At(x, y) = whole ? StoreCode((scaled > -9e18 && scaled < 9e18 ? double(int64_t(scaled)) : 0.0) +
+                                              settings.offset)
+                                  : StoreCode(w * (1.0 - p) + scaled * p);
+        }
+    if (whole)
+        ReplicateEdges(1, grid);
+    return true;
+}
+
+}  // namespace quorra
