@@ -156,7 +156,8 @@ TEST_F(AnalysisBuffers, ImagesTheFiltersCannotTakeStayInBounds) {
     const int codes[] = {kMedianXCode, kMedianYCode, kMedian3x3Code, kSmoothXYCode, kHighPassXYCode, kInvertCode,
                          kMirrorCode};
     const std::pair<int32_t, int32_t> sizes[] = {{1, 1}, {2, 1}, {1, 2}, {2, 2}, {5, 3}, {3, 7}, {1500, 2}};
-    for (auto [columns, rows] : sizes) {
+    for (const auto& size : sizes) {
+        const int32_t columns = size.first, rows = size.second;
         const size_t n = size_t(columns) * size_t(rows);
         auto run = [&](const FilterRequest& q, const char* what) {
             Codes s(n + 8, 0xBEEF);
