@@ -5,11 +5,13 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "../data/buffer_test_support.h"
 #include "rendering_test_support.h"
+#include "undo_folder_support.h"
 #include "control/controller_state.h"
 #include "control/group_enable.h"
 #include "data/buffer_banks.h"
@@ -40,12 +42,8 @@ class UndoTest : public test::BufferTest {
     test::EnsureGuiApp();
     BufferTest::SetUp();
     g_controller = &scanner_;
-    dir_ = fs::temp_directory_path() / ("quorra_undo_" + std::to_string(::getpid()) + "_" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_ / "Undo");
-    std::snprintf(savedFolder_, sizeof savedFolder_, "%s", g_programFolder);
-    std::snprintf(g_programFolder, sizeof g_programFolder, "%s/", dir_.string().c_str());
+    folder_ = std::make_unique<test::TempProgramFolder>("quorra_undo_");
+    dir_ = folder_->Path();
     for (int b = 0; b < MaxBuffers; ++b) {
       Buffer(b).samples_x = 4;
       Buffer(b).samples_y = 4;
@@ -63,12 +61,11 @@ class UndoTest : public test::BufferTest {
   }
   void TearDown() override
   {
-    std::snprintf(g_programFolder, sizeof g_programFolder, "%s", savedFolder_);
     g_undoCount = 0;
     g_highVoltageOn = 0;
     g_deferredAction = DeferredAction{};
     StoreScanning(0);
-    fs::remove_all(dir_);
+    folder_.reset();
     BufferTest::TearDown();
   }
   void Fill(int b, uint16_t value)
@@ -87,7 +84,7 @@ class UndoTest : public test::BufferTest {
 
   ScanStoppingController scanner_;
   fs::path dir_;
-  char savedFolder_[256] = {};
+  std::unique_ptr<test::TempProgramFolder> folder_;
 };
 
 TEST_F(UndoTest, NumberedFilesRestoreTheOlderStatesInTurnAndNumbersStartAgain)

@@ -5,12 +5,14 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "../control/command_log_controller.h"
 #include "../data/buffer_test_support.h"
 #include "rendering_test_support.h"
+#include "undo_folder_support.h"
 #include "tile_layout_support.h"
 #include "control/controller_state.h"
 #include "control/group_enable.h"
@@ -49,12 +51,8 @@ class ZoomTest : public test::BufferTest {
     g_controller = &zoomController_;
     g_zoomRestartPauseMs = 0;
     g_highVoltageOn = 1;  // making a buffer current sends nothing of its own
-    dir_ = fs::temp_directory_path() / ("quorra_zoom_" + std::to_string(::getpid()) + "_" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_ / "Undo");
-    std::snprintf(savedFolder_, sizeof savedFolder_, "%s", g_programFolder);
-    std::snprintf(g_programFolder, sizeof g_programFolder, "%s/", dir_.string().c_str());
+    folder_ = std::make_unique<test::TempProgramFolder>("quorra_zoom_");
+    dir_ = folder_->Path();
     // Groups: 0 and 1, 2 and 3, then one buffer each. A scanner of 1000 nm a side; the source
     // group scans (100 nm, 200 nm) to (500 nm, 600 nm).
     for (int b = 0; b < MaxBuffers; ++b) {
@@ -76,21 +74,20 @@ class ZoomTest : public test::BufferTest {
   }
   void TearDown() override
   {
-    std::snprintf(g_programFolder, sizeof g_programFolder, "%s", savedFolder_);
     g_highVoltageOn = 0;
     g_zoomRestartPauseMs = 2000;
     g_undoCount = 0;
     g_deferredAction = DeferredAction{};
     ResetMouseToolState();
     StoreScanning(0);
-    fs::remove_all(dir_);
+    folder_.reset();
     BufferTest::TearDown();
   }
 
   std::vector<std::string> calls_;
   ZoomLogController zoomController_{calls_};
   fs::path dir_;
-  char savedFolder_[256] = {};
+  std::unique_ptr<test::TempProgramFolder> folder_;
 };
 
 TEST_F(ZoomTest, ANewAreaOnAStoppedScannerGoesToTheTargetGroup)
