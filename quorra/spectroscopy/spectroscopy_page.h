@@ -95,6 +95,12 @@ struct SpectroscopyPage {
   int32_t fixed_index = 5;
   char profileName[255] = {};
   uint8_t gainDependence = 0;
+  char digitalStates[10] = "000000000";  // electrochemistry cell switches
+  int32_t fileMicroscopeType = 0;        // Corvan2 electronics, as the loaded file says
+  char microscopeLetter = 'S';
+  int32_t fileVersion = 0;
+  float softwareNumber = 0;
+  int32_t multiBufferCount = 1;          // buffers of the multi-buffer set, 1..26
 
   // Display and channel state.
   int32_t split_plot_id = 0;

@@ -97,10 +97,11 @@ float TimePerPoint(const SpectroscopyPage& page, bool absoluteSpeed) {
   }
 }
 
-int LaySweepPhases(SpectroscopyPage& page) {
+int LaySweepPhases(SpectroscopyPage& page, int target) {
   const int n = page.data_channels;
   if (n < 2 || n > kMaxSweepPoints) return -1;
-  SpectroscopyBuffer& buffer = page.buffers[std::clamp(page.currentBuffer, 0, 25)];
+  SpectroscopyBuffer& buffer =
+      page.buffers[IsSpectroscopyBuffer(target) ? target : std::clamp(page.currentBuffer, 0, 25)];
   const float s = page.output_low;
   const float e = page.output_high;
   float r = page.sweepReference;

@@ -22,8 +22,9 @@ float TimePerPoint(const SpectroscopyPage& page, bool absoluteSpeed);
 
 // Lays the planned commanded values and directions of the sweep into the current buffer (both
 // halves) and fills the phase table. -1 when the phases cannot be laid (a reference value equal to
-// the target of a slow electrochemistry sweep, fewer than 2 points).
-int LaySweepPhases(SpectroscopyPage& page);
+// the target of a slow electrochemistry sweep, fewer than 2 points). `buffer` -1 is the current
+// buffer; a text data block of a file gets its plan laid into the buffer it fills.
+int LaySweepPhases(SpectroscopyPage& page, int buffer = -1);
 
 // The selection of a second or third input as the controller's input code ('5', '4', ...).
 uint8_t InputCode(int32_t selection);

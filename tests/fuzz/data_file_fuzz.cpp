@@ -15,23 +15,17 @@
 
 namespace {
 
-using quorra_fuzz::QuietMessages;
 using quorra_fuzz::WriteFile;
 
 std::string Folder() {
-  static const std::string folder = [] {
-    std::string f = "/tmp/quorra_fuzz_" + std::to_string(::getpid()) + "/";
-    ::mkdir(f.c_str(), 0700);
-    return f;
-  }();
+  static const std::string folder = quorra_fuzz::MakeProcessFolder("quorra_fuzz", {});
   return folder;
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static QuietMessages messages;
-  quorra::InstallMessageService(&messages);
+  quorra_fuzz::QuietenMessages();
   using namespace quorra;
 
   InitBufferRecords();
@@ -44,11 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ClearComments();
 
   // The first byte chooses the form; the rest is the file.
-  const uint8_t form = size > 0 ? data[0] : 0;
-  if (size > 0) {
-    ++data;
-    --size;
-  }
+  const uint8_t form = quorra_fuzz::TakeFormByte(data, size);
   const std::string base = Folder() + "case";
   for (const char* ext : {".stp", ".dat", ".STD", ".TXT"}) std::remove((base + ext).c_str());
   WriteFile(base + ((form & 1) ? ".dat" : ".stp"), data, size);

@@ -4,7 +4,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <initializer_list>
 #include <string>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "platform/message_service.h"
 
@@ -16,11 +20,33 @@ class QuietMessages : public quorra::MessageService {
   int Show(const quorra::MessageBoxRequest& request) override { return quorra::DefaultResult(request); }
 };
 
+// Installs the quiet boxes for this process (each input calls it; the service is kept).
+inline void QuietenMessages() {
+  static QuietMessages messages;
+  quorra::InstallMessageService(&messages);
+}
+
+// The first byte of an input chooses what the target reads; the rest is the file.
+inline uint8_t TakeFormByte(const uint8_t*& data, size_t& size) {
+  if (size == 0) return 0;
+  --size;
+  return *data++;
+}
+
 inline void WriteFile(const std::string& path, const uint8_t* data, size_t size) {
   if (FILE* f = std::fopen(path.c_str(), "wb")) {
     std::fwrite(data, 1, size, f);
     std::fclose(f);
   }
+}
+
+// A folder of this process below /tmp ("/tmp/<stem>_<pid>/") with the given subfolders, created
+// on each call; the path ends in '/'.
+inline std::string MakeProcessFolder(const std::string& stem, std::initializer_list<const char*> subfolders) {
+  const std::string folder = "/tmp/" + stem + "_" + std::to_string(::getpid()) + "/";
+  ::mkdir(folder.c_str(), 0700);
+  for (const char* sub : subfolders) ::mkdir((folder + sub).c_str(), 0700);
+  return folder;
 }
 
 }  // namespace quorra_fuzz

@@ -20,13 +20,12 @@
 
 namespace {
 
-using quorra_fuzz::QuietMessages;
 using quorra_fuzz::WriteFile;
 
 std::string Folder() {
   static const std::string folder = [] {
-    std::string f = "/tmp/quorra_settings_fuzz_" + std::to_string(::getpid()) + "/";
-    for (const char* sub : {"", "Hardware", "Preferences", "Preferences/case"}) ::mkdir((f + sub).c_str(), 0700);
+    const std::string f =
+        quorra_fuzz::MakeProcessFolder("quorra_settings_fuzz", {"Hardware", "Preferences", "Preferences/case"});
     // The scanner files a preference file names by default, so that its load runs to the end.
     for (const char* scanner : {"default.stm", "defaultAFM.afm", "defaultACAFM.afm"}) {
       if (FILE* file = std::fopen((f + "Hardware/" + scanner).c_str(), "wb")) {
@@ -42,8 +41,7 @@ std::string Folder() {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static QuietMessages messages;
-  quorra::InstallMessageService(&messages);
+  quorra_fuzz::QuietenMessages();
   using namespace quorra;
 
   CopyField(g_programFolder, Folder().c_str());
@@ -53,11 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ResetWindowLayout();
   g_currentBuffer = 0;
 
-  const uint8_t choice = size > 0 ? data[0] : 0;
-  if (size > 0) {
-    ++data;
-    --size;
-  }
+  const uint8_t choice = quorra_fuzz::TakeFormByte(data, size);
   if (choice & 1) {
     WriteFile(Folder() + "Hardware/case.def", data, size);
     char name[256] = "case.def";

@@ -1,0 +1,31 @@
+#pragma once
+// Spectroscopy data files ".ivs" (point spectroscopy) and ".ech" (electrochemistry): a page's
+// settings as key lines and its curves as data blocks. Written without data blocks, the same
+// format is the page's settings file.
+#include <string>
+
+#include "spectroscopy/spectroscopy_page.h"
+
+namespace quorra {
+
+// Results of LoadDataFile.
+inline constexpr int kSpsFileCannotOpen = -1;     // also: no profile_name in the file
+inline constexpr int kSpsFileOtherProfile = -4;
+inline constexpr int kSpsFileProfileMissing = -6;
+inline constexpr int kSpsFileOtherScanner = -8;
+inline constexpr int kSpsFileUnreadable = -10;
+inline constexpr int kSpsFileBadSoftware = -11;
+
+// Writes the page. `withData` 0 writes the settings form; otherwise the data of `bufferIndex`
+// (0..77), or of every buffer of the multi-buffer set with `allBuffers`. 0 written; -1 when the
+// file cannot be created or the page has no profile name (after "profile name =0 !!").
+int SaveDataFile(SpectroscopyPage& page, const std::string& path, bool withData, int bufferIndex, bool allBuffers);
+
+// Reads a file into the page. `targetBuffer` -1 empties every buffer (once the file's profile and
+// scanner were accepted) and keeps the file's buffer ids; 0..77 redirects a single-buffer file
+// into that buffer. `otherChannel` is set when the file carried second- or third-channel blocks;
+// `selectBuffer` receives the buffer to show or -1. Returns 0 or one of the codes above.
+int LoadDataFile(SpectroscopyPage& page, const std::string& path, int targetBuffer, int* otherChannel,
+                 int* selectBuffer);
+
+}  // namespace quorra

@@ -1,0 +1,616 @@
+// The reader of the spectroscopy data files: one pass over the key lines, the data blocks read
+// where their `data` line stands, then the page brought into line with what was read.
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstring>
+#include <strings.h>
+
+#include "app/message_boxes.h"
+#include "control/controller_base.h"
+#include "data/buffer_banks.h"
+#include "data/buffer_record.h"
+#include "data/microscope_file.h"
+#include "platform/cformat.h"
+#include "platform/file_stream.h"
+#include "spectroscopy/page_buffers.h"
+#include "spectroscopy/spectroscopy_data_file.h"
+#include "spectroscopy/spectroscopy_point_record.h"
+#include "spectroscopy/spectroscopy_profile.h"
+#include "spectroscopy/sweep_definition.h"
+#include "spectroscopy/text_lines.h"
+
+namespace quorra {
+namespace {
+
+constexpr size_t kMaxLine = 508;
+constexpr int kKeyWidth = 14;
+
+// How one pass over the lines ended.
+enum class Pass { More, End, Fail };
+
+// A header float as the file keeps it: through "%f" and back.
+float ThroughFixedText(float value) {
+  float back = 0;
+  ScanC(FormatC("%f", static_cast<double>(value)).c_str(), "%f", &back);
+  return back;
+}
+
+// File names keep every letter, Latin-1 included; only what no file name may hold is removed.
+void RemoveForbiddenNameCharacters(std::string& name) {
+  name.erase(std::remove_if(name.begin(), name.end(),
+                            [](char c) {
+                              const auto u = static_cast<unsigned char>(c);
+                              return u < 16 || std::strchr("\\/:*?\"|<>", c) != nullptr;
+                            }),
+             name.end());
+}
+
+// A profile name from a file names a file in "Plots/" only: no folders, no way up.
+void RemovePathParts(std::string& name) {
+  name.erase(std::remove_if(name.begin(), name.end(), [](char c) { return c == '/' || c == '\\'; }), name.end());
+  for (size_t at; (at = name.find("..")) != std::string::npos;) name.erase(at, 2);
+}
+
+class SpsFileReader {
+ public:
+  SpsFileReader(SpectroscopyPage& page, FileStream& file, int target, int* otherChannel, int* selectBuffer)
+      : page_(page), file_(file), target_(target), other_(otherChannel), select_(selectBuffer) {}
+
+  int Run();
+
+ private:
+  bool Is(const char* key) const {
+    return line_.size() >= static_cast<size_t>(kKeyWidth) && std::strncmp(line_.c_str(), PadKey(key), kKeyWidth) == 0;
+  }
+  static const char* PadKey(const char* key) {
+    static thread_local char padded[kKeyWidth + 1];
+    std::snprintf(padded, sizeof padded, "%-14s", key);
+    return padded;
+  }
+  const char* Value() const { return line_.size() > static_cast<size_t>(kKeyWidth) ? line_.c_str() + kKeyWidth : ""; }
+  int Int() const { return LeadingIntC(Value()); }
+  float Float() const {
+    float v = 0;
+    ScanC(Value(), "%f", &v);
+    return v;
+  }
+  int32_t Bool() const { return Value()[0] == 'T' ? 1 : 0; }
+  int CurrentOrZero() const { return IsSpectroscopyBuffer(current_) ? current_ : 0; }
+  // Buffers are emptied only once the file's profile and scanner were accepted.
+  void EnsureCleared() {
+    if (target_ == -1 && !cleared_) ClearAllBuffers(page_);
+    cleared_ = true;
+  }
+
+  Pass Line();
+  Pass FirstGroup(bool& handled);
+  Pass SecondGroup();
+  Pass ProfileName();
+  void BufferId(int v);
+  Pass DataBlock();
+  Pass ImageCoordinates();
+  void AfterReading();
+
+  SpectroscopyPage& page_;
+  FileStream& file_;
+  int target_;
+  int* other_;
+  int* select_;
+  std::string line_;
+  int current_ = 0;
+  int result_ = 0;
+  bool cleared_ = false;
+  bool scannerValues_ = false;
+  float scanner_[5] = {};
+  bool profileTaken_ = false;
+  bool multi_ = false;
+  bool dataRead_ = false;
+  bool userChannels_ = false;
+  bool baselines_ = false;
+  bool modeChanged_ = false;
+  int splitPlot_ = -1;
+};
+
+int SpsFileReader::Run() {
+  *select_ = -1;
+  *other_ = 0;
+  page_.IntegrateOn = 0;
+  page_.IVservo_on = 0;
+  page_.sweep_arg_0 = 0;
+  page_.toggle_sweep = 0;
+  page_.fileVersion = 0;
+  page_.softwareNumber = 0;
+  page_.fileMicroscopeType = 0;
+  for (;;) {
+    const TextLineStatus status = ReadTextLine(file_, line_, kMaxLine);
+    if (status != TextLineStatus::Line) return kSpsFileUnreadable;
+    const Pass pass = Line();
+    if (pass == Pass::Fail) return result_;
+    if (pass == Pass::End) break;
+  }
+  AfterReading();
+  return result_;
+}
+
+Pass SpsFileReader::Line() {
+  bool handled = false;
+  const Pass first = FirstGroup(handled);
+  if (handled) return first;
+  return SecondGroup();
+}
+
+Pass SpsFileReader::FirstGroup(bool& handled) {
+  handled = true;
+  SpectroscopyPage& p = page_;
+  const bool ec = p.pageKind == 1;
+  if (Is("software")) {
+    if (!std::strstr(Value(), "2002")) {
+      result_ = kSpsFileBadSoftware;
+      return Pass::Fail;
+    }
+    if (std::strstr(Value(), "5.") && std::strlen(Value()) > 8) p.softwareNumber = static_cast<float>(LeadingDoubleC(Value() + 8));
+  } else if (Is("FileVersion")) {
+    p.fileVersion = Int();
+  } else if (Is("Microscp_type")) {
+    p.fileMicroscopeType = Int() > 0 ? 1 : 0;
+  } else if (Is("z_v_to_angs")) {
+    scanner_[0] = Float();
+    scannerValues_ = true;
+  } else if (Is("max_z_volt")) {
+    scanner_[1] = Float();
+  } else if (Is("convers_coeff")) {
+    scanner_[2] = Float();
+  } else if (Is("Parameter_11")) {
+    scanner_[3] = Float();
+  } else if (Is("Parameter_22")) {
+    scanner_[4] = Float();
+  } else if (Is("profile_name")) {
+    return ProfileName();
+  } else if (Is("output1_value")) {
+    if (p.microscopeLetter == 'A' || ec) p.controlValues[1] = Float();
+  } else if (Is("output2_value")) {
+    if (ec) p.controlValues[5] = Float();
+  } else if (Is("output3_value")) {
+    if (ec) p.controlValues[8] = Float();
+  } else if (Is("sweep_dir")) {
+    const int v = Int();
+    if ((v == kSweepLoop && !p.profile.options[5]) || ((v == 310 || v == 311) && !p.profile.options[6]))
+      ShowWarning(nullptr, "Sweep direction not supported: Verify .pro file then reselect sweep direction");
+    else
+      p.sweep_dir = v;
+  } else if (Is("iv_sub_mode")) {
+    const int v = std::clamp(Int(), 0, 3);
+    if (v != p.displayMode[0]) modeChanged_ = true;
+    p.displayMode[0] = v;
+  } else if (Is("output_low")) {
+    p.output_low = Float();
+  } else if (Is("output_high")) {
+    p.output_high = Float();
+  } else if (Is("out_dspl_low")) {
+    p.out_dspl_low = Float();
+  } else if (Is("out_dspl_high")) {
+    p.out_dspl_high = Float();
+  } else if (Is("input_low")) {
+    p.input_low = Float();
+  } else if (Is("input_high")) {
+    p.input_high = Float();
+  } else if (Is("input_limit")) {
+    p.input_limit = Float();
+  } else if (Is("accu_factor_0")) {
+    p.accu_factor_0 = Float();
+  } else if (Is("accu_factor_1")) {
+    p.accu_factor_1 = Float();
+  } else if (Is("dwell_time")) {
+    p.dwell_time = Float();
+  } else if (Is("cycle_preset")) {
+    p.cycle_preset = Int();
+  } else if (Is("averaging_mode")) {
+    p.averaging_mode = Int();
+  } else if (Is("fixed_index")) {
+    p.fixed_index = Int();
+  } else if (Is("sweep_index")) {
+    const int v = Int();
+    p.sweep_index = (v == 1 || v == 5 || v == 8) ? v : 1;
+  } else if (Is("mult_sweep")) {
+    p.mult_sweep = static_cast<uint8_t>(Bool());
+  } else if (Is("iv_log_scale")) {
+    p.iv_log_scale = static_cast<uint8_t>(Bool());
+  } else if (Is("ascii_format")) {
+    p.ascii_format = Bool();
+  } else if (Is("y_gain")) {
+    if (p.gainDependence) p.y_gain = Float();
+  } else if (Is("BiasAppliedTo")) {
+    EnsureCleared();
+    p.bufferTags[CurrentOrZero()].biasTarget = Int();
+  } else if (Is("buffer_id_sel")) {
+    if (Int() >= 0) *select_ = Int();
+  } else if (Is("buffer_id")) {
+    BufferId(Int());
+  } else if (Is("aux_input_id")) {
+    if (!ec) p.aux_input_id = Int();
+  } else if (Is("ch3_input_id")) {
+    if (!ec) p.ch3_input_id = Int();
+  } else if (Is("aux_input_lo")) {
+    p.aux_input_lo = Float();
+  } else if (Is("aux_input_hi")) {
+    p.aux_input_hi = Float();
+  } else if (Is("aux_displ_lo")) {
+    p.aux_displ_lo = Float();
+  } else if (Is("aux_displ_hi")) {
+    p.aux_displ_hi = Float();
+  } else if (Is("ch3_input_lo")) {
+    p.ch3_input_lo = Float();
+  } else if (Is("ch3_input_hi")) {
+    p.ch3_input_hi = Float();
+  } else if (Is("ch3_displ_lo")) {
+    p.ch3_displ_lo = Float();
+  } else if (Is("ch3_displ_hi")) {
+    p.ch3_displ_hi = Float();
+  } else {
+    handled = false;
+  }
+  return Pass::More;
+}
+
+Pass SpsFileReader::SecondGroup() {
+  SpectroscopyPage& p = page_;
+  struct BoolKey {
+    const char* key;
+    int32_t* field;
+  };
+  const BoolKey bools[] = {{"file_incr", &p.file_incr},       {"auto_save", &p.auto_save},
+                           {"store_all", &p.store_all},       {"buffer_incr", &p.buffer_incr},
+                           {"overlay", &p.overlay},           {"simult_scale", &p.simult_scale},
+                           {"link_scale", &p.link_scale},     {"AdjXAllPlots", &p.AdjXAllPlots},
+                           {"draw_grid", &p.draw_grid},       {"baseline_rel", &p.baseline_rel},
+                           {"baserel_cursor", &p.baserel_cursor}, {"store_aux", &p.store_aux},
+                           {"ch3_enabled", &p.ch3_enabled},   {"active_cursor", &p.active_cursor},
+                           {"IntegrateOn", &p.IntegrateOn}};
+  for (const BoolKey& b : bools) {
+    if (Is(b.key)) {
+      *b.field = Bool();
+      return Pass::More;
+    }
+  }
+  struct FloatKey {
+    const char* key;
+    float* field;
+  };
+  const FloatKey floats[] = {{"zero_interval", &p.zero_interval}, {"sweep_arg_0", &p.sweep_arg_0},
+                             {"sweep_arg_1", &p.sweep_arg_1},     {"sweep_arg_2", &p.sweep_arg_2},
+                             {"pulse_length_s", &p.pulse_length_s}, {"pulse_ampl", &p.pulse_ampl},
+                             {"pulse_ampl2", &p.pulse_ampl2},     {"pulse_ampl3", &p.pulse_ampl3}};
+  for (const FloatKey& f : floats) {
+    if (Is(f.key)) {
+      *f.field = Float();
+      return Pass::More;
+    }
+  }
+  const int letter = IsSpectroscopyBuffer(current_) ? current_ : -1;
+  if (Is("ylogaxis") || Is("input_low_log") || Is("input_hi_log")) {
+    int channel = -1;
+    float value = 0;
+    ScanC(Value(), "%i %f", &channel, &value);
+    if (channel >= 0 && channel <= 2) {
+      if (Is("ylogaxis")) p.ylogaxis[channel] = static_cast<int32_t>(value);
+      else if (Is("input_low_log")) p.input_low_log[channel] = value;
+      else p.input_hi_log[channel] = value;
+    }
+  } else if (Is("multiple_buff")) {
+    p.multiBufferCount = std::clamp(Int(), 1, kSpectroscopyLetters);
+    multi_ = true;
+  } else if (Is("lb tip pos x") || Is("lb tip pos y")) {
+    if (current_ >= 0 && current_ < kSpectroscopyLetters) {
+      const auto v = static_cast<int32_t>(std::clamp(Float(), -2.0e9f, 2.0e9f));
+      (Is("lb tip pos x") ? g_storedPoints[current_].x : g_storedPoints[current_].y) = v;
+    }
+  } else if (Is("acq_tip_pos_x") || Is("acq_tip_pos_y")) {
+    EnsureCleared();
+    if (letter >= 0) {
+      SpectroscopyBufferInfo& info = p.bufferInfo[current_];
+      (Is("acq_tip_pos_x") ? info.acq_tip_pos_x : info.acq_tip_pos_y) = static_cast<int16_t>(Int());
+    }
+  } else if (Is("first_channel")) {
+    p.first_channel = Int();
+  } else if (Is("assoc_image_id")) {
+    EnsureCleared();
+    unsigned long long seconds = 0;
+    ScanC(Value(), "%llx", &seconds);
+    if (letter >= 0) p.bufferInfo[current_].assoc_imid_ole = static_cast<uint32_t>(seconds) / 86400.0 + 25569.0;
+  } else if (Is("assoc_imid_ole")) {
+    EnsureCleared();
+    double v = 0;
+    ScanC(Value(), "%lf", &v);
+    if (letter >= 0) p.bufferInfo[current_].assoc_imid_ole = v;
+  } else if (Is("assoc_image_n")) {
+    EnsureCleared();
+    if (letter >= 0) {
+      char* name = p.bufferInfo[current_].assoc_image_n;
+      std::strncpy(name, Value(), 255);
+      name[255] = '\0';
+    }
+  } else if (Is("user_channels") || Is("data_channels")) {
+    const int v = Int();
+    // A sweep has at least two points; anything else ends the reading.
+    if (v < 2 || v > kMaxSweepPoints) return Pass::End;
+    if (Is("user_channels")) {
+      p.user_channels = v & ~1;
+      userChannels_ = true;
+    } else {
+      p.data_channels = v & ~1;
+    }
+  } else if (Is("pre_sweep_dly")) {
+    p.sweep.pre_sweep_dly = Int();
+  } else if (Is("smooth_fctr")) {
+    p.smooth_fctr = Int();
+  } else if (Is("nr_overlay_buf")) {
+    p.nr_overlay_buf = Int();
+  } else if (Is("overlay_mode")) {
+    p.overlay_mode = Int();
+  } else if (Is("toggle_sweep")) {
+    if (p.profile.options[4]) p.toggle_sweep = Bool();
+  } else if (Is("connect_line")) {
+    p.connect_line = Int();
+  } else if (Is("split_plot_id")) {
+    splitPlot_ = std::clamp(Int(), 0, 3);
+  } else if (Is("filename")) {
+    if (p.fileVersion > 0 && letter >= 0 && letter < kSpectroscopyLetters) {
+      std::string name = Value();
+      RemoveForbiddenNameCharacters(name);
+      std::strncpy(p.fileNames[letter], name.c_str(), 254);
+      p.fileNames[letter][254] = '\0';
+    }
+  } else if (Is("deltaFenabled")) {
+    p.deltaFenabled = static_cast<uint8_t>(Bool());
+  } else if (Is("IVservo_on")) {
+    if (p.profile.options[2]) p.IVservo_on = Bool();
+  } else if (Is("cursor_channel") || Is("baseline_ch")) {
+    int skipped = 0, first = 0, second = 0;
+    ScanC(Value(), "%i %i %i", &skipped, &first, &second);
+    int32_t* cursors = Is("cursor_channel") ? p.cursors : p.baselineCursors;
+    cursors[0] = first;
+    cursors[1] = second;
+    if (Is("baseline_ch")) baselines_ = true;
+  } else if (Is("comments")) {
+    std::string text = line_.size() > static_cast<size_t>(kKeyWidth) ? Value() : "";
+    for (char& c : text) {
+      if (c == 0x0E) c = '\r';
+      if (c == 0x0F) c = '\n';
+    }
+    std::strncpy(p.comments, text.c_str(), sizeof p.comments - 1);
+    p.comments[sizeof p.comments - 1] = '\0';
+  } else if (Is("data")) {
+    return DataBlock();
+  } else if (Is("assoc_image_co")) {
+    return ImageCoordinates();
+  } else if (Is("overlay_color")) {
+    int index = -1, colour = 0;
+    ScanC(Value(), "%i %i", &index, &colour);
+    if (index >= 0 && index < kSpectroscopyLetters) p.overlayColors[index] = colour;
+  } else if (Is("last_entry")) {
+    return Pass::End;
+  }
+  return Pass::More;
+}
+
+Pass SpsFileReader::ProfileName() {
+  SpectroscopyPage& p = page_;
+  if (p.pageKind == 0) {
+    const BufferRecord* image = g_bufferTable[std::clamp(g_currentBuffer, 0, kBufferRecordCount - 1)];
+    const int indices[5] = {kCalZSens, kCalMaxZVolt, kCalConversion, kCalScanPercent, kCalMaxBias};
+    float* pageValues[5] = {&p.z_v_to_angs, &p.max_z_volt, &p.convers_coeff, &p.Parameter_11, &p.Parameter_22};
+    if (p.viewOnly) {
+      for (int i = 0; i < 5; ++i) {
+        if (scannerValues_) *pageValues[i] = scanner_[i];
+        else if (image) *pageValues[i] = image->calibration.values[indices[i]];
+      }
+    } else if (image && scannerValues_) {
+      // Compared as the program's own files carry the values: through "%f".
+      for (int i = 0; i < 5; ++i) {
+        if (scanner_[i] != ThroughFixedText(image->calibration.values[indices[i]])) {
+          result_ = kSpsFileOtherScanner;
+          return Pass::Fail;
+        }
+      }
+      for (int i = 0; i < 5; ++i) *pageValues[i] = image->calibration.values[indices[i]];
+    }
+  }
+  std::string name = Value();
+  const std::string extension = ProfileExtension(p);
+  if (const size_t at = name.find(extension); at != std::string::npos && name.size() >= 4) name.resize(name.size() - 4);
+  while (!name.empty() && (name.back() == '\r' || name.back() == '\n')) name.pop_back();
+  RemovePathParts(name);
+  if (!p.viewOnly && strcasecmp(name.c_str(), p.profileName) != 0) {
+    result_ = kSpsFileOtherProfile;
+    return Pass::Fail;
+  }
+  // Read first and taken only when it exists, so a refused file leaves the page's controls.
+  SpectroscopyProfile profile = p.profile;
+  const std::string path = std::string(g_programFolder) + "Plots/" + name + extension;
+  if (ReadProfileFile(path, profile) < 0) {
+    result_ = kSpsFileProfileMissing;
+    return Pass::Fail;
+  }
+  ApplyProfile(p, profile);
+  std::strncpy(p.profileName, name.c_str(), sizeof p.profileName - 1);
+  p.profileName[sizeof p.profileName - 1] = '\0';
+  profileTaken_ = true;
+  if (p.viewOnly) {
+    p.microscopeLetter = name.rfind("AF", 0) == 0 ? 'A' : 'S';
+  } else if (g_bufferTable[0]) {
+    p.microscopeLetter = g_bufferTable[0]->op_mode;
+  }
+  EnsureCleared();
+  return Pass::More;
+}
+
+void SpsFileReader::BufferId(int v) {
+  const int t = target_;
+  if (page_.fileVersion < 6 && v == 26 && !multi_) {
+    // The old mark of a second-channel block: its own buffer, never buffer Z of the first channel.
+    current_ = t >= 0 ? t + 26 : 26;
+    *other_ = 1;
+  } else if (multi_) {
+    if (page_.fileVersion < 6) {
+      if (v >= 26) v = 25;
+      if (v < 0) v = 0;
+      if (v >= page_.multiBufferCount) page_.multiBufferCount = std::min(v + 1, kSpectroscopyLetters);
+    }
+    current_ = v;
+  } else if (v >= 52) {
+    *other_ = 1;
+    current_ = t >= 0 ? t + 52 : v;
+  } else if (v >= 26) {
+    *other_ = 1;
+    current_ = t >= 0 ? t + 26 : v;
+  } else {
+    current_ = (t >= 0 && t < kSpectroscopyBuffers) ? t : v;
+  }
+  if (current_ >= kSpectroscopyBuffers) current_ = -1;
+}
+
+Pass SpsFileReader::DataBlock() {
+  EnsureCleared();
+  SpectroscopyPage& p = page_;
+  if (!IsSpectroscopyBuffer(current_)) current_ = 0;
+  if (p.fileVersion < 7) p.bufferTags[current_].biasTarget = 2;
+  p.bufferTags[current_].sweepControl = p.sweep_index;
+  if (!multi_) *select_ = current_;
+  const int n = Int();
+  if (n < 2 || n > kMaxSweepPoints) return Pass::End;
+  ClearBuffer(p, current_);
+  p.data_channels = n;
+  SpectroscopyPoint* points = p.buffers[current_].points;
+  dataRead_ = true;
+  if (!p.ascii_format) {
+    for (int i = 0; i < n; ++i) {
+      uint8_t record[kPointRecordSize];
+      if (file_.Read(record, sizeof record) != sizeof record) return Pass::End;
+      points[i] = DecodePoint(record);
+    }
+    return Pass::More;
+  }
+  LaySweepPhases(p, current_);
+  bool anyMarker = false;
+  int valid = 1;
+  int direction = 1;
+  for (int i = 0; i < n; ++i) {
+    if (ReadTextLine(file_, line_, kMaxLine) != TextLineStatus::Line) {
+      result_ = kSpsFileUnreadable;
+      return Pass::Fail;
+    }
+    float x = 0, y = 0;
+    char marker = 0;
+    if (ScanC(line_.c_str(), "%e %e %c", &x, &y, &marker) >= 3) {
+      anyMarker = true;
+      valid = marker != 'x';
+      direction = static_cast<unsigned char>(marker) == 0xBB ? 0 : 1;
+    }
+    points[i].x = x;
+    points[i].y = y;
+    points[i].valid = valid ? 1 : 0;
+    points[i].direction = static_cast<uint8_t>(direction);
+  }
+  if (!anyMarker) LaySweepPhases(p, current_);
+  return Pass::More;
+}
+
+Pass SpsFileReader::ImageCoordinates() {
+  EnsureCleared();
+  const int n = Int();
+  if (n < 1 || n > kMaxSweepPoints) return Pass::End;
+  // Coordinates of a buffer that has none are read past, never over buffer A's.
+  static thread_local uint16_t scratch[kMaxSweepPoints][2];
+  uint16_t(*pairs)[2] = (current_ >= 0 && current_ < kSpectroscopyLetters) ? page_.imageCoordinates[current_] : scratch;
+  for (int i = 0; i < n; ++i) {
+    if (page_.ascii_format) {
+      if (ReadTextLine(file_, line_, kMaxLine) != TextLineStatus::Line) {
+        result_ = kSpsFileUnreadable;
+        return Pass::Fail;
+      }
+      int a = 0, b = 0;
+      ScanC(line_.c_str(), "%i %i", &a, &b);
+      pairs[i][0] = static_cast<uint16_t>(a);
+      pairs[i][1] = static_cast<uint16_t>(b);
+    } else {
+      uint8_t bytes[4];
+      if (file_.Read(bytes, 4) != 4) return Pass::End;
+      pairs[i][0] = static_cast<uint16_t>(bytes[0] | bytes[1] << 8);
+      pairs[i][1] = static_cast<uint16_t>(bytes[2] | bytes[3] << 8);
+    }
+  }
+  return Pass::More;
+}
+
+void SpsFileReader::AfterReading() {
+  SpectroscopyPage& p = page_;
+  const bool ec = p.pageKind == 1;
+  if (p.viewOnly) p.file_incr = p.auto_save = 0;
+  if (profileTaken_) UpdateScaleFactors(p);
+  const int n = PointsPerSweep(p);
+  if (*other_ && current_ >= 0 && current_ < kSpectroscopyLetters) {
+    const SpectroscopyPoint* points = p.buffers[current_].points;
+    if (std::none_of(points, points + n, [](const SpectroscopyPoint& q) { return q.valid != 0; })) *other_ = 0;
+  }
+  if (multi_ && *select_ < 0 && dataRead_) *select_ = 0;
+  if (*select_ >= 0) *select_ %= kSpectroscopyLetters;
+  if (g_controllerModel < 200) p.user_channels = std::min(p.user_channels, 400);
+  if (p.profile.options[3] && p.sweep_arg_0 == 1.0f && p.sweep_arg_2 > 0)
+    p.mult_sweep = p.buffer_incr = p.toggle_sweep = 0;
+  else
+    p.sweep_arg_0 = 0;
+  if (splitPlot_ >= 0) p.split_plot_id = splitPlot_;
+  if (ec && (p.sweep_dir == kSweepUp || p.sweep_dir == kSweepDown)) p.mult_sweep = 0;
+  if (!p.gainDependence) p.y_gain = 1.0f;
+  if (!profileTaken_) {
+    ShowWarning(nullptr, "NO PROFILE ENRTY - ABORTING");
+    result_ = kSpsFileCannotOpen;
+    return;
+  }
+  if (!userChannels_ && p.data_channels >= 20) p.user_channels = p.data_channels;
+  if (modeChanged_) {
+    for (int c = 1; c < 3; ++c) {
+      p.displayMode[c] = p.displayMode[0];
+      p.displaySubMode[c] = p.displaySubMode[0];
+    }
+  }
+  // Indexes from the file point into the curve.
+  p.first_channel = std::clamp(p.first_channel, 0, n - 1);
+  for (int32_t* c : {&p.cursors[0], &p.cursors[1], &p.baselineCursors[0], &p.baselineCursors[1]})
+    *c = std::clamp(*c, 0, n - 1);
+  if (ec) {
+    p.store_aux = 1;
+    p.ch3_enabled = 0;
+  }
+  if (target_ < 0 && current_ >= 0 && current_ < kSpectroscopyLetters) p.currentBuffer = current_;
+  if (!p.viewOnly) {
+    DefineSweep(p, kSweepStop);
+  } else {
+    p.timePerPoint = p.dwell_time == 0 ? 0.0f : TimePerPoint(p, true);
+  }
+  p.dataSaved[0] = p.dataSaved[1] = 1;
+  if (p.averaging_mode == 1) p.averaging_mode = 2;
+  if (!baselines_) {
+    p.baselineCursors[0] = p.cursors[0];
+    p.baselineCursors[1] = p.cursors[1];
+  }
+}
+
+}  // namespace
+
+int LoadDataFile(SpectroscopyPage& page, const std::string& path, int targetBuffer, int* otherChannel,
+                 int* selectBuffer) {
+  int otherScratch = 0;
+  int selectScratch = -1;
+  if (!otherChannel) otherChannel = &otherScratch;
+  if (!selectBuffer) selectBuffer = &selectScratch;
+  *selectBuffer = -1;
+  *otherChannel = 0;
+  FileStream file(path, "rb");
+  if (!file.IsOpen()) return kSpsFileCannotOpen;
+  SpsFileReader reader(page, file, targetBuffer, otherChannel, selectBuffer);
+  return reader.Run();
+}
+
+}  // namespace quorra

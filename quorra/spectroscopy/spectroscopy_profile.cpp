@@ -1,0 +1,196 @@
+#include "spectroscopy/spectroscopy_profile.h"
+
+#include <cstring>
+
+#include "app/message_boxes.h"
+#include "data/microscope_file.h"
+#include "data/settings_names.h"
+#include "platform/cformat.h"
+#include "platform/file_stream.h"
+#include "spectroscopy/text_lines.h"
+
+namespace quorra {
+namespace {
+
+template <size_t N>
+void TakeText(char (&field)[N], const std::string& value) {
+  std::memset(field, 0, N);
+  std::strncpy(field, value.c_str(), N - 1);
+}
+
+// Two-letter keys, matched when the key text contains them, in this order.
+enum ProfileKey { LA, UN, MO, MI, MA, OM, CD, OP, XS, YS, GD, OF, CB, FI, SW, FO, F5, F8, CT, kTwoLetterKeys };
+constexpr const char* kKeyNames[kTwoLetterKeys] = {"LA", "UN", "MO", "MI", "MA", "OM", "CD", "OP", "XS", "YS",
+                                                   "GD", "OF", "CB", "FI", "SW", "FO", "F5", "F8", "CT"};
+
+void StoreValue(SpectroscopyProfile& p, int key, int index, const std::string& value) {
+  const int number = LeadingIntC(value.c_str());
+  const float real = static_cast<float>(LeadingDoubleC(value.c_str()));
+  switch (key) {
+    case LA: TakeText(p.labels[index], value); break;
+    case UN: TakeText(p.units[index], value); break;
+    case MO: p.modes[index] = number; break;
+    case MI: p.minimum[index] = real; break;
+    case MA: p.maximum[index] = real; break;
+    case OM: p.maxOutput[index] = real; break;
+    case CD: TakeText(p.codes[index], value); break;
+    case OP:
+      for (int i = 0; i < 10; ++i) p.displayModes[i] = i < static_cast<int>(value.size()) ? value[i] : 'N';
+      break;
+    case XS: TakeText(p.xSymbol, value); break;
+    case YS: TakeText(p.ySymbol, value); break;
+    case GD: p.gainDependent[index] = number; break;
+    case OF: p.optionFlags = number; break;
+    case CB: TakeText(p.digitalControl, value); break;
+    case FI: p.fixAllowed[index] = static_cast<uint8_t>(number); break;
+    case SW: p.sweepAllowed[index] = static_cast<uint8_t>(number); break;
+    // The formula lines carry the kind in the index column.
+    case FO: p.formulaKind[1] = static_cast<int16_t>(index); p.formulaFactor[1] = real; break;
+    case F5: p.formulaKind[5] = static_cast<int16_t>(index); p.formulaFactor[5] = real; break;
+    case F8: p.formulaKind[8] = static_cast<int16_t>(index); p.formulaFactor[8] = real; break;
+    case CT: p.corvan2Only[index] = number; break;
+    default: break;
+  }
+}
+
+}  // namespace
+
+const char* ProfileExtension(const SpectroscopyPage& page) { return page.pageKind == 1 ? ".pec" : ".pro"; }
+const char* DataFileExtension(const SpectroscopyPage& page) { return page.pageKind == 1 ? ".ech" : ".ivs"; }
+
+int ReadProfileFile(const std::string& path, SpectroscopyProfile& p) {
+  FileStream file(path, "r");
+  if (!file.IsOpen()) return -1;
+  for (int c = 0; c < kProfileControls; ++c) {
+    p.labels[c][0] = '\0';
+    p.gainDependent[c] = 0;
+    p.corvan2Only[c] = 0;
+  }
+  for (int b = 0; b < kProfileOptions; ++b)
+    if (b != 7) p.options[b] = b == 10 ? 1 : 0;  // B8 keeps its value, B11 defaults on
+  std::memcpy(p.displayModes, "NNNNNNNNNN", 11);
+
+  std::string line;
+  for (int header = 0; header < 2; ++header)
+    if (ReadTextLine(file, line, 511) != TextLineStatus::Line) return 0;
+  while (ReadTextLine(file, line, 511) == TextLineStatus::Line) {
+    char key[32] = {};
+    int index = 0;
+    int consumed = 0;
+    if (ScanC(line.c_str(), "%31s %d%n", key, &index, &consumed) < 1) continue;
+    if (std::strstr(key, "END")) break;
+    if (index < 0 || index > 8) {
+      ShowWarning(nullptr, "index out of range");
+      break;
+    }
+    // The value runs from after the blank behind the index to the end of the line.
+    std::string value = consumed > 0 && consumed < static_cast<int>(line.size()) ? line.substr(consumed + 1) : "";
+    int matched = -1;
+    for (int k = 0; k < kTwoLetterKeys && matched < 0; ++k)
+      if (std::strstr(key, kKeyNames[k])) matched = k;
+    if (matched >= 0) {
+      StoreValue(p, matched, index, value);
+      continue;
+    }
+    if (key[0] == 'B') {
+      const int option = LeadingIntC(key + 1);
+      if (option >= 1 && option <= kProfileOptions && FormatC("B%d", option) == key)
+        p.options[option - 1] = LeadingIntC(value.c_str());
+    }
+  }
+  return 0;
+}
+
+void ApplyProfile(SpectroscopyPage& page, const SpectroscopyProfile& profile) {
+  page.profile = profile;
+  SpectroscopyProfile& p = page.profile;
+  // The "EC" switch of the cell stays the page's own; a point-spectroscopy page has no cell.
+  if (page.pageKind == 1) {
+    for (int i = 0; i < 9 && p.digitalControl[i]; ++i)
+      if (i != 1) page.digitalStates[i] = p.digitalControl[i];
+  }
+  page.slowSweep = p.optionFlags & 1;
+  page.gainDependence = (p.optionFlags & 2) ? 1 : 0;
+  if (!page.gainDependence) page.y_gain = 1.0f;
+  const int fixed = page.fixed_index;
+  if (fixed < 0 || fixed > 8 || p.fixAllowed[fixed] == 0) page.fixed_index = -1;
+  std::memset(p.units[2], 0, sizeof p.units[2]);
+  std::memset(p.codes[2], 0, sizeof p.codes[2]);
+  p.modes[2] = 0;
+  p.minimum[2] = p.maximum[2] = p.maxOutput[2] = 0;
+  const bool corvan2 = page.viewOnly ? page.fileMicroscopeType != 0 : g_corvan2Electronics != 0;
+  if (!corvan2) {
+    for (int c : {5, 8})
+      if (p.corvan2Only[c]) std::strcpy(p.labels[c], "-");
+  } else if (p.codes[1][1] == '3') {
+    p.codes[1][1] = '1';
+    if (p.codes[4][1] == '3') p.codes[4][1] = '1';
+    p.gainDependent[1] = 0;
+    p.maxOutput[1] = p.maxOutput[4] = 10.0f;
+  }
+}
+
+int LoadProfile(SpectroscopyPage& page, const char* name) {
+  const std::string path = std::string(g_programFolder) + "Plots/" + name + ProfileExtension(page);
+  SpectroscopyProfile profile = page.profile;
+  if (ReadProfileFile(path, profile) < 0) {
+    ShowError(nullptr, FormatC("Spectroscopy: unable to load >%s<", path.c_str()).c_str());
+    for (int c = 0; c <= 5; ++c) {
+      std::strcpy(page.profile.labels[c], "LABEL");
+      page.profile.modes[c] = 0;
+      page.profile.minimum[c] = 0;
+      page.profile.maximum[c] = 10.0f;
+      page.profile.maxOutput[c] = 10.0f;
+    }
+    return -1;
+  }
+  ApplyProfile(page, profile);
+  return 0;
+}
+
+int SaveProfile(const SpectroscopyProfile& profile, const std::string& path) {
+  FileStream file(path, "w");
+  if (!file.IsOpen()) return -1;
+  const SpectroscopyProfile& p = profile;
+  auto label = [&](int c) { return p.labels[c][0] ? p.labels[c] : "-"; };
+  file.Print("SPECTROSCOPY PROFILE 5.1\n-\n");
+  for (int c = 0; c < kProfileControls; ++c) {
+    file.Print("LA %2d %s\n", c, label(c));
+    if (c == 2) continue;
+    file.Print("UN %2d %s\n", c, p.units[c]);
+    file.Print("MO %2d %d\n", c, p.modes[c]);
+    file.Print("MI %2d %f\n", c, static_cast<double>(p.minimum[c]));
+    file.Print("MA %2d %f\n", c, static_cast<double>(p.maximum[c]));
+    file.Print("OM %2d %f\n", c, static_cast<double>(p.maxOutput[c]));
+    file.Print("CD %2d %s\n", c, p.codes[c]);
+    file.Print("GD %2d %d\n", c, p.gainDependent[c]);
+  }
+  file.Print("CT %2d %d\n", 5, p.corvan2Only[5]);
+  file.Print("CT %2d %d\n", 8, p.corvan2Only[8]);
+  const char* formulaKeys[3] = {"FO", "F5", "F8"};
+  const int outputs[3] = {1, 5, 8};
+  for (int k = 0; k < 3; ++k) {
+    const int c = outputs[k];
+    file.Print("%s %2d %f\n", formulaKeys[k], p.formulaKind[c], static_cast<double>(p.formulaFactor[c]));
+    file.Print("FI %2d %d\n", c, p.fixAllowed[c]);
+    file.Print("SW %2d %d\n", c, p.sweepAllowed[c]);
+  }
+  file.Print("OP 0 %s\n", p.displayModes);
+  file.Print("OF 0 %d\n", p.optionFlags);
+  file.Print("XS 0 %s\n", p.xSymbol);
+  file.Print("YS 0 %s\n", p.ySymbol);
+  file.Print("CB 0 %s\n", p.digitalControl);
+  for (int b = 0; b < kProfileOptions; ++b) file.Print("B%d 0 %d\n", b + 1, p.options[b]);
+  file.Print("END 0 0\n");
+  return file.Close() ? 0 : -1;
+}
+
+void UpdateScaleFactors(SpectroscopyPage& page) {
+  for (int c = 0; c < kProfileControls; ++c) {
+    const float max = page.profile.maximum[c];
+    const float output = page.profile.maxOutput[c];
+    page.scaleFactors[c] = (max != 0 && output != 0) ? output / max : 1.0f;
+  }
+}
+
+}  // namespace quorra

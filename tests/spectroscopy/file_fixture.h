@@ -1,0 +1,80 @@
+#pragma once
+// A program folder in a temporary directory with a "Plots/" profile, a page that uses it, and
+// byte helpers for file comparisons.
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "app/shell_state.h"
+#include "data/settings_names.h"
+#include "page_fixture.h"
+#include "spectroscopy/spectroscopy_profile.h"
+
+namespace quorra::test {
+
+inline std::string ReadBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+inline void WriteBytes(const std::string& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// A small I-V profile: time per point in ms, bias swept on output 1, current on input 1.
+inline SpectroscopyProfile SmallProfile() {
+  SpectroscopyProfile p;
+  const char* labels[9] = {"Time", "Bias", "Sweep", "Current", "Bias", "-", "-", "-", "-"};
+  const char* units[9] = {"ms", "V", "", "nA", "V", "", "", "", ""};
+  const char* codes[9] = {"C0", "S1", "", "I1", "X1", "", "", "", ""};
+  for (int c = 0; c < 9; ++c) {
+    std::strcpy(p.labels[c], labels[c]);
+    std::strcpy(p.units[c], units[c]);
+    std::strcpy(p.codes[c], codes[c]);
+    p.minimum[c] = -10;
+    p.maximum[c] = 10;
+    p.maxOutput[c] = 10;
+  }
+  p.fixAllowed[1] = p.sweepAllowed[1] = 1;
+  std::strcpy(p.displayModes, "YYYNNNNNNN");
+  std::strcpy(p.xSymbol, "V");
+  std::strcpy(p.ySymbol, "I");
+  return p;
+}
+
+class FileTest : public PageTest {
+ protected:
+  void SetUp() override {
+    PageTest::SetUp();
+    ASSERT_TRUE(folder.isValid());
+    root = folder.path().toStdString() + "/";
+    std::strncpy(savedFolder, g_programFolder, sizeof savedFolder);
+    std::snprintf(g_programFolder, sizeof g_programFolder, "%s", root.c_str());
+    QDir(folder.path()).mkdir("Plots");
+    ASSERT_EQ(SaveProfile(SmallProfile(), root + "Plots/iv.pro"), 0);
+    std::strcpy(g_dateText, "01.02.2026");
+    std::strcpy(g_timeText, "10:20:30");
+    ASSERT_EQ(LoadProfile(*page, "iv"), 0);
+    std::strcpy(page->profileName, "iv");
+  }
+  void TearDown() override {
+    std::memcpy(g_programFolder, savedFolder, sizeof savedFolder);
+    PageTest::TearDown();
+  }
+  // A second page, as a viewer that loads files shows them.
+  std::unique_ptr<SpectroscopyPage> Viewer() {
+    auto viewer = std::make_unique<SpectroscopyPage>();
+    viewer->viewOnly = 1;
+    return viewer;
+  }
+
+  QTemporaryDir folder;
+  std::string root;
+  char savedFolder[256] = {};
+};
+
+}  // namespace quorra::test

@@ -1,0 +1,314 @@
+// Profiles and spectroscopy data files: golden bytes, round trips and the reader's refusals.
+#include <gtest/gtest.h>
+
+#include "control/controller_base.h"
+#include "file_fixture.h"
+#include "spectroscopy/page_buffers.h"
+#include "spectroscopy/spectroscopy_data_file.h"
+#include "spectroscopy/spectroscopy_point_record.h"
+#include "data/buffer_banks.h"
+#include "data/buffer_record.h"
+#include "platform/cformat.h"
+
+namespace quorra::test {
+namespace {
+
+const std::string kGolden = std::string(QUORRA_TEST_DATA_DIR) + "/files/";
+
+using ProfileFiles = FileTest;
+
+TEST_F(ProfileFiles, WriterMatchesTheGoldenProfile) {
+  EXPECT_EQ(ReadBytes(root + "Plots/iv.pro"), ReadBytes(kGolden + "iv.pro"));
+}
+
+TEST_F(ProfileFiles, ReadBackGivesTheSameControlsWithControlTwoReducedToItsLabel) {
+  const SpectroscopyProfile written = SmallProfile();
+  const SpectroscopyProfile& read = page->profile;
+  for (int c = 0; c < 9; ++c) {
+    EXPECT_STREQ(read.labels[c], written.labels[c]) << c;
+    if (c == 2) continue;
+    EXPECT_STREQ(read.units[c], written.units[c]) << c;
+    EXPECT_STREQ(read.codes[c], written.codes[c]) << c;
+    EXPECT_EQ(read.maximum[c], written.maximum[c]) << c;
+  }
+  EXPECT_STREQ(read.codes[2], "");
+  EXPECT_EQ(read.maximum[2], 0);
+  EXPECT_STREQ(read.displayModes, "YYYNNNNNNN");
+  EXPECT_EQ(read.fixAllowed[1], 1);
+  EXPECT_EQ(read.options[10], 1) << "B11 is on by default";
+  EXPECT_EQ(page->fixed_index, -1) << "control 5 may not be held fixed";
+}
+
+TEST_F(ProfileFiles, OptionLinesAndOverlongTextsAndABadIndex) {
+  const std::string longLabel(60, 'L');
+  WriteBytes(root + "Plots/edge.pec",
+             "SPECTROSCOPY PROFILE 5.1\r\n-\r\nLA  1 " + longLabel + "\r\nUN  1 millivolts\r\nCD  1 S1xyz\r\n"
+             "OF 0 1\r\nCB 0 1111\r\nB8 0 1\r\nLA  9 late\r\nLA  3 never\r\nEND 0 0\r\n");
+  page->pageKind = 1;
+  page->profile.options[7] = 0;
+  page->digitalStates[1] = '0';
+  page->y_gain = 5;
+  ASSERT_EQ(LoadProfile(*page, "edge"), 0);
+  EXPECT_EQ(std::string(page->profile.labels[1]), std::string(39, 'L'));
+  EXPECT_STREQ(page->profile.units[1], "millivolt");
+  EXPECT_STREQ(page->profile.codes[1], "S1x");
+  EXPECT_EQ(page->slowSweep, 1);
+  EXPECT_EQ(page->gainDependence, 0);
+  EXPECT_EQ(page->y_gain, 1.0f) << "without the gain option the gain is 1";
+  EXPECT_EQ(page->profile.options[7], 1);
+  EXPECT_STREQ(page->digitalStates, "101100000") << "the EC switch stays the page's";
+  EXPECT_STREQ(page->profile.labels[3], "") << "reading stopped at index 9";
+  ASSERT_EQ(messages.Boxes().size(), 1u);
+  EXPECT_EQ(messages.Boxes()[0].text, "index out of range");
+}
+
+TEST_F(ProfileFiles, MissingProfileGivesDefaultRangesAndFails) {
+  EXPECT_EQ(LoadProfile(*page, "absent"), -1);
+  EXPECT_STREQ(page->profile.labels[5], "LABEL");
+  EXPECT_EQ(page->profile.maximum[0], 10.0f);
+  ASSERT_EQ(messages.Boxes().size(), 1u);
+  EXPECT_EQ(messages.Boxes()[0].text, "Spectroscopy: unable to load >" + root + "Plots/absent.pro<");
+}
+
+// A page with two curves of 4 points in buffers A and B and the second channel on.
+class DataFiles : public FileTest {
+ protected:
+  void SetUp() override {
+    FileTest::SetUp();
+    previousModel = g_controllerModel;
+    g_controllerModel = 300;
+    page->data_channels = 4;
+    page->user_channels = 4;
+    page->store_aux = 1;
+    page->aux_input_id = 2;
+    page->multiBufferCount = 2;
+    page->z_v_to_angs = 12.5f;
+    page->max_z_volt = 220;
+    page->convers_coeff = 1;
+    std::strcpy(page->comments, "first\r\nsecond");
+    std::strcpy(page->fileNames[0], "curve\xE9");
+    std::strcpy(page->bufferInfo[1].assoc_image_n, "image7");
+    page->bufferInfo[1].assoc_imid_ole = 45000.25;
+    for (int b : {0, 1, 26, 27}) {
+      for (int i = 0; i < 4; ++i) {
+        SpectroscopyPoint& p = page->buffers[b].points[i];
+        p = {0.5f * i, 1.25f * b - i, 0.5f * i, static_cast<uint8_t>(i & 1), {}, 1};
+      }
+    }
+    page->buffers[1].points[2].valid = 0;
+  }
+  void TearDown() override {
+    g_controllerModel = previousModel;
+    FileTest::TearDown();
+  }
+  int32_t previousModel = 300;
+};
+
+TEST_F(DataFiles, SettingsFormMatchesTheGoldenFile) {
+  ASSERT_EQ(SaveDataFile(*page, root + "settings.ivs", false, -1, false), 0);
+  EXPECT_EQ(ReadBytes(root + "settings.ivs"), ReadBytes(kGolden + "settings.ivs"));
+}
+
+TEST_F(DataFiles, TextBlockMatchesTheGoldenFile) {
+  page->ascii_format = 1;
+  ASSERT_EQ(SaveDataFile(*page, root + "one.ivs", true, 1, false), 0);
+  EXPECT_EQ(ReadBytes(root + "one.ivs"), ReadBytes(kGolden + "one_text.ivs"));
+}
+
+TEST_F(DataFiles, BinaryRoundTripIsIdenticalApartFromDateAndTime) {
+  ASSERT_EQ(SaveDataFile(*page, root + "a.ivs", true, 0, true), 0);
+  auto viewer = Viewer();
+  int other = 0, select = 0;
+  ASSERT_EQ(LoadDataFile(*viewer, root + "a.ivs", -1, &other, &select), 0);
+  EXPECT_EQ(select, 0) << "a multi-buffer file shows its first buffer";
+  for (int b : {0, 1, 26, 27})
+    for (int i = 0; i < 4; ++i) {
+      EXPECT_EQ(viewer->buffers[b].points[i].y, page->buffers[b].points[i].y) << b << " " << i;
+      EXPECT_EQ(viewer->buffers[b].points[i].valid, page->buffers[b].points[i].valid) << b << " " << i;
+    }
+  EXPECT_STREQ(viewer->comments, "first\r\nsecond");
+  EXPECT_STREQ(viewer->fileNames[0], "curve\xE9") << "Latin-1 letters stay";
+  std::strcpy(g_dateText, "24.12.2030");
+  std::strcpy(g_timeText, "23:59:59");
+  viewer->viewOnly = 0;
+  ASSERT_EQ(SaveDataFile(*viewer, root + "b.ivs", true, 0, true), 0);
+  std::string a = ReadBytes(root + "a.ivs");
+  std::string b = ReadBytes(root + "b.ivs");
+  ASSERT_EQ(a.size(), b.size());
+  for (const char* text : {"01.02.2026", "10:20:30"}) a.replace(a.find(text), std::strlen(text), "");
+  for (const char* text : {"24.12.2030", "23:59:59"}) b.replace(b.find(text), std::strlen(text), "");
+  EXPECT_EQ(a, b);
+}
+
+TEST_F(DataFiles, SavingWithoutAProfileNameFails) {
+  page->profileName[0] = '\0';
+  EXPECT_EQ(SaveDataFile(*page, root + "x.ivs", true, 0, false), -1);
+  ASSERT_EQ(messages.Boxes().size(), 1u);
+  EXPECT_EQ(messages.Boxes()[0].text, "profile name =0 !!");
+}
+
+TEST_F(DataFiles, SingleBufferFileIsRedirectedWithItsOtherChannel) {
+  page->store_aux = 1;
+  for (int i = 0; i < 4; ++i) {
+    page->buffers[2].points[i] = {1, 7, 1, 0, {}, 1};
+    page->buffers[28].points[i] = {1, 9, 1, 0, {}, 1};
+  }
+  ASSERT_EQ(SaveDataFile(*page, root + "c.ivs", true, 2, false), 0);
+  auto viewer = Viewer();
+  int other = 0, select = 0;
+  ASSERT_EQ(LoadDataFile(*viewer, root + "c.ivs", 5, &other, &select), 0);
+  EXPECT_EQ(viewer->buffers[5].points[3].y, 7);
+  EXPECT_EQ(viewer->buffers[31].points[3].y, 9);
+  EXPECT_EQ(other, 1);
+  EXPECT_EQ(select, 5);
+}
+
+// Files written by hand around a header that names the profile.
+class HandWrittenFiles : public DataFiles {
+ protected:
+  std::string Header(const char* software = "RA2002R 5.3", int version = 7) {
+    return FormatC("ZU RORA\nsoftware      %s\nFileVersion   %d\nprofile_name  iv\n", software, version);
+  }
+  int Load(const std::string& bytes, SpectroscopyPage& target, int buffer = -1) {
+    WriteBytes(root + "h.ivs", bytes);
+    other = select = 0;
+    return LoadDataFile(target, root + "h.ivs", buffer, &other, &select);
+  }
+  static std::string Block(int count, float y) {
+    std::string bytes = FormatC("data          %d\n", count);
+    for (int i = 0; i < count; ++i) {
+      SpectroscopyPoint p{static_cast<float>(i), y, 0, 0, {}, 1};
+      uint8_t record[20];
+      EncodePoint(p, record);
+      bytes.append(reinterpret_cast<const char*>(record), 20);
+    }
+    return bytes;
+  }
+  int other = 0, select = 0;
+};
+
+TEST_F(HandWrittenFiles, RefusalsCarryTheirCodes) {
+  struct Case {
+    std::string bytes;
+    int expected;
+  } cases[] = {
+      {Header("XX1999 5.3") + "last_entry    \n", kSpsFileBadSoftware},
+      {Header() + "last_entry    ", kSpsFileUnreadable},
+      {Header() + "comments      " + std::string(500, 'c') + "\nlast_entry    \n", kSpsFileUnreadable},
+      {"ZU RORA\nsoftware      RA2002R 5.3\nlast_entry    \n", kSpsFileCannotOpen},
+      {Header() + "ascii_format  TRUE\nbuffer_id     0\ndata          2\n1.0 2.0\n", kSpsFileUnreadable},
+  };
+  for (const Case& c : cases) {
+    auto viewer = Viewer();
+    EXPECT_EQ(Load(c.bytes, *viewer), c.expected) << c.bytes.substr(0, 60);
+  }
+}
+
+TEST_F(HandWrittenFiles, PointCountsAreEvenAndAtLeastTwo) {
+  auto viewer = Viewer();
+  ASSERT_EQ(Load(Header() + "user_channels 301\nlast_entry    \n", *viewer), 0);
+  EXPECT_EQ(viewer->user_channels, 300);
+  viewer->user_channels = 50;
+  viewer->data_channels = 10;
+  ASSERT_EQ(Load(Header() + "user_channels 1\ninput_limit   3.0\nlast_entry    \n", *viewer), 0);
+  EXPECT_EQ(viewer->user_channels, 50) << "1 is refused";
+  EXPECT_EQ(viewer->input_limit, 0) << "and the reading ends there";
+  ASSERT_EQ(Load(Header() + "data_channels 1\nlast_entry    \n", *viewer), 0);
+  EXPECT_EQ(viewer->data_channels, 10);
+}
+
+TEST_F(HandWrittenFiles, ARefusedProfileOrScannerLosesNoCurves) {
+  page->buffers[3].points[0] = {1, 2, 1, 0, {}, 1};
+  std::string other = "ZU RORA\nsoftware      RA2002R 5.3\nprofile_name  other.pro\nlast_entry    \n";
+  EXPECT_EQ(Load(other, *page), kSpsFileOtherProfile);
+  EXPECT_EQ(page->buffers[3].points[0].valid, 1u);
+
+  BufferRecord image{};
+  image.calibration.values[kCalZSens] = 0.0000004f;  // "%f" writes it as 0.000000
+  BufferRecord* previous = g_bufferTable[0];
+  g_bufferTable[0] = &image;
+  const int32_t previousCurrent = g_currentBuffer;
+  g_currentBuffer = 0;
+  const std::string ownFile = "ZU RORA\nsoftware      RA2002R 5.3\nz_v_to_angs   0.000000\nprofile_name  iv\nlast_entry    \n";
+  EXPECT_EQ(Load(ownFile, *page), 0) << "the program's own rounding is no difference";
+  page->buffers[3].points[0] = {1, 2, 1, 0, {}, 1};
+  const std::string otherScanner = "ZU RORA\nsoftware      RA2002R 5.3\nz_v_to_angs   3.5\nprofile_name  iv\nlast_entry    \n";
+  EXPECT_EQ(Load(otherScanner, *page), kSpsFileOtherScanner);
+  EXPECT_EQ(page->buffers[3].points[0].valid, 1u);
+  g_bufferTable[0] = previous;
+  g_currentBuffer = previousCurrent;
+}
+
+TEST_F(HandWrittenFiles, AMissingProfileLeavesTheControlsAndNamesNoFolder) {
+  WriteBytes(root + "evil.pro", "SPECTROSCOPY PROFILE 5.1\n-\nLA  1 Evil\nEND 0 0\n");
+  auto viewer = Viewer();
+  std::strcpy(viewer->profile.labels[1], "Mine");
+  EXPECT_EQ(Load("ZU RORA\nsoftware      RA2002R 5.3\nprofile_name  ../evil.pro\nlast_entry    \n", *viewer),
+            kSpsFileProfileMissing);
+  EXPECT_STREQ(viewer->profile.labels[1], "Mine");
+  EXPECT_EQ(Load("ZU RORA\nsoftware      RA2002R 5.3\nprofile_name  ..\\iv.pro\nlast_entry    \n", *viewer), 0);
+  EXPECT_STREQ(viewer->profileName, "iv");
+}
+
+TEST_F(HandWrittenFiles, OldSecondChannelBlockGoesIntoItsOwnBuffer) {
+  auto viewer = Viewer();
+  ASSERT_EQ(Load(Header("RA2002R 5.3", 5) + "buffer_id     25\n" + Block(2, 4) + "buffer_id     26\n" + Block(2, 8) +
+                     "last_entry    \n",
+                 *viewer),
+            0);
+  EXPECT_EQ(viewer->buffers[25].points[1].y, 4) << "buffer Z keeps the first channel";
+  EXPECT_EQ(viewer->buffers[26].points[1].y, 8);
+  EXPECT_EQ(viewer->bufferTags[25].biasTarget, 2) << "files before version 7 were measured at the tip";
+}
+
+TEST_F(HandWrittenFiles, CoordinatesOfABufferWithoutThemAreReadPast) {
+  auto viewer = Viewer();
+  viewer->imageCoordinates[0][0][0] = 77;
+  const std::string pairs("\x01\x00\x02\x00\x03\x00\x04\x00", 8);
+  ASSERT_EQ(Load(Header() + "buffer_id     30\nassoc_image_co2\n" + pairs + "input_limit   2.5\nlast_entry    \n",
+                 *viewer),
+            0);
+  EXPECT_EQ(viewer->imageCoordinates[0][0][0], 77);
+  EXPECT_EQ(viewer->input_limit, 2.5f) << "the block was consumed";
+  ASSERT_EQ(Load(Header() + "buffer_id     3\nassoc_image_co2\n" + pairs + "last_entry    \n", *viewer), 0);
+  EXPECT_EQ(viewer->imageCoordinates[3][1][0], 3);
+  EXPECT_EQ(viewer->imageCoordinates[3][1][1], 4);
+}
+
+TEST_F(HandWrittenFiles, KeysCountOnlyAtTheStartOfALine) {
+  auto viewer = Viewer();
+  ASSERT_EQ(Load(Header() + "comments      see last_entry    here\ninput_limit   2.5\nlast_entry    \n", *viewer), 0);
+  EXPECT_EQ(viewer->input_limit, 2.5f);
+  EXPECT_STREQ(viewer->comments, "see last_entry    here");
+}
+
+TEST_F(HandWrittenFiles, LongImageNamesAreCutAndIndexesHeldInTheCurve) {
+  auto viewer = Viewer();
+  ASSERT_EQ(Load(Header() + "buffer_id     0\nassoc_image_n " + std::string(400, 'n') +
+                     "\nfirst_channel 9999\ncursor_channel2 -5 9999\nsplit_plot_id 7\n" + Block(4, 1) +
+                     "last_entry    \n",
+                 *viewer),
+            0);
+  EXPECT_EQ(std::strlen(viewer->bufferInfo[0].assoc_image_n), 255u);
+  EXPECT_EQ(viewer->first_channel, 3);
+  EXPECT_EQ(viewer->cursors[0], 0);
+  EXPECT_EQ(viewer->cursors[1], 3);
+  EXPECT_EQ(viewer->split_plot_id, 3);
+}
+
+TEST_F(HandWrittenFiles, TextBlockWithoutMarkersTakesItsDirectionsFromTheSweep) {
+  auto viewer = Viewer();
+  ASSERT_EQ(Load(Header() + "output_low    0.0\noutput_high   1.0\nsweep_dir     1\nascii_format  TRUE\n"
+                            "buffer_id     0\ndata          3\n1.0 5.0\n0.5 6.0\n0.0 7.0\nlast_entry    \n",
+                 *viewer),
+            0);
+  const SpectroscopyPoint* p = viewer->buffers[0].points;
+  EXPECT_EQ(p[1].x, 0.5f);
+  EXPECT_EQ(p[1].y, 6.0f);
+  EXPECT_EQ(p[1].valid, 1u);
+  EXPECT_EQ(p[1].direction, 1) << "a Down sweep falls";
+  EXPECT_EQ(p[1].commanded, 0.5f);
+}
+
+}  // namespace
+}  // namespace quorra::test
