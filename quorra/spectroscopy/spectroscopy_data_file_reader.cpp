@@ -11,6 +11,7 @@
 #include "data/buffer_banks.h"
 #include "data/buffer_record.h"
 #include "data/microscope_file.h"
+#include "data/settings_names.h"
 #include "platform/cformat.h"
 #include "platform/file_stream.h"
 #include "spectroscopy/page_buffers.h"
