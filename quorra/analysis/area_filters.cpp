@@ -1,6 +1,7 @@
 #include "analysis/area_filters.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace quorra {
@@ -230,6 +231,39 @@ void SweepCells(int kind, int32_t c, int32_t r, Visit&& visit) {
     }
 }
 
+// One kind's weights and divisor as constants, so that each sweep compiles to plain additions and
+// a division by a constant.
+template <int Kind>
+void SweepKind(int32_t* a, int64_t pc, int32_t c, int32_t r) {
+    constexpr std::array<int, 9> w = kKernels[Kind].weights;
+    constexpr int divisor = kKernels[Kind].divisor;
+    SweepCells(Kind, c, r, [&](int32_t x, int32_t y) {
+        const int32_t* t = a + (y - 1) * pc + x - 1;
+        const int32_t* m = t + pc;
+        const int32_t* b = m + pc;
+        const int64_t sum = int64_t(w[0]) * t[0] + int64_t(w[1]) * t[1] + int64_t(w[2]) * t[2] +
+                            int64_t(w[3]) * m[0] + int64_t(w[4]) * m[1] + int64_t(w[5]) * m[2] +
+                            int64_t(w[6]) * b[0] + int64_t(w[7]) * b[1] + int64_t(w[8]) * b[2];
+        a[y * pc + x] = Wrap32(sum / divisor);
+    });
+}
+
+void RunMatrixKind(int kind, int32_t* a, int64_t pc, int32_t c, int32_t r) {
+    switch (kind) {
+    case 0: SweepKind<0>(a, pc, c, r); break;
+    case 1: SweepKind<1>(a, pc, c, r); break;
+    case 2: SweepKind<2>(a, pc, c, r); break;
+    case 3: SweepKind<3>(a, pc, c, r); break;
+    case 4: SweepKind<4>(a, pc, c, r); break;
+    case 5: SweepKind<5>(a, pc, c, r); break;
+    case 6: SweepKind<6>(a, pc, c, r); break;
+    case 7: SweepKind<7>(a, pc, c, r); break;
+    case 8: SweepKind<8>(a, pc, c, r); break;
+    case 9: SweepKind<9>(a, pc, c, r); break;
+    default: break;
+    }
+}
+
 }  // namespace
 
 bool ApplyMatrixFilter(const uint16_t* work, const SampleGrid& grid, const MatrixFilterSettings& settings) {
@@ -274,24 +308,32 @@ bool ApplyMatrixFilter(const uint16_t* work, const SampleGrid& grid, const Matri
                 }
         }
     } else {
-        const MatrixKernel& k = kKernels[settings.kind];
-        SweepCells(settings.kind, c, r, [&](int32_t x, int32_t y) {
-            int64_t sum = 0;
-            for (int i = 0; i < 3; ++i)
-                for (int j = 0; j < 3; ++j)
-                    sum += int64_t(k.weights[size_t(i * 3 + j)]) * a[size_t((y + i - 1) * pc + x + j - 1)];
-            a[size_t(y * pc + x)] = Wrap32(sum / k.divisor);
-        });
+        RunMatrixKind(settings.kind, a.data(), pc, c, r);
     }
-    for (int32_t y = 0; y < r; ++y)
-        for (int32_t x = 0; x < c; ++x) {
-            const double cell = a[size_t((y + 3) * pc + x + 3)];
-            const double w = work[int64_t(y) * c + x];
-            const double scaled = cell * settings.multiplier;
-            grid.At(x, y) = whole ? StoreCode((scaled > -9e18 && scaled < 9e18 ? double(int64_t(scaled)) : 0.0) +
-                                              settings.offset)
-                                  : StoreCode(w * (1.0 - p) + scaled * p);
+    // With ordinary multipliers and offsets every result fits 64 bits and keeps its low 16 bits;
+    // beyond them products saturate at 32 bits first.
+    const double multiplier = settings.multiplier, offset = settings.offset;
+    const bool ordinary = std::fabs(multiplier) <= 1.0e6 && std::fabs(offset) <= 1.0e9;
+    for (int32_t y = 0; y < r; ++y) {
+        const int32_t* cells = a.data() + (y + 3) * pc + 3;
+        const uint16_t* w = work + int64_t(y) * c;
+        uint16_t* out = &grid.At(0, y);
+        if (ordinary && whole) {
+            for (int32_t x = 0; x < c; ++x)
+                out[x] = static_cast<uint16_t>(static_cast<int64_t>(double(static_cast<int64_t>(cells[x] * multiplier)) + offset));
+            continue;
         }
+        if (ordinary) {
+            for (int32_t x = 0; x < c; ++x)
+                out[x] = static_cast<uint16_t>(static_cast<int64_t>(w[x] * (1.0 - p) + cells[x] * multiplier * p));
+            continue;
+        }
+        for (int32_t x = 0; x < c; ++x) {
+            const double scaled = std::min(std::max(cells[x] * multiplier, -2147483648.0), 2147483647.0);
+            const double v = whole ? double(static_cast<int32_t>(scaled)) + offset : w[x] * (1.0 - p) + scaled * p;
+            out[x] = StoreCode(v);
+        }
+    }
     if (whole)
         ReplicateEdges(1, grid);
     return true;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace quorra {
 
@@ -96,6 +97,11 @@ int PolynomialFit::Fit(const SampleGrid& grid, const uint8_t* mask, int line, in
         return -1;
     m_cx = (grid.columns - 1) / 2.0;
     m_sx = std::max(m_cx, 1.0);
+    if (m_u.size() != size_t(grid.columns)) {
+        m_u.resize(size_t(grid.columns));
+        for (int x = 0; x < grid.columns; ++x)
+            m_u[size_t(x)] = (x - m_cx) / m_sx;
+    }
     m_cy = (grid.rows - 1) / 2.0;
     m_sy = std::max(m_cy, 1.0);
 
@@ -108,29 +114,35 @@ int PolynomialFit::Fit(const SampleGrid& grid, const uint8_t* mask, int line, in
     double b[kMaxFitTerms] = {};
     const int yFirst = line >= 0 ? line : 0;
     const int yEnd = line >= 0 ? line + 1 : grid.rows;
+    // Each row adds its moments of u (and of u times the sample) weighted by the powers of v, so
+    // a point costs a few multiplications whatever the number of terms.
+    const int xPowers = 2 * m_xOrder, yPowers = 2 * m_yOrder;
     for (int y = yFirst; y < yEnd; ++y) {
-        double vp[5];
-        vp[0] = 1.0;
-        for (int j = 1; j < 5; ++j)
-            vp[j] = vp[j - 1] * ((y - m_cy) / m_sy);
         const uint8_t* maskRow = mask + int64_t(y) * grid.columns;
+        if (!std::memchr(maskRow, 1, size_t(grid.columns)))
+            continue;
         const uint16_t* row = grid.samples + int64_t(y) * grid.columns;
+        double su[9] = {}, tu[5] = {};
         for (int x = 0; x < grid.columns; ++x) {
             if (!maskRow[x])
                 continue;
-            double up[5];
-            up[0] = 1.0;
-            for (int i = 1; i < 5; ++i)
-                up[i] = up[i - 1] * ((x - m_cx) / m_sx);
-            double m[kMaxFitTerms];
-            for (int k = 0; k < n; ++k)
-                m[k] = up[xe[k]] * vp[ye[k]];
-            const double s = row[x];
-            for (int k = 0; k < n; ++k) {
-                b[k] += m[k] * s;
-                for (int j = 0; j <= k; ++j)
-                    a[k][j] += m[k] * m[j];
+            const double u = m_u[size_t(x)], sample = row[x];
+            double power = 1.0;
+            for (int p = 0; p <= xPowers; ++p) {
+                su[p] += power;
+                if (p <= m_xOrder)
+                    tu[p] += power * sample;
+                power *= u;
             }
+        }
+        double vp[9];
+        vp[0] = 1.0;
+        for (int j = 1; j <= yPowers; ++j)
+            vp[j] = vp[j - 1] * ((y - m_cy) / m_sy);
+        for (int k = 0; k < n; ++k) {
+            b[k] += tu[xe[k]] * vp[ye[k]];
+            for (int j = 0; j <= k; ++j)
+                a[k][j] += su[xe[k] + xe[j]] * vp[ye[k] + ye[j]];
         }
     }
     // Cholesky factor, lower triangle. A pivot that loses nearly all of its diagonal means the
@@ -183,9 +195,15 @@ double PolynomialFit::Evaluate(double x, double y) const {
 void PolynomialFit::Subtract(const SampleGrid& grid) const {
     if (grid.Empty() || m_lastTerm < 0)
         return;
+    for (double c : m_c)
+        if (!std::isfinite(c))
+            return;
     const int yFirst = m_line >= 0 ? m_line : 0;
     const int yEnd = m_line >= 0 ? std::min(m_line + 1, grid.rows) : grid.rows;
-    double xPoly[5];
+    if (m_u.size() != size_t(grid.columns))
+        return;
+    const double* u = m_u.data();
+    double xPoly[5] = {};
     for (int y = yFirst; y < yEnd; ++y) {
         const double v = (y - m_cy) / m_sy;
         for (int i = 0; i <= m_xOrder; ++i) {
@@ -195,13 +213,27 @@ void PolynomialFit::Subtract(const SampleGrid& grid) const {
             xPoly[i] = p;
         }
         uint16_t* row = grid.samples + int64_t(y) * grid.columns;
-        for (int x = 0; x < grid.columns; ++x) {
-            const double u = (x - m_cx) / m_sx;
-            double f = 0.0;
-            for (int i = m_xOrder; i >= 0; --i)
-                f = f * u + xPoly[i];
-            row[x] = StoreCode(row[x] - f + 32768.0);
-        }
+        const double q0 = xPoly[0], q1 = xPoly[1], q2 = xPoly[2], q3 = xPoly[3], q4 = xPoly[4];
+        auto residual = [&](int x) {
+            const double t = u[x];
+            return row[x] - ((((q4 * t + q3) * t + q2) * t + q1) * t + q0) + 32768.0;
+        };
+        // |u| <= 1, so the fitted values of the row stay within the sum of |q|: when that keeps
+        // every residual within 32 bits, blocks of eight of a fixed length let the compiler use
+        // the vector unit; otherwise residuals saturate at 32 bits before their low 16 bits are kept.
+        const double bound = std::fabs(q0) + std::fabs(q1) + std::fabs(q2) + std::fabs(q3) + std::fabs(q4);
+        int x = 0;
+        if (bound < 1.0e9)
+            for (; x + 8 <= grid.columns; x += 8) {
+                int32_t block[8];
+                for (int k = 0; k < 8; ++k)
+                    block[k] = static_cast<int32_t>(residual(x + k));
+                for (int k = 0; k < 8; ++k)
+                    row[x + k] = static_cast<uint16_t>(block[k]);
+            }
+        for (; x < grid.columns; ++x)
+            row[x] = static_cast<uint16_t>(
+                static_cast<int32_t>(std::min(std::max(residual(x), -2147483648.0), 2147483647.0)));
     }
 }
 
@@ -234,13 +266,17 @@ int LevelSamples(const SampleGrid& grid, const uint8_t* mask, bool lineByLine, i
             fit.Subtract(grid);
         return 0;
     }
+    // The tables keep the last row fitted.
     for (int row = 0; row < grid.rows; ++row) {
-        if (fit.Fit(grid, mask, row, xOrder, yOrder, lastTerm) != 0)
+        if (fit.Fit(grid, mask, row, xOrder, yOrder, lastTerm) != 0) {
+            if (row > 0)
+                fit.StoreTables(tables);
             return -1;
-        fit.StoreTables(tables);
+        }
         if (subtract)
             fit.Subtract(grid);
     }
+    fit.StoreTables(tables);
     return 0;
 }
 

@@ -60,6 +60,7 @@ private:
     int m_xOrder = 0, m_yOrder = 0, m_lastTerm = -1, m_line = -1;
     double m_cx = 0, m_sx = 1, m_cy = 0, m_sy = 1;  // u = (x - cx) / sx, v = (y - cy) / sy
     double m_c[kMaxFitTerms] = {};                  // coefficients of u^i v^j
+    std::vector<double> m_u;                        // u of every column, kept between rows
 };
 
 // Levels a whole image (lineByLine false) or each row; on a failed fit the rows already levelled
