@@ -1,8 +1,11 @@
 #include "display/ui/buffer_window.h"
 
+#include <QMenuBar>
 #include <QMetaObject>
+#include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QVBoxLayout>
 
 #include <algorithm>
 #include <cstdlib>
@@ -42,18 +45,59 @@ CBufferWindowDlg* CreateBufferWindow(QWidget* owner)
 
 using namespace quorra;
 
+// The picture of the window below its menu and tool bar; its pixels are the memory picture's, and
+// its mouse events go to the mouse tools.
+class BufferCanvas : public QWidget {
+ public:
+  explicit BufferCanvas(CBufferWindowDlg* window) : QWidget(window), m_window(window)
+  {
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setMouseTracking(true);
+    setAccessibleName(QStringLiteral("Image tiles"));
+  }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override { m_window->PaintCanvas(event); }
+  void mousePressEvent(QMouseEvent* e) override
+  {
+    if (e->button() == Qt::LeftButton) m_window->CanvasMouse(0, e->position().x(), e->position().y(), true);
+  }
+  void mouseMoveEvent(QMouseEvent* e) override
+  {
+    m_window->CanvasMouse(1, e->position().x(), e->position().y(), e->buttons() & Qt::LeftButton);
+  }
+  void mouseReleaseEvent(QMouseEvent* e) override
+  {
+    if (e->button() == Qt::LeftButton) m_window->CanvasMouse(2, e->position().x(), e->position().y(), false);
+  }
+
+ private:
+  CBufferWindowDlg* m_window;
+};
+
 CBufferWindowDlg::CBufferWindowDlg(QWidget* owner)
     : QWidget(owner, Qt::Tool | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
                          Qt::WindowMinMaxButtonsHint)
 {
   setWindowTitle(QStringLiteral("Data Buffers"));
-  setAttribute(Qt::WA_OpaquePaintEvent);
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  m_menuBar = new QMenuBar(this);
+  layout->setMenuBar(m_menuBar);
+  BuildMenu();
+  m_barArea = new QWidget(this);
+  layout->addWidget(m_barArea);
+  BuildToolBar();
+  m_canvas = new BufferCanvas(this);
+  layout->addWidget(m_canvas, 1);
   resize(800, 640);
   // Drawing may happen on the acquisition worker: the repaint is asked for with a queued call.
   g_screenBitmap.changed = [this] {
     m_pictureChanged = true;
-    QMetaObject::invokeMethod(this, [this] { update(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, [this] { m_canvas->update(); }, Qt::QueuedConnection);
   };
+  UpdateToolStates();
 }
 
 CBufferWindowDlg::~CBufferWindowDlg()
@@ -71,7 +115,19 @@ CompositionRect CBufferWindowDlg::ScreenRect() const
   return CompositionRect{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
 }
 
-CompositionRect CBufferWindowDlg::ClientRect() const { return CompositionRect{0, 0, width(), height()}; }
+// The picture's share of the window: the menu and the tool bar count with the frame.
+CompositionRect CBufferWindowDlg::ClientRect() const
+{
+  const QSize size = CanvasSize();
+  return CompositionRect{0, 0, size.width(), size.height()};
+}
+
+QSize CBufferWindowDlg::CanvasSize() const
+{
+  // A hidden window lays out its children only when shown; until then the bars' wishes count.
+  const int top = isVisible() ? m_canvas->y() : m_menuBar->sizeHint().height() + m_barArea->sizeHint().height();
+  return QSize(width(), std::max(0, height() - top));
+}
 
 bool CBufferWindowDlg::IsVisible() const { return isVisible(); }
 
@@ -97,8 +153,9 @@ CBufferWindowDlg::SizeCheck CBufferWindowDlg::Sizes() const
   c.h = std::min(outer.bottom - outer.top, kScreenHeight);
   c.ws = accepted.right - accepted.left;
   c.hs = accepted.bottom - accepted.top;
-  c.nw = (outer.right - outer.left) - width();
-  c.nh = (outer.bottom - outer.top) - height();
+  const QSize canvas = CanvasSize();
+  c.nw = (outer.right - outer.left) - canvas.width();
+  c.nh = (outer.bottom - outer.top) - canvas.height();
   c.a = CompositionAspect();
   return c;
 }
@@ -203,11 +260,11 @@ void CBufferWindowDlg::OnSize()
   RequestRefit();
 }
 
-void CBufferWindowDlg::paintEvent(QPaintEvent* event)
+void CBufferWindowDlg::PaintCanvas(QPaintEvent* event)
 {
   // A repaint the picture asked for shows it as it is; any other (exposure, size) redraws first.
   if (!m_pictureChanged.exchange(false)) OnPaint();
-  QPainter p(this);
+  QPainter p(m_canvas);
   std::lock_guard<std::mutex> guard(g_screenBitmap.lock);
   p.fillRect(event->rect(), QColor(g_dialogColor));
   if (!g_screenBitmap.image.isNull()) {

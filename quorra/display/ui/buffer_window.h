@@ -7,8 +7,15 @@
 
 #include <atomic>
 #include <cstdint>
+#include <map>
+#include <string>
 
 #include "data/window_layout.h"
+
+class QAction;
+class QLabel;
+class QMenuBar;
+class QToolBar;
 
 class CBufferWindowDlg : public QWidget, public quorra::LayoutWindow {
   Q_OBJECT
@@ -27,6 +34,22 @@ class CBufferWindowDlg : public QWidget, public quorra::LayoutWindow {
   // On while the Layout Editor's "Crop Frame" is ticked: the size checks are skipped.
   int32_t m_cropFrame = 0;
 
+  // Check marks and enables of the menu and the tool bar's enabled, ticked, visible and text
+  // states, from the current buffer, the mouse tool and the scan state.
+  void UpdateToolStates();
+  // The recent-file items take the four newest paths.
+  void ShowRecentFiles();
+  void EnableToolBar(bool enable);
+  void EnableMenuCommand(const char* caption, bool enable);
+  void EnableRecentFiles(bool enable);
+  // Runs a menu command or a tool click as the user's click does.
+  void RunMenuCommand(int command);
+  void ClickTool(int tool);
+  // The picture's widget: window pixels of the memory picture are its pixels.
+  QWidget* Canvas() const { return m_canvas; }
+  // The Text of a tool of the bar (the prompt 15, the read-outs 10 to 32).
+  QString ToolText(int tool) const;
+
   // quorra::LayoutWindow
   quorra::CompositionRect ScreenRect() const override;
   quorra::CompositionRect ClientRect() const override;
@@ -37,7 +60,6 @@ class CBufferWindowDlg : public QWidget, public quorra::LayoutWindow {
   void BringToTop() override;
 
  protected:
-  void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
 
  private:
@@ -53,9 +75,31 @@ class CBufferWindowDlg : public QWidget, public quorra::LayoutWindow {
   // The size handler's check after a resize.
   void OnSize();
 
+  void BuildMenu();
+  void BuildToolBar();
+  QToolBar* AddBand(const char* name, const char* title);
+  void AddTool(QToolBar* band, int tool, const char* caption, bool checkable);
+  void AddReadout(QToolBar* band, int tool, const char* name, int width);
+  void ShowReadouts();
+
+  friend class BufferCanvas;
+  // The canvas's paint and mouse handlers.
+  void PaintCanvas(QPaintEvent* event);
+  void CanvasMouse(int kind, int x, int y, bool leftDown);
+
   // Set by the picture's repaint requests: the next paint only shows the picture.
   std::atomic<bool> m_pictureChanged{false};
   bool m_inRedraw = false;
+  // The picture's size: the window less its menu and tool bar.
+  QSize CanvasSize() const;
+
+  QMenuBar* m_menuBar = nullptr;
+  QWidget* m_barArea = nullptr;
+  QWidget* m_canvas = nullptr;
+  std::map<int, QAction*> m_commands;    // menu items by command id
+  std::map<int, QAction*> m_tools;       // tools by id
+  std::map<int, QLabel*> m_readouts;     // status read-outs and the prompt by tool id
+  std::map<std::string, QToolBar*> m_bands;
 };
 
 namespace quorra {

@@ -5,7 +5,10 @@
 
 #include "app/ui/image_printing.h"
 #include "data/open_commands.h"
+#include "display/buffer_window_commands.h"
 #include "display/marker_lines.h"
+#include "display/mouse_tool_state.h"
+#include "display/recent_files.h"
 #include "display/services.h"
 #include "display/tile_drawing.h"
 #include "display/ui/buffer_window.h"
@@ -87,7 +90,36 @@ public:
         });
     }
 
+    // The window's menu, tool bar and mouse tools.
+    void UpdateToolStates() override
+    {
+        if (CBufferWindowDlg* window = BufferWindow()) window->UpdateToolStates();
+    }
+    void AddRecentFile(const char* path) override
+    {
+        quorra::AddRecentFile(path ? path : "");
+        if (CBufferWindowDlg* window = BufferWindow()) window->ShowRecentFiles();
+    }
+    void EnableToolBar(bool enable) override
+    {
+        if (CBufferWindowDlg* window = BufferWindow()) window->EnableToolBar(enable);
+    }
+    void EnableMenuCommand(const char* caption, bool enable) override
+    {
+        if (CBufferWindowDlg* window = BufferWindow()) window->EnableMenuCommand(caption, enable);
+    }
+    void EnableRecentFiles(bool enable) override
+    {
+        if (CBufferWindowDlg* window = BufferWindow()) window->EnableRecentFiles(enable);
+    }
+    void CancelMouseTool() override { quorra::CancelMouseTool(); }
+    int CurrentMouseTool() override { return g_mouseTool < 0 ? 0 : g_mouseTool; }
+
 private:
+    static CBufferWindowDlg* BufferWindow()
+    {
+        return qobject_cast<CBufferWindowDlg*>(RegisteredWindow(WindowId::DataBuffers));
+    }
     static QWidget* ColorEditor() { return qobject_cast<QWidget*>(RegisteredWindow(WindowId::ColorEditor)); }
 };
 

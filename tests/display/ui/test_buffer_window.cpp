@@ -174,7 +174,7 @@ TEST_F(BufferWindowTest, DrawingAsksForARepaintThroughTheEventLoop)
   EXPECT_EQ(Pixel(2, 2), qRgb(255, 0, 0));
   // The repaint is queued, so a drawing thread never touches the widget.
   QCoreApplication::processEvents();
-  const QImage shown = window_->grab().toImage();
+  const QImage shown = window_->Canvas()->grab().toImage();
   EXPECT_EQ(shown.pixel(2, 2) | 0xFF000000u, qRgb(255, 0, 0));
 }
 

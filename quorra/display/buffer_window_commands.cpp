@@ -1,0 +1,283 @@
+#include "display/buffer_window_commands.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "app/message_boxes.h"
+#include "data/acquired_data_saving.h"
+#include "data/buffer_banks.h"
+#include "data/buffer_window_utils.h"
+#include "data/data_folder.h"
+#include "data/open_commands.h"
+#include "data/preference_file.h"
+#include "data/scan_settings.h"
+#include "data/view_only_state.h"
+#include "display/marker_lines.h"
+#include "display/mouse_tool_state.h"
+#include "display/services.h"
+#include "display/tile_drawing.h"
+#include "display/undo_files.h"
+#include "display/zoom_area.h"
+#include "platform/file_dialog_service.h"
+
+namespace quorra {
+
+namespace {
+
+BufferRecord& Current() { return *g_bufferTable[g_currentBuffer]; }
+
+// Marker lines 31 down to 4 belong to the mouse tools.
+void EraseToolMarkers()
+{
+  PaintScreenBitmap([](QPainter& dc) {
+    auto* image = dynamic_cast<QImage*>(dc.device());
+    for (int n = kMarkerLineCount - 1; image && n >= 4; --n) EraseMarker(*image, n);
+  });
+}
+
+bool RefuseFourierSave()
+{
+  if (!Current().fft_flag) return false;
+  ShowWarning(nullptr, "Unable to save data as FFT, please undo FFT.");
+  return true;
+}
+
+void Invert(int32_t& flag) { flag = flag ? 0 : 1; }
+
+void RedrawAllGroups() { RedrawBufferWindow(g_currentBuffer, 1, 1); }
+
+void SelectTool(int tool, const char* prompt)
+{
+  CancelMouseTool();
+  g_mouseTool = tool;
+  g_mouseToolStep = 0;
+  g_promptText = prompt;
+  display().UpdateToolStates();
+}
+
+// Toggle: the active tool's own button ends it; any other replaces the active tool.
+void ToggleTool(int tool, const char* prompt, bool eraseCursors = false)
+{
+  if (g_mouseTool == tool) {
+    CancelMouseTool();
+    if (eraseCursors) display().EraseAllMarkers();
+    return;
+  }
+  SelectTool(tool, prompt);
+}
+
+void FrameCutout()
+{
+  g_cutoutRect.left = g_cutoutRect.right = -1;
+  g_mouseTool = 44;
+  g_mouseToolStep = 0;
+  g_promptText = "Pick corner of area, to frame hold left button down";
+  display().UpdateToolStates();
+}
+
+}  // namespace
+
+void CancelMouseTool()
+{
+  ResetMouseToolState();
+  EraseToolMarkers();
+  display().UpdateToolStates();
+}
+
+void SelectDataFolder(WindowHandle window)
+{
+  EnableToolWindows(false);
+  FileDialogRequest request;
+  request.owner = window;
+  request.title = "Select Folder for Data Save and Open";
+  request.folderOnly = true;
+  request.initialFolder = std::string(g_dataFolder.drive) + g_dataFolder.directory;
+  const FileDialogResult result = CurrentFileDialogService().RunOpenFileDialog(request);
+  EnableToolWindows(true);
+  if (!result.accepted || result.paths.empty() || result.paths.front().size() < 2) return;
+  // The whole path is the directory: a path has no drive letter to split off here.
+  std::string directory = result.paths.front();
+  if (directory.back() != '/' && directory.back() != '\\') directory += '/';
+  if (directory.size() >= sizeof g_dataFolder.directory) return;
+  g_dataFolder.drive[0] = '\0';
+  std::snprintf(g_dataFolder.directory, sizeof g_dataFolder.directory, "%s", directory.c_str());
+}
+
+void RunBufferMenuCommand(int command, WindowHandle window, const std::string& recentPath)
+{
+  ScanSettings& s = g_scanSettings;
+  switch (command) {
+    case kMenuOpenData:
+      OpenDataFileCommand(kOpenDataCommand, window, nullptr);
+      break;
+    case kMenuImportRaw:
+      OpenDataFileCommand(kImportRawDataCommand, window, nullptr);
+      break;
+    case kMenuImportImage:
+      OpenDataFileCommand(kImportImageCommand, window, nullptr);
+      break;
+    case kMenuSaveData:
+      if (RefuseFourierSave()) break;
+      SaveDataCommand(Current().buffername[0] ? 235 : 236, window);
+      break;
+    case kMenuSaveDataAs:
+      if (!RefuseFourierSave()) SaveDataCommand(236, window);
+      break;
+    case kMenuSelectFolder:
+      SelectDataFolder(window);
+      break;
+    case kMenuView2D:
+      Remove3DViewPages();
+      if (Current().view3d_draw_mode > 0) Current().view3d_draw_mode = -Current().view3d_draw_mode;
+      CancelMouseTool();
+      RedrawBufferTile(g_currentBuffer, 0);
+      break;
+    case kMenuView3D:
+      Add3DViewPages();
+      if (Current().view3d_draw_mode != 1 && Current().view3d_draw_mode != 2) Current().view3d_draw_mode = 1;
+      CancelMouseTool();
+      RedrawBufferTile(g_currentBuffer, 0);
+      display().UpdateToolStates();
+      break;
+    case kMenuHideCoordinates:
+      Invert(s.showno_scales);
+      display().UpdateToolStates();
+      RedrawAllGroups();
+      break;
+    case kMenuHideTipIcon:
+      Invert(g_showTipIcon);
+      display().UpdateToolStates();
+      break;
+    case kMenuShowImageId:
+      Invert(s.show_imageid);
+      display().UpdateToolStates();
+      RedrawAllGroups();
+      break;
+    case kMenuShowTimeStamp:
+      Invert(s.show_time);
+      display().UpdateToolStates();
+      RedrawAllGroups();
+      break;
+    case kMenuFrameCutout:
+      FrameCutout();
+      break;
+    case kMenuCrossSectionsAll:
+      Invert(s.multiple_cs);
+      display().UpdateToolStates();
+      break;
+    case kMenuSquareZoom: {
+      Invert(s.zoom_square);
+      display().UpdateToolStates();
+      if (g_mouseTool != 6 && g_mouseTool != 7) break;
+      // The frame drawn so far becomes square, whichever way the option went.
+      ToolFrame& f = g_zoomFrame;
+      const int dx = std::abs(f.left - f.right), dy = std::abs(f.top - f.bottom);
+      if (dx == dy) break;
+      if (dx < dy) f.right = f.left + dy;
+      else f.bottom = f.top + dx;
+      PaintScreenBitmap([&](QPainter& dc) {
+        auto* image = dynamic_cast<QImage*>(dc.device());
+        if (!image) return;
+        EraseMarkerFrame(*image, 4);
+        DrawMarkerFrame(*image, 4, 253, f.left, f.top, f.right, f.bottom);
+      });
+      break;
+    }
+    case kMenuCrosshair:
+      Invert(s.crosshair_crs);
+      display().UpdateToolStates();
+      break;
+    default:
+      if (command >= kMenuRecent1 && command <= kMenuRecent4 && !recentPath.empty())
+        OpenDataFileCommand(kOpenDataCommand, window, recentPath.c_str());
+      break;
+  }
+}
+
+void OnToolClick(int tool, WindowHandle window)
+{
+  switch (tool) {
+    case 5:
+      ToggleTool(5, "Click on new scan center");
+      break;
+    case 6:
+    case 7:
+      ToggleTool(tool, tool == 6 ? "Pick center of zoom area" : "Pick corner of zoom area", true);
+      g_zoomHitKind = -1;
+      break;
+    case 8:
+      ZoomToArea(-1);
+      break;
+    case 18:
+      RunBufferMenuCommand(kMenuSquareZoom, window);
+      break;
+    case 23:
+      ToggleTool(101, "Pick point for horiz. cross section", true);
+      break;
+    case 24:
+      ToggleTool(102, "Pick point for vertical cross section", true);
+      break;
+    case 25:
+      ToggleTool(103, "Pick start & end points for cross section", true);
+      break;
+    case 33:
+      CancelMouseTool();
+      display().EraseAllMarkers();
+      if (g_mouseTool != 118) SelectTool(118, "Click left button & hold down to draw first vector");
+      break;
+    case 34:
+      CancelMouseTool();
+      display().EraseAllMarkers();
+      break;
+    case 36:
+      ToggleTool(116, "Click on Buffer to Select, Click & Drag to Copy");
+      break;
+    case 37:
+      ToggleTool(108, "Click on position tip should move to");
+      break;
+    case 52:
+      ToggleTool(52, "Click on position tip should move to");
+      break;
+    case 38:
+      ToggleTool(115, "Pick tip-symbol(click red tip!) & hold button to drag");
+      break;
+    case 39:
+      RunBufferMenuCommand(kMenuCrossSectionsAll, window);
+      break;
+    case 40:
+      ToggleTool(401, "Click on Image, Rim, Corner to Move or Modify");
+      break;
+    case 44:
+      if (g_mouseTool == 44) {
+        CancelMouseTool();
+      } else {
+        CancelMouseTool();
+        FrameCutout();
+      }
+      break;
+    case 46:
+      ToggleTool(46, "Click on new scan origin");
+      break;
+    case 251:
+    case 252:
+      SetCurrentBuffer(g_currentBuffer + (tool == 251 ? 1 : -1), false);
+      break;
+    case 20001:
+      RunBufferMenuCommand(kMenuOpenData, window);
+      break;
+    case 20002:
+      RunBufferMenuCommand(kMenuSaveData, window);
+      break;
+    case 20003:
+      RunBufferMenuCommand(kMenuSaveDataAs, window);
+      break;
+    case 20012:
+      OnUndo();
+      break;
+    default:
+      break;
+  }
+}
+
+}  // namespace quorra

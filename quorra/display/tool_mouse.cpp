@@ -1,0 +1,260 @@
+#include "display/tool_mouse.h"
+
+#include <cmath>
+#include <cstdlib>
+
+#include "data/buffer_banks.h"
+#include "data/scan_settings.h"
+#include "display/marker_lines.h"
+#include "display/mouse_tool_state.h"
+#include "display/sample_values.h"
+#include "display/color_table.h"
+#include "display/tile_drawing.h"
+#include "display/tool_geometry.h"
+#include "display/zoom_area.h"
+#include "platform/cformat.h"
+
+namespace quorra {
+
+std::string g_statusReadouts[kStatusReadoutCount];
+
+namespace {
+
+// Where the drag of the zoom frame or the line started, and where it was last accepted.
+TilePoint& Anchor() { return g_toolPoints[0]; }
+TilePoint& LastPoint() { return g_toolPoints[1]; }
+
+template <typename Draw>
+void DrawOnPicture(Draw draw)
+{
+  PaintScreenBitmap([&](QPainter& dc) {
+    if (auto* image = dynamic_cast<QImage*>(dc.device())) draw(*image);
+  });
+}
+
+void ShowZoomFrame(const ToolFrame& frame)
+{
+  const ToolFrame f = NormalizedFrame(frame);
+  DrawOnPicture([&](QImage& image) {
+    EraseMarkerFrame(image, 4);
+    DrawMarkerFrame(image, 4, 253, f.left, f.top, f.right, f.bottom);
+  });
+}
+
+void ZoomSizeReadout(const ToolFrame& f)
+{
+  MappedPoints m;
+  MapWindowPointsToBuffer(6, f.left, f.top, f.right, f.bottom, &m.a, &m.b, &m.c, &m.d, &m.buffer);
+  if (m.buffer < 0) return;
+  const double width = std::fabs(m.a - m.c);
+  const double height = g_scanSettings.zoom_square ? width : std::fabs(m.b - m.d);
+  g_statusReadouts[16] = FormatC("%6.1f,%6.1f[nm]", width, height);
+}
+
+bool FrameOnBuffer(const ToolFrame& f, int buffer)
+{
+  return buffer >= 0 && BufferAtPoint(f.left, f.top) == buffer && BufferAtPoint(f.right, f.top) == buffer &&
+         BufferAtPoint(f.left, f.bottom) == buffer && BufferAtPoint(f.right, f.bottom) == buffer;
+}
+
+// Step 6 of the zoom frame: the edges the press hit follow the pointer; with the square option
+// the partner edge follows too.
+ToolFrame MovedFrame(ToolFrame f, int kind, int dx, int dy, bool square)
+{
+  switch (kind) {
+    case 0:
+      f.left += dx, f.right += dx, f.top += dy, f.bottom += dy;
+      return f;
+    case 1:
+      f.left += dx;
+      if (square) f.top += dx;
+      return f;
+    case 3:
+      f.right += dx;
+      if (square) f.top -= dx;
+      return f;
+    case 2:
+      f.top += dy;
+      if (square) f.left += dy;
+      return f;
+    case 4:
+      f.bottom += dy;
+      if (square) f.left -= dy;
+      return f;
+    case 6:
+      f.top += dy, f.left += square ? dy : dx;
+      return f;
+    case 5:
+      f.bottom += dy, f.right += square ? dy : dx;
+      return f;
+    case 7:
+      f.bottom += dy, f.left += square ? -dy : dx;
+      return f;
+    default:
+      f.top += dy, f.right += square ? -dy : dx;
+      return f;
+  }
+}
+
+void ZoomDown(int x, int y)
+{
+  const int buffer = BufferAtPoint(x, y);
+  if (buffer < 0) {
+    g_promptText = "Please Click inside image";
+    g_mouseToolStep = 0;
+    return;
+  }
+  if (g_mouseToolStep == 0) {
+    g_toolBuffer = buffer;
+    Anchor() = LastPoint() = TilePoint{x, y};
+    g_mouseToolStep = 1;
+    return;
+  }
+  g_zoomHitKind = ZoomFrameHitKind(g_zoomFrame, x, y);
+  if (g_zoomHitKind == 99) {
+    ZoomToArea(buffer);
+    return;
+  }
+  LastPoint() = TilePoint{x, y};
+  g_mouseToolStep = 2;
+}
+
+void ZoomMove(int x, int y, bool leftDown)
+{
+  const bool square = g_scanSettings.zoom_square != 0;
+  if (!leftDown) {
+    if (g_mouseToolStep == 0) g_toolBuffer = -1;
+    if (g_mouseToolStep != 1) return;
+    g_toolBuffer = BufferAtPoint(x, y);
+    if (g_toolBuffer >= 0) g_zoomHitKind = ZoomFrameHitKind(g_zoomFrame, x, y);
+    return;
+  }
+  if (g_mouseToolStep == 1) {
+    const ToolFrame f = ZoomFrameFromAnchor(g_mouseTool, square, x, y, Anchor().x, Anchor().y);
+    if (!FrameOnBuffer(f, g_toolBuffer)) return;
+    LastPoint() = TilePoint{x, y};
+    g_zoomFrame = NormalizedFrame(f);
+    ShowZoomFrame(f);
+    ZoomSizeReadout(g_zoomFrame);
+  } else if (g_mouseToolStep == 2) {
+    const ToolFrame f = MovedFrame(g_zoomFrame, g_zoomHitKind, x - LastPoint().x, y - LastPoint().y, square);
+    if (!FrameOnBuffer(f, g_toolBuffer)) return;
+    LastPoint() = TilePoint{x, y};
+    g_zoomFrame = f;
+    ShowZoomFrame(f);
+    ZoomSizeReadout(NormalizedFrame(f));
+  }
+}
+
+void ZoomUp()
+{
+  if (g_mouseToolStep == 1 && g_toolBuffer >= 0) {
+    // The last accepted drag point, not the release point, closes the frame.
+    g_zoomFrame = NormalizedFrame(ZoomFrameFromAnchor(g_mouseTool, g_scanSettings.zoom_square != 0, LastPoint().x,
+                                                      LastPoint().y, Anchor().x, Anchor().y));
+    g_promptText = "Move, Modify Zoom area, Pick Destination";
+  } else if (g_mouseToolStep == 2) {
+    g_mouseToolStep = 1;
+    g_zoomFrame = NormalizedFrame(g_zoomFrame);
+  }
+}
+
+// The cross-section read-out of P against the start point P0 on the buffer under P.
+void CrossSectionReadout(int x, int y, int x0, int y0)
+{
+  const int buffer = BufferAtPoint(x, y);
+  if (buffer < 0) {
+    g_statusReadouts[16].clear();
+    g_statusReadouts[31].clear();
+    return;
+  }
+  const TileRect p = GetPictureArea(buffer);
+  const BufferRecord& r = *g_bufferTable[buffer];
+  if (p.width <= 0 || p.height <= 0) return;
+  const double dx = static_cast<double>(x - x0) * r.length_x / p.width;
+  const double dy = static_cast<double>(y0 - y) * r.length_y / p.height;
+  g_statusReadouts[16] = FormatC("%0.1f,%0.1f x,y[nm]", dx, dy);
+  g_statusReadouts[31] = FormatC("%6.1f[nm]", std::sqrt(dx * dx + dy * dy));
+}
+
+void LineDown(int x, int y)
+{
+  g_toolBuffer = BufferAtPoint(x, y);
+  if (g_toolBuffer < 0) {
+    g_promptText = "Please Click Inside Image!";
+    return;
+  }
+  Anchor() = LastPoint() = TilePoint{x, y};
+  DrawOnPicture([](QImage& image) { EraseMarker(image, 4); });
+  g_mouseToolStep = 1;
+}
+
+void LineMove(int x, int y)
+{
+  if (g_mouseToolStep != 1 || BufferAtPoint(x, y) != g_toolBuffer) return;
+  LastPoint() = TilePoint{x, y};
+  DrawOnPicture([&](QImage& image) {
+    EraseMarker(image, 4);
+    DrawMarkerLine(image, &g_markerLines[4], Anchor().x, Anchor().y, x, y, ColorTableRgb(253), 0);
+  });
+  CrossSectionReadout(x, y, Anchor().x, Anchor().y);
+}
+
+}  // namespace
+
+void PositionReadout(int x, int y)
+{
+  const int buffer = BufferAtPoint(x, y);
+  if (buffer < 0 || g_bufferTable[buffer]->view3d_draw_mode > 0) {
+    for (int id : {10, 12, 14}) g_statusReadouts[id].clear();
+    return;
+  }
+  const BufferRecord& r = *g_bufferTable[buffer];
+  const TileRect p = GetPictureArea(buffer);
+  if (p.width <= 0 || p.height <= 0) return;
+  const char* unit = r.xy_unit_custom && r.xy_unit_text[0] ? r.xy_unit_text : r.fft_flag ? "Hz" : "nm";
+  double px, py;
+  if (r.fft_flag) {
+    const double f = r.line_freq * 512.0;
+    px = std::abs(static_cast<int>((x - p.x) * f / p.width - f / 2));
+    py = std::abs(static_cast<int>((p.bottom - y) * f / p.height - f / 2));
+  } else {
+    px = static_cast<double>(x - p.x) * r.length_x / p.width;
+    py = static_cast<double>(p.bottom - y) * r.length_y / p.height;
+  }
+  g_statusReadouts[10] = FormatC("%6.1f[%s]", px, unit);
+  g_statusReadouts[12] = FormatC("%6.1f[%s]", py, unit);
+  const SamplePosition s = TilePointToSample(buffer, x, y);
+  const int64_t at = static_cast<int64_t>(s.row) * r.samples_x + s.column;
+  if (!r.samples || s.column < 0 || s.row < 0 || s.column >= r.samples_x || s.row >= r.samples_y ||
+      at >= LoadValidCount(r)) {
+    g_statusReadouts[14] = "<<>>";
+    return;
+  }
+  float value = 0.0f;
+  RawToValue(r, r.source_mode, r.samples[at], value, 0);
+  char zUnit[16] = {};
+  GetBufferUnits(r, value, zUnit);
+  g_statusReadouts[14] = FormatC("%0.2f %s", static_cast<double>(value), zUnit);
+}
+
+void OnToolMouseDown(int x, int y)
+{
+  if (g_mouseTool == 6 || g_mouseTool == 7) ZoomDown(x, y);
+  else if (g_mouseTool == 103) LineDown(x, y);
+}
+
+void OnToolMouseMove(int x, int y, bool leftDown)
+{
+  PositionReadout(x, y);
+  if (g_mouseTool == 6 || g_mouseTool == 7) ZoomMove(x, y, leftDown);
+  else if (g_mouseTool == 103 && leftDown) LineMove(x, y);
+}
+
+void OnToolMouseUp(int, int)
+{
+  if (g_mouseTool == 6 || g_mouseTool == 7) ZoomUp();
+  else if (g_mouseTool == 103) g_mouseToolStep = 0;
+}
+
+}  // namespace quorra

@@ -1,0 +1,22 @@
+#pragma once
+// What the mouse does on the Data Buffers window's tiles under the current mouse tool: the zoom
+// frame (tools 6 and 7), the cross-section line with its length (tool 103), and the position
+// read-outs of every move. Coordinates are window pixels of the memory picture.
+#include <string>
+
+namespace quorra {
+
+// Texts of the status read-outs of the tool bar, by tool id (10 X, 12 Y, 14 Z, 16 and 31 the
+// tools' own read-outs).
+inline constexpr int kStatusReadoutCount = 32;
+extern std::string g_statusReadouts[kStatusReadoutCount];
+
+void OnToolMouseDown(int x, int y);
+void OnToolMouseMove(int x, int y, bool leftDown);
+void OnToolMouseUp(int x, int y);
+
+// The X, Y and Z read-outs of a window point (10, 12 and 14); emptied off a 2-D image. Z is the
+// value of the sample under the point, not a lookup of the screen colour.
+void PositionReadout(int x, int y);
+
+}  // namespace quorra

@@ -1,0 +1,335 @@
+// The Data Buffers window's menu bar, its tool bar of named bands with the tools addressed by
+// their ids, the tool states, and the canvas's mouse handling under the current mouse tool.
+#include <QAction>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+#include <cstring>
+
+#include "app/shell_state.h"
+#include "app/ui/image_printing.h"
+#include "app/work_blocks.h"
+#include "control/controller_state.h"
+#include "data/buffer_banks.h"
+#include "data/preference_file.h"
+#include "data/scan_settings.h"
+#include "data/view_only_state.h"
+#include "display/buffer_window_commands.h"
+#include "display/mouse_tool_state.h"
+#include "display/picture_paste.h"
+#include "display/tile_drawing.h"
+#include "display/tool_mouse.h"
+#include "display/ui/buffer_window.h"
+#include "display/undo_files.h"
+
+using namespace quorra;
+
+namespace {
+
+struct MenuItem {
+  int id;             // 0 a separator
+  const char* caption;
+  bool checkable;
+};
+
+// Menu 150.
+const MenuItem kFileMenu[] = {
+    {kMenuOpenData, "Open Data...", false}, {kMenuOpenOldData, "Open quorra 2000 data...", false},
+    {kMenuImportRaw, "Import Raw Data...", false}, {kMenuSaveData, "Save Data", false},
+    {kMenuSaveDataAs, "Save Data As...", false}, {0, nullptr, false}, {kMenuSelectFolder, "Select Folder...", false},
+    {0, nullptr, false},
+};
+const MenuItem kViewMenu[] = {
+    {kMenuView2D, "2 D", true}, {kMenuView3D, "3 D", true}, {0, nullptr, false},
+    {kMenuHideCoordinates, "Hide Coordinate System", true}, {kMenuHideTipIcon, "Hide Tip Icon", true},
+    {kMenuShowImageId, "Show Image ID", true}, {kMenuShowTimeStamp, "Show Time Stamp", true},
+};
+const MenuItem kImageMenu[] = {
+    {kMenuFrameCutout, "Frame Cutout", false}, {0, nullptr, false},
+    {32789, "Copy/Export Selected Image (No Labels)", false}, {32831, "Copy/Export Selected Image 1:1", false},
+    {32788, "Copy/Export Selected Image As Displayed", false}, {32787, "Copy/Export Entire Window", false},
+    {101, "Copy/Export Cutout (As Is)", false}, {0, nullptr, false},
+    {32816, "Print Selected Image (No Labels)", false}, {32815, "Print Selected Image As Displayed", false},
+    {kMenuPrintWindow, "Print Entire Window", false}, {104, "Print Cutout (As Is)", false}, {0, nullptr, false},
+    {kMenuPaste, "Paste To Image Buffer", false}, {kMenuImportImage, "Import Image (bmp,jpg,tif)", false},
+};
+const MenuItem kOptionsMenu[] = {
+    {kMenuCrossSectionsAll, "Cross Sections on All Buffers", true}, {kMenuSquareZoom, "Square Zoom Area", true},
+    {kMenuCrosshair, "Crosshair Cursor Inside Image", true},
+};
+
+struct Tool {
+  int id;
+  const char* caption;
+  bool checkable;
+};
+
+const Tool kZoomBand[] = {
+    {6, "Frame Zoom Cntr", true}, {7, "Frame Corner", true}, {5, "Relocate", true}, {46, "Relocate Origin", true},
+    {4, "Unzoom", false},         {20012, "Undo", false},    {36, "Select", true},  {251, "Scroll forward", false},
+    {252, "Scroll back", false},  {37, "Position tip", true}, {52, "Position tip direct", true},
+    {38, "Edit Tippositions", true}, {160, "Toggle Flexgrid", false}, {40, "Layout Modify", true},
+};
+const Tool kFileBand[] = {
+    {20001, "Open", false}, {20002, "Save", false}, {20003, "Save As", false}, {20008, "Print", false},
+    {51, "Cancel Save", false},
+};
+const Tool kCrossSectionBand[] = {
+    {23, "Horizontal", true},    {24, "Vertical", true},        {25, "Arbitrary", true},
+    {26, "Horizontal  FFT", true}, {27, "Realtime", true},       {33, "Measure angle", true},
+    {34, "Remove markers", false}, {39, "Multiple Sections", false}, {47, "Show EC XT", true},
+    {48, "Show EC XY", true},    {49, "Show IV XT", true},
+};
+const Tool kPrintBand[] = {
+    {44, "Frame new printarea", true}, {41, "Show Printarea", true}, {42, "C&opy", false}, {43, "Print...", false},
+};
+
+QMenu* AddMenu(QMenuBar* bar, const char* title) { return bar->addMenu(QString::fromLatin1(title)); }
+
+bool Is2D() { return g_bufferTable[g_currentBuffer]->view3d_draw_mode < 1; }
+
+}  // namespace
+
+void CBufferWindowDlg::BuildMenu()
+{
+  const struct {
+    const char* title;
+    const MenuItem* items;
+    size_t count;
+  } menus[] = {{"File", kFileMenu, std::size(kFileMenu)},
+               {"View", kViewMenu, std::size(kViewMenu)},
+               {"Print/Copy/Export Images", kImageMenu, std::size(kImageMenu)},
+               {"Options", kOptionsMenu, std::size(kOptionsMenu)}};
+  for (const auto& m : menus) {
+    QMenu* menu = AddMenu(m_menuBar, m.title);
+    for (size_t i = 0; i < m.count; ++i) {
+      const MenuItem& item = m.items[i];
+      if (!item.id) {
+        menu->addSeparator();
+        continue;
+      }
+      QAction* action = menu->addAction(QString::fromLatin1(item.caption));
+      action->setObjectName(QString::number(item.id));
+      action->setCheckable(item.checkable);
+      const int id = item.id;
+      connect(action, &QAction::triggered, this, [this, id] { RunMenuCommand(id); });
+      m_commands[id] = action;
+    }
+    if (m.items == kFileMenu) {
+      for (int k = 0; k < kRecentFileCount; ++k) {
+        QAction* action = menu->addAction(QString());
+        const int id = kMenuRecent1 + k;
+        action->setObjectName(QString::number(id));
+        connect(action, &QAction::triggered, this, [this, id] { RunMenuCommand(id); });
+        m_commands[id] = action;
+      }
+    }
+  }
+  ShowRecentFiles();
+}
+
+QToolBar* CBufferWindowDlg::AddBand(const char* name, const char* title)
+{
+  auto* band = new QToolBar(QString::fromLatin1(title), m_barArea);
+  band->setObjectName(QString::fromLatin1(name));
+  band->setAccessibleName(QString::fromLatin1(title));
+  band->setToolButtonStyle(Qt::ToolButtonTextOnly);
+  m_bands[name] = band;
+  return band;
+}
+
+void CBufferWindowDlg::AddTool(QToolBar* band, int tool, const char* caption, bool checkable)
+{
+  QAction* action = band->addAction(QString::fromLatin1(caption));
+  action->setObjectName(QString::number(tool));
+  action->setCheckable(checkable);
+  connect(action, &QAction::triggered, this, [this, tool] { ClickTool(tool); });
+  m_tools[tool] = action;
+}
+
+void CBufferWindowDlg::AddReadout(QToolBar* band, int tool, const char* name, int width)
+{
+  auto* label = new QLabel(band);
+  label->setObjectName(QString::number(tool));
+  label->setAccessibleName(QString::fromLatin1(name));
+  label->setMinimumWidth(width);
+  label->setFrameShape(QFrame::StyledPanel);
+  band->addWidget(label);
+  m_readouts[tool] = label;
+}
+
+void CBufferWindowDlg::BuildToolBar()
+{
+  auto* rows = new QVBoxLayout(m_barArea);
+  rows->setContentsMargins(0, 0, 0, 0);
+  rows->setSpacing(0);
+  const struct {
+    const char* name;
+    const char* title;
+    const Tool* tools;
+    size_t count;
+    int row;
+  } bands[] = {{"BFI", "File Tools", kFileBand, std::size(kFileBand), 0},
+               {"BZM", "Zoom", kZoomBand, std::size(kZoomBand), 0},
+               {"BCR", "Cross Section", kCrossSectionBand, std::size(kCrossSectionBand), 1},
+               {"BPR", "Printout", kPrintBand, std::size(kPrintBand), 1}};
+  QHBoxLayout* rowLayouts[3];
+  for (QHBoxLayout*& row : rowLayouts) {
+    row = new QHBoxLayout;
+    row->setSpacing(0);
+    rows->addLayout(row);
+  }
+  for (const auto& b : bands) {
+    QToolBar* band = AddBand(b.name, b.title);
+    for (size_t i = 0; i < b.count; ++i) AddTool(band, b.tools[i].id, b.tools[i].caption, b.tools[i].checkable);
+    if (b.tools == kFileBand) AddReadout(band, 50, "Save status", 120);
+    rowLayouts[b.row]->addWidget(band);
+  }
+  QToolBar* status = AddBand("BST", "Status");
+  const struct {
+    int tool;
+    const char* name;
+    int width;
+  } readouts[] = {{15, "Prompt", 260}, {10, "X position", 90}, {12, "Y position", 90}, {14, "Z value", 90},
+                  {13, "Z unit", 10},  {16, "Dimensions", 150}, {17, "Zoom size", 10}, {28, "Profile", 10},
+                  {30, "Profile value", 10}, {31, "Length", 90}, {32, "Angle", 10}};
+  for (const auto& r : readouts) AddReadout(status, r.tool, r.name, r.width);
+  rowLayouts[2]->addWidget(status);
+  for (QHBoxLayout* row : rowLayouts) row->addStretch(1);
+}
+
+void CBufferWindowDlg::ShowRecentFiles()
+{
+  for (int k = 0; k < kRecentFileCount; ++k) {
+    QAction* action = m_commands[kMenuRecent1 + k];
+    action->setText(g_recentFileMenu[k]);
+    action->setVisible(!g_recentFileMenu[k].isEmpty());
+  }
+}
+
+void CBufferWindowDlg::EnableToolBar(bool enable) { m_barArea->setEnabled(enable); }
+
+void CBufferWindowDlg::EnableMenuCommand(const char* caption, bool enable)
+{
+  const QString text = QString::fromLatin1(caption);
+  for (auto& [id, action] : m_commands)
+    if (action->text() == text) action->setEnabled(enable);
+}
+
+void CBufferWindowDlg::EnableRecentFiles(bool enable)
+{
+  for (int k = 0; k < kRecentFileCount; ++k) m_commands[kMenuRecent1 + k]->setEnabled(enable);
+}
+
+void CBufferWindowDlg::RunMenuCommand(int command)
+{
+  if (command == kMenuPrintWindow) {
+    PrintImage(nullptr, 0.5f, 0.5f, -1.0f, -1.0f, -1.0f);
+    return;
+  }
+  if (command == kMenuPaste) {
+    BufferRecord& r = *g_bufferTable[g_currentBuffer];
+    if (PasteBitmapToBuffer(this, kMenuPaste, g_displayBitmapInfo, r)) {
+      r.frame_complete = 1;
+      StoreValidCount(r, r.samples_x * r.samples_y);
+      RedrawBufferTile(g_currentBuffer, 0);
+    }
+    return;
+  }
+  std::string recent;
+  if (command >= kMenuRecent1 && command <= kMenuRecent4)
+    recent = m_commands[command]->text().left(255).toLocal8Bit().toStdString();
+  RunBufferMenuCommand(command, this, recent);
+  ShowRecentFiles();
+  UpdateToolStates();
+}
+
+void CBufferWindowDlg::ClickTool(int tool)
+{
+  static const std::map<int, const char*> kBandToggles = {
+      {19, "BST"}, {20, "BZM"}, {79, "BFI"}, {20009, "BCR"}, {20010, "BPR"}};
+  if (const auto band = kBandToggles.find(tool); band != kBandToggles.end()) {
+    if (QToolBar* b = m_bands[band->second]) b->setVisible(!b->isVisible());
+    return;
+  }
+  if (tool == 20008) {
+    PrintImage(nullptr, 0.5f, 0.5f, -1.0f, -1.0f, -1.0f);
+    return;
+  }
+  if (tool == 20002 || tool == 20003) setFocus();
+  OnToolClick(tool, this);
+  UpdateToolStates();
+}
+
+QString CBufferWindowDlg::ToolText(int tool) const
+{
+  const auto it = m_readouts.find(tool);
+  return it == m_readouts.end() ? QString() : it->second->text();
+}
+
+void CBufferWindowDlg::ShowReadouts()
+{
+  m_readouts[15]->setText(QString::fromLatin1(g_promptText.c_str()));
+  for (int id : {10, 12, 14, 16, 31}) m_readouts[id]->setText(QString::fromLatin1(g_statusReadouts[id].c_str()));
+}
+
+void CBufferWindowDlg::UpdateToolStates()
+{
+  const ScanSettings& s = g_scanSettings;
+  m_commands[kMenuCrossSectionsAll]->setChecked(s.multiple_cs);
+  m_commands[kMenuSquareZoom]->setChecked(s.zoom_square);
+  m_commands[kMenuCrosshair]->setChecked(s.crosshair_crs);
+  const bool twoD = Is2D();
+  m_commands[kMenuView2D]->setChecked(twoD);
+  m_commands[kMenuView3D]->setChecked(!twoD);
+  for (int id : {32804, 32836, 32868, 32935, 32831, 32789, 32816}) m_commands[id]->setEnabled(twoD);
+  if (twoD) {
+    m_commands[kMenuHideCoordinates]->setChecked(s.showno_scales);
+    m_commands[kMenuShowImageId]->setChecked(s.show_imageid);
+    m_commands[kMenuShowTimeStamp]->setChecked(s.show_time);
+  }
+  m_commands[kMenuHideTipIcon]->setChecked(!g_showTipIcon);
+
+  const bool noScan = LoadScanning() == 0;
+  const bool editable = twoD && !g_viewOnly;
+  const bool fft = g_bufferTable[g_currentBuffer]->fft_flag != 0;
+  const struct {
+    int tool;
+    bool enabled;
+    int tickedBy;  // the mouse tool that ticks it, 0 none
+  } states[] = {
+      {6, twoD, 6},           {7, twoD, 7},          {5, editable, 5},         {4, editable, 0},
+      {20012, twoD && g_undoCount > 0, 0},           {36, noScan, 116},        {251, noScan, 0},
+      {252, noScan, 0},       {37, editable && noScan, 108},                    {40, twoD, 401},
+      {46, editable, 46},     {52, editable && noScan, 52},                     {20003, !fft, 0},
+      {25, twoD && !fft, 103}, {23, twoD, 101},      {24, twoD, 102},          {27, twoD, 104},
+      {33, twoD, 118},        {34, twoD, 0},         {47, twoD, 47},           {48, twoD, 48},
+      {49, twoD, 49},         {41, true, 41},        {44, true, 44},
+  };
+  for (const auto& t : states) {
+    QAction* action = m_tools[t.tool];
+    action->setEnabled(t.enabled);
+    if (action->isCheckable()) action->setChecked(t.tickedBy && g_mouseTool == t.tickedBy);
+  }
+  const bool zooming = g_mouseTool == 6 || g_mouseTool == 7;
+  m_readouts[17]->setVisible(zooming);
+  m_readouts[16]->setVisible(zooming || g_mouseTool == 103);
+  for (int id : {28, 30}) m_readouts[id]->setVisible(g_mouseTool == 103);
+  m_readouts[31]->setVisible(g_mouseTool == 103 || g_mouseTool == 118);
+  m_readouts[32]->setVisible(g_mouseTool == 118);
+  ShowRecentFiles();
+  ShowReadouts();
+}
+
+void CBufferWindowDlg::CanvasMouse(int kind, int x, int y, bool leftDown)
+{
+  if (kind == 0) OnToolMouseDown(x, y);
+  else if (kind == 1) OnToolMouseMove(x, y, leftDown);
+  else OnToolMouseUp(x, y);
+  if (kind != 1) UpdateToolStates();
+  else ShowReadouts();
+}
