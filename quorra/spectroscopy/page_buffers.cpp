@@ -221,6 +221,10 @@ void FindYRange(const SpectroscopyPage& page, int buffer, float& low, float& hig
   high = std::clamp(centre + half_width, plotLow, plotHigh);
 }
 
+bool SweepAtDifferentZ(const SpectroscopyPage& page) {
+  return page.profile.options[3] != 0 && page.sweep_arg_0 == 1.0f && page.sweep_arg_2 > 0;
+}
+
 int RawPointIndex(const SpectroscopyPage& page, int phaseIndex) {
   int index = phaseIndex;
   const int phase = std::clamp(page.currentPhase, 0, 2);

@@ -41,6 +41,9 @@ void FindXRange(const SpectroscopyPage& page, int buffer, float& low, float& hig
 void FindYRange(const SpectroscopyPage& page, int buffer, float& low, float& high, int half,
                 float plotLow, float plotHigh);
 
+// The profile offers it (B4), the box is on and dz steps were asked for.
+bool SweepAtDifferentZ(const SpectroscopyPage& page);
+
 // Raw index of a point of the current phase: the points of the earlier phases come first.
 // -1 when the index falls outside the raw half.
 int RawPointIndex(const SpectroscopyPage& page, int phaseIndex);

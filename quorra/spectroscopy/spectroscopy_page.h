@@ -152,6 +152,8 @@ struct SpectroscopyPage {
 
   int32_t lastCompletedBuffer = -1;
   int32_t completing = 0;
+  int32_t queuedCompletions[kSpectroscopyBuffers] = {};  // completions that came in during one
+  int32_t queuedCompletionCount = 0;
   float controlValues[9] = {};  // present value of each control; 1, 5, 8 the outputs
 
   int32_t overlayFlags[kSpectroscopyLetters] = {};

@@ -57,10 +57,6 @@ const BufferRecord* CurrentImage() {
   return g_currentBuffer >= 0 && g_currentBuffer < kBufferRecordCount ? g_bufferTable[g_currentBuffer] : nullptr;
 }
 
-bool SweepAtDifferentZ(const SpectroscopyPage& page) {
-  return page.profile.options[3] != 0 && page.sweep_arg_0 == 1.0f && page.sweep_arg_2 > 0;
-}
-
 uint8_t InputCodeOrNone(int32_t selection, bool noneIs99) {
   if (selection == 99) return noneIs99 ? 99 : 0;
   return InputCode(selection);

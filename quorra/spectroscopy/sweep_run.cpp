@@ -1,0 +1,262 @@
+#include "spectroscopy/sweep_run.h"
+
+#include <algorithm>
+
+#include "app/message_boxes.h"
+#include "control/controller_base.h"
+#include "spectroscopy/derived_curves.h"
+#include "spectroscopy/page_buffers.h"
+#include "spectroscopy/sweep_definition.h"
+
+namespace quorra {
+namespace {
+
+char SweptLetter(const SpectroscopyPage& page) {
+  const int c = page.sweep_index;
+  return (c == 1 || c == 5 || c == 8) ? page.profile.codes[c][0] : '\0';
+}
+
+bool ChannelOn(const SpectroscopyPage& page, int channel) {
+  return channel == 1 ? page.store_aux && page.aux_input_id != 99 : page.ch3_enabled != 0;
+}
+
+// The current buffer and those of its channels that are on.
+void ClearCurrentCurves(SpectroscopyPage& page) {
+  const int b = std::clamp(page.currentBuffer, 0, 25);
+  ClearBuffer(page, b);
+  if (page.store_aux) ClearBuffer(page, b + 26);
+  if (page.ch3_enabled) ClearBuffer(page, b + 52);
+}
+
+// Z closed-loop spectroscopy hands the servo back to the controller when it ends.
+void EndClosedLoop(const SpectroscopyPage& page) {
+  const char* code = page.profile.codes[1];
+  if ((code[0] == 'S' && code[1] == '5') || code[1] == '6') g_controller->DefineBoolParameter(8, 1);
+}
+
+void EndSweep(SpectroscopyPage& page) {
+  page.sweepRunning = 0;
+  page.sweepDone = 1;
+}
+
+void ToggleDirection(SpectroscopyPage& page) {
+  if (page.sweep_dir == kSweepUp) page.sweep_dir = kSweepDown;
+  else if (page.sweep_dir == kSweepDown) page.sweep_dir = kSweepUp;
+}
+
+// The whole sweep after its last phase (slow) or its last curve (fast) came in.
+void CompleteSlowSweep(SpectroscopyPage& page, int b) {
+  if (page.toggle_sweep) ToggleDirection(page);
+  page.currentPhase = 0;
+  if (page.mult_sweep) {
+    SaveUndo(page, b);
+    if (!page.buffer_incr) ClearCurrentCurves(page);
+    if (page.buffer_incr) {
+      SelectNextBuffer(page);
+      ClearCurrentCurves(page);
+    }
+    if (page.pageKind == 0 && SweptLetter(page) != 'M') DefineSweep(page, kSweepStop);
+    DefineSweep(page, kSweepStart);
+    if (page.pageKind == 0) {
+      page.buffers[b].points[0].valid = 1;
+      page.buffers[b].points[kMaxSweepPoints].valid = 1;
+    }
+    return;
+  }
+  EndSweep(page);
+  DefineSweep(page, kSweepStop);
+  if (page.buffer_incr) SelectNextBuffer(page);
+}
+
+void CompleteOneCurve(SpectroscopyPage& page, int b) {
+  if (!IsSpectroscopyBuffer(b) || page.sweep.curvePending[b] != 1) return;
+  bool complete = false;
+  if (b < kSpectroscopyLetters) {
+    if (b == page.currentBuffer) {
+      if (page.overlay) MarkOverlayBuffers(page);
+      ComputeDerivedCurve(page, b, 0);
+      page.sweep.curvePending[b] = 0;
+      ++page.sweep.sweepCounters[b];
+      complete = !ChannelOn(page, 1) && !ChannelOn(page, 2);
+    } else {
+      page.sweep.curvePending[b] = 0;
+      ++page.sweep.sweepCounters[b];
+      complete = !page.store_aux && !page.ch3_enabled;
+    }
+    page.lastCompletedBuffer = b;
+    if (!complete) return;
+  } else {
+    const int last = page.lastCompletedBuffer;
+    if (last < 0) return;
+    const int n = PointsPerSweep(page);
+    for (int half : {0, kMaxSweepPoints}) {
+      for (int i = 0; i < n; ++i) {
+        const SpectroscopyPoint& from = page.buffers[last].points[half + i];
+        SpectroscopyPoint& to = page.buffers[b].points[half + i];
+        to.x = from.x;
+        to.commanded = from.commanded;
+        to.direction = from.direction;
+      }
+    }
+    ComputeDerivedCurve(page, b, b / kSpectroscopyLetters);
+    page.sweep.curvePending[b] = 0;
+    complete = b >= 52 || !page.ch3_enabled;
+    if (!complete) return;
+  }
+  if (page.sweepRunning && page.toggle_sweep) ToggleDirection(page);
+  if (page.sweepRunning && !page.mult_sweep) {
+    if (SweepAtDifferentZ(page)) {
+      const int steps = static_cast<int>(page.sweep_arg_2);
+      if (b == steps || b - 26 == steps || b - 52 == steps) EndSweep(page);
+    } else {
+      EndSweep(page);
+    }
+    EndClosedLoop(page);
+  }
+  if (page.buffer_incr) SelectNextBuffer(page);
+  if (page.mult_sweep && page.sweepRunning) {
+    SaveUndo(page, page.currentBuffer);
+    DefineSweep(page, kSweepStart);
+  }
+}
+
+}  // namespace
+
+void SelectNextBuffer(SpectroscopyPage& page) {
+  page.currentBuffer = (std::clamp(page.currentBuffer, 0, 25) + 1) % kSpectroscopyLetters;
+  MarkOverlayBuffers(page);
+}
+
+bool StartSweep(SpectroscopyPage& page) {
+  if (g_viewMode.load() || page.sweepRunning) return false;
+  if (page.sweep_index == page.fixed_index) {
+    ShowError(nullptr, "SWEEP and FIXED are set in same control, please correct");
+    return false;
+  }
+  if (page.pageKind == 0 && page.slowSweep) {
+    const SpectroscopyPage* ec = g_spectroscopyPages[1];
+    if (ec && ec != &page && ec->sweepRunning) {
+      ShowError(nullptr, "Simultaneous EC and SLOW spectroscopy sweeps (i.e. AFM IV) are not possible!");
+      return false;
+    }
+  }
+  // Every check that needs no buffer runs before the undo copy and the clear, so that a refused
+  // START leaves the current curve and its undo copy as they were.
+  const int c = page.sweep_index;
+  if (c != 1 && c != 5 && c != 8) {
+    ShowWarning(nullptr, "invalid sweep id");
+    return false;
+  }
+  const float reference = page.controlValues[c];
+  if (SweptLetter(page) != 'T') {
+    if (page.output_low == page.output_high) {
+      ShowWarning(nullptr, "sweep range equals 0, please correct");
+      return false;
+    }
+    if (page.pageKind == 1 && page.slowSweep &&
+        ((page.sweep_dir == kSweepUp && page.output_high == reference) ||
+         (page.sweep_dir == kSweepDown && page.output_low == reference))) {
+      ShowWarning(nullptr, "Sweep start and end points are equal, please correct.");
+      return false;
+    }
+  }
+  const int b = std::clamp(page.currentBuffer, 0, 25);
+  page.sweep.sweepCounters[b] = 1;
+  page.currentPhase = 0;
+  SaveUndo(page, b);
+  ClearCurrentCurves(page);
+  page.sweepReference = reference;
+  page.sweepRunning = 1;
+  page.sweepDone = 0;
+  if (DefineSweep(page, kSweepStart) < 0) EndSweep(page);
+  return page.sweepRunning != 0;
+}
+
+void StopSweep(SpectroscopyPage& page) {
+  if (!page.sweepRunning) return;
+  DefineSweep(page, kSweepStop);
+  page.sweepRunning = 0;
+  page.sweepDone = 1;
+  EndClosedLoop(page);
+}
+
+void StopSweepAndRestore(SpectroscopyPage& page) {
+  const bool wasRunning = page.sweepRunning != 0;
+  StopSweep(page);
+  if (wasRunning && !page.slowSweep) RestoreFromUndo(page, std::clamp(page.currentBuffer, 0, 25));
+}
+
+bool ContinueSweep(SpectroscopyPage& page) {
+  if (page.sweepRunning) return false;
+  page.sweepRunning = 1;
+  page.sweepDone = 0;
+  DefineSweep(page, kSweepContinue);
+  return true;
+}
+
+int StorePoint(SpectroscopyPage& page, int b, int index, float auxiliary, float measured, float imageX,
+               float imageY) {
+  page.dataSaved[0] = 0;
+  const int i = RawPointIndex(page, index);
+  if (index < 0 || index >= kMaxSweepPoints || i < 0 || !IsSpectroscopyBuffer(b)) {
+    page.sweepRunning = 0;
+    return -1;
+  }
+  // Second and third channel readings come from the controller's meter values, which the
+  // spectroscopy subsystem does not receive yet: those points are left to the fast curves.
+  if (b >= kSpectroscopyLetters) return -1;
+  SpectroscopyPoint& raw = page.buffers[b].points[i];
+  SpectroscopyPoint& derived = page.buffers[b].points[kMaxSweepPoints + i];
+  const float scale = page.scaleFactors[kFirstInputControl];
+  raw.y = scale != 0 ? measured / scale : measured;
+  if (page.pageKind == 1) {
+    page.imageCoordinates[b][i][0] = static_cast<uint16_t>(imageX);
+    page.imageCoordinates[b][i][1] = static_cast<uint16_t>(imageY);
+  }
+  const int c = page.sweep_index;
+  if (c == 1 || c == 5 || c == 8) page.controlValues[c] = raw.commanded;
+  if (page.profile.codes[4][0] == 'F') {
+    const float s7 = page.scaleFactors[7];
+    raw.x = derived.x = s7 != 0 ? auxiliary / s7 : auxiliary;
+    if (page.pageKind == 0) raw.direction = derived.direction = 0;
+  }
+  raw.valid = derived.valid = 1;
+  ComputeDerivedPoint(page, b, i);
+
+  const int phase = std::clamp(page.currentPhase, 0, 2);
+  if (index >= page.phases[phase].points - 1) {
+    if (!page.sweepRunning) {
+      DefineSweep(page, kSweepStop);
+      return i;
+    }
+    ++page.currentPhase;
+    if (page.currentPhase < page.phaseCount) {
+      if (page.pageKind == 0) DefineSweep(page, kSweepStop);
+      DefineSweep(page, kSweepStart);
+      return i;
+    }
+    CompleteSlowSweep(page, b);
+  }
+  return i;
+}
+
+void HandlePointMessage(SpectroscopyPage& page, const int32_t (&w)[6]) {
+  StorePoint(page, w[0], w[1], static_cast<float>(w[2]), static_cast<float>(w[3]), static_cast<float>(w[4]),
+             static_cast<float>(w[5]));
+}
+
+void OnSweepComplete(SpectroscopyPage& page, int buffer) {
+  if (buffer < 0) return;
+  if (page.completing) {
+    // A completion while another runs (a box of the first one spins the event loop) waits.
+    if (page.queuedCompletionCount < kSpectroscopyBuffers) page.queuedCompletions[page.queuedCompletionCount++] = buffer;
+    return;
+  }
+  page.completing = 1;
+  CompleteOneCurve(page, buffer);
+  for (int k = 0; k < page.queuedCompletionCount; ++k) CompleteOneCurve(page, page.queuedCompletions[k]);
+  page.queuedCompletionCount = 0;
+  page.completing = 0;
+}
+
+}  // namespace quorra

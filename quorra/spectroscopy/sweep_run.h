@@ -1,0 +1,36 @@
+#pragma once
+// A page's sweep from START to its end: the checks of START, STOP and CONTINUE, points of a slow
+// sweep as they arrive, and the completion of a fast curve or of the last phase. GUI-free: the
+// page's window redraws after each call.
+#include <cstdint>
+
+#include "spectroscopy/spectroscopy_page.h"
+
+namespace quorra {
+
+// START: every check in its order, each refusal with its message; false when refused or when
+// nothing was to be done (VIEW mode, already running). A refusal before the undo copy leaves the
+// current buffer and its undo copy as they were.
+bool StartSweep(SpectroscopyPage& page);
+// Stops a running sweep (nothing when none runs).
+void StopSweep(SpectroscopyPage& page);
+// STOP: a fast sweep's unfinished pass is dropped and the last complete curve comes back.
+void StopSweepAndRestore(SpectroscopyPage& page);
+// CONTINUE: resumes an idle page without clearing anything; false when a sweep runs.
+bool ContinueSweep(SpectroscopyPage& page);
+
+// One point of a slow sweep (or of an electrochemistry sweep) into buffer b; the point's index
+// within the current phase. Returns the raw index stored, or -1.
+int StorePoint(SpectroscopyPage& page, int buffer, int index, float auxiliary, float measured, float imageX,
+               float imageY);
+// The point message of the pump: the six words buffer, index, auxiliary, measured, image x and y.
+void HandlePointMessage(SpectroscopyPage& page, const int32_t (&words)[6]);
+
+// A fast curve the pump stored into buffer b. A completion that arrives while another is being
+// processed waits for it, in order.
+void OnSweepComplete(SpectroscopyPage& page, int buffer);
+
+// Makes the next curve buffer current (Z wraps to A) and marks the overlay set.
+void SelectNextBuffer(SpectroscopyPage& page);
+
+}  // namespace quorra

@@ -1,0 +1,172 @@
+// START, STOP, CONTINUE, slow points phase by phase and the completion of fast curves.
+#include <gtest/gtest.h>
+
+#include "page_fixture.h"
+#include "spectroscopy/page_buffers.h"
+#include "spectroscopy/sweep_run.h"
+
+namespace quorra::test {
+namespace {
+
+// An I-V page: output 1 swept from -1 to 1 V in 4 points, measured on input 1.
+class SweepRun : public PageTest {
+ protected:
+  void SetUp() override {
+    PageTest::SetUp();
+    SetCode(*page, 1, "S1");
+    SetCode(*page, 3, "I1");
+    std::strcpy(page->profile.units[3], "V");
+    page->scaleFactors[1] = page->scaleFactors[3] = 1;
+    page->output_low = -1;
+    page->output_high = 1;
+    page->data_channels = 4;
+    page->currentBuffer = 2;
+    g_viewMode.store(0);
+    // The previous curve of buffer C, with its undo copy from an earlier START.
+    for (int i = 0; i < 4; ++i) page->buffers[2].points[i] = {1, 5, 1, 0, {}, 1};
+    page->undo[2].points[0] = {1, 9, 1, 0, {}, 1};
+  }
+};
+
+TEST_F(SweepRun, RefusedStartLeavesTheCurveAndItsUndoCopy) {
+  struct Case {
+    int sweep, fixed;
+    float low, high;
+    const char* message;
+  } cases[] = {
+      {5, 5, -1, 1, "SWEEP and FIXED are set in same control, please correct"},
+      {3, -1, -1, 1, "invalid sweep id"},
+      {1, -1, 1, 1, "sweep range equals 0, please correct"},
+  };
+  for (const Case& c : cases) {
+    messages.Clear();
+    page->sweep_index = c.sweep;
+    page->fixed_index = c.fixed;
+    page->output_low = c.low;
+    page->output_high = c.high;
+    EXPECT_FALSE(StartSweep(*page)) << c.message;
+    ASSERT_EQ(messages.Boxes().size(), 1u);
+    EXPECT_EQ(messages.Boxes()[0].text, c.message);
+    EXPECT_EQ(page->buffers[2].points[3].valid, 1u) << c.message;
+    EXPECT_EQ(page->undo[2].points[0].y, 9) << c.message;
+    EXPECT_EQ(page->sweepRunning, 0);
+  }
+  EXPECT_EQ(controller.calls, 0);
+}
+
+TEST_F(SweepRun, SlowSweepWhileElectrochemistrySweepsIsRefused) {
+  SpectroscopyPage* previous = g_spectroscopyPages[1];
+  auto ec = std::make_unique<SpectroscopyPage>();
+  ec->sweepRunning = 1;
+  g_spectroscopyPages[1] = ec.get();
+  page->slowSweep = 1;
+  page->fixed_index = -1;
+  EXPECT_FALSE(StartSweep(*page));
+  ASSERT_EQ(messages.Boxes().size(), 1u);
+  EXPECT_EQ(messages.Boxes()[0].text, "Simultaneous EC and SLOW spectroscopy sweeps (i.e. AFM IV) are not possible!");
+  EXPECT_EQ(ec->sweepRunning, 1);
+  g_spectroscopyPages[1] = previous;
+}
+
+TEST_F(SweepRun, NothingStartsInViewMode) {
+  g_viewMode.store(1);
+  page->fixed_index = -1;
+  EXPECT_FALSE(StartSweep(*page));
+  EXPECT_TRUE(messages.Boxes().empty());
+  g_viewMode.store(0);
+}
+
+TEST_F(SweepRun, StopOfAFastSweepBringsBackTheLastCurve) {
+  page->fixed_index = -1;
+  ASSERT_TRUE(StartSweep(*page));
+  EXPECT_EQ(page->sweep.sweepCounters[2], 1);
+  EXPECT_EQ(page->buffers[2].points[3].valid, 0u) << "START clears the buffer";
+  ASSERT_TRUE(controller.fast.has_value());
+  EXPECT_EQ(controller.fast->command, 1);
+  StopSweepAndRestore(*page);
+  EXPECT_EQ(controller.fast->command, 0);
+  EXPECT_EQ(page->sweepRunning, 0);
+  EXPECT_EQ(page->buffers[2].points[3].y, 5);
+  EXPECT_EQ(page->buffers[2].points[3].valid, 1u);
+}
+
+TEST_F(SweepRun, SlowSweepRunsPhaseByPhaseAndKeepsItsPointsOnStop) {
+  page->slowSweep = 1;
+  page->fixed_index = -1;
+  page->sweep_dir = kSweepCycleDown;  // from 0 V: phases {0, -1, 1}, {-1, 1, 2}, {1, 0, 1}
+  ASSERT_TRUE(StartSweep(*page));
+  ASSERT_EQ(page->phaseCount, 3);
+  EXPECT_EQ(page->phases[0].points, 1);
+  const int32_t first[6] = {2, 0, 0, 7, 0, 0};
+  HandlePointMessage(*page, first);
+  EXPECT_EQ(page->currentPhase, 1) << "the last point of a phase starts the next";
+  const int32_t second[6] = {2, 0, 0, 8, 0, 0};
+  HandlePointMessage(*page, second);
+  EXPECT_EQ(page->buffers[2].points[1].y, 8) << "raw index 1 + 0";
+  EXPECT_EQ(page->controlValues[1], -1) << "the output follows the sweep";
+  StopSweepAndRestore(*page);
+  EXPECT_EQ(page->buffers[2].points[1].y, 8) << "a slow sweep keeps what was measured";
+  EXPECT_EQ(controller.slow->command, 0);
+}
+
+TEST_F(SweepRun, LastPointOfASingleSlowSweepEndsIt) {
+  page->slowSweep = 1;
+  page->fixed_index = -1;
+  ASSERT_TRUE(StartSweep(*page));
+  for (int i = 0; i < 4; ++i) {
+    const int32_t words[6] = {2, i, 0, 10 * i, 0, 0};
+    HandlePointMessage(*page, words);
+  }
+  EXPECT_EQ(page->sweepRunning, 0);
+  EXPECT_EQ(page->sweepDone, 1);
+  EXPECT_EQ(page->buffers[2].points[3].y, 30);
+  EXPECT_EQ(page->currentPhase, 0);
+}
+
+TEST_F(SweepRun, PointBeyondTheRawHalfEndsTheSweep) {
+  page->slowSweep = 1;
+  page->fixed_index = -1;
+  ASSERT_TRUE(StartSweep(*page));
+  EXPECT_EQ(StorePoint(*page, 2, 2048, 0, 1, 0, 0), -1);
+  EXPECT_EQ(page->sweepRunning, 0);
+}
+
+TEST_F(SweepRun, ContinueResumesAnIdleSlowSweepWithTheLastDefinition) {
+  page->slowSweep = 1;
+  EXPECT_TRUE(ContinueSweep(*page));
+  EXPECT_EQ(controller.slow->command, 2);
+  EXPECT_FALSE(ContinueSweep(*page)) << "nothing while running";
+}
+
+TEST_F(SweepRun, CompletionThatArrivesDuringAnotherIsQueuedNotDropped) {
+  page->sweepRunning = 1;
+  page->mult_sweep = 0;
+  page->sweep.curvePending[2] = page->sweep.curvePending[4] = 1;
+  page->completing = 1;  // a completion is under way
+  OnSweepComplete(*page, 4);
+  EXPECT_EQ(page->sweep.curvePending[4], 1) << "not processed inside the other";
+  page->completing = 0;
+  OnSweepComplete(*page, 2);
+  EXPECT_EQ(page->sweep.curvePending[2], 0);
+  EXPECT_EQ(page->sweep.curvePending[4], 0) << "processed after it, not dropped";
+  EXPECT_EQ(page->sweep.sweepCounters[4], 1);
+  EXPECT_EQ(page->sweepRunning, 0) << "a single sweep ends with its curve";
+}
+
+TEST_F(SweepRun, SecondChannelCurveTakesTheAxisOfTheLastFirstChannelCurve) {
+  page->store_aux = 1;
+  page->aux_input_id = 2;
+  page->sweepRunning = 1;
+  page->sweep.curvePending[28] = 1;
+  OnSweepComplete(*page, 28);
+  EXPECT_EQ(page->sweep.curvePending[28], 1) << "ignored before any first-channel curve";
+  page->sweep.curvePending[2] = 1;
+  OnSweepComplete(*page, 2);
+  EXPECT_EQ(page->sweepRunning, 1) << "the second channel is still to come";
+  OnSweepComplete(*page, 28);
+  EXPECT_EQ(page->buffers[28].points[3].x, 1);
+  EXPECT_EQ(page->sweepRunning, 0);
+}
+
+}  // namespace
+}  // namespace quorra::test
