@@ -24,6 +24,7 @@ namespace quorra {
 namespace {
 
 constexpr const char* kControllerDefinition = "simulation";
+constexpr int kFreshApproachDevice = 6;  // stepper motor
 
 bool PathExists(const std::string& path)
 {
@@ -107,6 +108,12 @@ bool WriteDefaultProgramFolder(const std::string& folder, bool keepExisting)
     SetDefaultCompositions();
     SetDefaultDesktop();
     g_currentBuffer = 0;
+    // The simulated controller drives a single stepper motor, so that is the approach device a fresh
+    // machine is set up for; the controller definition enables it.
+    g_approachParameters[0] = kDefaultApproachParameters;
+    g_approachParameters[0].values[0] = kFreshApproachDevice;
+    g_approachParameters[kFreshApproachDevice + 1] = g_approachParameters[0];
+    g_scanSettings.Enable_Stmotor = 1;
     // Every buffer of every bank its own group, numbered within its bank as the preference file
     // expects.
     for (int i = 0; i < kBufferRecordCount; ++i) {

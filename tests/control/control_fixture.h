@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/message_boxes.h"
+#include "control/group_enable.h"
 #include "app/services.h"
 #include "control/acquisition_timers.h"
 #include "control/controller_base.h"
@@ -210,6 +211,7 @@ class ControlTest : public ::testing::Test {
     g_deflectionGain = 4.3f;
     g_corvan2Electronics = 0;
     ResetControllerFlags();
+    g_highVoltageOn = 0;
     ResetControllerState();
     g_viewMode = 0;
     g_viewOnly = 0;

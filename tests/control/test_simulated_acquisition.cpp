@@ -8,7 +8,11 @@
 
 #include "app/work_blocks.h"
 #include "control/acquisition_thread.h"
+#include "app/message_boxes.h"
+#include "control/acquisition_timers.h"
 #include "control/group_enable.h"
+#include "control/motor_approach.h"
+#include "data/scan_settings.h"
 #include "control/private_message.h"
 #include "control/services.h"
 #include "control_fixture.h"
@@ -268,6 +272,31 @@ TEST_F(SimulatedAcquisitionTest, PumpAndUiThreadRunSweepsTogether) {
   for (int k = 0; k < kSweeps; ++k) EXPECT_EQ(curves[k], k % 26) << "curve " << k;
   EXPECT_GT(ui.histograms + ui.switches + ui.enableChanges, 3);
   EXPECT_EQ(g_viewMode.load(), 0) << "no communication error";
+}
+
+
+// The approach device a fresh machine is set up for, the stepper motor with its default values,
+// reaches contact on the simulated controller, and the state change reaches the window that tells
+// the operator.
+TEST_F(SimulatedAcquisitionTest, StepperApproachReachesContactAndTellsTheOperator) {
+  g_approachParameters[0] = kDefaultApproachParameters;
+  g_approachParameters[0].values[0] = 6.0f;
+  TestMessageService boxes;
+  ScopedMessageService boxScope{boxes};
+  InstallBufferAssignMessageHandler();
+  Connect();
+  MotorApproach approach;
+  ASSERT_TRUE(approach.Approach());
+  const auto deadline = Clock::now() + std::chrono::seconds(20);
+  while (boxes.Boxes().empty() && Clock::now() < deadline) {
+    DrainUiCalls();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  SetPrivateMessageHandler(PrivateMessageTarget::BufferAssignWindow, nullptr);
+  const auto shown = boxes.Boxes();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].text, "Tunnel Current Setpoint Reached - Servo is Now Active");
+  EXPECT_EQ(g_highVoltageOn, 1);
 }
 
 }  // namespace

@@ -26,13 +26,22 @@ TEST_F(ProgramFolderDefaultsTest, FirstStartFilesReadBackAndSelectTheSimulation)
     ASSERT_EQ(LoadControllerDefinition(g_bufferTable, g_scanSettings, g_settingsFileNames.controllerDefinition), 0);
     EXPECT_EQ(g_interfaceType, 4);
     EXPECT_EQ(g_controllerAbsent.load(), 0);
+    g_approachParameters[0] = kDefaultApproachParameters;
+    for (int row = 1; row < 8; ++row)
+        g_approachParameters[row] = ApproachParameters{};
     int32_t current = -1;
     ASSERT_EQ(LoadEnvironmentFile(g_bufferTable, g_scanSettings, g_settingsFileNames.preferenceSet, current, 0,
                                   ".env", 1),
               0);
     EXPECT_EQ(current, 0);
     EXPECT_EQ(Buffer(0).op_mode, 'S');
+    // The microscope drives the stepper motor the simulated controller moves, with working values
+    // (speed, step size and travel are what an approach divides by or counts with).
     ASSERT_EQ(LoadMicroscopeFile(g_bufferTable, g_settingsFileNames.microscopeDefinition), 0);
+    EXPECT_EQ(g_approachParameters[0].values[0], 6.0f);
+    EXPECT_EQ(g_scanSettings.Enable_Stmotor, 1);
+    for (int e : {2, 17, 19})
+        EXPECT_GT(g_approachParameters[0].values[e], 0.0f) << "approach value " << e;
     for (const char* folder : {"Preferences/default/", "Defaults/", ""})
         EXPECT_EQ(LoadLayoutFile(root_ + folder), 1) << folder;
     for (const char* bank : {"defaultAFM", "defaultACAFM"})

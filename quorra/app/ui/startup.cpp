@@ -258,6 +258,8 @@ void StartupPreferences()
     }
     TraceStartupStep("31.2 microscope definition");
     LoadMicroscopeFile(g_bufferTable, g_settingsFileNames.microscopeDefinition);
+    // The sheet was built before the device was known: show the approach page of this microscope.
+    control().UpdateApproachPages(1, static_cast<int>(g_approachParameters[0].values[0]));
 
     TraceStartupStep("31.3 scan areas");
     int mask = 0;

@@ -15,8 +15,10 @@
 
 #include <type_traits>
 
+#include "control/acquisition_timers.h"
 #include "control/buffer_assign_handlers.h"
 #include "control/buffer_assign_panel.h"
+#include "control/private_message.h"
 #include "control/services.h"
 #include "control/sps_grid_setup.h"
 #include "data/buffer_banks.h"
@@ -175,9 +177,14 @@ CBufferAssignDlg::CBufferAssignDlg(QWidget* parent) : QDialog(parent, Qt::Tool) 
     connect(m_name, &QLineEdit::textEdited, this, unlessViewOnly([this](const QString& t) { OnNameEdited(t); }));
     connect(m_name, &QLineEdit::editingFinished, this, unlessViewOnly([this] { OnNameFinished(); }));
     connect(focus, &QPushButton::clicked, this, [this] { activateWindow(); });
+    // The worker's approach-state changes are addressed to this window.
+    InstallBufferAssignMessageHandler();
 }
 
-CBufferAssignDlg::~CBufferAssignDlg() { FreeSpsGrid(); }
+CBufferAssignDlg::~CBufferAssignDlg() {
+    SetPrivateMessageHandler(PrivateMessageTarget::BufferAssignWindow, nullptr);
+    FreeSpsGrid();
+}
 
 void CBufferAssignDlg::FillBufferTabs() {
     m_filling = true;

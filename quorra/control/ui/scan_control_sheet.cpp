@@ -21,10 +21,10 @@ void BuildScanControlSheet(QTabWidget* sheet) {
   sheet->addTab(new CScanCntrlPage1(sheet), QStringLiteral("Approach"));
   sheet->addTab(new CScanCntrlPage2(sheet), QStringLiteral("Scan"));
   sheet->addTab(new CScanCntrlPage3(sheet), QStringLiteral("Advanced Scan"));
-  // The inchworm and ESD pages wait outside the tab row, hidden, until their device is chosen.
+  // The inchworm and ESD pages wait outside the tab row, hidden, until their device is chosen; the
+  // device is known once start-up has read the microscope definition.
   (new CScanCntrlPageIW(sheet))->hide();
   (new CScanCntrlPageCustomZ(sheet))->hide();
-  ShowApproachPageOfDevice();
 }
 
 void PlaceApproachPage(QTabWidget* sheet, QWidget* current, QWidget* page, const char* caption, int device) {

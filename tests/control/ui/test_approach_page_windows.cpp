@@ -45,10 +45,12 @@ class ApproachPageWindowTest : public ServoFixture {
     RegisterControlServices(nullptr);
     ServoFixture::TearDown();
   }
+  // As start-up does: the sheet first, then the microscope definition names the device.
   void Build(int device) {
-    g_approachParameters[0].values[0] = static_cast<float>(device);
     sheet = std::make_unique<QTabWidget>();
     BuildScanControlSheet(sheet.get());
+    g_approachParameters[0].values[0] = static_cast<float>(device);
+    control().UpdateApproachPages(1, device);
     sheet->show();
     log.clear();
   }
@@ -61,14 +63,17 @@ TEST_F(ApproachPageWindowTest, TheDevicesApproachPageIsPlacedLastAndShown) {
   struct {
     int device;
     WindowId shown, absent;
-  } cases[] = {{1, WindowId::InchwormApproachPage, WindowId::EsdApproachPage},
+  } cases[] = {{6, WindowId::ApproachPage, WindowId::EsdApproachPage},
+               {1, WindowId::InchwormApproachPage, WindowId::EsdApproachPage},
                {4, WindowId::InchwormApproachPage, WindowId::EsdApproachPage},
                {5, WindowId::EsdApproachPage, WindowId::InchwormApproachPage}};
   for (const auto& c : cases) {
     Build(c.device);
     QWidget* page = Page(c.shown);
     ASSERT_NE(page, nullptr) << c.device;
-    EXPECT_EQ(sheet->indexOf(page), sheet->count() - 1) << c.device;
+    // The motor page stays first, where the sheet was built with it; the others go last.
+    EXPECT_EQ(sheet->indexOf(page), c.device == 6 ? 0 : sheet->count() - 1) << c.device;
+    EXPECT_EQ(sheet->count(), 3) << c.device;
     EXPECT_EQ(sheet->currentWidget(), page) << c.device;
     EXPECT_EQ(sheet->tabText(sheet->indexOf(page)), QStringLiteral("Approach")) << c.device;
     EXPECT_LT(sheet->indexOf(Page(c.absent)), 0) << c.device;
