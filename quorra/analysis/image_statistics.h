@@ -3,6 +3,7 @@
 // deviation, RMS and the extreme codes, of the physical values of (code - offset).
 #include <cstdint>
 #include <functional>
+#include <string>
 
 #include "analysis/sample_grid.h"
 
@@ -24,5 +25,18 @@ struct ImageStatistics {
 // extremes at the first sample of the image minus the offset.
 ImageStatistics ComputeImageStatistics(const SampleGrid& grid, int32_t offset, int32_t x0, int32_t y0, int32_t x1,
                                        int32_t y1, const std::function<double(int32_t)>& toValue);
+
+}  // namespace quorra
+
+namespace quorra {
+
+// The statistics report of a live buffer over columns x0 .. x1 and rows y0 .. y1 (inclusive):
+// every value once absolute and once (in brackets) relative to the low end of the display window,
+// in the buffer's display unit; the title names an entire or partial image.
+struct StatisticsReport {
+    std::string title;
+    std::string text;
+};
+StatisticsReport BuildStatisticsReport(int buffer, int32_t x0, int32_t y0, int32_t x1, int32_t y1);
 
 }  // namespace quorra
