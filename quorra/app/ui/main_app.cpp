@@ -12,6 +12,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "analysis/ui/filter_toolbox.h"
 #include "app/app_info.h"
 #include "app/app_windows.h"
 #include "app/command_line.h"
@@ -336,6 +337,8 @@ bool CMainApp::InitInstance(const QStringList& arguments)
         return false;
     }
     InstallDisplayServices();
+    CreateFilterToolbox(bufferWindow);
+    InstallAnalysisServices();
     g_dialogColor = frame->palette().color(QPalette::Button).rgb();
 
     TraceStartupStep("20 rendering frame");

@@ -1,0 +1,355 @@
+#include "analysis/ui/filter_toolbox.h"
+
+#include <QCloseEvent>
+#include <QMainWindow>
+#include <QTabWidget>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+#include <cstdlib>
+
+#include "analysis/area_filters.h"
+#include "analysis/filter_commands.h"
+#include "analysis/filter_engine.h"
+#include "analysis/services.h"
+#include "data/buffer_banks.h"
+#include "display/services.h"
+#include "display/undo_files.h"
+#include "platform/cformat.h"
+#include "platform/ui/tool_band.h"
+#include "platform/window_registry.h"
+
+namespace quorra {
+
+namespace {
+
+// Filter page tools.
+enum : int {
+    kScopeSelected = 84, kScopeGroup = 80, kScopeScreen = 81, kScopeAll = 82, kAdjustContrast = 83,
+    kOrderCaption = 70, kFirstOrder = 239, kLevelId = 73, kFlattenId = 237, kOneStepFlatten = 1237,
+    kMedianXY = 101, kSmoothXY = 103, kHighPassXY = 108, kArithmetic = 109, kStatisticsPending = 35,
+    kStatisticsNow = 1035, kExecute = 104, kRotate = 90, kMirrorX = 91, kInvert = 93, kSharpen = 105,
+    kPercent = 96, kPeriod = 98, kSharpenFactor = 230, kArithOperator = 110, kArithSource1 = 111,
+    kArithSource2 = 112, kArithDest = 113, kOptions = 78, kUndo = 20012,
+};
+// Matrix page tools.
+enum : int { kEdgeProcessing = 115, kEdgeKindFirst = 1150, kCellFirst = 200, kOffset = 225, kMultiplier = 226,
+             kMatrixPercent = 235 };
+
+const char* const kEdgeKinds[12] = {"North", "South", "East", "West", "NE", "NW",
+                                    "SE",    "SW",    "X",    "Y",    "LaPlace", "user"};
+
+const QString kScopeBand = QStringLiteral("Toolbox11");
+const QString kOrderBand = QStringLiteral("Toolbox12");
+const QString kOneStepBand = QStringLiteral("OneStepTools");
+const QString kTwoStepBand = QStringLiteral("TwoStepTools");
+const QString kParameterBand = QStringLiteral("Filter");
+const QString kMiscBand = QStringLiteral("Miscellaneous");
+const QString kMatrixBand = QStringLiteral("Matrix");
+const QString kKindsBand = QStringLiteral("EdgeKinds");
+
+QString CellBand(int row) { return QStringLiteral("MatrixRow%1").arg(row + 1); }
+
+QToolBar* StackedBand(QMainWindow* host, ToolBandBar& bar, const QString& band) {
+    bar.AddBand(band, BandKind::ToolBar, band);
+    QToolBar* toolBar = bar.ToolBar(band);
+    if (toolBar) {
+        host->insertToolBarBreak(toolBar);
+        toolBar->setMovable(false);
+    }
+    return toolBar;
+}
+
+float TextAsFloat(const QString& text) { return std::strtof(text.toLatin1().constData(), nullptr); }
+int TextAsInt(const QString& text) { return int(std::strtol(text.toLatin1().constData(), nullptr, 10)); }
+
+QString OrderCaption(int order) {
+    switch (order) {
+    case 1: return QStringLiteral("1st\nOrder");
+    case 2: return QStringLiteral("2nd\nOrder");
+    case 3: return QStringLiteral("3rd\nOrder");
+    default: return QStringLiteral("4th\nOrder");
+    }
+}
+
+class AnalysisWindowServices : public AnalysisServicesStandIn {
+public:
+    void LevelFlatten(int buffer, int scope, const std::array<int32_t, 9>& options) override {
+        LevelFlattenCommand(buffer, scope, options);
+    }
+};
+AnalysisWindowServices g_analysisWindowServices;
+
+}  // namespace
+
+CToolboxFrame::CToolboxFrame(QWidget* owner) : QWidget(owner, Qt::Tool) {
+    setWindowTitle(QStringLiteral("Filter Toolbox"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* sheet = new QTabWidget(this);
+    layout->addWidget(sheet);
+    auto* filterPage = new QMainWindow;
+    auto* matrixPage = new QMainWindow;
+    sheet->addTab(filterPage, QStringLiteral("Filter"));
+    sheet->addTab(matrixPage, QStringLiteral("Matrix"));
+    BuildFilterPage(filterPage);
+    BuildMatrixPage(matrixPage);
+    UpdateTools();
+}
+
+void CToolboxFrame::BuildFilterPage(QWidget* page) {
+    auto* host = static_cast<QMainWindow*>(page);
+    m_filter = new ToolBandBar(host);
+    ToolBandBar& b = *m_filter;
+    StackedBand(host, b, kScopeBand);
+    b.AddTool(kScopeBand, kScopeSelected, QStringLiteral("Filter Selected Buffer"));
+    b.AddTool(kScopeBand, kScopeGroup, QStringLiteral("Filter Buffers in Group"));
+    b.AddTool(kScopeBand, kScopeScreen, QStringLiteral("Filter Buffers on Screen"));
+    b.AddTool(kScopeBand, kScopeAll, QStringLiteral("Filter All Buffers"));
+    b.AddTool(kScopeBand, kAdjustContrast, QStringLiteral("After Filter Adjust Contrast"), ToolKind::Button, {}, {}, true);
+    StackedBand(host, b, kOrderBand);
+    b.AddTool(kOrderBand, kOrderCaption, QStringLiteral("1st\r\nOrder"));
+    const char* const orders[4] = {"First Order", "Second Order", "Third Order", "Fourth Order"};
+    for (int i = 0; i < 4; ++i)
+        b.AddTool(kOrderBand, kFirstOrder + i, QString::fromLatin1(orders[i]));
+    StackedBand(host, b, kTwoStepBand);
+    b.AddTool(kTwoStepBand, kLevelId, QStringLiteral("level"));
+    b.AddTool(kTwoStepBand, kFlattenId, QStringLiteral("flatten linebyline"));
+    b.AddTool(kTwoStepBand, kMedianXY, QStringLiteral("MedianXY"), ToolKind::Button, {}, {}, true);
+    b.AddTool(kTwoStepBand, kSmoothXY, QStringLiteral("SmoothXY"));
+    b.AddTool(kTwoStepBand, kHighPassXY, QStringLiteral("HighPassXY"));
+    b.AddTool(kTwoStepBand, kArithmetic, QStringLiteral("Arithmetic"));
+    b.AddTool(kTwoStepBand, kStatisticsPending, QStringLiteral("Statistics"));
+    b.AddTool(kTwoStepBand, kExecute, QStringLiteral("Execute Filter"), ToolKind::Button, {}, {}, true);
+    StackedBand(host, b, kParameterBand);
+    b.AddTool(kParameterBand, kPercent, QStringLiteral("Percent"), ToolKind::Text);
+    b.AddTool(kParameterBand, kPeriod, QStringLiteral("Period"), ToolKind::Text);
+    b.AddTool(kParameterBand, kArithOperator, QStringLiteral("ArithOperator"), ToolKind::Text, {}, {}, true);
+    b.AddTool(kParameterBand, kArithSource1, QStringLiteral("ArithSource1"), ToolKind::Text);
+    b.AddTool(kParameterBand, kArithSource2, QStringLiteral("ArithSource2"), ToolKind::Text);
+    b.AddTool(kParameterBand, kArithDest, QStringLiteral("ArithDest"), ToolKind::Text);
+    StackedBand(host, b, kOneStepBand);
+    b.AddTool(kOneStepBand, kOneStepFlatten, QStringLiteral("1st"));
+    b.AddTool(kOneStepBand, kStatisticsNow, QStringLiteral("Statistics"));
+    b.AddTool(kOneStepBand, kRotate, QStringLiteral("Rotate"), ToolKind::Button, {}, {}, true);
+    b.AddTool(kOneStepBand, kMirrorX, QStringLiteral("MirrorX"));
+    b.AddTool(kOneStepBand, kInvert, QStringLiteral("Invert"));
+    b.AddTool(kOneStepBand, kSharpen, QStringLiteral("Sharpen"));
+    b.AddTool(kOneStepBand, kSharpenFactor, QStringLiteral("Sharpen factor"), ToolKind::Text);
+    StackedBand(host, b, kMiscBand);
+    b.AddTool(kMiscBand, kOptions, QStringLiteral("Options"));
+    b.AddTool(kMiscBand, kUndo, QStringLiteral("Undo"));
+
+    const FilterSettings& s = g_filterSettings;
+    b.SetText(kParameterBand, kPercent, FormatC("%3.0f", s.percent).c_str());
+    b.SetText(kParameterBand, kPeriod, QString::number(s.period));
+    b.SetText(kParameterBand, kArithSource1, QString::number(s.arithSource1));
+    b.SetText(kParameterBand, kArithSource2, QString::number(s.arithSource2));
+    b.SetText(kParameterBand, kArithDest, QString::number(s.arithDestination));
+    b.SetText(kParameterBand, kArithOperator, QStringLiteral("-"));
+    b.SetText(kOneStepBand, kSharpenFactor, FormatC("%1.1f", s.sharpenFactor).c_str());
+    connect(&b, &ToolBandBar::ToolClick, this, [this](int id, const QString&, const QString&) { OnFilterTool(id); });
+    ShowPendingFilter();
+}
+
+void CToolboxFrame::BuildMatrixPage(QWidget* page) {
+    auto* host = static_cast<QMainWindow*>(page);
+    m_matrix = new ToolBandBar(host);
+    ToolBandBar& b = *m_matrix;
+    b.AddBand(kKindsBand, BandKind::Menu, QStringLiteral("EdgeProcessing"));
+    for (int i = 0; i < 12; ++i)
+        b.AddTool(kKindsBand, kEdgeKindFirst + i, QString::fromLatin1(kEdgeKinds[i]));
+    StackedBand(host, b, kMatrixBand);
+    b.AddTool(kMatrixBand, kExecute, QStringLiteral("Execute Filter"));
+    b.AddTool(kMatrixBand, kUndo, QStringLiteral("Undo"));
+    b.AddTool(kMatrixBand, kEdgeProcessing, QStringLiteral("EdgeProcessing"), ToolKind::SubMenu, {}, kKindsBand, true);
+    b.AddTool(kMatrixBand, kOffset, QStringLiteral("Offset"), ToolKind::Text, {}, {}, true);
+    b.AddTool(kMatrixBand, kMultiplier, QStringLiteral("Multiplier"), ToolKind::Text);
+    b.AddTool(kMatrixBand, kMatrixPercent, QStringLiteral("Percent"), ToolKind::Text);
+    for (int row = 0; row < 5; ++row) {
+        StackedBand(host, b, CellBand(row));
+        for (int column = 0; column < 5; ++column)
+            b.AddTool(CellBand(row), kCellFirst + row * 5 + column,
+                      QStringLiteral("M%1%2").arg(row + 1).arg(column + 1), ToolKind::Text);
+    }
+    connect(&b, &ToolBandBar::ToolClick, this, [this](int id, const QString&, const QString&) { OnMatrixTool(id); });
+    ShowKernel(0);
+}
+
+void CToolboxFrame::ReadFilterTexts() {
+    FilterSettings& s = g_filterSettings;
+    ToolBandBar& b = *m_filter;
+    s.percent = TextAsFloat(b.Text(kParameterBand, kPercent));
+    s.period = std::min(TextAsInt(b.Text(kParameterBand, kPeriod)), 19);
+    s.sharpenFactor = std::max(TextAsFloat(b.Text(kOneStepBand, kSharpenFactor)), 1.0f);
+    const QByteArray op = b.Text(kParameterBand, kArithOperator).toLatin1();
+    s.arithOperator = op.isEmpty() ? '\0' : op[0];
+    s.arithSource1 = TextAsInt(b.Text(kParameterBand, kArithSource1));
+    s.arithFactor = TextAsFloat(b.Text(kParameterBand, kArithSource2));
+    s.arithDestination = TextAsInt(b.Text(kParameterBand, kArithDest));
+}
+
+void CToolboxFrame::ReadMatrixTexts() {
+    FilterSettings& s = g_filterSettings;
+    ToolBandBar& b = *m_matrix;
+    s.matrixPercent = float(TextAsInt(b.Text(kMatrixBand, kMatrixPercent)));
+    s.matrixOffset = float(TextAsInt(b.Text(kMatrixBand, kOffset)));
+    s.matrixMultiplier = float(TextAsInt(b.Text(kMatrixBand, kMultiplier)));
+    if (s.matrixKind == 11)
+        for (int i = 0; i < 25; ++i)
+            s.userMatrix[size_t(i)] = float(TextAsInt(b.Text(CellBand(i / 5), kCellFirst + i)));
+}
+
+void CToolboxFrame::OnFilterTool(int id) {
+    FilterSettings& s = g_filterSettings;
+    ReadFilterTexts();
+    auto setPending = [&](int tool, int code) {
+        s.pendingTool = tool;
+        s.pendingCode = code;
+        ShowPendingFilter();
+    };
+    auto immediate = [&](int tool, int code) {
+        setPending(tool, code);
+        ApplyAreaFilter(tool, code);
+        analysis().RedrawCrossSection();
+        s.pendingTool = 0;
+    };
+    switch (id) {
+    case kScopeSelected: g_filterScope = uint16_t((g_filterScope & 0xFF00) | 1); break;
+    case kScopeGroup: g_filterScope = uint16_t((g_filterScope & 0xFF00) | 2); break;
+    case kScopeScreen: g_filterScope = uint16_t((g_filterScope & 0xFF00) | 3); break;
+    case kScopeAll: g_filterScope = uint16_t((g_filterScope & 0xFF00) | 4); break;
+    case kAdjustContrast: g_filterScope = uint16_t(g_filterScope ^ 0x100); break;
+    case kFirstOrder: case kFirstOrder + 1: case kFirstOrder + 2: case kFirstOrder + 3:
+        s.fitOrder = id - kFirstOrder + 1;
+        break;
+    case kLevelId: setPending(kLevelTool, kLevelSurfaceMode); break;
+    case kFlattenId: setPending(kLevelTool, kFlattenLinesMode); break;
+    case kMedianXY: setPending(kMedianTool, kMedian3x3Code); break;
+    case kSmoothXY: setPending(kSmoothTool, kSmoothXYCode); break;
+    case kHighPassXY: setPending(kHighPassTool, kHighPassXYCode); break;
+    case kArithmetic: setPending(kArithmeticTool, kArithmeticTool); break;
+    case kStatisticsPending: setPending(kStatisticsTool, 0); break;
+    case kRotate: immediate(kRotateTool, kRotateCode); break;
+    case kMirrorX: immediate(kMirrorTool, kMirrorCode); break;
+    case kInvert: immediate(kInvertTool, kInvertCode); break;
+    case kSharpen: immediate(kSharpenTool, kSharpenCode); break;
+    case kExecute:
+        ExecutePendingFilter();
+        analysis().RedrawCrossSection();
+        break;
+    case kOneStepFlatten:
+        s.pendingTool = s.pendingCode = 0;
+        ShowPendingFilter();
+        LevelWithFitOrder(kFlattenLinesMode);
+        analysis().RedrawCrossSection();
+        break;
+    case kStatisticsNow:
+        s.pendingTool = s.pendingCode = 0;
+        ShowPendingFilter();
+        ShowStatistics();
+        break;
+    case kUndo: RestoreUndoBackup(); break;
+    default: break;
+    }
+    UpdateTools();
+}
+
+void CToolboxFrame::OnMatrixTool(int id) {
+    if (id >= kEdgeKindFirst && id < kEdgeKindFirst + 12) {
+        ShowKernel(id - kEdgeKindFirst);
+        return;
+    }
+    if (id == kExecute) {
+        ReadMatrixTexts();
+        g_filterSettings.pendingTool = g_filterSettings.pendingCode = kMatrixTool;
+        ApplyAreaFilter(kMatrixTool, kMatrixTool);
+        analysis().RedrawCrossSection();
+    } else if (id == kUndo) {
+        RestoreUndoBackup();
+    }
+    UpdateTools();
+}
+
+// The weights the engine applies: the compass and gradient kernels, the Laplace operator, or the
+// editable user matrix.
+void CToolboxFrame::ShowKernel(int index) {
+    if (index < 0 || index > 11)
+        return;
+    ToolBandBar& b = *m_matrix;
+    g_filterSettings.matrixKind = index;
+    b.SetCaption(kMatrixBand, kEdgeProcessing, QString::fromLatin1(kEdgeKinds[index]));
+    const bool user = index == 11;
+    for (int i = 0; i < 25; ++i) {
+        const int row = i / 5, column = i % 5;
+        b.SetEnabled(CellBand(row), kCellFirst + i, user);
+        if (user)
+            continue;
+        int weight = 0;
+        if (row >= 1 && row <= 3 && column >= 1 && column <= 3) {
+            const int k = (row - 1) * 3 + column - 1;
+            weight = index == 10 ? LaplaceWeights()[size_t(k)] : MatrixKernelOf(index).weights[size_t(k)];
+        }
+        b.SetText(CellBand(row), kCellFirst + i, QString::number(weight));
+    }
+    if (!user) {
+        const FilterSettings& s = g_filterSettings;
+        b.SetText(kMatrixBand, kOffset, QString::number(int(s.matrixOffset)));
+        b.SetText(kMatrixBand, kMultiplier, QString::number(int(s.matrixMultiplier)));
+        b.SetText(kMatrixBand, kMatrixPercent, QString::number(int(s.matrixPercent)));
+    }
+}
+
+void CToolboxFrame::ShowPendingFilter() {
+    const FilterSettings& s = g_filterSettings;
+    ToolBandBar& b = *m_filter;
+    b.SetCheckedEverywhere(kMedianXY, s.pendingCode == kMedian3x3Code && s.pendingTool == kMedianTool);
+    b.SetCheckedEverywhere(kSmoothXY, s.pendingCode == kSmoothXYCode && s.pendingTool == kSmoothTool);
+    b.SetCheckedEverywhere(kLevelId, s.pendingCode == kLevelSurfaceMode && s.pendingTool == kLevelTool);
+    b.SetCheckedEverywhere(kFlattenId, s.pendingCode == kFlattenLinesMode && s.pendingTool == kLevelTool);
+    b.SetCheckedEverywhere(kHighPassXY, s.pendingCode == kHighPassXYCode && s.pendingTool == kHighPassTool);
+    b.SetCheckedEverywhere(kArithmetic, s.pendingTool == kArithmeticTool);
+    b.SetCheckedEverywhere(kStatisticsPending, s.pendingTool == kStatisticsTool);
+}
+
+void CToolboxFrame::UpdateTools() {
+    const FilterSettings& s = g_filterSettings;
+    ToolBandBar& b = *m_filter;
+    const bool twoD = g_currentBuffer >= 0 && g_currentBuffer < MaxBuffers &&
+                      BufferAt(g_currentBuffer).view3d_draw_mode < 1;
+    b.SetEnabledEverywhere(kUndo, twoD && g_undoCount > 0);
+    m_matrix->SetEnabledEverywhere(kUndo, twoD && g_undoCount > 0);
+    const int tool = s.pendingTool;
+    const bool blended = tool == kHighPassTool || tool == kMedianTool || tool == kSmoothTool;
+    b.SetEnabled(kParameterBand, kPercent, blended);
+    b.SetEnabled(kParameterBand, kPeriod, tool == kHighPassTool || tool == kSmoothTool);
+    for (int id : {kArithOperator, kArithSource1, kArithSource2, kArithDest})
+        b.SetEnabled(kParameterBand, id, tool == kArithmeticTool);
+    b.SetEnabled(kMiscBand, kOptions, tool != kArithmeticTool && tool != kStatisticsTool);
+    b.SetChecked(kScopeBand, kAdjustContrast, (g_filterScope >> 8) == 1);
+    const int scope = g_filterScope & 0xFF;
+    b.SetChecked(kScopeBand, kScopeSelected, scope == 1);
+    b.SetChecked(kScopeBand, kScopeGroup, scope == 2);
+    b.SetChecked(kScopeBand, kScopeScreen, scope == 3);
+    b.SetChecked(kScopeBand, kScopeAll, scope == 4);
+    for (int i = 0; i < 4; ++i)
+        b.SetChecked(kOrderBand, kFirstOrder + i, s.fitOrder == i + 1);
+    b.SetCaption(kOrderBand, kOrderCaption, OrderCaption(s.fitOrder));
+}
+
+void CToolboxFrame::closeEvent(QCloseEvent* event) {
+    event->ignore();
+    hide();
+}
+
+CToolboxFrame* CreateFilterToolbox(QWidget* owner) {
+    if (auto* existing = qobject_cast<CToolboxFrame*>(RegisteredWindow(WindowId::FilterToolbox)))
+        return existing;
+    auto* frame = new CToolboxFrame(owner);
+    RegisterWindow(WindowId::FilterToolbox, frame);
+    return frame;
+}
+
+void InstallAnalysisServices() { RegisterAnalysisServices(&g_analysisWindowServices); }
+
+}  // namespace quorra

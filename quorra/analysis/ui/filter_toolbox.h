@@ -1,0 +1,43 @@
+#pragma once
+// The "Filter Toolbox": a floating tool window with the "Filter" and "Matrix" pages, each a tool
+// bar (bands of tools addressed by id). The pages set the filter scope, the fit order and the
+// pending filter and run the processing commands on the current buffer; they filter nothing by
+// themselves.
+#include <QWidget>
+
+namespace quorra {
+
+class ToolBandBar;
+
+class CToolboxFrame : public QWidget {
+    Q_OBJECT
+public:
+    explicit CToolboxFrame(QWidget* owner);
+    // Refreshes both pages' tool states (CToolboxPage1/2::UpdateTools).
+    void UpdateTools();
+    ToolBandBar& FilterBar() { return *m_filter; }
+    ToolBandBar& MatrixBar() { return *m_matrix; }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;  // closing only hides the frame
+
+private:
+    void BuildFilterPage(QWidget* page);
+    void BuildMatrixPage(QWidget* page);
+    void OnFilterTool(int id);
+    void OnMatrixTool(int id);
+    void ReadFilterTexts();
+    void ReadMatrixTexts();
+    void ShowKernel(int index);
+    void ShowPendingFilter();
+
+    ToolBandBar* m_filter = nullptr;
+    ToolBandBar* m_matrix = nullptr;
+};
+
+// CBufferWindowDlg::CreateFilterToolbox: creates the frame once, hidden, and registers it.
+CToolboxFrame* CreateFilterToolbox(QWidget* owner);
+// Registers the analysis services that the built windows serve.
+void InstallAnalysisServices();
+
+}  // namespace quorra
