@@ -402,17 +402,19 @@ FoundRect FindWindowAtPoint(int x, int y)
 
 TileHit TileAtPoint(int x, int y)
 {
-  for (int i = 0; i < kWindowsPerComposition; ++i) {
-    const float* w = CompositionWindow(i);
-    const int buffer = WindowBuffer(w);
-    if (ProfileShown(w) && buffer >= 0 && InProfileArea(w, x, y)) return TileHit{buffer, true};
-  }
+  // Pictures first: the layouts the program folder starts with keep their second area (shown)
+  // where the picture is, and a point on a picture must find its buffer.
   for (int i = 0; i < kWindowsPerComposition; ++i) {
     const float* w = CompositionWindow(i);
     const int buffer = WindowBuffer(w);
     if (!FrameShown(w) || buffer < 0) continue;
     if (!InPicture(GetPictureArea(buffer), x, y)) continue;
     return TileHit{buffer < LoadBufferCount() ? buffer : -1, false};
+  }
+  for (int i = 0; i < kWindowsPerComposition; ++i) {
+    const float* w = CompositionWindow(i);
+    const int buffer = WindowBuffer(w);
+    if (ProfileShown(w) && buffer >= 0 && InProfileArea(w, x, y)) return TileHit{buffer, true};
   }
   return TileHit{};
 }

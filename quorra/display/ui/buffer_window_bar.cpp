@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QSignalBlocker>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -147,7 +148,10 @@ void CBufferWindowDlg::AddTool(QToolBar* band, int tool, const char* caption, bo
   QAction* action = band->addAction(QString::fromLatin1(caption));
   action->setObjectName(QString::number(tool));
   action->setCheckable(checkable);
-  connect(action, &QAction::triggered, this, [this, tool] { ClickTool(tool); });
+  // A ticked tool is clicked when its tick changes (an assistive tool's toggle changes only the
+  // tick); the tool states set the ticks with the signals blocked.
+  if (checkable) connect(action, &QAction::toggled, this, [this, tool] { ClickTool(tool); });
+  else connect(action, &QAction::triggered, this, [this, tool] { ClickTool(tool); });
   m_tools[tool] = action;
 }
 
@@ -174,10 +178,10 @@ void CBufferWindowDlg::BuildToolBar()
     size_t count;
     int row;
   } bands[] = {{"BFI", "File Tools", kFileBand, std::size(kFileBand), 0},
-               {"BZM", "Zoom", kZoomBand, std::size(kZoomBand), 0},
-               {"BCR", "Cross Section", kCrossSectionBand, std::size(kCrossSectionBand), 1},
-               {"BPR", "Printout", kPrintBand, std::size(kPrintBand), 1}};
-  QHBoxLayout* rowLayouts[3];
+               {"BPR", "Printout", kPrintBand, std::size(kPrintBand), 0},
+               {"BZM", "Zoom", kZoomBand, std::size(kZoomBand), 1},
+               {"BCR", "Cross Section", kCrossSectionBand, std::size(kCrossSectionBand), 2}};
+  QHBoxLayout* rowLayouts[4];
   for (QHBoxLayout*& row : rowLayouts) {
     row = new QHBoxLayout;
     row->setSpacing(0);
@@ -198,7 +202,7 @@ void CBufferWindowDlg::BuildToolBar()
                   {13, "Z unit", 10},  {16, "Dimensions", 150}, {17, "Zoom size", 10}, {28, "Profile", 10},
                   {30, "Profile value", 10}, {31, "Length", 90}, {32, "Angle", 10}};
   for (const auto& r : readouts) AddReadout(status, r.tool, r.name, r.width);
-  rowLayouts[2]->addWidget(status);
+  rowLayouts[3]->addWidget(status);
   for (QHBoxLayout* row : rowLayouts) row->addStretch(1);
 }
 
@@ -273,8 +277,14 @@ QString CBufferWindowDlg::ToolText(int tool) const
 
 void CBufferWindowDlg::ShowReadouts()
 {
-  m_readouts[15]->setText(QString::fromLatin1(g_promptText.c_str()));
-  for (int id : {10, 12, 14, 16, 31}) m_readouts[id]->setText(QString::fromLatin1(g_statusReadouts[id].c_str()));
+  // The read-out's text is also its accessible description; its name says what it shows.
+  auto show = [this](int id, const std::string& text) {
+    const QString t = QString::fromLatin1(text.c_str());
+    m_readouts[id]->setText(t);
+    m_readouts[id]->setAccessibleDescription(t);
+  };
+  show(15, g_promptText);
+  for (int id : {10, 12, 14, 16, 31}) show(id, g_statusReadouts[id]);
 }
 
 void CBufferWindowDlg::UpdateToolStates()
@@ -312,6 +322,7 @@ void CBufferWindowDlg::UpdateToolStates()
   };
   for (const auto& t : states) {
     QAction* action = m_tools[t.tool];
+    const QSignalBlocker quiet(action);
     action->setEnabled(t.enabled);
     if (action->isCheckable()) action->setChecked(t.tickedBy && g_mouseTool == t.tickedBy);
   }

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QMouseEvent>
 
 #include <cstring>
 #include <memory>
@@ -13,6 +14,10 @@
 #include "data/buffer_banks.h"
 #include "data/window_layout.h"
 #include "display/color_table.h"
+#include "display/marker_lines.h"
+#include "display/mouse_tool_state.h"
+#include "display/tool_mouse.h"
+#include "app/work_blocks.h"
 #include "display/services.h"
 #include "display/ui/display_services.h"
 #include "platform/window_registry.h"
@@ -176,6 +181,52 @@ TEST_F(BufferWindowTest, DrawingAsksForARepaintThroughTheEventLoop)
   QCoreApplication::processEvents();
   const QImage shown = window_->Canvas()->grab().toImage();
   EXPECT_EQ(shown.pixel(2, 2) | 0xFF000000u, qRgb(255, 0, 0));
+}
+
+// A mouse event on the window's picture, in its pixels.
+void SendMouse(QWidget* canvas, QEvent::Type type, int x, int y, Qt::MouseButtons buttons)
+{
+  const QPointF at(x, y);
+  QMouseEvent event(type, at, canvas->mapToGlobal(at), type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
+                    buttons, Qt::NoModifier);
+  QCoreApplication::sendEvent(canvas, &event);
+}
+
+TEST_F(BufferWindowTest, TheZoomToolFramesAnAreaWithTheMouse)
+{
+  if (!g_markerPixels) {
+    ASSERT_TRUE(AllocateMarkerPixels());
+  }
+  ResetMarkerLines();
+  g_scanSettings.zoom_square = 0;
+  g_colorTable[253] = {255, 0, 0};
+  AcceptPresentRect();
+  window_->RedrawAll(false);
+  window_->ClickTool(6);
+  EXPECT_EQ(g_mouseTool, 6);
+  EXPECT_EQ(window_->ToolText(15), QStringLiteral("Pick center of zoom area"));
+
+  // The picture spans 10 .. 210 both ways for 10 nm: 20 pixels a nanometre.
+  QWidget* canvas = window_->Canvas();
+  SendMouse(canvas, QEvent::MouseButtonPress, 110, 110, Qt::LeftButton);
+  SendMouse(canvas, QEvent::MouseMove, 120, 115, Qt::LeftButton);
+  SendMouse(canvas, QEvent::MouseMove, 130, 120, Qt::LeftButton);
+  SendMouse(canvas, QEvent::MouseButtonRelease, 131, 125, Qt::NoButton);
+  EXPECT_EQ(g_zoomFrame.left, 90);
+  EXPECT_EQ(g_zoomFrame.top, 100);
+  EXPECT_EQ(g_zoomFrame.right, 130);
+  EXPECT_EQ(g_zoomFrame.bottom, 120);
+  EXPECT_EQ(Pixel(90, 100), qRgb(255, 0, 0));
+  EXPECT_EQ(Pixel(130, 120), qRgb(255, 0, 0));
+  EXPECT_EQ(window_->ToolText(16), QStringLiteral("   2.0,   1.0[nm]"));
+  EXPECT_EQ(window_->ToolText(15), QStringLiteral("Move, Modify Zoom area, Pick Destination"));
+  EXPECT_EQ(window_->ToolText(10), QStringLiteral("   6.0[nm]"));  // the last move, 120 pixels from the left
+
+  // The tool's own button ends it and takes the frame off the picture.
+  window_->ClickTool(6);
+  EXPECT_EQ(g_mouseTool, -1);
+  EXPECT_NE(Pixel(90, 100), qRgb(255, 0, 0));
+  g_scanSettings.zoom_square = 1;
 }
 
 }  // namespace
