@@ -1,0 +1,137 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "../data/buffer_test_support.h"
+#include "rendering_test_support.h"
+#include "tile_layout_support.h"
+#include "control/group_enable.h"
+#include "data/buffer_banks.h"
+#include "data/data_folder.h"
+#include "data/window_layout.h"
+#include "display/buffer_window_commands.h"
+#include "display/mouse_tool_state.h"
+#include "display/tile_drawing.h"
+#include "display/tool_mouse.h"
+#include "platform/file_dialog_service.h"
+
+using namespace quorra;
+
+namespace {
+
+class BufferWindowCommandTest : public test::BufferTest {
+ protected:
+  void SetUp() override
+  {
+    test::EnsureGuiApp();
+    BufferTest::SetUp();
+    ResetMouseToolState();
+    savedFolder_ = g_dataFolder;
+    g_highVoltageOn = 1;
+  }
+  void TearDown() override
+  {
+    g_dataFolder = savedFolder_;
+    g_highVoltageOn = 0;
+    ResetMouseToolState();
+    BufferTest::TearDown();
+  }
+
+  DataFolder savedFolder_{};
+  TestFileDialogService dialogs_;
+  ScopedFileDialogService scopedDialogs_{dialogs_};
+};
+
+TEST_F(BufferWindowCommandTest, TheChosenDataFolderIsKeptWhole)
+{
+  std::snprintf(g_dataFolder.drive, sizeof g_dataFolder.drive, "%s", "");
+  std::snprintf(g_dataFolder.directory, sizeof g_dataFolder.directory, "%s", "/old/");
+  const struct {
+    std::vector<std::string> answer;  // empty: cancelled
+    const char* directory;
+  } cases[] = {
+      {{"/home/ann/scans"}, "/home/ann/scans/"},
+      {{"/home/ann/scans/"}, "/home/ann/scans/"},
+      {{}, "/home/ann/scans/"},   // cancelled: unchanged
+      {{"/"}, "/home/ann/scans/"},  // shorter than two characters
+      {{"/data"}, "/data/"},
+  };
+  for (const auto& c : cases) {
+    if (!c.answer.empty()) dialogs_.QueueAccept(c.answer);
+    RunBufferMenuCommand(kMenuSelectFolder, nullptr);
+    EXPECT_STREQ(g_dataFolder.directory, c.directory);
+    EXPECT_STREQ(g_dataFolder.drive, "");
+    ASSERT_FALSE(dialogs_.requests.empty());
+    EXPECT_EQ(dialogs_.requests.back().title, "Select Folder for Data Save and Open");
+    EXPECT_TRUE(dialogs_.requests.back().folderOnly);
+  }
+}
+
+TEST_F(BufferWindowCommandTest, ToolButtonsToggleTheirMouseToolsAndReplaceOthers)
+{
+  OnToolClick(6, nullptr);
+  EXPECT_EQ(g_mouseTool, 6);
+  EXPECT_EQ(g_promptText, "Pick center of zoom area");
+  OnToolClick(6, nullptr);  // its own button again ends it
+  EXPECT_EQ(g_mouseTool, -1);
+  EXPECT_EQ(g_promptText, " ");
+  OnToolClick(23, nullptr);
+  EXPECT_EQ(g_mouseTool, 101);
+  OnToolClick(25, nullptr);  // another tool replaces it at once
+  EXPECT_EQ(g_mouseTool, 103);
+  EXPECT_EQ(g_promptText, "Pick start & end points for cross section");
+  OnToolClick(44, nullptr);
+  EXPECT_EQ(g_mouseTool, 44);
+  EXPECT_EQ(g_cutoutRect.left, -1);
+  EXPECT_EQ(g_cutoutRect.right, -1);
+  EXPECT_EQ(g_promptText, "Pick corner of area, to frame hold left button down");
+
+  // Scrolling wraps at both ends.
+  StoreBufferCount(4);
+  g_currentBuffer = 0;
+  OnToolClick(252, nullptr);
+  EXPECT_EQ(g_currentBuffer, 3);
+  OnToolClick(251, nullptr);
+  EXPECT_EQ(g_currentBuffer, 0);
+}
+
+TEST_F(BufferWindowCommandTest, TheZReadoutIsTheSampleUnderThePointer)
+{
+  ResetWindowLayout();
+  std::memset(&g_windowCompositions, 0, sizeof g_windowCompositions);
+  for (int w = 0; w < kWindowsPerComposition; ++w) test::Window(w)[6] = -1.0f;
+  test::ShowWindow(0, 0, 256, 256, 256);
+  MarkBuffersOnScreen(0, 0);
+  // Two neighbouring samples that one colour shows (a display window far wider than their
+  // difference) must still read differently.
+  std::vector<uint16_t> samples(16, 1000);
+  samples[1] = 1001;
+  BufferRecord& r = Buffer(0);
+  r.source_mode = 11;
+  r.samples_x = r.samples_y = 4;
+  r.samples = samples.data();
+  r.length_x = r.length_y = 100.0f;
+  r.square_scan = 1;
+  r.co_window_lo = 0.0f;
+  r.co_window_hi = 65535.0f;
+  StoreValidCount(r, 16);
+
+  PositionReadout(10, 250);  // column 0 of the bottom row
+  EXPECT_EQ(g_statusReadouts[14].rfind("1000.00", 0), 0u) << g_statusReadouts[14];
+  EXPECT_EQ(g_statusReadouts[10], "   3.9[nm]");  // 10 of 256 pixels over 100 nm
+  PositionReadout(80, 250);  // column 1
+  EXPECT_EQ(g_statusReadouts[14].rfind("1001.00", 0), 0u) << g_statusReadouts[14];
+
+  // Rows not yet scanned read "<<>>"; off the picture the read-outs are emptied.
+  StoreValidCount(r, 4);
+  PositionReadout(10, 10);
+  EXPECT_EQ(g_statusReadouts[14], "<<>>");
+  PositionReadout(300, 100);
+  EXPECT_TRUE(g_statusReadouts[10].empty());
+  EXPECT_TRUE(g_statusReadouts[14].empty());
+  r.samples = nullptr;
+}
+
+}  // namespace
