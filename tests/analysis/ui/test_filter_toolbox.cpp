@@ -1,0 +1,137 @@
+// The Filter Toolbox pages as the operator uses them: the Matrix page shows the weights the filter
+// engine applies, the Filter page keeps scope, order and the pending filter, and its tools run the
+// filters on the current buffer.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+
+#include <memory>
+
+#include "../analysis_test_support.h"
+#include "analysis/filter_commands.h"
+#include "analysis/ui/filter_toolbox.h"
+#include "platform/ui/tool_band.h"
+#include "platform/window_registry.h"
+
+namespace quorra {
+namespace {
+
+void EnsureWidgetsApp() {
+    if (QCoreApplication::instance())
+        return;
+    static int argc = 1;
+    static char name[] = "analysis_ui_tests";
+    static char* argv[] = {name, nullptr};
+    new QApplication(argc, argv);
+}
+
+class FilterToolboxTest : public test::AnalysisBuffers {
+protected:
+    void SetUp() override {
+        EnsureWidgetsApp();
+        test::AnalysisBuffers::SetUp();
+        ResetFilterCommands();
+        g_currentBuffer = 0;
+        frame_ = std::make_unique<CToolboxFrame>(nullptr);
+    }
+    void TearDown() override {
+        frame_.reset();
+        ResetFilterCommands();
+        test::AnalysisBuffers::TearDown();
+    }
+    void Click(ToolBandBar& bar, const char* band, int id) {
+        QAction* action = bar.Action(QString::fromLatin1(band), id);
+        ASSERT_NE(action, nullptr) << band << " " << id;
+        action->trigger();
+    }
+    std::vector<int> Cells() {
+        std::vector<int> cells;
+        for (int i = 0; i < 25; ++i)
+            cells.push_back(frame_->MatrixBar().Text(QStringLiteral("MatrixRow%1").arg(i / 5 + 1), 200 + i).toInt());
+        return cells;
+    }
+    std::unique_ptr<CToolboxFrame> frame_;
+};
+
+// The centre 3 x 3 of the 25 cells, the outer ring 0.
+std::vector<int> Framed(std::vector<int> w) {
+    std::vector<int> cells(25, 0);
+    for (int i = 0; i < 9; ++i)
+        cells[size_t((i / 3 + 1) * 5 + i % 3 + 1)] = w[size_t(i)];
+    return cells;
+}
+
+TEST_F(FilterToolboxTest, MatrixPageShowsTheWeightsTheEngineApplies) {
+    struct Case {
+        int entry;
+        const char* caption;
+        std::vector<int> weights;
+    } const cases[] = {
+        {0, "North", {-1, -1, -1, 1, -2, 1, 1, 1, 1}},
+        {2, "East", {-1, 1, 1, -1, -2, 1, -1, 1, 1}},
+        {3, "West", {1, 1, -1, 1, -2, -1, 1, 1, -1}},
+        {4, "NE", {-1, -1, 1, -1, -2, 1, 1, 1, 1}},
+        {6, "SE", {1, 1, 1, -1, -2, 1, -1, -1, 1}},
+        {9, "Y", {-1, 0, 1, -2, 0, 2, -1, 0, 1}},
+        // The engine's Laplace operator has no diagonal weights.
+        {10, "LaPlace", {0, 1, 0, 1, -4, 1, 0, 1, 0}},
+    };
+    for (const Case& c : cases) {
+        Click(frame_->MatrixBar(), "EdgeKinds", 1150 + c.entry);
+        EXPECT_EQ(Cells(), Framed(c.weights)) << c.caption;
+        EXPECT_EQ(frame_->MatrixBar().Caption(QStringLiteral("Matrix"), 115), QString::fromLatin1(c.caption));
+        EXPECT_FALSE(frame_->MatrixBar().IsEnabled(QStringLiteral("MatrixRow2"), 206)) << c.caption;
+    }
+    Click(frame_->MatrixBar(), "EdgeKinds", 1150 + 11);
+    EXPECT_TRUE(frame_->MatrixBar().IsEnabled(QStringLiteral("MatrixRow2"), 206)) << "user cells are editable";
+}
+
+TEST_F(FilterToolboxTest, UserMatrixRunsWithTheTypedCells) {
+    Fill(0, 2, 2, {100, 200, 300, 400});
+    ToolBandBar& bar = frame_->MatrixBar();
+    Click(bar, "EdgeKinds", 1150 + 11);
+    // All cells 0: the samples times the multiplier plus the offset.
+    for (int i = 0; i < 25; ++i)
+        bar.SetText(QStringLiteral("MatrixRow%1").arg(i / 5 + 1), 200 + i, QStringLiteral("0"));
+    bar.SetText(QStringLiteral("Matrix"), 226, QStringLiteral("2"));
+    bar.SetText(QStringLiteral("Matrix"), 225, QStringLiteral("5"));
+    bar.SetText(QStringLiteral("Matrix"), 235, QStringLiteral("100"));
+    Click(bar, "Matrix", 104);
+    EXPECT_EQ(Samples(0), (std::vector<uint16_t>{205, 405, 605, 805}));
+}
+
+TEST_F(FilterToolboxTest, FilterPageKeepsScopeOrderAndPendingFilter) {
+    ToolBandBar& bar = frame_->FilterBar();
+    Click(bar, "Toolbox11", 81);
+    EXPECT_EQ(g_filterScope & 0xFF, 3);
+    Click(bar, "Toolbox11", 83);
+    EXPECT_EQ(g_filterScope, 0x103);
+    EXPECT_TRUE(bar.IsChecked(QStringLiteral("Toolbox11"), 81));
+    Click(bar, "Toolbox11", 84);
+    Click(bar, "Toolbox11", 83);
+    EXPECT_EQ(g_filterScope, 1);
+    Click(bar, "Toolbox12", 241);
+    EXPECT_EQ(bar.Caption(QStringLiteral("Toolbox12"), 70), QStringLiteral("3rd\nOrder"));
+
+    // A 3 x 3 spike: the pending median removes it, and Execute Filter repeats it.
+    Fill(0, 3, 3, {0, 0, 0, 0, 90, 0, 0, 0, 0});
+    Click(bar, "TwoStepTools", 101);
+    EXPECT_TRUE(bar.IsChecked(QStringLiteral("TwoStepTools"), 101));
+    EXPECT_TRUE(bar.IsEnabled(QStringLiteral("Filter"), 96)) << "Percent belongs to the median";
+    EXPECT_FALSE(bar.IsEnabled(QStringLiteral("Filter"), 98)) << "Period does not";
+    EXPECT_EQ(Samples(0)[4], 90) << "choosing a filter runs nothing";
+    Click(bar, "TwoStepTools", 104);
+    EXPECT_EQ(Samples(0)[4], 0);
+    EXPECT_EQ(g_filterSettings.pendingTool, kMedianTool) << "the pending filter stays";
+
+    // Immediate tools run at once and clear the pending filter.
+    Fill(0, 2, 1, {1, 0});
+    Click(bar, "OneStepTools", 93);
+    EXPECT_EQ(Samples(0), (std::vector<uint16_t>{65535, 0}));
+    EXPECT_EQ(g_filterSettings.pendingTool, 0);
+    EXPECT_FALSE(bar.IsChecked(QStringLiteral("TwoStepTools"), 101));
+}
+
+}  // namespace
+}  // namespace quorra
