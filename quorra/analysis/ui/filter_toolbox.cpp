@@ -11,7 +11,9 @@
 #include "analysis/area_filters.h"
 #include "analysis/filter_commands.h"
 #include "analysis/filter_engine.h"
+#include "analysis/fourier_page.h"
 #include "analysis/services.h"
+#include "control/controller_state.h"
 #include "data/buffer_banks.h"
 #include "display/services.h"
 #include "display/undo_files.h"
@@ -35,6 +37,10 @@ enum : int {
 // Matrix page tools.
 enum : int { kEdgeProcessing = 115, kEdgeKindFirst = 1150, kCellFirst = 200, kOffset = 225, kMultiplier = 226,
              kMatrixPercent = 235 };
+
+// FFT page tools.
+enum : int { kFftTransform = 232, kFilterCount = 304, kRemoveAll = 311, kApplySame = 312, kFilterMask = 320,
+             kApplyLabel = 335, kOpenFilters = 20001 };
 
 const char* const kEdgeKinds[12] = {"North", "South", "East", "West", "NE", "NW",
                                     "SE",    "SW",    "X",    "Y",    "LaPlace", "user"};
@@ -90,10 +96,13 @@ CToolboxFrame::CToolboxFrame(QWidget* owner) : QWidget(owner, Qt::Tool) {
     layout->addWidget(sheet);
     auto* filterPage = new QMainWindow;
     auto* matrixPage = new QMainWindow;
+    auto* fftPage = new QMainWindow;
     sheet->addTab(filterPage, QStringLiteral("Filter"));
     sheet->addTab(matrixPage, QStringLiteral("Matrix"));
+    sheet->addTab(fftPage, QStringLiteral("FFT"));
     BuildFilterPage(filterPage);
     BuildMatrixPage(matrixPage);
+    BuildFftPage(fftPage);
     UpdateTools();
 }
 
@@ -174,6 +183,65 @@ void CToolboxFrame::BuildMatrixPage(QWidget* page) {
     }
     connect(&b, &ToolBandBar::ToolClick, this, [this](int id, const QString&, const QString&) { OnMatrixTool(id); });
     ShowKernel(0);
+}
+
+void CToolboxFrame::BuildFftPage(QWidget* page) {
+    auto* host = static_cast<QMainWindow*>(page);
+    m_fft = new ToolBandBar(host);
+    ToolBandBar& b = *m_fft;
+    const QString filterBand = QStringLiteral("FFTFilter"), miscBand = QStringLiteral("FFTMiscellaneous");
+    StackedBand(host, b, filterBand);
+    b.AddTool(filterBand, kFftTransform, QStringLiteral("FFT"));
+    b.AddTool(filterBand, kFilterCount, QStringLiteral("Filter Count"), ToolKind::Text, {}, {}, true);
+    b.AddTool(filterBand, kRemoveAll, QStringLiteral("Remove All"));
+    b.AddTool(filterBand, kFilterMask, QStringLiteral("Filter Mask"));
+    b.AddTool(filterBand, kOpenFilters, QStringLiteral("&Open"), ToolKind::Button, {}, {}, true);
+    StackedBand(host, b, miscBand);
+    b.AddTool(miscBand, kApplyLabel, QStringLiteral("Apply same\nfilters to"));
+    b.AddTool(miscBand, kApplyToGroup, QStringLiteral("Group"));
+    b.AddTool(miscBand, kApplyToWindow, QStringLiteral("Window"));
+    b.AddTool(miscBand, kApplyToAll, QStringLiteral("All"));
+    b.AddTool(miscBand, kApplySame, QStringLiteral("Group"), ToolKind::Button, QStringLiteral("Apply same filter to :"),
+              {}, true);
+    b.AddTool(miscBand, kUndo, QStringLiteral("Undo"));
+    b.SetEnabled(miscBand, kApplyLabel, false);
+    connect(&b, &ToolBandBar::ToolClick, this, [this](int id, const QString&, const QString&) { OnFftTool(id); });
+}
+
+void CToolboxFrame::OnFftTool(int id) {
+    switch (id) {
+    case kFftTransform: ToggleTransform(); break;
+    case kRemoveAll: RemoveAllFilters(); break;
+    case kFilterMask: ShowFilterMask(); break;
+    case kOpenFilters: LoadFilters(); break;
+    case kApplyToGroup: case kApplyToWindow: case kApplyToAll: g_fftPage.applyScope = id; break;
+    case kApplySame: ApplySameFilter(); break;
+    case kUndo: RestoreUndoBackup(); break;
+    default: break;
+    }
+    UpdateTools();
+}
+
+// CToolboxFFT::UpdateTools: F, the FFT buffer holds a spectrum; U, a shape is placed.
+void CToolboxFrame::UpdateFftTools() {
+    ToolBandBar& b = *m_fft;
+    const int buffer = g_fftPage.fftBuffer;
+    const bool f = buffer >= 0 && buffer < MaxBuffers && BufferAt(buffer).fft_flag == 1;
+    const int used = UsedSlotCount(g_fftPage.slots);
+    const QString filterBand = QStringLiteral("FFTFilter"), miscBand = QStringLiteral("FFTMiscellaneous");
+    b.SetEnabled(filterBand, kFftTransform, LoadScanning() == 0);
+    for (int id : {kFilterMask, kOpenFilters, kFilterCount})
+        b.SetEnabled(filterBand, id, f);
+    b.SetText(filterBand, kFilterCount, QString::number(kFftSlotCount - used));
+    b.SetEnabled(filterBand, kRemoveAll, f && used > 0);
+    b.SetEnabled(miscBand, kApplySame, !f && used > 0 && !g_fftPage.applied);
+    const int scope = g_fftPage.applyScope;
+    b.SetCaption(miscBand, kApplySame, scope == kApplyToAll      ? QStringLiteral("All")
+                                       : scope == kApplyToWindow ? QStringLiteral("Window")
+                                                                 : QStringLiteral("Group"));
+    for (int id : {kApplyToGroup, kApplyToWindow, kApplyToAll})
+        b.SetChecked(miscBand, id, scope == id);
+    b.SetEnabled(miscBand, kUndo, g_undoCount >= 1);
 }
 
 void CToolboxFrame::ReadFilterTexts() {
@@ -335,6 +403,7 @@ void CToolboxFrame::UpdateTools() {
     for (int i = 0; i < 4; ++i)
         b.SetChecked(kOrderBand, kFirstOrder + i, s.fitOrder == i + 1);
     b.SetCaption(kOrderBand, kOrderCaption, OrderCaption(s.fitOrder));
+    UpdateFftTools();
 }
 
 void CToolboxFrame::closeEvent(QCloseEvent* event) {

@@ -17,6 +17,7 @@ public:
     void UpdateTools();
     ToolBandBar& FilterBar() { return *m_filter; }
     ToolBandBar& MatrixBar() { return *m_matrix; }
+    ToolBandBar& FftBar() { return *m_fft; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;  // closing only hides the frame
@@ -24,6 +25,9 @@ protected:
 private:
     void BuildFilterPage(QWidget* page);
     void BuildMatrixPage(QWidget* page);
+    void BuildFftPage(QWidget* page);
+    void OnFftTool(int id);
+    void UpdateFftTools();
     void OnFilterTool(int id);
     void OnMatrixTool(int id);
     void ReadFilterTexts();
@@ -33,6 +37,7 @@ private:
 
     ToolBandBar* m_filter = nullptr;
     ToolBandBar* m_matrix = nullptr;
+    ToolBandBar* m_fft = nullptr;
 };
 
 // CBufferWindowDlg::CreateFilterToolbox: creates the frame once, hidden, and registers it.

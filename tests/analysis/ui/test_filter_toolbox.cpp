@@ -10,6 +10,7 @@
 
 #include "../analysis_test_support.h"
 #include "analysis/filter_commands.h"
+#include "analysis/fourier_page.h"
 #include "analysis/ui/filter_toolbox.h"
 #include "platform/ui/tool_band.h"
 #include "platform/window_registry.h"
@@ -32,6 +33,7 @@ protected:
         EnsureWidgetsApp();
         test::AnalysisBuffers::SetUp();
         ResetFilterCommands();
+        ResetFftPage();
         g_currentBuffer = 0;
         frame_ = std::make_unique<CToolboxFrame>(nullptr);
     }
@@ -131,6 +133,34 @@ TEST_F(FilterToolboxTest, FilterPageKeepsScopeOrderAndPendingFilter) {
     EXPECT_EQ(Samples(0), (std::vector<uint16_t>{65535, 0}));
     EXPECT_EQ(g_filterSettings.pendingTool, 0);
     EXPECT_FALSE(bar.IsChecked(QStringLiteral("TwoStepTools"), 101));
+}
+
+TEST_F(FilterToolboxTest, FftPageTransformsThereAndBackAndRefusesForeignSpectra) {
+    std::vector<uint16_t> image(256 * 256);
+    for (size_t i = 0; i < image.size(); ++i)
+        image[i] = uint16_t(20000 + (i % 256) * 40 + (i / 256) * 17);
+    BufferRecord& r = Fill(0, 256, 256, image);
+    ToolBandBar& bar = frame_->FftBar();
+    EXPECT_FALSE(bar.IsEnabled(QStringLiteral("FFTFilter"), 320)) << "no spectrum yet";
+    Click(bar, "FFTFilter", 232);
+    EXPECT_EQ(r.fft_flag, 1);
+    EXPECT_TRUE(bar.IsEnabled(QStringLiteral("FFTFilter"), 320));
+    EXPECT_EQ(bar.Text(QStringLiteral("FFTFilter"), 304), QStringLiteral("99"));
+    Click(bar, "FFTFilter", 232);
+    EXPECT_EQ(r.fft_flag, 0);
+    int worst = 0;
+    for (size_t i = 0; i < image.size(); ++i)
+        worst = std::max(worst, std::abs(int(Samples(0)[i]) - int(image[i])));
+    EXPECT_LE(worst, 1);
+
+    // A buffer that shows a spectrum it did not transform itself (read from a file) cannot go back.
+    Fill(1, 256, 256, image).fft_flag = 1;
+    g_currentBuffer = 1;
+    Click(bar, "FFTFilter", 232);
+    EXPECT_EQ(BufferAt(1).fft_flag, 1);
+    EXPECT_EQ(Samples(1), image);
+    ASSERT_FALSE(BoxTexts().empty());
+    EXPECT_EQ(BoxTexts().back(), "The complex spectrum of this buffer is not available:\nuse Undo instead.");
 }
 
 }  // namespace
