@@ -1,0 +1,112 @@
+// The data behind the cross-section plots: the walk along a line stays inside the image, values
+// follow the buffer's rendering, a row's power spectrum, and the bars of a distribution.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "analysis/profiles.h"
+#include "analysis_test_support.h"
+
+namespace quorra {
+namespace {
+
+using test::AnalysisBuffers;
+
+TEST(Profiles, WalksAlongLinesInsideTheImage) {
+    struct Case {
+        const char* name;
+        int32_t x1, y1, x2, y2, columns, rows;
+        std::vector<std::pair<int, int>> points;
+    } const cases[] = {
+        // A horizontal profile ends one past the last column and covers every column once.
+        {"horizontal", 0, 2, 5, 2, 5, 4, {{0, 2}, {1, 2}, {2, 2}, {3, 2}, {4, 2}}},
+        // |dx| / 2 = 0: the walk only ever steps in rows and stays in its starting column.
+        {"steep, dx 1", 3, 0, 4, 4, 5, 5, {{3, 0}, {3, 1}, {3, 2}, {3, 3}, {3, 4}}},
+        // e starts at 0: column, row, column, ...; the eighth point (4, 3) lies one past the
+        // image and is read at its edge.
+        {"diagonal", 0, 0, 4, 4, 4, 4, {{0, 0}, {1, 0}, {1, 1}, {2, 1}, {2, 2}, {3, 2}, {3, 3}, {3, 3}}},
+        {"backwards", 3, 1, 1, 1, 4, 4, {{3, 1}, {2, 1}}},
+        {"two points or fewer still walk", 0, 0, 1, 0, 4, 4, {{0, 0}}},
+    };
+    for (const Case& c : cases) {
+        const std::vector<ProfileSample> walk = WalkProfileLine(c.x1, c.y1, c.x2, c.y2, c.columns, c.rows);
+        std::vector<std::pair<int, int>> points;
+        for (const ProfileSample& p : walk)
+            points.push_back({p.column, p.row});
+        EXPECT_EQ(points, c.points) << c.name;
+    }
+    EXPECT_EQ(WalkProfileLine(0, 0, 70000, 0, 100, 1).size(), 65535u) << "at most 65,535 points";
+}
+
+TEST_F(AnalysisBuffers, ProfileValuesFollowTheRendering) {
+    BufferRecord& r = Fill(0, 3, 2, {10, 30, 70, 1000, 0, 5});
+    const std::vector<ProfileSample> row0 = {{0, 0}, {1, 0}, {2, 0}};
+    const std::vector<ProfileSample> row1 = {{0, 1}, {1, 1}};
+    struct Case {
+        const char* name;
+        int drawmode;
+        const std::vector<ProfileSample>& walk;
+        int32_t low;
+        std::vector<int32_t> values;
+    } const cases[] = {
+        {"raw", 0, row0, 5, {5, 25, 65}},
+        // s(c) - s(c + 1) + 32768, the last column s(c - 1) - s(c).
+        {"derivative", 3, row0, 0, {32748, 32728, 32728}},
+        // 1000 ln 1000 = 6907.76; ln 0 is taken as 0.
+        {"logarithmic", 5, row1, 7, {6900, -7}},
+    };
+    for (const Case& c : cases) {
+        r.drawmode = c.drawmode;
+        EXPECT_EQ(ProfileValues(r, c.walk, c.low, 1), c.values) << c.name;
+    }
+}
+
+TEST(Profiles, LineFlattenBlockCoversAnyImageSize) {
+    // More than 1,048,576 samples: the block is sized from the image, and the requested last row
+    // (a straight line) comes out flat at 32768.
+    const int32_t columns = 1030, rows = 1030;
+    std::vector<uint16_t> s(size_t(columns) * rows, 0);
+    for (int32_t x = 0; x < columns; ++x)
+        s[size_t(rows - 1) * columns + x] = uint16_t(100 + 7 * x);
+    const SampleGrid grid{s.data(), columns, rows};
+    const std::vector<uint16_t> block = FlattenRowsForProfile(grid, 0, rows - 1);
+    ASSERT_EQ(block.size(), s.size());
+    for (int32_t x = 0; x < columns; ++x)
+        EXPECT_NEAR(block[size_t(rows - 1) * columns + x], 32768, 1) << x;
+    EXPECT_EQ(block[0], 0) << "rows not asked for stay empty";
+}
+
+TEST(Profiles, RowPowerSpectrumPeaksAtTheWaveAndAveragesLongRows) {
+    std::vector<double> row(256), doubled(512);
+    for (int i = 0; i < 256; ++i) {
+        row[size_t(i)] = 30000 + 5000 * std::cos(2 * M_PI * 8 * i / 256);
+        doubled[size_t(2 * i)] = doubled[size_t(2 * i + 1)] = row[size_t(i)];
+    }
+    const std::array<double, 256> p = LinePowerSpectrum(row);
+    // Zero frequency at 128 is the largest, the wave's pair at 128 +- 8 next.
+    EXPECT_EQ(std::max_element(p.begin(), p.end()) - p.begin(), 128);
+    std::array<double, 256> rest = p;
+    rest[128] = 0;
+    const auto second = std::max_element(rest.begin(), rest.end()) - rest.begin();
+    EXPECT_TRUE(second == 120 || second == 136) << second;
+    EXPECT_NEAR(p[120], p[136], 1e-3);
+    EXPECT_EQ(LinePowerSpectrum(doubled), p) << "a 512-sample row is averaged in pairs";
+}
+
+TEST(Profiles, DistributionBarsGroupBinsWiderThanThePlot) {
+    std::vector<uint32_t> histogram(65536, 0);
+    for (int i = 100; i < 110; ++i)
+        histogram[size_t(i)] = uint32_t(i - 99);  // 1 .. 10
+    // 10 bins on 4 pixels: groups of 4 * (10 / 4) + 1 = 9; the first bar closes at once.
+    const std::vector<DistributionBar> grouped = DistributionBars(histogram, 109, 100, 4, false);
+    ASSERT_EQ(grouped.size(), 2u);
+    EXPECT_EQ(grouped[0].count, 1u);
+    EXPECT_EQ(grouped[1].bin, 9);
+    EXPECT_EQ(grouped[1].count, 54u);  // 2 + .. + 10
+    EXPECT_EQ(DistributionBars(histogram, 100, 109, 4, true).size(), 10u) << "show all channels";
+    EXPECT_EQ(DistributionBars(histogram, 65535, 65535, 100, false).size(), 3u) << "equal codes widen to 3 bins";
+}
+
+}  // namespace
+}  // namespace quorra
