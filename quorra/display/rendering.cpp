@@ -208,19 +208,24 @@ void StretchPicture(QPainter& dc, const uint8_t* info, const uint8_t* rows, int 
 {
     if (columns <= 0 || lines <= 0 || target.width() <= 0 || target.height() <= 0)
         return;
-    QImage image(columns, lines, QImage::Format_Indexed8);
-    QVector<QRgb> palette(256);
+    // The rows are looked up in the palette here, into the picture's own pixel format, so that
+    // the painter only scales (an 8-bit source would first be converted as a whole by it).
+    QRgb palette[256];
     for (int i = 0; i < 256; ++i) {
         if (info) {
             const uint8_t* q = info + 40 + 4 * i;
             palette[i] = qRgb(q[2], q[1], q[0]);
         } else {
-            palette[i] = ColorTableRgb(i);
+            palette[i] = ColorTableRgb(i) | 0xFF000000u;
         }
     }
-    image.setColorTable(palette);
-    for (int line = 0; line < lines; ++line)
-        std::memcpy(image.scanLine(lines - 1 - line), rows + static_cast<int64_t>(line) * columns, columns);
+    QImage image(columns, lines, QImage::Format_RGB32);
+    for (int line = 0; line < lines; ++line) {
+        const uint8_t* from = rows + static_cast<int64_t>(line) * columns;
+        auto* to = reinterpret_cast<QRgb*>(image.scanLine(lines - 1 - line));
+        for (int x = 0; x < columns; ++x)
+            to[x] = palette[from[x]];
+    }
     dc.save();
     dc.setRenderHint(QPainter::SmoothPixmapTransform, false);
     dc.drawImage(target, image);

@@ -3,7 +3,14 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "app/message_boxes.h"
+#include "app/services.h"
+#include "control/controller_base.h"
+#include "control/controller_state.h"
+#include "control/services.h"
 #include "data/buffer_banks.h"
+#include "data/buffer_window_utils.h"
+#include "data/deferred_action.h"
 #include "data/scan_settings.h"
 #include "display/marker_lines.h"
 #include "display/mouse_tool_state.h"
@@ -200,6 +207,128 @@ void LineMove(int x, int y)
   CrossSectionReadout(x, y, Anchor().x, Anchor().y);
 }
 
+// Tools 5 and 46: the press becomes the centre or the origin of the scan area of its group.
+void NewScanPosition(int x, int y)
+{
+  g_mouseToolStep = 0;
+  MappedPoints m;
+  MapWindowPointsToBuffer(g_mouseTool, x, y, x, y, &m.a, &m.b, &m.c, &m.d, &m.buffer);
+  if (m.buffer < 0) return;
+  int b = m.buffer;
+  FindGroupFirstBuffer(m.buffer, b);
+  const BufferRecord& current = *g_bufferTable[g_currentBuffer];
+  if (!(m.a >= 0.0f && m.c < current.range_x * 0.1f && m.b >= 0.0f && m.d < current.range_y * 0.1f)) {
+    ShowError(nullptr, "SCAN RANGE");
+    g_deferredAction.state = 0;
+    return;
+  }
+  BufferRecord& r = *g_bufferTable[b];
+  double dx = 10.0 * m.a - r.start_x, dy = 10.0 * m.b - r.start_y;
+  if (r.scan_rot != 0.0f) {
+    const double t = r.scan_rot * 0.017453292519944444;
+    const double tx = dx * std::cos(t) - dy * std::sin(t), ty = dx * std::sin(t) + dy * std::cos(t);
+    dx = tx, dy = ty;
+  }
+  r.start_x += static_cast<float>(dx);
+  r.start_y += static_cast<float>(dy);
+  for (int k = b + 1; k < MaxBuffers && g_bufferTable[k]->Group_id == r.Group_id; ++k) {
+    g_bufferTable[k]->start_x = r.start_x;
+    g_bufferTable[k]->start_y = r.start_y;
+  }
+  const bool scanning = LoadScanning() != 0;
+  if (!scanning || r.Group_id == current.Group_id) {
+    g_controller->DefineNewScanArea(b, r.start_x, r.start_y, r.length_x * 10.0f, r.length_y * 10.0f);
+    g_controller->DefineDataSources();
+    PostDeferredAction(1, scanning ? 1 : 2);
+  } else {
+    g_controller->SendBufferParameters(b);
+    RedrawBufferWindow(b, 0, 0);
+    g_deferredAction.state = 0;
+  }
+  control().DrawScanArea();
+  shell().UpdateEnableTool();
+}
+
+// Tools 108 and 52: the tip goes to the sample under the press, 52 step by step.
+void TipToPoint(int x, int y)
+{
+  g_mouseToolStep = 0;
+  MappedPoints m;
+  MapWindowPointsToBuffer(g_mouseTool, x, y, x, y, &m.a, &m.b, &m.c, &m.d, &m.buffer);
+  if (m.buffer < 0) return;
+  UpdateScanControlWindow();
+  MoveTipTo(static_cast<int>(m.c), static_cast<int>(m.d), g_mouseTool == 52 ? 2 : 0);
+}
+
+// The angle from the first vector's end (x1, y1) to the pointer (x, y) around the vertex.
+double VectorAngle(int x0, int y0, int x1, int y1, int x, int y)
+{
+  const double t1 = std::atan2(static_cast<double>(y1 - y0), static_cast<double>(x0 - x1));
+  const double t2 = std::atan2(static_cast<double>(y - y0), static_cast<double>(x0 - x));
+  const double a = (t1 - t2) * 57.29577951307855;
+  return a < 0.0 ? a + 360.0 : a;
+}
+
+bool InToolPicture(int x, int y) { return g_toolBuffer >= 0 && BufferAtPoint(x, y) == g_toolBuffer; }
+
+void DrawToolLine(int n, int x0, int y0, int x1, int y1, int colorIndex)
+{
+  DrawOnPicture([&](QImage& image) {
+    EraseMarker(image, n);
+    DrawMarkerLine(image, &g_markerLines[n], x0, y0, x1, y1, ColorTableRgb(colorIndex), 0);
+  });
+}
+
+// Tool 118, steps 1 (first vector held), 2 (second vector followed), back to 0 on the second
+// release.
+void AngleDown(int x, int y)
+{
+  if (g_mouseToolStep == 0) {
+    g_toolBuffer = BufferAtPoint(x, y);
+    if (g_toolBuffer < 0) {
+      g_promptText = "Please Click Inside Image!";
+      return;
+    }
+    Anchor() = LastPoint() = TilePoint{x, y};
+    g_promptText = "release mouse button when first vector is drawn";
+    DrawOnPicture([](QImage& image) {
+      EraseMarker(image, 5);
+      EraseMarker(image, 4);
+    });
+    g_mouseToolStep = 1;
+  } else if (g_mouseToolStep == 2) {
+    g_mouseToolStep = 3;
+  }
+}
+
+void AngleMove(int x, int y, bool leftDown)
+{
+  if (!InToolPicture(x, y)) return;
+  if (g_mouseToolStep == 1 && leftDown) {
+    LastPoint() = TilePoint{x, y};
+    DrawToolLine(4, Anchor().x, Anchor().y, x, y, 253);
+  } else if (g_mouseToolStep == 2 && !leftDown) {
+    DrawToolLine(5, Anchor().x, Anchor().y, x, y, 253);
+    g_statusReadouts[31] =
+        FormatC("%8.2f\xB0", VectorAngle(Anchor().x, Anchor().y, LastPoint().x, LastPoint().y, x, y));
+  }
+}
+
+void AngleUp(int x, int y)
+{
+  if (g_mouseToolStep == 1) {
+    g_promptText = "draw second vector then click left button";
+    DrawToolLine(4, Anchor().x, Anchor().y, LastPoint().x, LastPoint().y, 254);
+    g_mouseToolStep = 2;
+  } else if (g_mouseToolStep == 3) {
+    g_promptText = "Click left button & hold down to draw first vector";
+    g_toolPoints[2] = TilePoint{x, y};
+    DrawToolLine(5, x, y, Anchor().x, Anchor().y, 254);
+    g_mouseToolStep = 0;
+    if (LoadScanning()) PostDeferredAction(1, 8);
+  }
+}
+
 }  // namespace
 
 void PositionReadout(int x, int y)
@@ -240,8 +369,28 @@ void PositionReadout(int x, int y)
 
 void OnToolMouseDown(int x, int y)
 {
-  if (g_mouseTool == 6 || g_mouseTool == 7) ZoomDown(x, y);
-  else if (g_mouseTool == 103) LineDown(x, y);
+  switch (g_mouseTool) {
+    case 6:
+    case 7:
+      ZoomDown(x, y);
+      break;
+    case 103:
+      LineDown(x, y);
+      break;
+    case 5:
+    case 46:
+      NewScanPosition(x, y);
+      break;
+    case 52:
+    case 108:
+      TipToPoint(x, y);
+      break;
+    case 118:
+      AngleDown(x, y);
+      break;
+    default:
+      break;
+  }
 }
 
 void OnToolMouseMove(int x, int y, bool leftDown)
@@ -249,12 +398,14 @@ void OnToolMouseMove(int x, int y, bool leftDown)
   PositionReadout(x, y);
   if (g_mouseTool == 6 || g_mouseTool == 7) ZoomMove(x, y, leftDown);
   else if (g_mouseTool == 103 && leftDown) LineMove(x, y);
+  else if (g_mouseTool == 118) AngleMove(x, y, leftDown);
 }
 
-void OnToolMouseUp(int, int)
+void OnToolMouseUp(int x, int y)
 {
   if (g_mouseTool == 6 || g_mouseTool == 7) ZoomUp();
   else if (g_mouseTool == 103) g_mouseToolStep = 0;
+  else if (g_mouseTool == 118) AngleUp(x, y);
 }
 
 }  // namespace quorra

@@ -39,6 +39,7 @@ class CommandLogController : public CControllerBase {
   void DefineScan(int32_t command) override { Log("DefineScan(%d)", command); }
   void DefineTest(int32_t test) override { Log("DefineTest(%d)", test); }
   void SetRelay(int32_t state) override { Log("SetRelay(%d)", state); }
+  void PositionTip(int32_t x, int32_t y, int32_t mode) override { Log("PositionTip(%d, %d, %d)", x, y, mode); }
 
  private:
   template <typename... A>

@@ -24,6 +24,7 @@
 #include "display/mouse_tool_state.h"
 #include "display/tile_drawing.h"
 #include "display/undo_files.h"
+#include "display/tool_mouse.h"
 #include "display/zoom_area.h"
 
 using namespace quorra;
@@ -82,6 +83,17 @@ class ZoomTest : public test::BufferTest {
     StoreScanning(0);
     folder_.reset();
     BufferTest::TearDown();
+  }
+
+  // Buffer 0 alone in the composition, its picture 256 x 256 pixels from the window's corner.
+  void ShowGroupZeroTile()
+  {
+    ResetWindowLayout();
+    std::memset(&g_windowCompositions, 0, sizeof g_windowCompositions);
+    for (int w = 0; w < kWindowsPerComposition; ++w) test::Window(w)[6] = -1.0f;
+    test::ShowWindow(0, 0, 256, 256, 256);
+    MarkBuffersOnScreen(0, 0);
+    for (int b = 0; b < 2; ++b) Buffer(b).square_scan = 1;
   }
 
   std::vector<std::string> calls_;
@@ -182,13 +194,7 @@ TEST_F(ZoomTest, RunningScansGetTheAreaAsTheirGroupAllows)
 
 TEST_F(ZoomTest, TheZoomFrameOnATileBecomesTheNewAreaOfItsGroup)
 {
-  test::EnsureGuiApp();
-  ResetWindowLayout();
-  std::memset(&g_windowCompositions, 0, sizeof g_windowCompositions);
-  for (int w = 0; w < kWindowsPerComposition; ++w) test::Window(w)[6] = -1.0f;
-  test::ShowWindow(0, 0, 256, 256, 256);
-  MarkBuffersOnScreen(0, 0);
-  for (int b = 0; b < 2; ++b) Buffer(b).square_scan = 1;
+  ShowGroupZeroTile();
 
   // Off every image.
   g_zoomFrame = ToolFrame{300, 10, 400, 100};
@@ -215,6 +221,89 @@ TEST_F(ZoomTest, TheZoomFrameOnATileBecomesTheNewAreaOfItsGroup)
   ZoomToArea(4);
   EXPECT_EQ(BoxTexts(), (std::vector<std::string>{"buffer change is not allowed during scan"}));
   EXPECT_TRUE(calls_.empty());
+}
+
+class PointToolTest : public ZoomTest {
+ protected:
+  void SetUp() override
+  {
+    ZoomTest::SetUp();
+    ShowGroupZeroTile();
+    PublishMeterState(MeterState{});
+  }
+  void Press(int tool, int x, int y)
+  {
+    g_mouseTool = tool;
+    g_mouseToolStep = 0;
+    OnToolMouseDown(x, y);
+    OnToolMouseUp(x, y);
+  }
+};
+
+TEST_F(PointToolTest, ScanCentreAndOriginMoveTheGroupsArea)
+{
+  // 400 nm over 256 pixels from (100 nm, 200 nm): the press at (192, 64) is (400 nm, 500 nm).
+  Press(5, 192, 64);
+  EXPECT_EQ(calls_, (std::vector<std::string>{"DefineNewScanArea(0, 2000, 3000, 4000, 4000)", "DefineDataSources()"}));
+  EXPECT_FLOAT_EQ(Buffer(1).start_x, 2000.0f);
+  EXPECT_FLOAT_EQ(Buffer(1).start_y, 3000.0f);
+  EXPECT_EQ(g_mouseToolStep, 0);
+
+  calls_.clear();
+  Press(46, 0, 256);  // the picture's lower-left corner: (200 nm, 300 nm) after the move above
+  EXPECT_EQ(calls_, (std::vector<std::string>{"DefineNewScanArea(0, 2000, 3000, 4000, 4000)", "DefineDataSources()"}));
+
+  // Turned by 90 degrees the offset turns with the scan.
+  for (int b = 0; b < 2; ++b) Buffer(b).start_x = 1000.0f, Buffer(b).start_y = 2000.0f, Buffer(b).scan_rot = 90.0f;
+  Press(46, 64, 192);  // 100 nm right and 100 nm up of the origin
+  EXPECT_NEAR(Buffer(0).start_x, 0.0f, 0.01f);
+  EXPECT_NEAR(Buffer(0).start_y, 3000.0f, 0.01f);
+  for (int b = 0; b < 2; ++b) Buffer(b).scan_rot = 0.0f;
+
+  // Beyond the scanner: refused, nothing sent.
+  calls_.clear();
+  for (int b = 0; b < MaxBuffers; ++b) Buffer(b).range_x = 5000.0f;
+  Press(5, 250, 128);
+  EXPECT_EQ(BoxTexts(), (std::vector<std::string>{"SCAN RANGE"}));
+  EXPECT_TRUE(calls_.empty());
+}
+
+TEST_F(PointToolTest, TipMovesGoToTheSampleUnderThePress)
+{
+  Press(108, 64, 192);  // 16 x 16 samples: column 4, row 4
+  EXPECT_EQ(calls_, (std::vector<std::string>{"PositionTip(4, 4, 0)"}));
+  calls_.clear();
+  MeterState meters{};
+  meters.tipX = 4;
+  meters.tipY = 2;
+  PublishMeterState(meters);
+  Press(52, 64, 192);  // step by step from (4, 2)
+  EXPECT_EQ(calls_, (std::vector<std::string>{"PositionTip(4, 3, 2)", "PositionTip(4, 4, 2)"}));
+  calls_.clear();
+  Press(52, 400, 100);  // off the image
+  EXPECT_TRUE(calls_.empty());
+}
+
+TEST_F(PointToolTest, TheAngleBetweenTwoVectorsIsReadClockwiseFromTheFirst)
+{
+  const struct {
+    int x, y;
+    const char* angle;
+  } cases[] = {{100, 150, "   90.00\xB0"}, {100, 50, "  270.00\xB0"}, {50, 100, "  180.00\xB0"}};
+  for (const auto& c : cases) {
+    g_mouseTool = 118;
+    g_mouseToolStep = 0;
+    OnToolMouseDown(100, 100);
+    OnToolMouseMove(150, 100, true);  // the first vector points right
+    OnToolMouseUp(150, 100);
+    EXPECT_EQ(g_promptText, "draw second vector then click left button");
+    OnToolMouseMove(c.x, c.y, false);
+    EXPECT_EQ(g_statusReadouts[31], c.angle) << c.x << "," << c.y;
+    OnToolMouseDown(c.x, c.y);
+    OnToolMouseUp(c.x, c.y);
+    EXPECT_EQ(g_mouseToolStep, 0);
+    EXPECT_EQ(g_promptText, "Click left button & hold down to draw first vector");
+  }
 }
 
 }  // namespace
