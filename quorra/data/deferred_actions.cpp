@@ -258,7 +258,10 @@ void AdvanceScanFrame() {
     g_frameComplete.store(0, std::memory_order_release);
   }
 
-  if (LoadScanning() == 1 && s.file_auto_sav && !g_scanStopped && !g_autoSave.scheduled) {
+  // A frame shorter than a tick would end before any tick saw it scanning and would go unsaved, so
+  // a scan that has been asked to start (or was just restarted above) counts as under way.
+  const bool scanUnderWay = LoadScanning() == 1 || g_scanStartPending.load() != 0;
+  if (scanUnderWay && s.file_auto_sav && !g_scanStopped && !g_autoSave.scheduled) {
     g_autoSave.scheduled = 1;
     g_autoSave.buffer = g_currentBuffer;
     RefreshBufferWindowTools();

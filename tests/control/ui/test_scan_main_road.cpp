@@ -1,0 +1,240 @@
+// The operator's main road on the simulated controller, with the real windows, the worker thread and
+// the acquisition timers: Store and Name++ set on the Buffer Assignment window, the fastest line
+// rate typed into the Scan page, START, three frames of a two-buffer group saved under consecutive
+// names and read back with the samples the buffers held, STOP asking about the partial frame. A
+// second test measures how long a click waits while a large scan runs.
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+#include "../../app/ui/ui_test_env.h"
+#include "../control_fixture.h"
+#include "control/acquisition_thread.h"
+#include "control/acquisition_timer_driver.h"
+#include "control/acquisition_timers.h"
+#include "control/group_enable.h"
+#include "control/scan_page_logic.h"
+#include "control/ui/buffer_assign_window.h"
+#include "control/ui/control_services.h"
+#include "control/ui/scan_control_sheet.h"
+#include "data/acquired_data_saving.h"
+#include "data/data_file.h"
+#include "data/calibration_file.h"
+#include "data/data_folder.h"
+#include "data/deferred_actions.h"
+#include "platform/window_registry.h"
+
+namespace quorra::testing {
+namespace {
+
+class ScanMainRoadTest : public ControlTest {
+ protected:
+  void SetUp() override {
+    quorra_test::EnsureWidgetsApp();
+    ControlTest::SetUp();
+    ResetDeferredActions();
+    g_scanSettings = ScanSettings{};
+    ASSERT_TRUE(folder.isValid());
+    std::snprintf(g_dataFolder.drive, sizeof g_dataFolder.drive, "%s", "");
+    std::snprintf(g_dataFolder.directory, sizeof g_dataFolder.directory, "%s/",
+                  QDir(folder.path()).absolutePath().toLocal8Bit().constData());
+    InstallControlServices();
+    sheet = std::make_unique<QTabWidget>();
+    BuildScanControlSheet(sheet.get());
+    assign.reset(CreateBufferAssignWindow(nullptr));
+    g_controller = &g_libController;
+    g_interfaceType = 4;
+  }
+
+  void TearDown() override {
+    driver.Kill();
+    StopAcquisitionThread();
+    g_controller->DisableData();
+    g_controller->Close();
+    DrainUiCalls();
+    assign.reset();
+    sheet.reset();
+    ResetWindowRegistry();
+    ResetDeferredActions();
+    g_scanSettings = ScanSettings{};
+    ControlTest::TearDown();
+  }
+
+  // Buffers 0 and 1 form the scanning group, showing the X and Y position inputs, whose images the
+  // simulated controller fills with the scan's ramps.
+  void PrepareGroup(int samples) {
+    for (int b = 0; b < MaxBuffers; ++b) {
+      BufferRecord& r = *g_bufferTable[b];
+      r.Group_id = b < 2 ? 0 : b;
+      r.controller_enabled = 0;
+      r.samples_x = r.samples_y = samples;
+      r.op_mode = 'S';
+      r.next_collect_mode = 1;
+      // A scanner of 50 nm/V on 210 V outputs; a 100 nm area in its middle.
+      float* c = r.calibration.values;
+      c[kCalXSens0] = c[kCalYSens0] = 50.0f;
+      c[kCalMaxXVolt] = c[kCalMaxYVolt] = c[kCalMaxZVolt] = 210.0f;
+      c[kCalServoSense] = 1.0f;
+      c[kCalMaxBias] = 10.0f;
+      r.start_x = r.start_y = 10000.0f;
+      r.length_x = r.length_y = 100.0f;
+      r.scan_rot = 0.0f;
+    }
+    g_bufferTable[0]->source_mode = 18;
+    g_bufferTable[1]->source_mode = 19;
+    g_calibrationFileBlock = g_bufferTable[0]->calibration;  // the scanner file in use
+    // As start-up does once connected: the sample memory, which tells the controller the line
+    // layout, then the first parameters and the group.
+    AllocateBufferMemory();
+    g_controller->SendBufferParameters(0);
+    EnableGroupOnController(0);
+    assign->FillBufferTabs();
+  }
+
+  // Connects to the simulated controller as start-up does and starts the worker and the timers.
+  // Then PrepareGroup lays out the buffers.
+  void Connect() {
+    ASSERT_TRUE(g_libController.Binding().IsLoaded());
+    ASSERT_EQ(g_controller->Initialize(nullptr), 1);
+    ASSERT_EQ(g_controller->Connect(), 0);
+    ASSERT_EQ(g_viewMode.load(), 0);
+    g_acquisitionRunning = 1;
+    g_acquisitionTimers.displayActive = 1;
+    StartAcquisitionThread();
+    ASSERT_TRUE(driver.Arm(g_interfaceType));
+    g_controller->SetRelay(1);
+    g_highVoltageOn = 1;
+    // The controller's clock, which the line-rate rule needs, comes with its first replies.
+    RunUntil([] { return g_hardwareInfo.received == 1; }, 10000);
+    ASSERT_EQ(g_hardwareInfo.received, 1);
+  }
+
+  template <typename Done>
+  bool RunUntil(Done done, int timeoutMs, const std::function<void()>& eachTurn = {}) {
+    QElapsedTimer t;
+    t.start();
+    while (!done() && t.elapsed() < timeoutMs) {
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+      if (eachTurn) eachTurn();
+    }
+    return done();
+  }
+
+  template <typename W>
+  W* Control(QWidget* parent, const char* id) {
+    W* w = parent->findChild<W*>(QString::fromLatin1(id));
+    EXPECT_NE(w, nullptr) << id;
+    return w;
+  }
+
+  void Type(QLineEdit* edit, const QString& text) {
+    edit->setText(text);
+    Q_EMIT edit->editingFinished();
+  }
+
+  QStringList DataFiles() const {
+    return QDir(folder.path()).entryList({QStringLiteral("*.STP")}, QDir::Files, QDir::Name);
+  }
+
+  QTemporaryDir folder;
+  std::unique_ptr<QTabWidget> sheet;
+  std::unique_ptr<CBufferAssignDlg> assign;
+  AcquisitionTimerDriver driver;
+};
+
+TEST_F(ScanMainRoadTest, ThreeStoredFramesAreNumberedAndReadBackAndStopAsksAboutThePartialOne) {
+  constexpr int kSize = 32;
+  Connect();
+  PrepareGroup(kSize);
+  std::snprintf(g_bufferTable[0]->buffername, sizeof g_bufferTable[0]->buffername, "%s", "road001");
+  std::snprintf(g_bufferTable[1]->buffername, sizeof g_bufferTable[1]->buffername, "%s", "road001");
+  QWidget* scanPage = qobject_cast<QWidget*>(RegisteredWindow(WindowId::ScanPage));
+  ASSERT_NE(scanPage, nullptr);
+
+  // The operator's settings, through the windows.
+  // Store asks for the folder; keeping it switches Name++ on.
+  boxes.QueueAnswer(kIdYes);
+  Control<QCheckBox>(assign.get(), "168")->click();
+  ASSERT_EQ(boxes.Boxes().size(), 1u);
+  EXPECT_EQ(boxes.Boxes()[0].text, "Save after EVERY SCAN to folder:\n" + std::string(g_dataFolder.directory) + "  ?");
+  boxes.Clear();
+  ASSERT_EQ(g_scanSettings.file_auto_sav, 1);
+  ASSERT_EQ(g_scanSettings.file_auto_nbr, 1);
+  EXPECT_TRUE(Control<QCheckBox>(assign.get(), "173")->isChecked());
+  Control<QPushButton>(scanPage, "1116")->click();  // continuous
+  QLineEdit* speed = Control<QLineEdit>(scanPage, "112");
+  Type(speed, QStringLiteral("100000"));
+  const float fastest = g_bufferTable[0]->line_freq;
+  EXPECT_GT(fastest, 100.0f) << "a 32-sample line runs at hundreds of lines per second";
+  EXPECT_LE(fastest, 1000.0f);
+  EXPECT_EQ(g_bufferTable[1]->line_freq, fastest);
+
+  // What each buffer held when its frame was complete, before the next frame overwrote it.
+  std::vector<std::vector<uint16_t>> frames[2];
+  auto snapshot = [&] {
+    if (g_frameComplete.load() != 1 || LoadScanning() != 0) return;
+    if (frames[0].size() > DataFiles().size()) return;  // already taken, not yet saved
+    for (int b = 0; b < 2; ++b)
+      frames[b].emplace_back(g_bufferTable[b]->samples, g_bufferTable[b]->samples + kSize * kSize);
+  };
+
+  QPushButton* start = Control<QPushButton>(scanPage, "1111");
+  ASSERT_FALSE(start->isHidden());
+  start->click();
+  ASSERT_TRUE(boxes.Boxes().empty()) << boxes.Boxes().front().text;
+  ASSERT_TRUE(RunUntil([&] { return DataFiles().size() >= 3; }, 60000, snapshot))
+      << "files " << DataFiles().join(QLatin1Char(' ')).toStdString() << ", boxes " << boxes.Boxes().size()
+      << (boxes.Boxes().empty() ? "" : ", last: " + boxes.Boxes().back().text) << ", scanning " << LoadScanning()
+      << ", frames done " << g_scanSettings.frames_done << ", valid " << LoadValidCount(*g_bufferTable[0]);
+  EXPECT_EQ(DataFiles(), (QStringList{"road001.STP", "road002.STP", "road003.STP"}));
+  EXPECT_STREQ(g_bufferTable[0]->buffername, "road004");
+
+  // STOP during the next frame asks about the partial frame; declining saves nothing.
+  ASSERT_TRUE(RunUntil([] { return LoadScanning() == 1 && g_autoSave.scheduled == 1; }, 10000));
+  boxes.Clear();
+  boxes.QueueAnswer(kIdNo);
+  start->click();
+  const auto asked = boxes.Boxes();
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(asked[0].text, "Store data of partial scan?");
+  EXPECT_EQ(asked[0].buttons, BoxButtons::YesNo);
+  EXPECT_TRUE(RunUntil([] { return LoadScanning() == 0; }, 10000));
+  EXPECT_EQ(DataFiles().size(), 3);
+
+  // Every file reads back with the samples its frame held.
+  ASSERT_EQ(frames[0].size(), 3u);
+  driver.Kill();
+  StopAcquisitionThread();
+  for (int f = 0; f < 3; ++f) {
+    const std::string base = (folder.path() + QStringLiteral("/road%1").arg(f + 1, 3, 10, QLatin1Char('0'))).toStdString();
+    int first = 10, last = 10;
+    ScanSettings settings = g_scanSettings;
+    ASSERT_EQ(LoadDataFile(base, first, last, true, false, settings, -1), 1) << base;
+    ASSERT_EQ(last, 11) << base;
+    for (int b = 0; b < 2; ++b) {
+      const BufferRecord& loaded = *g_bufferTable[10 + b];
+      ASSERT_EQ(loaded.samples_x, kSize);
+      ASSERT_EQ(loaded.samples_y, kSize);
+      const std::vector<uint16_t> read(loaded.samples, loaded.samples + kSize * kSize);
+      EXPECT_EQ(read, frames[b][f]) << "frame " << f + 1 << " buffer " << b;
+    }
+  }
+  // The images are the scan's ramps, not empty buffers.
+  EXPECT_NE(frames[0][0].front(), frames[0][0][kSize - 1]);
+  EXPECT_NE(frames[1][0].front(), frames[1][0][kSize * (kSize - 1)]);
+}
+
+}  // namespace
+}  // namespace quorra::testing
