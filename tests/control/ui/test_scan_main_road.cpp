@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -234,6 +235,56 @@ TEST_F(ScanMainRoadTest, ThreeStoredFramesAreNumberedAndReadBackAndStopAsksAbout
   // The images are the scan's ramps, not empty buffers.
   EXPECT_NE(frames[0][0].front(), frames[0][0][kSize - 1]);
   EXPECT_NE(frames[1][0].front(), frames[1][0][kSize * (kSize - 1)]);
+}
+
+// How long a click waits to be handled while a 256 x 256 scan of two buffers runs at its fastest
+// rate: the worker's lines and the heartbeat's drawing must leave the event loop free.
+TEST_F(ScanMainRoadTest, ClicksAreHandledPromptlyDuringAFastLargeScan) {
+  constexpr int kSize = 256;
+  Connect();
+  PrepareGroup(kSize);
+  QWidget* scanPage = qobject_cast<QWidget*>(RegisteredWindow(WindowId::ScanPage));
+  ASSERT_NE(scanPage, nullptr);
+  Type(Control<QLineEdit>(scanPage, "112"), QStringLiteral("100000"));
+  Control<QPushButton>(scanPage, "1116")->click();  // continuous
+  QPushButton probe(QStringLiteral("probe"));
+  probe.show();
+  QElapsedTimer clock;
+  clock.start();
+  qint64 posted = -1;
+  std::vector<qint64> waits;
+  QObject::connect(&probe, &QPushButton::clicked, [&] { waits.push_back(clock.nsecsElapsed() - posted); posted = -1; });
+  auto click = [&] {
+    if (posted >= 0 || LoadScanning() != 1) return;
+    posted = clock.nsecsElapsed();
+    const QPointF at(5, 5);
+    QCoreApplication::postEvent(&probe, new QMouseEvent(QEvent::MouseButtonPress, at, probe.mapToGlobal(at),
+                                                        Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
+    QCoreApplication::postEvent(&probe, new QMouseEvent(QEvent::MouseButtonRelease, at, probe.mapToGlobal(at),
+                                                        Qt::LeftButton, Qt::NoButton, Qt::NoModifier));
+  };
+  Control<QPushButton>(scanPage, "1111")->click();
+  ASSERT_TRUE(boxes.Boxes().empty()) << boxes.Boxes().front().text;
+  const int framesBefore = g_scanSettings.frames_done;
+  // Two whole frames, clicking all the while.
+  QElapsedTimer run;
+  run.start();
+  qint64 lastClick = 0;
+  ASSERT_TRUE(RunUntil([&] { return g_scanSettings.frames_done >= framesBefore + 2; }, 120000,
+                       [&] {
+                         if (run.elapsed() - lastClick >= 20) {
+                           click();
+                           lastClick = run.elapsed();
+                         }
+                       }))
+      << "frames " << g_scanSettings.frames_done - framesBefore;
+  const double seconds = run.elapsed() / 1000.0;
+  ASSERT_GT(waits.size(), 20u);
+  std::sort(waits.begin(), waits.end());
+  const double median = waits[waits.size() / 2] / 1e6, worst = waits.back() / 1e6;
+  std::printf("256 x 256 scan at %.1f lines/s, two frames in %.1f s: %zu clicks, wait median %.2f ms, worst %.2f ms\n",
+              g_bufferTable[0]->line_freq, seconds, waits.size(), median, worst);
+  EXPECT_LT(worst, 500.0) << "a click waited longer than one heartbeat";
 }
 
 }  // namespace
