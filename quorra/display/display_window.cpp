@@ -1,0 +1,104 @@
+#include "display/display_window.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "data/buffer_record.h"
+#include "data/deferred_action.h"
+
+namespace quorra {
+
+namespace {
+
+// The redraw waits for the timer's second tick, so that a slider drag costs one redraw.
+void PostWindowRedraw() { PostDeferredAction(2, 8); }
+
+double Centre(const BufferRecord& r) { return (static_cast<double>(r.co_window_lo) + r.co_window_hi) / 2.0; }
+
+}  // namespace
+
+WidthScale DisplayWidthScale(const BufferRecord& r)
+{
+  const double range = std::fabs(static_cast<double>(r.z_full_max) - r.z_full_min);
+  WidthScale s;
+  s.ceiling = range <= 10.0 ? 1 : static_cast<int>(std::ceil(std::log10(range)));
+  s.floor = range * 1e-5 <= 0.0001 ? -4 : static_cast<int>(std::floor(std::log10(range * 1e-5)));
+  s.minWidth = std::pow(10.0, s.floor);
+  return s;
+}
+
+int32_t WidthSliderPosition(const BufferRecord& r, double width)
+{
+  const WidthScale s = DisplayWidthScale(r);
+  if (width <= 0.0) return 0;
+  const double p = (std::log10(width) - s.floor) * 1000.0 / (s.ceiling - s.floor);
+  return static_cast<int32_t>(std::clamp(p, -1.0e6, 1.0e6));
+}
+
+double WidthAtSliderPosition(const BufferRecord& r, int32_t position)
+{
+  const WidthScale s = DisplayWidthScale(r);
+  return std::pow(10.0, s.floor + position * static_cast<double>(s.ceiling - s.floor) / 1000.0);
+}
+
+int32_t RangeScrollPosition(const BufferRecord& r, double value)
+{
+  const double span = static_cast<double>(r.z_full_max) - r.z_full_min;
+  // An empty display range has no positions; the thumb stays at the start.
+  if (!(span > 0.0)) return 0;
+  return static_cast<int32_t>(std::clamp((value - r.z_full_min) * 1000.0 / span, -1.0e6, 1.0e6));
+}
+
+void SetZRange(BufferRecord& r, double width)
+{
+  width = std::max(width, DisplayWidthScale(r).minWidth);
+  const double c = Centre(r);
+  r.co_window_hi = static_cast<float>(std::min(c + width / 2.0, static_cast<double>(r.z_full_max)));
+  r.co_window_lo = static_cast<float>(std::max(c - width / 2.0, static_cast<double>(r.z_full_min)));
+  PostWindowRedraw();
+}
+
+bool SetHighLimit(BufferRecord& r, double value)
+{
+  value = std::min(value, static_cast<double>(r.z_full_max));
+  if (!(value > r.co_window_lo + 0.005)) return false;
+  r.co_window_hi = static_cast<float>(value);
+  PostWindowRedraw();
+  return true;
+}
+
+bool SetLowLimit(BufferRecord& r, double value)
+{
+  value = std::max(value, static_cast<double>(r.z_full_min));
+  if (!(value < r.co_window_hi)) return false;
+  r.co_window_lo = static_cast<float>(value);
+  PostWindowRedraw();
+  return true;
+}
+
+void SetContrast(BufferRecord& r, double width)
+{
+  const double lo = r.z_full_min, hi = r.z_full_max;
+  const double c = Centre(r);
+  if (c + width / 2.0 > hi) width = 2.0 * (hi - c);
+  if (c - width / 2.0 < lo) width = 2.0 * (c - lo);
+  width = std::max(width, DisplayWidthScale(r).minWidth);
+  width = std::min(width, hi - lo);
+  r.co_window_hi = static_cast<float>(std::min(c + width / 2.0, hi));
+  r.co_window_lo = static_cast<float>(std::max(c - width / 2.0, lo));
+  PostWindowRedraw();
+}
+
+void SetBrightness(BufferRecord& r, double centre)
+{
+  const double lo = r.z_full_min, hi = r.z_full_max;
+  const double width = static_cast<double>(r.co_window_hi) - r.co_window_lo;
+  centre = std::min(centre, hi - width / 2.0);
+  if (centre - width / 2.0 < lo) centre = lo + width / 2.0;
+  const double shift = centre - Centre(r);
+  r.co_window_lo = static_cast<float>(r.co_window_lo + shift);
+  r.co_window_hi = static_cast<float>(r.co_window_hi + shift);
+  PostWindowRedraw();
+}
+
+}  // namespace quorra
