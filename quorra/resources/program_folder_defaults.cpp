@@ -18,6 +18,7 @@
 #include "data/window_layout.h"
 #include "display/color_file.h"
 #include "display/color_table.h"
+#include "spectroscopy/spectroscopy_profile.h"
 
 namespace quorra {
 
@@ -88,13 +89,14 @@ void SetDefaultDesktop()
     g_desktopLayout[5] = {600, 100, 1000, 500, 0};             // Data Rendering
 }
 
+
 }  // namespace
 
 bool WriteDefaultProgramFolder(const std::string& folder, bool keepExisting)
 {
     mkdir(folder.c_str(), 0755);
     for (const char* sub : {"Hardware", "Preferences", "Preferences/default", "Colors", "Firmware", "Defaults",
-                            "Scripts", "Undo"})
+                            "Scripts", "Undo", "Plots"})
         mkdir((folder + sub).c_str(), 0755);
     CopyField(g_programFolder, folder.c_str());
 
@@ -160,6 +162,7 @@ bool WriteDefaultProgramFolder(const std::string& folder, bool keepExisting)
         SaveColorTable(g_settingsFileNames.colorTable);
         return PathExists(folder + colorFile) ? 1 : 0;
     }, 1);
+    write("Plots/STM IV.pro", [&] { return SaveProfile(DefaultIvProfile(), folder + "Plots/STM IV.pro"); }, 0);
     return written;
 }
 

@@ -185,6 +185,28 @@ int SaveProfile(const SpectroscopyProfile& profile, const std::string& path) {
   return file.Close() ? 0 : -1;
 }
 
+// The I-V profile of a fresh machine: the bias swept on output 1 against the tunnelling current
+// of input 1, the time per point in milliseconds.
+SpectroscopyProfile DefaultIvProfile() {
+  SpectroscopyProfile p;
+  const char* labels[9] = {"Time per point", "Bias", "Bias sweep", "Current", "Bias", "-", "-", "-", "-"};
+  const char* units[9] = {"ms", "V", "", "nA", "V", "", "", "", ""};
+  const char* codes[9] = {"C0", "S1", "", "I1", "X1", "", "", "", ""};
+  for (int c = 0; c < 9; ++c) {
+    std::strcpy(p.labels[c], labels[c]);
+    std::strcpy(p.units[c], units[c]);
+    std::strcpy(p.codes[c], codes[c]);
+    p.minimum[c] = -10.0f;
+    p.maximum[c] = 10.0f;
+    p.maxOutput[c] = 10.0f;
+  }
+  p.fixAllowed[1] = p.sweepAllowed[1] = 1;
+  std::strcpy(p.displayModes, "YYYYYYYYYY");
+  std::strcpy(p.xSymbol, "V");
+  std::strcpy(p.ySymbol, "I");
+  return p;
+}
+
 void UpdateScaleFactors(SpectroscopyPage& page) {
   for (int c = 0; c < kProfileControls; ++c) {
     const float max = page.profile.maximum[c];

@@ -25,26 +25,6 @@ inline void WriteBytes(const std::string& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary) << bytes;
 }
 
-// A small I-V profile: time per point in ms, bias swept on output 1, current on input 1.
-inline SpectroscopyProfile SmallProfile() {
-  SpectroscopyProfile p;
-  const char* labels[9] = {"Time", "Bias", "Sweep", "Current", "Bias", "-", "-", "-", "-"};
-  const char* units[9] = {"ms", "V", "", "nA", "V", "", "", "", ""};
-  const char* codes[9] = {"C0", "S1", "", "I1", "X1", "", "", "", ""};
-  for (int c = 0; c < 9; ++c) {
-    std::strcpy(p.labels[c], labels[c]);
-    std::strcpy(p.units[c], units[c]);
-    std::strcpy(p.codes[c], codes[c]);
-    p.minimum[c] = -10;
-    p.maximum[c] = 10;
-    p.maxOutput[c] = 10;
-  }
-  p.fixAllowed[1] = p.sweepAllowed[1] = 1;
-  std::strcpy(p.displayModes, "YYYNNNNNNN");
-  std::strcpy(p.xSymbol, "V");
-  std::strcpy(p.ySymbol, "I");
-  return p;
-}
 
 class FileTest : public PageTest {
  protected:
@@ -55,7 +35,7 @@ class FileTest : public PageTest {
     std::strncpy(savedFolder, g_programFolder, sizeof savedFolder);
     std::snprintf(g_programFolder, sizeof g_programFolder, "%s", root.c_str());
     QDir(folder.path()).mkdir("Plots");
-    ASSERT_EQ(SaveProfile(SmallProfile(), root + "Plots/iv.pro"), 0);
+    ASSERT_EQ(SaveProfile(DefaultIvProfile(), root + "Plots/iv.pro"), 0);
     std::strcpy(g_dateText, "01.02.2026");
     std::strcpy(g_timeText, "10:20:30");
     ASSERT_EQ(LoadProfile(*page, "iv"), 0);

@@ -22,7 +22,7 @@ TEST_F(ProfileFiles, WriterMatchesTheGoldenProfile) {
 }
 
 TEST_F(ProfileFiles, ReadBackGivesTheSameControlsWithControlTwoReducedToItsLabel) {
-  const SpectroscopyProfile written = SmallProfile();
+  const SpectroscopyProfile written = DefaultIvProfile();
   const SpectroscopyProfile& read = page->profile;
   for (int c = 0; c < 9; ++c) {
     EXPECT_STREQ(read.labels[c], written.labels[c]) << c;
@@ -33,7 +33,7 @@ TEST_F(ProfileFiles, ReadBackGivesTheSameControlsWithControlTwoReducedToItsLabel
   }
   EXPECT_STREQ(read.codes[2], "");
   EXPECT_EQ(read.maximum[2], 0);
-  EXPECT_STREQ(read.displayModes, "YYYNNNNNNN");
+  EXPECT_STREQ(read.displayModes, "YYYYYYYYYY");
   EXPECT_EQ(read.fixAllowed[1], 1);
   EXPECT_EQ(read.options[10], 1) << "B11 is on by default";
   EXPECT_EQ(page->fixed_index, -1) << "control 5 may not be held fixed";

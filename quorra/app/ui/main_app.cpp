@@ -51,6 +51,7 @@
 #include "data/ui/comments_window.h"
 #include "control/ui/buffer_assign_window.h"
 #include "control/ui/control_services.h"
+#include "spectroscopy/ui/spectroscopy_page_window.h"
 #include "data/ui/setup_sheet.h"
 #include "data/deferred_action.h"
 #include "data/deferred_actions.h"
@@ -285,6 +286,8 @@ bool CMainApp::InitInstance(const QStringList& arguments)
         InstallScannerListWindow(frame);
     InstallShellServices();
     InstallControlServices();
+    // The live point-spectroscopy page lives hidden from here to the end.
+    CreatePointSpectroscopyPage(frame);
     // The comments window lives hidden from here to the end; the setup sheet is made when opened.
     CreateCommentsWindow(nullptr);
     // The Buffer Assignment panel lives hidden from here to the end, above the main window.

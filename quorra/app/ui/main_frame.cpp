@@ -497,7 +497,9 @@ void CMainFrameDlg::RunCommand(MainCommand command)
     case MainCommand::RaiseBitmapView: RaiseWindow(Win(WindowId::BitmapView)); break;
     case MainCommand::RaiseCrossSection: RaiseWindow(Win(WindowId::CrossSection)); break;
     case MainCommand::RaisePointSpectroscopyViewer:
-        RaiseWindow(Win(WindowId::PointSpectroscopyViewer));
+        // Until the viewer frame exists its live page stands alone.
+        RaiseWindow(Win(WindowId::PointSpectroscopyViewer) ? Win(WindowId::PointSpectroscopyViewer)
+                                                            : Win(WindowId::PointSpectroscopyPage));
         UpdateViewMenuChecks();
         break;
     case MainCommand::RaiseEcViewer:

@@ -1,0 +1,433 @@
+#include "spectroscopy/ui/spectroscopy_page_window.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDir>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cstring>
+
+#include "app/message_boxes.h"
+#include "control/controller_base.h"
+#include "control/private_message.h"
+#include "data/buffer_banks.h"
+#include "data/buffer_record.h"
+#include "data/settings_names.h"
+#include "platform/cformat.h"
+#include "platform/window_registry.h"
+#include "spectroscopy/derived_curves.h"
+#include "spectroscopy/output_values.h"
+#include "spectroscopy/page_buffers.h"
+#include "spectroscopy/page_settings.h"
+#include "spectroscopy/services.h"
+#include "spectroscopy/spectroscopy_data_file.h"
+#include "spectroscopy/spectroscopy_profile.h"
+#include "spectroscopy/sweep_definition.h"
+#include "spectroscopy/sweep_run.h"
+
+namespace quorra {
+
+// The first channel's plot: the current buffer's curve in the shown half, rising points blue and
+// falling points red, inside the area less 50 pixels on the left and 30 at the bottom.
+class CSpectroscopyPlotArea : public QWidget {
+ public:
+  explicit CSpectroscopyPlotArea(SpectroscopyPage& page, QWidget* parent) : QWidget(parent), m_page(page) {
+    setMinimumSize(420, 300);
+    setAccessibleName("X vs. Y plot");
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.fillRect(rect(), QColor(230, 230, 230));
+    const QRect area(50, 0, width() - 50, height() - 30);
+    painter.fillRect(area, Qt::white);
+    painter.setPen(Qt::black);
+    painter.drawRect(area.adjusted(0, 0, -1, -1));
+    const SpectroscopyPage& page = m_page;
+    const int b = std::clamp(page.currentBuffer, 0, 25);
+    const int half = page.shownHalf ? kMaxSweepPoints : 0;
+    const int n = PointsPerSweep(page);
+    float xLow = page.output_low, xHigh = page.output_high;
+    if (xLow > xHigh) std::swap(xLow, xHigh);
+    float yLow = page.input_low, yHigh = page.input_high;
+    if (HasData(page, b)) FindYRange(page, b, yLow, yHigh, page.shownHalf, page.input_low, page.input_high);
+    const float ySpan = yHigh - yLow;
+    yLow -= 0.05f * ySpan;
+    yHigh += 0.05f * ySpan;
+    painter.drawText(QRect(0, area.bottom() + 4, width(), 24), Qt::AlignHCenter,
+                     QString::fromStdString(FormatC("%g  ..  %g", double(xLow), double(xHigh))));
+    painter.drawText(QRect(0, 0, 48, 20), Qt::AlignRight, QString::fromStdString(FormatC("%.3g", double(yHigh))));
+    painter.drawText(QRect(0, area.bottom() - 20, 48, 20), Qt::AlignRight,
+                     QString::fromStdString(FormatC("%.3g", double(yLow))));
+    if (xHigh == xLow || yHigh == yLow) return;
+    auto toPixel = [&](const SpectroscopyPoint& p) {
+      const double fx = (p.x - xLow) / double(xHigh - xLow);
+      const double fy = (p.y - yLow) / double(yHigh - yLow);
+      const int px = area.left() + int(fx * (area.width() - 1));
+      const int py = std::clamp(area.bottom() - int(fy * (area.height() - 1)), area.top() + 1, area.bottom() - 1);
+      return QPoint(px, py);
+    };
+    const SpectroscopyPoint* points = page.buffers[b].points + half;
+    QPoint previous;
+    bool havePrevious = false;
+    for (int i = 0; i < n; ++i) {
+      const SpectroscopyPoint& p = points[i];
+      if (!p.valid || p.x < xLow || p.x > xHigh) {
+        havePrevious = false;
+        continue;
+      }
+      const QPoint at = toPixel(p);
+      painter.setPen(p.direction ? QColor(255, 0, 0) : QColor(0, 0, 255));
+      if (page.connect_line == 1 && havePrevious) painter.drawLine(previous, at);
+      else painter.drawLine(at.x(), at.y() - 1, at.x(), at.y() + 1);
+      previous = at;
+      havePrevious = true;
+    }
+  }
+
+ private:
+  SpectroscopyPage& m_page;
+};
+
+namespace {
+
+// Display modes in combo order with the profile's flag letters.
+const char* const kDisplayModeTexts[10] = {"y vs x",         "dy/dx  vs x",      "dlny/dlnx  vs x", "(dy/dx)/(y/x) vs x",
+                                           "(dy/dx)/y vs x", "(dy/dx)/x vs x",   "d\xB2y/dx\xB2  vs x", "y/x vs x ",
+                                           "dlny/dx",        "(dlny/dx)\xB2"};
+
+QLineEdit* LabelledEdit(QGridLayout* grid, int row, const char* label, QWidget* parent) {
+  auto* text = new QLabel(QString::fromLatin1(label), parent);
+  auto* edit = new QLineEdit(parent);
+  edit->setAccessibleName(QString::fromLatin1(label));
+  text->setBuddy(edit);
+  grid->addWidget(text, row, 0);
+  grid->addWidget(edit, row, 1);
+  return edit;
+}
+
+float EditValue(const QLineEdit* edit, float fallback) {
+  const QByteArray text = edit->text().toLatin1();
+  float value = fallback;
+  return ScanC(text.constData(), "%f", &value) == 1 ? value : fallback;
+}
+
+QString Number(float value) { return QString::fromStdString(FormatC("%g", double(value))); }
+
+}  // namespace
+
+CIVSpectroscopyXY::CIVSpectroscopyXY(SpectroscopyPage& page, QWidget* parent)
+    : QWidget(parent, Qt::Tool), m_page(page) {
+  setWindowTitle("X vs. Y");
+  auto* layout = new QHBoxLayout(this);
+  auto* left = new QVBoxLayout;
+  m_title = new QLabel(this);
+  m_plot = new CSpectroscopyPlotArea(page, this);
+  left->addWidget(m_title);
+  left->addWidget(m_plot, 1);
+  layout->addLayout(left, 1);
+
+  auto* grid = new QGridLayout;
+  int row = 0;
+  m_profiles = new QComboBox(this);
+  m_profiles->setAccessibleName("Profile");
+  grid->addWidget(new QLabel("Profile", this), row, 0);
+  grid->addWidget(m_profiles, row++, 1);
+  m_from = LabelledEdit(grid, row++, "From", this);
+  m_to = LabelledEdit(grid, row++, "To", this);
+  m_points = LabelledEdit(grid, row++, "Datapoints", this);
+  m_dwell = LabelledEdit(grid, row++, "Time per point", this);
+  m_output1 = LabelledEdit(grid, row++, "Output 1", this);
+  m_direction = new QComboBox(this);
+  m_direction->setAccessibleName("Sweep direction");
+  m_direction->addItems({"Up", "Down", "Cycle Up", "Cycle Down"});
+  grid->addWidget(new QLabel("Direction", this), row, 0);
+  grid->addWidget(m_direction, row++, 1);
+  m_buffer = new QComboBox(this);
+  m_buffer->setAccessibleName("Buffer");
+  for (char letter = 'A'; letter <= 'Z'; ++letter) m_buffer->addItem(QString(QChar(letter)));
+  grid->addWidget(new QLabel("Buffer", this), row, 0);
+  grid->addWidget(m_buffer, row++, 1);
+  m_displayMode = new QComboBox(this);
+  m_displayMode->setAccessibleName("Display mode");
+  grid->addWidget(new QLabel("Display", this), row, 0);
+  grid->addWidget(m_displayMode, row++, 1);
+  m_start = new QPushButton("START", this);
+  m_stop = new QPushButton("STOP", this);
+  m_continue = new QPushButton("CONTINUE", this);
+  grid->addWidget(m_start, row, 0);
+  grid->addWidget(m_stop, row++, 1);
+  grid->addWidget(m_continue, row++, 1);
+  m_status = new QLabel(this);
+  m_status->setFixedSize(16, 16);
+  m_status->setAccessibleName("Acquiring Data");
+  grid->addWidget(m_status, row, 0);
+  grid->addWidget(new QLabel("Acquiring Data", this), row++, 1);
+  m_counter = new QLabel(this);
+  grid->addWidget(m_counter, row++, 0, 1, 2);
+  grid->setRowStretch(row, 1);
+  layout->addLayout(grid);
+
+  connect(m_start, &QPushButton::clicked, this, &CIVSpectroscopyXY::OnStart);
+  connect(m_stop, &QPushButton::clicked, this, &CIVSpectroscopyXY::OnStop);
+  connect(m_continue, &QPushButton::clicked, this, &CIVSpectroscopyXY::OnContinue);
+  connect(m_profiles, &QComboBox::textActivated, this, [this](const QString& name) { SelectProfile(name); });
+  connect(m_buffer, &QComboBox::activated, this, [this](int index) {
+    m_page.currentBuffer = index;
+    MarkOverlayBuffers(m_page);
+    ComputeDerivedCurve(m_page, index, 0);
+    OnRefresh();
+  });
+  connect(m_displayMode, &QComboBox::activated, this, [this](int index) {
+    SetDisplayModeCode(m_page, m_displayMode->itemData(index).toInt());
+    ComputeDerivedCurve(m_page, std::clamp(m_page.currentBuffer, 0, 25), 0);
+    OnRefresh();
+  });
+  connect(m_direction, &QComboBox::textActivated, this, [this](const QString& text) {
+    static const struct { const char* text; int32_t direction; } kDirections[] = {
+        {"Up", kSweepUp}, {"Down", kSweepDown}, {"Loop", kSweepLoop}, {"Cycle Up", kSweepCycleUp}, {"Cycle Down", kSweepCycleDown}};
+    for (const auto& d : kDirections)
+      if (text == QLatin1String(d.text) && (d.direction != kSweepLoop || m_page.profile.options[5])) m_page.sweep_dir = d.direction;
+    OnRefresh();
+  });
+  connect(m_output1, &QLineEdit::editingFinished, this, [this] {
+    m_page.controlValues[1] = EditValue(m_output1, m_page.controlValues[1]);
+    ApplyOutput(m_page, 1);
+  });
+
+  m_timer = new QTimer(this);
+  connect(m_timer, &QTimer::timeout, this, [this] {
+    m_blink = !m_blink;
+    UpdateSweepButtons();
+  });
+  m_timer->start(500);
+  SetPrivateMessageHandler(PrivateMessageTarget::PointSpectroscopyPage, [this](const PrivateMessage& m) {
+    OnPageMessage(m.wParam, m.lParam, m.slowPoint);
+  });
+  OnRefresh();
+}
+
+void CIVSpectroscopyXY::showEvent(QShowEvent* event) {
+  // The profiles are listed when the page is shown: the program folder and the preference set
+  // may have changed since.
+  FillProfileCombo();
+  QWidget::showEvent(event);
+}
+
+void CIVSpectroscopyXY::FillProfileCombo() {
+  const QDir plots(QString::fromLocal8Bit(g_programFolder) + "Plots");
+  const QStringList files = plots.entryList({QString("*") + ProfileExtension(m_page)}, QDir::Files, QDir::Name);
+  m_profiles->clear();
+  for (const QString& file : files) m_profiles->addItem(file.left(file.size() - 4));
+  if (m_page.profileName[0] == '\0' && !files.isEmpty()) SelectProfile(m_profiles->itemText(0));
+  m_profiles->setCurrentText(QString::fromLatin1(m_page.profileName));
+}
+
+bool CIVSpectroscopyXY::SelectProfile(const QString& name) {
+  const QByteArray latin = name.toLatin1();
+  if (LoadProfile(m_page, latin.constData()) < 0) return false;
+  std::strncpy(m_page.profileName, latin.constData(), sizeof m_page.profileName - 1);
+  UpdateScaleFactors(m_page);
+  OnRefresh();
+  return true;
+}
+
+void CIVSpectroscopyXY::OnRefresh() {
+  const SpectroscopyPage& page = m_page;
+  m_from->setText(Number(page.output_low));
+  m_to->setText(Number(page.output_high));
+  m_points->setText(QString::number(page.data_channels));
+  m_dwell->setText(Number(page.dwell_time));
+  m_output1->setText(Number(page.controlValues[1]));
+  static const int32_t kDirectionOfItem[] = {kSweepUp, kSweepDown, kSweepCycleUp, kSweepCycleDown};
+  for (int i = 0; i < 4; ++i)
+    if (kDirectionOfItem[i] == page.sweep_dir) m_direction->setCurrentIndex(i);
+  m_buffer->setCurrentIndex(std::clamp(page.currentBuffer, 0, 25));
+  m_displayMode->clear();
+  for (int code = 0; code < 10; ++code)
+    if (page.profile.displayModes[code] == 'Y' || code == 0)
+      m_displayMode->addItem(QString::fromLatin1(kDisplayModeTexts[code]), code);
+  const int b = std::clamp(page.currentBuffer, 0, 25);
+  const char* swept = page.profile.labels[2][0] && page.profile.labels[2][0] != '-' ? page.profile.labels[2] : "Sweep";
+  m_title->setText(HasData(page, b)
+                       ? QString::fromLatin1(FormatC("%s vs %s plot. %s: %0.2f to %0.2f %s", page.profile.labels[3],
+                                                     page.profile.labels[4], swept, double(page.output_low),
+                                                     double(page.output_high), page.profile.units[page.sweep_index % 9])
+                                                 .c_str())
+                       : QString("Plot: no data"));
+  m_counter->setText(QString("Sweeps: %1").arg(page.sweep.sweepCounters[b]));
+  UpdateSweepButtons();
+  m_plot->update();
+}
+
+void CIVSpectroscopyXY::UpdateSweepButtons() {
+  const bool running = m_page.sweepRunning != 0;
+  m_status->setStyleSheet(running && m_blink ? "background: rgb(0,200,0); border: 1px solid black"
+                                             : "background: rgb(230,230,230); border: 1px solid black");
+  m_points->setEnabled(!running);
+}
+
+void CIVSpectroscopyXY::TakeEdits() {
+  m_page.output_low = EditValue(m_from, m_page.output_low);
+  m_page.output_high = EditValue(m_to, m_page.output_high);
+  const int points = static_cast<int>(EditValue(m_points, static_cast<float>(m_page.data_channels)));
+  m_page.data_channels = std::clamp(points & ~1, 2, kMaxSweepPoints);
+  m_page.user_channels = m_page.data_channels;
+  m_page.dwell_time = EditValue(m_dwell, m_page.dwell_time);
+  m_page.out_dspl_low = m_page.output_low;
+  m_page.out_dspl_high = m_page.output_high;
+}
+
+void CIVSpectroscopyXY::OnStart() {
+  TakeEdits();
+  StartSweep(m_page);
+  OnRefresh();
+}
+
+void CIVSpectroscopyXY::OnStop() {
+  StopSweepAndRestore(m_page);
+  OnRefresh();
+}
+
+void CIVSpectroscopyXY::OnContinue() {
+  ContinueSweep(m_page);
+  OnRefresh();
+}
+
+void CIVSpectroscopyXY::OnPageMessage(int wParam, int lParam, const int32_t (&words)[6]) {
+  switch (wParam) {
+    case 0: OnSweepComplete(m_page, lParam); break;
+    case 1: HandlePointMessage(m_page, words); break;
+    case 99: StopSweep(m_page); break;
+    default: return;
+  }
+  OnRefresh();
+}
+
+void CIVSpectroscopyXY::closeEvent(QCloseEvent* event) {
+  // A sweep the operator keeps runs on in the hidden page.
+  if (m_page.sweepRunning && AskYesNo(nullptr, "Do you want to stop sweeping ?") == kIdYes) StopSweep(m_page);
+  hide();
+  event->ignore();
+}
+
+namespace {
+
+CIVSpectroscopyXY* PointPage() {
+  return qobject_cast<CIVSpectroscopyXY*>(RegisteredWindow(WindowId::PointSpectroscopyPage));
+}
+
+SpectroscopyPage* PageOfSlot(int slot) { return (slot == 0 || slot == 1) ? g_spectroscopyPages[slot] : nullptr; }
+
+// What the live point-spectroscopy page serves; the electrochemistry page, the viewer frames and
+// the recorders serve the rest once they exist.
+class SpectroscopyPageServices : public SpectroscopyServicesStandIn {
+ public:
+  int IsSweeping(int slot) override {
+    const SpectroscopyPage* page = PageOfSlot(slot);
+    return page && page->sweepRunning ? 1 : 0;
+  }
+  void RefreshPage(int slot) override {
+    if (CIVSpectroscopyXY* window = PointPage(); window && slot == 0) window->OnRefresh();
+  }
+  void SaveEpilog(int slot) override {
+    if (SpectroscopyPage* page = PageOfSlot(slot)) StopSweep(*page);
+  }
+  void ReloadProfile(int slot) override {
+    if (CIVSpectroscopyXY* window = PointPage(); window && slot == 0)
+      window->SelectProfile(QString::fromLatin1(window->Page().profileName));
+  }
+  void UpdateCalibration(int slot) override {
+    SpectroscopyPage* page = PageOfSlot(slot);
+    if (!page || g_currentBuffer < 0 || !g_bufferTable[g_currentBuffer]) return;
+    const CalibrationParameters& cal = g_bufferTable[g_currentBuffer]->calibration;
+    page->z_v_to_angs = cal.values[kCalZSens];
+    page->max_z_volt = cal.values[kCalMaxZVolt];
+    page->convers_coeff = cal.values[kCalConversion];
+    page->Parameter_11 = cal.values[kCalScanPercent];
+    page->Parameter_22 = cal.values[kCalMaxBias];
+    RefreshPage(slot);
+  }
+  void UpdateScaleFactors(int slot) override {
+    if (SpectroscopyPage* page = PageOfSlot(slot)) quorra::UpdateScaleFactors(*page);
+  }
+  void ApplyOutput1(int slot) override {
+    if (SpectroscopyPage* page = PageOfSlot(slot)) ApplyOutput(*page, 1);
+  }
+  void ApplyOutput2(int slot) override {
+    if (SpectroscopyPage* page = PageOfSlot(slot)) ApplyOutput(*page, 5);
+  }
+  bool ClampParameters(int slot) override {
+    SpectroscopyPage* page = PageOfSlot(slot);
+    if (!page) return false;
+    bool changed = false;
+    for (int c : {1, 5, 8}) {
+      const float low = page->profile.minimum[c], high = page->profile.maximum[c];
+      if (low >= high) continue;
+      const float clamped = std::clamp(page->controlValues[c], low, high);
+      changed |= clamped != page->controlValues[c];
+      page->controlValues[c] = clamped;
+    }
+    return changed;
+  }
+  void StopSweeps() override {
+    for (SpectroscopyPage* page : g_spectroscopyPages)
+      if (page) StopSweep(*page);
+  }
+  void SaveDataFile(int slot, const std::string& path) override {
+    if (SpectroscopyPage* page = PageOfSlot(slot)) quorra::SaveDataFile(*page, path, false, page->currentBuffer, false);
+  }
+  void LoadDataFile(int slot, const std::string& path) override {
+    SpectroscopyPage* page = PageOfSlot(slot);
+    if (!page) return;
+    ClearAllBuffers(*page);
+    int other = 0, select = 0;
+    quorra::LoadDataFile(*page, path, -1, &other, &select);
+    quorra::UpdateScaleFactors(*page);
+    RefreshPage(slot);
+  }
+  void ClearCurveBuffers() override {
+    for (SpectroscopyPage* page : g_spectroscopyPages)
+      if (page) ClearAllBuffers(*page);
+    RefreshPage(0);
+  }
+  void StartGridAcquisition(int slot) override {
+    if (SpectroscopyPage* page = PageOfSlot(slot)) page->sweepRunning = 1;
+  }
+  void PrepareGridSweep(int slot) override {
+    SpectroscopyPage* page = PageOfSlot(slot);
+    if (!page) return;
+    DefineSweep(*page, kSweepGridSetUp);
+    for (int b = 0; b < 52; ++b) ClearBuffer(*page, b);
+    RefreshPage(slot);
+  }
+  void SetViewOnlyLayout(bool viewOnly) override {
+    for (SpectroscopyPage* page : g_spectroscopyPages)
+      if (page) page->viewOnly = viewOnly ? 1 : 0;
+    RefreshPage(0);
+  }
+};
+
+SpectroscopyPageServices g_spectroscopyPageServices;
+
+}  // namespace
+
+CIVSpectroscopyXY* CreatePointSpectroscopyPage(QWidget* parent) {
+  static SpectroscopyPage* page = new SpectroscopyPage();  // lives until the program ends
+  g_spectroscopyPages[0] = page;
+  auto* window = new CIVSpectroscopyXY(*page, parent);
+  RegisterWindow(WindowId::PointSpectroscopyPage, window);
+  RegisterSpectroscopyServices(&g_spectroscopyPageServices);
+  return window;
+}
+
+}  // namespace quorra
