@@ -180,13 +180,11 @@ void SetScanLengthY(int buffer, float lengthNm) {
   ShareAreaAndSchedule(buffer);
 }
 
-namespace {
 int SizeDecades(float maxRange) {
   float d = 0.0f;
   RoundToDecade(d, maxRange, 1.0f);
   return static_cast<int>(d);
 }
-}  // namespace
 
 int SizeSliderPosition(float length, float maxRange, bool logarithmic) {
   if (length <= 0.0f || maxRange <= 0.0f) return 0;

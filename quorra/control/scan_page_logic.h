@@ -40,6 +40,8 @@ float MinScanLength();
 // is sent at the next timer tick.
 void SetScanLength(int buffer, float lengthNm);
 void SetScanLengthY(int buffer, float lengthNm);
+// Decades of the logarithmic size scale for the larger range (in Angstrom).
+int SizeDecades(float maxRangeAngstrom);
 // Size slider (0 .. 1000) and length: logarithmic over the decades of the larger range, or linear.
 int SizeSliderPosition(float lengthNm, float maxRangeAngstrom, bool logarithmic);
 float SizeFromSliderPosition(int position, float maxRangeAngstrom, bool logarithmic);

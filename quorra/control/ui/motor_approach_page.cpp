@@ -21,6 +21,7 @@
 #include "control/ui/scan_control_sheet.h"
 #include "data/buffer_banks.h"
 #include "data/scan_settings.h"
+#include "platform/ui/dialog_controls.h"
 #include "platform/window_registry.h"
 
 namespace quorra {
@@ -181,6 +182,22 @@ void CScanCntrlPage1::BuildControls() {
   }
   grid->addLayout(options, 2, 0, 1, 2);
   grid->setRowStretch(3, 1);
+
+  // The approach gain and range fields, their labels and "Incremental" belong to the page's
+  // template but are never used with a motor; the small button has no command.
+  QWidget* unused[] = {MakePageEdit(this, 1091, "use THIS servo gain during approach"),
+                       MakePageEdit(this, 1310, "use THIS servo range during approach"),
+                       MakeControl<QLabel>(this, 1311),
+                       MakeControl<QLabel>(this, 1312),
+                       MakeControl<QLabel>(this, 1313),
+                       MakePageCheck(this, 1393, "Incremental", "Probe for tunnel current\nbefore making the next step"),
+                       MakeControl<QLabel>(this, 1556),
+                       MakePageButton(this, 1557, "", nullptr)};
+  for (QWidget* w : unused) {
+    w->hide();
+    w->setEnabled(false);
+  }
+  unused[7]->setAccessibleName(QStringLiteral("spare"));
 }
 
 void CScanCntrlPage1::showEvent(QShowEvent* event) {

@@ -29,6 +29,9 @@
 #include "data/buffer_banks.h"
 #include "data/view_only_state.h"
 #include "display/color_table.h"
+#include "display/slider_scale.h"
+#include "platform/ui/dialog_controls.h"
+#include "platform/ui/window_service_qt.h"
 #include "platform/window_registry.h"
 
 namespace quorra {
@@ -43,6 +46,8 @@ constexpr int kRangeColour = 247;
 constexpr int kRangeLeft = 40;
 constexpr int kRangeBottom = 145;
 constexpr int kRangeSide = 130;
+// Width of the size sliders and their ruler: room for the decade labels of a logarithmic scale.
+constexpr int kSizeScaleWidth = 200;
 
 QColor TableColour(int index) { return QColor::fromRgb(ColorTableRgb(index)); }
 
@@ -229,15 +234,32 @@ void CScanCntrlPage2::BuildControls() {
     m_sizeSlider[axis] = new QSlider(Qt::Horizontal, size);
     DescribeControl(m_sizeSlider[axis], sliderIds[axis], sliderTips[axis]);
     m_sizeSlider[axis]->setRange(0, 1000);
+    m_sizeSlider[axis]->setMinimumWidth(kSizeScaleWidth);
     sg->addWidget(m_sizeSlider[axis], axis, 3);
     connect(m_size[axis], &QLineEdit::editingFinished, this, [this, axis] { OnSizeEdited(axis); });
     connect(m_sizeSlider[axis], &QSlider::sliderMoved, this, [this, axis](int p) { OnSizeSlider(axis, p); });
   }
+  // The ruler under the sliders shows their scale, linear in nm or over decades.
+  m_sizeRuler = new PixelMapWidget(size);
+  m_sizeRuler->setObjectName(QStringLiteral("129"));
+  m_sizeRuler->setAccessibleName(QStringLiteral("size scale"));
+  m_sizeRuler->setFixedHeight(18);
+  m_sizeRuler->setMinimumWidth(kSizeScaleWidth);
+  sg->addWidget(m_sizeRuler, 2, 3);
   m_sizeLabel = new QLabel(QStringLiteral("Size[nm]"), size);
   m_sizeLabel->setObjectName(QStringLiteral("258"));
-  sg->addWidget(m_sizeLabel, 2, 1);
+  sg->addWidget(m_sizeLabel, 3, 1);
+  m_turnScanOn = MakePageButton(size, 160, "turn scan on", "turn scan on");
+  m_turnScanOn->hide();
+  connect(m_turnScanOn, &QPushButton::clicked, this, [this] { OnTurnScanOn(); });
+  sg->addWidget(m_turnScanOn, 3, 2);
   auto* full = MakePageButton(size, 1195, "Full Range", "scan largest possible area");
-  sg->addWidget(full, 2, 3);
+  sg->addWidget(full, 3, 3);
+  // A small button the page keeps without a command.
+  auto* spare = MakeControl<QToolButton>(size, 1557);
+  spare->setAccessibleName(QStringLiteral("spare"));
+  spare->setFixedSize(8, 8);
+  sg->addWidget(spare, 3, 0);
   connect(full, &QPushButton::clicked, this, [this] {
     if (g_viewOnly) return;
     UseFullRange(g_currentBuffer);
@@ -356,10 +378,9 @@ void CScanCntrlPage2::ShowOrigin() {
 }
 
 void CScanCntrlPage2::ShowSpeed() {
-  char text[kValueTextSize];
-  float rate = CurrentRecord().line_freq;
-  ScanCntrlFormatValue(&rate, text, 0);
-  m_speed->setText(QString::fromLatin1(text));
+  const SliderScaleIds ids{-1, 112, -1, -1, -1, 253};
+  DrawSliderScale(this, nullptr, nullptr, nullptr, nullptr, nullptr, ids, 0.1f, 1000.0f, 0.0f,
+                  CurrentRecord().line_freq, "Scan Speed [lines/s]", 0, 0);
 }
 
 void CScanCntrlPage2::ShowTipSpeed() {
@@ -379,16 +400,41 @@ void CScanCntrlPage2::DrawScanArea() {
 }
 
 void CScanCntrlPage2::UpdateSizeLabels() {
+  m_turnScanOn->hide();
   const BufferRecord& r = CurrentRecord();
-  m_size[0]->setText(GeneralNumberText(r.length_x));
-  m_size[1]->setText(GeneralNumberText(r.length_y));
   const float maxRange = MaxScanRange(g_currentBuffer);
   const bool log = g_scanSettings.Scanrange_log != 0;
+  const SliderScaleIds ids{224, 223, 220, 219, 129, 258};
   const QSignalBlocker bx(m_sizeSlider[0]), by(m_sizeSlider[1]);
-  m_sizeSlider[0]->setValue(SizeSliderPosition(r.length_x, maxRange, log));
-  m_sizeSlider[1]->setValue(SizeSliderPosition(r.length_y, maxRange, log));
+  if (log) {
+    const int decades = SizeDecades(maxRange);
+    DrawSliderScale(this, m_sizeSlider[1], nullptr, m_sizeSlider[0], nullptr, nullptr, ids, 0.0f,
+                    static_cast<float>(decades), r.length_y, r.length_x, "Size[nm]", decades, -1);
+  } else if (r.square_scan) {
+    DrawSliderScale(this, m_sizeSlider[1], nullptr, m_sizeSlider[0], nullptr, nullptr, ids, 0.0f, maxRange * 0.1f,
+                    r.length_y, r.length_x, "Size[nm]", 0, -1);
+  } else {
+    // Only the texts, the ruler and the label; each slider keeps to its own length.
+    DrawSliderScale(this, nullptr, nullptr, nullptr, nullptr, nullptr, ids, 0.0f, maxRange * 0.1f, r.length_y,
+                    r.length_x, "Size[nm]", 0, -1);
+    m_sizeSlider[0]->setValue(SizeSliderPosition(r.length_x, maxRange, false));
+    m_sizeSlider[1]->setValue(SizeSliderPosition(r.length_y, maxRange, false));
+  }
   m_sizeSlider[1]->setEnabled(!r.square_scan);
   m_size[1]->setEnabled(true);
+}
+
+void CScanCntrlPage2::OnTurnScanOn() {
+  if (g_viewOnly) return;
+  SetScanLength(g_currentBuffer, 100.0f);
+  SetScanLengthY(g_currentBuffer, 100.0f);
+  for (QWidget* w : {static_cast<QWidget*>(m_size[1]), static_cast<QWidget*>(m_size[0]),
+                     static_cast<QWidget*>(m_sizeSlider[1]), static_cast<QWidget*>(m_sizeSlider[0]), m_sizeRuler,
+                     static_cast<QWidget*>(m_sizeLabel)})
+    w->setEnabled(true);
+  // The length setters have posted the area for the next tick.
+  UpdateControls();
+  DrawScanArea();
 }
 
 void CScanCntrlPage2::SetStartButtonWait() { m_start->setText(QStringLiteral("WAIT")); }

@@ -42,6 +42,7 @@ class CScanCntrlPage2 : public QWidget {
   void OnSizeEdited(int axis);
   void OnSizeStep(int axis, int direction);
   void OnSizeSlider(int axis, int position);
+  void OnTurnScanOn();
   void OnSpeedEdited();
   void OnPresetEdited();
   void OnStart();
@@ -58,6 +59,8 @@ class CScanCntrlPage2 : public QWidget {
   QLineEdit* m_size[2] = {};
   QSlider* m_sizeSlider[2] = {};
   QLabel* m_sizeLabel = nullptr;
+  QWidget* m_sizeRuler = nullptr;
+  QPushButton* m_turnScanOn = nullptr;
   QLineEdit* m_speed = nullptr;
   QLabel* m_speedLabel = nullptr;
   QLineEdit* m_tipSpeed = nullptr;

@@ -10,6 +10,7 @@
 #include <QTextEdit>
 
 #include "platform/ansi_text.h"
+#include "platform/ui/dialog_controls.h"
 
 namespace quorra {
 namespace {
@@ -61,9 +62,11 @@ WindowHandle QtWindowService::Control(WindowHandle dialog, int id)
 {
   QWidget* widget = AsWidget(dialog);
   if (!widget) return nullptr;
+  // A control carries its id as a property, or as its object name as the dialog pages give it.
+  const QString name = ControlName(id);
   for (QWidget* child : widget->findChildren<QWidget*>()) {
     const QVariant value = child->property(kControlIdProperty);
-    if (value.isValid() && value.toInt() == id) return child;
+    if (value.isValid() ? value.toInt() == id : child->objectName() == name) return child;
   }
   return nullptr;
 }

@@ -35,6 +35,7 @@
 #include "data/calibration_file.h"
 #include "data/data_folder.h"
 #include "data/deferred_actions.h"
+#include "platform/ui/window_service_qt.h"
 #include "platform/window_registry.h"
 
 namespace quorra::testing {
@@ -149,6 +150,9 @@ class ScanMainRoadTest : public ControlTest {
     return QDir(folder.path()).entryList({QStringLiteral("*.STP")}, QDir::Files, QDir::Name);
   }
 
+  // The pages write their scales through the window service, as in the program.
+  QtWindowService windows;
+  ScopedWindowService windowScope{windows};
   QTemporaryDir folder;
   std::unique_ptr<QTabWidget> sheet;
   std::unique_ptr<CBufferAssignDlg> assign;

@@ -21,6 +21,7 @@
 #include "control/ui/scan_control_sheet.h"
 #include "control/ui/scan_page.h"
 #include "data/calibration_file.h"
+#include "platform/ui/window_service_qt.h"
 #include "platform/window_registry.h"
 
 namespace quorra::testing {
@@ -54,6 +55,9 @@ class ScanPageWindowTest : public ControlTest {
 
   bool Sent(const std::string& line) const { return std::find(log.begin(), log.end(), line) != log.end(); }
 
+  // The pages write their scales through the window service, as in the program.
+  QtWindowService windows;
+  ScopedWindowService windowScope{windows};
   std::vector<std::string> log;
   CommandLogController recorder{log};
   std::unique_ptr<QTabWidget> sheet;
@@ -114,6 +118,37 @@ TEST_F(ScanPageWindowTest, SpeedSpinStepsTheLineRateExceptInViewMode) {
   g_viewOnly = 0;
   up->click();
   EXPECT_GT(BufferAt(0).line_freq, before);
+}
+
+}  // namespace
+}  // namespace quorra::testing
+
+namespace quorra::testing {
+namespace {
+
+// The size scale draws its ruler under the sliders; the hidden "turn scan on" button gives the
+// group a 100 nm square.
+TEST_F(ScanPageWindowTest, SizeScaleDrawsItsRulerAndTurnScanOnSetsAHundredNanometres) {
+  auto* ruler = qobject_cast<PixelMapWidget*>(page->findChild<QWidget*>(QStringLiteral("129")));
+  ASSERT_NE(ruler, nullptr);
+  ruler->resize(120, 18);
+  ruler->Image().fill(Qt::white);
+  page->UpdateControls();
+  const QImage& drawn = ruler->Image();
+  int marks = 0;
+  for (int y = 0; y < drawn.height(); ++y)
+    for (int x = 0; x < drawn.width(); ++x) marks += drawn.pixelColor(x, y) != QColor(Qt::white);
+  EXPECT_GT(marks, 0) << "no ruler drawn";
+  auto* turnOn = page->findChild<QPushButton*>(QStringLiteral("160"));
+  ASSERT_NE(turnOn, nullptr);
+  EXPECT_TRUE(turnOn->isHidden());
+  BufferAt(0).length_x = BufferAt(0).length_y = 20.0f;
+  turnOn->click();
+  for (int b : {0, 3}) {
+    EXPECT_FLOAT_EQ(BufferAt(b).length_x, 100.0f) << b;
+    EXPECT_FLOAT_EQ(BufferAt(b).length_y, 100.0f) << b;
+  }
+  EXPECT_TRUE(turnOn->isHidden()) << "the refresh hides it again";
 }
 
 }  // namespace
