@@ -1,9 +1,11 @@
 #include "analysis/cross_section_export.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "data/buffer_banks.h"
+#include "display/length_unit.h"
 #include "display/sample_values.h"
 #include "platform/cformat.h"
 
@@ -75,6 +77,145 @@ std::string CrossSectionExportText(const CrossSectionExport& q) {
         text += FormatC("%e\t%e", double(i) * q.lineLength / n, z) + end;
     }
     return text;
+}
+
+}  // namespace quorra
+
+namespace quorra {
+
+namespace {
+
+bool ShowsSpectrum(int kind, const BufferRecord& record) {
+    return record.fft_flag == 1 || kind == kHorizontalSpectrum || kind == kVerticalSpectrum;
+}
+
+std::string Fixed(double value) { return FormatC("%6.2f", value); }
+
+void LengthText(double angstrom, std::string& text, std::string& unit) {
+    float value = float(angstrom);
+    char u[16] = {};
+    FormatLengthUnit(value, u);
+    text = Fixed(value);
+    unit = u;
+}
+
+void ValueText(int buffer, double physical, std::string& text, std::string& unit) {
+    float value = float(physical);
+    char u[16] = {};
+    GetBufferUnitsByIndex(buffer, value, u);
+    text = Fixed(value);
+    unit = u;
+}
+
+double PhysicalOf(const BufferRecord& record, float pointValue) {
+    float z = 0.0f;
+    RawToValue(record, record.source_mode,
+               pointValue > -2.0e9f && pointValue < 2.0e9f ? static_cast<int32_t>(pointValue) : 0, z, 1);
+    return z;
+}
+
+}  // namespace
+
+CursorReadout ReadCursor(int kind, int buffer, int32_t index) {
+    CursorReadout c;
+    if (buffer < 0 || buffer >= MaxBuffers || index < 0 || index >= kProfilePointCount)
+        return c;
+    const BufferRecord& record = BufferAt(buffer);
+    const ProfilePoint& p = ProfilePoints()[size_t(index)];
+    c.valid = true;
+    if (kind == kDistribution) {
+        c.x = p.x;
+        ValueText(buffer, p.x, c.xText, c.xUnit);
+        c.z = p.value;
+        c.zText = Fixed(p.value);
+        c.zUnit = "samples";
+    } else if (ShowsSpectrum(kind, record)) {
+        c.x = p.x;
+        c.xText = Fixed(p.x);
+        c.xUnit = "Hz";
+        c.z = p.value;
+        c.zText = Fixed(p.value);
+        c.zUnit = "%";
+    } else {
+        c.x = record.samples_x > 0 ? p.x * record.length_x * 10.0 / record.samples_x : 0.0;
+        c.y = record.samples_y > 0 ? p.y * record.length_y * 10.0 / record.samples_y : 0.0;
+        c.z = PhysicalOf(record, p.value);
+        LengthText(c.x, c.xText, c.xUnit);
+        LengthText(c.y, c.yText, c.yUnit);
+        ValueText(buffer, c.z, c.zText, c.zUnit);
+        c.marksImage = true;
+        c.column = static_cast<int32_t>(p.x);
+        c.row = static_cast<int32_t>(p.y);
+    }
+    return c;
+}
+
+CursorDifferences DifferenceOfCursors(int kind, int buffer, const CursorReadout& a, const CursorReadout& b) {
+    CursorDifferences d;
+    if (!a.valid || !b.valid || buffer < 0 || buffer >= MaxBuffers)
+        return d;
+    const BufferRecord& record = BufferAt(buffer);
+    if (kind == kDistribution) {
+        d.shown = true;
+        LengthText(b.x - a.x, d.dx, d.dxUnit);
+        d.dz = Fixed(b.z - a.z);
+        d.dzUnit = "samples";
+    } else if (!ShowsSpectrum(kind, record)) {
+        d.shown = true;
+        const double dx = b.x - a.x, dy = b.y - a.y, dz = b.z - a.z;
+        LengthText(dx, d.dx, d.dxUnit);
+        LengthText(dy, d.dy, d.dyUnit);
+        ValueText(buffer, dz, d.dz, d.dzUnit);
+        d.length = Fixed(std::sqrt(dx * dx + dy * dy + dz * dz));
+        d.lengthUnit = kAngstrom;
+        d.lateral = std::sqrt(dx * dx + dy * dy);
+    }
+    return d;
+}
+
+CursorIntegral IntegralBetweenCursors(int kind, int buffer, int32_t first, int32_t second, double lateral) {
+    CursorIntegral integral;
+    if (first == second || buffer < 0 || buffer >= MaxBuffers)
+        return integral;
+    const BufferRecord& record = BufferAt(buffer);
+    const bool spectrum = ShowsSpectrum(kind, record);
+    const bool lineProfile = kind != kDistribution && !spectrum;
+    double weight = 1.0;
+    std::string xUnit, zUnit;
+    if (lineProfile) {
+        weight = std::fabs(lateral / double(first - second)) * 0.1;
+        xUnit = "nm";
+        char unit[16] = {};
+        GetBufferUnitText(buffer, unit);
+        zUnit = unit;
+        if (IsHeightData(record)) {
+            weight *= 0.1;
+            zUnit = "nm";
+        }
+    }
+    double sum = 0.0;
+    if (first >= 0 && second >= 0) {
+        const int32_t low = std::min(first, second), high = std::min(std::max(first, second), kProfilePointCount - 1);
+        for (int32_t i = low; i <= high; ++i) {
+            const float v = ProfilePoints()[size_t(i)].value;
+            sum += weight * (lineProfile ? PhysicalOf(record, v) : double(v));
+        }
+    }
+    integral.shown = true;
+    integral.value = Fixed(sum);
+    if (kind == kDistribution) {
+        integral.label = "Sum over Z within cursors";
+        integral.unit = "samples";
+    } else if (spectrum) {
+        integral.label = "Sum over Z within cursors";
+        integral.unit = "%*Hz";
+    } else {
+        integral.label = "Integral between cursors";
+        const std::string unit = zUnit + "*" + xUnit;
+        if (unit.size() > 3)
+            integral.unit = unit;
+    }
+    return integral;
 }
 
 }  // namespace quorra

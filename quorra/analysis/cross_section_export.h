@@ -31,3 +31,31 @@ struct CrossSectionExport {
 std::string CrossSectionExportText(const CrossSectionExport& request);
 
 }  // namespace quorra
+
+namespace quorra {
+
+// The read-outs of one cursor standing on point `index` of the shown profile, the differences
+// between the two cursors, and the integral (or sum) between them; every number as "%6.2f".
+struct CursorReadout {
+    bool valid = false;
+    double x = 0, y = 0, z = 0;  // Angstrom or Hz, and the physical value, for the differences
+    std::string xText, xUnit, yText, yUnit, zText, zUnit;
+    bool marksImage = false;     // line profiles mark their sample on the image
+    int32_t column = 0, row = 0;
+};
+CursorReadout ReadCursor(int kind, int buffer, int32_t index);
+
+struct CursorDifferences {
+    bool shown = false;
+    std::string dx, dxUnit, dy, dyUnit, dz, dzUnit, length, lengthUnit;
+    double lateral = 0;  // Angstrom between the cursors in the image plane
+};
+CursorDifferences DifferenceOfCursors(int kind, int buffer, const CursorReadout& first, const CursorReadout& second);
+
+struct CursorIntegral {
+    bool shown = false;
+    std::string label, value, unit;
+};
+CursorIntegral IntegralBetweenCursors(int kind, int buffer, int32_t first, int32_t second, double lateral);
+
+}  // namespace quorra

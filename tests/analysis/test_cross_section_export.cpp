@@ -71,5 +71,56 @@ TEST_F(CrossSectionExportTest, SpectrumAndDistributionStopAtTheEndMarker) {
               "4.000000e+002\t1.000000e+002\n");
 }
 
+TEST_F(CrossSectionExportTest, CursorReadoutsDifferencesAndIntegral) {
+    SetPoints({{0, 1, 150, 0, 0, 0, 50, 10}, {1, 1, -2, 0, 0, 0, 51, 10}, {2, 1, 65535, 0, 0, 0, 52, 10}});
+    const CursorReadout one = ReadCursor(kHorizontalProfile, 2, 0), two = ReadCursor(kHorizontalProfile, 2, 2);
+    ASSERT_TRUE(one.valid && two.valid);
+    // Sample steps of 100 Angstrom; counts are their codes.
+    EXPECT_EQ(one.xText, "  0.00");
+    EXPECT_EQ(one.yText, "100.00");
+    EXPECT_NE(one.yUnit.find('\xC5'), std::string::npos);
+    EXPECT_EQ(one.zText, "150.00");
+    EXPECT_EQ(one.zUnit, "cnts");
+    EXPECT_TRUE(one.marksImage);
+    EXPECT_EQ(two.column, 2);
+    EXPECT_EQ(two.row, 1);
+    const CursorDifferences d = DifferenceOfCursors(kHorizontalProfile, 2, one, two);
+    EXPECT_EQ(d.dx, "200.00");
+    EXPECT_EQ(d.dy, "  0.00");
+    EXPECT_EQ(d.dz, "65385.00");
+    EXPECT_EQ(d.length, "65385.31");  // sqrt(200^2 + 65385^2)
+    EXPECT_EQ(d.lateral, 200.0);
+
+    // Point spacing 200 / 2 Angstrom = 10 nm: 10 x (150 - 2 + 65535), either way round.
+    for (auto [a, b] : {std::pair{0, 2}, {2, 0}}) {
+        const CursorIntegral i = IntegralBetweenCursors(kHorizontalProfile, 2, a, b, d.lateral);
+        EXPECT_EQ(i.label, "Integral between cursors");
+        EXPECT_EQ(i.value, "656830.00");
+        EXPECT_EQ(i.unit, "cnts*nm");
+    }
+    EXPECT_FALSE(IntegralBetweenCursors(kHorizontalProfile, 2, 1, 1, 0).shown) << "both cursors on one point";
+
+    struct Case {
+        const char* name;
+        int kind;
+        int dataType;
+        const char* label;
+        const char* unit;
+    } const cases[] = {
+        {"distribution", kDistribution, 11, "Sum over Z within cursors", "samples"},
+        {"spectrum", kHorizontalSpectrum, 11, "Sum over Z within cursors", "%*Hz"},
+        {"height profile", kHorizontalProfile, 1, "Integral between cursors", "nm*nm"},
+    };
+    for (const Case& c : cases) {
+        BufferAt(2).source_mode = c.dataType;
+        const CursorIntegral i = IntegralBetweenCursors(c.kind, 2, 0, 2, 200.0);
+        EXPECT_EQ(i.label, c.label) << c.name;
+        EXPECT_EQ(i.unit, c.unit) << c.name;
+        if (c.kind != kHorizontalProfile) {
+            EXPECT_EQ(i.value, "65683.00") << c.name << ": the plain sum of the values";
+        }
+    }
+}
+
 }  // namespace
 }  // namespace quorra
