@@ -13,6 +13,7 @@
 #include "control/group_enable.h"
 #include "control/group_reset.h"
 #include "control/scan_parameter_handoff.h"
+#include "control/scan_page_logic.h"
 #include "control/services.h"
 #include "control/sps_grid_data.h"
 #include "data/acquired_data_saving.h"
@@ -58,6 +59,9 @@ void AfterRegrouping() {
     g_controller->SendBufferParameters(g_currentBuffer);
     g_controller->DefineDataSources();
     display().RefreshBufferInfo();
+    // The grown or shrunk group runs at the current buffer's rate, rounded as the Scan page does.
+    if (RegisteredWindow(WindowId::ScanPage) != nullptr)
+        SetScanSpeed(g_currentBuffer, CurrentRecord().line_freq);
     control().RefreshScanControlPages();
     control().FillBufferTabs();
     DrawBufferCaption(g_currentBuffer);
@@ -521,6 +525,9 @@ void OnDataSourceSelect(int32_t code) {
     BufferRecord& cur = CurrentRecord();
     cur.source_mode = code;
     switch (code) {
+    case 2:
+        control().KeepServoOff();
+        break;
     case 9:
         if (IsGridPattern(g_spsDataArray.placementMode))
             ClearStoredPoints();

@@ -122,6 +122,12 @@ using ScopePoint = int32_t[2];  // x, y of one drawn scope sample
     M(void, TurnHighVoltageOff, (), , ApproachPage) \
     M(void, ShowApproachState, (), , ApproachPage) \
     M(void, RefreshServoPage, (), , ServoPage) \
+    /* The visible Servo page's "Servo Off" box is set exactly when the current buffer's gains */ \
+    /* are both 0. */ \
+    M(void, ShowServoOffBox, (), , ServoPage) \
+    /* A data source chosen while the visible Servo page has "Servo Off" set keeps the servo */ \
+    /* off: the page sets the current buffer's gains to 0. */ \
+    M(void, KeepServoOff, (), , ServoPage) \
     /* The Servo page redraws its Z position bar from the Z history that meter updates feed. */ \
     M(void, RedrawServoZBar, (), , ServoPage)
 

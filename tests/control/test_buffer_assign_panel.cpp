@@ -255,6 +255,28 @@ TEST_F(BufferAssignPanelTest, AddGrowsTheFirstGroupAndReslicesTheRest) {
   EXPECT_EQ(BufferAt(1).controller_enabled, 1);
 }
 
+// After "+" or "-" the group runs at the current buffer's rate in whole clock units per point, as
+// the Scan page sets it; without the page the rate is left alone.
+TEST_F(BufferAssignPanelTest, RegroupingSetsTheLineRateAgainWhileTheScanPageExists) {
+  g_hardwareInfo.frequency = 25.0f;
+  for (int b = 0; b < MaxBuffers; ++b) {
+    BufferAt(b).samples_x = BufferAt(b).samples_y = 256;
+    BufferAt(b).line_freq = 10.0f;
+  }
+  QObject scanPage;
+  for (bool pageExists : {false, true}) {
+    SCOPED_TRACE(pageExists);
+    LayOutGroups(1);
+    RegisterWindow(WindowId::ScanPage, pageExists ? &scanPage : nullptr);
+    OnAddToGroup();
+    // 256 points there and back at 25 MHz: 10 lines/s is 7.8 units per point, run as 8.
+    for (int b : {0, 1}) EXPECT_FLOAT_EQ(BufferAt(b).line_freq, pageExists ? 9.765625f : 10.0f) << b;
+    BufferAt(0).line_freq = BufferAt(1).line_freq = 10.0f;
+    OnRemoveFromGroup();
+    EXPECT_FLOAT_EQ(BufferAt(0).line_freq, pageExists ? 9.765625f : 10.0f);
+  }
+}
+
 TEST_F(BufferAssignPanelTest, RemoveKeepsAllButTheRightmostMemberOfEachGroup) {
   LayOutGroups(3);
   OnRemoveFromGroup();

@@ -291,6 +291,7 @@ void CBufferAssignDlg::ShowDataSource() {
     m_sampling->setEnabled(v.samplingEnabled);
     m_add->setEnabled(v.addEnabled);
     m_removeGroup->setEnabled(v.removeGroupEnabled);
+    control().ShowServoOffBox();
 }
 
 bool CBufferAssignDlg::IsControlEnabled(int id) const {

@@ -143,6 +143,14 @@ public:
     {
         if (CServoControlPage1* page = ServoPage()) page->UpdateGainRange();
     }
+    void ShowServoOffBox() override
+    {
+        if (CServoControlPage1* page = ServoPage(); page && page->isVisible()) page->ShowServoOffBox();
+    }
+    void KeepServoOff() override
+    {
+        if (CServoControlPage1* page = ServoPage(); page && page->isVisible()) page->KeepServoOff();
+    }
     void RedrawServoZBar() override
     {
         if (CServoControlPage1* page = ServoPage(); page && page->isVisible()) page->DrawZBar();

@@ -555,6 +555,15 @@ void CServoControlPage1::StoreForceSetpoint(int buffer, float value)
     m_changed = 1;
 }
 
+void CServoControlPage1::ShowServoOffBox() { SetCheckedQuietly(m_servoOff, ServoOffNow()); }
+
+void CServoControlPage1::KeepServoOff()
+{
+    if (!m_servoOff->isChecked()) return;
+    SwitchServoOff(m_saved, g_currentBuffer);
+    UpdateGainRange();
+}
+
 void CServoControlPage1::OnServoOff()
 {
     if (m_servoOff->isChecked())

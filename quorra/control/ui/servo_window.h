@@ -45,6 +45,8 @@ public:
     // Around a slow sweep: a start on an STM buffer blanks the bias field, a stop refreshes.
     void PrepareSlowSweep(int32_t command, bool stm);
     void ForgetSavedGains() { quorra::ForgetSavedGains(m_saved); }
+    void ShowServoOffBox();
+    void KeepServoOff();
     const SavedServoGains& SavedGains() const { return m_saved; }
 
     int32_t m_changed = 0;

@@ -12,7 +12,9 @@
 #include "../control_fixture.h"
 #include "../servo_fixture.h"
 #include "app/gdi_primitives.h"
+#include "control/buffer_assign_panel.h"
 #include "control/servo_settings.h"
+#include "control/ui/control_services.h"
 #include "control/ui/servo_window.h"
 #include "platform/ui/window_service_qt.h"
 
@@ -111,6 +113,36 @@ TEST_F(ServoWindowTest, ClearingServoOffGivesEachGroupMemberItsOwnGains) {
     EXPECT_EQ(g_bufferTable[b]->p_servo_gain, 3.0f + b) << b;
   }
   EXPECT_FALSE(off->isChecked());
+}
+
+// The Buffer Assignment panel keeps the box true to the current buffer's gains, and choosing the
+// tunnel current as a data source while the box is set keeps the servo off.
+TEST_F(ServoWindowTest, ServoOffFollowsTheBuffersGainsAndSurvivesAChosenSource) {
+  InstallControlServices();
+  frame->show();
+  page->show();
+  QCheckBox* off = Control<QCheckBox>(page, 326);
+  ASSERT_NE(off, nullptr);
+  off->click();
+  ASSERT_EQ(g_bufferTable[0]->i_servo_gain + g_bufferTable[0]->p_servo_gain, 0.0f);
+  // Another part gives the buffer gains again: the box follows once the panel shows the buffer.
+  g_bufferTable[0]->i_servo_gain = 1.0f;
+  control().ShowServoOffBox();
+  EXPECT_FALSE(off->isChecked());
+  g_bufferTable[0]->i_servo_gain = 0.0f;
+  control().ShowServoOffBox();
+  EXPECT_TRUE(off->isChecked());
+  // With the box set, gains that reappeared are cleared when the current is chosen as a source.
+  g_bufferTable[0]->i_servo_gain = 1.0f;
+  g_bufferTable[0]->p_servo_gain = 2.0f;
+  OnDataSourceSelect(2);
+  EXPECT_EQ(g_bufferTable[0]->source_mode, 2);
+  EXPECT_EQ(g_bufferTable[0]->i_servo_gain + g_bufferTable[0]->p_servo_gain, 0.0f);
+  // Another source leaves the gains alone.
+  g_bufferTable[0]->i_servo_gain = 1.0f;
+  OnDataSourceSelect(1);
+  EXPECT_EQ(g_bufferTable[0]->i_servo_gain, 1.0f);
+  RegisterControlServices(nullptr);
 }
 
 TEST_F(ServoWindowTest, SampleOrProbeReversesTheBiasOnlyOnARealChange) {
