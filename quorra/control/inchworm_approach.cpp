@@ -14,6 +14,7 @@
 #include "control/servo_scale.h"
 #include "control/servo_settings.h"
 #include "data/buffer_banks.h"
+#include "display/tool_geometry.h"
 #include "data/microscope_file.h"
 #include "data/scan_settings.h"
 #include "data/settings_names.h"
@@ -78,6 +79,10 @@ void InchwormAutoClose()
 {
     g_approachDirection = 1;
     const int buffer = g_currentBuffer;
+    if (g_scanSettings.apr_center) {
+        const BufferRecord& b = CurrentRecord();
+        MoveTipTo(b.samples_x / 2, b.samples_y / 2, 0);
+    }
     if (Incremental()) {
         const float maxBias = CurrentRecord().calibration.values[kCalMaxBias];
         // Without a maximum bias the approach goes on with the bias the buffer has.

@@ -14,6 +14,7 @@
 #include "control/servo_scale.h"
 #include "control/servo_settings.h"
 #include "data/buffer_banks.h"
+#include "display/tool_geometry.h"
 #include "data/buffer_window_utils.h"
 #include "data/scan_settings.h"
 
@@ -66,7 +67,7 @@ bool MotorApproach::Approach() {
   if (TurnHighVoltageOn()) movement = kMotorMoveNone;
   if (g_scanSettings.apr_center) {
     const BufferRecord& b = CurrentRecord();
-    g_controller->PositionTip(b.samples_x / 2, b.samples_y / 2, 0);
+    MoveTipTo(b.samples_x / 2, b.samples_y / 2, 0);
   }
   g_approachDirection = 1;
   movement = kMotorMoveClose;

@@ -87,6 +87,19 @@ TEST_F(ApproachTest, IncrementalAutoCloseSendsTheApproachServoValuesFirst) {
                                             "DefineApproach(1, 49)"}));
 }
 
+// "Center Approach" puts the tip in the middle of the buffer before the approach starts.
+TEST_F(ApproachTest, CenterApproachMovesTheTipToTheMiddleFirst) {
+  g_scanSettings.apr_center = 1;
+  g_bufferTable[0]->samples_x = 255;
+  g_bufferTable[0]->samples_y = 128;
+  Approach()[6] = 0.0f;
+  InchwormAutoClose();
+  g_scanSettings.apr_center = 0;
+  ASSERT_FALSE(log.empty());
+  EXPECT_EQ(log.front(), "PositionTip(127, 64, 0)");
+  EXPECT_EQ(log.back(), "DefineApproach(1, 49)");
+}
+
 TEST_F(ApproachTest, StopHaltsTheMovementThenRestoresTheBuffersOwnSettings) {
   g_approachDirection = 1;
   g_bufferTable[0]->tip_bias = 1.25f;
