@@ -1,0 +1,89 @@
+// The live point-spectroscopy page on the offscreen platform: a sweep from its START button,
+// the pump's completion message drawn, and the close question while it sweeps.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+
+#include "../../app/ui/ui_test_env.h"
+#include "../file_fixture.h"
+#include "control/private_message.h"
+#include "spectroscopy/ui/spectroscopy_page_window.h"
+
+namespace quorra::test {
+namespace {
+
+class PageWindowTest : public FileTest {
+ protected:
+  void SetUp() override {
+    quorra_test::EnsureWidgetsApp();
+    FileTest::SetUp();
+    ASSERT_EQ(SaveProfile(DefaultIvProfile(), root + "Plots/STM IV.pro"), 0);
+    page->profileName[0] = '\0';
+    g_viewMode.store(0);
+    window = new CIVSpectroscopyXY(*page);
+    window->show();
+  }
+  void TearDown() override {
+    SetPrivateMessageHandler(PrivateMessageTarget::PointSpectroscopyPage, nullptr);
+    delete window;
+    FileTest::TearDown();
+  }
+  QPushButton* Button(const char* text) {
+    for (QPushButton* b : window->findChildren<QPushButton*>())
+      if (b->text() == QLatin1String(text)) return b;
+    return nullptr;
+  }
+  bool ShowsLabel(const QString& text) {
+    for (QLabel* l : window->findChildren<QLabel*>())
+      if (l->text() == text) return true;
+    return false;
+  }
+  CIVSpectroscopyXY* window = nullptr;
+};
+
+TEST_F(PageWindowTest, SweepFromStartIsDrawnWhenTheCurveArrives) {
+  EXPECT_STREQ(page->profileName, "STM IV") << "a page without a profile takes the first listed";
+  ASSERT_NE(Button("START"), nullptr);
+  Button("START")->click();
+  ASSERT_TRUE(controller.fast.has_value());
+  EXPECT_EQ(controller.fast->command, 1);
+  EXPECT_EQ(page->sweepRunning, 1);
+  EXPECT_TRUE(ShowsLabel("Plot: no data"));
+
+  // What the pump does with a fast curve: it stores the curve, marks it pending and posts.
+  for (int i = 0; i < page->data_channels; ++i) {
+    page->buffers[0].points[i].y = 0.01f * i;
+    page->buffers[0].points[i].valid = 1;
+  }
+  page->sweep.curvePending[0] = 1;
+  PrivateMessage message;
+  message.wParam = 0;
+  message.lParam = 0;
+  PostPrivateMessage(PrivateMessageTarget::PointSpectroscopyPage, message);
+  QApplication::processEvents();
+  EXPECT_EQ(page->sweepRunning, 0) << "a single sweep ends with its curve";
+  EXPECT_EQ(page->sweep.sweepCounters[0], 2);
+  EXPECT_TRUE(ShowsLabel("Current vs Bias plot. Bias sweep: -1.00 to 1.00 V"));
+  EXPECT_TRUE(ShowsLabel("Sweeps: 2"));
+}
+
+TEST_F(PageWindowTest, ClosingWhileSweepingAsksAndKeepsTheSweepOnNo) {
+  Button("START")->click();
+  ASSERT_EQ(page->sweepRunning, 1);
+  messages.QueueAnswer(kIdNo);
+  window->close();
+  ASSERT_EQ(messages.Boxes().size(), 1u);
+  EXPECT_EQ(messages.Boxes()[0].text, "Do you want to stop sweeping ?");
+  EXPECT_FALSE(window->isVisible());
+  EXPECT_EQ(page->sweepRunning, 1);
+  window->show();
+  messages.QueueAnswer(kIdYes);
+  window->close();
+  EXPECT_EQ(page->sweepRunning, 0);
+  EXPECT_EQ(controller.fast->command, 0);
+}
+
+}  // namespace
+}  // namespace quorra::test
