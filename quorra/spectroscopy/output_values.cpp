@@ -1,11 +1,17 @@
 #include "spectroscopy/output_values.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "control/controller_base.h"
 #include "control/scan_parameter_handoff.h"
 #include "data/buffer_banks.h"
 #include "data/buffer_record.h"
+#include "data/microscope_file.h"
+#include "app/message_boxes.h"
+#include "platform/cformat.h"
+#include "spectroscopy/page_buffers.h"
+#include "spectroscopy/spectroscopy_profile.h"
 
 namespace quorra {
 
@@ -50,6 +56,112 @@ bool ApplyOutput(SpectroscopyPage& page, int control) {
   const bool sent = ApplyLiveParameterChange(page.sweep);
   if (control == 5 && (page.profile.formulaKind[1] == 1 || page.profile.formulaKind[1] == 2)) ApplyOutput(page, 1);
   return sent;
+}
+
+namespace {
+
+// The gain factor a gain-dependent control's range follows, 1 when it follows none.
+float GainFactor(const SpectroscopyPage& page, int control) {
+  if (!page.gainDependence || control < 0 || control >= kProfileControls || !page.profile.gainDependent[control])
+    return 1.0f;
+  return page.y_gain >= 1000.0f ? page.y_gain * 0.001f : page.y_gain;
+}
+
+// Length of a time sweep in seconds, by the time axis's letter.
+bool TimeSweepLength(const SpectroscopyPage& page, float& seconds) {
+  if (page.profile.codes[1][0] != 'T') return false;
+  const char letter = page.profile.codes[0][0];
+  if (letter == 'C') seconds = static_cast<float>(page.data_channels) * page.dwell_time * 0.001f;
+  else if (letter == 'S') seconds = page.dwell_time;
+  else return false;
+  return true;
+}
+
+}  // namespace
+
+float GetControlMin(const SpectroscopyPage& page, int control) {
+  if (control < 0 || control >= kProfileControls) return 0.0f;
+  return page.profile.minimum[control] * GainFactor(page, control);
+}
+
+float GetControlMax(const SpectroscopyPage& page, int control) {
+  if (control < 0 || control >= kProfileControls) return 0.0f;
+  float seconds = 0;
+  if (control == 4 && TimeSweepLength(page, seconds)) return seconds;
+  return page.profile.maximum[control] * GainFactor(page, control);
+}
+
+std::string GetUnitText(const SpectroscopyPage& page, int control) {
+  if (control < 0 || control >= kProfileControls) return std::string();
+  std::string unit(page.profile.units[control], strnlen(page.profile.units[control], sizeof page.profile.units[control]));
+  if (page.gainDependence && page.profile.gainDependent[control] && page.y_gain >= 1000.0f && !unit.empty()) {
+    if (unit[0] == '\xB5') unit[0] = 'm';
+    else if (unit[0] == 'n') unit[0] = '\xB5';
+  }
+  return unit;
+}
+
+void UpdatePageCalibration(SpectroscopyPage& page, const float (&calibration)[36]) {
+  page.z_v_to_angs = calibration[kCalZSens];
+  page.max_z_volt = calibration[kCalMaxZVolt];
+  page.Parameter_11 = calibration[kCalScanPercent];
+  page.Parameter_22 = calibration[kCalMaxBias];
+  page.convers_coeff = calibration[kCalConversion];
+  page.zRange = 0.02f * page.Parameter_11 * page.max_z_volt;
+  const float t = page.zRange * page.z_v_to_angs;
+  const char* unit = t > 100000.0f ? "\xB5m" : t <= 1000.0f ? " \xC5" : "nm";
+  page.zUnitFactor = t > 100000.0f ? 10000.0f : t <= 1000.0f ? 1.0f : 10.0f;
+  std::strncpy(page.zUnitText, unit, sizeof page.zUnitText - 1);
+  UpdateScaleFactors(page);
+}
+
+int CheckSweepRangeLimits(SpectroscopyPage& page) {
+  if (page.pageKind != 1 || page.profile.codes[1][0] == 'T') return 0;
+  if (std::strcmp(page.profile.labels[5], "-") == 0 || std::strcmp(page.profile.labels[8], "-") == 0) return 0;
+  if (page.fixed_index < 1 || page.sweep_index < 1) return 0;
+  const float L = page.output_low, H = page.output_high;
+  const float v1 = page.controlValues[1], v5 = page.controlValues[5], v8 = page.controlValues[8];
+  const float pMin8 = page.profile.minimum[8], pMax8 = page.profile.maximum[8];
+  const float gMin1 = GetControlMin(page, 1), gMax1 = GetControlMax(page, 1);
+  const float gMin5 = GetControlMin(page, 5), gMax5 = GetControlMax(page, 5);
+  const int sweep = page.sweep_index, fixed = page.fixed_index;
+  bool low = false, high = false;
+  float start = L, end = H;
+  // Each row: whether an end leaves the limits of the output that follows, and the end that keeps it in.
+  auto rule = [&](bool lowOut, float proposedStart, bool highOut, float proposedEnd) {
+    low = lowOut;
+    high = highOut;
+    start = proposedStart;
+    end = proposedEnd;
+  };
+  if (!g_corvan2Electronics) {
+    if (sweep == 1 && fixed == 5) rule(v5 - L > pMax8, v5 - pMax8, v5 - H < pMin8, v5 - pMin8);
+    else if (sweep == 1) rule(L + v8 < gMin5, gMin5 - v8, H + v8 > gMax5, gMax5 - v8);
+    else if (sweep == 5 && fixed == 1) rule(L - v1 < pMin8, pMin8 + v1, H - v1 > pMax8, pMax8 + v1);
+    else if (sweep == 5) rule(L - v8 < gMin1, gMin1 + v8, H - v8 > gMax1, gMax1 + v8);
+    else if (fixed == 1) rule(L + v1 < gMin5, gMin5 - v1, H + v1 > gMax5, gMax5 - v1);
+    else rule(v5 - L > gMax1, v5 - gMax1, v5 - H < gMin1, v5 - gMin1);
+  } else {
+    if (sweep == 1 && fixed == 5) rule(L + v5 < pMin8, pMin8 - v5, H + v5 > pMax8, pMax8 - v5);
+    else if (sweep == 1) rule(v8 - L > gMax5, v8 - gMax5, v8 - H < gMin5, v8 - gMin5);
+    else if (sweep == 5 && fixed == 1) rule(L + v1 < pMin8, pMin8 - v1, H + v1 > pMax8, pMax8 - v1);
+    else if (sweep == 5) rule(v8 - L > gMax1, v8 - gMax1, v8 - H < gMin1, v8 - gMin1);
+    else if (fixed == 1) rule(L - v1 < gMin5, gMin5 + v1, H - v1 > gMax5, gMax5 + v1);
+    else rule(L - v5 < gMin1, gMin1 + v5, H - v5 > gMax1, gMax1 + v5);
+  }
+  if (low) {
+    const std::string text = FormatC(
+        "The Minimum allowed value during sweeping is %0.3f.\nWould you like to fix your sweep range?", double(start));
+    if (AskOkCancel(nullptr, text.c_str()) != kIdOk) return -1;
+    page.output_low = start;
+  }
+  if (high) {
+    const std::string text = FormatC(
+        "The Maximum allowed value during sweeping is %0.3f.\nWould you like to fix your sweep range?", double(end));
+    if (AskOkCancel(nullptr, text.c_str()) != kIdOk) return -1;
+    page.output_high = end;
+  }
+  return 0;
 }
 
 }  // namespace quorra

@@ -1,6 +1,8 @@
 #pragma once
 // Fixed output values of a spectroscopy page: the value of control 1, 5 or 8 sent to the
 // controller through the live value of the page's sweep record.
+#include <string>
+
 #include "spectroscopy/spectroscopy_page.h"
 
 namespace quorra {
@@ -12,5 +14,21 @@ bool ApplyLiveParameterChange(const SpectroscopySweepDefinition& record);
 
 // The fixed value of control 1, 5 or 8 (ApplyOutput1, 2, 3); false when nothing was sent.
 bool ApplyOutput(SpectroscopyPage& page, int control);
+
+// A control's range: the profile's, multiplied by the gain factor (a gain of 1,000 or more counts
+// in thousands) when the gain option is on and the control is gain dependent. The X display of a
+// time-axis profile spans the sweep's length in seconds.
+float GetControlMin(const SpectroscopyPage& page, int control);
+float GetControlMax(const SpectroscopyPage& page, int control);
+// The unit of a control; a gain of 1,000 or more moves a gain-dependent unit's prefix one step up.
+std::string GetUnitText(const SpectroscopyPage& page, int control);
+
+// Takes the z calibration of an image buffer: z range and its unit, then the scale factors.
+void UpdatePageCalibration(SpectroscopyPage& page, const float (&calibration)[36]);
+
+// Electrochemistry pages: the output that follows the sweep must stay within its limits over the
+// whole range. Each end that would leave them is offered a corrected value (OK/Cancel); -1 when
+// the operator declines, 0 otherwise (a point-spectroscopy page always passes).
+int CheckSweepRangeLimits(SpectroscopyPage& page);
 
 }  // namespace quorra

@@ -117,6 +117,8 @@ struct SpectroscopyPage {
   int32_t ch3_input_id = 99;      // input kind of the third channel, 99 none
   float z_v_to_angs = 0, max_z_volt = 0, convers_coeff = 0, Parameter_11 = 0, Parameter_22 = 0;
   float zUnitFactor = 1.0f;
+  float zRange = 0;
+  char zUnitText[4] = " \xC5";
   int32_t dataSaved[2] = {0, 0};
   int32_t file_incr = 0, auto_save = 0, store_all = 0, ascii_format = 0, buffer_incr = 0, overlay = 0;
   int32_t IVservo_on = 0, simult_scale = 0, link_scale = 0, AdjXAllPlots = 0, toggle_sweep = 0;

@@ -5,6 +5,7 @@
 #include "app/message_boxes.h"
 #include "control/controller_base.h"
 #include "spectroscopy/derived_curves.h"
+#include "spectroscopy/output_values.h"
 #include "spectroscopy/page_buffers.h"
 #include "spectroscopy/sweep_definition.h"
 
@@ -159,6 +160,7 @@ bool StartSweep(SpectroscopyPage& page) {
       ShowWarning(nullptr, "Sweep start and end points are equal, please correct.");
       return false;
     }
+    if (CheckSweepRangeLimits(page) < 0) return false;
   }
   const int b = std::clamp(page.currentBuffer, 0, 25);
   page.sweep.sweepCounters[b] = 1;

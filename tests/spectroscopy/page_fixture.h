@@ -25,7 +25,13 @@ class SweepRecordingController : public CControllerBase {
     fast = *d;
     ++calls;
   }
+  void SetDac(int32_t output, float value) override {
+    dacOutput = output;
+    dacValue = value;
+  }
   std::optional<SpectroscopySweepDefinition> fast, slow;
+  int32_t dacOutput = -1;
+  float dacValue = 0;
   int calls = 0;
 };
 

@@ -349,12 +349,7 @@ class SpectroscopyPageServices : public SpectroscopyServicesStandIn {
   void UpdateCalibration(int slot) override {
     SpectroscopyPage* page = PageOfSlot(slot);
     if (!page || g_currentBuffer < 0 || !g_bufferTable[g_currentBuffer]) return;
-    const CalibrationParameters& cal = g_bufferTable[g_currentBuffer]->calibration;
-    page->z_v_to_angs = cal.values[kCalZSens];
-    page->max_z_volt = cal.values[kCalMaxZVolt];
-    page->convers_coeff = cal.values[kCalConversion];
-    page->Parameter_11 = cal.values[kCalScanPercent];
-    page->Parameter_22 = cal.values[kCalMaxBias];
+    UpdatePageCalibration(*page, g_bufferTable[g_currentBuffer]->calibration.values);
     RefreshPage(slot);
   }
   void UpdateScaleFactors(int slot) override {

@@ -1,0 +1,127 @@
+// Control ranges and units under the gain, the z calibration's unit, fixed outputs and the
+// electrochemistry range check.
+#include <gtest/gtest.h>
+
+#include "page_fixture.h"
+#include "data/buffer_banks.h"
+#include "data/buffer_record.h"
+#include "spectroscopy/output_values.h"
+
+namespace quorra::test {
+namespace {
+
+using OutputValues = PageTest;
+
+TEST_F(OutputValues, GainDependentControlsFollowTheGain) {
+  page->gainDependence = 1;
+  page->profile.gainDependent[3] = 1;
+  std::strcpy(page->profile.units[3], "nA");
+  page->profile.minimum[3] = -1;
+  page->profile.maximum[3] = 2;
+  struct Case {
+    float gain;
+    const char* unit;
+    float max;
+  } cases[] = {{2000, "\xB5" "A", 4}, {500, "nA", 1000}, {1, "nA", 2}};
+  for (const Case& c : cases) {
+    page->y_gain = c.gain;
+    EXPECT_EQ(GetUnitText(*page, 3), c.unit) << c.gain;
+    EXPECT_FLOAT_EQ(GetControlMax(*page, 3), c.max) << c.gain;
+  }
+  page->profile.gainDependent[3] = 0;
+  EXPECT_FLOAT_EQ(GetControlMin(*page, 3), -1) << "a control that is not gain dependent keeps its range";
+}
+
+TEST_F(OutputValues, TimeSweepLengthIsTheXDisplayRange) {
+  SetCode(*page, 1, "T1");
+  SetCode(*page, 0, "C0");
+  page->data_channels = 200;
+  page->dwell_time = 5;  // ms per point
+  EXPECT_FLOAT_EQ(GetControlMax(*page, 4), 1.0f);
+}
+
+TEST_F(OutputValues, ZUnitFollowsTheZRange) {
+  float cal[36] = {};
+  cal[11] = 100;  // Parameter_11
+  cal[7] = 1;     // max_z_volt: z range 0.02 x 100 x 1 = 2
+  struct Case {
+    float zSens;
+    const char* unit;
+    float factor;
+  } cases[] = {{500, " \xC5", 1}, {500.5f, "nm", 10}, {50000, "nm", 10}, {50001, "\xB5m", 10000}};
+  for (const Case& c : cases) {
+    cal[4] = c.zSens;
+    UpdatePageCalibration(*page, cal);
+    EXPECT_STREQ(page->zUnitText, c.unit) << c.zSens;
+    EXPECT_EQ(page->zUnitFactor, c.factor) << c.zSens;
+  }
+  EXPECT_FLOAT_EQ(page->zRange, 2.0f);
+}
+
+TEST_F(OutputValues, ThirdOutputOfLetterSIsSentUnscaledTheSecondScaled) {
+  SetCode(*page, 8, "S7");
+  SetCode(*page, 5, "U3");
+  page->scaleFactors[5] = page->scaleFactors[8] = 2;
+  page->controlValues[5] = page->controlValues[8] = 1.5f;
+  float cal[36] = {};
+  BufferRecord image{};
+  std::memcpy(image.calibration.values, cal, sizeof cal);
+  BufferRecord* previous = g_bufferTable[0];
+  g_bufferTable[0] = &image;
+  const int32_t previousCurrent = g_currentBuffer;
+  g_currentBuffer = 0;
+  EXPECT_TRUE(ApplyOutput(*page, 8));
+  EXPECT_EQ(controller.dacOutput, 9);
+  EXPECT_EQ(controller.dacValue, 1.5f);
+  EXPECT_TRUE(ApplyOutput(*page, 5));
+  EXPECT_EQ(controller.dacOutput, 0) << "digit 3 goes to DAC channel 0";
+  EXPECT_EQ(controller.dacValue, 3.0f);
+  g_bufferTable[0] = previous;
+  g_currentBuffer = previousCurrent;
+}
+
+// An electrochemistry sweep of output 1 with output 2 fixed: output 3 follows as value 5 - value 1.
+class SweepRangeCheck : public PageTest {
+ protected:
+  void SetUp() override {
+    PageTest::SetUp();
+    page->pageKind = 1;
+    for (int c : {5, 8}) std::strcpy(page->profile.labels[c], "electrode");
+    page->sweep_index = 1;
+    page->fixed_index = 5;
+    page->profile.minimum[8] = -1;
+    page->profile.maximum[8] = 1;
+    page->controlValues[5] = 0.5f;
+    page->output_low = -1;
+    page->output_high = 1;
+  }
+};
+
+TEST_F(SweepRangeCheck, StartTooLowIsOfferedTheLowestAllowed) {
+  messages.QueueAnswer(kIdOk);
+  EXPECT_EQ(CheckSweepRangeLimits(*page), 0);
+  ASSERT_EQ(messages.Boxes().size(), 1u);
+  EXPECT_EQ(messages.Boxes()[0].text,
+            "The Minimum allowed value during sweeping is -0.500.\nWould you like to fix your sweep range?");
+  EXPECT_FLOAT_EQ(page->output_low, -0.5f);
+  EXPECT_FLOAT_EQ(page->output_high, 1.0f) << "0.5 - 1 = -0.5 stays within -1";
+}
+
+TEST_F(SweepRangeCheck, BothEndsAreAskedAndCancelStops) {
+  page->output_high = 2;  // 0.5 - 2 = -1.5 below -1
+  messages.QueueAnswer(kIdOk);
+  messages.QueueAnswer(kIdOk);
+  EXPECT_EQ(CheckSweepRangeLimits(*page), 0);
+  ASSERT_EQ(messages.Boxes().size(), 2u);
+  EXPECT_FLOAT_EQ(page->output_high, 1.5f);
+  page->output_low = -1;
+  messages.Clear();
+  messages.QueueAnswer(kIdCancel);
+  EXPECT_EQ(CheckSweepRangeLimits(*page), -1);
+  EXPECT_FLOAT_EQ(page->output_low, -1.0f);
+  page->pageKind = 0;
+  EXPECT_EQ(CheckSweepRangeLimits(*page), 0) << "point spectroscopy has no followed output";
+}
+
+}  // namespace
+}  // namespace quorra::test
