@@ -2,6 +2,7 @@
 #include "control/services.h"
 #include "control/ui/scan_control_sheet.h"
 #include "app/ui/main_frame.h"
+#include "display/ui/rendering_pages.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -698,6 +699,7 @@ void CMainFrameDlg::CreateRenderingFrame()
     if (m_renderingFrame)
         return;
     m_renderingFrame = new CMiniFrame(QStringLiteral("Data Rendering"), this);
+    quorra::BuildRenderingSheet(m_renderingFrame->Sheet());
     // Locked and freed with every other tool window around modal work.
     quorra::RegisterWindow(quorra::WindowId::RenderingFrame, m_renderingFrame);
 }

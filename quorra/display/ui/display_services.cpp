@@ -12,6 +12,10 @@
 #include "display/services.h"
 #include "display/tile_drawing.h"
 #include "display/ui/buffer_window.h"
+#include "display/ui/rendering_pages.h"
+#include "data/buffer_banks.h"
+#include "data/scan_settings.h"
+#include "display/display_window.h"
 #include "platform/window_registry.h"
 
 namespace quorra {
@@ -113,6 +117,24 @@ public:
         if (CBufferWindowDlg* window = BufferWindow()) window->EnableRecentFiles(enable);
     }
     void CancelMouseTool() override { quorra::CancelMouseTool(); }
+
+    // The "Data Rendering" window's 2-D pages.
+    void UpdateSignalLevelsPage() override { quorra::UpdateSignalLevelsPage(); }
+    void UpdateOptimizingPage() override { quorra::UpdateOptimizingPage(); }
+    void SetSignalLevelsHighLimit(int buffer, float value) override
+    {
+        if (buffer >= 0 && buffer < MaxBuffers) SetHighLimit(*g_bufferTable[buffer], value);
+        quorra::UpdateSignalLevelsPage();
+    }
+    // The histograms are not drawn by this page yet.
+    void DrawSignalHistogram(int) override {}
+    bool AdjustAllOnScreen() override { return g_scanSettings.adjust_screen != 0; }
+    bool AdjustAllInGroup() override { return g_scanSettings.adjust_group != 0; }
+    void SetAdjustAllInGroup(bool checked) override
+    {
+        g_scanSettings.adjust_group = checked ? 1 : 0;
+        quorra::UpdateOptimizingPage();
+    }
     int CurrentMouseTool() override { return g_mouseTool < 0 ? 0 : g_mouseTool; }
 
 private:

@@ -1,0 +1,349 @@
+#include "display/ui/rendering_pages.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSignalBlocker>
+#include <QSlider>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <vector>
+
+#include "data/buffer_banks.h"
+#include "data/buffer_window_utils.h"
+#include "data/scan_settings.h"
+#include "display/display_window.h"
+#include "display/number_text.h"
+#include "display/rendering.h"
+#include "display/sample_values.h"
+#include "display/services.h"
+#include "display/tile_drawing.h"
+#include "platform/cformat.h"
+#include "platform/window_registry.h"
+
+namespace quorra {
+
+namespace {
+
+BufferRecord& CurrentRecord() { return *g_bufferTable[g_currentBuffer]; }
+
+// Id as object name, the tip as tool tip and (on one line) as accessible name.
+template <typename W>
+W* Named(W* w, int id, const char* tip)
+{
+  w->setObjectName(QString::number(id));
+  const QString t = QString::fromLatin1(tip);
+  w->setToolTip(t);
+  w->setAccessibleName(QString(t).replace(QLatin1Char('\n'), QLatin1Char(' ')));
+  return w;
+}
+
+QSlider* MakeSlider(QWidget* parent, int id, const char* tip)
+{
+  auto* s = Named(new QSlider(Qt::Horizontal, parent), id, tip);
+  s->setRange(0, 1000);
+  s->setPageStep(0);
+  return s;
+}
+
+QString ValueText(double value)
+{
+  char text[kNumberTextSize];
+  float v = static_cast<float>(value);
+  FormatValueText(&v, text);
+  return QString::fromLatin1(text);
+}
+
+// The rendering change the pages make: the group renders afresh and the window is redrawn.
+void RedrawAfterRenderingChange()
+{
+  MarkGroupRenderingChanged();
+  RedrawBufferWindow(g_currentBuffer, 1, 1);
+}
+
+class OptimizingPage : public QWidget {
+ public:
+  explicit OptimizingPage(QWidget* parent) : QWidget(parent)
+  {
+    setObjectName(QStringLiteral("Optimizing"));
+    auto* layout = new QVBoxLayout(this);
+    auto* form = new QFormLayout;
+    m_mode = Named(new QComboBox(this), 1479, "select type of rendering");
+    m_mode->addItems({QStringLiteral("Raw"), QStringLiteral("Derivative"), QStringLiteral("Flattened"),
+                      QStringLiteral("Tilted")});
+    m_order = Named(new QComboBox(this), 1478, "select order of surface fit or flatten.");
+    m_order->addItems({QStringLiteral("1st"), QStringLiteral("2nd"), QStringLiteral("3rd"), QStringLiteral("4th")});
+    form->addRow(QStringLiteral("Mode"), m_mode);
+    form->addRow(QStringLiteral("Order"), m_order);
+    layout->addLayout(form);
+
+    m_contrastBox = AddValueGroup(layout, "Z-Range", {212, "adjust Z-range of image"},
+                                  {213, "enter value for Z-range of image"}, m_contrast, m_contrastEdit);
+    m_brightnessBox = AddValueGroup(layout, "Z-Center Offset", {214, "adjust Z-offset of image"},
+                                    {215, "enter value for\nZ-offset of image"}, m_brightness, m_brightnessEdit);
+
+    auto* buttons = new QHBoxLayout;
+    auto* adjust = Named(new QPushButton(QStringLiteral("Adjust"), this), 119, "Z-range coarse adjust");
+    m_equalize = Named(new QCheckBox(QStringLiteral("Hist.Equal."), this), 1918,
+                       "apply histogram equalization to processed image");
+    m_group = Named(new QCheckBox(QStringLiteral("All Buffers in Group"), this), 1007, "adjust all data sets in group");
+    m_screen = Named(new QCheckBox(QStringLiteral("All Buffers on Screen"), this), 1008,
+                     "adjust all data sets displayed");
+    buttons->addWidget(adjust);
+    buttons->addWidget(m_equalize);
+    layout->addLayout(buttons);
+    layout->addWidget(m_group);
+    layout->addWidget(m_screen);
+    layout->addStretch(1);
+
+    connect(m_mode, &QComboBox::activated, this, [this](int i) { SetMode(kModes[std::clamp(i, 0, 3)]); });
+    connect(m_order, &QComboBox::activated, this, [this](int i) {
+      CurrentRecord().linefit_order = i;
+      Adjust();
+    });
+    connect(adjust, &QPushButton::clicked, this, [this] { Adjust(); });
+    connect(m_equalize, &QCheckBox::toggled, this, [this](bool on) {
+      CurrentRecord().hist_equal = on ? 1 : 0;
+      RedrawAfterRenderingChange();
+      Update();
+    });
+    connect(m_group, &QCheckBox::toggled, this, [](bool on) { g_scanSettings.adjust_group = on; });
+    connect(m_screen, &QCheckBox::toggled, this, [](bool on) { g_scanSettings.adjust_screen = on; });
+    connect(m_contrast, &QSlider::sliderMoved, this, [this](int p) {
+      SetContrast(CurrentRecord(), WidthAtSliderPosition(CurrentRecord(), p));
+      Update();
+    });
+    connect(m_contrastEdit, &QLineEdit::editingFinished, this, [this] {
+      SetContrast(CurrentRecord(), LeadingDoubleC(m_contrastEdit->text().toLatin1().constData()));
+      Update();
+    });
+    connect(m_brightness, &QSlider::sliderMoved, this, [this](int p) {
+      const BufferRecord& r = CurrentRecord();
+      SetBrightness(CurrentRecord(), r.z_full_min + p * (static_cast<double>(r.z_full_max) - r.z_full_min) * 0.001);
+      Update();
+    });
+    connect(m_brightnessEdit, &QLineEdit::editingFinished, this, [this] {
+      SetBrightness(CurrentRecord(), LeadingDoubleC(m_brightnessEdit->text().toLatin1().constData()));
+      Update();
+    });
+  }
+
+  // The page from the current buffer's record.
+  void Update()
+  {
+    const BufferRecord& r = CurrentRecord();
+    const QSignalBlocker b1(m_mode), b2(m_order), b3(m_equalize), b4(m_group), b5(m_screen), b6(m_contrast),
+        b7(m_brightness);
+    const int mode = r.drawmode == 3 ? 1 : r.drawmode == 4 ? 2 : r.drawmode == 7 ? 3 : 0;
+    m_mode->setCurrentIndex(mode);
+    m_mode->setEnabled(r.view3d_draw_mode < 1 && !r.fft_flag);
+    m_order->setCurrentIndex(std::clamp<int>(r.linefit_order, 0, 3));
+    m_order->setEnabled(mode >= 2);
+    m_group->setChecked(g_scanSettings.adjust_group);
+    m_screen->setChecked(g_scanSettings.adjust_screen);
+    m_equalize->setChecked(r.hist_equal);
+    const double width = static_cast<double>(r.co_window_hi) - r.co_window_lo;
+    const double centre = (static_cast<double>(r.co_window_hi) + r.co_window_lo) / 2.0;
+    m_contrast->setValue(WidthSliderPosition(r, width));
+    m_contrastEdit->setText(ValueText(width));
+    m_brightness->setValue(RangeScrollPosition(r, centre));
+    m_brightnessEdit->setText(ValueText(centre));
+    m_contrastBox->setEnabled(!r.hist_equal);
+    m_brightnessBox->setEnabled(!r.hist_equal);
+  }
+
+ private:
+  static constexpr int kModes[4] = {0, 3, 4, 7};
+
+  struct ControlName {
+    int id;
+    const char* tip;
+  };
+  // A titled group of a slider and its value edit.
+  QGroupBox* AddValueGroup(QVBoxLayout* layout, const char* title, ControlName slider, ControlName edit,
+                           QSlider*& sliderOut, QLineEdit*& editOut)
+  {
+    auto* box = new QGroupBox(QString::fromLatin1(title), this);
+    auto* row = new QHBoxLayout(box);
+    sliderOut = MakeSlider(box, slider.id, slider.tip);
+    editOut = Named(new QLineEdit(box), edit.id, edit.tip);
+    row->addWidget(sliderOut, 1);
+    row->addWidget(editOut);
+    layout->addWidget(box);
+    return box;
+  }
+
+  void SetMode(int mode)
+  {
+    BufferRecord& r = CurrentRecord();
+    r.drawmode = mode;
+    ComputeBufferZRange(r);
+    Adjust();
+    display().UpdateToolStates();
+  }
+
+  // The automatic contrast: the other buffers the checks name, then the current one.
+  void Adjust()
+  {
+    MarkGroupRenderingChanged();
+    bool others = false;
+    const BufferRecord& current = CurrentRecord();
+    for (int b = 0; b < LoadBufferCount() && b < MaxBuffers; ++b) {
+      BufferRecord& r = *g_bufferTable[b];
+      if (b == g_currentBuffer) continue;
+      if ((g_scanSettings.adjust_screen && r.on_screen) ||
+          (g_scanSettings.adjust_group && r.Group_id == current.Group_id)) {
+        AutoAdjustDisplayWindow(r);
+        others = true;
+      }
+    }
+    AutoAdjustDisplayWindow(CurrentRecord());
+    RedrawBufferWindow(g_currentBuffer, 1, others ? 1 : 0);
+    Update();
+  }
+
+  QComboBox* m_mode;
+  QComboBox* m_order;
+  QSlider* m_contrast;
+  QLineEdit* m_contrastEdit;
+  QSlider* m_brightness;
+  QLineEdit* m_brightnessEdit;
+  QGroupBox* m_contrastBox;
+  QGroupBox* m_brightnessBox;
+  QCheckBox* m_equalize;
+  QCheckBox* m_group;
+  QCheckBox* m_screen;
+};
+
+class SignalLevelsPage : public QWidget {
+ public:
+  explicit SignalLevelsPage(QWidget* parent) : QWidget(parent)
+  {
+    setObjectName(QStringLiteral("Signal Levels"));
+    auto* layout = new QFormLayout(this);
+    m_low = Named(new QLineEdit(this), 209, "enter value for lower limit\nof display window(background) of image");
+    m_lowBar = Named(new QScrollBar(Qt::Horizontal, this), 208,
+                     "adjust lower limit\nof display window(background) of image");
+    m_high = Named(new QLineEdit(this), 217, "enter value for upper limit\nof display window of image");
+    m_highBar = Named(new QScrollBar(Qt::Horizontal, this), 216, "adjust upper limit of\ndisplay window of image");
+    m_range = Named(new QLineEdit(this), 210, "enter value for\nZ-range of image");
+    m_rangeSlider = MakeSlider(this, 211, "adjust Z-range\nof image");
+    m_peak = Named(new QLineEdit(this), 1366, "maximum of distribution\nof all signal levels in image");
+    m_peak->setReadOnly(true);
+    for (QScrollBar* bar : {m_lowBar, m_highBar}) bar->setRange(0, 1000);
+    layout->addRow(QStringLiteral("Low"), m_low);
+    layout->addRow(QString(), m_lowBar);
+    layout->addRow(QStringLiteral("High"), m_high);
+    layout->addRow(QString(), m_highBar);
+    layout->addRow(QStringLiteral("Z-Range"), m_range);
+    layout->addRow(QString(), m_rangeSlider);
+    layout->addRow(QStringLiteral("Peak"), m_peak);
+
+    connect(m_low, &QLineEdit::editingFinished, this, [this] { Apply(SetLowLimit, m_low); });
+    connect(m_high, &QLineEdit::editingFinished, this, [this] { Apply(SetHighLimit, m_high); });
+    connect(m_range, &QLineEdit::editingFinished, this, [this] {
+      SetZRange(CurrentRecord(), LeadingDoubleC(m_range->text().toLatin1().constData()));
+      Update();
+    });
+    connect(m_rangeSlider, &QSlider::sliderMoved, this, [this](int p) {
+      SetZRange(CurrentRecord(), WidthAtSliderPosition(CurrentRecord(), p));
+      Update();
+    });
+    connect(m_lowBar, &QScrollBar::sliderMoved, this, [this](int p) { SetLowLimit(CurrentRecord(), BarValue(p)); Update(); });
+    connect(m_highBar, &QScrollBar::sliderMoved, this, [this](int p) { SetHighLimit(CurrentRecord(), BarValue(p)); Update(); });
+  }
+
+  void Update()
+  {
+    const BufferRecord& r = CurrentRecord();
+    const QSignalBlocker b1(m_lowBar), b2(m_highBar), b3(m_rangeSlider);
+    m_low->setText(ValueText(r.co_window_lo));
+    m_high->setText(ValueText(r.co_window_hi));
+    m_lowBar->setValue(RangeScrollPosition(r, r.co_window_lo));
+    m_highBar->setValue(RangeScrollPosition(r, r.co_window_hi));
+    const double width = static_cast<double>(r.co_window_hi) - r.co_window_lo;
+    m_range->setText(ValueText(width));
+    m_rangeSlider->setValue(WidthSliderPosition(r, width));
+    m_range->setEnabled(!r.hist_equal);
+    m_rangeSlider->setEnabled(!r.hist_equal);
+    ShowPeak(r);
+  }
+
+ private:
+  // The most frequent code of the valid samples (the lowest among equals) as a value.
+  void ShowPeak(const BufferRecord& r)
+  {
+    const int64_t n = r.samples ? std::min<int64_t>(LoadValidCount(r), static_cast<int64_t>(r.samples_x) * r.samples_y) : 0;
+    if (n <= 0) {
+      m_peak->setText(QStringLiteral("no data"));
+      return;
+    }
+    std::vector<uint32_t> counts(65536, 0);
+    for (int64_t i = 0; i < n; ++i) ++counts[r.samples[i]];
+    const auto peak = std::max_element(counts.begin(), counts.end()) - counts.begin();
+    float value = 0.0f;
+    RawToValue(r, r.source_mode, static_cast<int32_t>(peak), value, 1);
+    m_peak->setText(QString::fromLatin1(FormatC("%2.3f", static_cast<double>(value)).c_str()));
+  }
+  double BarValue(int position) const
+  {
+    const BufferRecord& r = CurrentRecord();
+    return r.z_full_min + position * (static_cast<double>(r.z_full_max) - r.z_full_min) * 0.001;
+  }
+  void Apply(bool (*set)(BufferRecord&, double), QLineEdit* edit)
+  {
+    set(CurrentRecord(), LeadingDoubleC(edit->text().toLatin1().constData()));
+    Update();  // a refused limit shows the stored one again
+  }
+
+  QLineEdit* m_low;
+  QScrollBar* m_lowBar;
+  QLineEdit* m_high;
+  QScrollBar* m_highBar;
+  QLineEdit* m_range;
+  QSlider* m_rangeSlider;
+  QLineEdit* m_peak;
+};
+
+QPointer<OptimizingPage> g_optimizing;
+QPointer<SignalLevelsPage> g_signalLevels;
+
+}  // namespace
+
+void BuildRenderingSheet(QTabWidget* sheet)
+{
+  // The sheet fills its frame, which takes the sheet's size.
+  QWidget* frame = sheet->parentWidget();
+  if (frame && !frame->layout()) {
+    auto* layout = new QVBoxLayout(frame);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(sheet);
+  }
+  g_optimizing = new OptimizingPage(sheet);
+  g_signalLevels = new SignalLevelsPage(sheet);
+  sheet->addTab(g_optimizing, QStringLiteral("Optimizing"));
+  sheet->addTab(g_signalLevels, QStringLiteral("Signal Levels"));
+  RegisterWindow(WindowId::OptimizingPage, g_optimizing);
+  RegisterWindow(WindowId::SignalLevelsPage, g_signalLevels);
+}
+
+void UpdateOptimizingPage()
+{
+  if (g_optimizing) g_optimizing->Update();
+}
+
+void UpdateSignalLevelsPage()
+{
+  if (g_signalLevels) g_signalLevels->Update();
+}
+
+}  // namespace quorra
