@@ -14,10 +14,10 @@
 #include "control/servo_scale.h"
 #include "control/servo_settings.h"
 #include "data/buffer_banks.h"
-#include "display/tool_geometry.h"
 #include "data/microscope_file.h"
 #include "data/scan_settings.h"
 #include "data/settings_names.h"
+#include "display/tool_geometry.h"
 #include "platform/window_registry.h"
 #include "scripting/services.h"
 
@@ -238,6 +238,41 @@ void ApplyApproachScriptArgs(const float* values, int count)
     for (int i = 0; i < count && i < 6; ++i) g_approachScriptArgs[i] = values[i];
     RunApproachScript();
     g_settingsChanged |= kApproachChanged;
+}
+
+WavePreview ApproachWavePreview(const uint32_t* entries, int count, int width, int height, bool zNegative)
+{
+    WavePreview preview;
+    if (count < 2 || width <= 0 || height <= 0) return preview;
+    const int mid = height / 2;
+    const double a = height * 0.0004885198 * 0.5 * (zNegative ? -1.0 : 1.0);
+    const double t = width * 0.0001;
+    constexpr int kRest = 50;
+    WavePoint start{0, mid};
+    for (;;) {
+        std::vector<WavePoint> list{start};
+        double x = start.x;
+        bool atEdge = false;
+        for (int j = 1; j < count && !atEdge; ++j) {
+            const int16_t amplitude = static_cast<int16_t>(entries[j] >> 16);
+            const double duration = entries[j] & 0xFFFF;
+            // One pixel inside the top and bottom edges.
+            const int y = std::clamp(static_cast<int>(mid - amplitude * a), 1, std::max(1, height - 2));
+            list.push_back({static_cast<int>(x), y});
+            x += duration * t;
+            list.push_back({static_cast<int>(x), y});
+            atEdge = static_cast<int>(x) >= width;
+        }
+        list.pop_back();
+        const WavePoint last = list.back();
+        preview.steps.push_back(std::move(list));
+        const WavePoint restEnd{last.x + kRest, last.y};
+        if (restEnd.x >= width) break;
+        preview.rests.push_back({last, restEnd});
+        if (atEdge) break;
+        start = restEnd;
+    }
+    return preview;
 }
 
 }  // namespace quorra

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace quorra {
@@ -66,5 +67,17 @@ void RunApproachScript();
 
 // The six script arguments from the page: stored, the approach-changed flag set.
 void ApplyApproachScriptArgs(const float* values, int count);
+
+// The preview of one approach waveform in a field of width x height pixels: black polylines of its
+// steps (entry 0 is not drawn) repeated across the field, each followed by a green 50-pixel rest.
+// Amplitudes are drawn downwards when the Z output's calibration is negative.
+struct WavePoint {
+  int x = 0, y = 0;
+};
+struct WavePreview {
+  std::vector<std::vector<WavePoint>> steps;           // black
+  std::vector<std::pair<WavePoint, WavePoint>> rests;  // green
+};
+WavePreview ApproachWavePreview(const uint32_t* entries, int count, int width, int height, bool zNegative);
 
 }  // namespace quorra

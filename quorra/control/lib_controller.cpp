@@ -72,6 +72,7 @@ int32_t CLibController::Initialize(WindowHandle window) {
     m_dsp.isNew = m_dsp.length = m_dsp.overrun = m_dsp.kind = 0;
   }
   approachWave = 0;
+  for (auto& table : approachWaveTable) std::fill(std::begin(table), std::end(table), 0u);
   reserved[0] = reserved[1] = 0;
   std::string folder = std::string(g_programFolder) + "Firmware/";
   binding.SetFirmwarePath(folder.data());

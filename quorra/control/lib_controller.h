@@ -67,6 +67,11 @@ class CLibController : public CControllerBase {
   void ClearDspAnswer();  // the scripting interface has read the answer
 
   std::atomic<int32_t> approachScriptPending{0};
+  // The approach waveforms a script defines: five tables of 104 entries (amplitude in DAC codes,
+  // full scale 2047, in the high half, duration in the low half) and the valid entries of each.
+  static constexpr int kApproachWaveTables = 5;
+  static constexpr int kApproachWaveEntries = 104;
+  uint32_t approachWaveTable[kApproachWaveTables][kApproachWaveEntries] = {};
   int32_t approachWave = 0;
   int32_t reserved[2] = {0, 0};
   WindowHandle mainWindow = nullptr;

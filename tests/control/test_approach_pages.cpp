@@ -100,6 +100,47 @@ TEST_F(ApproachTest, CenterApproachMovesTheTipToTheMiddleFirst) {
   EXPECT_EQ(log.back(), "DefineApproach(1, 49)");
 }
 
+// The waveform preview in a 200 x 100 field: mid 50, 0.0244 pixels per DAC code, 0.02 pixels per
+// duration unit. Entry 1 (+1000, 2000) lies at y 25 for 40 pixels, entry 2 (-2047, 1500) is cut to
+// one pixel above the bottom (98) for 30; each pass ends before its last step with a 50-pixel rest;
+// the third pass reaches the edge, and its rest would not fit.
+TEST(ApproachWavePreviewTest, StepsAndRestsAcrossTheField) {
+  auto entry = [](int amplitude, int duration) {
+    return (static_cast<uint32_t>(static_cast<uint16_t>(amplitude)) << 16) | static_cast<uint32_t>(duration);
+  };
+  const uint32_t table[3] = {entry(500, 9999), entry(1000, 2000), entry(-2047, 1500)};
+  using Line = std::vector<std::pair<int, int>>;
+  auto lines = [](const WavePreview& w) {
+    std::vector<Line> out;
+    for (const auto& step : w.steps) {
+      Line l;
+      for (const WavePoint& p : step) l.emplace_back(p.x, p.y);
+      out.push_back(l);
+    }
+    return out;
+  };
+  auto rests = [](const WavePreview& w) {
+    Line out;
+    for (const auto& [a, b] : w.rests) {
+      EXPECT_EQ(a.y, b.y);
+      EXPECT_EQ(b.x - a.x, 50);
+      out.emplace_back(a.x, a.y);
+    }
+    return out;
+  };
+  const WavePreview up = ApproachWavePreview(table, 3, 200, 100, false);
+  EXPECT_EQ(lines(up), (std::vector<Line>{{{0, 50}, {0, 25}, {40, 25}, {40, 98}},
+                                          {{90, 98}, {90, 25}, {130, 25}, {130, 98}},
+                                          {{180, 98}, {180, 25}}}));
+  EXPECT_EQ(rests(up), (Line{{40, 98}, {130, 98}}));
+  // A negative Z calibration turns the picture over: +1000 below the middle, -2047 at the top.
+  const WavePreview down = ApproachWavePreview(table, 3, 200, 100, true);
+  ASSERT_FALSE(down.steps.empty());
+  EXPECT_EQ(lines(down)[0], (Line{{0, 50}, {0, 74}, {40, 74}, {40, 1}}));
+  // Fewer than two entries draw nothing.
+  EXPECT_TRUE(ApproachWavePreview(table, 1, 200, 100, false).steps.empty());
+}
+
 TEST_F(ApproachTest, StopHaltsTheMovementThenRestoresTheBuffersOwnSettings) {
   g_approachDirection = 1;
   g_bufferTable[0]->tip_bias = 1.25f;

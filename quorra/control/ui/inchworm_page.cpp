@@ -7,15 +7,19 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
 
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 
 #include "control/controller_base.h"
 #include "control/controller_state.h"
 #include "control/inchworm_approach.h"
+#include "control/lib_controller.h"
 #include "control/servo_settings.h"
 #include "control/ui/page_controls.h"
 #include "data/buffer_banks.h"
@@ -51,6 +55,33 @@ QLabel* MakeLabel(QWidget* parent, int id, const char* text, QWidget* buddy = nu
 }
 
 }  // namespace
+
+// The preview of the approach waveform chosen in the combo box, from the controller's tables.
+class WaveformPreview : public QFrame {
+ public:
+  WaveformPreview(QWidget* parent, QComboBox* choice) : QFrame(parent), m_choice(choice) {}
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter dc(this);
+    dc.fillRect(rect(), QColor(150, 150, 150));
+    const int table = std::clamp(m_choice->currentIndex(), 0, 3);
+    const bool zNegative = CurrentRecord().calibration.values[kCalZSens] < 0.0f;
+    const WavePreview wave = ApproachWavePreview(g_libController.approachWaveTable[table], g_libController.approachWave,
+                                                 width(), height(), zNegative);
+    dc.setPen(QPen(Qt::black, 1));
+    for (const std::vector<WavePoint>& step : wave.steps) {
+      QPolygon line;
+      for (const WavePoint& p : step) line << QPoint(p.x, p.y);
+      dc.drawPolyline(line);
+    }
+    dc.setPen(QPen(QColor(0, 255, 0), 1));
+    for (const auto& [from, to] : wave.rests) dc.drawLine(from.x, from.y, to.x, to.y);
+  }
+
+ private:
+  QComboBox* m_choice;
+};
 
 CScanCntrlPageIW::CScanCntrlPageIW(QWidget* parent) : QWidget(parent)
 {
@@ -205,16 +236,12 @@ CScanCntrlPageIW::CScanCntrlPageIW(QWidget* parent) : QWidget(parent)
   m_wave->setAccessibleName(QStringLiteral("approach waveform to preview"));
   m_wave->addItems({QStringLiteral("man close"), QStringLiteral("man open"), QStringLiteral("auto close"),
                     QStringLiteral("auto open")});
-  // The controller keeps no waveform tables yet: the preview shows its empty grey field.
-  auto* preview = new QFrame(m_script);
+  auto* preview = new WaveformPreview(m_script, m_wave);
+  m_preview = preview;
   preview->setObjectName(QStringLiteral("1547"));
   preview->setAccessibleName(QStringLiteral("approach waveform preview"));
-  preview->setFrameShape(QFrame::Box);
-  preview->setAutoFillBackground(true);
-  QPalette grey = preview->palette();
-  grey.setColor(QPalette::Window, QColor(150, 150, 150));
-  preview->setPalette(grey);
   preview->setMinimumSize(200, 60);
+  connect(m_wave, &QComboBox::currentIndexChanged, this, &CScanCntrlPageIW::OnScriptSelected);
   m_zOffset = MakeSlider(m_script, 1568, "Z offset [V]");
   m_zOffset->setTickPosition(QSlider::TicksBelow);
   m_zOffset->setTickInterval(50);
@@ -398,5 +425,7 @@ void CScanCntrlPageIW::UpdateControls()
   }
   m_refreshing = false;
 }
+
+void CScanCntrlPageIW::OnScriptSelected() { m_preview->update(); }
 
 }  // namespace quorra

@@ -26,6 +26,8 @@ class CScanCntrlPageIW : public QWidget {
   void OnManualClose();
   void OnManualOpen();
   void OnStop();
+  // Draws the waveform chosen for the preview (also after a script defined the tables).
+  void OnScriptSelected();
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -63,6 +65,7 @@ class CScanCntrlPageIW : public QWidget {
   QLineEdit* m_args[6] = {};
   QPushButton* m_apply = nullptr;
   QComboBox* m_wave = nullptr;
+  QWidget* m_preview = nullptr;
   QSlider* m_zOffset = nullptr;
   QLineEdit* m_zOffsetField = nullptr;
   bool m_argsChanged = false;
