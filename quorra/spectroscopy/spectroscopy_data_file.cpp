@@ -14,6 +14,7 @@
 #include "data/microscope_file.h"
 #include "platform/cformat.h"
 #include "platform/file_stream.h"
+#include "spectroscopy/curve_rebuilding.h"
 #include "spectroscopy/page_buffers.h"
 #include "spectroscopy/spectroscopy_point_record.h"
 #include "spectroscopy/spectroscopy_profile.h"
@@ -133,6 +134,7 @@ int SaveDataFile(SpectroscopyPage& page, const std::string& path, bool withData,
   }
   FileStream file(path, "wb");
   if (!file.IsOpen()) return -1;
+  if (withData) AddSpectroscopyRecentFile(page.pageKind, path.c_str());
   KeyWriter w(file);
   file.Print("%s\n", kFileSignature);
   w.Text("software", kSoftwareVersion);

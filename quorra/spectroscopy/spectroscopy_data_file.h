@@ -18,14 +18,16 @@ inline constexpr int kSpsFileBadSoftware = -11;
 
 // Writes the page. `withData` 0 writes the settings form; otherwise the data of `bufferIndex`
 // (0..77), or of every buffer of the multi-buffer set with `allBuffers`. 0 written; -1 when the
-// file cannot be created or the page has no profile name (after "profile name =0 !!").
+// file cannot be created or the page has no profile name (after "profile name =0 !!"). A data
+// file enters the recent files of the page's kind.
 int SaveDataFile(SpectroscopyPage& page, const std::string& path, bool withData, int bufferIndex, bool allBuffers);
 
 // Reads a file into the page. `targetBuffer` -1 empties every buffer (once the file's profile and
 // scanner were accepted) and keeps the file's buffer ids; 0..77 redirects a single-buffer file
 // into that buffer. `otherChannel` is set when the file carried second- or third-channel blocks;
-// `selectBuffer` receives the buffer to show or -1. Returns 0 or one of the codes above.
+// `selectBuffer` receives the buffer to show or -1. Unless `noRecentList`, the path enters the
+// recent files of the page's kind. Returns 0 or one of the codes above.
 int LoadDataFile(SpectroscopyPage& page, const std::string& path, int targetBuffer, int* otherChannel,
-                 int* selectBuffer);
+                 int* selectBuffer, bool noRecentList = false);
 
 }  // namespace quorra

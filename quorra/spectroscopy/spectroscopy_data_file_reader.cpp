@@ -14,6 +14,7 @@
 #include "data/settings_names.h"
 #include "platform/cformat.h"
 #include "platform/file_stream.h"
+#include "spectroscopy/curve_rebuilding.h"
 #include "spectroscopy/page_buffers.h"
 #include "spectroscopy/spectroscopy_data_file.h"
 #include "spectroscopy/spectroscopy_point_record.h"
@@ -492,7 +493,7 @@ Pass SpsFileReader::DataBlock() {
     }
     return Pass::More;
   }
-  LaySweepPhases(p, current_);
+  FillSweepValues(p, current_, 0);
   bool anyMarker = false;
   int valid = 1;
   int direction = 1;
@@ -513,7 +514,7 @@ Pass SpsFileReader::DataBlock() {
     points[i].valid = valid ? 1 : 0;
     points[i].direction = static_cast<uint8_t>(direction);
   }
-  if (!anyMarker) LaySweepPhases(p, current_);
+  if (!anyMarker) FillSweepValues(p, current_, 0);
   return Pass::More;
 }
 
@@ -601,7 +602,7 @@ void SpsFileReader::AfterReading() {
 }  // namespace
 
 int LoadDataFile(SpectroscopyPage& page, const std::string& path, int targetBuffer, int* otherChannel,
-                 int* selectBuffer) {
+                 int* selectBuffer, bool noRecentList) {
   int otherScratch = 0;
   int selectScratch = -1;
   if (!otherChannel) otherChannel = &otherScratch;
@@ -610,6 +611,7 @@ int LoadDataFile(SpectroscopyPage& page, const std::string& path, int targetBuff
   *otherChannel = 0;
   FileStream file(path, "rb");
   if (!file.IsOpen()) return kSpsFileCannotOpen;
+  if (!noRecentList) AddSpectroscopyRecentFile(page.pageKind, path.c_str());
   SpsFileReader reader(page, file, targetBuffer, otherChannel, selectBuffer);
   return reader.Run();
 }

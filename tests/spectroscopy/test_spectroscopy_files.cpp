@@ -307,7 +307,7 @@ TEST_F(HandWrittenFiles, TextBlockWithoutMarkersTakesItsDirectionsFromTheSweep) 
   EXPECT_EQ(p[1].y, 6.0f);
   EXPECT_EQ(p[1].valid, 1u);
   EXPECT_EQ(p[1].direction, 1) << "a Down sweep falls";
-  EXPECT_EQ(p[1].commanded, 0.5f);
+  EXPECT_FLOAT_EQ(p[1].commanded, 1.0f - 1.0f / 3) << "rebuilt with the step (end - start) / n";
 }
 
 }  // namespace

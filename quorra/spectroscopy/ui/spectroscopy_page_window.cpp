@@ -386,7 +386,7 @@ class SpectroscopyPageServices : public SpectroscopyServicesStandIn {
     if (!page) return;
     ClearAllBuffers(*page);
     int other = 0, select = 0;
-    quorra::LoadDataFile(*page, path, -1, &other, &select);
+    quorra::LoadDataFile(*page, path, -1, &other, &select, true);
     quorra::UpdateScaleFactors(*page);
     RefreshPage(slot);
   }

@@ -1,0 +1,62 @@
+// Commanded values rebuilt from the sweep settings, and the recent-file lists.
+#include <gtest/gtest.h>
+
+#include "data/deferred_action.h"
+#include "page_fixture.h"
+#include "spectroscopy/curve_rebuilding.h"
+
+namespace quorra::test {
+namespace {
+
+using CurveRebuilding = PageTest;
+
+TEST_F(CurveRebuilding, LoopFallsFromTheEndThenRisesFromTheStart) {
+  page->output_low = 0;
+  page->output_high = 2;
+  page->data_channels = 200;  // dx = 0.01
+  page->sweep_dir = kSweepLoop;
+  FillSweepValues(*page, 4, 1);
+  const SpectroscopyPoint* p = page->buffers[4].points + kMaxSweepPoints;
+  EXPECT_FLOAT_EQ(p[0].commanded, 2.0f);
+  EXPECT_NEAR(p[99].commanded, 0.02f, 1e-5);
+  EXPECT_EQ(p[99].direction, 1);
+  EXPECT_FLOAT_EQ(p[100].commanded, 0.0f);
+  EXPECT_NEAR(p[199].commanded, 1.98f, 1e-5);
+  EXPECT_EQ(p[199].direction, 0);
+  EXPECT_EQ(page->buffers[4].points[0].commanded, 0) << "the other half is left";
+}
+
+TEST_F(CurveRebuilding, CycleDownStartsAtTheReferenceBroughtIntoRange) {
+  page->output_low = -1;
+  page->output_high = 1;
+  page->data_channels = 8;  // d = 2 / 4 = 0.5
+  page->sweep_dir = kSweepCycleDown;
+  page->sweepReference = 0;
+  FillSweepValues(*page, 0, 0);
+  const SpectroscopyPoint* p = page->buffers[0].points;
+  const float commanded[8] = {0, -0.5f, -1, -0.5f, 0, 0.5f, 1, 0};
+  const uint8_t direction[8] = {1, 1, 0, 0, 0, 0, 1, 1};
+  for (int i = 0; i < 8; ++i) {
+    EXPECT_FLOAT_EQ(p[i].commanded, commanded[i]) << i;
+    EXPECT_EQ(p[i].direction, direction[i]) << i;
+  }
+}
+
+TEST(SpectroscopyRecentFiles, NewestFirstWithoutDuplicates) {
+  std::memset(g_spectroscopyRecentFiles, 0, sizeof g_spectroscopyRecentFiles);
+  for (const char* path : {"a.ivs", "b.ivs", "c.ivs", "d.ivs"}) AddSpectroscopyRecentFile(0, path);
+  g_deferredAction = DeferredAction{};
+  AddSpectroscopyRecentFile(0, "c.ivs");
+  const char* expected[4] = {"c.ivs", "d.ivs", "b.ivs", "a.ivs"};
+  for (int i = 0; i < 4; ++i) EXPECT_STREQ(g_spectroscopyRecentFiles[0][i], expected[i]) << i;
+  EXPECT_EQ(g_deferredAction.action, 14) << "the viewer menus are rebuilt";
+  AddSpectroscopyRecentFile(0, "e.ivs");
+  EXPECT_STREQ(g_spectroscopyRecentFiles[0][3], "b.ivs") << "four entries are kept";
+  AddSpectroscopyRecentFile(2, "x.ivs");
+  EXPECT_STREQ(g_spectroscopyRecentFiles[1][0], "") << "no other kind";
+  std::memset(g_spectroscopyRecentFiles, 0, sizeof g_spectroscopyRecentFiles);
+  g_deferredAction = DeferredAction{};
+}
+
+}  // namespace
+}  // namespace quorra::test
