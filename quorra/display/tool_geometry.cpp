@@ -28,6 +28,8 @@ MappedPoints MapPointsInPicture(int tool, const TileRect& picture, const BufferR
                                 int x2, int y2)
 {
   MappedPoints m;
+  // A picture without pixels maps nothing (and divides by nothing).
+  if (picture.width <= 0 || picture.height <= 0) return m;
   const float left = static_cast<float>(picture.x), bottom = static_cast<float>(picture.bottom);
   const float w = static_cast<float>(picture.width), h = static_cast<float>(picture.height);
   const float x0 = record.start_x / 10.0f, y0 = record.start_y / 10.0f;

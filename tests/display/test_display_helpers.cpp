@@ -225,6 +225,9 @@ TEST_F(ToolGeometryTest, PointsInAPictureByTool)
       {301, 64, 64, 200, 0, 64.0f, 192.0f, 127.0f, 0.0f, 0},
       {999, 64, 64, 200, 0, 0.0f, 0.0f, 0.0f, 0.0f, -1},
   };
+  TileRect empty = picture;
+  empty.width = 0;
+  EXPECT_EQ(MapPointsInPicture(6, empty, r, 0, 0, 10, 10).buffer, -1);
   for (const auto& c : cases) {
     const MappedPoints m = MapPointsInPicture(c.tool, picture, r, c.x1, c.y1, c.x2, c.y2);
     EXPECT_FLOAT_EQ(m.a, c.a) << "tool " << c.tool;
