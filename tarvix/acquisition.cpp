@@ -203,8 +203,8 @@ void CTarvix::acq_def_bool_single_par(int32_t id, int32_t value) {
   }
 }
 
-void CTarvix::SetZSensorSetpoint() {
-  gTarvixCmd.ServoParameter(servoZSensorSetpoint, VoltsToNormal(gZSensorRelativeSetpoint / gZSensorSensitivity));
+int32_t SendZSensorSetpoint() {
+  return gTarvixCmd.ServoParameter(servoZSensorSetpoint, VoltsToNormal(gZSensorRelativeSetpoint / gZSensorSensitivity));
 }
 
 void CTarvix::EndOfSpectroscopySweep() {
@@ -212,7 +212,7 @@ void CTarvix::EndOfSpectroscopySweep() {
     gZCLSweepInProgress = 0;
     gTarvixCmd.ServoParameter(servoTopographyRange, gTopographyRange);
     gTarvixCmd.ServoParameter(servoTopographyOffset, gTopographyOffset);
-    SetZSensorSetpoint();
+    SendZSensorSetpoint();
     if (gZCLPositioning == 0) {
       gTarvixCmd.ServoParameter(servoOnZSensor, int32_t{0});
       if (gZSensorAsTopo.load() == 0) gTarvixCmd.ServoParameter(servoZSensorAsTopo, int32_t{0});
@@ -341,7 +341,7 @@ void CTarvix::define_spectr_scan(const TFastPlotDefinition& d) {
       } else {
         gZCLSweepInProgress = 0;
         gTarvixCmd.ServoParameter(servoTopographyRange, gTopographyRange);
-        SetZSensorSetpoint();
+        SendZSensorSetpoint();
         gTarvixCmd.ServoParameter(servoOnZSensor, int32_t{0});
         gTarvixCmd.ServoParameter(servoZSensorAsTopo, static_cast<int32_t>(gZSensorAsTopo.load()));
       }
@@ -422,8 +422,4 @@ void CTarvix::acq_disable_data() {
 
 void CTarvix::acq_enable_data() {
   gTarvixCmd.Activate();
-}
-
-void CTarvix::acq_send_DSP_command(const char*) {
-  // The text command interpreter is not part of the library yet; the text is ignored.
 }

@@ -40,6 +40,8 @@ float VoltsToNormal(float value);
 // gTopographyRatio = 10 x Z-sensor sensitivity / (Z sensitivity x maximum Z voltage); a zero
 // divisor leaves the last valid ratio in place.
 void RecomputeTopographyRatio();
+// Sends the Z-sensor setpoint (servo 11) from gZSensorRelativeSetpoint and gZSensorSensitivity.
+int32_t SendZSensorSetpoint();
 // Puts every global back to its initial value (for tests that need a fresh library).
 void ResetAcquisitionGlobals();
 
@@ -74,7 +76,6 @@ public:
 
 private:
   void EndOfSpectroscopySweep();
-  void SetZSensorSetpoint();
 };
 
 extern CTarvix gTarvix;
