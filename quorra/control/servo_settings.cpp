@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <set>
 #include <string>
 
@@ -15,6 +16,8 @@
 #include "data/buffer_window_utils.h"
 #include "data/deferred_action.h"
 #include "platform/cformat.h"
+#include "spectroscopy/spectroscopy_page.h"
+#include "spectroscopy/services.h"
 
 namespace quorra {
 
@@ -327,6 +330,33 @@ std::optional<float> SetZOffset(float volts, float maxZVolt) {
   const int32_t code = std::clamp(static_cast<int32_t>(volts * 2048.0f / maxZVolt), -2047, 2047);
   g_controller->SetDac(6, static_cast<float>(code));
   return volts;
+}
+
+namespace {
+
+// The code of the control the live page of the slot sweeps, empty while it does not sweep.
+std::string SweptCode(int slot) {
+  const SpectroscopyPage* page = g_spectroscopyPages[slot];
+  if (!page || spectroscopy().IsSweeping(slot) == 0) return {};
+  if (page->sweep_index < 0 || page->sweep_index >= kProfileControls) return {};
+  const char* code = page->profile.codes[page->sweep_index];
+  return std::string(code, strnlen(code, sizeof page->profile.codes[0]));
+}
+
+}  // namespace
+
+bool SweepTakesServoGroups() {
+  const std::string code = SweptCode(0);
+  if (code.empty()) return false;
+  if (code[0] == 'M' || code == "S2" || code == "S6") return true;
+  return (code == "S1" || code == "S3") && g_spectroscopyPages[0]->IVservo_on == 0;
+}
+
+bool SweepTakesBias() {
+  const std::string point = SweptCode(0);
+  if (point == "S1" || point == "S2") return true;
+  const std::string ec = SweptCode(1);
+  return ec.size() >= 2 && ec[1] == '1';
 }
 
 }  // namespace quorra

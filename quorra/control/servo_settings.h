@@ -96,4 +96,11 @@ void SetInputFilter(int buffer, float kiloHertz);
 // int(v x 2048 / max_z_volt) within -2047 .. 2047. Refused (nothing sent) for a zero maximum.
 std::optional<float> SetZOffset(float volts, float maxZVolt);
 
+// What a running spectroscopy sweep takes over from the Servo page. The range, gain and set-point
+// scales are blanked while the live point-spectroscopy page sweeps a control coded 'M' (a motion),
+// "S2" or "S6", or "S1" or "S3" with the servo off during the sweep. The bias is hidden while that
+// page sweeps "S1" or "S2", or the electrochemistry page sweeps an output of digit '1'.
+bool SweepTakesServoGroups();
+bool SweepTakesBias();
+
 }  // namespace quorra

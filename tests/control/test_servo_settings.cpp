@@ -3,6 +3,7 @@
 // input and of zero divisors, the Servo Off round trip and the Z history fed by meter updates.
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -20,6 +21,8 @@
 #include "display/color_file.h"
 #include "display/color_table.h"
 #include "platform/window_service.h"
+#include "spectroscopy/services.h"
+#include "spectroscopy/spectroscopy_page.h"
 
 namespace quorra::testing {
 namespace {
@@ -425,6 +428,54 @@ TEST_F(ServoPumpTest, MeterRepliesFeedTheZHistoryAndReadOutsOnTheUiThread) {
   EXPECT_EQ(page.calls.front(), "StoreForceSetpoint 0 2.500000");
   EXPECT_NE(std::find(page.calls.begin(), page.calls.end(), "RedrawServoZBar"), page.calls.end());
   EXPECT_NEAR(g_zHistory.values[0], (3277 * 15 / 3276.8f - 10.0f) * 0.4f + 10.0f, 1e-3);
+}
+
+}  // namespace
+}  // namespace quorra::testing
+
+namespace quorra::testing {
+namespace {
+
+// A running sweep takes the servo scales by the code of the control it sweeps: a motion ('M'), "S2"
+// or "S6" always, "S1" or "S3" only with the servo off during the sweep; the bias goes with "S1",
+// "S2" and an electrochemistry output of digit '1'.
+TEST(SweepServoRulesTest, TheSweptControlDecidesWhatTheServoPageGivesUp) {
+  struct Sweeping : SpectroscopyServicesStandIn {
+    int sweeping[2] = {0, 0};
+    int IsSweeping(int slot) override { return sweeping[slot]; }
+  } spectroscopyPages;
+  RegisterSpectroscopyServices(&spectroscopyPages);
+  auto point = std::make_unique<SpectroscopyPage>();
+  auto ec = std::make_unique<SpectroscopyPage>();
+  g_spectroscopyPages[0] = point.get();
+  g_spectroscopyPages[1] = ec.get();
+  struct Case {
+    const char* point;
+    int pointSweeps, servoOn;
+    const char* ec;
+    int ecSweeps;
+    bool groups, bias;
+  } cases[] = {
+      {"M1", 1, 1, "", 0, true, false},  {"S2", 1, 1, "", 0, true, true},   {"S6", 1, 1, "", 0, true, false},
+      {"S1", 1, 1, "", 0, false, true},  {"S1", 1, 0, "", 0, true, true},   {"S3", 1, 0, "", 0, true, false},
+      {"S3", 1, 1, "", 0, false, false}, {"S4", 1, 0, "", 0, false, false}, {"M1", 0, 0, "", 0, false, false},
+      {"S4", 0, 0, "S1", 1, false, true}, {"S4", 0, 0, "M1", 1, false, true}, {"S4", 0, 0, "S2", 1, false, false},
+      {"S4", 0, 0, "S1", 0, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.point) + " " + c.ec);
+    point->sweep_index = 2;
+    std::snprintf(point->profile.codes[2], sizeof point->profile.codes[2], "%s", c.point);
+    point->IVservo_on = c.servoOn;
+    ec->sweep_index = 1;
+    std::snprintf(ec->profile.codes[1], sizeof ec->profile.codes[1], "%s", c.ec);
+    spectroscopyPages.sweeping[0] = c.pointSweeps;
+    spectroscopyPages.sweeping[1] = c.ecSweeps;
+    EXPECT_EQ(SweepTakesServoGroups(), c.groups);
+    EXPECT_EQ(SweepTakesBias(), c.bias);
+  }
+  g_spectroscopyPages[0] = g_spectroscopyPages[1] = nullptr;
+  RegisterSpectroscopyServices(nullptr);
 }
 
 }  // namespace

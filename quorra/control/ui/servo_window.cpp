@@ -416,7 +416,7 @@ void CServoControlPage1::UpdateGainRange()
         ServoEnableIds(this, {1094, 1095}, false);
         enableGroup(kGainGroup, {1099, 1098});
         ShowGains();
-    } else if (IncrementalApproachClosing()) {
+    } else if (IncrementalApproachClosing() || SweepTakesServoGroups()) {
         BlankServoGroup(this, kRangeGroup, "Range");
         BlankServoGroup(this, kGainGroup, "Gain");
         BlankServoGroup(this, kSetpointGroup, "Setpoint");
@@ -443,6 +443,10 @@ void CServoControlPage1::UpdateSetpointControls()
             ServoShowIds(this, {1090, 111}, false);
         else
             ServoShowIds(this, {141, 252, 124, 102, 1090, 111, 117}, false);
+        return;
+    }
+    if (SweepTakesBias()) {
+        ServoShowIds(this, {141, 252, 124, 102, 1090, 111, 117}, false);
         return;
     }
     const bool bias = ServoIsStm(r) || ServoBiasTarget();
