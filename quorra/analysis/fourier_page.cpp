@@ -4,6 +4,7 @@
 #include "app/message_boxes.h"
 #include "data/buffer_banks.h"
 #include "data/buffer_record.h"
+#include "data/settings_names.h"
 #include "display/rendering.h"
 #include "display/services.h"
 #include "display/tile_drawing.h"
@@ -99,21 +100,44 @@ void RemoveAllFilters() {
     ShowFilterMask();
 }
 
-void LoadFilters() {
+namespace {
+
+FileDialogRequest FilterFileRequest(const char* title) {
+    if (g_fftPage.folder.empty())
+        g_fftPage.folder = std::string(g_programFolder) + "Preferences/" + g_settingsFileNames.preferenceSet + "/";
     FileDialogRequest request;
-    request.title = "Load FFT Filter File";
+    request.title = title;
     request.filters = {{"Filter files(*.FFT)", "*.FFT"}};
     request.defaultExtension = "FFT";
     request.initialFolder = g_fftPage.folder;
+    return request;
+}
+
+void RememberFolder(const std::string& path) {
+    const size_t slash = path.find_last_of('/');
+    if (slash != std::string::npos)
+        g_fftPage.folder = path.substr(0, slash + 1);
+}
+
+}  // namespace
+
+void LoadFilters() {
+    const FileDialogResult result = CurrentFileDialogService().RunOpenFileDialog(FilterFileRequest("Load FFT Filter File"));
+    if (!result.accepted || result.paths.empty())
+        return;
+    if (LoadFFTFilterFile(result.paths.front(), g_fftPage.slots))
+        RememberFolder(result.paths.front());
+}
+
+void SaveFilters() {
+    FileDialogRequest request = FilterFileRequest("Store FFT Filter File");
+    request.saveDialog = true;
+    request.mustExist = false;
     const FileDialogResult result = CurrentFileDialogService().RunOpenFileDialog(request);
     if (!result.accepted || result.paths.empty())
         return;
-    const std::string& path = result.paths.front();
-    if (LoadFFTFilterFile(path, g_fftPage.slots)) {
-        const size_t slash = path.find_last_of('/');
-        if (slash != std::string::npos)
-            g_fftPage.folder = path.substr(0, slash + 1);
-    }
+    if (SaveFFTFilterFile(result.paths.front(), g_fftPage.slots))
+        RememberFolder(result.paths.front());
 }
 
 }  // namespace quorra

@@ -28,7 +28,9 @@ void ApplySameFilter();
 // "Remove All" empties the slots; both it and "Filter Mask" show the spectrum with the mask.
 void RemoveAllFilters();
 void ShowFilterMask();
-// "&Open": loads a ".FFT" file chosen in the dialog "Load FFT Filter File".
+// "&Open" and "&Save": a ".FFT" file chosen in the dialogs "Load FFT Filter File" and "Store FFT
+// Filter File", in the folder of the last one, at first the preference set's.
 void LoadFilters();
+void SaveFilters();
 
 }  // namespace quorra

@@ -40,7 +40,7 @@ enum : int { kEdgeProcessing = 115, kEdgeKindFirst = 1150, kCellFirst = 200, kOf
 
 // FFT page tools.
 enum : int { kFftTransform = 232, kFilterCount = 304, kRemoveAll = 311, kApplySame = 312, kFilterMask = 320,
-             kApplyLabel = 335, kOpenFilters = 20001 };
+             kApplyLabel = 335, kOpenFilters = 20001, kSaveFilters = 20003 };
 
 const char* const kEdgeKinds[12] = {"North", "South", "East", "West", "NE", "NW",
                                     "SE",    "SW",    "X",    "Y",    "LaPlace", "user"};
@@ -196,6 +196,7 @@ void CToolboxFrame::BuildFftPage(QWidget* page) {
     b.AddTool(filterBand, kRemoveAll, QStringLiteral("Remove All"));
     b.AddTool(filterBand, kFilterMask, QStringLiteral("Filter Mask"));
     b.AddTool(filterBand, kOpenFilters, QStringLiteral("&Open"), ToolKind::Button, {}, {}, true);
+    b.AddTool(filterBand, kSaveFilters, QStringLiteral("&Save"));
     StackedBand(host, b, miscBand);
     b.AddTool(miscBand, kApplyLabel, QStringLiteral("Apply same\nfilters to"));
     b.AddTool(miscBand, kApplyToGroup, QStringLiteral("Group"));
@@ -214,6 +215,7 @@ void CToolboxFrame::OnFftTool(int id) {
     case kRemoveAll: RemoveAllFilters(); break;
     case kFilterMask: ShowFilterMask(); break;
     case kOpenFilters: LoadFilters(); break;
+    case kSaveFilters: SaveFilters(); break;
     case kApplyToGroup: case kApplyToWindow: case kApplyToAll: g_fftPage.applyScope = id; break;
     case kApplySame: ApplySameFilter(); break;
     case kUndo: RestoreUndoBackup(); break;
@@ -230,7 +232,7 @@ void CToolboxFrame::UpdateFftTools() {
     const int used = UsedSlotCount(g_fftPage.slots);
     const QString filterBand = QStringLiteral("FFTFilter"), miscBand = QStringLiteral("FFTMiscellaneous");
     b.SetEnabled(filterBand, kFftTransform, LoadScanning() == 0);
-    for (int id : {kFilterMask, kOpenFilters, kFilterCount})
+    for (int id : {kFilterMask, kOpenFilters, kSaveFilters, kFilterCount})
         b.SetEnabled(filterBand, id, f);
     b.SetText(filterBand, kFilterCount, QString::number(kFftSlotCount - used));
     b.SetEnabled(filterBand, kRemoveAll, f && used > 0);

@@ -37,8 +37,8 @@ void SetUpFileDialog(QFileDialog& dialog, const FileDialogRequest& request)
     dialog.setWindowTitle(AnsiToQString(request.title));
     dialog.setOption(QFileDialog::DontUseNativeDialog, true);
     dialog.setOption(QFileDialog::HideNameFilterDetails, true);
-    dialog.setOption(QFileDialog::ReadOnly, true);
-    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setOption(QFileDialog::ReadOnly, !request.saveDialog);
+    dialog.setAcceptMode(request.saveDialog ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setFileMode(request.folderOnly          ? QFileDialog::Directory
                        : request.multipleSelection ? QFileDialog::ExistingFiles
                        : request.mustExist         ? QFileDialog::ExistingFile

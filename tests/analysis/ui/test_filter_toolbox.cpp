@@ -6,12 +6,16 @@
 #include <QAction>
 #include <QApplication>
 
+#include <filesystem>
 #include <memory>
+
+#include <unistd.h>
 
 #include "../analysis_test_support.h"
 #include "analysis/filter_commands.h"
 #include "analysis/fourier_page.h"
 #include "analysis/ui/filter_toolbox.h"
+#include "platform/file_dialog_service.h"
 #include "platform/ui/tool_band.h"
 #include "platform/window_registry.h"
 
@@ -161,6 +165,35 @@ TEST_F(FilterToolboxTest, FftPageTransformsThereAndBackAndRefusesForeignSpectra)
     EXPECT_EQ(Samples(1), image);
     ASSERT_FALSE(BoxTexts().empty());
     EXPECT_EQ(BoxTexts().back(), "The complex spectrum of this buffer is not available:\nuse Undo instead.");
+}
+
+TEST_F(FilterToolboxTest, FftPageStoresAndLoadsShapeFiles) {
+    Fill(0, 256, 256, std::vector<uint16_t>(256 * 256, 1000));
+    ToolBandBar& bar = frame_->FftBar();
+    Click(bar, "FFTFilter", 232);
+    g_fftPage.slots[0] = {0, 100, 100, 1, 0};
+    g_fftPage.slots[1] = {3, 10, 20, 30, 40};
+    TestFileDialogService dialogs;
+    ScopedFileDialogService scoped(dialogs);
+    const std::string path =
+        (std::filesystem::temp_directory_path() / ("quorra_toolbox_" + std::to_string(::getpid()) + ".FFT")).string();
+    dialogs.QueueAccept({path});
+    Click(bar, "FFTFilter", 20003);
+    ASSERT_EQ(dialogs.requests.size(), 1u);
+    EXPECT_EQ(dialogs.requests[0].title, "Store FFT Filter File");
+    EXPECT_TRUE(dialogs.requests[0].saveDialog);
+    EXPECT_FALSE(dialogs.requests[0].mustExist);
+
+    ResetFftPage();
+    g_fftPage.fftBuffer = 0;
+    dialogs.QueueAccept({path});
+    Click(bar, "FFTFilter", 20001);
+    EXPECT_EQ(dialogs.requests.back().title, "Load FFT Filter File");
+    EXPECT_EQ(g_fftPage.slots[1].kind, 3);
+    EXPECT_EQ(g_fftPage.slots[1].d, 40);
+    EXPECT_EQ(bar.Text(QStringLiteral("FFTFilter"), 304), QStringLiteral("97"));
+    EXPECT_EQ(g_fftPage.folder, std::filesystem::temp_directory_path().string() + "/");
+    std::filesystem::remove(path);
 }
 
 }  // namespace
