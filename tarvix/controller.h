@@ -43,6 +43,23 @@ public:
   // Sends the one-word standby command.
   void SuspendController();
 
+  // Module firmware of a USB controller, run by Open once the worker thread has started.
+  static constexpr int32_t kMaxModules = 10;
+  // The module table as the host keeps it: header word, count, then per module its number, a word
+  // not used and its firmware version.
+  using ModuleTable = uint32_t[2 + 3 * kMaxModules];
+  // Quietens the controller, reads its module table, reloads every module whose file in the
+  // firmware folder has another version, and starts the controller; 0 or a TControllerError.
+  int32_t VXBootDSP();
+  // Queries the module table; 0, the connection status, -5 when no table arrives in 500 ms, or -4
+  // for a table whose sizes do not fit together.
+  int32_t VXquery_master(ModuleTable& table);
+  // 0, or the connection status when the command could not be sent.
+  int32_t VXEraseFlash(int32_t module);
+  // Streams a module file (its 4-byte version skipped) in 32-word packets; -6 when it cannot be
+  // read, the connection status when a packet could not be sent, else 0.
+  int32_t VXUploadFlash(int32_t module, const char* path);
+
   // Hands a command to the worker thread and waits until it has been written. Dropped at once when
   // the status is not 0 or no worker thread runs. The length is in bytes, rounded down to words.
   void SendBuffer(const int32_t* words, int32_t byteCount);
@@ -97,6 +114,10 @@ private:
   void BeginOpen();
   int32_t Connect(TController kind, std::unique_ptr<CTransport> transport);
   void LatchOpenResult(int32_t result);
+  // Why a command just handed to SendBuffer may not have reached the controller: the status, or
+  // -3 when no worker thread serves the send slot; 0 when it was written.
+  int32_t SendFailure() const;
+  void ShowText(const char* text);
 
   static void DefaultSetRange(int32_t, int32_t) {}
   static void DefaultSetStep(int32_t) {}

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -30,6 +31,9 @@ struct FakeLink {
   int bootCalls = 0;
   bool workerRanAtBoot = false;
   const CController* controller = nullptr;  // watched at the boot step, when set
+  // A controller that answers commands: called with each write, under the link's lock, and may
+  // queue words into `incoming`.
+  std::function<void(FakeLink&, const int32_t* words, uint32_t count)> respond;
 
   void Queue(const std::vector<int32_t>& words) {
     std::lock_guard lock(mutex);
@@ -74,6 +78,7 @@ public:
     if (link->writeError != 0) return link->writeError;
     written = std::min(count, link->wordsPerWrite);
     link->written.insert(link->written.end(), words, words + written);
+    if (link->respond) link->respond(*link, words, written);
     return 0;
   }
 
