@@ -367,6 +367,23 @@ void PositionReadout(int x, int y)
   g_statusReadouts[14] = FormatC("%0.2f %s", static_cast<double>(value), zUnit);
 }
 
+void DrawToolOverlay(QImage& image, bool plain)
+{
+  for (int n = 4; n <= 7; ++n) g_markerLines[n].drawn = 0;
+  if ((g_mouseTool == 6 || g_mouseTool == 7) && g_mouseToolStep >= 1 && g_zoomFrame.right > g_zoomFrame.left) {
+    const ToolFrame& f = g_zoomFrame;
+    const QRgb c = ColorTableRgb(253);
+    DrawMarkerLine(image, &g_markerLines[4], f.left + 1, f.top, f.right - 1, f.top, c, 0, plain);
+    DrawMarkerLine(image, &g_markerLines[5], f.right, f.top, f.right, f.bottom, c, 0, plain);
+    DrawMarkerLine(image, &g_markerLines[6], f.left + 1, f.bottom, f.right - 1, f.bottom, c, 0, plain);
+    DrawMarkerLine(image, &g_markerLines[7], f.left, f.top, f.left, f.bottom, c, 0, plain);
+  } else if (g_mouseTool == 118 && g_mouseToolStep >= 2) {
+    const QRgb c = ColorTableRgb(254);
+    // The first vector, while the second is being drawn.
+    DrawMarkerLine(image, &g_markerLines[4], Anchor().x, Anchor().y, LastPoint().x, LastPoint().y, c, 0, plain);
+  }
+}
+
 void OnToolMouseDown(int x, int y)
 {
   switch (g_mouseTool) {

@@ -15,6 +15,11 @@ void OnToolMouseDown(int x, int y);
 void OnToolMouseMove(int x, int y, bool leftDown);
 void OnToolMouseUp(int x, int y);
 
+// After tiles were drawn anew: the current tool's figures drawn again (the zoom frame, the first
+// vector of the angle tool while the second is drawn). The redraw replaced the pixels beneath them, so the markers forget
+// what they saved instead of putting it back. With `plain` the figures are drawn for a copy.
+void DrawToolOverlay(QImage& image, bool plain);
+
 // The X, Y and Z read-outs of a window point (10, 12 and 14); emptied off a 2-D image. Z is the
 // value of the sample under the point, not a lookup of the screen colour.
 void PositionReadout(int x, int y);

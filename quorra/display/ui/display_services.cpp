@@ -9,6 +9,7 @@
 #include "display/marker_lines.h"
 #include "display/mouse_tool_state.h"
 #include "display/recent_files.h"
+#include "display/tool_mouse.h"
 #include "display/services.h"
 #include "display/tile_drawing.h"
 #include "display/ui/buffer_window.h"
@@ -117,6 +118,10 @@ public:
         if (CBufferWindowDlg* window = BufferWindow()) window->EnableRecentFiles(enable);
     }
     void CancelMouseTool() override { quorra::CancelMouseTool(); }
+    void DrawToolOverlay(QPainter& dc, int plain) override
+    {
+        if (QImage* image = PaintedImage(dc)) quorra::DrawToolOverlay(*image, plain != 0);
+    }
 
     // The "Data Rendering" window's 2-D pages.
     void UpdateSignalLevelsPage() override { quorra::UpdateSignalLevelsPage(); }

@@ -222,10 +222,18 @@ TEST_F(BufferWindowTest, TheZoomToolFramesAnAreaWithTheMouse)
   EXPECT_EQ(window_->ToolText(15), QStringLiteral("Move, Modify Zoom area, Pick Destination"));
   EXPECT_EQ(window_->ToolText(10), QStringLiteral("   6.0[nm]"));  // the last move, 120 pixels from the left
 
+  // A repaint of the tiles draws the frame again over the new pixels.
+  InstallDisplayServices();
+  window_->RedrawAll(false);
+  EXPECT_EQ(Pixel(90, 100), qRgb(255, 0, 0));
+  EXPECT_EQ(Pixel(110, 120), qRgb(255, 0, 0));
+
   // The tool's own button ends it and takes the frame off the picture.
   window_->ClickTool(6);
   EXPECT_EQ(g_mouseTool, -1);
   EXPECT_NE(Pixel(90, 100), qRgb(255, 0, 0));
+  EXPECT_EQ(Pixel(110, 120), qRgb(10, 20, 30));  // the empty tile's colour again
+  RegisterDisplayServices(nullptr);
   g_scanSettings.zoom_square = 1;
 }
 
