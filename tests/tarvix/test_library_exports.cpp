@@ -71,4 +71,21 @@ TEST(LibraryExports, LoadedAtRunTimeWithAll28ExportsAndTheirFirstResults) {
   dlclose(library);
 }
 
+TEST(LibraryExports, TextCommandAnswerArrivesAsReply160OfProcessIo) {
+  void* library = dlopen(TARVIX_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(library, nullptr) << dlerror();
+  const auto send = Export<decltype(&acq_send_DSP_command)>(library, "acq_send_DSP_command");
+  const auto processIo = Export<decltype(&process_io)>(library, "process_io");
+  ASSERT_TRUE(send && processIo);
+  // Even without a controller the answer is queued and comes first, with status 0.
+  send("Module\t4\r\nVersion\t0.31\r\n");
+  TControllerResponse* response = processIo();
+  EXPECT_EQ(response->status, 0);
+  EXPECT_EQ(response->type, 160);
+  EXPECT_EQ(response->customLength, 16);
+  EXPECT_EQ(std::string(response->customText), "Wrong version");
+  EXPECT_NE(processIo()->type, 160);
+  dlclose(library);
+}
+
 }  // namespace
