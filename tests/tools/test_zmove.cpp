@@ -1,0 +1,93 @@
+// The installation at exit, carried out in a program folder of its own: old files kept in
+// "Backup", new ones from "Updates" in place, a program run only when the update delivered it, and a
+// failure part-way leaving every old file where it was.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "app/software_update.h"
+#include "zmove.h"
+
+namespace quorra {
+namespace {
+
+class ZmoveTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir.isValid());
+    folder = dir.path().toStdString() + "/";
+    for (const char* sub : {"bin", "Updates", "Updates/bin", "Backup"}) mkdir((folder + sub).c_str(), 0755);
+  }
+  void Write(const std::string& name, const std::string& text) { std::ofstream(folder + name) << text; }
+  std::string Read(const std::string& name) {
+    std::ifstream in(folder + name);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return in ? s.str() : std::string("(missing)");
+  }
+  bool Reported(const InstallOutcome& o, const std::string& start) {
+    return std::any_of(o.report.begin(), o.report.end(), [&](const std::string& l) { return l.rfind(start, 0) == 0; });
+  }
+  QTemporaryDir dir;
+  std::string folder;
+};
+
+TEST_F(ZmoveTest, NewFilesReplaceTheOldOnesAndOnlyDeliveredProgramsRun) {
+  Write("bin/quorra", "old");
+  Write("Updates/bin/quorra", "new");
+  Write("Updates/post.sh", "#!/bin/sh\necho \"$1\" > ran.txt\n");
+  chmod((folder + "Updates/post.sh").c_str(), 0755);
+  const std::string list =
+      "SourcePath bin\\quorra\r\nDestPath bin\\quorra\r\nFileInfo 0 20261201 3\r\n"
+      "SourcePath post.sh\r\nDestPath post.sh\r\nFileInfo 0 20261201 3\r\n"
+      "ExecuteFile post.sh \"with blank\"\r\nExecuteFile /bin/touch hacked.txt\r\n"
+      "InstallToSystem helper.dll\r\n";
+  const InstallOutcome o = CarryOutInstallBatch(BuildInstallBatch(list, folder, true));
+  EXPECT_TRUE(o.ok);
+  EXPECT_EQ(Read("bin/quorra"), "new");
+  EXPECT_EQ(Read("Backup/bin/quorra"), "old");
+  EXPECT_EQ(Read("ran.txt"), "with blank\n") << "the delivered program ran with its argument";
+  EXPECT_EQ(Read("hacked.txt"), "(missing)");
+  EXPECT_TRUE(Reported(o, "not run, not delivered by this update: /bin/touch"));
+  EXPECT_TRUE(Reported(o, "new file, nothing to keep: post.sh"));
+  EXPECT_TRUE(Reported(o, "not on this system: copy /Y \"helper.dll\""));
+}
+
+TEST_F(ZmoveTest, AFailurePartWayKeepsEveryOldFile) {
+  Write("bin/quorra", "old");
+  Write("bin/tarvix", "old lib");
+  Write("Updates/bin/quorra", "new");  // the new library was never downloaded
+  const std::string list =
+      "SourcePath bin\\quorra\r\nDestPath bin\\quorra\r\nFileInfo 0 20261201 3\r\n"
+      "SourcePath bin\\tarvix\r\nDestPath bin\\tarvix\r\nFileInfo 0 20261201 3\r\n";
+  const InstallOutcome o = CarryOutInstallBatch(BuildInstallBatch(list, folder, true));
+  EXPECT_FALSE(o.ok);
+  EXPECT_EQ(Read("bin/quorra"), "old");
+  EXPECT_EQ(Read("bin/tarvix"), "old lib");
+  EXPECT_EQ(Read("Updates/bin/quorra"), "new") << "the download waits for another try";
+  EXPECT_EQ(o.report.back(), "FAILED: the old files are kept");
+}
+
+TEST_F(ZmoveTest, NothingIsMovedOutsideTheProgramFolder) {
+  QTemporaryDir outside;
+  ASSERT_EQ(symlink(outside.path().toLocal8Bit().constData(), (folder + "link").c_str()), 0);
+  Write("Updates/a", "new");
+  const std::string batch = "cd \"" + folder + "\"\r\nmove /Y \"updates\\a\" \"link\\a\"\r\n";
+  const InstallOutcome o = CarryOutInstallBatch(batch);
+  EXPECT_FALSE(o.ok);
+  EXPECT_FALSE(QFile::exists(outside.path() + "/a"));
+  EXPECT_EQ(Read("Updates/a"), "new");
+  EXPECT_FALSE(CarryOutInstallBatch("cd \"/no/such/folder\"\r\n").ok);
+}
+
+}  // namespace
+}  // namespace quorra
