@@ -1,10 +1,15 @@
 #include "app/software_update.h"
 
+#include <spawn.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cctype>
 #include <cstdio>
 #include <ctime>
+
+#include "app/program_identity.h"
+#include "platform/file_stream.h"
 
 namespace quorra {
 
@@ -180,6 +185,65 @@ std::string BuildInstallBatch(const std::string& listText, const std::string& pr
     }
   }
   return batch;
+}
+
+namespace {
+
+std::optional<std::string> ReadWhole(const std::string& path) {
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return std::nullopt;
+  std::string text;
+  char block[4096];
+  size_t n = 0;
+  while ((n = std::fread(block, 1, sizeof block, f)) > 0) text.append(block, n);
+  std::fclose(f);
+  return text;
+}
+
+}  // namespace
+
+bool InstallPendingUpdate(const std::string& programFolder, const std::string& helper) {
+  const std::optional<std::string> list = ReadWhole(ResolvePathCase(programFolder + "Updates/UpdateList.txt"));
+  if (!list) {
+    ShowFrameworkMessage(kInstallFailedText);
+    return false;
+  }
+  const std::string batchPath = programFolder + "zmove.bat";
+  const std::string batch = BuildInstallBatch(*list, programFolder, true);
+  std::FILE* out = std::fopen(batchPath.c_str(), "wb");
+  const bool written = out && std::fwrite(batch.data(), 1, batch.size(), out) == batch.size();
+  if (out && std::fclose(out) != 0) out = nullptr;
+  if (!written || !out) {
+    ShowFrameworkMessage(kInstallFailedText);
+    return false;
+  }
+  // The helper outlives this process; it waits for it to end before it moves anything.
+  const std::string pid = std::to_string(getpid());
+  char* argv[] = {const_cast<char*>(helper.c_str()), const_cast<char*>(batchPath.c_str()),
+                  const_cast<char*>(pid.c_str()), nullptr};
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
+  pid_t child = 0;
+  const int rc = posix_spawn(&child, helper.c_str(), nullptr, &attributes, argv, environ);
+  posix_spawnattr_destroy(&attributes);
+  if (rc != 0) {
+    ShowFrameworkMessage(kInstallFailedText);
+    return false;
+  }
+  return true;
+}
+
+bool ReportFailedInstallation(const std::string& programFolder) {
+  const std::string report = ResolvePathCase(programFolder + "Updates/zmove.log");
+  const std::optional<std::string> text = ReadWhole(report);
+  if (!text) return false;
+  const bool failed = text->find("FAILED") != std::string::npos;
+  if (failed) {
+    std::rename(report.c_str(), (report + ".shown").c_str());
+    ShowFrameworkMessage(kInstallFailedText);
+  }
+  return failed;
 }
 
 }  // namespace quorra

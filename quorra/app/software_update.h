@@ -78,4 +78,19 @@ class UpdateListScan {
 // stand. The batch is carried out by quorra-zmove, never by a shell.
 std::string BuildInstallBatch(const std::string& listText, const std::string& programFolder, bool newerFamily);
 
+// The failure message of the installation.
+inline constexpr const char* kInstallFailedText =
+    "Unable to update program.\nPlease copy all files from the 'Updates' folder\ninto the Tarvix program "
+    "folder.\nThen restart Tarvix.";
+
+// The installation at exit: the batch from the local list "Updates/UpdateList.txt" written to
+// "zmove.bat" in the program folder, and `helper` (quorra-zmove) started on it with this process's
+// id, to carry it out once the program has ended. False, after the failure message, when the list
+// cannot be read, the batch cannot be written or the helper cannot be started.
+bool InstallPendingUpdate(const std::string& programFolder, const std::string& helper);
+
+// At the next start: the failure message once when the last installation reported a failure (its
+// report, "Updates/zmove.log", is then renamed "zmove.log.shown"). True when it was shown.
+bool ReportFailedInstallation(const std::string& programFolder);
+
 }  // namespace quorra

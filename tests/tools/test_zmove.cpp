@@ -4,17 +4,20 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
 
 #include "app/software_update.h"
+#include "platform/message_service.h"
 #include "zmove.h"
 
 namespace quorra {
@@ -87,6 +90,48 @@ TEST_F(ZmoveTest, NothingIsMovedOutsideTheProgramFolder) {
   EXPECT_FALSE(QFile::exists(outside.path() + "/a"));
   EXPECT_EQ(Read("Updates/a"), "new");
   EXPECT_FALSE(CarryOutInstallBatch("cd \"/no/such/folder\"\r\n").ok);
+}
+
+// The exit writes the batch and hands it to quorra-zmove, which waits for the program to end; the
+// next start tells a failure once.
+TEST_F(ZmoveTest, ExitHandsTheBatchToTheHelperAndTheNextStartReportsAFailure) {
+  TestMessageService boxes;
+  ScopedMessageService boxScope{boxes};
+  char self[4096] = {};
+  ASSERT_GT(readlink("/proc/self/exe", self, sizeof self - 1), 0);
+  const std::string helper = std::string(self).substr(0, std::string(self).find_last_of('/') + 1) + "quorra-zmove";
+  if (access(helper.c_str(), X_OK) != 0) GTEST_SKIP() << "quorra-zmove is not built beside the tests";
+
+  Write("bin/quorra", "old");
+  Write("Updates/bin/quorra", "new");
+  Write("Updates/UpdateList.txt", "SourcePath bin\\quorra\r\nDestPath bin\\quorra\r\nFileInfo 0 20261201 3\r\n");
+  // A helper that only records what it was given stands in for the real one here.
+  Write("record.sh", "#!/bin/sh\necho \"$1 $2\" > \"$(dirname \"$1\")/given.txt\"\n");
+  chmod((folder + "record.sh").c_str(), 0755);
+  ASSERT_TRUE(InstallPendingUpdate(folder, folder + "record.sh"));
+  for (int i = 0; i < 200 && Read("given.txt") == "(missing)"; ++i) usleep(10000);
+  EXPECT_EQ(Read("given.txt"), folder + "zmove.bat " + std::to_string(getpid()) + "\n");
+  EXPECT_EQ(Read("zmove.bat"), BuildInstallBatch(Read("Updates/UpdateList.txt"), folder, true));
+  EXPECT_FALSE(InstallPendingUpdate(folder, folder + "no-helper"));
+  ASSERT_EQ(boxes.Boxes().size(), 1u);
+  EXPECT_EQ(boxes.Boxes()[0].text, kInstallFailedText);
+
+  // The real helper, given a process that has already ended, installs at once and reports.
+  const pid_t ended = fork();
+  if (ended == 0) _exit(0);
+  waitpid(ended, nullptr, 0);
+  const std::string command = helper + " '" + folder + "zmove.bat' " + std::to_string(ended);
+  EXPECT_EQ(std::system(command.c_str()), 0);
+  EXPECT_EQ(Read("bin/quorra"), "new");
+  EXPECT_EQ(Read("Updates/zmove.log").substr(Read("Updates/zmove.log").size() - 4), "OK\r\n");
+  boxes.Clear();
+  EXPECT_FALSE(ReportFailedInstallation(folder)) << "a successful installation is not reported";
+
+  Write("Updates/zmove.log", "FAILED: bin\\quorra\r\nFAILED: the old files are kept\r\n");
+  EXPECT_TRUE(ReportFailedInstallation(folder));
+  EXPECT_FALSE(ReportFailedInstallation(folder)) << "told once";
+  ASSERT_EQ(boxes.Boxes().size(), 1u);
+  EXPECT_EQ(boxes.Boxes()[0].text, kInstallFailedText);
 }
 
 }  // namespace

@@ -35,6 +35,7 @@
 #include "display/ui/display_services.h"
 #include "app/ui/startup.h"
 #include "app/ui/ui_services.h"
+#include "app/software_update.h"
 #include "app/update_dates.h"
 #include "app/work_blocks.h"
 #include "control/acquisition_thread.h"
@@ -431,6 +432,8 @@ bool CMainApp::InitInstance(const QStringList& arguments)
         AskYesNo(MainFrameWindow(), "Do you want to check for Updates? \nThis program may terminate at the end of "
                                     "the update process.\nDo you want to continue?");
     }
+    // An installation that failed after the last run is told once; the old files are in place.
+    ReportFailedInstallation(g_programFolder);
     // An update that ends the program here leaves start-up at once: no worker thread.
     if (frame->ExitStarted())
         return true;
@@ -481,6 +484,9 @@ int CMainApp::ExitInstance()
     FreeBufferMemory();
     FreeWorkBlocks();
     g_acquisitionTimers.displayActive = 0;
+    // Last: a downloaded update is installed by the helper once this process has ended.
+    if (theApp.m_updatePending)
+        InstallPendingUpdate(g_programFolder, (QCoreApplication::applicationDirPath() + "/quorra-zmove").toStdString());
     return 0;
 }
 
