@@ -228,7 +228,11 @@ void CIVSpectroscopyXY::FillProfileCombo() {
   const QStringList files = plots.entryList({QString("*") + ProfileExtension(m_page)}, QDir::Files, QDir::Name);
   m_profiles->clear();
   for (const QString& file : files) m_profiles->addItem(file.left(file.size() - 4));
-  if (m_page.profileName[0] == '\0' && !files.isEmpty()) SelectProfile(m_profiles->itemText(0));
+  // The page's profile (the preference set names it) is loaded when first shown; a page without
+  // one takes the first listed.
+  QString name = QString::fromLatin1(m_page.profileName);
+  if (name.isEmpty() && !files.isEmpty()) name = m_profiles->itemText(0);
+  if (!name.isEmpty() && name != m_loadedProfile) SelectProfile(name);
   m_profiles->setCurrentText(QString::fromLatin1(m_page.profileName));
 }
 
@@ -236,6 +240,7 @@ bool CIVSpectroscopyXY::SelectProfile(const QString& name) {
   const QByteArray latin = name.toLatin1();
   if (LoadProfile(m_page, latin.constData()) < 0) return false;
   std::strncpy(m_page.profileName, latin.constData(), sizeof m_page.profileName - 1);
+  m_loadedProfile = name;
   UpdateScaleFactors(m_page);
   OnRefresh();
   return true;

@@ -62,6 +62,7 @@ class CIVSpectroscopyXY : public QWidget {
   QLabel* m_title = nullptr;
   QTimer* m_timer = nullptr;
   bool m_blink = false;
+  QString m_loadedProfile;  // the profile whose controls the page holds
 };
 
 // Creates the live point-spectroscopy page (hidden), makes it slot 0 of g_spectroscopyPages,
