@@ -6,7 +6,7 @@ QUORRA_PACKAGES=(
   qt6-base-dev qt6-image-formats-plugins qt6-declarative-dev
   libcurl4-openssl-dev libusb-1.0-0-dev
   libgtest-dev libgmock-dev libbenchmark-dev libfftw3-dev libgwyddion20-dev libglib2.0-dev
-  xvfb xauth
+  xvfb xauth python3-pyftpdlib
 )
 
 as_root() {

@@ -187,9 +187,7 @@ std::string BuildInstallBatch(const std::string& listText, const std::string& pr
   return batch;
 }
 
-namespace {
-
-std::optional<std::string> ReadWhole(const std::string& path) {
+std::optional<std::string> ReadWholeFile(const std::string& path) {
   std::FILE* f = std::fopen(path.c_str(), "rb");
   if (!f) return std::nullopt;
   std::string text;
@@ -200,10 +198,8 @@ std::optional<std::string> ReadWhole(const std::string& path) {
   return text;
 }
 
-}  // namespace
-
 bool InstallPendingUpdate(const std::string& programFolder, const std::string& helper) {
-  const std::optional<std::string> list = ReadWhole(ResolvePathCase(programFolder + "Updates/UpdateList.txt"));
+  const std::optional<std::string> list = ReadWholeFile(ResolvePathCase(programFolder + "Updates/UpdateList.txt"));
   if (!list) {
     ShowFrameworkMessage(kInstallFailedText);
     return false;
@@ -236,7 +232,7 @@ bool InstallPendingUpdate(const std::string& programFolder, const std::string& h
 
 bool ReportFailedInstallation(const std::string& programFolder) {
   const std::string report = ResolvePathCase(programFolder + "Updates/zmove.log");
-  const std::optional<std::string> text = ReadWhole(report);
+  const std::optional<std::string> text = ReadWholeFile(report);
   if (!text) return false;
   const bool failed = text->find("FAILED") != std::string::npos;
   if (failed) {

@@ -78,6 +78,9 @@ class UpdateListScan {
 // stand. The batch is carried out by quorra-zmove, never by a shell.
 std::string BuildInstallBatch(const std::string& listText, const std::string& programFolder, bool newerFamily);
 
+// The whole content of a file, read as bytes; nothing when it cannot be opened.
+std::optional<std::string> ReadWholeFile(const std::string& path);
+
 // The failure message of the installation.
 inline constexpr const char* kInstallFailedText =
     "Unable to update program.\nPlease copy all files from the 'Updates' folder\ninto the Tarvix program "

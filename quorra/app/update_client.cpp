@@ -1,0 +1,240 @@
+#include "app/update_client.h"
+
+#include <curl/curl.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <optional>
+
+#include "app/software_update.h"
+#include "platform/cformat.h"
+#include "platform/program_folder.h"
+
+namespace quorra {
+
+namespace {
+
+constexpr const char* kNoConnection = "Update Failed.\nCan't get FTP connection (no internet or no server)";
+constexpr long kConnectSeconds = 20;
+constexpr long kStalledSeconds = 30;  // a transfer slower than 1 byte/s for this long is dropped
+
+struct Transfer {
+  std::FILE* file = nullptr;
+  int64_t received = 0;
+  bool writeFailed = false;
+  const std::atomic<bool>* cancel = nullptr;
+  std::function<void(int64_t)> progress;
+};
+
+size_t WriteBlock(char* data, size_t size, size_t count, void* user) {
+  auto* t = static_cast<Transfer*>(user);
+  const size_t n = size * count;
+  if (std::fwrite(data, 1, n, t->file) != n) {
+    t->writeFailed = true;
+    return 0;
+  }
+  t->received += static_cast<int64_t>(n);
+  if (t->progress) t->progress(t->received);
+  return n;
+}
+
+int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  return static_cast<Transfer*>(user)->cancel->load() ? 1 : 0;
+}
+
+// The URL of a file below the server's update folder, each path part escaped.
+std::string FileUrl(CURL* curl, const UpdateServer& server, const std::string& relative) {
+  std::string url = "ftp://" + server.host + ":" + std::to_string(server.port) + "/";
+  std::string path = server.folder + "/" + relative;
+  size_t from = 0;
+  while (from <= path.size()) {
+    const size_t slash = path.find('/', from);
+    const std::string part = path.substr(from, slash == std::string::npos ? std::string::npos : slash - from);
+    char* escaped = curl_easy_escape(curl, part.c_str(), static_cast<int>(part.size()));
+    url += escaped ? escaped : "";
+    curl_free(escaped);
+    if (slash == std::string::npos) break;
+    url += "/";
+    from = slash + 1;
+  }
+  return url;
+}
+
+// One binary, passive-mode retrieval into `local`. The curl result code.
+CURLcode Fetch(const UpdateServer& server, const std::string& relative, const std::string& local,
+               const std::atomic<bool>& cancel, const std::function<void(int64_t)>& progress, Transfer& t,
+               bool& created) {
+  created = false;
+  CURL* curl = curl_easy_init();
+  if (!curl) return CURLE_FAILED_INIT;
+  t.file = std::fopen(local.c_str(), "wb");
+  if (!t.file) {
+    curl_easy_cleanup(curl);
+    return CURLE_WRITE_ERROR;
+  }
+  created = true;
+  t.cancel = &cancel;
+  t.progress = progress;
+  curl_easy_setopt(curl, CURLOPT_URL, FileUrl(curl, server, relative).c_str());
+  curl_easy_setopt(curl, CURLOPT_USERNAME, server.account.c_str());
+  curl_easy_setopt(curl, CURLOPT_PASSWORD, server.password.c_str());
+  curl_easy_setopt(curl, CURLOPT_FTP_USE_EPSV, 1L);
+  curl_easy_setopt(curl, CURLOPT_TRANSFERTEXT, 0L);
+  curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, kConnectSeconds);
+  curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+  curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, kStalledSeconds);
+  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, WriteBlock);
+  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &t);
+  curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+  curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, OnProgress);
+  curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &t);
+  const CURLcode rc = curl_easy_perform(curl);
+  curl_easy_cleanup(curl);
+  if (std::fclose(t.file) != 0) t.writeFailed = true;
+  t.file = nullptr;
+  return rc;
+}
+
+bool NoConnection(CURLcode rc) {
+  return rc == CURLE_COULDNT_CONNECT || rc == CURLE_COULDNT_RESOLVE_HOST || rc == CURLE_LOGIN_DENIED ||
+         rc == CURLE_OPERATION_TIMEDOUT || rc == CURLE_FTP_WEIRD_SERVER_REPLY || rc == CURLE_URL_MALFORMAT;
+}
+
+// The folder levels of a relative file path below each of the bases.
+void MakeFolders(const std::vector<std::string>& bases, const std::string& relative) {
+  const size_t last = relative.find_last_of('/');
+  if (last == std::string::npos) return;
+  for (const std::string& base : bases) {
+    std::string path = base;
+    size_t from = 0;
+    while (from < last) {
+      const size_t slash = relative.find('/', from);
+      path += relative.substr(from, slash - from) + "/";
+      mkdir(path.c_str(), 0755);
+      from = slash + 1;
+    }
+  }
+}
+
+bool WriteWhole(const std::string& path, const std::string& text) {
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) return false;
+  const bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
+  return std::fclose(f) == 0 && ok;
+}
+
+}  // namespace
+
+UpdateServer UpdateServerFromSettings() {
+  UpdateServer s;
+  auto value = [](const char* key, const std::string& fallback) {
+    return GetProfileString(QStringLiteral("Update"), QString::fromLatin1(key), QString::fromStdString(fallback))
+        .toStdString();
+  };
+  s.host = value("Host", s.host);
+  s.port = std::stoi(value("Port", std::to_string(s.port)));
+  s.account = value("Account", s.account);
+  s.password = value("Password", s.password);
+  return s;
+}
+
+UpdateOutcome RunSoftwareUpdate(const UpdateServer& server, const std::string& programFolder,
+                                const std::function<void(const std::string&)>& status,
+                                const std::atomic<bool>& cancel) {
+  static const bool initialised = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+  UpdateOutcome out;
+  auto fail = [&out](std::string message) {
+    out.failed = true;
+    out.message = std::move(message);
+    return out;
+  };
+  if (!initialised) return fail(kNoConnection);
+  const std::string updates = programFolder + "Updates/";
+  mkdir(updates.c_str(), 0755);
+  mkdir((programFolder + "Backup/").c_str(), 0755);
+
+  status("Searching for Update Server ...");
+  status("Opening Update Directory ...");
+  status("Opening Update List ...");
+  const std::string listPath = updates + "UpdateList.txt";
+  Transfer listTransfer;
+  bool created = false;
+  const CURLcode listRc = Fetch(server, "UpdateList.txt", listPath + ".part", cancel, {}, listTransfer, created);
+  if (listRc != CURLE_OK) {
+    if (created) std::remove((listPath + ".part").c_str());
+    if (cancel.load()) {
+      out.cancelled = true;
+      return out;
+    }
+    if (NoConnection(listRc)) return fail(kNoConnection);
+    if (listRc == CURLE_REMOTE_ACCESS_DENIED) return fail("No Updates Folder Found on Remote Server.");
+    return fail("No UpdateList File Found on Remote Server.\nThis can be due to network timeout or missing file.\n"
+                "Please try again later.");
+  }
+  std::rename((listPath + ".part").c_str(), listPath.c_str());
+  const std::optional<std::string> list = ReadWholeFile(listPath);
+  if (!list) return fail("Unable to Open Local UpdateList File.");
+
+  UpdateListScan scan(*list);
+  for (;;) {
+    const std::optional<UpdateListScan::Fetch> file = scan.Next(programFolder);
+    // The marks of the files found up to date go to the local list as they are made.
+    if (!WriteWhole(listPath, scan.Text())) return fail("Unable to Open Local UpdateList File.");
+    if (!file) break;
+    status(FormatC("Opening %s ...", file->remote.c_str()));
+    MakeFolders({updates, programFolder + "Backup/", programFolder}, file->source);
+    const std::string local = updates + file->source;
+    const std::string part = local + ".part";
+    Transfer t;
+    const std::string shown = file->source;
+    const CURLcode rc = Fetch(server, file->remote, part, cancel,
+                              [&](int64_t bytes) {
+                                status(FormatC("Downloading %s ... %i kB transferred.", shown.c_str(),
+                                               static_cast<int>(bytes / 1024)));
+                              },
+                              t, created);
+    if (!created) {
+      return fail(FormatC("Can't create local file %s to receive update.\nDownload aborted.", file->remote.c_str()));
+    }
+    if (cancel.load()) {
+      std::remove(part.c_str());
+      out.cancelled = true;
+      return out;
+    }
+    if (rc == CURLE_REMOTE_FILE_NOT_FOUND) {
+      std::remove(part.c_str());
+      return fail(FormatC("Error: %s specified in UpdateList not found on server.\nDownload aborted.",
+                          file->remote.c_str()));
+    }
+    if (rc == CURLE_REMOTE_ACCESS_DENIED) {
+      std::remove(part.c_str());
+      return fail("Error: Can't open Update Directory.");
+    }
+    if (NoConnection(rc)) {
+      std::remove(part.c_str());
+      return fail(kNoConnection);
+    }
+    const bool sizeRight = file->expectedSize < 0 || file->expectedSize == t.received;
+    if (rc != CURLE_OK || t.writeFailed || !sizeRight) {
+      std::remove(part.c_str());
+      if (rc == CURLE_OK && !t.writeFailed)
+        return fail(FormatC("File size error %i expected %i received\nDownload aborted.", file->expectedSize,
+                            static_cast<int>(t.received)));
+      return fail(FormatC("An error occured downloading %s.\nDownload aborted.", local.c_str()));
+    }
+    if (std::rename(part.c_str(), local.c_str()) != 0)
+      return fail(FormatC("An error occured downloading %s.\nDownload aborted.", local.c_str()));
+    out.downloaded = true;
+  }
+  out.refused = scan.Refused();
+  if (!out.downloaded) {
+    out.message = "No software updates are necessary.\nYour current files have been verified to be up to date.\n"
+                  "Please try again next week.";
+  } else {
+    out.message = "Download successful. Installation will begin when you exit the program.\nDo you want to exit now?";
+  }
+  return out;
+}
+
+}  // namespace quorra
