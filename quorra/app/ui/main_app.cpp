@@ -36,6 +36,7 @@
 #include "app/ui/startup.h"
 #include "app/ui/ui_services.h"
 #include "app/software_update.h"
+#include "app/ui/download_dlg.h"
 #include "app/update_dates.h"
 #include "app/work_blocks.h"
 #include "control/acquisition_thread.h"
@@ -429,8 +430,9 @@ bool CMainApp::InitInstance(const QStringList& arguments)
     const double today = Today();
     if (!g_controllerAbsent.load() && g_updateDates[1] != 0.0 && today > g_updateDates[1]) {
         g_updateDates[1] = today + 8;
-        AskYesNo(MainFrameWindow(), "Do you want to check for Updates? \nThis program may terminate at the end of "
-                                    "the update process.\nDo you want to continue?");
+        if (AskYesNo(MainFrameWindow(), "Do you want to check for Updates? \nThis program may terminate at the end of "
+                                        "the update process.\nDo you want to continue?") == kIdYes)
+            CheckForUpdates();
     }
     // An installation that failed after the last run is told once; the old files are in place.
     ReportFailedInstallation(g_programFolder);

@@ -2,6 +2,8 @@
 #include "control/services.h"
 #include "control/ui/scan_control_sheet.h"
 #include "app/ui/main_frame.h"
+
+#include "app/ui/download_dlg.h"
 #include "display/ui/rendering_pages.h"
 
 #include <QApplication>
@@ -584,13 +586,13 @@ void CMainFrameDlg::RunCommand(MainCommand command)
     case MainCommand::PulseScriptEc: RunCurrentScript("pulsescriptEC.vbs"); break;
     case MainCommand::PulseScriptSps: RunCurrentScript("pulsescriptSPS.vbs"); break;
     case MainCommand::RunScript: RunCurrentScript(nullptr); break;
+    case MainCommand::SoftwareUpdate: CheckForUpdates(); break;
 
     // Commands whose windows and services come with later work: the spectroscopy profiles and
-    // cell and the software update. File-list entries never get here: OnToolClick takes them.
+    // cell. File-list entries never get here: OnToolClick takes them.
     case MainCommand::SwitchEcCell:
     case MainCommand::EditSpsProfile:
     case MainCommand::EditEcProfile:
-    case MainCommand::SoftwareUpdate:
     case MainCommand::PreferenceSetEntry:
     case MainCommand::ScannerEntry:
     case MainCommand::DesktopEntry:

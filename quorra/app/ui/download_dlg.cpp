@@ -1,0 +1,110 @@
+#include "app/ui/download_dlg.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <unistd.h>
+
+#include "app/message_boxes.h"
+#include "app/program_identity.h"
+#include "app/shell_state.h"
+#include "app/ui/main_frame.h"
+#include "data/settings_names.h"
+#include "platform/ui/dialog_controls.h"
+
+namespace quorra {
+
+CDownloadDlg::CDownloadDlg(QWidget* parent) : QDialog(parent) {
+  setWindowTitle(QStringLiteral("Download Dialog"));
+  setModal(true);
+  auto* layout = new QVBoxLayout(this);
+  m_status = MakeControl<QLineEdit>(this, 1752);
+  m_status->setReadOnly(true);
+  m_status->setAccessibleName(QStringLiteral("update status"));
+  m_status->setMinimumWidth(360);
+  m_cancel = MakeControl<QPushButton>(this, 1486, "Cancel");
+  m_cancel->setEnabled(false);  // until a file is being fetched
+  layout->addWidget(m_status);
+  layout->addWidget(m_cancel);
+  connect(m_cancel, &QPushButton::clicked, this, &CDownloadDlg::reject);
+  m_timer = new QTimer(this);
+  connect(m_timer, &QTimer::timeout, this, &CDownloadDlg::OnTimer);
+}
+
+CDownloadDlg::~CDownloadDlg() { Stop(); }
+
+void CDownloadDlg::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  if (m_worker.joinable()) return;
+  const UpdateServer server = UpdateServerFromSettings();
+  const std::string folder = g_programFolder;
+  m_worker = std::thread([this, server, folder] {
+    UpdateOutcome outcome = RunSoftwareUpdate(
+        server, folder,
+        [this](const std::string& text) {
+          std::lock_guard<std::mutex> hold(m_lock);
+          m_statusText = text;
+        },
+        m_cancelRequested);
+    m_outcome = std::move(outcome);
+    m_done.store(true);
+  });
+  m_timer->start(100);
+}
+
+void CDownloadDlg::OnTimer() {
+  std::string text;
+  {
+    std::lock_guard<std::mutex> hold(m_lock);
+    text = m_statusText;
+  }
+  m_status->setText(QString::fromLatin1(text.c_str()));
+  if (text.rfind("Downloading", 0) == 0 || text.rfind("Opening ", 0) == 0) m_cancel->setEnabled(true);
+  if (m_done.load()) {
+    Stop();
+    accept();
+  }
+}
+
+void CDownloadDlg::Stop() {
+  m_timer->stop();
+  if (m_worker.joinable()) {
+    m_worker.join();
+  }
+}
+
+void CDownloadDlg::reject() {
+  // Every transfer ends with the dialog; what was fetched whole stays in "Updates".
+  m_cancelRequested.store(true);
+  Stop();
+  QDialog::reject();
+}
+
+void CheckForUpdates() {
+  if (theApp.m_updatePending) {
+    ShowWarning(MainFrameWindow(), "Update process already completed.\nPlease restart Program.");
+    return;
+  }
+  // Files that could not be put in place are not fetched.
+  if (access(g_programFolder, W_OK) != 0) {
+    ShowWarning(MainFrameWindow(),
+                "The program folder cannot be written, so updates cannot be installed.\nPlease ask the person who "
+                "installed the program to update it.");
+    return;
+  }
+  CDownloadDlg dialog(qobject_cast<QWidget*>(MainFrameWindow()));
+  dialog.exec();
+  const UpdateOutcome& outcome = dialog.Outcome();
+  if (outcome.cancelled || outcome.message.empty()) return;
+  // A failure part-way leaves what was fetched in "Updates" but installs nothing.
+  if (outcome.failed || !outcome.downloaded) {
+    ShowFrameworkMessage(outcome.message.c_str());
+    return;
+  }
+  theApp.m_updatePending = 1;
+  if (AskYesNo(MainFrameWindow(), outcome.message.c_str()) == kIdYes && g_mainFrame) g_mainFrame->ExitProgram();
+}
+
+}  // namespace quorra

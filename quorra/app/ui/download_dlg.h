@@ -1,0 +1,50 @@
+#pragma once
+// The software update's "Download Dialog": the status of the work, which runs on its own thread
+// (see app/update_client.h), and Cancel once a file is being fetched. Closing it ends every
+// transfer.
+#include <QDialog>
+
+#include <atomic>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "app/update_client.h"
+
+class QLineEdit;
+class QPushButton;
+class QTimer;
+
+namespace quorra {
+
+class CDownloadDlg : public QDialog {
+ public:
+  explicit CDownloadDlg(QWidget* parent = nullptr);
+  ~CDownloadDlg() override;
+  // The outcome once the dialog has ended.
+  const UpdateOutcome& Outcome() const { return m_outcome; }
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void reject() override;  // Cancel, Escape and closing the window
+
+ private:
+  void OnTimer();
+  void Stop();
+
+  QLineEdit* m_status = nullptr;
+  QPushButton* m_cancel = nullptr;
+  QTimer* m_timer = nullptr;
+  std::thread m_worker;
+  std::atomic<bool> m_cancelRequested{false};
+  std::atomic<bool> m_done{false};
+  std::mutex m_lock;
+  std::string m_statusText;  // guarded by m_lock
+  UpdateOutcome m_outcome;   // written by the worker before m_done
+};
+
+// Help menu "Software Update": refused once an update waits for the exit; otherwise the dialog,
+// then its closing message and, after a download, the question whether to exit now.
+void CheckForUpdates();
+
+}  // namespace quorra
