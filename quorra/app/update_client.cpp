@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <optional>
 
 #include "app/software_update.h"
@@ -117,6 +118,23 @@ void MakeFolders(const std::vector<std::string>& bases, const std::string& relat
   }
 }
 
+std::optional<std::string> RealPath(const std::string& path) {
+  char* real = realpath(path.c_str(), nullptr);
+  if (!real) return std::nullopt;
+  std::string result(real);
+  std::free(real);
+  return result + "/";
+}
+
+// The folder part of folder + relative, links resolved, lies inside folder.
+bool InsideFolder(const std::string& folder, const std::string& relative) {
+  const size_t last = relative.find_last_of('/');
+  const std::optional<std::string> base = RealPath(folder);
+  const std::optional<std::string> parent =
+      RealPath(last == std::string::npos ? folder : folder + relative.substr(0, last));
+  return base && parent && parent->rfind(*base, 0) == 0;
+}
+
 bool WriteWhole(const std::string& path, const std::string& text) {
   std::FILE* f = std::fopen(path.c_str(), "wb");
   if (!f) return false;
@@ -184,6 +202,11 @@ UpdateOutcome RunSoftwareUpdate(const UpdateServer& server, const std::string& p
     if (!file) break;
     status(FormatC("Opening %s ...", file->remote.c_str()));
     MakeFolders({updates, programFolder + "Backup/", programFolder}, file->source);
+    // A folder on the way that is a link leading elsewhere would take the download outside.
+    if (!InsideFolder(updates, file->source)) {
+      out.refused.push_back(file->source);
+      continue;
+    }
     const std::string local = updates + file->source;
     const std::string part = local + ".part";
     Transfer t;
@@ -227,7 +250,7 @@ UpdateOutcome RunSoftwareUpdate(const UpdateServer& server, const std::string& p
       return fail(FormatC("An error occured downloading %s.\nDownload aborted.", local.c_str()));
     out.downloaded = true;
   }
-  out.refused = scan.Refused();
+  out.refused.insert(out.refused.begin(), scan.Refused().begin(), scan.Refused().end());
   if (!out.downloaded) {
     out.message = "No software updates are necessary.\nYour current files have been verified to be up to date.\n"
                   "Please try again next week.";

@@ -16,7 +16,7 @@
 
 namespace quorra {
 
-CDownloadDlg::CDownloadDlg(QWidget* parent) : QDialog(parent) {
+CDownloadDlg::CDownloadDlg(UpdateServer server, QWidget* parent) : QDialog(parent), m_server(std::move(server)) {
   setWindowTitle(QStringLiteral("Download Dialog"));
   setModal(true);
   auto* layout = new QVBoxLayout(this);
@@ -38,7 +38,7 @@ CDownloadDlg::~CDownloadDlg() { Stop(); }
 void CDownloadDlg::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
   if (m_worker.joinable()) return;
-  const UpdateServer server = UpdateServerFromSettings();
+  const UpdateServer server = m_server;
   const std::string folder = g_programFolder;
   m_worker = std::thread([this, server, folder] {
     UpdateOutcome outcome = RunSoftwareUpdate(
@@ -82,7 +82,7 @@ void CDownloadDlg::reject() {
   QDialog::reject();
 }
 
-void CheckForUpdates() {
+void CheckForUpdates(const UpdateServer& server) {
   if (theApp.m_updatePending) {
     ShowWarning(MainFrameWindow(), "Update process already completed.\nPlease restart Program.");
     return;
@@ -94,7 +94,7 @@ void CheckForUpdates() {
                 "installed the program to update it.");
     return;
   }
-  CDownloadDlg dialog(qobject_cast<QWidget*>(MainFrameWindow()));
+  CDownloadDlg dialog(server, qobject_cast<QWidget*>(MainFrameWindow()));
   dialog.exec();
   const UpdateOutcome& outcome = dialog.Outcome();
   if (outcome.cancelled || outcome.message.empty()) return;

@@ -19,7 +19,7 @@ namespace quorra {
 
 class CDownloadDlg : public QDialog {
  public:
-  explicit CDownloadDlg(QWidget* parent = nullptr);
+  explicit CDownloadDlg(UpdateServer server, QWidget* parent = nullptr);
   ~CDownloadDlg() override;
   // The outcome once the dialog has ended.
   const UpdateOutcome& Outcome() const { return m_outcome; }
@@ -35,6 +35,7 @@ class CDownloadDlg : public QDialog {
   QLineEdit* m_status = nullptr;
   QPushButton* m_cancel = nullptr;
   QTimer* m_timer = nullptr;
+  UpdateServer m_server;
   std::thread m_worker;
   std::atomic<bool> m_cancelRequested{false};
   std::atomic<bool> m_done{false};
@@ -45,6 +46,6 @@ class CDownloadDlg : public QDialog {
 
 // Help menu "Software Update": refused once an update waits for the exit; otherwise the dialog,
 // then its closing message and, after a download, the question whether to exit now.
-void CheckForUpdates();
+void CheckForUpdates(const UpdateServer& server = UpdateServerFromSettings());
 
 }  // namespace quorra

@@ -1,0 +1,58 @@
+// The "Download Dialog" through the Help command's entry: an up-to-date installation leaves nothing
+// pending, a download makes the installation wait for the exit, and a second run is refused.
+#include "../ftp_server_fixture.h"
+#include "app/shell_state.h"
+#include "app/ui/download_dlg.h"
+#include "data/settings_names.h"
+#include "platform/message_service.h"
+#include "ui_test_env.h"
+
+namespace quorra {
+namespace {
+
+class DownloadDialogTest : public UpdateServerTest {
+ protected:
+  void SetUp() override {
+    quorra_test::EnsureWidgetsApp();
+    UpdateServerTest::SetUp();
+    std::snprintf(g_programFolder, sizeof g_programFolder, "%s", programFolder.c_str());
+    theApp.m_updatePending = 0;
+  }
+  void TearDown() override {
+    theApp.m_updatePending = 0;
+    UpdateServerTest::TearDown();
+  }
+  std::vector<std::string> Texts() const {
+    std::vector<std::string> texts;
+    for (const MessageBoxRequest& box : boxes.Boxes()) texts.push_back(box.text);
+    return texts;
+  }
+  TestMessageService boxes;
+  ScopedMessageService boxScope{boxes};
+};
+
+TEST_F(DownloadDialogTest, UpToDateLeavesNothingPendingADownloadWaitsAndASecondRunIsRefused) {
+  Serve("bin/a.dat", "new");
+  Serve("UpdateList.txt", "SourcePath bin\\a.dat\r\nDestPath bin\\a.dat\r\nFileInfo 0 20261201 3\r\n");
+  Local("bin/a.dat", "current", 12, 2);
+  CheckForUpdates(server);
+  EXPECT_EQ(Texts(), std::vector<std::string>{"No software updates are necessary.\nYour current files have been "
+                                              "verified to be up to date.\nPlease try again next week."});
+  EXPECT_EQ(theApp.m_updatePending, 0);
+
+  boxes.Clear();
+  Local("bin/a.dat", "old", 11, 2);
+  boxes.QueueAnswer(kIdNo);  // do not exit now
+  CheckForUpdates(server);
+  EXPECT_EQ(Texts(), std::vector<std::string>{"Download successful. Installation will begin when you exit the "
+                                              "program.\nDo you want to exit now?"});
+  EXPECT_EQ(theApp.m_updatePending, 1);
+  EXPECT_EQ(Read(programFolder + "Updates/bin/a.dat"), "new");
+
+  boxes.Clear();
+  CheckForUpdates(server);
+  EXPECT_EQ(Texts(), std::vector<std::string>{"Update process already completed.\nPlease restart Program."});
+}
+
+}  // namespace
+}  // namespace quorra
