@@ -11,7 +11,13 @@
 #include "app/program_identity.h"
 #include "app/shell_state.h"
 #include "app/ui/main_frame.h"
+#include "app/update_dates.h"
+#include "control/controller_base.h"
+#include "data/buffer_banks.h"
+#include "data/scan_settings.h"
 #include "data/settings_names.h"
+#include "data/startup_file.h"
+#include "data/window_layout.h"
 #include "platform/ui/dialog_controls.h"
 
 namespace quorra {
@@ -105,6 +111,22 @@ void CheckForUpdates(const UpdateServer& server) {
   }
   theApp.m_updatePending = 1;
   if (AskYesNo(MainFrameWindow(), outcome.message.c_str()) == kIdYes && g_mainFrame) g_mainFrame->ExitProgram();
+}
+
+void OfferWeeklyUpdateCheck(double today) {
+  if (g_controllerAbsent.load() || g_updateDates[1] == 0.0 || today <= g_updateDates[1]) return;
+  g_updateDates[1] = today + 8;
+  if (access(g_programFolder, W_OK) != 0) {
+    // Nothing fetched could be installed: the operator is only told.
+    ShowWarning(MainFrameWindow(), "An update check is due, but the program folder cannot be written.\nPlease ask "
+                                   "the person who installed the program to update it.");
+    return;
+  }
+  // The next date is kept on disk before the question, whatever becomes of this run.
+  SaveStartupFile(g_bufferTable, g_scanSettings, g_windowCompositions, "", g_programFolder);
+  if (AskYesNo(MainFrameWindow(), "Do you want to check for Updates? \nThis program may terminate at the end of the "
+                                  "update process.\nDo you want to continue?") == kIdYes)
+    CheckForUpdates();
 }
 
 }  // namespace quorra

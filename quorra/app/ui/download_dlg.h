@@ -48,4 +48,9 @@ class CDownloadDlg : public QDialog {
 // then its closing message and, after a download, the question whether to exit now.
 void CheckForUpdates(const UpdateServer& server = UpdateServerFromSettings());
 
+// Start-up's weekly offer, `today` in days since 30 December 1899: once the stored next-check date
+// has passed, the next one (today + 8) is written to "startup.sta" before the question; Yes runs the
+// update. A program folder that cannot be written only gets a message.
+void OfferWeeklyUpdateCheck(double today);
+
 }  // namespace quorra

@@ -429,21 +429,7 @@ bool CMainApp::InitInstance(const QStringList& arguments)
     frame->UpdateStatusBar();
 
     TraceStartupStep("43 update offer");
-    const double today = Today();
-    if (!g_controllerAbsent.load() && g_updateDates[1] != 0.0 && today > g_updateDates[1]) {
-        g_updateDates[1] = today + 8;
-        if (access(g_programFolder, W_OK) != 0) {
-            // Nothing fetched could be installed: the operator is only told.
-            ShowWarning(MainFrameWindow(), "An update check is due, but the program folder cannot be written.\nPlease "
-                                           "ask the person who installed the program to update it.");
-        } else {
-            // The next date is kept on disk before the question, whatever becomes of this run.
-            SaveStartupFile(g_bufferTable, g_scanSettings, g_windowCompositions, "", g_programFolder);
-            if (AskYesNo(MainFrameWindow(), "Do you want to check for Updates? \nThis program may terminate at the "
-                                            "end of the update process.\nDo you want to continue?") == kIdYes)
-                CheckForUpdates();
-        }
-    }
+    OfferWeeklyUpdateCheck(Today());
     // An installation that failed after the last run is told once; the old files are in place.
     ReportFailedInstallation(g_programFolder);
     // An update that ends the program here leaves start-up at once: no worker thread.

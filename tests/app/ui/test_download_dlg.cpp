@@ -2,6 +2,9 @@
 // pending, a download makes the installation wait for the exit, and a second run is refused.
 #include "../ftp_server_fixture.h"
 #include "app/shell_state.h"
+#include "app/update_dates.h"
+#include "control/controller_base.h"
+#include "data/buffer_banks.h"
 #include "app/ui/download_dlg.h"
 #include "data/settings_names.h"
 #include "platform/message_service.h"
@@ -52,6 +55,37 @@ TEST_F(DownloadDialogTest, UpToDateLeavesNothingPendingADownloadWaitsAndASecondR
   boxes.Clear();
   CheckForUpdates(server);
   EXPECT_EQ(Texts(), std::vector<std::string>{"Update process already completed.\nPlease restart Program."});
+}
+
+// The weekly offer writes the next date before it asks: a message service that reads "startup.sta"
+// while the question is open sees it there.
+TEST_F(DownloadDialogTest, WeeklyOfferStoresTheNextDateBeforeItAsks) {
+  struct LookingBoxes : MessageService {
+    std::string folder, seen;
+    std::vector<std::string> texts;
+    int Show(const MessageBoxRequest& request) override {
+      texts.push_back(request.text);
+      std::ifstream in(folder + "startup.sta", std::ios::binary);
+      for (std::string line; std::getline(in, line);)
+        if (line.rfind("next_update", 0) == 0) seen = line;
+      return kIdNo;
+    }
+  } looking;
+  looking.folder = programFolder;
+  ScopedMessageService scope{looking};
+  InitBufferRecords();
+  g_controllerAbsent = 0;
+  g_updateDates[1] = 46000.0;
+  OfferWeeklyUpdateCheck(46370.0);
+  ASSERT_EQ(looking.texts.size(), 1u);
+  EXPECT_EQ(looking.texts[0], "Do you want to check for Updates? \nThis program may terminate at the end of the "
+                              "update process.\nDo you want to continue?");
+  EXPECT_EQ(looking.seen, "next_update   46378.000000\r");
+  EXPECT_EQ(g_updateDates[1], 46378.0);
+  // Not yet due: nothing is asked.
+  OfferWeeklyUpdateCheck(46378.0);
+  EXPECT_EQ(looking.texts.size(), 1u);
+  g_updateDates[1] = 0.0;
 }
 
 }  // namespace
