@@ -85,6 +85,13 @@ TEST_F(DownloadDialogTest, WeeklyOfferStoresTheNextDateBeforeItAsks) {
   // Not yet due: nothing is asked.
   OfferWeeklyUpdateCheck(46378.0);
   EXPECT_EQ(looking.texts.size(), 1u);
+  // A program folder that cannot be written (here: one that is gone) is only told.
+  std::snprintf(g_programFolder, sizeof g_programFolder, "%s", (programFolder + "gone/").c_str());
+  OfferWeeklyUpdateCheck(46390.0);
+  ASSERT_EQ(looking.texts.size(), 2u);
+  EXPECT_EQ(looking.texts[1], "An update check is due, but the program folder cannot be written.\nPlease ask the "
+                              "person who installed the program to update it.");
+  EXPECT_EQ(g_updateDates[1], 46398.0);
   g_updateDates[1] = 0.0;
 }
 
