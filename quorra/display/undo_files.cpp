@@ -35,8 +35,8 @@ std::string UndoFileName(int32_t number) { return "Undo/UNDO" + std::to_string(n
 WindowHandle BufferWindow() { return RegisteredWindow(WindowId::DataBuffers); }
 
 // Stops the scan and waits for the controller to report it stopped, showing "Waiting for scan
-// to stop ..." meanwhile. A stop reply that never comes ends the wait after the time-out; false
-// then.
+// to stop ..." with Abort meanwhile. A stop reply that never comes ends the wait after the
+// time-out, Abort at once; false then.
 bool StopScanAndWait()
 {
   g_controller->DefineScan(0);
@@ -44,10 +44,12 @@ bool StopScanAndWait()
   if (view) {
     view->SetCaption("Tarvix");
     view->SetStatusText("Waiting for scan to stop ...");
+    view->ShowAbort(true);
     view->Show(true);
   }
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(g_undoScanStopTimeoutMs);
-  while (LoadScanning() && std::chrono::steady_clock::now() < deadline) WaitKeepingWindowsPainted(20);
+  while (LoadScanning() && std::chrono::steady_clock::now() < deadline && !(view && view->AbortRequested()))
+    WaitKeepingWindowsPainted(20);
   if (view) view->Show(false);
   return LoadScanning() == 0;
 }

@@ -96,6 +96,7 @@ std::unique_ptr<ProgressView> TestDialogService::CreateProgress(WindowHandle par
     if (failProgressWindow)
         return nullptr;
     auto view = std::make_unique<TestProgressView>();
+    view->abortPressed = pressAbort;
     lastProgress = view.get();
     return view;
 }

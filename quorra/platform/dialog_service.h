@@ -33,6 +33,10 @@ public:
     virtual void FillBar(int right) = 0;
     virtual void Show(bool show) = 0;
     virtual bool IsVisible() const = 0;
+    // The window's "Abort" button (hidden unless shown) and whether it was pressed or the window
+    // closed since it was shown.
+    virtual void ShowAbort(bool show) = 0;
+    virtual bool AbortRequested() const = 0;
 };
 
 // A modeless rich-text window with an OK button.
@@ -142,8 +146,12 @@ public:
     void FillBar(int right) override { fills.push_back(right); }
     void Show(bool show) override { visible = show; }
     bool IsVisible() const override { return visible; }
+    void ShowAbort(bool show) override { abortShown = show; }
+    bool AbortRequested() const override { return abortShown && abortPressed; }
 
     int barWidth = 200;
+    bool abortShown = false;
+    bool abortPressed = false;  // set by a test: the operator pressed Abort
     int barHeight = 16;
     std::string caption, status, percent;
     std::vector<int> fills;
@@ -202,6 +210,7 @@ public:
     std::vector<WindowHandle> viewParents;  // parents given to CreateRichTextOk / CreateProgress
     TestProgressView* lastProgress = nullptr;
     bool failProgressWindow = false;  // CreateProgress makes no window, as when the system refuses one
+    bool pressAbort = false;          // each progress window made has its Abort pressed
     TestRichTextView* lastRichText = nullptr;
 
 private:

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include <unistd.h>
 
 #include <algorithm>
@@ -18,6 +20,7 @@
 #include "data/deferred_action.h"
 #include "data/settings_names.h"
 #include "display/undo_files.h"
+#include "platform/dialog_service.h"
 
 using namespace quorra;
 
@@ -191,6 +194,27 @@ TEST_F(UndoTest, AStopReplyThatNeverComesEndsTheWaitAndLeavesTheBuffers)
   StoreScanning(0);
   EXPECT_TRUE(RestoreUndoBackup());
   EXPECT_EQ(Sample(2), 22);
+}
+
+// Abort on the wait's window ends the wait at once, long before the time-out (an Abort that is not
+// shown is never reported pressed).
+TEST_F(UndoTest, AbortEndsTheWaitForTheScanToStop)
+{
+  TestDialogService dialogs;
+  ScopedDialogService dialogScope{dialogs};
+  dialogs.pressAbort = true;
+  Fill(2, 22);
+  BackupForUndo(2, 1);
+  Fill(2, 7);
+  scanner_.lostStopReply = true;
+  g_undoScanStopTimeoutMs = 60000;
+  StoreScanning(1);
+  const auto began = std::chrono::steady_clock::now();
+  EXPECT_FALSE(RestoreUndoBackup());
+  EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(5)) << "the time-out is a minute";
+  EXPECT_EQ(dialogs.viewParents.size(), 1u) << "the wait showed its window";
+  EXPECT_EQ(Sample(2), 7);
+  StoreScanning(0);
 }
 
 TEST_F(UndoTest, FailuresReportOnceOrCountTheAttempt)

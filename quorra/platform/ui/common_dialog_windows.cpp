@@ -249,12 +249,20 @@ ProgressWindow::ProgressWindow(QWidget* parent) : QDialog(parent)
     m_status->setAlignment(Qt::AlignCenter);
     QPushButton* abort = Button(this, "abort", QStringLiteral("Abort"));
     abort->hide();
+    m_abort = abort;
+    connect(abort, &QPushButton::clicked, this, [this] { abortRequested = true; });
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_percent);
     layout->addWidget(m_bar, 0, Qt::AlignHCenter);
     layout->addWidget(m_status);
     layout->addWidget(abort, 0, Qt::AlignHCenter);
+}
+
+void ProgressWindow::reject()
+{
+    abortRequested = true;
+    QDialog::reject();
 }
 
 }  // namespace quorra

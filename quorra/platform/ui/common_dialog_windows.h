@@ -92,9 +92,15 @@ public:
     ProgressBarWidget* Bar() const { return m_bar; }
     QLabel* Percent() const { return m_percent; }
     QLabel* Status() const { return m_status; }
+    QPushButton* Abort() const { return m_abort; }
+    bool abortRequested = false;  // Abort pressed or the window closed
+
+protected:
+    void reject() override;
 
 private:
     ProgressBarWidget* m_bar;
+    QPushButton* m_abort;
     QLabel* m_percent;
     QLabel* m_status;
 };

@@ -84,6 +84,14 @@ public:
             m_window->setVisible(show);
     }
     bool IsVisible() const override { return m_window && m_window->isVisible(); }
+    void ShowAbort(bool show) override
+    {
+        if (!m_window)
+            return;
+        m_window->abortRequested = false;
+        m_window->Abort()->setVisible(show);
+    }
+    bool AbortRequested() const override { return !m_window || m_window->abortRequested; }
 
 private:
     QPointer<ProgressWindow> m_window;
