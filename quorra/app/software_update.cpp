@@ -6,6 +6,7 @@
 
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 
 #include "app/program_identity.h"
@@ -198,6 +199,43 @@ std::optional<std::string> ReadWholeFile(const std::string& path) {
   return text;
 }
 
+bool WriteWholeFile(const std::string& path, const std::string& bytes) {
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) return false;
+  const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+  return std::fclose(f) == 0 && ok;
+}
+
+std::optional<std::string> RealFolderPath(const std::string& path) {
+  char* real = realpath(path.c_str(), nullptr);
+  if (!real) return std::nullopt;
+  std::string folder(real);
+  std::free(real);
+  if (folder.back() != '/') folder += '/';
+  return folder;
+}
+
+void MakeFolderLevels(const std::string& base, const std::string& relative) {
+  const size_t last = relative.find_last_of('/');
+  if (last == std::string::npos) return;
+  std::string path = base;
+  size_t from = 0;
+  while (from < last) {
+    const size_t slash = relative.find('/', from);
+    path += relative.substr(from, slash - from) + "/";
+    mkdir(path.c_str(), 0755);
+    from = slash + 1;
+  }
+}
+
+bool FolderPartInside(const std::string& base, const std::string& relative) {
+  const size_t last = relative.find_last_of('/');
+  const std::optional<std::string> real = RealFolderPath(base);
+  const std::optional<std::string> parent =
+      RealFolderPath(last == std::string::npos ? base : base + relative.substr(0, last));
+  return real && parent && parent->rfind(*real, 0) == 0;
+}
+
 bool InstallPendingUpdate(const std::string& programFolder, const std::string& helper) {
   const std::optional<std::string> list = ReadWholeFile(ResolvePathCase(programFolder + "Updates/UpdateList.txt"));
   if (!list) {
@@ -205,11 +243,7 @@ bool InstallPendingUpdate(const std::string& programFolder, const std::string& h
     return false;
   }
   const std::string batchPath = programFolder + "zmove.bat";
-  const std::string batch = BuildInstallBatch(*list, programFolder, true);
-  std::FILE* out = std::fopen(batchPath.c_str(), "wb");
-  const bool written = out && std::fwrite(batch.data(), 1, batch.size(), out) == batch.size();
-  if (out && std::fclose(out) != 0) out = nullptr;
-  if (!written || !out) {
+  if (!WriteWholeFile(batchPath, BuildInstallBatch(*list, programFolder, true))) {
     ShowFrameworkMessage(kInstallFailedText);
     return false;
   }

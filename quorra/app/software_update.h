@@ -78,8 +78,17 @@ class UpdateListScan {
 // stand. The batch is carried out by quorra-zmove, never by a shell.
 std::string BuildInstallBatch(const std::string& listText, const std::string& programFolder, bool newerFamily);
 
-// The whole content of a file, read as bytes; nothing when it cannot be opened.
+// The whole content of a file, read as bytes; nothing when it cannot be opened. Writing: false
+// when the file cannot be created or a write falls short.
 std::optional<std::string> ReadWholeFile(const std::string& path);
+bool WriteWholeFile(const std::string& path, const std::string& bytes);
+
+// Folders of the update. The real path of an existing folder, links resolved, with a final '/'.
+std::optional<std::string> RealFolderPath(const std::string& path);
+// The folder levels of the directory part of `relative` ('/' separated) made below `base`.
+void MakeFolderLevels(const std::string& base, const std::string& relative);
+// The directory part of base + relative, links resolved, lies inside base (both must exist).
+bool FolderPartInside(const std::string& base, const std::string& relative);
 
 // The failure message of the installation.
 inline constexpr const char* kInstallFailedText =

@@ -23,8 +23,8 @@ struct Transfer {
   std::FILE* file = nullptr;
   int64_t received = 0;
   bool writeFailed = false;
-  const std::atomic<bool>* cancel = nullptr;
-  std::function<void(int64_t)> progress;
+  UpdateProgress* progress = nullptr;
+  std::string shownName;  // the file named in the status while it comes in; empty: no status
 };
 
 size_t WriteBlock(char* data, size_t size, size_t count, void* user) {
@@ -35,12 +35,14 @@ size_t WriteBlock(char* data, size_t size, size_t count, void* user) {
     return 0;
   }
   t->received += static_cast<int64_t>(n);
-  if (t->progress) t->progress(t->received);
+  if (!t->shownName.empty())
+    t->progress->SetStatus(FormatC("Downloading %s ... %i kB transferred.", t->shownName.c_str(),
+                                   static_cast<int>(t->received / 1024)));
   return n;
 }
 
 int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-  return static_cast<Transfer*>(user)->cancel->load() ? 1 : 0;
+  return static_cast<Transfer*>(user)->progress->cancel.load() ? 1 : 0;
 }
 
 // The URL of a file below the server's update folder, each path part escaped.
@@ -62,8 +64,7 @@ std::string FileUrl(CURL* curl, const UpdateServer& server, const std::string& r
 }
 
 // One binary, passive-mode retrieval into `local`. The curl result code.
-CURLcode Fetch(const UpdateServer& server, const std::string& relative, const std::string& local,
-               const std::atomic<bool>& cancel, const std::function<void(int64_t)>& progress, Transfer& t,
+CURLcode Fetch(const UpdateServer& server, const std::string& relative, const std::string& local, Transfer& t,
                bool& created) {
   created = false;
   CURL* curl = curl_easy_init();
@@ -74,8 +75,6 @@ CURLcode Fetch(const UpdateServer& server, const std::string& relative, const st
     return CURLE_WRITE_ERROR;
   }
   created = true;
-  t.cancel = &cancel;
-  t.progress = progress;
   curl_easy_setopt(curl, CURLOPT_URL, FileUrl(curl, server, relative).c_str());
   curl_easy_setopt(curl, CURLOPT_USERNAME, server.account.c_str());
   curl_easy_setopt(curl, CURLOPT_PASSWORD, server.password.c_str());
@@ -102,46 +101,6 @@ bool NoConnection(CURLcode rc) {
          rc == CURLE_OPERATION_TIMEDOUT || rc == CURLE_FTP_WEIRD_SERVER_REPLY || rc == CURLE_URL_MALFORMAT;
 }
 
-// The folder levels of a relative file path below each of the bases.
-void MakeFolders(const std::vector<std::string>& bases, const std::string& relative) {
-  const size_t last = relative.find_last_of('/');
-  if (last == std::string::npos) return;
-  for (const std::string& base : bases) {
-    std::string path = base;
-    size_t from = 0;
-    while (from < last) {
-      const size_t slash = relative.find('/', from);
-      path += relative.substr(from, slash - from) + "/";
-      mkdir(path.c_str(), 0755);
-      from = slash + 1;
-    }
-  }
-}
-
-std::optional<std::string> RealPath(const std::string& path) {
-  char* real = realpath(path.c_str(), nullptr);
-  if (!real) return std::nullopt;
-  std::string result(real);
-  std::free(real);
-  return result + "/";
-}
-
-// The folder part of folder + relative, links resolved, lies inside folder.
-bool InsideFolder(const std::string& folder, const std::string& relative) {
-  const size_t last = relative.find_last_of('/');
-  const std::optional<std::string> base = RealPath(folder);
-  const std::optional<std::string> parent =
-      RealPath(last == std::string::npos ? folder : folder + relative.substr(0, last));
-  return base && parent && parent->rfind(*base, 0) == 0;
-}
-
-bool WriteWhole(const std::string& path, const std::string& text) {
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return false;
-  const bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-  return std::fclose(f) == 0 && ok;
-}
-
 }  // namespace
 
 UpdateServer UpdateServerFromSettings() {
@@ -157,9 +116,20 @@ UpdateServer UpdateServerFromSettings() {
   return s;
 }
 
+void UpdateProgress::SetStatus(std::string text) {
+  std::lock_guard<std::mutex> hold(m_lock);
+  m_status = std::move(text);
+}
+
+std::string UpdateProgress::Status() const {
+  std::lock_guard<std::mutex> hold(m_lock);
+  return m_status;
+}
+
 UpdateOutcome RunSoftwareUpdate(const UpdateServer& server, const std::string& programFolder,
-                                const std::function<void(const std::string&)>& status,
-                                const std::atomic<bool>& cancel) {
+                                UpdateProgress& progress) {
+  const std::atomic<bool>& cancel = progress.cancel;
+  auto status = [&progress](std::string text) { progress.SetStatus(std::move(text)); };
   static const bool initialised = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
   UpdateOutcome out;
   auto fail = [&out](std::string message) {
@@ -177,8 +147,9 @@ UpdateOutcome RunSoftwareUpdate(const UpdateServer& server, const std::string& p
   status("Opening Update List ...");
   const std::string listPath = updates + "UpdateList.txt";
   Transfer listTransfer;
+  listTransfer.progress = &progress;
   bool created = false;
-  const CURLcode listRc = Fetch(server, "UpdateList.txt", listPath + ".part", cancel, {}, listTransfer, created);
+  const CURLcode listRc = Fetch(server, "UpdateList.txt", listPath + ".part", listTransfer, created);
   if (listRc != CURLE_OK) {
     if (created) std::remove((listPath + ".part").c_str());
     if (cancel.load()) {
@@ -198,25 +169,22 @@ UpdateOutcome RunSoftwareUpdate(const UpdateServer& server, const std::string& p
   for (;;) {
     const std::optional<UpdateListScan::Fetch> file = scan.Next(programFolder);
     // The marks of the files found up to date go to the local list as they are made.
-    if (!WriteWhole(listPath, scan.Text())) return fail("Unable to Open Local UpdateList File.");
+    if (!WriteWholeFile(listPath, scan.Text())) return fail("Unable to Open Local UpdateList File.");
     if (!file) break;
     status(FormatC("Opening %s ...", file->remote.c_str()));
-    MakeFolders({updates, programFolder + "Backup/", programFolder}, file->source);
+    for (const std::string& base : {updates, programFolder + "Backup/", programFolder})
+      MakeFolderLevels(base, file->source);
     // A folder on the way that is a link leading elsewhere would take the download outside.
-    if (!InsideFolder(updates, file->source)) {
+    if (!FolderPartInside(updates, file->source)) {
       out.refused.push_back(file->source);
       continue;
     }
     const std::string local = updates + file->source;
     const std::string part = local + ".part";
     Transfer t;
-    const std::string shown = file->source;
-    const CURLcode rc = Fetch(server, file->remote, part, cancel,
-                              [&](int64_t bytes) {
-                                status(FormatC("Downloading %s ... %i kB transferred.", shown.c_str(),
-                                               static_cast<int>(bytes / 1024)));
-                              },
-                              t, created);
+    t.progress = &progress;
+    t.shownName = file->source;
+    const CURLcode rc = Fetch(server, file->remote, part, t, created);
     if (!created) {
       return fail(FormatC("Can't create local file %s to receive update.\nDownload aborted.", file->remote.c_str()));
     }

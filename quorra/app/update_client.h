@@ -4,7 +4,7 @@
 // required, each into "name.part" and renamed only after its size check, marking in the local
 // list the files that are up to date. The download dialog shows the progress and can cancel.
 #include <atomic>
-#include <functional>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -29,9 +29,21 @@ struct UpdateOutcome {
   std::vector<std::string> refused;  // listed paths that would leave their folders, passed over
 };
 
-// Runs the whole update. `status` receives each progress text; `cancel` ends every transfer.
+// What the update's thread tells the dialog (its latest status text) and what the dialog tells it
+// (cancel, which ends every transfer).
+class UpdateProgress {
+ public:
+  void SetStatus(std::string text);
+  std::string Status() const;
+  std::atomic<bool> cancel{false};
+
+ private:
+  mutable std::mutex m_lock;
+  std::string m_status;
+};
+
+// Runs the whole update, reporting through `progress`.
 UpdateOutcome RunSoftwareUpdate(const UpdateServer& server, const std::string& programFolder,
-                                const std::function<void(const std::string&)>& status,
-                                const std::atomic<bool>& cancel);
+                                UpdateProgress& progress);
 
 }  // namespace quorra

@@ -107,8 +107,10 @@ class UpdateServerTest : public ::testing::Test {
     return in ? s.str() : std::string("(missing)");
   }
   UpdateOutcome Run() {
-    std::atomic<bool> cancel{false};
-    return RunSoftwareUpdate(server, programFolder, [this](const std::string& s) { statuses.push_back(s); }, cancel);
+    UpdateProgress progress;
+    UpdateOutcome outcome = RunSoftwareUpdate(server, programFolder, progress);
+    lastStatus = progress.Status();
+    return outcome;
   }
 
   QTemporaryDir served, program;
@@ -117,7 +119,7 @@ class UpdateServerTest : public ::testing::Test {
   bool running = false;
   int port = 0;
   UpdateServer server;
-  std::vector<std::string> statuses;
+  std::string lastStatus;
 };
 
 }  // namespace quorra

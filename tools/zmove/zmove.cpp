@@ -39,16 +39,6 @@ std::vector<std::string> Words(const std::string& line) {
 
 bool StartsWith(const std::string& text, const char* prefix) { return text.rfind(prefix, 0) == 0; }
 
-// The folder's real path, or nothing when it is missing.
-std::optional<std::string> RealFolder(const std::string& path) {
-  char* real = realpath(path.c_str(), nullptr);
-  if (!real) return std::nullopt;
-  std::string folder(real);
-  std::free(real);
-  if (folder.back() != '/') folder += '/';
-  return folder;
-}
-
 // A path of the batch inside the program folder: relative, no "..", and its existing folder part,
 // symbolic links resolved, still inside the program folder. Missing folders are made.
 std::optional<std::string> InsideFolder(const std::string& folder, const std::string& listed) {
@@ -57,20 +47,9 @@ std::optional<std::string> InsideFolder(const std::string& folder, const std::st
   // The batch names "updates\" and "backup\" as the other system found them, in any letter case.
   const std::string resolved = ResolvePathCase(folder + relative);
   if (resolved.rfind(folder, 0) == 0) relative = resolved.substr(folder.size());
-  const size_t slash = relative.find_last_of('/');
-  std::string parent = folder;
-  if (slash != std::string::npos) {
-    size_t from = 0;
-    while (from <= slash) {
-      const size_t next = relative.find('/', from);
-      parent += relative.substr(from, next - from) + "/";
-      mkdir(parent.c_str(), 0755);
-      from = next + 1;
-    }
-  }
-  const std::optional<std::string> real = RealFolder(parent);
-  if (!real || real->rfind(folder, 0) != 0) return std::nullopt;
-  return *real + (slash == std::string::npos ? relative : relative.substr(slash + 1));
+  MakeFolderLevels(folder, relative);
+  if (!FolderPartInside(folder, relative)) return std::nullopt;
+  return folder + relative;
 }
 
 bool Exists(const std::string& path) {
@@ -101,7 +80,7 @@ InstallOutcome CarryOutInstallBatch(const std::string& batch) {
     return out;
   }
   const std::vector<std::string> cd = Words(lines.front());
-  const std::optional<std::string> folder = cd.size() == 2 ? RealFolder(cd[1]) : std::nullopt;
+  const std::optional<std::string> folder = cd.size() == 2 ? RealFolderPath(cd[1]) : std::nullopt;
   if (!folder) {
     out.report.push_back("FAILED: no program folder " + (cd.size() > 1 ? cd[1] : std::string()));
     return out;

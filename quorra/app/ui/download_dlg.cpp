@@ -47,13 +47,7 @@ void CDownloadDlg::showEvent(QShowEvent* event) {
   const UpdateServer server = m_server;
   const std::string folder = g_programFolder;
   m_worker = std::thread([this, server, folder] {
-    UpdateOutcome outcome = RunSoftwareUpdate(
-        server, folder,
-        [this](const std::string& text) {
-          std::lock_guard<std::mutex> hold(m_lock);
-          m_statusText = text;
-        },
-        m_cancelRequested);
+    UpdateOutcome outcome = RunSoftwareUpdate(server, folder, m_progress);
     m_outcome = std::move(outcome);
     m_done.store(true);
   });
@@ -61,11 +55,7 @@ void CDownloadDlg::showEvent(QShowEvent* event) {
 }
 
 void CDownloadDlg::OnTimer() {
-  std::string text;
-  {
-    std::lock_guard<std::mutex> hold(m_lock);
-    text = m_statusText;
-  }
+  const std::string text = m_progress.Status();
   m_status->setText(QString::fromLatin1(text.c_str()));
   if (text.rfind("Downloading", 0) == 0 || text.rfind("Opening ", 0) == 0) m_cancel->setEnabled(true);
   if (m_done.load()) {
@@ -83,7 +73,7 @@ void CDownloadDlg::Stop() {
 
 void CDownloadDlg::reject() {
   // Every transfer ends with the dialog; what was fetched whole stays in "Updates".
-  m_cancelRequested.store(true);
+  m_progress.cancel.store(true);
   Stop();
   QDialog::reject();
 }

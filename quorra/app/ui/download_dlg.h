@@ -5,8 +5,6 @@
 #include <QDialog>
 
 #include <atomic>
-#include <mutex>
-#include <string>
 #include <thread>
 
 #include "app/update_client.h"
@@ -37,11 +35,9 @@ class CDownloadDlg : public QDialog {
   QTimer* m_timer = nullptr;
   UpdateServer m_server;
   std::thread m_worker;
-  std::atomic<bool> m_cancelRequested{false};
+  UpdateProgress m_progress;
   std::atomic<bool> m_done{false};
-  std::mutex m_lock;
-  std::string m_statusText;  // guarded by m_lock
-  UpdateOutcome m_outcome;   // written by the worker before m_done
+  UpdateOutcome m_outcome;  // written by the worker before m_done
 };
 
 // Help menu "Software Update": refused once an update waits for the exit; otherwise the dialog,
