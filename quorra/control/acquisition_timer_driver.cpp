@@ -27,6 +27,9 @@ bool AcquisitionTimerDriver::Arm(int32_t interfaceType) {
   m_poll.callOnTimeout([] { g_acquisitionTimers.OnTimer(kAcquisitionPollTimer); });
   m_display.callOnTimeout([] { g_acquisitionTimers.OnTimer(kDisplayTimer); });
   if (PollTimerArmed(interfaceType)) m_poll.start(10);
+  // A coarse timer may fire up to 5 % late; the heartbeat draws the scan lines, and a line must
+  // never wait longer than one period to be drawn.
+  m_display.setTimerType(Qt::PreciseTimer);
   m_display.start(500);
   g_armedDriver = this;
   return true;

@@ -17,6 +17,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
+#include <deque>
 #include <memory>
 #include <vector>
 
@@ -35,6 +37,10 @@
 #include "data/calibration_file.h"
 #include "data/data_folder.h"
 #include "data/deferred_actions.h"
+#include "data/window_layout.h"
+#include "display/tile_drawing.h"
+#include "display/ui/buffer_window.h"
+#include "display/ui/display_services.h"
 #include "platform/ui/window_service_qt.h"
 #include "platform/window_registry.h"
 
@@ -68,6 +74,9 @@ class ScanMainRoadTest : public ControlTest {
     DrainUiCalls();
     assign.reset();
     sheet.reset();
+    FreeScreenBitmap();
+    ResetWindowLayout();
+    std::memset(&g_windowCompositions, 0, sizeof g_windowCompositions);
     ResetWindowRegistry();
     ResetDeferredActions();
     g_scanSettings = ScanSettings{};
@@ -190,7 +199,7 @@ TEST_F(ScanMainRoadTest, ThreeStoredFramesAreNumberedAndReadBackAndStopAsksAbout
   std::vector<std::vector<uint16_t>> frames[2];
   auto snapshot = [&] {
     if (g_frameComplete.load() != 1 || LoadScanning() != 0) return;
-    if (frames[0].size() > DataFiles().size()) return;  // already taken, not yet saved
+    if (frames[0].size() > static_cast<size_t>(DataFiles().size())) return;  // already taken, not yet saved
     for (int b = 0; b < 2; ++b)
       frames[b].emplace_back(g_bufferTable[b]->samples, g_bufferTable[b]->samples + kSize * kSize);
   };
@@ -242,11 +251,27 @@ TEST_F(ScanMainRoadTest, ThreeStoredFramesAreNumberedAndReadBackAndStopAsksAbout
 }
 
 // How long a click waits to be handled while a 256 x 256 scan of two buffers runs at its fastest
-// rate: the worker's lines and the heartbeat's drawing must leave the event loop free.
+// rate: the worker's lines and the heartbeat's drawing must leave the event loop free. The same run
+// measures how long a line that has arrived waits to be drawn: never longer than one heartbeat.
 TEST_F(ScanMainRoadTest, ClicksAreHandledPromptlyDuringAFastLargeScan) {
   constexpr int kSize = 256;
   Connect();
   PrepareGroup(kSize);
+  // The Data Buffers window shows both buffers of the group, so the heartbeat draws their lines.
+  ResetWindowLayout();
+  std::memset(&g_windowCompositions, 0, sizeof g_windowCompositions);
+  for (int w = 0; w < 2; ++w) {
+    float* tile = g_windowCompositions.windows[w];
+    tile[0] = 1.0f, tile[2] = 10.0f + 270.0f * w, tile[3] = 270.0f + 270.0f * w, tile[4] = 10.0f, tile[5] = 270.0f;
+  }
+  InstallDisplayServices();
+  MarkBuffersOnScreen(0, 0);
+  ASSERT_TRUE(g_bufferTable[0]->on_screen && g_bufferTable[1]->on_screen);
+  ASSERT_TRUE(CreateScreenBitmap());
+  std::unique_ptr<QWidget> bufferWindow(CreateBufferWindow(nullptr));
+  ASSERT_TRUE(bufferWindow);
+  bufferWindow->resize(800, 640);
+  bufferWindow->show();
   QWidget* scanPage = qobject_cast<QWidget*>(RegisteredWindow(WindowId::ScanPage));
   ASSERT_NE(scanPage, nullptr);
   Type(Control<QLineEdit>(scanPage, "112"), QStringLiteral("100000"));
@@ -267,6 +292,27 @@ TEST_F(ScanMainRoadTest, ClicksAreHandledPromptlyDuringAFastLargeScan) {
     QCoreApplication::postEvent(&probe, new QMouseEvent(QEvent::MouseButtonRelease, at, probe.mapToGlobal(at),
                                                         Qt::LeftButton, Qt::NoButton, Qt::NoModifier));
   };
+  // A line counts as arrived when the UI thread first sees the worker's valid count pass it, and as
+  // drawn when the renderer's drawn count reaches it within the same frame.
+  struct Arrival {
+    int count;
+    qint64 at;
+  };
+  std::deque<Arrival> arrived;
+  std::vector<qint64> drawWaits;
+  int lastValid = 0;
+  auto watchLines = [&] {
+    const BufferRecord& r = *g_bufferTable[0];
+    const int valid = LoadValidCount(r), drawn = LoadDrawnCount(r);
+    const qint64 now = clock.nsecsElapsed();
+    if (valid < lastValid) arrived.clear();  // a new frame: the last lines are drawn by the frame end
+    if (valid > 0 && valid != lastValid) arrived.push_back({valid, now});
+    lastValid = valid;
+    while (!arrived.empty() && drawn <= valid && drawn >= arrived.front().count) {
+      drawWaits.push_back(now - arrived.front().at);
+      arrived.pop_front();
+    }
+  };
   Control<QPushButton>(scanPage, "1111")->click();
   ASSERT_TRUE(boxes.Boxes().empty()) << boxes.Boxes().front().text;
   const int framesBefore = g_scanSettings.frames_done;
@@ -276,6 +322,7 @@ TEST_F(ScanMainRoadTest, ClicksAreHandledPromptlyDuringAFastLargeScan) {
   qint64 lastClick = 0;
   ASSERT_TRUE(RunUntil([&] { return g_scanSettings.frames_done >= framesBefore + 2; }, 120000,
                        [&] {
+                         watchLines();
                          if (run.elapsed() - lastClick >= 20) {
                            click();
                            lastClick = run.elapsed();
@@ -289,6 +336,13 @@ TEST_F(ScanMainRoadTest, ClicksAreHandledPromptlyDuringAFastLargeScan) {
   std::printf("256 x 256 scan at %.1f lines/s, two frames in %.1f s: %zu clicks, wait median %.2f ms, worst %.2f ms\n",
               g_bufferTable[0]->line_freq, seconds, waits.size(), median, worst);
   EXPECT_LT(worst, 500.0) << "a click waited longer than one heartbeat";
+  ASSERT_GT(drawWaits.size(), 20u);
+  std::sort(drawWaits.begin(), drawWaits.end());
+  const double drawMedian = drawWaits[drawWaits.size() / 2] / 1e6, drawWorst = drawWaits.back() / 1e6;
+  std::printf("%zu line arrivals drawn after median %.1f ms, worst %.1f ms\n", drawWaits.size(), drawMedian,
+              drawWorst);
+  // One heartbeat period, plus what a busy machine adds to the timer's wake-up.
+  EXPECT_LT(drawWorst, 600.0) << "a line waited longer than one heartbeat to be drawn";
 }
 
 }  // namespace
