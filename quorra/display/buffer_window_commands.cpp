@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <algorithm>
 
 #include "app/message_boxes.h"
 #include "data/acquired_data_saving.h"
@@ -13,6 +14,11 @@
 #include "data/preference_file.h"
 #include "data/scan_settings.h"
 #include "data/view_only_state.h"
+#include "control/scan_area.h"
+#include "control/scan_page_logic.h"
+#include "control/services.h"
+#include "display/frame_tools.h"
+#include "display/linearity_correction.h"
 #include "display/marker_lines.h"
 #include "display/mouse_tool_state.h"
 #include "display/services.h"
@@ -20,6 +26,7 @@
 #include "display/undo_files.h"
 #include "display/zoom_area.h"
 #include "platform/file_dialog_service.h"
+#include "platform/window_registry.h"
 
 namespace quorra {
 
@@ -74,6 +81,28 @@ void FrameCutout()
   g_mouseToolStep = 0;
   g_promptText = "Pick corner of area, to frame hold left button down";
   display().UpdateToolStates();
+}
+
+// Tool 4: the scan area of the current group grows to twice its lengths, from the same centre, or
+// with the origin at the lower left from an origin moved down by half the old lengths.
+void Unzoom()
+{
+  if (g_viewOnly) return;
+  CancelMouseTool();
+  const int b = g_currentBuffer;
+  BackupForUndo(b, 2);
+  const BufferRecord& r = Current();
+  if (g_scanSettings.Origin_lowleft) {
+    const double x0 = ScanXToUnit(r.start_x, b), y0 = ScanYToUnit(r.start_y, b);
+    const double halfX = ScanXToUnit(r.length_x * 5.0f, b), halfY = ScanYToUnit(r.length_y * 5.0f, b);
+    MoveScanArea(b, static_cast<float>(-std::min(halfX, x0)), static_cast<float>(-std::min(halfY, y0)), 1, 0, 0);
+  }
+  if (RegisteredWindow(WindowId::ScanPage)) {
+    const float lengthX = r.length_x, lengthY = r.length_y;
+    SetScanLength(b, 2.0f * lengthX);
+    if (!r.square_scan) SetScanLengthY(b, 2.0f * lengthY);
+  }
+  control().DrawScanArea();
 }
 
 }  // namespace
@@ -198,6 +227,12 @@ void RunBufferMenuCommand(int command, WindowHandle window, const std::string& r
 void OnToolClick(int tool, WindowHandle window)
 {
   switch (tool) {
+    case 1:
+      CorrectScannerLinearity();
+      break;
+    case 4:
+      Unzoom();
+      break;
     case 5:
       ToggleTool(5, "Click on new scan center");
       break;
@@ -229,6 +264,7 @@ void OnToolClick(int tool, WindowHandle window)
     case 34:
       CancelMouseTool();
       display().EraseAllMarkers();
+      g_frameModes = FrameModes{};
       break;
     case 36:
       ToggleTool(116, "Click on Buffer to Select, Click & Drag to Copy");
@@ -256,8 +292,24 @@ void OnToolClick(int tool, WindowHandle window)
         FrameCutout();
       }
       break;
+    case 41:
+      if (g_mouseTool == 41) CancelMouseTool();
+      else ShowCutoutTool();
+      break;
     case 46:
       ToggleTool(46, "Click on new scan origin");
+      break;
+    case 76:
+    case 77:
+    case 243:
+      ToggleFrameMode(tool);
+      display().UpdateToolStates();
+      break;
+    case 150:
+      // The bar carries no atom-tracking band (its layout drops it), so the defaults are sent.
+      Invert(g_scanSettings.atomtrack_on);
+      SendAtomTrackingValues(nullptr, nullptr, nullptr);
+      RedrawBufferTile(g_currentBuffer, 0);
       break;
     case 251:
     case 252:

@@ -4,6 +4,10 @@
 #include <cstdint>
 #include <string>
 
+#include <QImage>
+#include <QPainter>
+
+#include "display/tile_drawing.h"
 #include "display/tool_geometry.h"
 
 namespace quorra {
@@ -25,6 +29,16 @@ extern ToolFrame g_zoomFrame;
 extern int32_t g_zoomHitKind;
 // The instruction for the current mouse tool, shown in the window's tool bar.
 extern std::string g_promptText;
+
+// Runs `draw` on the window's memory picture (nothing while it does not exist) and asks for a
+// repaint.
+template <typename Draw>
+void DrawOnPicture(Draw draw)
+{
+  PaintScreenBitmap([&](QPainter& dc) {
+    if (auto* image = dynamic_cast<QImage*>(dc.device())) draw(*image);
+  });
+}
 
 // Back to no tool: hit kind -1, tool -1, step 0, prompt " ".
 void ResetMouseToolState();

@@ -148,6 +148,43 @@ ToolFrame NormalizedFrame(const ToolFrame& f)
                    std::max(f.top, f.bottom)};
 }
 
+ToolFrame MovedFrame(ToolFrame f, int kind, int dx, int dy, bool square)
+{
+  switch (kind) {
+    case 0:
+      f.left += dx, f.right += dx, f.top += dy, f.bottom += dy;
+      return f;
+    case 1:
+      f.left += dx;
+      if (square) f.top += dx;
+      return f;
+    case 3:
+      f.right += dx;
+      if (square) f.top -= dx;
+      return f;
+    case 2:
+      f.top += dy;
+      if (square) f.left += dy;
+      return f;
+    case 4:
+      f.bottom += dy;
+      if (square) f.left -= dy;
+      return f;
+    case 6:
+      f.top += dy, f.left += square ? dy : dx;
+      return f;
+    case 5:
+      f.bottom += dy, f.right += square ? dy : dx;
+      return f;
+    case 7:
+      f.bottom += dy, f.left += square ? -dy : dx;
+      return f;
+    default:
+      f.top += dy, f.right += square ? -dy : dx;
+      return f;
+  }
+}
+
 ToolFrame ZoomFrameFromAnchor(int tool, bool square, int px, int py, int ax, int ay)
 {
   const int dx = px - ax, dy = py - ay;

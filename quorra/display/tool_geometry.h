@@ -43,6 +43,10 @@ int FrameHitKind(const ToolFrame& frame, int x, int y);
 int ZoomFrameHitKind(const ToolFrame& frame, int x, int y);
 // Left <= right and top <= bottom.
 ToolFrame NormalizedFrame(const ToolFrame& frame);
+// A frame dragged by (dx, dy) from a point of hit kind `kind`: 0 moves it, an edge or corner moves
+// those edges, any other kind (-1 too) the top and right edges. With `square` the partner edge
+// follows the one moved, and the corners follow dy alone.
+ToolFrame MovedFrame(ToolFrame frame, int kind, int dx, int dy, bool square);
 
 // The zoom frame from the pointer P and the anchor A: tool 6 (A the centre) A +- r with r the
 // truncated distance while `square`, else P to its mirror image 2A - P; tool 7 (A a corner)

@@ -12,6 +12,7 @@
 #include "data/buffer_window_utils.h"
 #include "data/deferred_action.h"
 #include "data/scan_settings.h"
+#include "display/frame_tools.h"
 #include "display/marker_lines.h"
 #include "display/mouse_tool_state.h"
 #include "display/sample_values.h"
@@ -30,14 +31,6 @@ namespace {
 // Where the drag of the zoom frame or the line started, and where it was last accepted.
 TilePoint& Anchor() { return g_toolPoints[0]; }
 TilePoint& LastPoint() { return g_toolPoints[1]; }
-
-template <typename Draw>
-void DrawOnPicture(Draw draw)
-{
-  PaintScreenBitmap([&](QPainter& dc) {
-    if (auto* image = dynamic_cast<QImage*>(dc.device())) draw(*image);
-  });
-}
 
 void ShowZoomFrame(const ToolFrame& frame)
 {
@@ -62,45 +55,6 @@ bool FrameOnBuffer(const ToolFrame& f, int buffer)
 {
   return buffer >= 0 && BufferAtPoint(f.left, f.top) == buffer && BufferAtPoint(f.right, f.top) == buffer &&
          BufferAtPoint(f.left, f.bottom) == buffer && BufferAtPoint(f.right, f.bottom) == buffer;
-}
-
-// Step 6 of the zoom frame: the edges the press hit follow the pointer; with the square option
-// the partner edge follows too.
-ToolFrame MovedFrame(ToolFrame f, int kind, int dx, int dy, bool square)
-{
-  switch (kind) {
-    case 0:
-      f.left += dx, f.right += dx, f.top += dy, f.bottom += dy;
-      return f;
-    case 1:
-      f.left += dx;
-      if (square) f.top += dx;
-      return f;
-    case 3:
-      f.right += dx;
-      if (square) f.top -= dx;
-      return f;
-    case 2:
-      f.top += dy;
-      if (square) f.left += dy;
-      return f;
-    case 4:
-      f.bottom += dy;
-      if (square) f.left -= dy;
-      return f;
-    case 6:
-      f.top += dy, f.left += square ? dy : dx;
-      return f;
-    case 5:
-      f.bottom += dy, f.right += square ? dy : dx;
-      return f;
-    case 7:
-      f.bottom += dy, f.left += square ? -dy : dx;
-      return f;
-    default:
-      f.top += dy, f.right += square ? -dy : dx;
-      return f;
-  }
 }
 
 void ZoomDown(int x, int y)
@@ -386,6 +340,7 @@ void DrawToolOverlay(QImage& image, bool plain)
 
 void OnToolMouseDown(int x, int y)
 {
+  if (FrameToolMouseDown(x, y)) return;
   switch (g_mouseTool) {
     case 6:
     case 7:
@@ -413,6 +368,7 @@ void OnToolMouseDown(int x, int y)
 void OnToolMouseMove(int x, int y, bool leftDown)
 {
   PositionReadout(x, y);
+  if (FrameToolMouseMove(x, y, leftDown)) return;
   if (g_mouseTool == 6 || g_mouseTool == 7) ZoomMove(x, y, leftDown);
   else if (g_mouseTool == 103 && leftDown) LineMove(x, y);
   else if (g_mouseTool == 118) AngleMove(x, y, leftDown);
@@ -420,6 +376,7 @@ void OnToolMouseMove(int x, int y, bool leftDown)
 
 void OnToolMouseUp(int x, int y)
 {
+  if (FrameToolMouseUp(x, y)) return;
   if (g_mouseTool == 6 || g_mouseTool == 7) ZoomUp();
   else if (g_mouseTool == 103) g_mouseToolStep = 0;
   else if (g_mouseTool == 118) AngleUp(x, y);

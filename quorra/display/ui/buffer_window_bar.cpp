@@ -20,6 +20,7 @@
 #include "data/scan_settings.h"
 #include "data/view_only_state.h"
 #include "display/buffer_window_commands.h"
+#include "display/frame_tools.h"
 #include "display/mouse_tool_state.h"
 #include "display/picture_paste.h"
 #include "display/tile_drawing.h"
@@ -84,6 +85,10 @@ const Tool kCrossSectionBand[] = {
     {26, "Horizontal  FFT", true}, {27, "Realtime", true},       {33, "Measure angle", true},
     {34, "Remove markers", false}, {39, "Multiple Sections", false}, {47, "Show EC XT", true},
     {48, "Show EC XY", true},    {49, "Show IV XT", true},
+};
+const Tool kProcessingBand[] = {
+    {1, "Linearity Correction", false}, {76, "Marking Frames", true}, {77, "Marking Frame", true},
+    {243, "Marking Frames Alike", true}, {8, "Zoom To Frame", false}, {18, "Square Zoom", false},
 };
 const Tool kPrintBand[] = {
     {44, "Frame new printarea", true}, {41, "Show Printarea", true}, {42, "C&opy", false}, {43, "Print...", false},
@@ -180,7 +185,8 @@ void CBufferWindowDlg::BuildToolBar()
   } bands[] = {{"BFI", "File Tools", kFileBand, std::size(kFileBand), 0},
                {"BPR", "Printout", kPrintBand, std::size(kPrintBand), 0},
                {"BZM", "Zoom", kZoomBand, std::size(kZoomBand), 1},
-               {"BCR", "Cross Section", kCrossSectionBand, std::size(kCrossSectionBand), 2}};
+               {"BCR", "Cross Section", kCrossSectionBand, std::size(kCrossSectionBand), 2},
+               {"BPO", "Processing", kProcessingBand, std::size(kProcessingBand), 2}};
   QHBoxLayout* rowLayouts[4];
   for (QHBoxLayout*& row : rowLayouts) {
     row = new QHBoxLayout;
@@ -325,6 +331,14 @@ void CBufferWindowDlg::UpdateToolStates()
     const QSignalBlocker quiet(action);
     action->setEnabled(t.enabled);
     if (action->isCheckable()) action->setChecked(t.tickedBy && g_mouseTool == t.tickedBy);
+  }
+  const struct {
+    int tool;
+    int32_t on;
+  } modes[] = {{76, g_frameModes.five}, {77, g_frameModes.single}, {243, g_frameModes.fiveAlike}};
+  for (const auto& m : modes) {
+    const QSignalBlocker quiet(m_tools[m.tool]);
+    m_tools[m.tool]->setChecked(m.on != 0);
   }
   const bool zooming = g_mouseTool == 6 || g_mouseTool == 7;
   m_readouts[17]->setVisible(zooming);

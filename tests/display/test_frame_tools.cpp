@@ -1,0 +1,264 @@
+#include <gtest/gtest.h>
+
+#include <QImage>
+
+#include <cstring>
+#include <vector>
+
+#include "../data/buffer_test_support.h"
+#include "rendering_test_support.h"
+#include "tile_layout_support.h"
+#include "app/work_blocks.h"
+#include "data/buffer_banks.h"
+#include "data/window_layout.h"
+#include "display/color_table.h"
+#include "display/frame_tools.h"
+#include "display/linearity_correction.h"
+#include "display/marker_lines.h"
+#include "display/mouse_tool_state.h"
+#include "display/tile_drawing.h"
+#include "display/tool_mouse.h"
+#include "display/buffer_window_commands.h"
+
+using namespace quorra;
+
+namespace {
+
+QRgb Opaque(QRgb c) { return c | 0xFF000000u; }
+
+TEST(RubberBand, DotsEveryOtherPixelOfTheOutlineAndASecondDrawingRemovesIt)
+{
+  QImage image(6, 6, QImage::Format_RGB32);
+  image.fill(Qt::white);
+  const QImage before = image.copy();
+  // Drawn from the lower left up, right, down and back: eight outline pixels, the four corners
+  // are the first, third, fifth and seventh.
+  DrawRubberBandRect(image, ToolFrame{3, 3, 1, 1});
+  std::vector<std::pair<int, int>> dark;
+  for (int y = 0; y < 6; ++y)
+    for (int x = 0; x < 6; ++x)
+      if (Opaque(image.pixel(x, y)) != Opaque(qRgb(255, 255, 255))) dark.emplace_back(x, y);
+  EXPECT_EQ(dark, (std::vector<std::pair<int, int>>{{1, 1}, {3, 1}, {1, 3}, {3, 3}}));
+  DrawRubberBandRect(image, ToolFrame{1, 1, 3, 3});
+  EXPECT_EQ(image, before);
+
+  // A frame reaching past the picture and a frame one pixel high.
+  for (const ToolFrame f : {ToolFrame{-3, 2, 9, 4}, ToolFrame{0, 2, 5, 2}}) {
+    DrawRubberBandRect(image, f);
+    EXPECT_NE(image, before);
+    DrawRubberBandRect(image, f);
+    EXPECT_EQ(image, before);
+  }
+}
+
+class FrameToolTest : public test::BufferTest {
+ protected:
+  void SetUp() override
+  {
+    test::EnsureGuiApp();
+    BufferTest::SetUp();
+    ResetMarkerLines();
+    ResetMouseToolState();
+    InitIconRects();
+    g_cutoutRect = ToolFrame{-1, 0, -1, 0};
+    for (int i = 0; i < 256; ++i)
+      g_colorTable[i] = {static_cast<uint8_t>(i), static_cast<uint8_t>(255 - i), static_cast<uint8_t>(i / 2)};
+    ASSERT_TRUE(CreateScreenBitmap());
+    ASSERT_TRUE(AllocateMarkerPixels());
+    // A picture whose every pixel differs from its neighbours, so that a restored pixel is known.
+    QImage& image = g_screenBitmap.image;
+    for (int y = 0; y < image.height(); ++y)
+      for (int x = 0; x < image.width(); ++x) image.setPixel(x, y, qRgb(x % 251, y % 241, (x + y) % 13));
+    original_ = image.copy();
+  }
+  void TearDown() override
+  {
+    ResetMarkerLines();
+    ResetMouseToolState();
+    InitIconRects();
+    FreeScreenBitmap();
+    FreeWorkBlocks();
+    BufferTest::TearDown();
+  }
+  static void Drag(int x0, int y0, int x1, int y1)
+  {
+    OnToolMouseMove(x0, y0, false);
+    OnToolMouseDown(x0, y0);
+    OnToolMouseMove((x0 + x1) / 2, (y0 + y1) / 2, true);
+    OnToolMouseMove(x1, y1, true);
+    OnToolMouseUp(x1, y1);
+  }
+  static QRgb At(int x, int y) { return Opaque(g_screenBitmap.image.pixel(x, y)); }
+  static QRgb Entry(int i) { return Opaque(ColorTableRgb(i)); }
+  QImage original_;
+};
+
+TEST_F(FrameToolTest, ACutOutIsFramedMovedResizedAndErasedWithoutATrace)
+{
+  g_mouseTool = 44;
+  Drag(200, 150, 100, 100);  // drawn from the lower right to the upper left
+  EXPECT_EQ(g_mouseTool, 41);
+  EXPECT_EQ(g_promptText, "Click on Frame, Rim, Corner to Move or Modify");
+  const ToolFrame f = g_cutoutRect;
+  EXPECT_EQ((std::vector<int>{f.left, f.top, f.right, f.bottom}), (std::vector<int>{100, 100, 200, 150}));
+  EXPECT_EQ(At(150, 100), Entry(251));
+  EXPECT_EQ(At(200, 125), Entry(251));
+  EXPECT_EQ(At(150, 125), Opaque(original_.pixel(150, 125)));
+
+  const struct {
+    int x0, y0, x1, y1;
+    ToolFrame expected;
+  } edits[] = {
+      {150, 125, 160, 135, {110, 110, 210, 160}},  // inside: moved
+      {210, 160, 220, 165, {110, 110, 220, 165}},  // bottom-right corner
+      {110, 140, 90, 150, {90, 110, 220, 165}},    // left edge: x only
+      {300, 300, 310, 290, {90, 100, 230, 165}},   // off the frame: top and right
+  };
+  for (const auto& e : edits) {
+    Drag(e.x0, e.y0, e.x1, e.y1);
+    const ToolFrame& g = g_cutoutRect;
+    EXPECT_EQ((std::vector<int>{g.left, g.top, g.right, g.bottom}),
+              (std::vector<int>{e.expected.left, e.expected.top, e.expected.right, e.expected.bottom}))
+        << e.x0 << "," << e.y0;
+    EXPECT_EQ(g_mouseToolStep, 0);
+  }
+  EXPECT_EQ(At(150, 100), Entry(251));
+  EXPECT_NE(g_screenBitmap.image, original_);
+  CancelMouseTool();
+  EXPECT_EQ(g_screenBitmap.image, original_);
+  // The cut-out stays for copying and printing after its tool ended.
+  EXPECT_EQ(g_cutoutRect.right, 230);
+}
+
+TEST_F(FrameToolTest, MarkingFramesAreChosenByThePointerAndKeepTheirColours)
+{
+  OnToolClick(76, nullptr);
+  EXPECT_EQ(g_mouseTool, 77);
+  EXPECT_EQ(g_frameModes.five, 1);
+  EXPECT_EQ(At(20, 2), Entry(254));   // frame 0 distinguished
+  EXPECT_EQ(At(20, 52), Entry(253));  // frame 1
+  Drag(20, 70, 30, 80);               // inside frame 1 (2, 52)-(40, 90)
+  const ToolFrame& moved = g_markingFrames[1];
+  EXPECT_EQ((std::vector<int>{moved.left, moved.top, moved.right, moved.bottom}),
+            (std::vector<int>{12, 62, 50, 100}));
+  EXPECT_EQ(At(30, 62), Entry(253));
+  EXPECT_EQ(At(30, 52), Opaque(original_.pixel(30, 52)));
+  EXPECT_EQ(g_markingFrames[0].top, 2);
+
+  // Another mode replaces this one; clicked again it goes off and the picture is whole.
+  OnToolClick(77, nullptr);
+  EXPECT_EQ(g_mouseTool, 78);
+  EXPECT_EQ((std::vector<int>{g_frameModes.five, g_frameModes.single}), (std::vector<int>{0, 1}));
+  EXPECT_EQ(At(50, 10), Entry(255));
+  EXPECT_EQ(At(30, 62), Opaque(original_.pixel(30, 62)));
+  OnToolClick(77, nullptr);
+  EXPECT_EQ(g_mouseTool, -1);
+  EXPECT_EQ(g_screenBitmap.image, original_);
+}
+
+class SelectToolTest : public FrameToolTest {
+ protected:
+  void SetUp() override
+  {
+    FrameToolTest::SetUp();
+    ResetWindowLayout();
+    std::memset(&g_windowCompositions, 0, sizeof g_windowCompositions);
+    for (int w = 0; w < kWindowsPerComposition; ++w) test::Window(w)[6] = -1.0f;
+    for (int b = 0; b < MaxBuffers; ++b) {
+      Buffer(b).Group_id = b;
+      Buffer(b).samples_x = Buffer(b).samples_y = 4;
+    }
+    StoreBufferCount(4);
+    ASSERT_EQ(AllocateBufferMemory(), 1);
+    for (int i = 0; i < 16; ++i) Buffer(0).samples[i] = static_cast<uint16_t>(100 + i);
+    Buffer(0).length_x = 321.0f;
+    Buffer(1).length_x = 50.0f;
+    test::ShowWindow(0, 0, 100, 100, 100);
+    test::ShowWindow(1, 200, 100, 100, 100);
+    MarkBuffersOnScreen(0, 0);
+    g_currentBuffer = 0;
+    g_mouseTool = 116;
+  }
+};
+
+TEST_F(SelectToolTest, ABufferDraggedOntoAnotherGivesItsSettingsAndSamples)
+{
+  // Off every image: refused, the tool stays.
+  Drag(50, 50, 150, 50);
+  EXPECT_EQ(g_promptText, "Please Click Inside Image!");
+  EXPECT_EQ(g_mouseTool, 116);
+
+  Drag(50, 50, 250, 50);
+  EXPECT_EQ(g_currentBuffer, 1);
+  EXPECT_FLOAT_EQ(Buffer(1).length_x, 321.0f);
+  EXPECT_EQ(Buffer(1).samples[15], 115);
+  EXPECT_EQ(g_mouseTool, -1);
+  EXPECT_EQ(g_screenBitmap.image, original_);  // the dragged frame is gone
+
+  // Onto itself: only made current.
+  g_currentBuffer = 0;
+  Buffer(0).samples[15] = 7;
+  g_mouseTool = 116;
+  Drag(250, 50, 260, 40);
+  EXPECT_EQ(g_currentBuffer, 1);
+  EXPECT_EQ(Buffer(1).samples[15], 115);
+  EXPECT_EQ(g_mouseTool, -1);
+}
+
+// Rows of eight samples 10 ... 80; x calibration 100 and 1250 (a0 0.01, a1 0.125) places the
+// columns at 0, 0, 0, 1, 2, 3, 4 and 6 (truncated x (0.125 x + 0.01); the scale 1 / 1.01 is raised
+// to 1).
+TEST(Linearity, SamplesMoveToTheirCorrectedPlacesAndFillTheGaps)
+{
+  const LinearityAxis identityY{1.0, 0.0, false};
+  const struct {
+    bool fromEnd;
+    std::vector<uint16_t> expected;
+  } cases[] = {
+      // 0 <- 10, 20, 30 (the last wins), 1 <- 40, ..., 5 and 6 <- 80, 7 kept; then the first
+      // sample takes its neighbour's value and the last its neighbour's.
+      {false, {40, 40, 50, 60, 70, 80, 80, 80}},
+      // Read from the right end and written mirrored.
+      {true, {10, 10, 10, 20, 30, 40, 50, 50}},
+  };
+  for (const auto& c : cases) {
+    std::vector<uint16_t> samples;
+    for (int r = 0; r < 2; ++r)
+      for (int x = 0; x < 8; ++x) samples.push_back(static_cast<uint16_t>(10 * (x + 1)));
+    ASSERT_TRUE(CorrectLinearity(samples.data(), 8, 2, LinearityAxis{100 * 0.0001, 1250 * 0.0001, c.fromEnd},
+                                 identityY));
+    for (int r = 0; r < 2; ++r)
+      EXPECT_EQ(std::vector<uint16_t>(samples.begin() + 8 * r, samples.begin() + 8 * (r + 1)), c.expected)
+          << c.fromEnd << " row " << r;
+  }
+
+  // Imported buffers larger than any live scan are corrected whole.
+  std::vector<uint16_t> wide(2048 * 3, 7);
+  EXPECT_TRUE(CorrectLinearity(wide.data(), 2048, 3, LinearityAxis{1.0, 0.0, false}, identityY));
+  EXPECT_EQ(wide, std::vector<uint16_t>(2048 * 3, 7));
+}
+
+TEST_F(FrameToolTest, AZeroCalibrationIsRefusedBeforeAnySampleChanges)
+{
+  StoreBufferCount(2);
+  for (int b = 0; b < 2; ++b) {
+    Buffer(b).Group_id = 0;
+    Buffer(b).samples_x = Buffer(b).samples_y = 4;
+  }
+  ASSERT_EQ(AllocateBufferMemory(), 1);
+  for (int i = 0; i < 16; ++i) Buffer(0).samples[i] = Buffer(1).samples[i] = static_cast<uint16_t>(i * 11);
+  for (int b = 0; b < 2; ++b) {
+    float* c = Buffer(b).calibration.values;
+    c[kCalXSens0] = 10000.0f, c[kCalXSens1] = 3000.0f, c[kCalYSens0] = 10000.0f, c[kCalYSens1] = 0.0f;
+  }
+  // The second buffer of the group has no y calibration.
+  Buffer(1).calibration.values[kCalYSens0] = 0.0f;
+  g_currentBuffer = 0;
+  CorrectScannerLinearity();
+  EXPECT_EQ(BoxTexts(), (std::vector<std::string>{
+                            "The scanner calibration of this buffer is zero: its linearity cannot be corrected."}));
+  for (int b = 0; b < 2; ++b)
+    for (int i = 0; i < 16; ++i) EXPECT_EQ(Buffer(b).samples[i], i * 11) << b;
+}
+
+}  // namespace
