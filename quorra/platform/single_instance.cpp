@@ -68,6 +68,24 @@ QString DefaultInstanceName()
     return QStringLiteral("quorra-%1").arg(static_cast<qulonglong>(getuid()));
 }
 
+std::unique_ptr<QLocalServer> ListenUnlessAnswered(const QString& name)
+{
+    // A copy that answers owns the name. Listening would take the socket file over (the server
+    // binds beside it and renames), so ask first; a file nobody answers on is a left-over.
+    {
+        QLocalSocket probe;
+        probe.connectToServer(name);
+        if (probe.waitForConnected(500))
+            return nullptr;
+    }
+    QLocalServer::removeServer(name);
+    auto server = std::make_unique<QLocalServer>();
+    server->setSocketOptions(QLocalServer::UserAccessOption);
+    if (!server->listen(name))
+        return nullptr;
+    return server;
+}
+
 InstanceServer::InstanceServer(Handlers handlers) : m_handlers(std::move(handlers)) {}
 
 InstanceServer::~InstanceServer() { Close(); }
@@ -75,21 +93,9 @@ InstanceServer::~InstanceServer() { Close(); }
 bool InstanceServer::Listen(const QString& name)
 {
     Close();
-    // A copy that answers owns the name. Listening would take the socket file over (the server
-    // binds beside it and renames), so ask first; a file nobody answers on is a left-over.
-    {
-        QLocalSocket probe;
-        probe.connectToServer(name);
-        if (probe.waitForConnected(500))
-            return false;
-    }
-    QLocalServer::removeServer(name);
-    m_server = std::make_unique<QLocalServer>();
-    m_server->setSocketOptions(QLocalServer::UserAccessOption);
-    if (!m_server->listen(name)) {
-        m_server.reset();
+    m_server = ListenUnlessAnswered(name);
+    if (!m_server)
         return false;
-    }
     QObject::connect(m_server.get(), &QLocalServer::newConnection, m_server.get(), [this] { OnConnection(); });
     return true;
 }

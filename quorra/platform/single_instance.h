@@ -19,6 +19,11 @@ inline constexpr int kHandOverOpen = 2;
 
 enum class InstanceRequest : unsigned char { Title = 1, HandOver = 2, Raise = 3, RaiseDataBuffers = 4 };
 
+// A server listening at `name` (a name or a full socket path) for this user only; nothing when a
+// running copy answers there (its socket is left alone) or listening fails. A socket file nobody
+// answers on is a left-over and is replaced.
+std::unique_ptr<QLocalServer> ListenUnlessAnswered(const QString& name);
+
 // The socket name of this user's running copy. QUORRA_INSTANCE_NAME replaces it, so that tests
 // and a second program folder can run beside an operator's copy.
 QString DefaultInstanceName();

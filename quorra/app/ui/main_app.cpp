@@ -70,6 +70,7 @@
 #include "platform/program_folder.h"
 #include "platform/single_instance.h"
 #include "platform/termination_signals.h"
+#include "scripting/automation_server.h"
 
 #include <unistd.h>
 
@@ -450,6 +451,9 @@ bool CMainApp::InitInstance(const QStringList& arguments)
         return true;
     }
     theApp.m_startupComplete = 1;
+    // Scripts reach the program once its state is complete; a start by an automation client is
+    // served the same way.
+    automation::StartAutomationEndpoint();
     if (!g_viewMode.load()) {
         TraceStartupStep("46 worker thread");
         StartAcquisitionThread();
@@ -473,6 +477,7 @@ int CMainApp::ExitInstance()
     }
     StopAcquisitionThread();
     m_timers.Kill();
+    automation::StopAutomationEndpoint();
     m_instanceServer.reset();
     DestroyBrowserDlg();
     g_progressDlg.ShowWindow(false);

@@ -1,0 +1,166 @@
+#include "scripting/automation_server.h"
+
+#include "platform/single_instance.h"
+#include "scripting/automation_object.h"
+#include "scripting/automation_protocol.h"
+
+#include <QFile>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QPointer>
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace quorra::automation {
+
+struct AutomationServer::Connection {
+    QPointer<QLocalSocket> socket;
+    QByteArray pending;
+    AutomationObject object;
+    bool busy = false;     // a member of this object runs (it may run a dialog's event loop)
+    bool dropped = false;
+};
+
+bool PeerIsSameUser(const QLocalSocket& socket)
+{
+    const qintptr fd = socket.socketDescriptor();
+    if (fd < 0)
+        return false;
+    struct ucred cred {};
+    socklen_t len = sizeof cred;
+    if (getsockopt(int(fd), SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0 || len != sizeof cred)
+        return false;
+    return cred.uid == getuid();
+}
+
+AutomationServer::AutomationServer(QObject* parent) : QObject(parent) {}
+
+AutomationServer::~AutomationServer() { Close(); }
+
+bool AutomationServer::Listen(const QString& endpoint)
+{
+    Close();
+    const QString path = endpoint.isEmpty() ? AutomationEndpointPath() : endpoint;
+    if (path.isEmpty())
+        return false;
+    m_server = ListenUnlessAnswered(path);
+    if (!m_server)
+        return false;
+    // The folder already keeps others out; the socket itself is read-write for its owner only.
+    chmod(QFile::encodeName(path).constData(), 0600);
+    m_path = path;
+    connect(m_server.get(), &QLocalServer::newConnection, this, [this] { OnNewConnection(); });
+    return true;
+}
+
+void AutomationServer::Close()
+{
+    for (auto& c : m_connections) {
+        c->dropped = true;
+        if (c->socket) {
+            c->socket->disconnect(this);
+            c->socket->abort();
+            c->socket->deleteLater();
+        }
+    }
+    m_connections.clear();
+    if (m_server) {
+        m_server->close();
+        m_server.reset();
+        QLocalServer::removeServer(m_path);
+    }
+    m_path.clear();
+}
+
+void AutomationServer::OnNewConnection()
+{
+    while (QLocalSocket* socket = m_server->nextPendingConnection()) {
+        if (!PeerIsSameUser(*socket)) {
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
+        auto connection = std::make_unique<Connection>();
+        connection->socket = socket;
+        Connection* c = connection.get();
+        m_connections.push_back(std::move(connection));
+        connect(socket, &QLocalSocket::readyRead, this, [this, c] { OnReadable(c); });
+        connect(socket, &QLocalSocket::disconnected, this, [this, c] { Drop(c); });
+        if (socket->bytesAvailable() > 0)
+            OnReadable(c);
+    }
+}
+
+void AutomationServer::OnReadable(Connection* c)
+{
+    // A member showing a dialog runs an event loop; this object's next request waits for it.
+    if (c->busy || c->dropped || !c->socket)
+        return;
+    c->busy = true;
+    for (;;) {
+        if (c->dropped || !c->socket)
+            break;
+        c->pending += c->socket->readAll();
+        bool tooLarge = false;
+        std::optional<QByteArray> body = TakeFrame(c->pending, &tooLarge);
+        if (tooLarge) {
+            c->socket->abort();
+            break;
+        }
+        if (!body)
+            break;
+        Reply reply;
+        if (std::optional<Request> request = DecodeRequest(*body)) {
+            reply = c->object.Dispatch(*request);
+        } else {
+            reply.status = kMalformed;
+            reply.error = QStringLiteral("Malformed request");
+        }
+        if (c->dropped || !c->socket)
+            break;
+        c->socket->write(Frame(EncodeReply(reply)));
+        c->socket->flush();
+    }
+    c->busy = false;
+    if (c->dropped)
+        Drop(c);
+}
+
+void AutomationServer::Drop(Connection* c)
+{
+    // A member still running for this object finishes first; its connection goes afterwards.
+    c->dropped = true;
+    if (c->busy)
+        return;
+    for (auto it = m_connections.begin(); it != m_connections.end(); ++it) {
+        if (it->get() != c)
+            continue;
+        if (c->socket) {
+            c->socket->disconnect(this);
+            c->socket->deleteLater();
+        }
+        m_connections.erase(it);
+        return;
+    }
+}
+
+namespace {
+AutomationServer* g_endpoint = nullptr;
+}
+
+void StartAutomationEndpoint()
+{
+    if (!g_endpoint)
+        g_endpoint = new AutomationServer();
+    g_endpoint->Listen();
+}
+
+void StopAutomationEndpoint()
+{
+    delete g_endpoint;
+    g_endpoint = nullptr;
+}
+
+}  // namespace quorra::automation

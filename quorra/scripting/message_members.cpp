@@ -1,0 +1,100 @@
+// MsgBox and InputBox: the two message members that VBScript's own functions of those names reach
+// in this program, so that a script's questions appear over the program's window.
+#include "scripting/automation_object.h"
+
+#include "app/app_windows.h"
+#include "app/input_request_dlg.h"
+#include "platform/ansi_text.h"
+#include "platform/cformat.h"
+#include "platform/message_service.h"
+
+#include <cstring>
+
+namespace quorra::automation {
+
+namespace {
+
+constexpr char kScriptCaption[] = "VBScript: Tarvix";
+constexpr int kQuestionSystemModal = 0x1020;
+
+// The caption a title argument gives: its text when it holds a string, else the script caption.
+std::string CaptionFrom(const Value& title)
+{
+    return title.type == VarType::String ? QStringToAnsi(title.text) : std::string(kScriptCaption);
+}
+
+// A message-box style word as the script gives it: buttons in the low digit, the icon in the
+// second, the default button in the third.
+MessageBoxRequest MessageBoxFromStyle(int style)
+{
+    MessageBoxRequest r;
+    switch (style & 0xF) {
+    case 1: r.buttons = BoxButtons::OkCancel; break;
+    case 3: r.buttons = BoxButtons::YesNoCancel; break;
+    case 4: r.buttons = BoxButtons::YesNo; break;
+    // Abort/Retry/Ignore and Retry/Cancel have no box of their own here; their closest sets.
+    case 2: r.buttons = BoxButtons::YesNoCancel; break;
+    case 5: r.buttons = BoxButtons::OkCancel; break;
+    default: r.buttons = BoxButtons::Ok; break;
+    }
+    switch (style & 0xF0) {
+    case 0x10: r.icon = BoxIcon::Stop; break;
+    case 0x20: r.icon = BoxIcon::Question; break;
+    default: r.icon = BoxIcon::Exclamation; break;
+    }
+    r.defaultButton = (style >> 8) & 0xF;
+    return r;
+}
+
+Value CallMsgBox(MemberCall& c)
+{
+    const Value& buttons = c.Arg(1);
+    const int style = buttons.type == VarType::Empty ? kQuestionSystemModal : int(buttons.AsNumber());
+    MessageBoxRequest request = MessageBoxFromStyle(style);
+    request.owner = MainFrameWindow();
+    request.caption = CaptionFrom(c.Arg(2));
+    request.text = c.Ansi(0);
+    return Value::MakeLong(CurrentMessageService().Show(request));
+}
+
+Value CallInputBox(MemberCall& c)
+{
+    CInputRequestDlg& dlg = g_inputRequestDlg;
+    std::memset(dlg.m_answer, 0, sizeof dlg.m_answer);
+    FormatCInto(dlg.m_title, sizeof dlg.m_title, "%s", CaptionFrom(c.Arg(1)).c_str());
+    FormatCInto(dlg.m_prompt, sizeof dlg.m_prompt, "%s", c.Ansi(0).c_str());
+    const Value& preset = c.Arg(2);
+    switch (preset.type) {
+    case VarType::String:
+        FormatCInto(dlg.m_answer, sizeof dlg.m_answer, "%s", QStringToAnsi(preset.text).c_str());
+        break;
+    case VarType::Single:
+    case VarType::Double:
+        FormatCInto(dlg.m_answer, sizeof dlg.m_answer, "%f", preset.number);
+        break;
+    case VarType::Long:
+    case VarType::Short:
+    case VarType::Byte:
+        FormatCInto(dlg.m_answer, sizeof dlg.m_answer, "%i", int(preset.number));
+        break;
+    case VarType::Boolean:
+        FormatCInto(dlg.m_answer, sizeof dlg.m_answer, "%s", preset.number != 0 ? "TRUE" : "FALSE");
+        break;
+    default:
+        break;
+    }
+    // Whichever button closed it, the answer field is the result.
+    dlg.DoModal();
+    return Value::MakeString(AnsiToQString(std::string(dlg.m_answer, strnlen(dlg.m_answer, sizeof dlg.m_answer))));
+}
+
+constexpr MemberHandler kMessageMembers[] = {
+    {176, nullptr, nullptr, CallMsgBox},
+    {177, nullptr, nullptr, CallInputBox},
+};
+
+}  // namespace
+
+std::span<const MemberHandler> MessageMemberHandlers() { return kMessageMembers; }
+
+}  // namespace quorra::automation

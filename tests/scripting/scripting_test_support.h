@@ -1,0 +1,49 @@
+#pragma once
+// Shared set-up of the automation tests: the live buffers reset with sample memory, and an
+// automation endpoint in a private folder of its own.
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+#include "../app/app_test_env.h"
+#include "data/buffer_banks.h"
+#include "data/deferred_actions.h"
+#include "scripting/automation_client.h"
+#include "scripting/automation_object.h"
+#include "scripting/automation_server.h"
+
+namespace quorra::test {
+
+// Fresh live buffers (30 records, `count` in use, 64 x 64 each unless a test changes it) with their
+// sample memory, buffer 1 current.
+class AutomationBuffers : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        quorra_test::EnsureCoreApp();
+        InitBufferRecords();
+        ResetDeferredActions();
+        for (int i = 0; i < MaxBuffers; ++i) {
+            BufferAt(i).samples_x = 64;
+            BufferAt(i).samples_y = 64;
+        }
+        g_bufferCount = 4;
+        g_currentBuffer = 0;
+        ASSERT_EQ(AllocateBufferMemory(), 1);
+    }
+    void TearDown() override { FreeBufferMemory(); }
+
+    automation::Reply Call(const char* name, std::vector<automation::Value>& args)
+    {
+        return object.Dispatch({automation::Kind::Call, 0, name, args});
+    }
+    automation::Reply Get(const char* name) { return object.Dispatch({automation::Kind::Get, 0, name, {}}); }
+    automation::Reply Put(const char* name, automation::Value v)
+    {
+        return object.Dispatch({automation::Kind::Put, 0, name, {std::move(v)}});
+    }
+
+    automation::AutomationObject object;
+};
+
+}  // namespace quorra::test
