@@ -1,0 +1,194 @@
+#include "scripting/vbscript/vbs_operators.h"
+
+#include <cmath>
+#include <limits>
+
+namespace quorra::vbs {
+namespace operators_detail {
+
+// Empty, Boolean and Integer combine to Integer results; any Long widens them to Long.
+bool IsSmallIntegral(const Value& v) {
+  return v.type() == Type::Empty || v.type() == Type::Boolean || v.type() == Type::Integer;
+}
+bool IsIntegral(const Value& v) { return IsSmallIntegral(v) || v.type() == Type::Long; }
+
+int64_t IntegralOf(const Value& v) {
+  switch (v.type()) {
+    case Type::Boolean: return v.AsBool() ? -1 : 0;
+    case Type::Integer:
+    case Type::Long: return v.AsInt();
+    default: return 0;
+  }
+}
+
+// An integer result typed as VBScript types it: Integer when both operands were small and it
+// fits, Long when it fits 32 bits, otherwise Double.
+Value IntegerResult(int64_t r, bool small) {
+  if (small && r >= -32768 && r <= 32767) return Value::Integer(int32_t(r));
+  if (r >= std::numeric_limits<int32_t>::min() && r <= std::numeric_limits<int32_t>::max()) return Value::Long(int32_t(r));
+  return Value::Double(double(r));
+}
+
+std::string ConcatText(const Value& v) { return v.IsNull() ? std::string() : ToStr(v); }
+
+// -1, 0, 1 by VBScript's comparison rules; `null` set when either side is Null.
+int Compare(const Value& a, const Value& b, bool& null) {
+  null = false;
+  if (a.IsNull() || b.IsNull()) {
+    null = true;
+    return 0;
+  }
+  if (a.IsObject() || b.IsObject() || a.IsArray() || b.IsArray()) throw ScriptError(13, "Type mismatch");
+  const bool as = a.type() == Type::String, bs = b.type() == Type::String;
+  if (as || bs) {
+    if (as && bs) return a.AsString().compare(b.AsString()) < 0 ? -1 : (a.AsString() == b.AsString() ? 0 : 1);
+    if (a.IsEmpty() || b.IsEmpty()) {
+      const std::string& s = as ? a.AsString() : b.AsString();
+      const int c = s.empty() ? 0 : 1;
+      return as ? c : -c;
+    }
+    // A number against a text: a text that reads as a number is compared as one, any other text
+    // is greater than every number.
+    double x = 0;
+    if (!ParseNumber(as ? a.AsString() : b.AsString(), x)) return as ? 1 : -1;
+    const double y = ToDouble(as ? b : a);
+    const int c = x < y ? -1 : (x > y ? 1 : 0);
+    return as ? c : -c;
+  }
+  const double x = ToDouble(a), y = ToDouble(b);
+  return x < y ? -1 : (x > y ? 1 : 0);
+}
+
+Value Logical(Op op, const Value& a, const Value& b) {
+  if (a.IsNull() || b.IsNull()) {
+    const Value& other = a.IsNull() ? b : a;
+    if (!other.IsNull()) {
+      const bool t = ToBool(other);
+      if (op == Op::And && !t) return other.type() == Type::Boolean ? Value::Boolean(false) : Value::Integer(0);
+      if (op == Op::Or && t) return other;
+    }
+    return Value::Null();
+  }
+  if (a.type() == Type::Boolean && b.type() == Type::Boolean) {
+    const bool x = a.AsBool(), y = b.AsBool();
+    switch (op) {
+      case Op::And: return Value::Boolean(x && y);
+      case Op::Or: return Value::Boolean(x || y);
+      case Op::Xor: return Value::Boolean(x != y);
+      case Op::Eqv: return Value::Boolean(x == y);
+      default: return Value::Boolean(!x || y);
+    }
+  }
+  const int32_t x = ToLong(a), y = ToLong(b);
+  int32_t r = 0;
+  switch (op) {
+    case Op::And: r = x & y; break;
+    case Op::Or: r = x | y; break;
+    case Op::Xor: r = x ^ y; break;
+    case Op::Eqv: r = ~(x ^ y); break;
+    default: r = ~x | y; break;
+  }
+  return IntegerResult(r, IsSmallIntegral(a) && IsSmallIntegral(b));
+}
+
+}  // namespace operators_detail
+
+using namespace operators_detail;
+
+void CheckStringLength(size_t length, const Limits& limits) {
+  if (length > limits.maxStringLength) throw ScriptError(7, "Out of memory");
+}
+
+Value CompareEqual(const Value& a, const Value& b) {
+  bool null = false;
+  const int c = Compare(a, b, null);
+  return null ? Value::Null() : Value::Boolean(c == 0);
+}
+
+Value ApplyBinary(Op op, const Value& a, const Value& b, const Limits& limits) {
+  switch (op) {
+    case Op::Concat: {
+      if (a.IsNull() && b.IsNull()) return Value::Null();
+      std::string s = ConcatText(a);
+      const std::string t = ConcatText(b);
+      CheckStringLength(s.size() + t.size(), limits);
+      s += t;
+      return Value::String(std::move(s));
+    }
+    case Op::Eq: case Op::Ne: case Op::Lt: case Op::Gt: case Op::Le: case Op::Ge: {
+      bool null = false;
+      const int c = Compare(a, b, null);
+      if (null) return Value::Null();
+      switch (op) {
+        case Op::Eq: return Value::Boolean(c == 0);
+        case Op::Ne: return Value::Boolean(c != 0);
+        case Op::Lt: return Value::Boolean(c < 0);
+        case Op::Gt: return Value::Boolean(c > 0);
+        case Op::Le: return Value::Boolean(c <= 0);
+        default: return Value::Boolean(c >= 0);
+      }
+    }
+    case Op::Is:
+      if (!a.IsObject() || !b.IsObject()) throw ScriptError(424, "Object required");
+      return Value::Boolean(a.AsObject() == b.AsObject());
+    case Op::And: case Op::Or: case Op::Xor: case Op::Eqv: case Op::Imp:
+      return Logical(op, a, b);
+    default:
+      break;
+  }
+  if (a.IsNull() || b.IsNull()) return Value::Null();
+  if (a.IsObject() || b.IsObject() || a.IsArray() || b.IsArray()) throw ScriptError(13, "Type mismatch");
+  if (op == Op::Add && a.type() == Type::String && (b.type() == Type::String || b.IsEmpty()))
+    return ApplyBinary(Op::Concat, a, b, limits);
+  if (op == Op::Add && b.type() == Type::String && a.IsEmpty()) return b;
+  const bool small = IsSmallIntegral(a) && IsSmallIntegral(b);
+  switch (op) {
+    case Op::Add: case Op::Sub: case Op::Mul:
+      if (IsIntegral(a) && IsIntegral(b)) {
+        const int64_t x = IntegralOf(a), y = IntegralOf(b);
+        return IntegerResult(op == Op::Add ? x + y : op == Op::Sub ? x - y : x * y, small);
+      } else {
+        const double x = ToDouble(a), y = ToDouble(b);
+        return Value::Double(op == Op::Add ? x + y : op == Op::Sub ? x - y : x * y);
+      }
+    case Op::Div: {
+      const double x = ToDouble(a), y = ToDouble(b);
+      if (y == 0) throw ScriptError(11, "Division by zero");
+      return Value::Double(x / y);
+    }
+    case Op::IntDiv:
+    case Op::Mod: {
+      // Both operands are rounded to whole numbers first, as CLng rounds.
+      const int64_t x = ToLong(a), y = ToLong(b);
+      if (y == 0) throw ScriptError(11, "Division by zero");
+      const int64_t r = op == Op::IntDiv ? x / y : x % y;
+      if (r > std::numeric_limits<int32_t>::max()) throw ScriptError(6, "Overflow");
+      return IntegerResult(r, small);
+    }
+    case Op::Pow: {
+      const double r = std::pow(ToDouble(a), ToDouble(b));
+      if (std::isnan(r)) throw ScriptError(5, "Invalid procedure call or argument");
+      return Value::Double(r);
+    }
+    default:
+      throw ScriptError(1002, "Syntax error");
+  }
+}
+
+Value ApplyUnary(Op op, const Value& a) {
+  if (a.IsNull()) return Value::Null();
+  if (a.IsObject() || a.IsArray()) throw ScriptError(13, "Type mismatch");
+  switch (op) {
+    case Op::Not:
+      if (a.type() == Type::Boolean) return Value::Boolean(!a.AsBool());
+      return IntegerResult(~int64_t(ToLong(a)), IsSmallIntegral(a));
+    case Op::Neg:
+      if (IsIntegral(a)) return IntegerResult(-IntegralOf(a), IsSmallIntegral(a));
+      return Value::Double(-ToDouble(a));
+    default:
+      if (a.type() == Type::String) return Value::Double(ToDouble(a));
+      return a;
+  }
+}
+
+}  // namespace quorra::vbs

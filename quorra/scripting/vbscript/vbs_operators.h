@@ -1,0 +1,30 @@
+#pragma once
+// VBScript's operators and built-in functions on Variant values, used by the interpreter.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "scripting/vbscript/vbs_interpreter.h"
+#include "scripting/vbscript/vbs_parser.h"
+
+namespace quorra::vbs {
+
+Value ApplyBinary(Op op, const Value& a, const Value& b, const Limits& limits);
+Value ApplyUnary(Op op, const Value& a);
+// "=" as Select Case and the operator use it: Null when either side is Null.
+Value CompareEqual(const Value& a, const Value& b);
+
+struct BuiltinContext {
+  ScriptHost& host;
+  const Limits& limits;
+  uint32_t& randomState;
+};
+
+bool IsBuiltin(const std::string& key);
+// Calls the built-in function `key` (lower case); ScriptError 450 on a wrong argument count.
+Value CallBuiltin(const std::string& key, std::vector<Value>& args, BuiltinContext& context);
+
+// Raises error 7 when a string would grow past the bound.
+void CheckStringLength(size_t length, const Limits& limits);
+
+}  // namespace quorra::vbs

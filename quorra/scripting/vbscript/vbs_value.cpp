@@ -1,0 +1,231 @@
+#include "scripting/vbscript/vbs_value.h"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+namespace quorra::vbs {
+
+Value Value::Of(Type type) {
+  Value v;
+  v.type_ = type;
+  return v;
+}
+Value Value::Null() { return Of(Type::Null); }
+Value Value::Boolean(bool b) {
+  Value v = Of(Type::Boolean);
+  v.b_ = b;
+  return v;
+}
+Value Value::Integer(int32_t i) {
+  Value v = Long(i);
+  if (i >= -32768 && i <= 32767) v.type_ = Type::Integer;
+  return v;
+}
+Value Value::Long(int32_t i) {
+  Value v = Of(Type::Long);
+  v.i_ = i;
+  return v;
+}
+Value Value::Double(double d) {
+  Value v = Of(Type::Double);
+  v.d_ = d;
+  return v;
+}
+Value Value::String(std::string s) {
+  Value v = Of(Type::String);
+  v.s_ = std::move(s);
+  return v;
+}
+Value Value::Object(std::shared_ptr<ScriptObject> o) {
+  Value v = Of(Type::Object);
+  v.obj_ = std::move(o);
+  return v;
+}
+Value Value::Array(std::shared_ptr<ArrayData> a) {
+  Value v = Of(Type::Array);
+  v.arr_ = std::move(a);
+  return v;
+}
+Value Value::ArrayOf(std::vector<Value> items) {
+  auto a = std::make_shared<ArrayData>();
+  a->upper.push_back(int32_t(items.size()) - 1);
+  a->items = std::move(items);
+  return Array(std::move(a));
+}
+
+bool Value::IsNumeric() const {
+  switch (type_) {
+    case Type::Empty:
+    case Type::Boolean:
+    case Type::Integer:
+    case Type::Long:
+    case Type::Double:
+      return true;
+    default:
+      return false;
+  }
+}
+
+Value Value::DeepCopy() const {
+  if (type_ != Type::Array || !arr_) return *this;
+  auto copy = std::make_shared<ArrayData>(*arr_);
+  for (Value& item : copy->items) item = item.DeepCopy();
+  return Array(std::move(copy));
+}
+
+bool EqualsNoCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    const unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
+    if (x != y && std::tolower(x) != std::tolower(y)) return false;
+  }
+  return true;
+}
+
+std::string LowerCase(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) c = char(std::tolower(static_cast<unsigned char>(c)));
+  return out;
+}
+
+bool ParseNumber(std::string_view text, double& out) {
+  size_t b = 0, e = text.size();
+  while (b < e && (text[b] == ' ' || text[b] == '\t')) ++b;
+  while (e > b && (text[e - 1] == ' ' || text[e - 1] == '\t')) --e;
+  std::string_view t = text.substr(b, e - b);
+  if (t.empty()) return false;
+  if (t.size() > 2 && t[0] == '&' && (t[1] == 'h' || t[1] == 'H')) {
+    uint32_t v = 0;
+    const auto r = std::from_chars(t.data() + 2, t.data() + t.size(), v, 16);
+    if (r.ec != std::errc() || r.ptr != t.data() + t.size()) return false;
+    out = t.size() <= 6 ? double(int16_t(uint16_t(v))) : double(int32_t(v));
+    return true;
+  }
+  bool negative = false;
+  if (t[0] == '+' || t[0] == '-') {
+    negative = t[0] == '-';
+    t.remove_prefix(1);
+  }
+  // from_chars accepts "inf" and "nan", which VBScript does not read as numbers.
+  if (t.empty() || !(std::isdigit(static_cast<unsigned char>(t[0])) || t[0] == '.')) return false;
+  double v = 0;
+  const auto r = std::from_chars(t.data(), t.data() + t.size(), v, std::chars_format::general);
+  if (r.ec != std::errc() || r.ptr != t.data() + t.size()) return false;
+  out = negative ? -v : v;
+  return true;
+}
+
+double ToDouble(const Value& v) {
+  switch (v.type()) {
+    case Type::Empty:
+      return 0;
+    case Type::Null:
+      throw ScriptError(94, "Invalid use of Null");
+    case Type::Boolean:
+      return v.AsBool() ? -1 : 0;
+    case Type::Integer:
+    case Type::Long:
+      return v.AsInt();
+    case Type::Double:
+      return v.AsDoubleRaw();
+    case Type::String: {
+      double d = 0;
+      if (!ParseNumber(v.AsString(), d)) throw ScriptError(13, "Type mismatch");
+      return d;
+    }
+    default:
+      throw ScriptError(13, "Type mismatch");
+  }
+}
+
+int32_t RoundToLong(double d) {
+  if (std::isnan(d) || d >= 2147483647.5 || d < -2147483648.5) throw ScriptError(6, "Overflow");
+  const double r = std::nearbyint(d);  // the default rounding mode rounds half to even
+  return int32_t(r);
+}
+
+int32_t ToLong(const Value& v) {
+  if (v.type() == Type::Integer || v.type() == Type::Long) return v.AsInt();
+  return RoundToLong(ToDouble(v));
+}
+
+bool ToBool(const Value& v) {
+  switch (v.type()) {
+    case Type::Boolean:
+      return v.AsBool();
+    case Type::String:
+      if (EqualsNoCase(v.AsString(), "true")) return true;
+      if (EqualsNoCase(v.AsString(), "false")) return false;
+      return ToDouble(v) != 0;
+    default:
+      return ToDouble(v) != 0;
+  }
+}
+
+std::string FormatDouble(double d) {
+  if (d == 0) return "0";
+  if (std::isnan(d)) return "NaN";
+  if (std::isinf(d)) return d > 0 ? "Infinity" : "-Infinity";
+  char buf[64];
+  const auto r = std::to_chars(buf, buf + sizeof buf, d, std::chars_format::general, 15);
+  std::string s(buf, r.ptr);
+  for (char& c : s) {
+    if (c == 'e') c = 'E';
+  }
+  return s;
+}
+
+std::string ToStr(const Value& v) {
+  switch (v.type()) {
+    case Type::Empty:
+      return {};
+    case Type::Null:
+      throw ScriptError(94, "Invalid use of Null");
+    case Type::Boolean:
+      return v.AsBool() ? "True" : "False";
+    case Type::Integer:
+    case Type::Long:
+      return std::to_string(v.AsInt());
+    case Type::Double:
+      return FormatDouble(v.AsDoubleRaw());
+    case Type::String:
+      return v.AsString();
+    default:
+      throw ScriptError(13, "Type mismatch");
+  }
+}
+
+std::string TypeNameOf(const Value& v) {
+  switch (v.type()) {
+    case Type::Empty: return "Empty";
+    case Type::Null: return "Null";
+    case Type::Boolean: return "Boolean";
+    case Type::Integer: return "Integer";
+    case Type::Long: return "Long";
+    case Type::Double: return "Double";
+    case Type::String: return "String";
+    case Type::Object: return v.AsObject() ? "Object" : "Nothing";
+    case Type::Array: return "Variant()";
+  }
+  return "Unknown";
+}
+
+int VarTypeOf(const Value& v) {
+  switch (v.type()) {
+    case Type::Empty: return 0;
+    case Type::Null: return 1;
+    case Type::Integer: return 2;
+    case Type::Long: return 3;
+    case Type::Double: return 5;
+    case Type::String: return 8;
+    case Type::Object: return 9;
+    case Type::Boolean: return 11;
+    case Type::Array: return 8192 + 12;
+  }
+  return 0;
+}
+
+}  // namespace quorra::vbs

@@ -1,0 +1,110 @@
+#pragma once
+// The values of the script host's VBScript interpreter: every variable is a Variant that holds
+// Empty, Null, a Boolean, a 16- or 32-bit integer, a Double, a string, an object reference or an
+// array. The conversions follow VBScript's rules; failures raise ScriptError with VBScript's numbers.
+#include <cstdint>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quorra::vbs {
+
+class ScriptObject;
+class Value;
+
+// A run-time or compile error; `number` is VBScript's error number (13 type mismatch, ...).
+class ScriptError : public std::runtime_error {
+ public:
+  ScriptError(int number, const std::string& description, int line = 0)
+      : std::runtime_error(description), number(number), line(line) {}
+  int number;
+  int line;
+  // Set for the errors "On Error Resume Next" must not swallow (the step budget).
+  bool fatal = false;
+};
+
+enum class Type { Empty, Null, Boolean, Integer, Long, Double, String, Object, Array };
+
+// A VBScript array: upper bounds of each dimension (lower bounds are 0) and the items, first
+// dimension fastest. `fixed` marks arrays declared with bounds, which ReDim refuses.
+struct ArrayData {
+  std::vector<int32_t> upper;
+  std::vector<Value> items;
+  bool fixed = false;
+};
+
+class Value {
+ public:
+  Value() = default;
+  static Value Null();
+  static Value Boolean(bool b);
+  static Value Integer(int32_t i);  // stored as Integer when it fits 16 bits, else Long
+  static Value Long(int32_t i);
+  static Value Double(double d);
+  static Value String(std::string s);
+  static Value Object(std::shared_ptr<ScriptObject> o);  // null: Nothing
+  static Value Array(std::shared_ptr<ArrayData> a);
+  // A one-dimensional array holding `items` (bounds 0 .. size - 1).
+  static Value ArrayOf(std::vector<Value> items);
+
+  Type type() const { return type_; }
+  bool IsEmpty() const { return type_ == Type::Empty; }
+  bool IsNull() const { return type_ == Type::Null; }
+  bool IsNumeric() const;  // Boolean, integers, Double, Empty
+  bool IsObject() const { return type_ == Type::Object; }
+  bool IsArray() const { return type_ == Type::Array; }
+
+  bool AsBool() const { return b_; }
+  int32_t AsInt() const { return i_; }
+  double AsDoubleRaw() const { return d_; }
+  const std::string& AsString() const { return s_; }
+  const std::shared_ptr<ScriptObject>& AsObject() const { return obj_; }
+  const std::shared_ptr<ArrayData>& AsArray() const { return arr_; }
+
+  // An array copied item by item: VBScript arrays are values, assignment copies them.
+  Value DeepCopy() const;
+
+ private:
+  static Value Of(Type type);
+  Type type_ = Type::Empty;
+  bool b_ = false;
+  int32_t i_ = 0;
+  double d_ = 0;
+  std::string s_;
+  std::shared_ptr<ScriptObject> obj_;
+  std::shared_ptr<ArrayData> arr_;
+};
+
+// What a script reaches through an object reference (the program's automation object, WScript,
+// Err). Members are found by name without regard to case. `args` may be written by members that
+// take arguments by reference; the interpreter copies them back into the script's variables.
+class ScriptObject {
+ public:
+  virtual ~ScriptObject() = default;
+  // A property read (no arguments) or a method call.
+  virtual Value Call(const std::string& name, std::vector<Value>& args) = 0;
+  virtual void Put(const std::string& name, const Value& value) = 0;
+};
+
+// VBScript's conversions. Each raises ScriptError 13 (type mismatch) or 94 (invalid use of Null)
+// as VBScript does.
+double ToDouble(const Value& v);
+std::string ToStr(const Value& v);
+bool ToBool(const Value& v);
+// Rounded half to even, as CLng does; 6 (overflow) outside 32 bits.
+int32_t ToLong(const Value& v);
+int32_t RoundToLong(double d);
+// A string read as a number the way VBScript reads one ("  2.5 ", "&H1F", "-1e3"); false if not.
+bool ParseNumber(std::string_view text, double& out);
+// A Double as CStr shows it: up to 15 significant digits, "1E+20" form for large and small values.
+std::string FormatDouble(double d);
+// "Empty", "Integer", "String", ... as TypeName gives them; VarType's numbers.
+std::string TypeNameOf(const Value& v);
+int VarTypeOf(const Value& v);
+
+bool EqualsNoCase(std::string_view a, std::string_view b);
+std::string LowerCase(std::string_view s);
+
+}  // namespace quorra::vbs

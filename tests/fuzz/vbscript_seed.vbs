@@ -1,0 +1,32 @@
+Option Explicit
+Dim t, i, s, a(3), d
+Const Limit = 3
+Set t = CreateObject("Tarvix")
+t.BufferName = "x"
+For i = 1 To Limit Step 1
+  s = s & i & " " & (i \ 2) & (i Mod 2) & (i ^ 2) & (i / 3)
+  If i = 2 Then Exit For
+Next
+Do While i > 0: i = i - 1: Loop
+Do: i = i + 1: Loop Until i >= 2
+While i < 4
+  i = i + 1
+Wend
+Select Case i
+  Case 1, 2: s = "low"
+  Case Else: s = UCase(Left(s, 3)) & Mid(s, 2, 1) & Replace(s, " ", "_")
+End Select
+Function Twice(ByVal n)
+  Twice = n * 2
+End Function
+Sub Bump(n)
+  n = n + 1
+End Sub
+Bump i
+ReDim d(2): ReDim Preserve d(4)
+On Error Resume Next
+a(5) = 1
+WScript.Echo Twice(i), t.GetBufferData(1, d), InputBox("v", "t", 2.5), MsgBox("x", 4), Err.Number
+WScript.Echo Join(Split("a,b", ","), "|"), CInt("7") + CDbl("2.5"), IsEmpty(d(0)), TypeName(t), Not True And 5 Or 2
+WScript.Sleep 1
+WScript.Quit 0
