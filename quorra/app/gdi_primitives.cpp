@@ -46,21 +46,7 @@ void GdiLine(QPainter& dc, int x1, int y1, int x2, int y2)
     dc.drawLine(x1, y1, x2, y2);
     return;
   }
-  const int dx = std::abs(x2 - x1), sx = x1 < x2 ? 1 : -1;
-  const int dy = -std::abs(y2 - y1), sy = y1 < y2 ? 1 : -1;
-  int error = dx + dy;
-  for (int x = x1, y = y1; x != x2 || y != y2;) {
-    dc.drawPoint(x, y);
-    const int e2 = 2 * error;
-    if (e2 >= dy) {
-      error += dy;
-      x += sx;
-    }
-    if (e2 <= dx) {
-      error += dx;
-      y += sy;
-    }
-  }
+  WalkLine(x1, y1, x2, y2, false, [&](int x, int y) { dc.drawPoint(x, y); });
 }
 
 QRect NormalizedRect(int x1, int y1, int x2, int y2)

@@ -30,6 +30,31 @@ extern QRgb g_dialogColor;
 extern QFont* g_displayFont;
 void CreateDisplayFont();
 
+// Calls plot(x, y) for each pixel of the Bresenham line from (x1, y1) to (x2, y2), the end point
+// only when `withEnd` is set (window lines leave it out, the 3-D frame's lines draw it).
+template <typename Plot>
+void WalkLine(int x1, int y1, int x2, int y2, bool withEnd, Plot plot)
+{
+  const int dx = x2 > x1 ? x2 - x1 : x1 - x2, sx = x1 < x2 ? 1 : -1;
+  const int dy = -(y2 > y1 ? y2 - y1 : y1 - y2), sy = y1 < y2 ? 1 : -1;
+  int error = dx + dy;
+  for (int x = x1, y = y1;;) {
+    const bool last = x == x2 && y == y2;
+    if (last && !withEnd) break;
+    plot(x, y);
+    if (last) break;
+    const int e2 = 2 * error;
+    if (e2 >= dy) {
+      error += dy;
+      x += sx;
+    }
+    if (e2 <= dx) {
+      error += dx;
+      y += sy;
+    }
+  }
+}
+
 // Distance of two integer points, cut to an integer.
 int PointDistance(int x1, int y1, int x2, int y2);
 

@@ -11,6 +11,7 @@
 #include "display/recent_files.h"
 #include "display/tool_mouse.h"
 #include "display/services.h"
+#include "display/surface_tile.h"
 #include "display/tile_drawing.h"
 #include "display/ui/buffer_window.h"
 #include "display/ui/rendering_pages.h"
@@ -141,6 +142,13 @@ public:
         quorra::UpdateOptimizingPage();
     }
     int CurrentMouseTool() override { return g_mouseTool < 0 ? 0 : g_mouseTool; }
+
+    // The 3-D view of a buffer in its tile, and the strip below it cleared when the view goes.
+    void Render3DTile(QPainter& dc, int buffer) override { quorra::Render3DTile(dc, buffer, 1, false); }
+    void ClearTileCaptionStrip() override
+    {
+        PaintScreenBitmap([](QPainter& dc) { quorra::ClearTileCaptionStrip(dc, BufferAt(g_currentBuffer).tile_index); });
+    }
 
 private:
     static CBufferWindowDlg* BufferWindow()

@@ -1,0 +1,288 @@
+// The 3-D surface renderer against values worked out by hand from the camera, the depth range and
+// the shading rules, the sampling of the height grid, the clipping of tiles that reach past the
+// window, and one golden frame.
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QPainter>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+#include "app/work_blocks.h"
+#include "data/window_layout.h"
+#include "display/surface_render.h"
+#include "display/surface_tile.h"
+#include "platform/message_service.h"
+#include "rendering_test_support.h"
+
+namespace quorra::test {
+namespace {
+
+class SurfaceRenderTest : public RenderingTest {
+protected:
+    void SetUp() override
+    {
+        RenderingTest::SetUp();
+        frame_.assign(static_cast<size_t>(kFrameWidth) * kFrameHeight, 0);
+    }
+
+    // A square buffer of data type 11 (value = code) whose display window is codes 1000 .. 1242,
+    // so that one code is one colour step; 3-D view with its defaults.
+    BufferRecord& Square(int size, uint16_t (*sample)(int row, int column))
+    {
+        std::vector<uint16_t> samples(static_cast<size_t>(size) * size);
+        for (int row = 0; row < size; ++row)
+            for (int c = 0; c < size; ++c) samples[row * size + c] = sample(row, c);
+        BufferRecord& r = Buffer(0, size, samples, 1000.0f, 1242.0f);
+        r.z_unit_factor = 1.0f;
+        return r;
+    }
+
+    int CountPixels(const Viewport3D& port, uint8_t value) const
+    {
+        int n = 0;
+        for (int y = port.top; y <= port.bottom; ++y)
+            for (int x = port.left; x <= port.right; ++x) n += frame_[y * kFrameWidth + x] == value;
+        return n;
+    }
+
+    std::vector<uint8_t> frame_;
+};
+
+const float kNoRotation[3] = {0, 0, 0};
+
+TEST(SurfaceViewTest, ZeroRotationsPutTheOriginAtTheTileCentreWithTheHandDepthRange)
+{
+    const Frame3DRect rect{100, 600, 400, 400};
+    SurfaceView view;
+    view.Setup(rect, MakeViewport(rect), kNoRotation, kNoRotation, 1.0);
+    view.ComputeDepthRange(130.56, 130.56, 128.0);
+    // Forward (-0.48, -0.64, -0.6) over the box corners spans 1250 -+ 223.03: depths 13 and 236.
+    EXPECT_EQ(view.DepthMin(), 13);
+    EXPECT_EQ(view.DepthMax(), 236);
+    EXPECT_DOUBLE_EQ(view.DepthOffset(), 1026.0);
+    const ScreenPoint origin = view.Project(0, 0, 0);
+    EXPECT_EQ(origin.x, 300);
+    EXPECT_EQ(origin.y, 400);
+    // (1250 - 1026) x 128 / 446 = 64.3: the origin's depth value is 255 - 64.
+    EXPECT_EQ(origin.depth, 191);
+    const double third = 1.0 / std::sqrt(3.0);
+    for (int k = 0; k < 3; ++k) EXPECT_NEAR(view.Light()[k], third, 1e-12);
+}
+
+TEST(SurfaceViewTest, DoublingTheZoomDoublesThePictureAboutTheCentre)
+{
+    const Frame3DRect rect{0, 512, 512, 512};
+    SurfaceView one, two;
+    one.Setup(rect, MakeViewport(rect), kNoRotation, kNoRotation, 1.0);
+    two.Setup(rect, MakeViewport(rect), kNoRotation, kNoRotation, 2.0);
+    for (const double* p : {std::array<double, 3>{100, 0, 0}.data(), std::array<double, 3>{0, -80, 20}.data()}) {
+        const ScreenPoint a = one.Project(p[0], p[1], p[2]);
+        const ScreenPoint b = two.Project(p[0], p[1], p[2]);
+        EXPECT_NEAR(b.x - 256, 2 * (a.x - 256), 2);
+        EXPECT_NEAR(b.y - 256, 2 * (a.y - 256), 2);
+    }
+}
+
+TEST(SurfaceViewTest, LightTurnsWithTheLightAnglesOnly)
+{
+    const Frame3DRect rect{0, 512, 512, 512};
+    const float image[3] = {40, 10, 70};
+    const float light[3] = {0, 0, 90};
+    SurfaceView view;
+    view.Setup(rect, MakeViewport(rect), image, light, 1.0);
+    // Rz(90)^T (1, 1, 1) = (1, -1, 1), whatever the image rotation.
+    const double third = 1.0 / std::sqrt(3.0);
+    EXPECT_NEAR(view.Light()[0], third, 1e-9);
+    EXPECT_NEAR(view.Light()[1], -third, 1e-9);
+    EXPECT_NEAR(view.Light()[2], third, 1e-9);
+}
+
+TEST_F(SurfaceRenderTest, FlatBufferLitFromAboveColoursEverySurfacePixel23)
+{
+    BufferRecord& r = Square(256, [](int, int) -> uint16_t { return 1000; });
+    r.view3d_color_mode = 2;
+    r.view3d_lightfrac = 20.0f;
+    r.scale_mode = 2;  // No Sphere
+    const Frame3DRect rect{0, 600, 600, 600};
+    const SurfaceRenderResult result = RenderSurfaceFrame(r, rect, 1, false, frame_.data());
+    ASSERT_TRUE(result.rendered);
+    EXPECT_FALSE(result.indicatorDrawn);
+    // Normal (0, 0, 4) against (1, 1, 1)/sqrt(3): shade 40 x 0.577 = 23.09, height term 0.
+    const int lit = CountPixels(result.viewport, 23);
+    const int background = CountPixels(result.viewport, 0);
+    EXPECT_GT(lit, 20000);
+    EXPECT_EQ(lit + background, (result.viewport.right - result.viewport.left + 1) *
+                                    (result.viewport.bottom - result.viewport.top + 1));
+}
+
+TEST_F(SurfaceRenderTest, ColourModesWithoutARuleDrawAsHeightColours)
+{
+    BufferRecord& r = Square(64, [](int row, int c) -> uint16_t { return static_cast<uint16_t>(1000 + row + 2 * c); });
+    const Frame3DRect rect{0, 400, 400, 400};
+    r.view3d_color_mode = 0;
+    RenderSurfaceFrame(r, rect, 0, false, frame_.data());
+    const std::vector<uint8_t> heights = frame_;
+    EXPECT_GT(CountPixels(MakeViewport(rect), 100), 0);  // a middle height colour is there
+    std::fill(frame_.begin(), frame_.end(), 0);
+    r.view3d_color_mode = 7;
+    RenderSurfaceFrame(r, rect, 0, false, frame_.data());
+    EXPECT_EQ(frame_, heights);
+}
+
+TEST_F(SurfaceRenderTest, GridSamplesEveryNthSampleOrRepeatsSamples)
+{
+    struct Case {
+        int size;
+        int rowOf, columnOf;  // grid (r, c) reads sample (r * size / 256, c * size / 256)
+    };
+    auto pattern = [](int row, int c) -> uint16_t { return static_cast<uint16_t>(row * 131 + c * 7); };
+    for (const Case& k : {Case{512, 2, 2}, Case{256, 1, 1}, Case{128, 0, 0}}) {
+        SCOPED_TRACE(k.size);
+        BufferRecord& r = Square(k.size, pattern);
+        std::vector<int32_t> grid(kSurfaceGrid * kSurfaceGrid);
+        FillHeightGrid(r, 1000, grid.data());
+        for (int row : {0, 1, 77, 255}) {
+            for (int c : {0, 3, 128, 255}) {
+                const int sr = k.size == 128 ? row / 2 : row * k.rowOf;
+                const int sc = k.size == 128 ? c / 2 : c * k.columnOf;
+                EXPECT_EQ(grid[row * kSurfaceGrid + c], pattern(sr, sc) - 1000) << row << "," << c;
+            }
+        }
+    }
+}
+
+TEST_F(SurfaceRenderTest, NonSquareBufferGivesOnlyTheMessage)
+{
+    EnsureGuiApp();
+    ASSERT_TRUE(g_frameBuffer || AllocateFrameBuffer());
+    std::vector<uint16_t> samples(256 * 200, 1100);
+    BufferRecord& r = Buffer(0, 256, samples, 1000.0f, 1242.0f);
+    r.view3d_draw_mode = 2;
+    EXPECT_FALSE(RenderSurfaceFrame(r, Frame3DRect{0, 400, 400, 400}, 1, false, frame_.data()).rendered);
+    EXPECT_EQ(std::count(frame_.begin(), frame_.end(), 0), static_cast<long>(frame_.size()));
+
+    TestMessageService boxes;
+    ScopedMessageService scoped(boxes);
+    QImage window(kFrameWidth, kFrameHeight, QImage::Format_RGB32);
+    window.fill(Qt::black);
+    const QImage before = window.copy();
+    {
+        QPainter dc(&window);
+        Render3DTile(dc, 0, 1, false);
+    }
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    EXPECT_EQ(boxes.Boxes()[0].text, "3d only on square data arrays possible.");
+    EXPECT_EQ(window, before);
+    Redraw3DView(0, 1);
+    ASSERT_EQ(boxes.Boxes().size(), 2u);
+    EXPECT_EQ(boxes.Boxes()[1].text, "3d only on square data arrays possible.");
+}
+
+TEST_F(SurfaceRenderTest, TilesPastTheWindowStayInsideTheFrame)
+{
+    BufferRecord& r = Square(256, [](int row, int c) -> uint16_t { return static_cast<uint16_t>(900 + (row ^ c)); });
+    r.view3d_z_scaling = 20.0f;
+    r.view3d_height = 40.0f;
+    r.view3d_draw_mode = 1;
+    struct Case {
+        Frame3DRect rect;
+        bool clamped;
+    };
+    // Right of and below the surface, then left of and above it: the frame vector is exactly
+    // 1280 x 1024, so AddressSanitizer reports any write beyond it (and beyond the depth buffer).
+    for (const Case& k : {Case{{1100, 1300, 700, 700}, false}, Case{{-300, 500, 900, 900}, true},
+                          Case{{1400, 2000, 200, 200}, false}}) {
+        SCOPED_TRACE(k.rect.x);
+        std::fill(frame_.begin(), frame_.end(), 0);
+        const SurfaceRenderResult result = RenderSurfaceFrame(r, k.rect, 1, false, frame_.data());
+        EXPECT_TRUE(result.rendered);
+        EXPECT_EQ(result.viewport.clamped, k.clamped);
+        EXPECT_EQ(result.indicatorDrawn, !k.clamped && !result.viewport.Empty());
+        EXPECT_LE(result.viewport.right, kFrameWidth - 1);
+        EXPECT_LE(result.viewport.bottom, kFrameHeight - 1);
+    }
+}
+
+TEST_F(SurfaceRenderTest, DegenerateSettingsRenderWithoutDividingByZero)
+{
+    BufferRecord& r = Square(64, [](int row, int) -> uint16_t { return static_cast<uint16_t>(1000 + row); });
+    r.co_window_hi = r.co_window_lo;  // one code at both ends of the display window
+    EXPECT_DOUBLE_EQ(ComputeSurfaceCodes(r).scale, 242.0);
+    r.view3d_height = 0.0f;
+    const SurfaceRenderResult result = RenderSurfaceFrame(r, Frame3DRect{0, 300, 300, 300}, 1, false, frame_.data());
+    ASSERT_TRUE(result.rendered);
+    EXPECT_GT(CountPixels(result.viewport, 0), 0);
+    EXPECT_LT(CountPixels(result.viewport, 0), 300 * 300);
+}
+
+TEST_F(SurfaceRenderTest, StepFollowsQualityResolutionAndMesh)
+{
+    BufferRecord& r = Square(16, [](int, int) -> uint16_t { return 1000; });
+    struct Case {
+        int drawMode, resolution, quality, step;
+    };
+    for (const Case& k : {Case{2, 1, 0, 4}, Case{2, 1, 1, 1}, Case{2, 2, 1, 2}, Case{1, 1, 1, 1}, Case{3, 1, 1, 8},
+                          Case{3, 2, 0, 8}}) {
+        r.view3d_draw_mode = k.drawMode;
+        r.view3d_resolution = k.resolution;
+        EXPECT_EQ(SurfaceStep(r, k.quality), k.step) << k.drawMode << " " << k.resolution << " " << k.quality;
+    }
+}
+
+TEST_F(SurfaceRenderTest, MeshDrawsOnlyOutlinesInColourTen)
+{
+    BufferRecord& r = Square(256, [](int row, int c) -> uint16_t { return static_cast<uint16_t>(1000 + (row + c) / 4); });
+    r.view3d_draw_mode = 3;
+    r.scale_mode = 2;
+    const SurfaceRenderResult result = RenderSurfaceFrame(r, Frame3DRect{0, 500, 500, 500}, 1, false, frame_.data());
+    const int outline = CountPixels(result.viewport, 10);
+    EXPECT_GT(outline, 1000);
+    EXPECT_EQ(outline + CountPixels(result.viewport, 0),
+              (result.viewport.right - result.viewport.left + 1) * (result.viewport.bottom - result.viewport.top + 1));
+}
+
+// A dome with a ridge, turned and lit from the side: the whole frame region pinned byte for byte.
+TEST_F(SurfaceRenderTest, GoldenFrameOfATurnedLitDome)
+{
+    BufferRecord& r = Square(128, [](int row, int c) -> uint16_t {
+        const double dx = c - 64.0, dy = row - 64.0;
+        const double dome = std::max(0.0, 3600.0 - dx * dx - dy * dy) / 20.0;
+        return static_cast<uint16_t>(1000 + dome + (std::abs(c - row) < 4 ? 40 : 0));
+    });
+    r.view3d_xyzrot[0] = 20.0f;
+    r.view3d_xyzrot[2] = 35.0f;
+    r.view3d_lightrot[1] = 30.0f;
+    r.view3d_height = 8.0f;
+    r.view3d_z_scaling = 3.0f;
+    r.view3d_resolution = 2;
+    r.view3d_draw_ax = 0;
+    r.view3d_birds_view = 0;
+    const Frame3DRect rect{8, 264, 256, 256};
+    const SurfaceRenderResult result = RenderSurfaceFrame(r, rect, 1, false, frame_.data());
+    ASSERT_TRUE(result.rendered);
+    std::vector<uint8_t> region;
+    for (int y = 0; y < 272; ++y) region.insert(region.end(), &frame_[y * kFrameWidth], &frame_[y * kFrameWidth + 272]);
+    const std::string path = std::string(QUORRA_TEST_DATA_DIR) + "/golden/surface_dome.pgm";
+    const std::string header = "P5\n272 272\n255\n";
+    if (std::getenv("QUORRA_WRITE_GOLDEN")) {
+        std::ofstream out(path, std::ios::binary);
+        out << header;
+        out.write(reinterpret_cast<const char*>(region.data()), static_cast<std::streamsize>(region.size()));
+    }
+    std::ifstream in(path, std::ios::binary);
+    ASSERT_TRUE(in) << path;
+    const std::vector<char> golden((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_EQ(golden.size(), header.size() + region.size());
+    EXPECT_TRUE(std::equal(region.begin(), region.end(), reinterpret_cast<const uint8_t*>(golden.data()) + header.size()));
+}
+
+}  // namespace
+}  // namespace quorra::test
