@@ -7,7 +7,6 @@
 #include <QPainter>
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -83,7 +82,8 @@ TEST(SurfaceViewTest, DoublingTheZoomDoublesThePictureAboutTheCentre)
     SurfaceView one, two;
     one.Setup(rect, MakeViewport(rect), kNoRotation, kNoRotation, 1.0);
     two.Setup(rect, MakeViewport(rect), kNoRotation, kNoRotation, 2.0);
-    for (const double* p : {std::array<double, 3>{100, 0, 0}.data(), std::array<double, 3>{0, -80, 20}.data()}) {
+    const double points[2][3] = {{100, 0, 0}, {0, -80, 20}};
+    for (const double* p : points) {
         const ScreenPoint a = one.Project(p[0], p[1], p[2]);
         const ScreenPoint b = two.Project(p[0], p[1], p[2]);
         EXPECT_NEAR(b.x - 256, 2 * (a.x - 256), 2);
