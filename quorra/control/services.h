@@ -129,7 +129,13 @@ using ScopePoint = int32_t[2];  // x, y of one drawn scope sample
     /* off: the page sets the current buffer's gains to 0. */ \
     M(void, KeepServoOff, (), , ServoPage) \
     /* The Servo page redraws its Z position bar from the Z history that meter updates feed. */ \
-    M(void, RedrawServoZBar, (), , ServoPage)
+    M(void, RedrawServoZBar, (), , ServoPage) \
+    /* The AC-mode controller's frequency sweep for a spectroscopy page: whether it still runs, */ \
+    /* keeping the frequency before a sweep, and starting (flag 1) or stopping (flag 0) it; start */ \
+    /* and end in Hz. */ \
+    M(bool, IsAcModeSweepRunning, (), false, AcMode) \
+    M(void, SaveAcModeFrequency, (), , AcMode) \
+    M(void, StartAcModeSweep, (float start, float end, int points, float timePerPoint, int flag, int inputDigit, int buffer), , AcMode)
 
 QUORRA_DECLARE_SERVICES(ControlServices, QUORRA_CONTROL_SERVICES, control)
 

@@ -163,6 +163,7 @@ bool WriteDefaultProgramFolder(const std::string& folder, bool keepExisting)
         return PathExists(folder + colorFile) ? 1 : 0;
     }, 1);
     write("Plots/STM IV.pro", [&] { return SaveProfile(DefaultIvProfile(), folder + "Plots/STM IV.pro"); }, 0);
+    write("Plots/EC CV.pec", [&] { return SaveProfile(DefaultEcProfile(), folder + "Plots/EC CV.pec"); }, 0);
     return written;
 }
 

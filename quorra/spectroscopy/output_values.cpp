@@ -1,5 +1,6 @@
 #include "spectroscopy/output_values.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -11,6 +12,7 @@
 #include "app/message_boxes.h"
 #include "platform/cformat.h"
 #include "spectroscopy/page_buffers.h"
+#include "spectroscopy/page_setup.h"
 #include "spectroscopy/spectroscopy_profile.h"
 
 namespace quorra {
@@ -113,6 +115,63 @@ void UpdatePageCalibration(SpectroscopyPage& page, const float (&calibration)[36
   page.zUnitFactor = t > 100000.0f ? 10000.0f : t <= 1000.0f ? 1.0f : 10.0f;
   std::strncpy(page.zUnitText, unit, sizeof page.zUnitText - 1);
   UpdateScaleFactors(page);
+}
+
+namespace {
+
+bool HasLabel(const SpectroscopyPage& page, int control) {
+  const char* label = page.profile.labels[control];
+  return label[0] && std::strcmp(label, "-") != 0;
+}
+
+// The electrode potential that the swept output sets on an electrochemistry page, from the values
+// of the outputs; false where the range is shown as swept.
+bool ElectrodeRange(const SpectroscopyPage& page, float& low, float& high) {
+  const char* code1 = page.profile.codes[1];
+  const bool zOutput = code1[0] == 'S' && std::strchr("2456", code1[1]) && code1[1];
+  if (page.pageKind != 1 || zOutput || !HasLabel(page, 5) || !HasLabel(page, 8)) return false;
+  const float L = page.output_low, H = page.output_high;
+  const float v1 = page.controlValues[1], v5 = page.controlValues[5], v8 = page.controlValues[8];
+  const int sweep = page.sweep_index, fixed = page.fixed_index;
+  const BufferRecord* image =
+      g_currentBuffer >= 0 && g_currentBuffer < kBufferRecordCount ? g_bufferTable[g_currentBuffer] : nullptr;
+  const bool probe = image && image->BiasAppliedTo == 1;
+  if (g_corvan2Electronics && probe) {
+    if (sweep == 5 || fixed == 5) return false;
+    if (sweep == 1) low = v8 - L, high = v8 - H;
+    else if (sweep == 8) low = L - v1, high = H - v1;
+    else return false;
+  } else {
+    if (sweep == 8 || fixed == 8) return false;
+    if (!g_corvan2Electronics && sweep == 5) low = L - v1, high = H - v1;
+    else if (!g_corvan2Electronics && sweep == 1) low = v5 - L, high = v5 - H;
+    else if (sweep == 5) low = L + v1, high = H + v1;
+    else if (sweep == 1) low = L + v5, high = H + v5;
+    else return false;
+  }
+  low = std::clamp(low, -10.0f, 10.0f);
+  high = std::clamp(high, -10.0f, 10.0f);
+  return true;
+}
+
+}  // namespace
+
+void UpdateSweepRangeDisplay(SpectroscopyPage& page) {
+  const float L = page.output_low, H = page.output_high;
+  const int c = (page.sweep_index == 5 || page.sweep_index == 8) ? page.sweep_index : 1;
+  const std::string sweptUnit = GetUnitText(page, c);
+  if (page.profile.options[7] && !sweptUnit.empty() &&
+      GetUnitText(page, kFirstInputControl).find(sweptUnit) != std::string::npos) {
+    page.input_low = L;
+    page.input_high = H;
+    return;
+  }
+  float low = L, high = H;
+  if (page.profile.codes[1][0] != 'T') ElectrodeRange(page, low, high);
+  page.out_dspl_low = std::min(low, high);
+  page.out_dspl_high = std::max(low, high);
+  page.aux_displ_lo = page.ch3_displ_lo = page.out_dspl_low;
+  page.aux_displ_hi = page.ch3_displ_hi = page.out_dspl_high;
 }
 
 int CheckSweepRangeLimits(SpectroscopyPage& page) {

@@ -26,6 +26,11 @@ std::string GetUnitText(const SpectroscopyPage& page, int control);
 // Takes the z calibration of an image buffer: z range and its unit, then the scale factors.
 void UpdatePageCalibration(SpectroscopyPage& page, const float (&calibration)[36]);
 
+// The plots' x range from the sweep range: on an electrochemistry page with three outputs the
+// potential of the electrode that the swept output sets (each end within +-10 V), in rising order;
+// with profile option B8 and a measured unit containing the swept one, the first plot's y range.
+void UpdateSweepRangeDisplay(SpectroscopyPage& page);
+
 // Electrochemistry pages: the output that follows the sweep must stay within its limits over the
 // whole range. Each end that would leave them is offered a corrected value (OK/Cancel); -1 when
 // the operator declines, 0 otherwise (a point-spectroscopy page always passes).

@@ -16,6 +16,7 @@
 #include "platform/file_stream.h"
 #include "spectroscopy/curve_rebuilding.h"
 #include "spectroscopy/page_buffers.h"
+#include "spectroscopy/page_setup.h"
 #include "spectroscopy/spectroscopy_data_file.h"
 #include "spectroscopy/spectroscopy_point_record.h"
 #include "spectroscopy/spectroscopy_profile.h"

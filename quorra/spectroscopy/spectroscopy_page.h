@@ -53,6 +53,24 @@ struct SweepPhase {
   int32_t points = 0;
 };
 
+// One controller input as the second- and third-channel menus name it.
+struct InputChannelEntry {
+  char name[20];
+  char unit[10];
+  char symbol;
+};
+inline constexpr int kInputChannels = 24;
+
+// An AC-mode frequency sweep defined but not yet handed to the AC-mode controller.
+struct AcModeSweepStart {
+  int32_t due = 0;
+  float start = 0, end = 0;  // Hz
+  int32_t points = 0;
+  float timePerPoint = 0;
+  int32_t inputDigit = 0;
+  int32_t buffer = 0;
+};
+
 inline constexpr int kProfileControls = 9;
 inline constexpr int kProfileOptions = 12;
 
@@ -81,6 +99,8 @@ struct SpectroscopyProfile {
 
 struct SpectroscopyPage {
   int32_t pageKind = 0;  // 0 point spectroscopy, 1 electrochemistry
+  int32_t viewerSlot = 0;  // 0 live point spectroscopy, 1 live electrochemistry, others loaded files
+  int32_t started = 0;     // the page's start-up has finished
   uint8_t viewOnly = 0;
   SpectroscopyBuffer buffers[kSpectroscopyBuffers] = {};
   SpectroscopyBuffer undo[kSpectroscopyBuffers] = {};
@@ -98,6 +118,8 @@ struct SpectroscopyPage {
   char digitalStates[10] = "000000000";  // electrochemistry cell switches
   int32_t fileMicroscopeType = 0;        // Corvan2 electronics, as the loaded file says
   char microscopeLetter = 'S';
+  char subModeLetter = '0';
+  InputChannelEntry inputChannels[kInputChannels] = {};
   int32_t fileVersion = 0;
   float softwareNumber = 0;
   int32_t multiBufferCount = 1;          // buffers of the multi-buffer set, 1..26
@@ -141,6 +163,9 @@ struct SpectroscopyPage {
   float input_low = -10.0f, input_high = 10.0f;
   float aux_input_lo = -10.0f, aux_input_hi = 10.0f, aux_displ_lo = -10.0f, aux_displ_hi = 10.0f;
   float ch3_input_lo = -10.0f, ch3_input_hi = 10.0f, ch3_displ_lo = -10.0f, ch3_displ_hi = 10.0f;
+  // The bounds each channel's y range is kept within, and the allowed range of the swept output.
+  float yLimitLow[3] = {-10.0f, -10.0f, -10.0f}, yLimitHigh[3] = {10.0f, 10.0f, 10.0f};
+  float outputRangeLow = -10.0f, outputRangeHigh = 10.0f;
   int32_t ylogaxis[3] = {};
   float input_low_log[3] = {}, input_hi_log[3] = {};
   uint8_t iv_log_scale = 0;
@@ -179,6 +204,7 @@ struct SpectroscopyPage {
   int32_t phaseCount = 1;
   int32_t sweep_dir = kSweepUp;
   SweepPhase phases[3];
+  AcModeSweepStart acModeStart;
 };
 
 // Control 3 is the page's Y input, the first channel of every sweep.

@@ -207,12 +207,13 @@ SpectroscopyProfile DefaultIvProfile() {
   return p;
 }
 
-void UpdateScaleFactors(SpectroscopyPage& page) {
-  for (int c = 0; c < kProfileControls; ++c) {
-    const float max = page.profile.maximum[c];
-    const float output = page.profile.maxOutput[c];
-    page.scaleFactors[c] = (max != 0 && output != 0) ? output / max : 1.0f;
-  }
+SpectroscopyProfile DefaultEcProfile() {
+  SpectroscopyProfile p = DefaultIvProfile();
+  const char* labels[5] = {"Time per point", "E", "Potential sweep", "Iec", "E"};
+  for (int c = 0; c < 5; ++c) std::strcpy(p.labels[c], labels[c]);
+  std::strcpy(p.ySymbol, "I");
+  p.optionFlags = 1;  // the cell answers point by point
+  return p;
 }
 
 }  // namespace quorra

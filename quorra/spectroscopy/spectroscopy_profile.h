@@ -32,8 +32,8 @@ int SaveProfile(const SpectroscopyProfile& profile, const std::string& path);
 // The I-V profile of a fresh machine: the bias swept on output 1 against the tunnelling current
 // of input 1, the time per point in milliseconds.
 SpectroscopyProfile DefaultIvProfile();
-
-// Output volts per unit of each control: max output over max, 1.0 when either is 0.
-void UpdateScaleFactors(SpectroscopyPage& page);
+// The cyclic-voltammetry profile of a fresh machine: the cell potential on output 1 swept point by
+// point against the cell current.
+SpectroscopyProfile DefaultEcProfile();
 
 }  // namespace quorra

@@ -6,6 +6,7 @@
 
 #include "app/message_boxes.h"
 #include "control/controller_base.h"
+#include "control/services.h"
 #include "data/buffer_banks.h"
 #include "data/buffer_record.h"
 #include "data/microscope_file.h"
@@ -305,8 +306,18 @@ int DefineSweep(SpectroscopyPage& page, int mode) {
   // The controller compares with 16-bit converter codes.
   d.limit = std::clamp(limit, -32767.0f, 32767.0f);
 
-  // The frequency sweep of the AC-mode controller is not reachable from here.
-  if (Letter(page, c) == 'M') return 0;
+  if (Letter(page, c) == 'M') {
+    // The AC-mode controller needs a second after the last sweep before it takes the next one;
+    // the page's timer starts it (StartDueAcModeSweep) so that nothing waits on the UI thread.
+    if (mode == kSweepStart) {
+      page.acModeStart = {1, x0 * 1000.0f, x1 * 1000.0f, static_cast<int32_t>(phase.points), d.timePerPoint,
+                          d.inputChannel, current};
+    } else if (mode == kSweepStop) {
+      page.acModeStart.due = 0;
+      control().StartAcModeSweep(x0 * 1000.0f, x1 * 1000.0f, phase.points, d.timePerPoint, 0, d.inputChannel, current);
+    }
+    return 0;
+  }
 
   const uint8_t feedback = page.profile.options[2] ? static_cast<uint8_t>(page.IVservo_on) : 0;
   if (page.slowSweep) {
@@ -380,6 +391,14 @@ int DefineSweep(SpectroscopyPage& page, int mode) {
   }
   g_controller->DefineSpectroscopy(&d);
   return 0;
+}
+
+void StartDueAcModeSweep(SpectroscopyPage& page) {
+  AcModeSweepStart& a = page.acModeStart;
+  if (!a.due) return;
+  a.due = 0;
+  control().StartAcModeSweep(a.start, a.end, a.points, a.timePerPoint, 1, a.inputDigit, a.buffer);
+  ClearValidWords(page.buffers[std::clamp(a.buffer, 0, 25) + 26]);
 }
 
 }  // namespace quorra

@@ -33,4 +33,8 @@ uint8_t InputCode(int32_t selection);
 // nothing to hand on, -1 when refused (equal start and end, an invalid phase, phases not laid).
 int DefineSweep(SpectroscopyPage& page, int mode);
 
+// The AC-mode frequency sweep that DefineSweep left due, started once its second has passed.
+// Nothing when a stop came in between.
+void StartDueAcModeSweep(SpectroscopyPage& page);
+
 }  // namespace quorra

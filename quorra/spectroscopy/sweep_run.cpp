@@ -4,6 +4,9 @@
 
 #include "app/message_boxes.h"
 #include "control/controller_base.h"
+#include "control/controller_state.h"
+#include "control/services.h"
+#include "platform/window_registry.h"
 #include "spectroscopy/derived_curves.h"
 #include "spectroscopy/output_values.h"
 #include "spectroscopy/page_buffers.h"
@@ -123,12 +126,30 @@ void CompleteOneCurve(SpectroscopyPage& page, int b) {
 
 }  // namespace
 
+float ChannelReading(const SpectroscopyPage& page, int input) {
+  if (input < 0) return 0.0f;
+  const MeterState meter = ReadMeterState();
+  const SpectroscopyPage* ec = g_spectroscopyPages[1];
+  if (input == 1 && page.pageKind == 0 && ec) {
+    const float scale = ec->scaleFactors[kFirstInputControl];
+    return scale != 0 ? meter.values[1] / scale : meter.values[1];
+  }
+  if (input == 4) return page.inputChannels[4].unit[0] == 'V' ? meter.servoInputVoltage : meter.servoSignal;
+  const int word = input == 0 ? 2 : input == 2 ? 0 : input >= 16 ? input - 12 : input;
+  if (word >= 12) return 0.0f;
+  return meter.values[word] * (1.0f / 3276.8f);
+}
+
 void SelectNextBuffer(SpectroscopyPage& page) {
   page.currentBuffer = (std::clamp(page.currentBuffer, 0, 25) + 1) % kSpectroscopyLetters;
   MarkOverlayBuffers(page);
 }
 
 bool StartSweep(SpectroscopyPage& page) {
+  if (SweptLetter(page) == 'M' && RegisteredWindow(WindowId::AcMode) && control().IsAcModeSweepRunning()) {
+    ShowError(nullptr, "Sweep still in progress, please wait a second and press START again");
+    return false;
+  }
   if (g_viewMode.load() || page.sweepRunning) return false;
   if (page.sweep_index == page.fixed_index) {
     ShowError(nullptr, "SWEEP and FIXED are set in same control, please correct");
@@ -170,6 +191,7 @@ bool StartSweep(SpectroscopyPage& page) {
   page.sweepReference = reference;
   page.sweepRunning = 1;
   page.sweepDone = 0;
+  if (SweptLetter(page) == 'M' && RegisteredWindow(WindowId::AcMode)) control().SaveAcModeFrequency();
   if (DefineSweep(page, kSweepStart) < 0) EndSweep(page);
   return page.sweepRunning != 0;
 }
@@ -204,9 +226,19 @@ int StorePoint(SpectroscopyPage& page, int b, int index, float auxiliary, float 
     page.sweepRunning = 0;
     return -1;
   }
-  // Second and third channel readings come from the controller's meter values, which the
-  // spectroscopy subsystem does not receive yet: those points are left to the fast curves.
-  if (b >= kSpectroscopyLetters) return -1;
+  if (b >= kSpectroscopyLetters) {
+    const int input = b < 2 * kSpectroscopyLetters ? page.aux_input_id : page.ch3_input_id;
+    if (input == 99) return -1;
+    SpectroscopyPoint& point = page.buffers[b].points[i];
+    const SpectroscopyPoint& first = page.buffers[std::clamp(page.currentBuffer, 0, 25)].points[i];
+    point.x = first.x;
+    point.commanded = first.commanded;
+    point.direction = first.direction;
+    point.y = ChannelReading(page, input);
+    point.valid = 1;
+    ComputeDerivedPoint(page, b, i);
+    return i;
+  }
   SpectroscopyPoint& raw = page.buffers[b].points[i];
   SpectroscopyPoint& derived = page.buffers[b].points[kMaxSweepPoints + i];
   const float scale = page.scaleFactors[kFirstInputControl];
@@ -243,6 +275,9 @@ int StorePoint(SpectroscopyPage& page, int b, int index, float auxiliary, float 
 }
 
 void HandlePointMessage(SpectroscopyPage& page, const int32_t (&w)[6]) {
+  const float auxiliary = static_cast<float>(w[2]);
+  if (page.store_aux && page.aux_input_id != 99) StorePoint(page, w[0] + 26, w[1], auxiliary, 0, 0, 0);
+  if (page.ch3_enabled) StorePoint(page, w[0] + 52, w[1], auxiliary, 0, 0, 0);
   StorePoint(page, w[0], w[1], static_cast<float>(w[2]), static_cast<float>(w[3]), static_cast<float>(w[4]),
              static_cast<float>(w[5]));
 }

@@ -23,6 +23,10 @@ bool ContinueSweep(SpectroscopyPage& page);
 // within the current phase. Returns the raw index stored, or -1.
 int StorePoint(SpectroscopyPage& page, int buffer, int index, float auxiliary, float measured, float imageX,
                float imageY);
+// The live reading of a second- or third-channel input (the input number of the channel menus),
+// from the meter values the pump keeps: input 1 on a point-spectroscopy page is the
+// electrochemistry page's current, input 4 the servo input in volts or in its unit.
+float ChannelReading(const SpectroscopyPage& page, int input);
 // The point message of the pump: the six words buffer, index, auxiliary, measured, image x and y.
 void HandlePointMessage(SpectroscopyPage& page, const int32_t (&words)[6]);
 

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "page_fixture.h"
+#include "control/controller_state.h"
 #include "spectroscopy/page_buffers.h"
 #include "spectroscopy/sweep_run.h"
 
@@ -166,6 +167,42 @@ TEST_F(SweepRun, SecondChannelCurveTakesTheAxisOfTheLastFirstChannelCurve) {
   OnSweepComplete(*page, 28);
   EXPECT_EQ(page->buffers[28].points[3].x, 1);
   EXPECT_EQ(page->sweepRunning, 0);
+}
+
+TEST_F(SweepRun, EachSlowPointStoresThreeChannelsFromTheMeterReadings) {
+  page->slowSweep = 1;
+  page->fixed_index = -1;
+  page->store_aux = 1;
+  page->ch3_enabled = 1;
+  page->aux_input_id = 0;   // meter word 2
+  page->ch3_input_id = 17;  // "Aux 4": meter word 5
+  MeterState meter{};
+  meter.values[2] = 3276.8f;
+  meter.values[5] = -6553.6f;
+  PublishMeterState(meter);
+  ASSERT_TRUE(StartSweep(*page));
+  const int32_t words[6] = {2, 1, 0, 7, 0, 0};
+  HandlePointMessage(*page, words);
+  const SpectroscopyPoint& first = page->buffers[2].points[1];
+  const SpectroscopyPoint& second = page->buffers[28].points[1];
+  const SpectroscopyPoint& third = page->buffers[54].points[1];
+  EXPECT_EQ(first.y, 7);
+  EXPECT_FLOAT_EQ(second.y, 1.0f) << "3276.8 codes are one volt";
+  EXPECT_FLOAT_EQ(third.y, -2.0f);
+  for (const SpectroscopyPoint* p : {&second, &third}) {
+    EXPECT_EQ(p->valid, 1u);
+    EXPECT_FLOAT_EQ(p->x, first.x) << "the planned point of the first channel";
+    EXPECT_FLOAT_EQ(p->commanded, -1.0f / 3);
+  }
+  EXPECT_EQ(page->buffers[28].points[0].valid, 0u);
+
+  page->aux_input_id = 99;
+  page->buffers[28].points[2].valid = 0;
+  const int32_t next[6] = {2, 2, 0, 7, 0, 0};
+  HandlePointMessage(*page, next);
+  EXPECT_EQ(page->buffers[28].points[2].valid, 0u) << "a second channel without an input records nothing";
+  EXPECT_EQ(page->buffers[54].points[2].valid, 1u);
+  PublishMeterState(MeterState{});
 }
 
 }  // namespace

@@ -291,8 +291,9 @@ bool CMainApp::InitInstance(const QStringList& arguments)
         InstallScannerListWindow(frame);
     InstallShellServices();
     InstallControlServices();
-    // The live point-spectroscopy page lives hidden from here to the end.
+    // The live point-spectroscopy and electrochemistry pages live hidden from here to the end.
     CreatePointSpectroscopyPage(frame);
+    CreateElectrochemistryPage(frame);
     // The comments window lives hidden from here to the end; the setup sheet is made when opened.
     CreateCommentsWindow(nullptr);
     // The Buffer Assignment panel lives hidden from here to the end, above the main window.

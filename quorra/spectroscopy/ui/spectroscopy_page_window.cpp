@@ -26,77 +26,17 @@
 #include "spectroscopy/derived_curves.h"
 #include "spectroscopy/output_values.h"
 #include "spectroscopy/page_buffers.h"
+#include "spectroscopy/page_setup.h"
 #include "spectroscopy/page_settings.h"
 #include "spectroscopy/services.h"
 #include "spectroscopy/spectroscopy_data_file.h"
 #include "spectroscopy/spectroscopy_profile.h"
 #include "spectroscopy/sweep_definition.h"
 #include "spectroscopy/sweep_run.h"
+#include "spectroscopy/plot_layout.h"
+#include "spectroscopy/ui/spectroscopy_plot_area.h"
 
 namespace quorra {
-
-// The first channel's plot: the current buffer's curve in the shown half, rising points blue and
-// falling points red, inside the area less 50 pixels on the left and 30 at the bottom.
-class CSpectroscopyPlotArea : public QWidget {
- public:
-  explicit CSpectroscopyPlotArea(SpectroscopyPage& page, QWidget* parent) : QWidget(parent), m_page(page) {
-    setMinimumSize(420, 300);
-    setAccessibleName("X vs. Y plot");
-  }
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter painter(this);
-    painter.fillRect(rect(), QColor(230, 230, 230));
-    const QRect area(50, 0, width() - 50, height() - 30);
-    painter.fillRect(area, Qt::white);
-    painter.setPen(Qt::black);
-    painter.drawRect(area.adjusted(0, 0, -1, -1));
-    const SpectroscopyPage& page = m_page;
-    const int b = std::clamp(page.currentBuffer, 0, 25);
-    const int half = page.shownHalf ? kMaxSweepPoints : 0;
-    const int n = PointsPerSweep(page);
-    float xLow = page.output_low, xHigh = page.output_high;
-    if (xLow > xHigh) std::swap(xLow, xHigh);
-    float yLow = page.input_low, yHigh = page.input_high;
-    if (HasData(page, b)) FindYRange(page, b, yLow, yHigh, page.shownHalf, page.input_low, page.input_high);
-    const float ySpan = yHigh - yLow;
-    yLow -= 0.05f * ySpan;
-    yHigh += 0.05f * ySpan;
-    painter.drawText(QRect(0, area.bottom() + 4, width(), 24), Qt::AlignHCenter,
-                     QString::fromStdString(FormatC("%g  ..  %g", double(xLow), double(xHigh))));
-    painter.drawText(QRect(0, 0, 48, 20), Qt::AlignRight, QString::fromStdString(FormatC("%.3g", double(yHigh))));
-    painter.drawText(QRect(0, area.bottom() - 20, 48, 20), Qt::AlignRight,
-                     QString::fromStdString(FormatC("%.3g", double(yLow))));
-    if (xHigh == xLow || yHigh == yLow) return;
-    auto toPixel = [&](const SpectroscopyPoint& p) {
-      const double fx = (p.x - xLow) / double(xHigh - xLow);
-      const double fy = (p.y - yLow) / double(yHigh - yLow);
-      const int px = area.left() + int(fx * (area.width() - 1));
-      const int py = std::clamp(area.bottom() - int(fy * (area.height() - 1)), area.top() + 1, area.bottom() - 1);
-      return QPoint(px, py);
-    };
-    const SpectroscopyPoint* points = page.buffers[b].points + half;
-    QPoint previous;
-    bool havePrevious = false;
-    for (int i = 0; i < n; ++i) {
-      const SpectroscopyPoint& p = points[i];
-      if (!p.valid || p.x < xLow || p.x > xHigh) {
-        havePrevious = false;
-        continue;
-      }
-      const QPoint at = toPixel(p);
-      painter.setPen(p.direction ? QColor(255, 0, 0) : QColor(0, 0, 255));
-      if (page.connect_line == 1 && havePrevious) painter.drawLine(previous, at);
-      else painter.drawLine(at.x(), at.y() - 1, at.x(), at.y() + 1);
-      previous = at;
-      havePrevious = true;
-    }
-  }
-
- private:
-  SpectroscopyPage& m_page;
-};
 
 namespace {
 
@@ -131,9 +71,12 @@ CIVSpectroscopyXY::CIVSpectroscopyXY(SpectroscopyPage& page, QWidget* parent)
   auto* layout = new QHBoxLayout(this);
   auto* left = new QVBoxLayout;
   m_title = new QLabel(this);
-  m_plot = new CSpectroscopyPlotArea(page, this);
   left->addWidget(m_title);
-  left->addWidget(m_plot, 1);
+  // Top to bottom: third, second and first channel, as the layout shows them.
+  for (int channel : {2, 1, 0}) {
+    m_plots[channel] = new CSpectroscopyPlotArea(page, channel, this);
+    left->addWidget(m_plots[channel], 1);
+  }
   layout->addLayout(left, 1);
 
   auto* grid = new QGridLayout;
@@ -161,6 +104,20 @@ CIVSpectroscopyXY::CIVSpectroscopyXY(SpectroscopyPage& page, QWidget* parent)
   m_displayMode->setAccessibleName("Display mode");
   grid->addWidget(new QLabel("Display", this), row, 0);
   grid->addWidget(m_displayMode, row++, 1);
+  m_gain = new QComboBox(this);
+  m_gain->setAccessibleName("Gain");
+  m_gain->addItems({"0.1", "1", "10", "100", "1000", "10000"});
+  grid->addWidget(new QLabel("Gain", this), row, 0);
+  grid->addWidget(m_gain, row++, 1);
+  static const char* const kChannelCaptions[2] = {"2nd Channel", "3rd Channel"};
+  for (int k = 0; k < 2; ++k) {
+    m_channelInputs[k] = new QComboBox(this);
+    m_channelInputs[k]->setAccessibleName(kChannelCaptions[k]);
+    grid->addWidget(new QLabel(kChannelCaptions[k], this), row, 0);
+    grid->addWidget(m_channelInputs[k], row++, 1);
+    connect(m_channelInputs[k], &QComboBox::activated, this,
+            [this, k](int item) { OnChannelInput(k + 1, m_channelInputs[k]->itemData(item).toInt()); });
+  }
   m_start = new QPushButton("START", this);
   m_stop = new QPushButton("STOP", this);
   m_continue = new QPushButton("CONTINUE", this);
@@ -199,6 +156,7 @@ CIVSpectroscopyXY::CIVSpectroscopyXY(SpectroscopyPage& page, QWidget* parent)
       if (text == QLatin1String(d.text) && (d.direction != kSweepLoop || m_page.profile.options[5])) m_page.sweep_dir = d.direction;
     OnRefresh();
   });
+  connect(m_gain, &QComboBox::activated, this, &CIVSpectroscopyXY::OnGainSelChange);
   connect(m_output1, &QLineEdit::editingFinished, this, [this] {
     m_page.controlValues[1] = EditValue(m_output1, m_page.controlValues[1]);
     ApplyOutput(m_page, 1);
@@ -209,10 +167,16 @@ CIVSpectroscopyXY::CIVSpectroscopyXY(SpectroscopyPage& page, QWidget* parent)
     m_blink = !m_blink;
     UpdateSweepButtons();
   });
-  m_timer->start(500);
-  SetPrivateMessageHandler(PrivateMessageTarget::PointSpectroscopyPage, [this](const PrivateMessage& m) {
-    OnPageMessage(m.wParam, m.lParam, m.slowPoint);
+  m_timer->start(page.pageKind == 1 ? 200 : 500);
+  m_acModeStart = new QTimer(this);
+  m_acModeStart->setSingleShot(true);
+  connect(m_acModeStart, &QTimer::timeout, this, [this] {
+    StartDueAcModeSweep(m_page);
+    OnRefresh();
   });
+  const PrivateMessageTarget target =
+      page.pageKind == 1 ? PrivateMessageTarget::ElectrochemistryPage : PrivateMessageTarget::PointSpectroscopyPage;
+  SetPrivateMessageHandler(target, [this](const PrivateMessage& m) { OnPageMessage(m.wParam, m.lParam, m.slowPoint); });
   OnRefresh();
 }
 
@@ -257,6 +221,19 @@ void CIVSpectroscopyXY::OnRefresh() {
   for (int i = 0; i < 4; ++i)
     if (kDirectionOfItem[i] == page.sweep_dir) m_direction->setCurrentIndex(i);
   m_buffer->setCurrentIndex(std::clamp(page.currentBuffer, 0, 25));
+  for (int k = 0; k < 2; ++k) {
+    QComboBox* combo = m_channelInputs[k];
+    combo->clear();
+    combo->addItem("none", 99);
+    for (int input = 0; input < kInputChannels; ++input)
+      if (page.inputChannels[input].name[0]) combo->addItem(QString::fromLatin1(page.inputChannels[input].name), input);
+    const bool on = k == 0 ? page.store_aux != 0 : page.ch3_enabled != 0;
+    const int input = k == 0 ? page.aux_input_id : page.ch3_input_id;
+    combo->setCurrentIndex(std::max(0, combo->findData(on ? input : 99)));
+  }
+  const int layout = PlotLayout(page);
+  m_plots[1]->setVisible(layout >= 2);
+  m_plots[2]->setVisible(layout == 3);
   m_displayMode->clear();
   for (int code = 0; code < 10; ++code)
     if (page.profile.displayModes[code] == 'Y' || code == 0)
@@ -270,8 +247,10 @@ void CIVSpectroscopyXY::OnRefresh() {
                                                  .c_str())
                        : QString("Plot: no data"));
   m_counter->setText(QString("Sweeps: %1").arg(page.sweep.sweepCounters[b]));
+  for (int item = 0; item < m_gain->count(); ++item)
+    if (GainOfItem(item) == page.y_gain) m_gain->setCurrentIndex(item);
   UpdateSweepButtons();
-  m_plot->update();
+  for (CSpectroscopyPlotArea* plot : m_plots) plot->update();
 }
 
 void CIVSpectroscopyXY::UpdateSweepButtons() {
@@ -279,6 +258,26 @@ void CIVSpectroscopyXY::UpdateSweepButtons() {
   m_status->setStyleSheet(running && m_blink ? "background: rgb(0,200,0); border: 1px solid black"
                                              : "background: rgb(230,230,230); border: 1px solid black");
   m_points->setEnabled(!running);
+  m_gain->setEnabled(!running && m_page.gainDependence);
+}
+
+void CIVSpectroscopyXY::OnGainSelChange(int item) {
+  ChangeGain(m_page, item);
+  OnRefresh();
+}
+
+void CIVSpectroscopyXY::OnChannelInput(int channel, int input) {
+  if (m_page.sweepRunning) {
+    OnRefresh();
+    return;
+  }
+  SelectChannelInput(m_page, channel, input);
+  UpdateScaleFactors(m_page);
+  OnRefresh();
+}
+
+void CIVSpectroscopyXY::ArmAcModeStart() {
+  if (m_page.acModeStart.due && !m_acModeStart->isActive()) m_acModeStart->start(1000);
 }
 
 void CIVSpectroscopyXY::TakeEdits() {
@@ -288,13 +287,13 @@ void CIVSpectroscopyXY::TakeEdits() {
   m_page.data_channels = std::clamp(points & ~1, 2, kMaxSweepPoints);
   m_page.user_channels = m_page.data_channels;
   m_page.dwell_time = EditValue(m_dwell, m_page.dwell_time);
-  m_page.out_dspl_low = m_page.output_low;
-  m_page.out_dspl_high = m_page.output_high;
+  UpdateSweepRangeDisplay(m_page);
 }
 
 void CIVSpectroscopyXY::OnStart() {
   TakeEdits();
   StartSweep(m_page);
+  ArmAcModeStart();
   OnRefresh();
 }
 
@@ -305,6 +304,7 @@ void CIVSpectroscopyXY::OnStop() {
 
 void CIVSpectroscopyXY::OnContinue() {
   ContinueSweep(m_page);
+  ArmAcModeStart();
   OnRefresh();
 }
 
@@ -315,6 +315,7 @@ void CIVSpectroscopyXY::OnPageMessage(int wParam, int lParam, const int32_t (&wo
     case 99: StopSweep(m_page); break;
     default: return;
   }
+  ArmAcModeStart();
   OnRefresh();
 }
 
@@ -327,8 +328,9 @@ void CIVSpectroscopyXY::closeEvent(QCloseEvent* event) {
 
 namespace {
 
-CIVSpectroscopyXY* PointPage() {
-  return qobject_cast<CIVSpectroscopyXY*>(RegisteredWindow(WindowId::PointSpectroscopyPage));
+CIVSpectroscopyXY* PageWindow(int slot) {
+  if (slot != 0 && slot != 1) return nullptr;
+  return qobject_cast<CIVSpectroscopyXY*>(RegisteredWindow(slot == 0 ? WindowId::PointSpectroscopyPage : WindowId::EcPage));
 }
 
 SpectroscopyPage* PageOfSlot(int slot) { return (slot == 0 || slot == 1) ? g_spectroscopyPages[slot] : nullptr; }
@@ -342,13 +344,13 @@ class SpectroscopyPageServices : public SpectroscopyServicesStandIn {
     return page && page->sweepRunning ? 1 : 0;
   }
   void RefreshPage(int slot) override {
-    if (CIVSpectroscopyXY* window = PointPage(); window && slot == 0) window->OnRefresh();
+    if (CIVSpectroscopyXY* window = PageWindow(slot)) window->OnRefresh();
   }
   void SaveEpilog(int slot) override {
     if (SpectroscopyPage* page = PageOfSlot(slot)) StopSweep(*page);
   }
   void ReloadProfile(int slot) override {
-    if (CIVSpectroscopyXY* window = PointPage(); window && slot == 0)
+    if (CIVSpectroscopyXY* window = PageWindow(slot))
       window->SelectProfile(QString::fromLatin1(window->Page().profileName));
   }
   void UpdateCalibration(int slot) override {
@@ -414,6 +416,14 @@ class SpectroscopyPageServices : public SpectroscopyServicesStandIn {
     for (SpectroscopyPage* page : g_spectroscopyPages)
       if (page) page->viewOnly = viewOnly ? 1 : 0;
     RefreshPage(0);
+    RefreshPage(1);
+  }
+  void ApplyOutputChannel3() override {
+    if (SpectroscopyPage* page = PageOfSlot(1)) ApplyOutput(*page, 8);
+  }
+  std::string ElectrochemistryUnitText() override {
+    const SpectroscopyPage* page = PageOfSlot(1);
+    return page ? GetUnitText(*page, kFirstInputControl) : std::string();
   }
 };
 
@@ -421,13 +431,27 @@ SpectroscopyPageServices g_spectroscopyPageServices;
 
 }  // namespace
 
-CIVSpectroscopyXY* CreatePointSpectroscopyPage(QWidget* parent) {
-  static SpectroscopyPage* page = new SpectroscopyPage();  // lives until the program ends
-  g_spectroscopyPages[0] = page;
+namespace {
+
+CIVSpectroscopyXY* CreateLivePage(QWidget* parent, int slot) {
+  // The page lives until the program ends; a page made again (tests) starts from its defaults.
+  static SpectroscopyPage* pages[2] = {};
+  if (!pages[slot]) pages[slot] = new SpectroscopyPage();
+  SpectroscopyPage* page = pages[slot];
+  SetUpPageForKind(*page, slot, slot);
+  g_spectroscopyPages[slot] = page;
   auto* window = new CIVSpectroscopyXY(*page, parent);
-  RegisterWindow(WindowId::PointSpectroscopyPage, window);
+  RegisterWindow(slot == 0 ? WindowId::PointSpectroscopyPage : WindowId::EcPage, window);
   RegisterSpectroscopyServices(&g_spectroscopyPageServices);
+  UpdateScaleFactors(*page);
+  page->started = 1;
   return window;
 }
+
+}  // namespace
+
+CIVSpectroscopyXY* CreatePointSpectroscopyPage(QWidget* parent) { return CreateLivePage(parent, 0); }
+
+CIVSpectroscopyXY* CreateElectrochemistryPage(QWidget* parent) { return CreateLivePage(parent, 1); }
 
 }  // namespace quorra

@@ -1,7 +1,8 @@
 #pragma once
-// The live point-spectroscopy page ("X vs. Y"): its sweep controls, the plots of the current
-// buffer's three channels and the status patch. The page's data is g_spectroscopyPages[0]; the
-// window only shows it and hands the operator's commands to the page logic.
+// A live spectroscopy page ("X vs. Y"), point spectroscopy (slot 0) or electrochemistry (slot 1):
+// its sweep controls, the plots of the current buffer's three channels and the status patch. The
+// page's data is g_spectroscopyPages[slot]; the window only shows it and hands the operator's
+// commands to the page logic.
 #include <QWidget>
 
 #include <memory>
@@ -30,6 +31,8 @@ class CIVSpectroscopyXY : public QWidget {
   void OnStart();
   void OnStop();
   void OnContinue();
+  // Combo 213: a new amplifier gain for a gain-dependent profile.
+  void OnGainSelChange(int item);
   // Loads the named profile (without extension) from "Plots/".
   bool SelectProfile(const QString& name);
 
@@ -42,13 +45,19 @@ class CIVSpectroscopyXY : public QWidget {
   void TakeEdits();
   void UpdateSweepButtons();
   void OnPageMessage(int wParam, int lParam, const int32_t (&words)[6]);
+  // A defined AC-mode frequency sweep starts a second later, on a timer.
+  void ArmAcModeStart();
+  // A second (1) or third (2) channel input chosen, 99 none.
+  void OnChannelInput(int channel, int input);
 
   SpectroscopyPage& m_page;
-  CSpectroscopyPlotArea* m_plot = nullptr;
+  CSpectroscopyPlotArea* m_plots[3] = {};
+  QComboBox* m_channelInputs[2] = {};
   QComboBox* m_profiles = nullptr;
   QComboBox* m_direction = nullptr;
   QComboBox* m_buffer = nullptr;
   QComboBox* m_displayMode = nullptr;
+  QComboBox* m_gain = nullptr;
   QLineEdit* m_from = nullptr;
   QLineEdit* m_to = nullptr;
   QLineEdit* m_points = nullptr;
@@ -61,12 +70,15 @@ class CIVSpectroscopyXY : public QWidget {
   QLabel* m_counter = nullptr;
   QLabel* m_title = nullptr;
   QTimer* m_timer = nullptr;
+  QTimer* m_acModeStart = nullptr;
   bool m_blink = false;
   QString m_loadedProfile;  // the profile whose controls the page holds
 };
 
-// Creates the live point-spectroscopy page (hidden), makes it slot 0 of g_spectroscopyPages,
-// registers it and what it serves of the spectroscopy services.
+// Create the live point-spectroscopy page (slot 0) and the live electrochemistry page (slot 1),
+// hidden, set up for their kind; each becomes its slot of g_spectroscopyPages and is registered
+// with what it serves of the spectroscopy services.
 CIVSpectroscopyXY* CreatePointSpectroscopyPage(QWidget* parent);
+CIVSpectroscopyXY* CreateElectrochemistryPage(QWidget* parent);
 
 }  // namespace quorra
