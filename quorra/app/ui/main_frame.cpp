@@ -506,7 +506,7 @@ void CMainFrameDlg::RunCommand(MainCommand command)
         UpdateViewMenuChecks();
         break;
     case MainCommand::RaiseEcViewer:
-        RaiseWindow(Win(WindowId::EcViewer));
+        RaiseWindow(Win(WindowId::EcViewer) ? Win(WindowId::EcViewer) : Win(WindowId::EcPage));
         UpdateViewMenuChecks();
         break;
     case MainCommand::RaiseComments: RaiseWindow(Win(WindowId::Comments)); break;
