@@ -1,0 +1,50 @@
+#include "host_session.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+namespace quorra::scripthost {
+
+std::shared_ptr<automation::AutomationClient> ConnectTarvix(const HostSettings& settings) {
+  auto client = std::make_shared<automation::AutomationClient>();
+  const bool connected = settings.program.isEmpty()
+                             ? client->Connect(settings.endpoint)
+                             : client->ConnectOrStart(settings.program, settings.retryMs, settings.endpoint);
+  return connected ? client : nullptr;
+}
+
+QString ReplyErrorText(const automation::Reply& reply) {
+  if (!reply.error.isEmpty()) return reply.error;
+  switch (reply.status) {
+    case automation::kUnknownName:
+    case automation::kMemberNotFound:
+    case automation::kNotServed:
+      return QStringLiteral("Object doesn't support this property or method");
+    case automation::kBadParamCount:
+      return QStringLiteral("Wrong number of arguments or invalid property assignment");
+    case automation::kTypeMismatch:
+      return QStringLiteral("Type mismatch");
+    case automation::kOutOfMemory:
+      return QStringLiteral("Out of memory");
+    case automation::kNoConnection:
+      return QStringLiteral("The connection to the program is lost");
+    default:
+      return QStringLiteral("Automation error %1").arg(reply.status);
+  }
+}
+
+int RunScriptFile(const QString& path, const HostSettings& settings, HostConsole& console) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) {
+    console.ShowError(QStringLiteral("Can not find script file \"%1\".").arg(path));
+    return 1;
+  }
+  const QByteArray source = file.readAll();
+  const QString suffix = QFileInfo(path).suffix().toLower();
+  if (suffix == QLatin1String("vbs")) return RunVbsSource(source, path, settings, console);
+  if (suffix == QLatin1String("js")) return RunJsSource(QString::fromUtf8(source), path, settings, console);
+  console.ShowError(QStringLiteral("There is no script engine for file extension \".%1\".").arg(suffix));
+  return 1;
+}
+
+}  // namespace quorra::scripthost

@@ -1,0 +1,128 @@
+// The script host's ".vbs" and ".js" engines run against the program's automation endpoint, served
+// on this test's event loop while the script runs beside it, as the host process would.
+#include <gtest/gtest.h>
+
+#include <QStringList>
+
+#include "../scripting/scripting_test_support.h"
+#include "host_session.h"
+#include "platform/message_service.h"
+
+using namespace quorra;
+using namespace quorra::automation;
+
+namespace {
+
+class RecordingConsole : public scripthost::HostConsole {
+ public:
+  void Echo(const QString& line) override { lines << line; }
+  void ShowError(const QString& text) override { errors << text; }
+  QStringList lines, errors;
+};
+
+class ScriptHostTest : public test::AutomationBuffers {
+ protected:
+  void SetUp() override {
+    AutomationBuffers::SetUp();
+    qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
+    settings.endpoint = AutomationEndpointPath("script-host");
+    ASSERT_TRUE(server.Listen(settings.endpoint));
+  }
+  void TearDown() override {
+    server.Close();
+    qunsetenv("XDG_RUNTIME_DIR");
+    AutomationBuffers::TearDown();
+  }
+
+  // Runs a script of the given kind; its exit code.
+  int Run(const char* kind, const char* source) {
+    int code = -1;
+    quorra_test::RunBesideEventLoop([&] {
+      if (QByteArray(kind) == "vbs")
+        code = scripthost::RunVbsSource(source, "t.vbs", settings, console);
+      else
+        code = scripthost::RunJsSource(QString::fromUtf8(source), "t.js", settings, console);
+    });
+    return code;
+  }
+
+  QTemporaryDir runtime;
+  AutomationServer server;
+  scripthost::HostSettings settings;
+  RecordingConsole console;
+};
+
+TEST_F(ScriptHostTest, BothEnginesSetAndReadPropertiesOfTheProgram) {
+  const struct {
+    const char* kind;
+    const char* source;
+    const char* echoed;
+  } cases[] = {
+      {"js", "var t = new ActiveXObject(\"Tarvix\"); t.BufferName = \"x\";\n"
+             "WScript.Echo(t.BufferName + \" \" + t.CurrentBuffer)",
+       "x 1"},
+      {"vbs", "Set t = CreateObject(\"Tarvix\")\nt.BufferName = \"y\"\nFor i = 1 To 3\n s = s & i\nNext\n"
+              "WScript.Echo t.BufferName & \" \" & t.CurrentBuffer & \" \" & s",
+       "y 1 123"},
+  };
+  for (const auto& c : cases) {
+    console.lines.clear();
+    EXPECT_EQ(Run(c.kind, c.source), 0) << c.source << console.errors.join("\n").toStdString();
+    EXPECT_EQ(console.lines, QStringList{c.echoed}) << c.source;
+  }
+}
+
+TEST_F(ScriptHostTest, ArraysPassedByReferenceComeBackIntoTheScript) {
+  BufferAt(0).samples[0] = 40000;
+  BufferAt(0).samples[1] = 5;
+  StoreValidCount(BufferAt(0), 64 * 64);
+  EXPECT_EQ(Run("vbs", "Dim d(4095)\nSet t = CreateObject(\"Tarvix\")\nr = t.GetBufferData(d)\n"
+                       "WScript.Echo r & \" \" & d(0) & \" \" & d(1)"),
+            0);
+  EXPECT_EQ(Run("js", "var d = []; for (var i = 0; i < 4096; ++i) d.push(0);\n"
+                      "var t = new ActiveXObject(\"Tarvix\"); var r = t.GetBufferData(d);\n"
+                      "WScript.Echo(r, d.length, d[0], d[1])"),
+            0);
+  EXPECT_EQ(console.lines, (QStringList{"4096 -25536 5", "4096 4096 -25536 5"})) << console.errors.join("\n").toStdString();
+}
+
+TEST_F(ScriptHostTest, RefusedCallsEndTheScriptWithTheirLine) {
+  const struct {
+    const char* kind;
+    const char* source;
+    const char* error;
+  } cases[] = {
+      {"vbs", "Set t = CreateObject(\"Tarvix\")\nt.NoSuchMember = 1", "t.vbs(2) error 438: "},
+      {"vbs", "Set t = CreateObject(\"Tarvix\")\nt.SelectBuffer 1, 2", "t.vbs(2) error 450: "},
+      {"vbs", "Set t = CreateObject(\"Other.Thing\")", "t.vbs(1) error 429: "},
+      {"js", "var t = new ActiveXObject(\"Tarvix\");\nvar x = t.NoSuchMember;", "t.js(2) TypeError: "},
+  };
+  for (const auto& c : cases) {
+    console.errors.clear();
+    EXPECT_EQ(Run(c.kind, c.source), 1) << c.source;
+    ASSERT_EQ(console.errors.size(), 1) << c.source;
+    EXPECT_TRUE(console.errors[0].startsWith(c.error)) << console.errors[0].toStdString();
+  }
+}
+
+TEST_F(ScriptHostTest, NoProgramMeansNoObject) {
+  settings.endpoint = runtime.filePath("nobody.automation");
+  EXPECT_EQ(Run("vbs", "Set t = CreateObject(\"Tarvix\")"), 1);
+  ASSERT_EQ(console.errors.size(), 1);
+  EXPECT_TRUE(console.errors[0].startsWith("t.vbs(1) error 429: ")) << console.errors[0].toStdString();
+}
+
+TEST_F(ScriptHostTest, MessageBoxesOfAVbsScriptAreShownByTheProgram) {
+  TestMessageService boxes;
+  ScopedMessageService useBoxes(boxes);
+  boxes.QueueAnswer(kIdYes);
+  EXPECT_EQ(Run("vbs", "r = MsgBox(\"go?\", 4)\nWScript.Echo r"), 0);
+  EXPECT_EQ(console.lines, QStringList{"6"});
+  const auto shown = boxes.Boxes();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].caption, "VBScript: Tarvix");
+  EXPECT_EQ(shown[0].text, "go?");
+  EXPECT_EQ(shown[0].buttons, BoxButtons::YesNo);
+}
+
+}  // namespace
