@@ -15,6 +15,7 @@
 #include "display/tile_drawing.h"
 #include "display/ui/buffer_window.h"
 #include "display/ui/rendering_pages.h"
+#include "display/ui/view3d_pages.h"
 #include "data/buffer_banks.h"
 #include "data/scan_settings.h"
 #include "display/display_window.h"
@@ -143,6 +144,11 @@ public:
     }
     int CurrentMouseTool() override { return g_mouseTool < 0 ? 0 : g_mouseTool; }
 
+    // The 3-D pages come and go with the 3-D view; once added they show the current buffer.
+    bool HasRenderingPage(const char* caption) override { return quorra::HasRenderingPage(caption); }
+    void AddRenderingPage(const char* caption) override { quorra::AddRenderingPage(caption); }
+    void RemoveRenderingPage(const char* caption) override { quorra::RemoveRenderingPage(caption); }
+    void Clear3DViewCache() override { Update3DViewPages(); }
     // The 3-D view of a buffer in its tile, and the strip below it cleared when the view goes.
     void Render3DTile(QPainter& dc, int buffer) override { quorra::Render3DTile(dc, buffer, 1, false); }
     void ClearTileCaptionStrip() override

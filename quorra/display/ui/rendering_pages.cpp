@@ -27,6 +27,7 @@
 #include "display/sample_values.h"
 #include "display/services.h"
 #include "display/tile_drawing.h"
+#include "display/ui/view3d_pages.h"
 #include "platform/cformat.h"
 #include "platform/window_registry.h"
 
@@ -334,6 +335,8 @@ void BuildRenderingSheet(QTabWidget* sheet)
   sheet->addTab(g_signalLevels, QStringLiteral("Signal Levels"));
   RegisterWindow(WindowId::OptimizingPage, g_optimizing);
   RegisterWindow(WindowId::SignalLevelsPage, g_signalLevels);
+  // The 3-D pages join the sheet while a 3-D view is shown.
+  Build3DViewPages(sheet);
 }
 
 void UpdateOptimizingPage()

@@ -1,0 +1,361 @@
+#include "display/ui/view3d_pages.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QSignalBlocker>
+#include <QSlider>
+#include <QTabWidget>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cstring>
+
+#include "app/services.h"
+#include "app/number_format.h"
+#include "data/buffer_banks.h"
+#include "display/surface_tile.h"
+#include "display/tile_drawing.h"
+#include "platform/cformat.h"
+#include "platform/window_registry.h"
+
+namespace quorra {
+
+namespace {
+
+constexpr const char* kRotationCaption = "3D Rotation";
+constexpr const char* kScaleCaption = "3D Scale";
+
+// Range and controls of each view parameter: slider, spin, edit, "0" button (-1 none), spin step.
+struct ViewParameterControls {
+    float minimum, maximum;
+    int slider, spin, edit, zero;
+    float step;
+    const char* caption;
+};
+constexpr ViewParameterControls kParameters[10] = {
+    {0, 40, 140, 1155, 124, -1, 0.2f, "Surface height"},
+    {0, 20, 138, 1154, 146, -1, 0.2f, "XYZ scale"},
+    {0, 200, 136, 1156, 145, -1, 1.0f, "%Light"},
+    {0, 200, 134, 1157, 120, -1, 1.0f, "%Height"},
+    {-180, 180, 132, 1090, 143, 152, 1.0f, "Light rotation X"},
+    {-180, 180, 130, 1091, 142, 151, 1.0f, "Light rotation Y"},
+    {-180, 180, 128, 1092, 141, 150, 1.0f, "Light rotation Z"},
+    {-180, 180, 123, 1093, 126, 155, 1.0f, "Image rotation X"},
+    {-180, 180, 121, 1094, 125, 154, 1.0f, "Image rotation Y"},
+    {-180, 180, 119, 1095, 112, 153, 1.0f, "Image rotation Z"},
+};
+
+BufferRecord& Current() { return BufferAt(g_currentBuffer); }
+
+float& ViewParameter(BufferRecord& r, int k)
+{
+    switch (k) {
+    case 0: return r.view3d_height;
+    case 1: return r.view3d_z_scaling;
+    case 2: return r.view3d_lightfrac;
+    case 3: return r.view3d_heightfrac;
+    default: return k < 7 ? r.view3d_lightrot[k - 4] : r.view3d_xyzrot[k - 7];
+    }
+}
+
+template <typename W>
+W* Identified(W* w, int id, const QString& name)
+{
+    w->setObjectName(QString::number(id));
+    w->setAccessibleName(name);
+    w->setToolTip(name);
+    return w;
+}
+
+// An up-down control: its position is kept as the pages set it; a click reports one step.
+class SpinButton : public QWidget {
+public:
+    SpinButton(QWidget* parent, int id, const QString& name) : QWidget(parent)
+    {
+        Identified(this, id, name);
+        auto* layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(0);
+        up_ = new QToolButton(this);
+        down_ = new QToolButton(this);
+        up_->setAccessibleName(name + QStringLiteral(" up"));
+        down_->setAccessibleName(name + QStringLiteral(" down"));
+        up_->setArrowType(Qt::UpArrow);
+        down_->setArrowType(Qt::DownArrow);
+        for (QToolButton* b : {up_, down_}) {
+            b->setFixedSize(16, 11);
+            layout->addWidget(b);
+        }
+    }
+    QToolButton* up_;
+    QToolButton* down_;
+    int position = 0;
+};
+
+class View3DPage;
+QPointer<View3DPage> g_3dRotationPage;
+QPointer<View3DPage> g_3dScalePage;
+QPointer<QTabWidget> g_renderingSheet;
+
+class View3DPage : public QWidget {
+public:
+    View3DPage(QWidget* parent, bool rotation) : QWidget(parent), rotation_(rotation)
+    {
+        setObjectName(QString::fromLatin1(rotation ? kRotationCaption : kScaleCaption));
+        timer_.setSingleShot(true);
+        connect(&timer_, &QTimer::timeout, this, [this] { FullRedraw(); });
+        auto* layout = new QVBoxLayout(this);
+        auto* grid = new QGridLayout;
+        layout->addLayout(grid);
+        const int first = rotation ? 4 : 0, last = rotation ? 9 : 3;
+        for (int k = first; k <= last; ++k) AddParameterRow(grid, k - first, k);
+        if (!rotation) AddScaleSwitches(layout);
+        layout->addStretch(1);
+    }
+
+    void UpdateFromBuffer()
+    {
+        BufferRecord& r = Current();
+        const int first = rotation_ ? 4 : 0, last = rotation_ ? 9 : 3;
+        for (int k = first; k <= last; ++k) ShowParameter(k, ViewParameter(r, k));
+        if (rotation_) return;
+        const QSignalBlocker b1(birdsView_), b2(noSphere_), b3(labels_), b4(type_), b5(resolution_);
+        birdsView_->setChecked(r.view3d_birds_view != 0);
+        noSphere_->setChecked((r.scale_mode & 2) != 0);
+        labels_->setChecked(r.view3d_draw_ax != 0);
+        type_->setCurrentIndex(r.view3d_draw_mode == 1 ? 1 : r.view3d_draw_mode == 3 ? 2 : 0);
+        resolution_->setCurrentIndex(r.view3d_resolution == 1 ? 1 : 0);
+    }
+
+    // Steps 2 to 4 of a change: controls from the stored value, preview, full picture after the pause.
+    void AfterChange(int k, float stored)
+    {
+        ShowParameter(k, stored);
+        Redraw3DView(g_currentBuffer, 0);
+        timer_.start(1000);
+    }
+
+    float SetViewParameter(int k, float v)
+    {
+        const ViewParameterControls& c = kParameters[k];
+        float& value = ViewParameter(Current(), k);
+        if (rotation_) {
+            if (v >= c.minimum && v <= c.maximum) value = v;
+        } else {
+            value = std::clamp(v, c.minimum, c.maximum);
+        }
+        AfterChange(k, value);
+        return value;
+    }
+
+protected:
+    // Shown again (a buffer or mode change meanwhile): the current buffer's values.
+    void showEvent(QShowEvent* event) override
+    {
+        UpdateFromBuffer();
+        QWidget::showEvent(event);
+    }
+
+private:
+    void AddParameterRow(QGridLayout* grid, int row, int k)
+    {
+        const ViewParameterControls& c = kParameters[k];
+        const QString name = QString::fromLatin1(c.caption);
+        grid->addWidget(new QLabel(name, this), row, 0);
+        auto* slider = Identified(new QSlider(Qt::Horizontal, this), c.slider, name);
+        slider->setRange(0, 1000);
+        slider->setPageStep(0);
+        auto* edit = Identified(new QLineEdit(this), c.edit, name);
+        edit->setMaximumWidth(70);
+        auto* spin = new SpinButton(this, c.spin, name);
+        grid->addWidget(slider, row, 1);
+        grid->addWidget(edit, row, 2);
+        grid->addWidget(spin, row, 3);
+        sliders_[k] = slider;
+        edits_[k] = edit;
+        spins_[k] = spin;
+        if (c.zero >= 0) {
+            auto* zero = Identified(new QPushButton(QStringLiteral("0"), this), c.zero, name + QStringLiteral(" to 0"));
+            zero->setMaximumWidth(28);
+            grid->addWidget(zero, row, 4);
+            connect(zero, &QPushButton::clicked, this, [this, k] {
+                ViewParameter(Current(), k) = 0.0f;
+                AfterChange(k, 0.0f);
+            });
+        }
+        auto fromSlider = [this, k](int position) {
+            const ViewParameterControls& p = kParameters[k];
+            SetViewParameter(k, position / (1000.0f / (p.maximum - p.minimum)) + p.minimum);
+        };
+        connect(slider, &QSlider::sliderMoved, this, fromSlider);
+        connect(slider, &QSlider::sliderReleased, this, [slider, fromSlider] { fromSlider(slider->value()); });
+        connect(edit, &QLineEdit::editingFinished, this, [this, k, edit] {
+            SetViewParameter(k, static_cast<float>(LeadingDoubleC(edit->text().toLatin1().constData())));
+        });
+        auto step = [this, k](int delta) { SetViewParameter(k, ViewParameter(Current(), k) + kParameters[k].step * delta); };
+        connect(spin->up_, &QToolButton::clicked, this, [step] { step(1); });
+        connect(spin->down_, &QToolButton::clicked, this, [step] { step(-1); });
+    }
+
+    void AddScaleSwitches(QVBoxLayout* layout)
+    {
+        auto* form = new QGridLayout;
+        type_ = Identified(new QComboBox(this), 135, QStringLiteral("Type"));
+        type_->addItems({QStringLiteral("Surface"), QStringLiteral("Solid"), QStringLiteral("Mesh")});
+        resolution_ = Identified(new QComboBox(this), 144, QStringLiteral("Resolution"));
+        resolution_->addItems({QStringLiteral("Medium"), QStringLiteral("High")});
+        form->addWidget(new QLabel(QStringLiteral("Type"), this), 0, 0);
+        form->addWidget(type_, 0, 1);
+        form->addWidget(new QLabel(QStringLiteral("Resolution"), this), 1, 0);
+        form->addWidget(resolution_, 1, 1);
+        layout->addLayout(form);
+        auto* checks = new QHBoxLayout;
+        labels_ = Identified(new QCheckBox(QStringLiteral("Show Labels"), this), 149, QStringLiteral("Show Labels"));
+        birdsView_ = Identified(new QCheckBox(QStringLiteral("Birdsview"), this), 117, QStringLiteral("Birdsview"));
+        noSphere_ = Identified(new QCheckBox(QStringLiteral("No Sphere"), this), 156, QStringLiteral("No Sphere"));
+        for (QCheckBox* c : {labels_, birdsView_, noSphere_}) checks->addWidget(c);
+        layout->addLayout(checks);
+        connect(type_, &QComboBox::activated, this, [this](int i) {
+            static constexpr int kModes[3] = {2, 1, 3};
+            Current().view3d_draw_mode = kModes[std::clamp(i, 0, 2)];
+            UpdateFromBuffer();
+            timer_.start(100);
+        });
+        connect(resolution_, &QComboBox::activated, this, [this](int i) {
+            Current().view3d_resolution = i == 1 ? 1 : 2;
+            UpdateFromBuffer();
+            timer_.start(100);
+        });
+        connect(labels_, &QCheckBox::clicked, this, [this] {
+            BufferRecord& r = Current();
+            r.view3d_draw_ax = r.view3d_draw_ax ? 0 : 5;
+            Redraw3DView(g_currentBuffer, 0);
+            UpdateFromBuffer();
+            timer_.start(1000);
+        });
+        connect(birdsView_, &QCheckBox::clicked, this, [this] {
+            BufferRecord& r = Current();
+            r.view3d_birds_view = r.view3d_birds_view ? 0 : 1;
+            birdsView_->setChecked(r.view3d_birds_view != 0);
+            Redraw3DView(g_currentBuffer, 0);
+            timer_.start(1000);
+        });
+        connect(noSphere_, &QCheckBox::clicked, this, [this] {
+            Current().scale_mode ^= 2;
+            UpdateFromBuffer();
+            Redraw3DView(g_currentBuffer, 0);
+            timer_.start(1000);
+        });
+    }
+
+    void ShowParameter(int k, float value)
+    {
+        const ViewParameterControls& c = kParameters[k];
+        char text[kValueTextSize];
+        float shown = value;
+        FormatValue(&shown, text);
+        edits_[k]->setText(QString::fromLatin1(text));
+        const int position = static_cast<int>((value - c.minimum) * 1000 / (c.maximum - c.minimum));
+        const QSignalBlocker blocker(sliders_[k]);
+        sliders_[k]->setValue(position);
+        spins_[k]->position = position & 0xFFFF;
+    }
+
+    // The pause is over: the window shows the full picture.
+    void FullRedraw()
+    {
+        timer_.stop();
+        if (!RegisteredWindow(WindowId::DataBuffers)) return;
+        const int mode = Current().view3d_draw_mode;
+        const bool wait = mode == 1 || mode == 2;
+        if (wait) shell().SetWaitCursor(true);
+        RedrawBufferWindow(g_currentBuffer, 0, 0);
+        if (wait) shell().SetWaitCursor(false);
+    }
+
+    bool rotation_;
+    QTimer timer_;
+    QSlider* sliders_[10] = {};
+    QLineEdit* edits_[10] = {};
+    SpinButton* spins_[10] = {};
+    QComboBox* type_ = nullptr;
+    QComboBox* resolution_ = nullptr;
+    QCheckBox* labels_ = nullptr;
+    QCheckBox* birdsView_ = nullptr;
+    QCheckBox* noSphere_ = nullptr;
+};
+
+View3DPage* PageOf(const char* caption)
+{
+    if (!caption) return nullptr;
+    if (std::strcmp(caption, kRotationCaption) == 0) return g_3dRotationPage;
+    if (std::strcmp(caption, kScaleCaption) == 0) return g_3dScalePage;
+    return nullptr;
+}
+
+}  // namespace
+
+void Build3DViewPages(QTabWidget* sheet)
+{
+    g_renderingSheet = sheet;
+    g_3dRotationPage = new View3DPage(sheet, true);
+    g_3dScalePage = new View3DPage(sheet, false);
+    g_3dRotationPage->hide();
+    g_3dScalePage->hide();
+    RegisterWindow(WindowId::View3DPages, g_3dScalePage);
+}
+
+bool HasRenderingPage(const char* caption)
+{
+    if (!g_renderingSheet) return false;
+    for (int i = 0; i < g_renderingSheet->count(); ++i)
+        if (g_renderingSheet->tabText(i) == QString::fromLatin1(caption)) return true;
+    return false;
+}
+
+void AddRenderingPage(const char* caption)
+{
+    View3DPage* page = PageOf(caption);
+    if (!g_renderingSheet || !page || HasRenderingPage(caption)) return;
+    // "3D Rotation" always comes before "3D Scale".
+    int at = g_renderingSheet->count();
+    if (page == g_3dRotationPage && g_3dScalePage) {
+        const int scale = g_renderingSheet->indexOf(g_3dScalePage);
+        if (scale >= 0) at = scale;
+    }
+    g_renderingSheet->insertTab(at, page, QString::fromLatin1(caption));
+    page->UpdateFromBuffer();
+}
+
+void RemoveRenderingPage(const char* caption)
+{
+    View3DPage* page = PageOf(caption);
+    if (!g_renderingSheet || !page) return;
+    const int at = g_renderingSheet->indexOf(page);
+    if (at >= 0) g_renderingSheet->removeTab(at);
+    page->hide();
+}
+
+void Update3DViewPages()
+{
+    for (View3DPage* page : {g_3dRotationPage.data(), g_3dScalePage.data()})
+        if (page) page->UpdateFromBuffer();
+}
+
+float Set3DViewParameter(int k, float v)
+{
+    if (k < 0 || k > 9) return 0.0f;
+    View3DPage* page = k >= 4 ? g_3dRotationPage : g_3dScalePage;
+    return page ? page->SetViewParameter(k, v) : ViewParameter(Current(), k);
+}
+
+}  // namespace quorra

@@ -1,0 +1,204 @@
+// The 3-D pages: typed, dragged and stepped values land in the current buffer within their ranges,
+// the pages come and go in the sheet, and the full picture follows one pause after the last edit.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSlider>
+#include <QTabWidget>
+#include <QThread>
+#include <QToolButton>
+
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "../../data/buffer_test_support.h"
+#include "app/work_blocks.h"
+#include "control/acquisition_timers.h"
+#include "data/buffer_banks.h"
+#include "data/window_layout.h"
+#include "display/services.h"
+#include "display/tile_drawing.h"
+#include "display/ui/rendering_pages.h"
+#include "display/ui/view3d_pages.h"
+#include "platform/window_registry.h"
+
+using namespace quorra;
+
+namespace {
+
+void Ensure3DPagesApp()
+{
+  if (QCoreApplication::instance()) return;
+  static int argc = 1;
+  static char name[] = "view3d_pages_tests";
+  static char* argv[] = {name, nullptr};
+  new QApplication(argc, argv);
+}
+
+// Counts the tiles the window draws in 3-D: the full redraws (the preview draws on its own).
+class Counting3DServices : public DisplayServicesStandIn {
+ public:
+  void Render3DTile(QPainter&, int) override { ++tiles; }
+  int tiles = 0;
+};
+
+class View3DPagesTest : public test::BufferTest {
+ protected:
+  void SetUp() override
+  {
+    Ensure3DPagesApp();
+    BufferTest::SetUp();
+    ResetWindowLayout();
+    std::memset(&g_windowCompositions, 0, sizeof g_windowCompositions);
+    float* w = g_windowCompositions.windows[0];
+    w[0] = 1.0f, w[2] = 10, w[3] = 310, w[4] = 300, w[5] = 300, w[6] = 0;
+    g_currentBuffer = 0;
+    BufferRecord& r = Buffer(0);
+    r.samples_x = r.samples_y = 4;
+    r.samples = samples_.data();
+    r.source_mode = 11;
+    StoreValidCount(r, 16);
+    r.view3d_draw_mode = 2;
+    MarkBuffersOnScreen(0, 0);
+    ASSERT_TRUE(g_frameBuffer || AllocateFrameBuffer());
+    ASSERT_TRUE(CreateScreenBitmap());
+    frame_ = std::make_unique<QWidget>();
+    sheet_ = new QTabWidget(frame_.get());
+    BuildRenderingSheet(sheet_);
+    AddRenderingPage("3D Rotation");
+    AddRenderingPage("3D Scale");
+  }
+  void TearDown() override
+  {
+    RegisterDisplayServices(nullptr);
+    frame_.reset();
+    dataBuffers_.reset();
+    FreeScreenBitmap();
+    g_acquisitionTimers.displayActive = 0;
+    Buffer(0).samples = nullptr;
+    BufferTest::TearDown();
+  }
+  template <typename W>
+  W* Control(int id) const
+  {
+    return sheet_->findChild<W*>(QString::number(id));
+  }
+  void Type(int edit, const char* text)
+  {
+    QLineEdit* e = Control<QLineEdit>(edit);
+    e->setText(QString::fromLatin1(text));
+    Q_EMIT e->editingFinished();
+  }
+  static void RunEventsUntil(const QElapsedTimer& clock, int ms)
+  {
+    while (clock.elapsed() < ms) {
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+      QThread::msleep(2);
+    }
+  }
+
+  std::vector<uint16_t> samples_ = std::vector<uint16_t>(16, 100);
+  std::unique_ptr<QWidget> frame_;
+  std::unique_ptr<QWidget> dataBuffers_;
+  QTabWidget* sheet_ = nullptr;
+};
+
+TEST_F(View3DPagesTest, PagesJoinAfterTheTwoDimensionalPagesAndLeave)
+{
+  ASSERT_EQ(sheet_->count(), 4);
+  EXPECT_EQ(sheet_->tabText(2), QStringLiteral("3D Rotation"));
+  EXPECT_EQ(sheet_->tabText(3), QStringLiteral("3D Scale"));
+  EXPECT_TRUE(HasRenderingPage("3D Scale"));
+  RemoveRenderingPage("3D Rotation");
+  EXPECT_FALSE(HasRenderingPage("3D Rotation"));
+  AddRenderingPage("3D Rotation");
+  EXPECT_EQ(sheet_->tabText(2), QStringLiteral("3D Rotation"));
+  EXPECT_EQ(sheet_->count(), 4);
+}
+
+TEST_F(View3DPagesTest, InputsStayInRangeByTheirPagesRules)
+{
+  BufferRecord& r = Buffer(0);
+  r.view3d_xyzrot[0] = 30.0f;
+  Type(126, "200");  // image rotation x: outside -180 .. 180, ignored
+  EXPECT_EQ(r.view3d_xyzrot[0], 30.0f);
+  EXPECT_EQ(Control<QLineEdit>(126)->text().toDouble(), 30.0);  // the stored value shown again
+  Type(124, "60");  // surface height: clamped to 40
+  EXPECT_EQ(r.view3d_height, 40.0f);
+  EXPECT_EQ(Control<QSlider>(140)->value(), 1000);
+
+  struct Drag {
+    int slider, position, parameter;
+    float expected;
+  };
+  for (const Drag& d : {Drag{123, 750, 7, 90.0f}, Drag{132, 500, 4, 0.0f}, Drag{136, 250, 2, 50.0f}}) {
+    QSlider* s = Control<QSlider>(d.slider);
+    s->setSliderDown(true);
+    s->setSliderPosition(d.position);  // thumb track
+    s->setSliderDown(false);
+    const float stored = d.parameter >= 7 ? r.view3d_xyzrot[d.parameter - 7]
+                         : d.parameter >= 4 ? r.view3d_lightrot[d.parameter - 4]
+                                            : r.view3d_lightfrac;
+    EXPECT_FLOAT_EQ(stored, d.expected) << d.slider;
+  }
+
+  r.view3d_height = 1.0f;
+  r.view3d_lightfrac = 20.0f;
+  sheet_->findChild<QWidget*>(QStringLiteral("1155"))->findChildren<QToolButton*>()[0]->click();
+  EXPECT_FLOAT_EQ(r.view3d_height, 1.2f);
+  sheet_->findChild<QWidget*>(QStringLiteral("1156"))->findChildren<QToolButton*>()[0]->click();
+  EXPECT_FLOAT_EQ(r.view3d_lightfrac, 21.0f);
+
+  r.view3d_lightrot[1] = 45.0f;
+  Control<QPushButton>(151)->click();  // "0"
+  EXPECT_EQ(r.view3d_lightrot[1], 0.0f);
+  EXPECT_EQ(Control<QSlider>(130)->value(), 500);
+}
+
+TEST_F(View3DPagesTest, SwitchesAndCombosWriteTheRecord)
+{
+  BufferRecord& r = Buffer(0);
+  r.scale_mode = 0;
+  r.view3d_draw_ax = 5;
+  Control<QCheckBox>(156)->click();
+  EXPECT_EQ(r.scale_mode, 2);
+  Control<QCheckBox>(149)->click();
+  EXPECT_EQ(r.view3d_draw_ax, 0);
+  QComboBox* type = Control<QComboBox>(135);
+  Q_EMIT type->activated(2);
+  EXPECT_EQ(r.view3d_draw_mode, 3);
+  EXPECT_EQ(type->currentText(), QStringLiteral("Mesh"));
+  Q_EMIT Control<QComboBox>(144)->activated(1);
+  EXPECT_EQ(r.view3d_resolution, 1);
+}
+
+TEST_F(View3DPagesTest, EditsInQuickSuccessionGiveOneFullRedrawAfterThePause)
+{
+  dataBuffers_ = std::make_unique<QWidget>();
+  RegisterWindow(WindowId::DataBuffers, dataBuffers_.get());
+  g_acquisitionTimers.displayActive = 1;
+  Counting3DServices counting;
+  RegisterDisplayServices(&counting);
+  QElapsedTimer clock;
+  clock.start();
+  Type(124, "2");
+  RunEventsUntil(clock, 500);
+  Type(124, "3");
+  RunEventsUntil(clock, 900);
+  Type(124, "4");
+  RunEventsUntil(clock, 1800);
+  EXPECT_EQ(counting.tiles, 0);
+  RunEventsUntil(clock, 2000);
+  EXPECT_EQ(counting.tiles, 1);
+  RunEventsUntil(clock, 3000);
+  EXPECT_EQ(counting.tiles, 1);
+  RegisterWindow(WindowId::DataBuffers, nullptr);
+}
+
+}  // namespace
