@@ -6,6 +6,9 @@
 #include <vector>
 
 #include "demo.h"
+#include "firmware_files.h"
+#include "pclink.h"
+#include "usb.h"
 
 namespace {
 
@@ -62,11 +65,7 @@ int32_t CController::SetFirmwarePath(const char* folder) {
 }
 
 int32_t CController::FirmwareFile(const char* name, std::string& path) const {
-  const size_t length = std::strlen(firmwarePath) + std::strlen(name);
-  if (length > static_cast<size_t>(kFirmwarePathMax)) return cePathTooLong;
-  path = firmwarePath;
-  path += name;
-  return ceOK;
+  return FirmwareFilePath(firmwarePath, name, path);
 }
 
 void CController::BeginOpen() {
@@ -93,14 +92,14 @@ int32_t CController::Connect(TController newKind, std::unique_ptr<CTransport> ne
   // The PC-link boots talk to the card directly and come before the worker thread; only a
   // missing firmware file leaves the card running, so only then does the thread start.
   if (kind == ctPCLinkSoftBoot || kind == ctPCLinkFlashBoot) {
-    const int32_t boot = transport->Boot(firmwarePath, progress);
+    const int32_t boot = transport->Boot(*this, firmwarePath, progress);
     if (boot != ceOK && boot != ceFirmwareMissing) return boot;
     StartReadWriteThread();
     return boot;
   }
   StartReadWriteThread();
   // The USB module check sends its commands through the worker thread.
-  return kind == ctUsb ? transport->Boot(firmwarePath, progress) : ceOK;
+  return kind == ctUsb ? transport->Boot(*this, firmwarePath, progress) : ceOK;
 }
 
 int32_t CController::Open(TController newKind) {
@@ -108,14 +107,18 @@ int32_t CController::Open(TController newKind) {
   int32_t result;
   switch (newKind) {
     case ctPCLinkSoftBoot:
-    case ctPCLinkFlashBoot:
-      // No driver device for the PC-link card exists on this system yet.
-      result = ceNoDriverDevice;
+    case ctPCLinkFlashBoot: {
+      std::unique_ptr<CTransport> card;
+      result = CreatePCLinkTransport(newKind == ctPCLinkFlashBoot, progress, card);
+      if (result == ceOK) result = Connect(newKind, std::move(card));
       break;
-    case ctUsb:
-      // No USB controller can be reached yet.
-      result = ceNotOpen;
+    }
+    case ctUsb: {
+      std::unique_ptr<CTransport> usb;
+      result = CreateUsbTransport(firmwarePath, progress, usb);
+      if (result == ceOK) result = Connect(ctUsb, std::move(usb));
       break;
+    }
     case ctDemo: {
       std::unique_ptr<CTransport> demo = CreateDemoTransport();
       result = demo ? Connect(ctDemo, std::move(demo)) : ceNotOpen;

@@ -36,8 +36,8 @@ public:
   // Stores the firmware folder; more than 254 characters: -7 and nothing changes.
   int32_t SetFirmwarePath(const char* folder);
   const char* FirmwarePath() const { return firmwarePath; }
-  // The firmware folder followed by a file name; -7 when the two together exceed the 254
-  // characters the firmware readers allow.
+  // The firmware folder followed by a file name, spelt as the folder spells it when only the case
+  // differs; -7 when the two together exceed the 254 characters the firmware readers allow.
   int32_t FirmwareFile(const char* name, std::string& path) const;
 
   // Sends the one-word standby command.

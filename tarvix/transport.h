@@ -8,6 +8,8 @@
 
 #include "tarvix.h"
 
+class CController;
+
 class CTransport {
 public:
   virtual ~CTransport() = default;
@@ -29,8 +31,10 @@ public:
   // The controller's boot step: the PC-link card's soft or flash boot, run before the worker
   // thread starts, or the USB controller's module firmware check, run once it has started.
   // 0, or a TControllerError; -6 means a firmware file is missing and the controller goes on
-  // with the firmware it has. The simulated controller has none.
-  virtual int32_t Boot(const char* firmwareFolder, const TConnectProgress& progress) {
+  // with the firmware it has. The simulated controller has none. The module check runs through
+  // the connection's own send slot and receive ring, hence the connection.
+  virtual int32_t Boot(CController& connection, const char* firmwareFolder, const TConnectProgress& progress) {
+    (void)connection;
     (void)firmwareFolder;
     (void)progress;
     return 0;

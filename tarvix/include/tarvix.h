@@ -60,7 +60,8 @@ enum {
   ceUsbProduct = -17,         /* USB product identifier not handled */
   ceUsbFileVersion = -18,     /* version word of the USB interface firmware file unreadable */
   ceUserDataRange = -19,      /* user-data range beyond 256 bytes */
-  ceUsbWriteNothing = -20     /* a USB write transferred nothing */
+  ceUsbWriteNothing = -20,    /* a USB write transferred nothing */
+  ceUsbEepromWrite = -21      /* the USB interface chip refused an EEPROM byte */
 };
 
 /* First word of every reply. */

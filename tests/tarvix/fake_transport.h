@@ -87,7 +87,7 @@ public:
     return link->ioFailed;
   }
 
-  int32_t Boot(const char*, const TConnectProgress&) override {
+  int32_t Boot(CController&, const char*, const TConnectProgress&) override {
     std::lock_guard lock(link->mutex);
     ++link->bootCalls;
     if (link->controller) link->workerRanAtBoot = link->controller->WorkerRunning();

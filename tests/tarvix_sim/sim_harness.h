@@ -153,4 +153,18 @@ inline std::vector<int32_t> FastPlotCommand(int32_t command, int32_t dac, int32_
           mode,       sweeps,  zCycles, F(0.0f),  0,        0,     F(durationUs), index, points};
 }
 
+// Scan settings of a small test frame: a scanner of 50 A/V, 210 V on every axis, topography mode.
+inline TBufferParamsDefinition FrameParameters() {
+  TBufferParamsDefinition parameters{};
+  parameters.xVToAngs0 = parameters.yVToAngs0 = 50.0f;
+  parameters.maxXVolt = parameters.maxYVolt = parameters.maxZVolt = 210.0f;
+  parameters.servoSense = 1.0f;
+  parameters.biasGain = 1.0f;
+  parameters.biasMaxVoltage = 10.0f;
+  parameters.mode = 'S';
+  parameters.stopLevel = 0.1f;
+  parameters.refDacGain = 1.0f;
+  return parameters;
+}
+
 }  // namespace sim

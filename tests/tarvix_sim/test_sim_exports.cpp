@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tarvix.h"
+#include "sim_harness.h"
 #include "thread_count.h"
 
 namespace {
@@ -135,17 +136,7 @@ TEST(SimThroughExports, ScanFramesAndReconnectAsACallerSeesThem) {
   EXPECT_EQ(caller.processIo()->hardwareFrequency, 40.0f);
 
   singleParFloat('r', 0.0f);  // scan angle 0
-  TBufferParamsDefinition parameters;
-  std::memset(&parameters, 0, sizeof parameters);
-  parameters.xVToAngs0 = parameters.yVToAngs0 = 50.0f;
-  parameters.maxXVolt = parameters.maxYVolt = parameters.maxZVolt = 210.0f;
-  parameters.servoSense = 1.0f;
-  parameters.biasGain = 1.0f;
-  parameters.biasMaxVoltage = 10.0f;
-  parameters.mode = 'S';
-  parameters.stopLevel = 0.1f;
-  parameters.refDacGain = 1.0f;
-  sendParameter(parameters);
+  sendParameter(sim::FrameParameters());
   relay(1);                    // high voltage on, so that the scan moves X and Y
   singleParFloat('n', 200.0f);  // 100 lines per second: 3 output steps per pixel
   ASSERT_EQ(arrange(32), 0);
