@@ -65,6 +65,22 @@ void ValidateResolution(int& points) {
   }
 }
 
+void SetAllBufferSizes(int columns, int rows) {
+  {
+    std::lock_guard<std::mutex> gate(g_sampleMemoryGate);
+    g_scanSettings.uniform_groups = 1;
+    g_scanSettings.buffer_mode = 0;
+    g_scanSettings.buffer_arg_1 = 0;
+    for (int b = 0; b < MaxBuffers; ++b) {
+      BufferRecord& r = BufferAt(b);
+      r.samples_x = columns;
+      r.samples_y = rows;
+      if (LoadValidCount(r) > columns * rows) StoreValidCount(r, columns * rows);
+    }
+  }
+  ReconfigureBuffers();
+}
+
 int ChangeResolution(int points) {
   const int oldPoints = BufferAt(0).samples_x;
   if (points == oldPoints) return 0;
@@ -88,18 +104,7 @@ int ChangeResolution(int points) {
     if (kept < 0) return 0;
   }
   std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  {
-    std::lock_guard<std::mutex> gate(g_sampleMemoryGate);
-    g_scanSettings.uniform_groups = 1;
-    g_scanSettings.buffer_mode = 0;
-    g_scanSettings.buffer_arg_1 = 0;
-    for (int b = 0; b < MaxBuffers; ++b) {
-      BufferRecord& r = BufferAt(b);
-      r.samples_x = r.samples_y = points;
-      if (LoadValidCount(r) > points * points) StoreValidCount(r, points * points);
-    }
-  }
-  ReconfigureBuffers();
+  SetAllBufferSizes(points, points);
   if (kept > 0) RestoreBuffersFromTempFiles(kept, kTempPrefix);
   ScaleStoredPointsFrom(oldPoints, points);
   // The points of a line trip changed: the line rate is rounded again.

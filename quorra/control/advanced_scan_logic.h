@@ -13,6 +13,9 @@ void ValidateResolution(int& points);
 // and loaded back. The stored spectroscopy points follow the new resolution only once the change
 // was made. 1 when changed, 0 when nothing changed.
 int ChangeResolution(int points);
+// Every live buffer takes columns x rows (valid counts cut to it) as single buffers, under the
+// sample-memory gate, and the sample memory is laid out anew.
+void SetAllBufferSizes(int columns, int rows);
 
 // Sample tilt compensation in degrees along x (axis 0) or y (1) for the buffer's group, limited to
 // 45 in magnitude; Tip Home is off while a tilt is set. The value set.

@@ -67,6 +67,23 @@ QString TextOf(const Value& v)
 
 }  // namespace
 
+void MemberCall::HoldReplyWhileSuspended() { self.m_hold = AutomationObject::Hold::WhileSuspended; }
+
+void MemberCall::HoldReplyFor(int milliseconds)
+{
+    self.m_hold = AutomationObject::Hold::ForTime;
+    self.m_holdMs = milliseconds;
+}
+
+AutomationObject::Hold AutomationObject::TakeHoldRequest(int* milliseconds)
+{
+    const Hold hold = m_hold;
+    if (milliseconds)
+        *milliseconds = m_holdMs;
+    m_hold = Hold::None;
+    return hold;
+}
+
 std::string MemberCall::Ansi(size_t i) const { return QStringToAnsi(m_args.at(i).text); }
 
 std::optional<Value> ConvertTo(char type, const Value& value)
@@ -104,7 +121,7 @@ const MemberHandler* HandlerOf(int id)
 {
     static const std::array<const MemberHandler*, kMemberCount + 1> table = [] {
         std::array<const MemberHandler*, kMemberCount + 1> t{};
-        for (auto family : {BufferMemberHandlers(), MessageMemberHandlers(), RampMemberHandlers()})
+        for (auto family : {BufferMemberHandlers(), MessageMemberHandlers(), RampMemberHandlers(), ScanMemberHandlers()})
             for (const MemberHandler& h : family)
                 if (h.id >= 1 && h.id <= kMemberCount)
                     t[size_t(h.id)] = &h;
@@ -165,6 +182,7 @@ Reply AutomationObject::Dispatch(const Request& request)
     if (!served)
         return fail(kNotServed, QStringLiteral("%1 is not available in this program").arg(name));
 
+    m_hold = Hold::None;
     MemberCall call(*this, args);
     Value result;
     try {

@@ -30,6 +30,10 @@ public:
     const Value& Arg(size_t i) const { return m_args.at(i); }
     // A by-reference argument: what the member writes reaches the caller's variable.
     Value& Out(size_t i) { return m_args.at(i); }
+    // The script stays suspended in this call: its answer waits until every suspend is lifted.
+    void HoldReplyWhileSuspended();
+    // The answer waits `milliseconds` on a timer; the program goes on meanwhile.
+    void HoldReplyFor(int milliseconds);
 
 private:
     std::vector<Value>& m_args;
@@ -51,6 +55,7 @@ struct MemberHandler {
 std::span<const MemberHandler> BufferMemberHandlers();
 std::span<const MemberHandler> MessageMemberHandlers();
 std::span<const MemberHandler> RampMemberHandlers();
+std::span<const MemberHandler> ScanMemberHandlers();
 
 // The handler of dispatch id `id`; nullptr while the member has none.
 const MemberHandler* HandlerOf(int id);
@@ -74,6 +79,15 @@ public:
 
     // Live objects, for the application lock of a start by an automation client.
     static int LiveCount();
+
+    // How the answer of the last dispatched member is to wait (see MemberCall); clears the request.
+    enum class Hold { None, WhileSuspended, ForTime };
+    Hold TakeHoldRequest(int* milliseconds = nullptr);
+
+private:
+    friend class MemberCall;
+    Hold m_hold = Hold::None;
+    int m_holdMs = 0;
 };
 
 }  // namespace quorra::automation

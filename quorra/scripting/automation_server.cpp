@@ -8,6 +8,7 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QPointer>
+#include <QTimer>
 
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -20,6 +21,8 @@ struct AutomationServer::Connection {
     QByteArray pending;
     AutomationObject object;
     bool busy = false;     // a member of this object runs (it may run a dialog's event loop)
+    QByteArray heldReply;  // the answer of a call that suspended the script, not yet sent
+    bool heldWhileSuspended = false;  // released by the script's resumption, else by a timer
     bool dropped = false;
 };
 
@@ -51,12 +54,16 @@ bool AutomationServer::Listen(const QString& endpoint)
     // The folder already keeps others out; the socket itself is read-write for its owner only.
     chmod(QFile::encodeName(path).constData(), 0600);
     m_path = path;
+    ScriptTicker::Instance().SetResumeListener(this);
     connect(m_server.get(), &QLocalServer::newConnection, this, [this] { OnNewConnection(); });
     return true;
 }
 
 void AutomationServer::Close()
 {
+    ScriptTicker& ticker = ScriptTicker::Instance();
+    if (m_server)
+        ticker.SetResumeListener(nullptr);
     for (auto& c : m_connections) {
         c->dropped = true;
         if (c->socket) {
@@ -96,7 +103,7 @@ void AutomationServer::OnNewConnection()
 void AutomationServer::OnReadable(Connection* c)
 {
     // A member showing a dialog runs an event loop; this object's next request waits for it.
-    if (c->busy || c->dropped || !c->socket)
+    if (c->busy || c->dropped || !c->socket || !c->heldReply.isEmpty())
         return;
     c->busy = true;
     for (;;) {
@@ -120,6 +127,23 @@ void AutomationServer::OnReadable(Connection* c)
         }
         if (c->dropped || !c->socket)
             break;
+        int holdMs = 0;
+        const AutomationObject::Hold hold = c->object.TakeHoldRequest(&holdMs);
+        if ((hold == AutomationObject::Hold::WhileSuspended && ScriptTicker::Instance().Suspended()) ||
+            hold == AutomationObject::Hold::ForTime) {
+            // The script waits in this call; later requests stay queued behind it.
+            c->heldReply = Frame(EncodeReply(reply));
+            c->heldWhileSuspended = hold == AutomationObject::Hold::WhileSuspended;
+            if (hold == AutomationObject::Hold::ForTime) {
+                QPointer<QLocalSocket> socket = c->socket;
+                QTimer::singleShot(holdMs, this, [this, socket] {
+                    for (auto& held : m_connections)
+                        if (socket && held->socket == socket)
+                            return ReleaseHeld(held.get());
+                });
+            }
+            break;
+        }
         c->socket->write(Frame(EncodeReply(reply)));
         c->socket->flush();
     }
@@ -144,6 +168,36 @@ void AutomationServer::Drop(Connection* c)
         m_connections.erase(it);
         return;
     }
+}
+
+void AutomationServer::ScriptResumed()
+{
+    std::vector<QPointer<QLocalSocket>> waiting;
+    for (auto& c : m_connections)
+        if (!c->heldReply.isEmpty() && c->heldWhileSuspended)
+            waiting.push_back(c->socket);
+    for (const QPointer<QLocalSocket>& socket : waiting)
+        for (auto& c : m_connections)
+            if (socket && c->socket == socket) {
+                ReleaseHeld(c.get());
+                break;
+            }
+}
+
+void AutomationServer::ReleaseHeld(Connection* c)
+{
+    if (c->socket && !c->dropped) {
+        c->socket->write(c->heldReply);
+        c->socket->flush();
+    }
+    c->heldReply.clear();
+    // Requests that arrived meanwhile are served from the event loop, never inside the caller.
+    QPointer<QLocalSocket> socket = c->socket;
+    QMetaObject::invokeMethod(this, [this, socket] {
+        for (auto& other : m_connections)
+            if (socket && other->socket == socket)
+                return OnReadable(other.get());
+    }, Qt::QueuedConnection);
 }
 
 namespace {

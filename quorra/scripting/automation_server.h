@@ -2,6 +2,8 @@
 // The program's automation endpoint (see automation_protocol.h): a local socket in a folder private
 // to the user, served on the UI thread; each connection is one automation object. A connection
 // from another user is closed before anything is read.
+#include "scripting/script_ticker.h"
+
 #include <QObject>
 #include <QString>
 
@@ -15,7 +17,7 @@ namespace quorra::automation {
 
 class AutomationObject;
 
-class AutomationServer : public QObject {
+class AutomationServer : public QObject, public ScriptResumeListener {
 public:
     explicit AutomationServer(QObject* parent = nullptr);
     ~AutomationServer() override;
@@ -26,11 +28,16 @@ public:
     QString EndpointPath() const { return m_path; }
     int ConnectionCount() const { return int(m_connections.size()); }
 
+    // The last suspend of the script was lifted: held answers go out.
+    void ScriptResumed() override;
+
 private:
     struct Connection;
     void OnNewConnection();
     void OnReadable(Connection* connection);
     void Drop(Connection* connection);
+    // Sends a held answer and serves what the script sent meanwhile.
+    void ReleaseHeld(Connection* connection);
 
     std::unique_ptr<QLocalServer> m_server;
     QString m_path;

@@ -70,6 +70,9 @@ namespace quorra {
     /* Both live pages and their recorders take (true) or leave the view-only layout; visible */ \
     /* pages redraw. */ \
     M(void, SetViewOnlyLayout, (bool viewOnly), , PointSpectroscopyPage) \
+    /* The page of the slot takes `value` for parameter control `id` (182 output 1, 144 output 2, */ \
+    /* 145 output 3, ...) as if the operator had typed it: bounded, stored, sent and shown. */ \
+    M(void, ApplyParameter, (int slot, int id, float value), , PointSpectroscopyPage) \
     /* The unit text of control 3 of the live electrochemistry page (data type 12). */ \
     M(std::string, ElectrochemistryUnitText, (), std::string(), EcPage)
 

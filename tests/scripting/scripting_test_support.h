@@ -27,15 +27,20 @@ protected:
             BufferAt(i).samples_x = 64;
             BufferAt(i).samples_y = 64;
         }
-        g_bufferCount = 4;
         g_currentBuffer = 0;
         ASSERT_EQ(AllocateBufferMemory(), 1);
+        g_bufferCount = 4;
     }
     void TearDown() override { FreeBufferMemory(); }
 
+    // As the client does: by-reference outputs land in `args`.
     automation::Reply Call(const char* name, std::vector<automation::Value>& args)
     {
-        return object.Dispatch({automation::Kind::Call, 0, name, args});
+        automation::Reply r = object.Dispatch({automation::Kind::Call, 0, name, args});
+        for (size_t i = 0; i < r.args.size() && i < args.size(); ++i)
+            if (r.args[i].type != automation::VarType::Empty)
+                args[i] = r.args[i];
+        return r;
     }
     automation::Reply Get(const char* name) { return object.Dispatch({automation::Kind::Get, 0, name, {}}); }
     automation::Reply Put(const char* name, automation::Value v)

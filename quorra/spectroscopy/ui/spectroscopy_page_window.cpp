@@ -157,10 +157,8 @@ CIVSpectroscopyXY::CIVSpectroscopyXY(SpectroscopyPage& page, QWidget* parent)
     OnRefresh();
   });
   connect(m_gain, &QComboBox::activated, this, &CIVSpectroscopyXY::OnGainSelChange);
-  connect(m_output1, &QLineEdit::editingFinished, this, [this] {
-    m_page.controlValues[1] = EditValue(m_output1, m_page.controlValues[1]);
-    ApplyOutput(m_page, 1);
-  });
+  connect(m_output1, &QLineEdit::editingFinished, this,
+          [this] { ApplyOutput1Value(EditValue(m_output1, m_page.controlValues[1])); });
 
   m_timer = new QTimer(this);
   connect(m_timer, &QTimer::timeout, this, [this] {
@@ -208,6 +206,12 @@ bool CIVSpectroscopyXY::SelectProfile(const QString& name) {
   UpdateScaleFactors(m_page);
   OnRefresh();
   return true;
+}
+
+void CIVSpectroscopyXY::ApplyOutput1Value(float value) {
+  m_page.controlValues[1] = value;
+  ApplyOutput(m_page, 1);
+  m_output1->setText(Number(value));
 }
 
 void CIVSpectroscopyXY::OnRefresh() {
@@ -411,6 +415,12 @@ class SpectroscopyPageServices : public SpectroscopyServicesStandIn {
     DefineSweep(*page, kSweepGridSetUp);
     for (int b = 0; b < 52; ++b) ClearBuffer(*page, b);
     RefreshPage(slot);
+  }
+  void ApplyParameter(int slot, int id, float value) override {
+    CIVSpectroscopyXY* window = PointPage();
+    // This page edits output 1 so far; other controls and the other slot stay with the stand-in.
+    if (slot != 0 || id != 182 || !window) return SpectroscopyServicesStandIn::ApplyParameter(slot, id, value);
+    window->ApplyOutput1Value(value);
   }
   void SetViewOnlyLayout(bool viewOnly) override {
     for (SpectroscopyPage* page : g_spectroscopyPages)

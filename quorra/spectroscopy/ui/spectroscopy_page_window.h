@@ -33,6 +33,8 @@ class CIVSpectroscopyXY : public QWidget {
   void OnContinue();
   // Combo 213: a new amplifier gain for a gain-dependent profile.
   void OnGainSelChange(int item);
+  // Output 1 takes a value as when typed into its field: stored, sent and shown.
+  void ApplyOutput1Value(float value);
   // Loads the named profile (without extension) from "Plots/".
   bool SelectProfile(const QString& name);
 
