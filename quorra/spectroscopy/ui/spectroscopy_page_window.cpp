@@ -417,9 +417,9 @@ class SpectroscopyPageServices : public SpectroscopyServicesStandIn {
     RefreshPage(slot);
   }
   void ApplyParameter(int slot, int id, float value) override {
-    CIVSpectroscopyXY* window = PointPage();
-    // This page edits output 1 so far; other controls and the other slot stay with the stand-in.
-    if (slot != 0 || id != 182 || !window) return SpectroscopyServicesStandIn::ApplyParameter(slot, id, value);
+    CIVSpectroscopyXY* window = PageWindow(slot);
+    // The pages edit output 1 so far; the other controls stay with the stand-in.
+    if (id != 182 || !window) return SpectroscopyServicesStandIn::ApplyParameter(slot, id, value);
     window->ApplyOutput1Value(value);
   }
   void SetViewOnlyLayout(bool viewOnly) override {
