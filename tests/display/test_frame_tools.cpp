@@ -2,6 +2,8 @@
 
 #include <QImage>
 
+#include <algorithm>
+
 #include <cstring>
 #include <vector>
 
@@ -12,6 +14,7 @@
 #include "data/buffer_banks.h"
 #include "data/window_layout.h"
 #include "display/color_table.h"
+#include "display/coverage_fill.h"
 #include "display/frame_tools.h"
 #include "display/linearity_correction.h"
 #include "display/marker_lines.h"
@@ -259,6 +262,58 @@ TEST_F(FrameToolTest, AZeroCalibrationIsRefusedBeforeAnySampleChanges)
                             "The scanner calibration of this buffer is zero: its linearity cannot be corrected."}));
   for (int b = 0; b < 2; ++b)
     for (int i = 0; i < 16; ++i) EXPECT_EQ(Buffer(b).samples[i], i * 11) << b;
+}
+
+}  // namespace
+
+namespace {
+
+TEST(CoverageArea, TakesTheConnectedSamplesWithinTheToleranceOfTheSeed)
+{
+  // 5 x 3; the seed (1, 1) holds 1000.
+  const std::vector<uint16_t> start = {
+      1000, 1010, 2000, 990,  990,   //
+      2000, 1000, 2000, 1005, 3000,  //
+      995,  2000, 2000, 1000, 1000,  //
+  };
+  const struct {
+    int32_t tolerance;
+    int64_t count;
+  } cases[] = {
+      {0, 1},     // the seed alone: no neighbour holds 1000
+      {10, 3},    // (1, 0) and through it (0, 0); 995 and the right side lie behind 2000s
+      {1000, 14},  // everything but 3000 (2000 is exactly 1000 away)
+  };
+  for (const auto& c : cases) {
+    std::vector<uint16_t> codes = start;
+    const CoverageFill fill = GrowCoverageArea(codes, 5, 3, 1, 1, c.tolerance);
+    EXPECT_EQ(fill.count, c.count) << c.tolerance;
+    EXPECT_FALSE(fill.overflow);
+    EXPECT_EQ(std::count(codes.begin(), codes.end(), 65535), c.count) << c.tolerance;
+  }
+}
+
+TEST(CoverageArea, ABipolarSeedAcceptsAsFarBelowAsAbove)
+{
+  // Around the bipolar zero 32768: 32768 - 50 and 32768 + 50 are both 50 away.
+  std::vector<uint16_t> codes = {32718, 32768, 32818, 32717, 32819};
+  const CoverageFill fill = GrowCoverageArea(codes, 5, 1, 1, 0, 50);
+  EXPECT_EQ(fill.count, 3);
+  EXPECT_EQ(codes, (std::vector<uint16_t>{65535, 65535, 65535, 32717, 32819}));
+}
+
+TEST(CoverageArea, AnAreaBeyondTheLimitIsReportedTooLargeWithoutExhaustingTheStack)
+{
+  // A 1000 x 200 plane of equal codes: 200,000 samples, more than the limit.
+  std::vector<uint16_t> codes(1000 * 200, 500);
+  const CoverageFill fill = GrowCoverageArea(codes, 1000, 200, 0, 0, 0);
+  EXPECT_TRUE(fill.overflow);
+  EXPECT_EQ(fill.count, kCoverageFillLimit);
+
+  std::vector<uint16_t> fits(300 * 400, 500);
+  const CoverageFill whole = GrowCoverageArea(fits, 300, 400, 299, 399, 0);
+  EXPECT_FALSE(whole.overflow);
+  EXPECT_EQ(whole.count, 120000);
 }
 
 }  // namespace
