@@ -25,6 +25,10 @@ namespace quorra {
     M(bool, CrossSectionWindowHasProfile, (), false, CrossSection) \
     M(void, RetakeCrossSectionLine, (int buffer), , CrossSection) \
     M(void, TakeHorizontalCrossSection, (int buffer, int row), , CrossSection) \
+    /* A cross section picked on the Data Buffers window (kind 0 row, 1 column, 2 free line, 3 and */ \
+    /* 5 spectra; buffer; anchor and second point in window pixels) while the window is visible: */ \
+    /* its profile, cursors and read-outs. */ \
+    M(void, TakeCrossSectionRequest, (int kind, int buffer, int x0, int y0, int x1, int y1), , CrossSection) \
     /* Draws the cross-section window's read-out points on the image tiles while it shows them. */ \
     M(void, DrawCrossSectionReadoutPoints, (), , CrossSection)
 

@@ -114,11 +114,15 @@ int32_t DisplayLowRaw(const BufferRecord& r)
     return ValueToRaw(r, static_cast<float>(r.co_window_lo * WindowFactor(r)));
 }
 
+int32_t DisplayHighRaw(const BufferRecord& r)
+{
+    return ValueToRaw(r, static_cast<float>(r.co_window_hi * WindowFactor(r)));
+}
+
 float DisplayScale(const BufferRecord& r)
 {
-    const double zs = WindowFactor(r);
-    const int32_t high = ValueToRaw(r, static_cast<float>(r.co_window_hi * zs));
-    const int32_t low = ValueToRaw(r, static_cast<float>(r.co_window_lo * zs));
+    const int32_t high = DisplayHighRaw(r);
+    const int32_t low = DisplayLowRaw(r);
     if (high == low)
         return 242.0f;
     return static_cast<float>(242.0 / (static_cast<double>(high) - low));

@@ -26,6 +26,7 @@ int IsHeightData(const BufferRecord& record);
 // Code of the display window's low end, and colour indexes per code over the window (242 when
 // both ends give the same code).
 int32_t DisplayLowRaw(const BufferRecord& record);
+int32_t DisplayHighRaw(const BufferRecord& record);
 float DisplayScale(const BufferRecord& record);
 
 // The unit of the buffer's data; for lengths the value (in Angstrom) is rescaled to the unit.

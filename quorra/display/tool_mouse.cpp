@@ -12,6 +12,8 @@
 #include "data/buffer_window_utils.h"
 #include "data/deferred_action.h"
 #include "data/scan_settings.h"
+#include "analysis/services.h"
+#include "display/cross_section_views.h"
 #include "display/frame_tools.h"
 #include "display/marker_lines.h"
 #include "display/mouse_tool_state.h"
@@ -159,6 +161,46 @@ void LineMove(int x, int y)
     DrawMarkerLine(image, &g_markerLines[4], Anchor().x, Anchor().y, x, y, ColorTableRgb(253), 0);
   });
   CrossSectionReadout(x, y, Anchor().x, Anchor().y);
+}
+
+// Hands a picked cross section to the cross-section window; while that window shows a profile
+// the tiles around the buffer are drawn again with it.
+void HandCrossSectionOn(int kind, int x0, int y0, int x1, int y1, bool allGroups)
+{
+  const int buffer = BufferAtPoint(x0, y0);
+  if (buffer < 0) return;
+  analysis().TakeCrossSectionRequest(kind, buffer, x0, y0, x1, y1);
+  if (analysis().CrossSectionWindowHasProfile()) RedrawBufferWindow(buffer, 0, allGroups ? 1 : 0);
+}
+
+// Tools 101 and 102 (a row or a column through the press), 1001 and 1002 (the power spectrum of
+// that row or column).
+void PointCrossSection(int x, int y)
+{
+  static const std::pair<int, int> kKinds[] = {{101, 0}, {102, 1}, {1001, 3}, {1002, 5}};
+  int kind = 0;
+  for (const auto& [tool, k] : kKinds)
+    if (tool == g_mouseTool) kind = k;
+  Anchor() = LastPoint() = TilePoint{x, y};
+  PaintScreenBitmap([&](QPainter& dc) {
+    PickCrossSectionAtPoint(dc, kind, x, y, x, y, g_scanSettings.multiple_cs != 0);
+  });
+  HandCrossSectionOn(kind, x, y, x, y, true);
+  g_mouseToolStep = 0;
+}
+
+// Tool 103 released: the free line from the anchor to the release point.
+void LineUp(int x, int y)
+{
+  if (g_mouseToolStep == 1) {
+    LastPoint() = TilePoint{x, y};
+    DrawOnPicture([](QImage& image) { EraseMarker(image, 4); });
+    PaintScreenBitmap([&](QPainter& dc) {
+      PickCrossSectionAtPoint(dc, 2, Anchor().x, Anchor().y, x, y, g_scanSettings.multiple_cs != 0);
+    });
+    HandCrossSectionOn(2, Anchor().x, Anchor().y, x, y, false);
+  }
+  g_mouseToolStep = 0;
 }
 
 // Tools 5 and 46: the press becomes the centre or the origin of the scan area of its group.
@@ -349,6 +391,12 @@ void OnToolMouseDown(int x, int y)
     case 103:
       LineDown(x, y);
       break;
+    case 101:
+    case 102:
+    case 1001:
+    case 1002:
+      PointCrossSection(x, y);
+      break;
     case 5:
     case 46:
       NewScanPosition(x, y);
@@ -378,7 +426,7 @@ void OnToolMouseUp(int x, int y)
 {
   if (FrameToolMouseUp(x, y)) return;
   if (g_mouseTool == 6 || g_mouseTool == 7) ZoomUp();
-  else if (g_mouseTool == 103) g_mouseToolStep = 0;
+  else if (g_mouseTool == 103) LineUp(x, y);
   else if (g_mouseTool == 118) AngleUp(x, y);
 }
 

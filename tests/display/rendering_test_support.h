@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QGuiApplication>
+#include <QImage>
 
 #include <cstring>
 #include <vector>
@@ -74,5 +75,12 @@ protected:
 
     std::vector<uint16_t> samples_[MaxBuffers];
 };
+
+// Every pixel differs from its neighbours, so that a pixel put back wrongly is seen.
+inline void FillDistinctPixels(QImage& image)
+{
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x) image.setPixel(x, y, qRgb(x % 251, y % 241, (x + y) % 13));
+}
 
 }  // namespace quorra::test

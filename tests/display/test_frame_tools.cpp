@@ -69,10 +69,8 @@ class FrameToolTest : public test::BufferTest {
     ASSERT_TRUE(CreateScreenBitmap());
     ASSERT_TRUE(AllocateMarkerPixels());
     // A picture whose every pixel differs from its neighbours, so that a restored pixel is known.
-    QImage& image = g_screenBitmap.image;
-    for (int y = 0; y < image.height(); ++y)
-      for (int x = 0; x < image.width(); ++x) image.setPixel(x, y, qRgb(x % 251, y % 241, (x + y) % 13));
-    original_ = image.copy();
+    test::FillDistinctPixels(g_screenBitmap.image);
+    original_ = g_screenBitmap.image.copy();
   }
   void TearDown() override
   {

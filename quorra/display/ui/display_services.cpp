@@ -6,6 +6,8 @@
 #include "app/ui/image_printing.h"
 #include "data/open_commands.h"
 #include "display/buffer_window_commands.h"
+#include "display/cross_section_views.h"
+#include "display/frame_tools.h"
 #include "display/marker_lines.h"
 #include "display/mouse_tool_state.h"
 #include "display/recent_files.h"
@@ -68,9 +70,15 @@ public:
     }
     void PrintImage() override { PrintImageToDefaultPrinter(); }
 
-    // The image window has no mouse tools, markers or stored cross sections yet; what it keeps
-    // of its icons is renewed.
-    void ResetImageWindow() override { ForgetIconPositions(); }
+    // After a mode switch or a settings load: the marking frames back at their places, the mouse
+    // tool ended, the cursors erased and every stored cross section forgotten.
+    void ResetImageWindow() override
+    {
+        InitIconRects();
+        quorra::CancelMouseTool();
+        EraseAllMarkers();
+        ForgetIconPositions();
+    }
     void RecalcLayoutAspect() override
     {
         if (auto* window = qobject_cast<CBufferWindowDlg*>(RegisteredWindow(WindowId::DataBuffers)))
@@ -91,10 +99,24 @@ public:
     void EraseAllMarkers() override
     {
         PaintScreenBitmap([](QPainter& dc) {
-            QImage* image = PaintedImage(dc);
-            for (int window = 0; image && window < kLineCursorCount; ++window)
-                quorra::RestoreMarkerLine(*image, LineCursorOf(window));
+            if (QImage* image = PaintedImage(dc)) EraseCrossSectionMarkers(*image);
         });
+    }
+
+    // The cross sections the mouse tools picked, and the profile areas of the tiles.
+    int CrossSectionKind(int buffer) override
+    {
+        return buffer >= 0 && buffer < kTileCrossSectionCount ? g_tileCrossSections[buffer].kind : -1;
+    }
+    void RedrawCrossSectionView(QPainter& dc, int buffer) override
+    {
+        quorra::RedrawCrossSectionView(dc, buffer, g_scanSettings.multiple_cs != 0);
+    }
+    void DrawTileCrossSection(QPainter& dc, int buffer) override { quorra::DrawTileCrossSection(dc, buffer); }
+    void DrawLineProfileView(QPainter& dc, int buffer, int row) override
+    {
+        if (buffer >= 0 && buffer < MaxBuffers)
+            quorra::DrawLineProfileView(dc, buffer, 0, row, g_bufferTable[buffer]->samples_x - 1, row, false);
     }
 
     // The window's menu, tool bar and mouse tools.

@@ -1,0 +1,143 @@
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QPainter>
+
+#include <cstring>
+#include <vector>
+
+#include "../data/buffer_test_support.h"
+#include "rendering_test_support.h"
+#include "tile_layout_support.h"
+#include "app/work_blocks.h"
+#include "data/buffer_banks.h"
+#include "data/scan_settings.h"
+#include "data/window_layout.h"
+#include "display/color_table.h"
+#include "display/cross_section_views.h"
+#include "display/marker_lines.h"
+#include "display/tile_drawing.h"
+
+using namespace quorra;
+
+namespace {
+
+// Buffer 0: 16 x 16 samples in a 256 x 256 picture at the window's corner, with a profile area
+// below it; buffer 1: 8 columns x 4 rows in a 128 x 64 picture at x 300, without one.
+class CrossSectionTest : public test::BufferTest {
+ protected:
+  void SetUp() override
+  {
+    test::EnsureGuiApp();
+    BufferTest::SetUp();
+    ResetMarkerLines();
+    ForgetCrossSections(-1);
+    for (int i = 0; i < 256; ++i)
+      g_colorTable[i] = {static_cast<uint8_t>(i), static_cast<uint8_t>(255 - i), static_cast<uint8_t>(i / 2)};
+    ASSERT_TRUE(CreateScreenBitmap());
+    ASSERT_TRUE(AllocateMarkerPixels());
+    ResetWindowLayout();
+    std::memset(&g_windowCompositions, 0, sizeof g_windowCompositions);
+    for (int w = 0; w < kWindowsPerComposition; ++w) test::Window(w)[6] = -1.0f;
+    test::ShowWindow(0, 0, 256, 256, 256);
+    test::ShowWindow(1, 300, 256, 128, 64);
+    float* w0 = test::Window(0);
+    w0[7] = 0, w0[8] = 500, w0[9] = 256, w0[10] = 200, w0[13] = 1.0f;
+    for (int b = 0; b < MaxBuffers; ++b) Buffer(b).Group_id = b;
+    Buffer(0).samples_x = Buffer(0).samples_y = 16;
+    Buffer(1).samples_x = 8;
+    Buffer(1).samples_y = 4;
+    StoreBufferCount(2);
+    ASSERT_EQ(AllocateBufferMemory(), 1);
+    for (int b = 0; b < 2; ++b) {
+      BufferRecord& r = Buffer(b);
+      for (int i = 0; i < r.samples_x * r.samples_y; ++i) r.samples[i] = static_cast<uint16_t>(1000 + 37 * (i % 7));
+      r.length_x = r.length_y = 100.0f;
+      r.co_window_lo = -1.0f;
+      r.co_window_hi = 1.0f;
+    }
+    MarkBuffersOnScreen(0, 0);
+    test::FillDistinctPixels(g_screenBitmap.image);
+    original_ = g_screenBitmap.image.copy();
+  }
+  void TearDown() override
+  {
+    ResetMarkerLines();
+    ForgetCrossSections(-1);
+    FreeScreenBitmap();
+    FreeWorkBlocks();
+    BufferTest::TearDown();
+  }
+  static int Pick(int kind, int x, int y, int x2, int y2, bool all)
+  {
+    int hit = 0;
+    PaintScreenBitmap([&](QPainter& dc) { hit = PickCrossSectionAtPoint(dc, kind, x, y, x2, y2, all); });
+    return hit;
+  }
+  static std::vector<int> Stored(int b)
+  {
+    const TileCrossSection& c = g_tileCrossSections[b];
+    return {c.kind, c.x0, c.y0, c.x1, c.y1};
+  }
+  static QRgb At(int x, int y) { return g_screenBitmap.image.pixel(x, y) | 0xFF000000u; }
+  static QRgb Green() { return ColorTableRgb(254) | 0xFF000000u; }
+  QImage original_;
+};
+
+TEST_F(CrossSectionTest, ARowPickedOnAllWindowsIsStoredAtTheSamePlaceOfEachPicture)
+{
+  // y 192 is row 4 of 16 (a quarter up); on the 4-row buffer that is row 1.
+  ASSERT_EQ(Pick(0, 100, 192, 100, 192, true), 1);
+  EXPECT_EQ(Stored(0), (std::vector<int>{0, 0, 4, 15, 4}));
+  EXPECT_EQ(Stored(1), (std::vector<int>{0, 0, 1, 7, 1}));
+  EXPECT_EQ(At(100, 192), Green());
+  EXPECT_EQ(At(350, 240), Green());  // row 1 of 4 in a 64-pixel picture ending at 256
+
+  // The window with a profile area shows the profile there; the other shows only its line.
+  bool profileDrawn = false;
+  for (int y = 300; y < 500 && !profileDrawn; ++y)
+    for (int x = 0; x < 256 && !profileDrawn; ++x) profileDrawn = At(x, y) == (ColorTableRgb(1) | 0xFF000000u);
+  EXPECT_TRUE(profileDrawn);
+  for (int y = 260; y < 500; y += 7)
+    for (int x = 300; x < 428; x += 5) ASSERT_EQ(At(x, y), original_.pixel(x, y) | 0xFF000000u);
+
+  // The cursors leave the pictures as they were.
+  EraseCrossSectionMarkers(g_screenBitmap.image);
+  for (int y = 0; y <= 256; ++y)
+    for (int x = 0; x < 430; ++x) ASSERT_EQ(At(x, y), original_.pixel(x, y) | 0xFF000000u) << x << "," << y;
+  EXPECT_EQ(Stored(0)[0], -1);
+  EXPECT_EQ(Stored(1)[0], -1);
+}
+
+TEST_F(CrossSectionTest, FreeLinesAndColumnsNeedBothEndsOnThePicture)
+{
+  EXPECT_EQ(Pick(2, 16, 240, 240, 16, false), 1);
+  EXPECT_EQ(Stored(0), (std::vector<int>{2, 1, 1, 15, 15}));
+  EXPECT_EQ(Stored(1)[0], -1);  // only the picked buffer
+  EXPECT_EQ(Pick(2, 16, 240, 280, 16, false), 0);
+  EXPECT_EQ(Pick(1, 320, 250, 0, 0, false), 1);  // column 1 of 8, bottom to top
+  EXPECT_EQ(Stored(1), (std::vector<int>{1, 1, 0, 1, 3}));
+  EXPECT_EQ(Pick(0, 280, 100, 0, 0, false), 0);  // between the pictures
+  g_scanSettings.showno_scales = 1;
+  EXPECT_EQ(Pick(0, 100, 100, 0, 0, false), 0);
+}
+
+TEST_F(CrossSectionTest, SpectraCheckRowsAgainstRowsAndColumnsAgainstColumns)
+{
+  // Buffer 1 has 8 columns and 4 rows: row 3 and column 7 are the last ones.
+  const struct {
+    int kind, column, row;
+    bool cursor;
+  } cases[] = {{3, 0, 3, true}, {3, 0, 4, false}, {3, 0, 0, false}, {5, 7, 0, true}, {5, 8, 0, false}};
+  for (const auto& c : cases) {
+    ResetMarkerLines();
+    PaintScreenBitmap([&](QPainter& dc) { DrawSpectrumProfileView(dc, c.kind, 1, c.column, c.row); });
+    EXPECT_EQ(g_lineCursorList[1] != nullptr, c.cursor) << c.kind << " " << c.column << " " << c.row;
+    if (g_lineCursorList[1]) RestoreMarkerLine(g_screenBitmap.image, g_lineCursorList[1]);
+  }
+  // Buffer 0 has a profile area: the spectrum of its last row is drawn there.
+  PaintScreenBitmap([&](QPainter& dc) { DrawSpectrumProfileView(dc, 3, 0, 0, 15); });
+  EXPECT_EQ(At(100, 256 - 256 * 15 / 16), Green());
+}
+
+}  // namespace
