@@ -16,7 +16,6 @@
 #include "TarvixCmd.h"
 #include "acquisition.h"
 #include "demo.h"
-#include "firmware/main.h"
 #include "sim_harness.h"
 
 namespace {
@@ -65,8 +64,8 @@ void ScanOneFrame() {
 
 // The simulated controller and a firmware folder; the connection is closed before either goes.
 struct BridgeRig {
+  // The simulated firmware starts afresh with its transport.
   BridgeRig() {
-    firmware::ResetFirmware();
     ResetAcquisitionGlobals();
     folder = std::filesystem::temp_directory_path() /
              ("tarvix-bridge-" + std::to_string(::getpid()) + "-" +
