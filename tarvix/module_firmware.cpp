@@ -73,6 +73,15 @@ void CController::ShowText(const char* text) {
 }
 
 int32_t CController::VXBootDSP() {
+  // The module table arrives through the receive ring, which the worker thread fills only while
+  // data is enabled; a connection opened again after data was disabled would otherwise never see
+  // it. The caller's setting is kept for after the check.
+  struct DataForTheCheck {
+    CController& connection;
+    const bool enabled = connection.DataEnabled();
+    explicit DataForTheCheck(CController& c) : connection(c) { connection.SetDataEnabled(true); }
+    ~DataForTheCheck() { connection.SetDataEnabled(enabled); }
+  } data(*this);
   ShowText("Booting controller, please wait.");
   // The controller stops sending data, so that only the module table follows the query.
   for (int i = 0; i < kStandbyCommands; ++i) SuspendController();

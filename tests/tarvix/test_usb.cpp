@@ -270,4 +270,23 @@ TEST(UsbConnection, ModuleCheckRunsThroughTheOpenedConnection) {
   }
 }
 
+TEST(UsbConnection, ModuleCheckReadsTheTableWhileDataIsDisabled) {
+  // A connection opened again after data was disabled: the check still sees the table, and data
+  // stays disabled for the caller to enable.
+  UsbRig rig;
+  rig.File("usb_0001.bin", ChipImage(1, 100));
+  rig.File("0003.bin", {7, 0, 0, 0});
+  rig.chip->modules = {{3, 7}};
+  rig.chip->answersQueries = true;
+  ASSERT_EQ(rig.Create(), 0);
+  CTarvixCmd cmd;
+  ASSERT_EQ(cmd.SetFirmwarePath(rig.folderText.c_str()), 0);
+  cmd.Suspend();
+  ASSERT_FALSE(cmd.DataEnabled());
+  EXPECT_EQ(cmd.OpenTransport(ctUsb, std::move(rig.controller)), 0);
+  EXPECT_FALSE(cmd.DataEnabled());
+  EXPECT_EQ(rig.chip->Commands().back(), (Words{3, 0}));
+  cmd.Close();
+}
+
 }  // namespace
