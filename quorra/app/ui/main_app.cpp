@@ -71,6 +71,9 @@
 #include "platform/single_instance.h"
 #include "platform/termination_signals.h"
 #include "scripting/automation_server.h"
+#include "scripting/script_process.h"
+#include "scripting/services.h"
+#include "scripting/ui/script_editor_dlg.h"
 
 #include <unistd.h>
 
@@ -348,6 +351,10 @@ bool CMainApp::InitInstance(const QStringList& arguments)
     InstallDisplayServices();
     CreateFilterToolbox(bufferWindow);
     InstallAnalysisServices();
+    if (!CreateScriptEditor(frame)) {
+        ShowWarning(MainFrameWindow(), "Aborting program: Unable to create script dialog");
+        return false;
+    }
     g_dialogColor = frame->palette().color(QPalette::Button).rgb();
 
     TraceStartupStep("20 rendering frame");
@@ -422,6 +429,11 @@ bool CMainApp::InitInstance(const QStringList& arguments)
 
     TraceStartupStep("41 tool bars");
     frame->RefreshToolbars();
+    // The start-up file's script, then the preference set's, each only when named.
+    if (g_scanSettings.startup_script[0])
+        scripting().RunScript(g_scanSettings.startup_script, 0);
+    if (g_scanSettings.env_startup_script[0])
+        scripting().RunScript(g_scanSettings.env_startup_script, 0);
 
     TraceStartupStep("42 refresh");
     control().UpdateSetpointTips();
@@ -478,6 +490,8 @@ int CMainApp::ExitInstance()
     }
     StopAcquisitionThread();
     m_timers.Kill();
+    // A script still running has no program to talk to any more.
+    TheScriptProcess().Abort();
     automation::StopAutomationEndpoint();
     m_instanceServer.reset();
     DestroyBrowserDlg();

@@ -90,19 +90,24 @@ void CCommentsDlg::OnCopy()
 
 void CCommentsDlg::OnPrint()
 {
+    PrintTextBox(this, m_box);
+}
+
+void PrintTextBox(QWidget* owner, QTextEdit* box)
+{
     PrintDialogRecord record;
-    record.owner = this;
+    record.owner = owner;
     if (!CurrentPrintService().RunPrintDialog(record) || !record.device)
         return;
     PrintDevice& device = *record.device;
     if (!device.StartDocument("script")) {
-        ShowStopMessage(this, "Unable to start print job");
+        ShowStopMessage(owner, "Unable to start print job");
         return;
     }
-    const QTextCursor cursor = m_box->textCursor();
+    const QTextCursor cursor = box->textCursor();
     QTextDocument document;
-    document.setDefaultFont(m_box->font());
-    document.setPlainText(cursor.hasSelection() ? cursor.selection().toPlainText() : m_box->toPlainText());
+    document.setDefaultFont(box->font());
+    document.setPlainText(cursor.hasSelection() ? cursor.selection().toPlainText() : box->toPlainText());
     const QSizeF page(device.Width(), device.Height());
     for (int p = 0; device.StartPage(); ++p) {
         QPainter* painter = device.Painter();

@@ -33,6 +33,10 @@ private:
     bool m_storing = false;
 };
 
+// Prints the box's selected text, or all of it, as the document "script" (the comments window and
+// the script editor print this way).
+void PrintTextBox(QWidget* owner, QTextEdit* box);
+
 // Creates the single window (hidden) at start-up and registers its handle; returns it.
 CCommentsDlg* CreateCommentsWindow(QWidget* parent);
 // Raises the window: the main window's "Comments" tool.

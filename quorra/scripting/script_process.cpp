@@ -1,0 +1,106 @@
+#include "scripting/script_process.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+
+#include <signal.h>
+
+#include "app/program_identity.h"
+#include "data/settings_names.h"
+#include "platform/file_stream.h"
+
+namespace quorra {
+
+QString ScriptsFolder() { return QString::fromLocal8Bit(g_programFolder) + QStringLiteral("Scripts/"); }
+
+QString ScriptPath(const QString& name) {
+  return QString::fromStdString(ResolvePathCase((ScriptsFolder() + name).toStdString()));
+}
+
+bool IsProgramEntry(const QString& name) { return name.contains(QLatin1String(".exe"), Qt::CaseInsensitive); }
+
+bool IsUnnamedScript(const QString& name) {
+  return name.isEmpty() || name == QLatin1String("Untitled.vbs") || name.startsWith(QLatin1Char('*'));
+}
+
+QStringList ListScripts() {
+  const QDir folder(ScriptsFolder());
+  QStringList names;
+  for (const char* pattern : {"*.vbs", "*.js"})
+    names += folder.entryList({QLatin1String(pattern)}, QDir::Files, QDir::Name);
+  return names;
+}
+
+QString ScriptHostProgram() {
+  const QString besideProgram = QCoreApplication::instance() ? QCoreApplication::applicationDirPath() : QString();
+  if (!besideProgram.isEmpty()) {
+    const QString found = QStandardPaths::findExecutable(QLatin1String(kScriptHostProgram), {besideProgram});
+    if (!found.isEmpty()) return found;
+  }
+  return QStandardPaths::findExecutable(QLatin1String(kScriptHostProgram));
+}
+
+ScriptProcess::ScriptProcess() = default;
+ScriptProcess::~ScriptProcess() {
+  if (process_ && process_->state() != QProcess::NotRunning) Abort();
+}
+
+bool ScriptProcess::Start(const QString& program, const QStringList& arguments) {
+  auto process = std::make_unique<QProcess>();
+  // The host shows echoed lines in boxes when its output goes nowhere.
+  process->setStandardInputFile(QProcess::nullDevice());
+  process->setStandardOutputFile(QProcess::nullDevice());
+  process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  process->start(program, arguments);
+  if (!process->waitForStarted(5000)) return false;
+  process_ = std::move(process);
+  suspends_ = 0;
+  return true;
+}
+
+bool ScriptProcess::IsRunning() {
+  if (!process_) return false;
+  if (process_->state() == QProcess::NotRunning || process_->waitForFinished(0)) {
+    process_.reset();
+    suspends_ = 0;
+    return false;
+  }
+  return true;
+}
+
+qint64 ScriptProcess::Pid() const { return process_ ? process_->processId() : 0; }
+
+int ScriptProcess::SetThreadState(int state) {
+  if ((state != 0 && state != 1) || !IsRunning()) return 0;
+  const pid_t pid = pid_t(process_->processId());
+  if (state == 0) {
+    if (suspends_++ == 0) ::kill(pid, SIGSTOP);
+  } else if (suspends_ > 0 && --suspends_ == 0) {
+    ::kill(pid, SIGCONT);
+  }
+  return 1;
+}
+
+bool ScriptProcess::Abort() {
+  if (!IsRunning()) return false;
+  const pid_t pid = pid_t(process_->processId());
+  ::kill(pid, SIGTERM);
+  ::kill(pid, SIGCONT);  // a stopped process takes its SIGTERM only once it runs
+  if (!process_->waitForFinished(3000)) {
+    ::kill(pid, SIGKILL);
+    process_->waitForFinished(3000);
+  }
+  process_.reset();
+  suspends_ = 0;
+  return true;
+}
+
+ScriptProcess& TheScriptProcess() {
+  static ScriptProcess process;
+  return process;
+}
+
+}  // namespace quorra

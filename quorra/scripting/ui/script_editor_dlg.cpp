@@ -1,0 +1,409 @@
+#include "scripting/ui/script_editor_dlg.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDesktopServices>
+#include <QFile>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QProcess>
+#include <QTextBlock>
+#include <QTextEdit>
+#include <QToolBar>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include "app/message_boxes.h"
+#include "app/program_identity.h"
+#include "app/services.h"
+#include "app/ui/main_frame.h"
+#include "data/settings_io.h"
+#include "data/settings_names.h"
+#include "data/ui/comments_window.h"
+#include "platform/file_dialog_service.h"
+#include "platform/window_registry.h"
+#include "scripting/script_process.h"
+#include "scripting/services.h"
+
+namespace quorra {
+namespace script_editor_detail {
+
+struct ToolInfo {
+  int id;
+  const char* name;
+  const char* caption;
+  const char* description;
+};
+
+// The tools of the editor's bar, in their order on it.
+const ToolInfo kTools[] = {
+    {12, "new", "New", "New Script"},
+    {1, "open", "&Open", "Open Script"},
+    {11, "save", "Save", "Save Script"},
+    {2, "saveas", "Save As", "Save Script As"},
+    {3, "print", "Print...", "Print Script"},
+    {4, "EXEC", "Execute", "Play/Stop Script"},
+    {17, "EXECDEBUG", "Execute with Debugger", "Run script with debugger"},
+    {8, "ABORT", "Abort", "abort script"},
+    {9, "SUSPEND", "Suspend", "suspend script"},
+    {10, "RESUME", "Resume", "resume script"},
+    {15, "HELPVB", "Help VBScript", "VBScript Help (Microsoft)"},
+    {16, "HELPMP", "Help Methods && Properties", "Help Methods & Properties"},
+};
+
+CScriptEditorDlg* Editor() { return qobject_cast<CScriptEditorDlg*>(RegisteredWindow(WindowId::ScriptEditor)); }
+
+class ScriptEditorServices : public ScriptingServicesStandIn {
+ public:
+  void AbortScript() override {
+    if (auto* e = Editor()) e->AbortScript();
+  }
+  void LoadScript() override {
+    if (auto* e = Editor()) e->LoadScript();
+  }
+  int RunScript(const char* name, int debug) override {
+    auto* e = Editor();
+    return e ? e->RunScript(QString::fromLocal8Bit(name ? name : ""), debug) : 0;
+  }
+  int SaveIfChanged(int ask) override {
+    auto* e = Editor();
+    return e ? e->SaveIfChanged(ask) : 1;
+  }
+  void UpdateTools(int blink) override {
+    if (auto* e = Editor()) e->UpdateTools(blink);
+  }
+  void WatchScriptProcess(int blink) override {
+    if (auto* e = Editor()) e->WatchScriptProcess(blink);
+  }
+};
+
+ScriptEditorServices g_scriptEditorServices;
+
+}  // namespace script_editor_detail
+
+using namespace script_editor_detail;
+
+CScriptEditorDlg::CScriptEditorDlg(QWidget* parent) : QWidget(parent, Qt::Tool) {
+  setWindowTitle(QStringLiteral("Script Editor"));
+  setObjectName(QStringLiteral("IDD_SCRIPT_EDITOR"));
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  m_bar = new QToolBar(this);
+  for (const ToolInfo& t : kTools) {
+    QAction* a = m_bar->addAction(QString::fromLatin1(t.caption).replace(QLatin1String("&&"), QLatin1String("&")));
+    a->setObjectName(QLatin1String(t.name));
+    a->setData(t.id);
+    a->setToolTip(QLatin1String(t.description));
+    a->setCheckable(t.id == 4);
+    const int id = t.id;
+    connect(a, &QAction::triggered, this, [this, id] { OnToolClick(id); });
+  }
+  m_list = new QComboBox(m_bar);
+  m_list->setAccessibleName(QStringLiteral("Script Name"));
+  m_list->setToolTip(QStringLiteral("Script Name"));
+  m_list->setMinimumContentsLength(16);
+  m_bar->addWidget(m_list);
+  connect(m_list, &QComboBox::currentIndexChanged, this, &CScriptEditorDlg::OnListSelected);
+  m_lineInfo = new QLabel(QStringLiteral("Ln 1"), m_bar);
+  m_lineInfo->setAccessibleName(QStringLiteral("info"));
+  m_bar->addWidget(m_lineInfo);
+  layout->addWidget(m_bar);
+  m_editor = new QTextEdit(this);
+  m_editor->setAcceptRichText(false);
+  m_editor->setLineWrapMode(QTextEdit::NoWrap);
+  m_editor->setAccessibleName(QStringLiteral("Script"));
+  m_editor->installEventFilter(this);
+  connect(m_editor, &QTextEdit::textChanged, this, &CScriptEditorDlg::OnTextChanged);
+  connect(m_editor, &QTextEdit::cursorPositionChanged, this, &CScriptEditorDlg::OnTextChanged);
+  layout->addWidget(m_editor);
+  resize(640, 480);
+  ResetState();
+}
+
+CScriptEditorDlg::~CScriptEditorDlg() = default;
+
+QAction* CScriptEditorDlg::Tool(int id) const {
+  for (QAction* a : m_bar->actions()) {
+    if (a->data().toInt() == id && !a->objectName().isEmpty()) return a;
+  }
+  return nullptr;
+}
+
+QString CScriptEditorDlg::ScriptName() const { return QString::fromLocal8Bit(g_settingsFileNames.script); }
+
+void CScriptEditorDlg::SetScriptName(const QString& name) {
+  CopyField(g_settingsFileNames.script, name.toLocal8Bit().constData());
+}
+
+void CScriptEditorDlg::ResetState() {
+  // The ramp and pause fields belong to the scripted ramps; here only the run state is reset.
+  m_changed = 0;
+}
+
+void CScriptEditorDlg::FillScriptList() {
+  m_filling = true;
+  m_list->clear();
+  const QStringList names = ListScripts();
+  m_list->addItems(names);
+  int selected = -1;
+  for (int i = 0; i < names.size(); ++i) {
+    if (names[i].compare(ScriptName(), Qt::CaseInsensitive) == 0) selected = i;
+  }
+  m_list->setCurrentIndex(selected);
+  m_filling = false;
+}
+
+void CScriptEditorDlg::ShowFile(const QString& path) {
+  QFile file(path);
+  if (file.open(QIODevice::ReadOnly)) m_editor->setPlainText(QString::fromLocal8Bit(file.readAll()));
+  else m_editor->clear();
+}
+
+bool CScriptEditorDlg::SaveTextTo(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
+  QString text = m_editor->toPlainText();
+  text.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
+  file.write(text.toLocal8Bit());
+  return true;
+}
+
+int CScriptEditorDlg::LoadScript() {
+  ResetState();
+  FillScriptList();
+  setWindowTitle(QStringLiteral("Script Editor"));
+  const QString name = ScriptName();
+  if (name == QLatin1String("*") || name.contains(QLatin1String(".exe"))) {
+    m_editor->setPlainText(QStringLiteral(
+        "This script can not be edited!\nPlease select a script from the script list-box or select the New Script tool."));
+  } else if (QFileInfo::exists(ScriptPath(name))) {
+    ShowFile(ScriptPath(name));
+  }
+  m_savedText = m_editor->toPlainText();
+  UpdateTools(0);
+  return 1;
+}
+
+void CScriptEditorDlg::OnListSelected(int index) {
+  if (m_filling || index < 0) return;
+  const QString entry = m_list->itemText(index);
+  if (entry.compare(ScriptName(), Qt::CaseInsensitive) == 0) return;
+  SaveIfChanged(1);
+  SetScriptName(entry);
+  shell().BuildFolderMenus();
+  ShowFile(ScriptPath(entry));
+  m_savedText = m_editor->toPlainText();
+  ResetState();
+  FillScriptList();
+  UpdateTools(1);
+  m_changed = 0;
+}
+
+int CScriptEditorDlg::RunScript(const QString& name, int debugger) {
+  const QString path = ScriptPath(name);
+  if (IsProgramEntry(name)) {
+    // A program entry starts from its own path with no arguments, never through a shell.
+    QProcess::startDetached(path, {});
+    return 1;
+  }
+  if (!SaveIfChanged(1)) {
+    ShowWarning(this, "Changes not saved. Script run abandoned.");
+    return 0;
+  }
+  ScriptProcess& process = TheScriptProcess();
+  if (process.IsRunning()) {
+    if (AskYesNoOwned(this, "Do you want to abort the script ?") == kIdYes) AbortScript();
+    return 1;
+  }
+  const QString host = ScriptHostProgram();
+  QStringList arguments;
+  if (debugger) arguments << QStringLiteral("//X");
+  arguments << path;
+  if (host.isEmpty() || !process.Start(host, arguments)) {
+    CheckScriptHost();
+    return 0;
+  }
+  m_watching = true;
+  RefreshTools();
+  return 1;
+}
+
+void CScriptEditorDlg::AbortScript() {
+  if (TheScriptProcess().Abort()) m_watching = false;
+  RefreshTools();
+}
+
+int CScriptEditorDlg::SaveIfChanged(int ask) {
+  if (m_editor->toPlainText() == m_savedText) return 1;
+  if (ask && AskYesNoOwned(this, "Script has changed, do you want to save the changes ?") != kIdYes) return 0;
+  const QString name = ScriptName();
+  if (IsUnnamedScript(name)) {
+    OnSaveAs();
+  } else {
+    // The script keeps its own name and extension: a changed ".js" stays ".js" and never
+    // overwrites a ".vbs" of the same name.
+    SaveTextTo(ScriptPath(name));
+  }
+  m_savedText = m_editor->toPlainText();
+  return 1;
+}
+
+void CScriptEditorDlg::UpdateTools(int runningShown) {
+  const bool running = TheScriptProcess().Pid() != 0;
+  const QString name = ScriptName();
+  Tool(4)->setChecked(runningShown && running);
+  Tool(8)->setEnabled(running);
+  Tool(11)->setEnabled(!IsUnnamedScript(name));
+  m_editor->setEnabled(!(name.isEmpty() || name.startsWith(QLatin1Char('*'))));
+  m_list->setEnabled(name != QLatin1String("Untitled.vbs"));
+  if (g_mainFrame && g_mainFrame->m_activeBar) g_mainFrame->m_activeBar->SetCheckedEverywhere(86, runningShown && running);
+}
+
+void CScriptEditorDlg::RefreshTools() {
+  UpdateTools(1);
+  m_bar->update();
+}
+
+void CScriptEditorDlg::WatchScriptProcess(int blink) {
+  if (!m_watching) return;
+  if (TheScriptProcess().IsRunning()) {
+    UpdateTools(blink);
+    return;
+  }
+  m_watching = false;
+  UpdateTools(0);
+}
+
+void CScriptEditorDlg::OnToolClick(int id) {
+  switch (id) {
+    case 1:
+      SaveIfChanged(1);
+      OnOpen();
+      break;
+    case 2:
+      OnSaveAs();
+      shell().BuildFolderMenus();
+      break;
+    case 3:
+      PrintTextBox(this, m_editor);
+      break;
+    case 4:
+    case 17:
+      RunScript(ScriptName(), id == 17 ? 1 : 0);
+      break;
+    case 8:
+      AbortScript();
+      break;
+    case 9:
+      TheScriptProcess().SetThreadState(0);
+      break;
+    case 10:
+      TheScriptProcess().SetThreadState(1);
+      break;
+    case 11:
+      SaveIfChanged(0);
+      break;
+    case 12:
+      SaveIfChanged(1);
+      SetScriptName(QStringLiteral("Untitled.vbs"));
+      shell().BuildFolderMenus();
+      m_editor->clear();
+      RefreshTools();
+      m_savedText = m_editor->toPlainText();
+      break;
+    case 15:
+    case 16: {
+      const QString help = QString::fromLocal8Bit(g_programFolder) +
+                           QLatin1String(id == 15 ? "Script56.chm" : "Tarvix5VBS.chm");
+      if (QFileInfo::exists(help)) QDesktopServices::openUrl(QUrl::fromLocalFile(help));
+      break;
+    }
+    default:
+      return;
+  }
+  RefreshTools();
+}
+
+// The open and save dialogs of scripts: ".vbs" files, starting at the current script.
+FileDialogRequest CScriptEditorDlg::ScriptFileRequest(const char* title) {
+  FileDialogRequest request;
+  request.owner = this;
+  request.title = title;
+  request.filters = {{"Scripts(*.vbs)", "*.vbs"}};
+  request.defaultExtension = "vbs";
+  request.initialFolder = ScriptsFolder().toStdString();
+  request.initialName = ScriptName().toStdString();
+  return request;
+}
+
+void CScriptEditorDlg::OnOpen() {
+  FileDialogRequest request = ScriptFileRequest("Open Script");
+  const FileDialogResult result = CurrentFileDialogService().RunOpenFileDialog(request);
+  if (!result.accepted || result.paths.empty()) return;
+  const QString path = QString::fromStdString(result.paths.front());
+  SetScriptName(QFileInfo(path).fileName());
+  shell().BuildFolderMenus();
+  ShowFile(path);
+  m_savedText = m_editor->toPlainText();
+  ResetState();
+  FillScriptList();
+  m_changed = 0;
+}
+
+void CScriptEditorDlg::OnSaveAs() {
+  FileDialogRequest request = ScriptFileRequest("Save Script");
+  request.mustExist = false;
+  request.saveDialog = true;
+  const FileDialogResult result = CurrentFileDialogService().RunOpenFileDialog(request);
+  if (!result.accepted || result.paths.empty()) return;
+  const QString path = QString::fromStdString(result.paths.front());
+  if (path.size() > 4) SaveTextTo(path);
+  SetScriptName(QFileInfo(path).fileName());
+  FillScriptList();
+  shell().BuildFolderMenus();
+  m_savedText = m_editor->toPlainText();
+}
+
+void CScriptEditorDlg::OnTextChanged() {
+  m_lineInfo->setText(QStringLiteral("Ln %1").arg(m_editor->textCursor().blockNumber() + 1));
+}
+
+bool CScriptEditorDlg::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == m_editor && event->type() == QEvent::KeyPress) {
+    auto* key = static_cast<QKeyEvent*>(event);
+    // Enter and Tab belong to the script, never to the window.
+    if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+      m_editor->textCursor().insertText(QStringLiteral("\n"));
+      return true;
+    }
+    if (key->key() == Qt::Key_Tab) {
+      m_editor->textCursor().insertText(QStringLiteral("\t"));
+      return true;
+    }
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+void CScriptEditorDlg::closeEvent(QCloseEvent* event) {
+  // Closing only hides the editor; changes are offered for saving first, whatever the answer.
+  SaveIfChanged(1);
+  hide();
+  event->ignore();
+}
+
+void CScriptEditorDlg::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (!event->spontaneous()) LoadScript();
+}
+
+CScriptEditorDlg* CreateScriptEditor(QWidget* parent) {
+  auto* window = new CScriptEditorDlg(parent);
+  RegisterWindow(WindowId::ScriptEditor, window);
+  RegisterScriptingServices(&g_scriptEditorServices);
+  return window;
+}
+
+}  // namespace quorra
