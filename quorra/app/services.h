@@ -4,6 +4,7 @@
 // Until a window serves a member, the accessor's recording stand-in takes the call
 // (platform/service_stand_in.h).
 #include "platform/service_stand_in.h"
+#include "platform/window_handle.h"
 
 namespace quorra {
 
@@ -32,7 +33,9 @@ namespace quorra {
     M(void, UpdateStatusBar, (), , MainFrame) \
     M(void, UpdateEnableTool, (), , MainFrame) \
     /* Prints the window waiting to be printed, if any; true when one was printed. */ \
-    M(bool, PrintPendingWindow, (), false, MainFrame)
+    M(bool, PrintPendingWindow, (), false, MainFrame) \
+    /* Runs the print dialog for a window and leaves its printing to the next 500 ms tick. */ \
+    M(int, SchedulePrintWindow, (QObject * window), 0, MainFrame)
 
 QUORRA_DECLARE_SERVICES(ShellServices, QUORRA_SHELL_SERVICES, shell)
 

@@ -86,6 +86,8 @@ using ScopePoint = int32_t[2];  // x, y of one drawn scope sample
     /* The signal monitor's title, and a repaint when it is visible. */ \
     M(void, SetMonitorTitle, (const char* title), , SignalMonitor) \
     M(void, RepaintMonitor, (), , SignalMonitor) \
+    /* Hides the monitor's trace-channel and gauge-signal choices. */ \
+    M(void, HideMonitorChoices, (), , SignalMonitor) \
     /* The AC-mode and drive-on switches of the AC Mode Controls. */ \
     M(void, SetAcModeSwitches, (bool on), , AcMode) \
     /* The approach pages of the sheet: repainted, or chosen again for the live device. */ \

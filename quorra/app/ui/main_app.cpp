@@ -51,7 +51,9 @@
 #include "data/view_mode.h"
 #include "data/setup_sheet.h"
 #include "data/ui/comments_window.h"
+#include "control/ui/aux_io_window.h"
 #include "control/ui/buffer_assign_window.h"
+#include "control/ui/signal_monitor.h"
 #include "control/ui/control_services.h"
 #include "spectroscopy/ui/spectroscopy_page_window.h"
 #include "data/ui/setup_sheet.h"
@@ -359,6 +361,13 @@ bool CMainApp::InitInstance(const QStringList& arguments)
 
     TraceStartupStep("20 rendering frame");
     frame->CreateRenderingFrame();
+
+    TraceStartupStep("21 signal monitor and auxiliary window");
+    if (!CreateSignalMonitor(frame)) {
+        ShowWarning(MainFrameWindow(), "Unable to create IDD_SCOPE");
+        return false;
+    }
+    CreateAuxIoWindow(frame);  // a failure here is ignored
 
     if (fileStart)
         g_viewOnly = 1;

@@ -96,6 +96,7 @@ public:
     // A window's print command starts the job; the 500 ms tick prints it after the command's own
     // dialog and menu have closed.
     bool PrintPendingWindow() override { return quorra::PrintPendingWindow(); }
+    int SchedulePrintWindow(QObject* window) override { return quorra::SchedulePrintWindow(window); }
 
 private:
     bool m_waitShown = false;

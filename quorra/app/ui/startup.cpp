@@ -214,6 +214,7 @@ int StartupDataAndController()
         g_controller->Connect();
 
     g_highVoltageOn = 0;
+    control().HideMonitorChoices();
     g_currentBuffer = 0;
 
     TraceStartupStep("25.19 old preference files");

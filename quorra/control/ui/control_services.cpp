@@ -14,6 +14,8 @@
 #include "control/ui/buffer_assign_window.h"
 #include "control/ui/tip_icons.h"
 #include "control/ui/advanced_scan_page.h"
+#include "control/ui/aux_io_window.h"
+#include "control/ui/signal_monitor.h"
 #include "control/ui/motor_approach_page.h"
 #include "control/motor_approach.h"
 #include "control/inchworm_approach.h"
@@ -52,6 +54,8 @@ CScanCntrlPageIW* VisibleInchwormPage() {
     CScanCntrlPageIW* page = InchwormPage();
     return page && page->isVisible() ? page : nullptr;
 }
+CScopeDlg* Monitor() { return PageOf<CScopeDlg>(WindowId::SignalMonitor); }
+CAuxIODlg* AuxIo() { return PageOf<CAuxIODlg>(WindowId::AuxIo); }
 CScanCntrlPageCustomZ* EsdPage() { return PageOf<CScanCntrlPageCustomZ>(WindowId::EsdApproachPage); }
 
 class ControlWindowServices : public ControlServicesStandIn {
@@ -191,6 +195,43 @@ public:
         ChooseAutoSaveFolder();
         ApplyIncrementMode();
     }
+    // The signal monitor.
+    void UpdateSignalMonitor() override
+    {
+        CScopeDlg* monitor = Monitor();
+        if (!monitor)
+            return;
+        monitor->UpdateSignalMonitor();
+        if (LoadScanning() == 1)
+            if (auto* p = VisibleScanPage())
+                p->ShowScanProgress(ReadMeterState().scanProgress);
+    }
+    bool GetScopeArea(ScopeArea& area) override
+    {
+        CScopeDlg* monitor = Monitor();
+        return monitor && monitor->GetScopeArea(area);
+    }
+    void DrawScopeTrace(const ScopePoint* points, int count, bool erase) override
+    {
+        if (CScopeDlg* monitor = Monitor())
+            monitor->DrawScopeTrace(points, count, erase);
+    }
+    void SetMonitorTitle(const char* title) override { if (CScopeDlg* m = Monitor()) m->SetTitle(title); }
+    void RepaintMonitor() override
+    {
+        CScopeDlg* monitor = Monitor();
+        if (monitor && monitor->isVisible())
+            monitor->OnPaint();  // a hidden monitor is refreshed when it is shown
+    }
+    void HideMonitorChoices() override { if (CScopeDlg* m = Monitor()) m->HideSignalChoices(); }
+    // The auxiliary input/output window.
+    bool AuxIoVisible() override
+    {
+        CAuxIODlg* aux = AuxIo();
+        return aux && aux->isVisible();
+    }
+    void SetAuxIoDisplay(int control, double value) override { if (CAuxIODlg* a = AuxIo()) a->SetDisplay(control, value); }
+
     void RemoveTipIcons() override { quorra::RemoveTipIcons(); }
     void DrawTipIcons(int32_t line, int32_t tipX, int32_t tipY, int32_t liveLine) override
     {

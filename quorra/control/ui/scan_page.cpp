@@ -389,6 +389,10 @@ void CScanCntrlPage2::ShowTipSpeed() {
   m_tipSpeed->setText(QString::fromLatin1(text));
 }
 
+void CScanCntrlPage2::ShowScanProgress(float progress) {
+  m_timedSpeed->setText(PrintedNumber("%0.0f", std::round(progress * 10.0f) / 10.0f));
+}
+
 void CScanCntrlPage2::ShowScansDone() { m_done->setText(QString::number(g_scanSettings.frames_done)); }
 
 void CScanCntrlPage2::DrawScanArea() {

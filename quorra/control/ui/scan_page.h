@@ -28,6 +28,8 @@ class CScanCntrlPage2 : public QWidget {
   void UpdateSizeLabels();
   void ShowScanDirection(int buffer);
   void ShowScansDone();
+  // The scan-progress figure the pump measured, rounded to tenths and shown without decimals.
+  void ShowScanProgress(float progress);
   void SetStartButtonWait();
   void DrawScanArea();
 

@@ -1,0 +1,104 @@
+#include "platform/ui/linear_gauge.h"
+
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+
+namespace quorra {
+
+LinearGauge::LinearGauge(QWidget* parent) : QWidget(parent) {
+  setMinimumSize(150, 56);
+  Describe();
+}
+
+void LinearGauge::SetLimits(double lower, double upper) {
+  m_lower = lower;
+  m_upper = upper;
+  update();
+}
+
+void LinearGauge::SetTickSpacing(double tick) {
+  m_tick = tick;
+  update();
+}
+
+void LinearGauge::SetCaption(const QString& caption) {
+  m_caption = caption;
+  Describe();
+  update();
+}
+
+void LinearGauge::SetPrecision(int digits) {
+  m_precision = std::clamp(digits, 0, 9);
+  Describe();
+  update();
+}
+
+void LinearGauge::SetValue(double value) {
+  if (value == m_value) return;
+  m_value = value;
+  Describe();
+  update();
+}
+
+void LinearGauge::SetColors(QColor pointer, QColor face, QColor text) {
+  m_pointer = pointer;
+  m_face = face;
+  m_text = text;
+  update();
+}
+
+// The caption names the gauge for assistive tools; the description carries the reading.
+void LinearGauge::Describe() {
+  setAccessibleName(m_caption.isEmpty() ? QStringLiteral("gauge") : m_caption);
+  setAccessibleDescription(QString::number(m_value, 'f', m_precision));
+}
+
+void LinearGauge::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.setRenderHint(QPainter::Antialiasing, false);
+  const QRect face = rect().adjusted(0, 0, -1, -1);
+  p.fillRect(face, m_face);
+  p.setPen(m_text);
+  p.drawRect(face);
+  const QFontMetrics fm = fontMetrics();
+  const int left = 8, right = width() - 9;
+  const int scaleY = fm.height() + 10;
+  p.drawText(QRect(0, 2, width(), fm.height()), Qt::AlignHCenter, m_caption);
+  p.drawLine(left, scaleY, right, scaleY);
+  const double span = m_upper - m_lower;
+  if (!(std::isfinite(span)) || span == 0.0) return;
+  auto xOf = [&](double v) { return left + static_cast<int>(std::lround((v - m_lower) / span * (right - left))); };
+  // Ticks from the lower limit; a spacing that would crowd the scale draws only the ends.
+  const double tick = std::fabs(m_tick);
+  const bool ticks = tick > 0.0 && std::fabs(span) / tick <= 100.0;
+  const int labelY = scaleY + 6 + fm.ascent();
+  const double lo = std::min(m_lower, m_upper), hi = std::max(m_lower, m_upper);
+  const int labelDigits = std::min(m_precision, 2);
+  if (ticks) {
+    const double end = hi + tick * 1e-6;
+    int lastLabelRight = -1000;
+    for (double v = lo; v <= end; v += tick) {
+      const int x = xOf(v);
+      p.drawLine(x, scaleY, x, scaleY + 4);
+      const QString label = QString::number(v, 'f', labelDigits);
+      const int w = fm.horizontalAdvance(label);
+      if (x - w / 2 > lastLabelRight + 3) {
+        p.drawText(x - w / 2, labelY, label);
+        lastLabelRight = x + w / 2;
+      }
+    }
+  } else {
+    for (double v : {lo, hi}) p.drawLine(xOf(v), scaleY, xOf(v), scaleY + 4);
+  }
+  const double shown = std::clamp(m_value, lo, hi);
+  const int x = xOf(shown);
+  QPolygon pointer;
+  pointer << QPoint(x, scaleY - 1) << QPoint(x - 5, scaleY - 8) << QPoint(x + 5, scaleY - 8);
+  p.setBrush(m_pointer);
+  p.setPen(m_pointer);
+  p.drawPolygon(pointer);
+}
+
+}  // namespace quorra

@@ -1,0 +1,44 @@
+#pragma once
+// A linear gauge: a scale from a lower to an upper limit with ticks, a caption, and a pointer at
+// the value, drawn in the colours its owner sets (a window shows it dimmed while its signal is not
+// live). The owner sets the properties; the gauge only paints them.
+#include <QColor>
+#include <QString>
+#include <QWidget>
+
+namespace quorra {
+
+class LinearGauge : public QWidget {
+  Q_OBJECT
+public:
+  explicit LinearGauge(QWidget* parent = nullptr);
+
+  void SetLimits(double lower, double upper);
+  void SetTickSpacing(double tick);
+  void SetCaption(const QString& caption);
+  void SetPrecision(int digits);
+  void SetValue(double value);
+  // The pointer's colour and the scale's face and text colours.
+  void SetColors(QColor pointer, QColor face, QColor text);
+
+  double Lower() const { return m_lower; }
+  double Upper() const { return m_upper; }
+  double TickSpacing() const { return m_tick; }
+  QString Caption() const { return m_caption; }
+  int Precision() const { return m_precision; }
+  double Value() const { return m_value; }
+  QColor PointerColor() const { return m_pointer; }
+
+protected:
+  void paintEvent(QPaintEvent* event) override;
+
+private:
+  void Describe();
+
+  double m_lower = -10.0, m_upper = 10.0, m_tick = 2.5, m_value = 0.0;
+  int m_precision = 1;
+  QString m_caption;
+  QColor m_pointer{Qt::black}, m_face{Qt::white}, m_text{Qt::black};
+};
+
+}  // namespace quorra

@@ -1,0 +1,231 @@
+// The signal monitor and the auxiliary input/output window as the user and the heartbeat drive
+// them: typed and dragged outputs reach the controller limited, the inputs show only while the
+// window is visible, the monitor's scale choices travel with the buffer parameters, its gauges
+// follow the servo, and the pump's trace lands in the trace area.
+#include <QComboBox>
+#include <QLCDNumber>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QSlider>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "../../app/ui/ui_test_env.h"
+#include "../servo_fixture.h"
+#include "control/acquisition_timers.h"
+#include "control/controller_base.h"
+#include "control/controller_state.h"
+#include "control/group_enable.h"
+#include "control/services.h"
+#include "control/ui/aux_io_window.h"
+#include "control/ui/control_services.h"
+#include "control/ui/page_controls.h"
+#include "control/ui/signal_monitor.h"
+#include "control/monitor_logic.h"
+#include "data/buffer_window_utils.h"
+#include "data/scan_settings.h"
+#include "display/color_table.h"
+#include "platform/ui/linear_gauge.h"
+#include "platform/window_registry.h"
+
+namespace quorra::testing {
+namespace {
+
+class MonitorWindowTest : public ServoFixture {
+ protected:
+  void SetUp() override {
+    quorra_test::EnsureWidgetsApp();
+    ServoFixture::SetUp();
+    InstallControlServices();
+    g_controllerModel = 300;
+    g_scopeTraceSelector = '1';
+    PublishMeterState(MeterState{});
+  }
+  void TearDown() override {
+    monitor.reset();
+    aux.reset();
+    ResetWindowRegistry();
+    PublishMeterState(MeterState{});
+    g_scanSettings = ScanSettings{};
+    ServoFixture::TearDown();
+  }
+  template <typename W>
+  W* Control(QWidget* parent, const char* id) {
+    W* w = parent->findChild<W*>(QString::fromLatin1(id));
+    EXPECT_NE(w, nullptr) << id;
+    return w;
+  }
+
+  std::unique_ptr<CScopeDlg> monitor;
+  std::unique_ptr<CAuxIODlg> aux;
+};
+
+TEST_F(MonitorWindowTest, AuxOutputsAreDrivenToZeroThenLimitedFromTheEditsTheSliderAndTheSpin) {
+  aux.reset(CreateAuxIoWindow(nullptr));
+  EXPECT_EQ(log, (std::vector<std::string>{"SetDac(10, 0)", "SetDac(11, 0)"}));
+  log.clear();
+  auto* edit1 = Control<QLineEdit>(aux.get(), "1091");
+  auto* edit2 = Control<QLineEdit>(aux.get(), "1092");
+  auto* slider1 = Control<QSlider>(aux.get(), "1500");
+  edit1->setText(QStringLiteral("12"));
+  Q_EMIT edit1->editingFinished();
+  EXPECT_EQ(edit1->text(), QStringLiteral("10.00"));
+  EXPECT_EQ(slider1->value(), 1000);
+  edit2->setText(QStringLiteral("-12"));
+  Q_EMIT edit2->editingFinished();
+  EXPECT_EQ(edit2->text(), QStringLiteral("-10.00"));
+  EXPECT_EQ(log, (std::vector<std::string>{"SetDac(10, 524287)", "SetDac(11, -524287)"}));
+
+  log.clear();
+  slider1->setSliderPosition(750);  // dragging the thumb
+  EXPECT_EQ(edit1->text(), QStringLiteral("5.00"));
+  EXPECT_FLOAT_EQ(g_auxOutputs[0], 5.0f);
+  slider1->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+  EXPECT_EQ(edit1->text(), QStringLiteral("5.10"));
+  EXPECT_EQ(slider1->value(), 755);
+  Control<PageSpin>(aux.get(), "1090")->Stepped(-1);
+  EXPECT_EQ(edit1->text(), QStringLiteral("5.00"));
+  ASSERT_EQ(log.size(), 3u);
+  EXPECT_EQ(log[0], "SetDac(10, 262144)");
+}
+
+TEST_F(MonitorWindowTest, InputDisplaysChangeOnlyWhileTheWindowIsVisible) {
+  aux.reset(CreateAuxIoWindow(nullptr));
+  MeterState m{};
+  for (int i = 0; i < 12; ++i) m.values[i] = 3276.8f * (i + 1);  // meter value i reads i + 1 volts
+  PublishMeterState(m);
+  g_acquisitionTimers.displayActive = 1;
+  g_acquisitionTimers.OnTimer(kDisplayTimer);
+  EXPECT_EQ(aux->Display(1488)->value(), 0.0);
+  aux->show();
+  g_acquisitionTimers.OnTimer(kDisplayTimer);
+  // Displays 1488 .. 1499 show meter values 2, 1, 0, 3, 4, ... 11.
+  const double expected[12] = {3, 2, 1, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+  for (int i = 0; i < 12; ++i) EXPECT_NEAR(aux->Display(1488 + i)->value(), expected[i], 1e-3) << 1488 + i;
+}
+
+TEST_F(MonitorWindowTest, ScaleChoicesAreShownByModeAndTravelWithTheBufferParameters) {
+  g_bufferTable[0]->calibration.values[kCalConversion] = 10.0f;
+  g_scanSettings.scope_mult = 0.3f;
+  g_scanSettings.scope_hrz_div = 4;
+  monitor.reset(CreateSignalMonitor(nullptr));
+  monitor->OnPaint();
+  auto* vertical = Control<QComboBox>(monitor.get(), "1616");
+  auto* horizontal = Control<QComboBox>(monitor.get(), "1617");
+  EXPECT_EQ(monitor->windowTitle(), QStringLiteral("Tunnel Signal Monitor"));
+  EXPECT_EQ(Control<QLineEdit>(monitor.get(), "1618")->text(), QStringLiteral("Vert[nA/div]"));
+  ASSERT_EQ(vertical->count(), 10);
+  EXPECT_EQ(vertical->itemText(0), QStringLiteral(".01"));
+  EXPECT_EQ(vertical->currentText(), QStringLiteral("2"));  // 0.3 is no entry: entry 6 is taken
+  EXPECT_FLOAT_EQ(g_scanSettings.scope_mult, 2.0f);
+  EXPECT_EQ(horizontal->count(), 5);
+  EXPECT_EQ(horizontal->currentText(), QStringLiteral("2.0"));
+
+  vertical->activated(1);
+  EXPECT_FLOAT_EQ(g_scanSettings.scope_mult, 0.05f);
+  EXPECT_TRUE(log.empty());
+  horizontal->activated(3);
+  EXPECT_EQ(g_scanSettings.scope_hrz_div, 10);
+  EXPECT_EQ(log, std::vector<std::string>{"SendBufferParameters(0)"});
+
+  log.clear();
+  Control<QRadioButton>(monitor.get(), "1203")->click();
+  EXPECT_EQ(g_scopeTraceSelector, '2');
+  EXPECT_EQ(log, std::vector<std::string>{"SendBufferParameters(0)"});
+  EXPECT_EQ(Control<QLineEdit>(monitor.get(), "1618")->text(), QStringLiteral("Vert[V/div]"));
+  EXPECT_EQ(vertical->itemText(0), QStringLiteral(".005"));
+
+  g_controllerModel = 100;
+  g_bufferTable[0]->op_mode = 'A';
+  g_bufferTable[0]->sub_mode = 'M';
+  control().RepaintMonitor();  // hidden: nothing until it is shown
+  EXPECT_EQ(horizontal->count(), 5);
+  monitor->show();
+  EXPECT_EQ(monitor->windowTitle(), QStringLiteral("Amplitude  Monitor"));
+  EXPECT_EQ(Control<QRadioButton>(monitor.get(), "1202")->text(), QStringLiteral("Amplitude"));
+  ASSERT_EQ(horizontal->count(), 1);
+  EXPECT_EQ(horizontal->itemText(0), QStringLiteral("1.0"));
+
+  auto* offset = Control<QLineEdit>(monitor.get(), "1561");
+  Control<PageSpin>(monitor.get(), "1090")->Stepped(1);
+  EXPECT_EQ(offset->text(), QStringLiteral("0.1"));
+  offset->setText(QStringLiteral("-2.5"));
+  Q_EMIT offset->editingFinished();
+  EXPECT_FLOAT_EQ(g_scanSettings.scope_offset, -2.5f);
+}
+
+TEST_F(MonitorWindowTest, GaugesFollowTheServoAndDimWhileItIsOff) {
+  BufferRecord& r = *g_bufferTable[0];
+  r.calibration.values[11] = 50.0f;
+  monitor.reset(CreateSignalMonitor(nullptr));
+  monitor->OnPaint();
+  LinearGauge* z = monitor->ZGauge();
+  EXPECT_EQ(z->Lower(), -100.0);
+  EXPECT_EQ(z->TickSpacing(), 25.0);
+  EXPECT_EQ(monitor->InputGauge()->Caption(), QStringLiteral("Tunnel[nA]"));
+
+  MeterState m{};
+  m.servoSignal = 42.5f;
+  m.servoInputVoltage = 0.425f;
+  m.zVoltage = 0.005f;
+  m.servoState = 0;
+  PublishMeterState(m);
+  control().UpdateSignalMonitor();
+  EXPECT_FLOAT_EQ(monitor->InputGauge()->Value(), 42.5f);
+  EXPECT_EQ(z->PointerColor(), QColor(160, 160, 160));  // dimmed
+  EXPECT_EQ(z->Value(), 0.0);
+
+  m.servoState = 1;
+  PublishMeterState(m);
+  g_highVoltageOn = 1;
+  control().UpdateSignalMonitor();
+  EXPECT_EQ(z->PointerColor(), QColor(Qt::black));
+  EXPECT_FLOAT_EQ(z->Value(), GetZbias());  // "Vz" shows the Z offset
+  Control<QRadioButton>(monitor.get(), "1116")->click();
+  EXPECT_EQ(z->Caption(), QStringLiteral("Verr[V]"));
+  m.zVoltage = -3.25f;
+  PublishMeterState(m);
+  control().UpdateSignalMonitor();
+  EXPECT_FLOAT_EQ(z->Value(), -3.25f);
+  m.zVoltage = 0.009f;  // below 10 mV reads as 0
+  PublishMeterState(m);
+  control().UpdateSignalMonitor();
+  EXPECT_EQ(z->Value(), 0.0);
+
+  r.op_mode = 'A';
+  control().UpdateSignalMonitor();
+  EXPECT_FLOAT_EQ(monitor->InputGauge()->Value(), 0.425f);
+}
+
+TEST_F(MonitorWindowTest, ThePumpsTraceIsDrawnOverTheGridAndTheGridForgetsIt) {
+  g_colorTable[247] = {255, 255, 255};
+  monitor.reset(CreateSignalMonitor(nullptr));
+  monitor->resize(400, 500);
+  monitor->show();
+  ScopeArea area;
+  ASSERT_TRUE(control().GetScopeArea(area));
+  ScopeTraceArea* trace = monitor->TraceArea();
+  EXPECT_EQ(area.right, trace->width());
+  EXPECT_EQ(area.bottom, trace->height());
+  const int y = area.bottom / 2 + 3;  // clear of the grid lines
+  ScopePoint points[3] = {{area.right / 10 + 2, y}, {area.right / 2, y}, {area.right * 9 / 10 - 2, y}};
+  control().DrawScopeTrace(points, 3, false);
+  const QImage& picture = trace->Picture();
+  EXPECT_EQ(picture.pixelColor(area.right / 3, y), QColor(Qt::blue));
+  EXPECT_EQ(picture.pixelColor(area.right / 3, y - 5), QColor(Qt::white));
+  EXPECT_EQ(picture.pixelColor(area.right / 3, area.bottom / 2), QColor(200, 200, 200));  // middle line
+  control().DrawScopeTrace(points, 3, true);
+  EXPECT_EQ(trace->Picture().pixelColor(area.right / 3, y), QColor(Qt::white));
+
+  g_scopeTrace.drawn = 1;
+  trace->DrawScopeGrid();
+  EXPECT_EQ(g_scopeTrace.drawn, 0);
+  control().HideMonitorChoices();
+  for (const char* id : {"1115", "1116", "1202", "1203"})
+    EXPECT_TRUE(Control<QRadioButton>(monitor.get(), id)->isHidden()) << id;
+}
+
+}  // namespace
+}  // namespace quorra::testing
