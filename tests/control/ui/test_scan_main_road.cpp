@@ -43,6 +43,11 @@
 #include "display/ui/display_services.h"
 #include "platform/ui/window_service_qt.h"
 #include "platform/window_registry.h"
+#include "scripting/automation_client.h"
+#include "scripting/automation_server.h"
+
+#include <atomic>
+#include <thread>
 
 namespace quorra::testing {
 namespace {
@@ -345,5 +350,59 @@ TEST_F(ScanMainRoadTest, ClicksAreHandledPromptlyDuringAFastLargeScan) {
   EXPECT_LT(drawWorst, 600.0) << "a line waited longer than one heartbeat to be drawn";
 }
 
+
+// A script on the real endpoint: it defines a single scan, starts it, waits with pause until the
+// frame is done and reads the samples with GetBufferData, while this thread runs the program's
+// event loop and the worker scans.
+TEST_F(ScanMainRoadTest, AScriptDefinesAScanStartsItPausesAndReadsItsData) {
+  using namespace automation;
+  constexpr int kSize = 32;
+  Connect();
+  PrepareGroup(kSize);
+  QTemporaryDir runtime;
+  qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
+  AutomationServer server;
+  ASSERT_TRUE(server.Listen(AutomationEndpointPath("main-road-script")));
+  const QString endpoint = server.EndpointPath();
+
+  std::atomic<bool> done{false};
+  automation::Reply started, scanning, readBack;
+  std::vector<Value> data{Value::MakeArray(std::vector<Value>(kSize * kSize))};
+  int pauses = 0;
+  std::thread script([&] {
+    AutomationClient t;
+    if (t.Connect(endpoint)) {
+      t.Put("NrScans", Value::MakeShort(1));
+      t.Put("ScanLinesPerSecond", Value::MakeSingle(20));
+      std::vector<Value> none;
+      started = t.Call("StartSPMScan", none);
+      for (scanning = t.Get("ScanInProgress"); scanning.result == Value::MakeBool(true) && pauses < 200;
+           scanning = t.Get("ScanInProgress")) {
+        std::vector<Value> tenth{Value::MakeSingle(0.1f)};
+        t.Call("pause", tenth);
+        ++pauses;
+      }
+      readBack = t.Call("GetBufferData", data);
+    }
+    done = true;
+  });
+  const bool finished = RunUntil([&] { return done.load(); }, 60000);
+  script.join();
+  server.Close();
+  qunsetenv("XDG_RUNTIME_DIR");
+  ASSERT_TRUE(finished);
+
+  EXPECT_EQ(started.result, Value::MakeBool(true)) << (boxes.Boxes().empty() ? "" : boxes.Boxes()[0].text);
+  EXPECT_GT(pauses, 0) << "the frame takes longer than the start's one-second wait";
+  EXPECT_EQ(scanning.result, Value::MakeBool(false));
+  EXPECT_EQ(readBack.result, Value::MakeLong(kSize * kSize));
+  ASSERT_EQ(data[0].array.size(), size_t(kSize * kSize));
+  // The array holds the buffer's samples as 16-bit patterns.
+  for (int i : {0, kSize * kSize / 2, kSize * kSize - 1})
+    EXPECT_EQ(data[0].array[size_t(i)], Value::MakeShort(int16_t(g_bufferTable[0]->samples[i]))) << i;
+  const auto differing = std::count_if(data[0].array.begin(), data[0].array.end(),
+                                       [&](const Value& v) { return v != data[0].array.front(); });
+  EXPECT_GT(differing, 0) << "the simulated surface is not flat";
+}
 }  // namespace
 }  // namespace quorra::testing
