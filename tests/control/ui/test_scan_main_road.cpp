@@ -373,7 +373,7 @@ TEST_F(ScanMainRoadTest, AScriptDefinesAScanStartsItPausesAndReadsItsData) {
     AutomationClient t;
     if (t.Connect(endpoint)) {
       t.Put("NrScans", Value::MakeShort(1));
-      t.Put("ScanLinesPerSecond", Value::MakeSingle(20));
+      t.Put("ScanLinesPerSecond", Value::MakeSingle(8));  // a frame of about four seconds
       std::vector<Value> none;
       started = t.Call("StartSPMScan", none);
       for (scanning = t.Get("ScanInProgress"); scanning.result == Value::MakeBool(true) && pauses < 200;
