@@ -122,13 +122,13 @@ int LoadColorTable(const char* fileName, int quiet)
 int SaveColorTable(const char* fileName)
 {
     if (!fileName || !IsPlainName(fileName))
-        return 1;
+        return 0;
     FileStream file(ColorFilePath(fileName), "wb");
     if (!file.IsOpen())
-        return 1;
+        return 0;
     const std::vector<uint8_t> bytes = ColorFileBytes();
-    file.Write(bytes.data(), bytes.size());
-    return 1;
+    const bool written = file.Write(bytes.data(), bytes.size()) == bytes.size();
+    return file.Close() && written ? 1 : 0;
 }
 
 void UpdatePalette()

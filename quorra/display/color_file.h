@@ -22,8 +22,8 @@ void InitDefaultColorTable();
 // table then unchanged. The caller updates the palette.
 int LoadColorTable(const char* fileName, int quiet);
 
-// Writes the table (all 256 entries) as "Colors/<fileName>.col". A file that cannot be created is
-// skipped without a message; returns 1.
+// Writes the table (all 256 entries) as "Colors/<fileName>.col". 1 when written; 0 for a name
+// that is not a plain file name or a file that cannot be created or written (no message).
 int SaveColorTable(const char* fileName);
 
 // The fixed colours, then all 256 entries into the palette of g_displayBitmapInfo.
