@@ -64,11 +64,8 @@ ProfileArea ProfileAreaOf(int buffer)
   ProfileArea a;
   const BufferRecord& r = *g_bufferTable[buffer];
   if (r.tile_index < 0 || r.tile_index >= kWindowsPerComposition) return a;
-  const int comp = std::clamp<int>(g_scanSettings.comp_entry, 0, kCompositionCount - 1);
-  const float* w = g_windowCompositions.windows[comp * kWindowsPerComposition + r.tile_index];
   const TileGeometry g = GetTileGeometry(buffer);
-  a = ProfileArea{g.profileX, g.profileTop, g.profileRight, g.profileBottom, w[13] == 1.0f && g.profileWidth >= 1};
-  return a;
+  return ProfileArea{g.profileX, g.profileTop, g.profileRight, g.profileBottom, g.profileShown};
 }
 
 // Sample point -> window point, kept at least one pixel inside the picture.

@@ -85,7 +85,16 @@ float* CompositionWindow(int window)
 }
 
 bool FrameShown(const float* w) { return w[0] == 1.0f; }
-bool ProfileShown(const float* w) { return w[13] == 1.0f; }
+// A profile area lies beside the picture; an area that covers part of the picture (as layouts
+// made without profiles leave these entries) is not shown, so the picture stays drawn and clickable.
+bool ProfileShown(const float* w)
+{
+  if (w[13] != 1.0f || w[9] < 1.0f || w[10] < 1.0f) return false;
+  const float left = w[2] + w[16], bottom = w[3] + w[17];
+  const float right = left + w[4] + w[18], top = bottom - (w[5] + w[19]);
+  const bool apart = w[7] >= right || w[7] + w[9] <= left || w[8] <= top || w[8] - w[10] >= bottom;
+  return apart;
+}
 
 bool IsLiveIndex(int buffer) { return buffer >= 0 && buffer < MaxBuffers && buffer < LoadBufferCount(); }
 
@@ -143,6 +152,7 @@ TileGeometry GetTileGeometry(int buffer)
   g.profileWidth = static_cast<int32_t>(w[9]);
   g.profileRight = g.profileX + g.profileWidth;
   g.profileTop = g.profileBottom - static_cast<int32_t>(w[10]);
+  g.profileShown = ProfileShown(w);
   return g;
 }
 

@@ -52,6 +52,8 @@ struct TileRect {
 struct TileGeometry {
   TileRect picture;
   int32_t profileX = 0, profileBottom = 0, profileRight = 0, profileTop = 0, profileWidth = 0;
+  // The window shows its profile area: ticked, not empty, and beside the picture.
+  bool profileShown = false;
 };
 TileRect GetPictureArea(int buffer);
 TileGeometry GetTileGeometry(int buffer);

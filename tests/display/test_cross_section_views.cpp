@@ -115,8 +115,13 @@ TEST_F(CrossSectionTest, FreeLinesAndColumnsNeedBothEndsOnThePicture)
   EXPECT_EQ(Stored(0), (std::vector<int>{2, 1, 1, 15, 15}));
   EXPECT_EQ(Stored(1)[0], -1);  // only the picked buffer
   EXPECT_EQ(Pick(2, 16, 240, 280, 16, false), 0);
+  // A profile area over the picture (as layouts without profiles leave it) is no profile area:
+  // the picture stays clickable and undrawn over.
+  float* w1 = test::Window(1);
+  w1[7] = 300, w1[8] = 250, w1[9] = 100, w1[10] = 50, w1[13] = 1.0f;
   EXPECT_EQ(Pick(1, 320, 250, 0, 0, false), 1);  // column 1 of 8, bottom to top
   EXPECT_EQ(Stored(1), (std::vector<int>{1, 1, 0, 1, 3}));
+  EXPECT_EQ(At(380, 230), original_.pixel(380, 230) | 0xFF000000u);
   EXPECT_EQ(Pick(0, 280, 100, 0, 0, false), 0);  // between the pictures
   g_scanSettings.showno_scales = 1;
   EXPECT_EQ(Pick(0, 100, 100, 0, 0, false), 0);
