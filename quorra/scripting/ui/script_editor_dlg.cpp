@@ -25,6 +25,7 @@
 #include "platform/file_dialog_service.h"
 #include "platform/window_registry.h"
 #include "scripting/script_process.h"
+#include "scripting/script_ticker.h"
 #include "scripting/services.h"
 
 namespace quorra {
@@ -232,7 +233,11 @@ int CScriptEditorDlg::RunScript(const QString& name, int debugger) {
 }
 
 void CScriptEditorDlg::AbortScript() {
-  if (TheScriptProcess().Abort()) m_watching = false;
+  if (TheScriptProcess().Abort()) {
+    m_watching = false;
+    // The script's ramp ends with it, and its pause and suspends are dropped.
+    automation::ScriptTicker::Instance().Abort();
+  }
   RefreshTools();
 }
 

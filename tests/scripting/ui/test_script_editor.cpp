@@ -1,0 +1,159 @@
+// The Script Editor on the offscreen platform with a scripts folder of its own: saving keeps the
+// script's name, program entries start without a shell, a second run only asks, and the script
+// host process is suspended (counted), resumed and aborted.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QComboBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTextEdit>
+#include <QThread>
+
+#include <cstdio>
+
+#include "../../app/ui/ui_test_env.h"
+#include "data/settings_io.h"
+#include "data/settings_names.h"
+#include "platform/file_dialog_service.h"
+#include "platform/message_service.h"
+#include "scripting/script_process.h"
+#include "scripting/services.h"
+#include "scripting/ui/script_editor_dlg.h"
+
+namespace quorra::test {
+namespace {
+
+class ScriptEditorTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    quorra_test::EnsureWidgetsApp();
+    ASSERT_TRUE(folder.isValid());
+    std::snprintf(g_programFolder, sizeof g_programFolder, "%s/", folder.path().toLocal8Bit().constData());
+    QDir(folder.path()).mkpath("Scripts");
+    editor = CreateScriptEditor(nullptr);
+  }
+  void TearDown() override {
+    TheScriptProcess().Abort();
+    delete editor;
+    ResetAllServices();
+  }
+  QString Scripts(const char* name) const { return folder.path() + "/Scripts/" + name; }
+  void Write(const char* name, const QByteArray& text) {
+    QFile f(Scripts(name));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(text);
+  }
+  QByteArray Read(const char* name) const {
+    QFile f(Scripts(name));
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+  }
+  void Select(const char* name) {
+    CopyField(g_settingsFileNames.script, name);
+    editor->LoadScript();
+  }
+  // The process state letter of /proc/<pid>/stat: 'T' stopped, 'S' or 'R' running.
+  static char ProcessState(qint64 pid) {
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly)) return '?';
+    const QByteArray line = stat.readAll();
+    const int close = line.lastIndexOf(')');
+    return close > 0 && close + 2 < line.size() ? line[close + 2] : '?';
+  }
+
+  QTemporaryDir folder;
+  CScriptEditorDlg* editor = nullptr;
+};
+
+TEST_F(ScriptEditorTest, SavingAChangedScriptKeepsItsNameAndExtension) {
+  Write("same.vbs", "WScript.Echo 1\r\n");
+  Write("same.js", "WScript.Echo(1)\r\n");
+  Select("same.js");
+  EXPECT_EQ(editor->Editor()->toPlainText(), "WScript.Echo(1)\n");
+  editor->Editor()->setPlainText("WScript.Echo(2)\nWScript.Echo(3)");
+  EXPECT_EQ(editor->SaveIfChanged(0), 1);
+  EXPECT_EQ(Read("same.js"), "WScript.Echo(2)\r\nWScript.Echo(3)");
+  EXPECT_EQ(Read("same.vbs"), "WScript.Echo 1\r\n");  // never overwritten by the ".js"
+}
+
+TEST_F(ScriptEditorTest, ListShowsVbsBeforeJsAndAnUntitledScriptSavesThroughSaveAs) {
+  Write("b.vbs", "");
+  Write("a.js", "");
+  Write("c.vbs", "");
+  Select("c.vbs");
+  QStringList shown;
+  for (int i = 0; i < editor->ScriptList()->count(); ++i) shown << editor->ScriptList()->itemText(i);
+  EXPECT_EQ(shown, (QStringList{"b.vbs", "c.vbs", "a.js"}));
+  EXPECT_EQ(editor->ScriptList()->currentText(), "c.vbs");
+
+  TestFileDialogService dialogs;
+  ScopedFileDialogService useDialogs(dialogs);
+  dialogs.QueueAccept({Scripts("new.vbs").toStdString()});
+  editor->OnToolClick(12);  // New
+  EXPECT_STREQ(g_settingsFileNames.script, "Untitled.vbs");
+  editor->Editor()->setPlainText("x = 1");
+  EXPECT_EQ(editor->SaveIfChanged(0), 1);
+  ASSERT_EQ(dialogs.requests.size(), 1u);
+  EXPECT_EQ(dialogs.requests[0].title, "Save Script");
+  EXPECT_EQ(Read("new.vbs"), "x = 1");
+  EXPECT_STREQ(g_settingsFileNames.script, "new.vbs");
+}
+
+TEST_F(ScriptEditorTest, ProgramEntryStartsFromItsPathWithoutAShell) {
+  // A shell would split this name at the blank and run "touch" on its own.
+  const QString marker = folder.path() + "/started";
+  Write("run me.exe", QByteArray("#!/bin/sh\ntouch '") + marker.toLocal8Bit() + "'\n");
+  QFile(Scripts("run me.exe")).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  Select("keep.vbs");
+  editor->Editor()->setPlainText("unsaved");
+  EXPECT_EQ(editor->RunScript("run me.exe", 0), 1);
+  QElapsedTimer waited;
+  waited.start();
+  while (!QFile::exists(marker) && waited.elapsed() < 5000) QThread::msleep(20);
+  EXPECT_TRUE(QFile::exists(marker));
+  EXPECT_EQ(editor->Editor()->toPlainText(), "unsaved");  // the editor's text is not touched
+  EXPECT_FALSE(QFile::exists(Scripts("keep.vbs")));
+}
+
+TEST_F(ScriptEditorTest, RunningScriptIsSuspendedCountedResumedAndAborted) {
+  if (ScriptHostProgram().isEmpty()) GTEST_SKIP() << "no script host built beside the tests";
+  Write("wait.vbs", "WScript.Sleep 20000\r\n");
+  Select("wait.vbs");
+  TestMessageService boxes;
+  ScopedMessageService useBoxes(boxes);
+  ASSERT_EQ(editor->RunScript("wait.vbs", 0), 1);
+  const qint64 pid = TheScriptProcess().Pid();
+  ASSERT_NE(pid, 0);
+  EXPECT_TRUE(editor->Tool(8)->isEnabled());
+
+  // A second run only asks; No leaves the first one running.
+  boxes.QueueAnswer(kIdNo);
+  EXPECT_EQ(editor->RunScript("wait.vbs", 0), 1);
+  ASSERT_EQ(boxes.Boxes().size(), 1u);
+  EXPECT_EQ(boxes.Boxes()[0].text, "Do you want to abort the script ?");
+  EXPECT_EQ(TheScriptProcess().Pid(), pid);
+
+  // Two suspends (the operator's and a pause) need two resumes.
+  editor->OnToolClick(9);
+  EXPECT_EQ(TheScriptProcess().SetThreadState(0), 1);
+  QThread::msleep(100);
+  EXPECT_EQ(ProcessState(pid), 'T');
+  editor->OnToolClick(10);
+  QThread::msleep(100);
+  EXPECT_EQ(ProcessState(pid), 'T');
+  editor->OnToolClick(10);
+  QThread::msleep(100);
+  EXPECT_NE(ProcessState(pid), 'T');
+
+  // Aborting a suspended script ends it too; the process is reaped before the abort returns.
+  editor->OnToolClick(9);
+  editor->OnToolClick(8);
+  EXPECT_EQ(TheScriptProcess().Pid(), 0);
+  EXPECT_EQ(ProcessState(pid), '?');
+  EXPECT_FALSE(editor->Tool(8)->isEnabled());
+}
+
+}  // namespace
+}  // namespace quorra::test
