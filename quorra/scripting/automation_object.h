@@ -56,6 +56,7 @@ std::span<const MemberHandler> BufferMemberHandlers();
 std::span<const MemberHandler> MessageMemberHandlers();
 std::span<const MemberHandler> RampMemberHandlers();
 std::span<const MemberHandler> ScanMemberHandlers();
+std::span<const MemberHandler> ControllerMemberHandlers();
 
 // The handler of dispatch id `id`; nullptr while the member has none.
 const MemberHandler* HandlerOf(int id);
