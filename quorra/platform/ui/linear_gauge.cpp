@@ -8,7 +8,7 @@
 namespace quorra {
 
 LinearGauge::LinearGauge(QWidget* parent) : QWidget(parent) {
-  setMinimumSize(150, 56);
+  setMinimumSize(180, 56);
   Describe();
 }
 
@@ -63,26 +63,30 @@ void LinearGauge::paintEvent(QPaintEvent*) {
   p.setPen(m_text);
   p.drawRect(face);
   const QFontMetrics fm = fontMetrics();
-  const int left = 8, right = width() - 9;
+  const double lo = std::min(m_lower, m_upper), hi = std::max(m_lower, m_upper);
+  const double span = m_upper - m_lower;
+  const double tick = std::fabs(m_tick);
+  // Whole-number ticks are labelled without decimals; the end labels must fit inside the face.
+  const bool wholeTicks = tick > 0.0 && std::fmod(tick, 1.0) == 0.0 && std::fmod(lo, 1.0) == 0.0;
+  const int labelDigits = wholeTicks ? 0 : std::min(m_precision, 2);
+  const int endLabel = std::max(fm.horizontalAdvance(QString::number(lo, 'f', labelDigits)),
+                                fm.horizontalAdvance(QString::number(hi, 'f', labelDigits)));
+  const int left = std::max(8, endLabel / 2 + 3), right = std::max(left + 1, width() - 1 - std::max(8, endLabel / 2 + 3));
   const int scaleY = fm.height() + 10;
   p.drawText(QRect(0, 2, width(), fm.height()), Qt::AlignHCenter, m_caption);
   p.drawLine(left, scaleY, right, scaleY);
-  const double span = m_upper - m_lower;
   if (!(std::isfinite(span)) || span == 0.0) return;
   auto xOf = [&](double v) { return left + static_cast<int>(std::lround((v - m_lower) / span * (right - left))); };
   // Ticks from the lower limit; a spacing that would crowd the scale draws only the ends.
-  const double tick = std::fabs(m_tick);
   const bool ticks = tick > 0.0 && std::fabs(span) / tick <= 100.0;
   const int labelY = scaleY + 6 + fm.ascent();
-  const double lo = std::min(m_lower, m_upper), hi = std::max(m_lower, m_upper);
-  const int labelDigits = std::min(m_precision, 2);
   if (ticks) {
     const double end = hi + tick * 1e-6;
     int lastLabelRight = -1000;
     for (double v = lo; v <= end; v += tick) {
       const int x = xOf(v);
       p.drawLine(x, scaleY, x, scaleY + 4);
-      const QString label = QString::number(v, 'f', labelDigits);
+      const QString label = QString::number(std::fabs(v) < tick * 1e-6 ? 0.0 : v, 'f', labelDigits);
       const int w = fm.horizontalAdvance(label);
       if (x - w / 2 > lastLabelRight + 3) {
         p.drawText(x - w / 2, labelY, label);
