@@ -336,6 +336,51 @@ void ShowCutoutTool()
   if (g_cutoutRect.right >= 1) ShowFrameMarkers(8, 251, g_cutoutRect);
 }
 
+const char* MouseCursorName(int x, int y)
+{
+  // Frames and tiles: 5 and 6 are the corners of the falling diagonal, 7 and 8 of the rising one.
+  auto frameCursor = [](int kind) {
+    switch (kind) {
+      case 0: return "CRS_MOVE";
+      case 1: case 3: return "CRS_VERT";
+      case 2: case 4: return "CRS_HORIZ";
+      case 5: case 6: return "CRS_CORNER1";
+      case 7: case 8: return "CRS_CORNER";
+      case 99: return "CRS_DESTINATION";
+      default: return "CRS_ARROW";
+    }
+  };
+  const bool onImage = BufferAtPoint(x, y) >= 0;
+  const char* image = onImage && g_scanSettings.crosshair_crs ? "CRS_CROSSHAIR" : "CRS_ARROW";
+  switch (g_mouseTool) {
+    case 6:
+    case 7:
+      return g_mouseToolStep >= 1 ? frameCursor(g_zoomHitKind) : "CRS_ARROW";
+    case 41:
+      return g_cutoutRect.right >= 1 ? frameCursor(g_frameHitKind) : "CRS_ARROW";
+    case 77:
+    case 78:
+    case 79:
+    case 243:
+      return frameCursor(g_frameHitKind);
+    case 401: {
+      // Layout parts: 5 bottom-left, 6 bottom-right, 7 top-right, 8 top-left.
+      if (HitTestLayoutWindow(x, y).window < 0) return "CRS_ARROW";
+      static const char* const kLayout[] = {"CRS_MOVE", "CRS_VERT", "CRS_HORIZ", "CRS_VERT", "CRS_HORIZ",
+                                            "CRS_CORNER", "CRS_CORNER1", "CRS_CORNER", "CRS_CORNER1"};
+      return g_frameHitKind >= 0 && g_frameHitKind <= 8 ? kLayout[g_frameHitKind] : image;
+    }
+    case 52:
+    case 80:
+    case 108:
+      return "CRS_TIP";
+    case 115:
+      return g_mouseToolStep >= 1 ? "CRS_TIP" : image;
+    default:
+      return image;
+  }
+}
+
 bool FrameToolMouseDown(int x, int y)
 {
   if (IsEditedFrameTool(g_mouseTool)) EditedFrameDown(x, y);

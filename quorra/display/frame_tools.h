@@ -42,6 +42,12 @@ void ToggleFrameMode(int button);
 // Button 41: the cut-out shown for moving and resizing (the previous tool's markers stay).
 void ShowCutoutTool();
 
+// The cursor over window point (x, y) under the current mouse tool, by its resource name:
+// "CRS_MOVE", "CRS_VERT", "CRS_HORIZ", "CRS_CORNER", "CRS_CORNER1", "CRS_DESTINATION", "CRS_TIP",
+// "CRS_ARROW", or over an image "CRS_CROSSHAIR" while the crosshair option is on. Frame tools
+// show the hit kind the last move found; without a frame the arrow.
+const char* MouseCursorName(int x, int y);
+
 // Mouse handling of the tools above; false when the current tool is none of them.
 bool FrameToolMouseDown(int x, int y);
 bool FrameToolMouseMove(int x, int y, bool leftDown);

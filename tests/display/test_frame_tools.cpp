@@ -315,3 +315,35 @@ TEST(CoverageArea, AnAreaBeyondTheLimitIsReportedTooLargeWithoutExhaustingTheSta
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(FrameToolTest, CursorsFollowTheHitKindOfTheFrameUnderThePointer)
+{
+  g_cutoutRect = ToolFrame{100, 100, 200, 150};
+  g_mouseTool = 41;
+  const struct {
+    int x, y;
+    const char* cursor;
+  } cases[] = {
+      {150, 125, "CRS_MOVE"},   {100, 125, "CRS_VERT"},    {150, 150, "CRS_HORIZ"},
+      {200, 150, "CRS_CORNER1"}, {100, 100, "CRS_CORNER1"}, {100, 150, "CRS_CORNER"},
+      {200, 100, "CRS_CORNER"}, {300, 300, "CRS_ARROW"},
+  };
+  for (const auto& c : cases) {
+    OnToolMouseMove(c.x, c.y, false);
+    EXPECT_STREQ(MouseCursorName(c.x, c.y), c.cursor) << c.x << "," << c.y;
+  }
+  // Without a cut-out, and for the tip tools, whatever the pointer is over.
+  g_cutoutRect.right = -1;
+  EXPECT_STREQ(MouseCursorName(150, 125), "CRS_ARROW");
+  g_mouseTool = 108;
+  EXPECT_STREQ(MouseCursorName(150, 125), "CRS_TIP");
+  // The zoom frame: far outside it the destination.
+  g_mouseTool = 6;
+  g_mouseToolStep = 1;
+  g_zoomHitKind = 99;
+  EXPECT_STREQ(MouseCursorName(500, 500), "CRS_DESTINATION");
+}
+
+}  // namespace

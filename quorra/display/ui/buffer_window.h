@@ -86,6 +86,8 @@ class CBufferWindowDlg : public QWidget, public quorra::LayoutWindow {
   // The canvas's paint and mouse handlers.
   void PaintCanvas(QPaintEvent* event);
   void CanvasMouse(int kind, int x, int y, bool leftDown);
+  // The canvas's cursor for the current mouse tool at (x, y).
+  void ShowMouseCursor(int x, int y);
 
   // Set by the picture's repaint requests: the next paint only shows the picture.
   std::atomic<bool> m_pictureChanged{false};

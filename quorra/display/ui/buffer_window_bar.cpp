@@ -357,4 +357,20 @@ void CBufferWindowDlg::CanvasMouse(int kind, int x, int y, bool leftDown)
   else OnToolMouseUp(x, y);
   if (kind != 1) UpdateToolStates();
   else ShowReadouts();
+  ShowMouseCursor(x, y);
+}
+
+void CBufferWindowDlg::ShowMouseCursor(int x, int y)
+{
+  // The system's own shapes stand for the cursor resources of the same meaning.
+  static const std::map<std::string, Qt::CursorShape> kShapes = {
+      {"CRS_MOVE", Qt::SizeAllCursor},       {"CRS_VERT", Qt::SizeHorCursor},
+      {"CRS_HORIZ", Qt::SizeVerCursor},      {"CRS_CORNER", Qt::SizeBDiagCursor},
+      {"CRS_CORNER1", Qt::SizeFDiagCursor},  {"CRS_DESTINATION", Qt::PointingHandCursor},
+      {"CRS_TIP", Qt::UpArrowCursor},        {"CRS_CROSSHAIR", Qt::CrossCursor},
+      {"CRS_ARROW", Qt::ArrowCursor},
+  };
+  const auto it = kShapes.find(MouseCursorName(x, y));
+  const Qt::CursorShape shape = it == kShapes.end() ? Qt::ArrowCursor : it->second;
+  if (m_canvas->cursor().shape() != shape) m_canvas->setCursor(shape);
 }
