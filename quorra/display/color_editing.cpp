@@ -9,6 +9,7 @@
 #include "data/settings_names.h"
 #include "display/color_file.h"
 #include "display/color_table.h"
+#include "platform/file_dialog_service.h"
 
 namespace quorra {
 
@@ -119,5 +120,45 @@ void RestoreColorTable()
     std::copy(std::begin(g_colorTableBackup), std::end(g_colorTableBackup), g_colorTable);
     g_colorTableChanged = 0;
 }
+
+namespace {
+
+// The save-file dialog in "Colors/"; the chosen file's title, cut at its first ".", is saved.
+void RunColorSaveDialog(const char* title)
+{
+    FileDialogRequest request;
+    request.title = title;
+    request.filters = {{"color files(*.col)", "*.col"}};
+    request.defaultExtension = "col";
+    request.initialFolder = std::string(g_programFolder) + "Colors/";
+    request.initialName = g_settingsFileNames.colorTable;
+    request.mustExist = false;
+    request.saveDialog = true;
+    const FileDialogResult result = CurrentFileDialogService().RunOpenFileDialog(request);
+    if (!result.accepted || result.paths.empty()) {
+        g_colorTableChanged = 0;
+        return;
+    }
+    std::string name = result.paths.front();
+    name = name.substr(name.find_last_of('/') + 1);
+    name = name.substr(0, name.find('.'));
+    SaveColorTableAs(name.c_str());
+}
+
+}  // namespace
+
+void SaveChangedColors()
+{
+    if (!g_colorTableChanged) return;
+    if (AskYesNo(nullptr, "Do you want to keep the changes you made ?") != 6) {
+        RestoreColorTable();
+        UpdatePalette();
+        return;
+    }
+    RunColorSaveDialog("save color table");
+    UpdatePalette();
+}
+
+void SaveColorsAs() { RunColorSaveDialog("Save Color Table"); }
 
 }  // namespace quorra

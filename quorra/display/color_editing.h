@@ -40,5 +40,11 @@ int GraphValueAt(int y, int height);
 bool SaveColorTableAs(const char* name);
 // Copies the table last loaded back and clears the changed flag.
 void RestoreColorTable();
+// "Save Colors" and closing the editor: nothing while unchanged; asks whether to keep the changes
+// (any answer but Yes restores the table last loaded), then offers the save-file dialog in
+// "Colors/" with the file in use as the proposed name. The palette follows the table.
+void SaveChangedColors();
+// "Save Colors As...": the save-file dialog without the question.
+void SaveColorsAs();
 
 }  // namespace quorra

@@ -18,6 +18,8 @@
 #include "display/ui/buffer_window.h"
 #include "display/ui/rendering_pages.h"
 #include "display/ui/view3d_pages.h"
+#include "display/color_editing.h"
+#include "display/color_file.h"
 #include "data/buffer_banks.h"
 #include "data/scan_settings.h"
 #include "display/display_window.h"
@@ -166,6 +168,12 @@ public:
     }
     int CurrentMouseTool() override { return g_mouseTool < 0 ? 0 : g_mouseTool; }
 
+    // A colour file is about to replace the table: the editor's changes are saved or dropped first.
+    void SaveColors() override
+    {
+        if (g_colorTableChanged) SaveChangedColors();
+        UpdatePalette();
+    }
     // The 3-D pages come and go with the 3-D view; once added they show the current buffer.
     bool HasRenderingPage(const char* caption) override { return quorra::HasRenderingPage(caption); }
     void AddRenderingPage(const char* caption) override { quorra::AddRenderingPage(caption); }

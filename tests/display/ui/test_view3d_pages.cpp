@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "../../data/buffer_test_support.h"
+#include "widgets_app_support.h"
 #include "app/work_blocks.h"
 #include "control/acquisition_timers.h"
 #include "data/buffer_banks.h"
@@ -32,14 +33,6 @@ using namespace quorra;
 
 namespace {
 
-void Ensure3DPagesApp()
-{
-  if (QCoreApplication::instance()) return;
-  static int argc = 1;
-  static char name[] = "view3d_pages_tests";
-  static char* argv[] = {name, nullptr};
-  new QApplication(argc, argv);
-}
 
 // Counts the tiles the window draws in 3-D: the full redraws (the preview draws on its own).
 class Counting3DServices : public DisplayServicesStandIn {
@@ -52,7 +45,7 @@ class View3DPagesTest : public test::BufferTest {
  protected:
   void SetUp() override
   {
-    Ensure3DPagesApp();
+    test::EnsureWidgetsApplication();
     BufferTest::SetUp();
     ResetWindowLayout();
     std::memset(&g_windowCompositions, 0, sizeof g_windowCompositions);

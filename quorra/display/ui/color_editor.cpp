@@ -1,0 +1,416 @@
+#include "display/ui/color_editor.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QDialog>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cstdio>
+
+#include "app/gdi_primitives.h"
+#include "app/ui/print_helpers.h"
+#include "data/buffer_banks.h"
+#include "display/color_editing.h"
+#include "display/color_file.h"
+#include "display/color_table.h"
+#include "display/tile_drawing.h"
+#include "platform/window_registry.h"
+
+namespace quorra {
+
+namespace {
+
+constexpr int kGraphMargin = 1;
+
+QColor TableColor(int index) { return QColor(ColorTableRgb(index)); }
+
+class CColorEditorDlg;
+
+// The curve graph: each channel of entries 2 .. 242 as a short horizontal segment, white where the
+// three channels agree; the strip of the colours themselves above it.
+class ColorGraph : public QWidget {
+public:
+    ColorGraph(QWidget* parent, CColorEditorDlg* editor) : QWidget(parent), editor_(editor)
+    {
+        setObjectName(QStringLiteral("122"));
+        setAccessibleName(QStringLiteral("Color graph"));
+        setMinimumSize(482, 270);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+
+private:
+    QRect CurveArea() const { return QRect(kGraphMargin, 16, width() - 2 * kGraphMargin, height() - 17); }
+    CColorEditorDlg* editor_;
+};
+
+// A level bar of entry 0 or 1: a line per channel at its value; a click sets the selected channel.
+class LevelBar : public QWidget {
+public:
+    LevelBar(QWidget* parent, CColorEditorDlg* editor, int entry, int id, const QString& name)
+        : QWidget(parent), editor_(editor), entry_(entry)
+    {
+        setObjectName(QString::number(id));
+        setAccessibleName(name);
+        setToolTip(name);
+        setFixedSize(24, 128);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override { mousePressEvent(e); }
+
+private:
+    CColorEditorDlg* editor_;
+    int entry_;
+};
+
+class CColorEditorDlg : public QDialog {
+public:
+    explicit CColorEditorDlg(QWidget* parent) : QDialog(parent, Qt::Tool)
+    {
+        setWindowTitle(QStringLiteral("Color Editor"));
+        setObjectName(QStringLiteral("CColorEditorDlg"));
+        auto* outer = new QVBoxLayout(this);
+        auto* menuBar = new QMenuBar(this);
+        QMenu* edit = menuBar->addMenu(QStringLiteral("Edit"));
+        edit->addAction(QStringLiteral("Save Colors"), this, [this] { OnSaveColors(); });
+        edit->addAction(QStringLiteral("Save Colors As..."), this, [this] {
+            SaveColorsAs();
+            Refresh();
+        });
+        edit->addAction(QStringLiteral("Print..."), this, [this] { PrintWindowImage(this); });
+        edit->addAction(QStringLiteral("Copy"), this, [this] { QApplication::clipboard()->setImage(grab().toImage()); });
+        outer->setMenuBar(menuBar);
+
+        auto* body = new QHBoxLayout;
+        outer->addLayout(body);
+        graph_ = new ColorGraph(this, this);
+        body->addWidget(graph_, 1);
+
+        auto* side = new QVBoxLayout;
+        body->addLayout(side);
+        side->addWidget(EntryGroup(QStringLiteral("Background"), 0, 202, 123, {108, 109, 116}));
+        side->addWidget(EntryGroup(QStringLiteral("Labels"), 1, 126, 127, {128, 129, -1}));
+
+        auto* pick = new QGroupBox(QStringLiteral("Pick Color To Edit"), this);
+        auto* pickLayout = new QGridLayout(pick);
+        const struct {
+            int id, channel;
+            const char* name;
+            const char* tip;
+        } kChannels[4] = {{110, kDrawRed, "Red", "Select RED color for drawing."},
+                          {112, kDrawGreen, "Green", "Select GREEN color for drawing."},
+                          {114, kDrawBlue, "Blue", "Select BLUE color for drawing."},
+                          {115, kDrawAll, "All", "Select ALL colors for drawing."}};
+        for (int k = 0; k < 4; ++k) {
+            auto* b = Button(kChannels[k].id, QString::fromLatin1(kChannels[k].name), kChannels[k].tip);
+            b->setCheckable(true);
+            b->setChecked(kChannels[k].channel == channel_);
+            const int channel = kChannels[k].channel;
+            b->setStyleSheet(QStringLiteral("background-color: %1").arg(TableColor(channel).name()));
+            connect(b, &QPushButton::clicked, this, [this, channel] { SelectChannel(channel); });
+            channelButtons_[k] = b;
+            channelCodes_[k] = channel;
+            pickLayout->addWidget(b, k / 2, k % 2);
+        }
+        freehand_ = new QRadioButton(QStringLiteral("freehand paint"), pick);
+        freehand_->setObjectName(QStringLiteral("124"));
+        freehand_->setToolTip(QStringLiteral("Hold left mouse button down\nand draw into color graph."));
+        lines_ = new QRadioButton(QStringLiteral("draw lines"), pick);
+        lines_->setObjectName(QStringLiteral("125"));
+        lines_->setToolTip(QStringLiteral("Click on endpoints of lines\nyou want to draw into color graph."));
+        freehand_->setChecked(true);
+        connect(freehand_, &QRadioButton::toggled, this, [this](bool on) {
+            freehandMode_ = on;
+            ForgetLastPoint();
+        });
+        pickLayout->addWidget(freehand_, 2, 0, 1, 2);
+        pickLayout->addWidget(lines_, 3, 0, 1, 2);
+        side->addWidget(pick);
+
+        auto* tables = new QGridLayout;
+        auto* gray = Button(117, QStringLiteral("Grayscale"), "Generate grayscale color table.");
+        auto* rainbow = Button(118, QStringLiteral("Rainbow"), "Generate rainbow color table.");
+        auto* invert = Button(113, QStringLiteral("Invert Colors"), "Invert colors.");
+        auto* contour = Button(111, QStringLiteral("Contourlines"), "Insert white contour lines.");
+        tables->addWidget(gray, 0, 0);
+        tables->addWidget(rainbow, 0, 1);
+        tables->addWidget(invert, 1, 0);
+        tables->addWidget(contour, 1, 1);
+        auto* gammaRow = new QHBoxLayout;
+        gammaRow->addWidget(new QLabel(QStringLiteral("g"), this));
+        gammaEdit_ = new QLineEdit(this);
+        gammaEdit_->setObjectName(QStringLiteral("1813"));
+        gammaEdit_->setAccessibleName(QStringLiteral("Gamma correction for grayscale."));
+        gammaEdit_->setToolTip(QStringLiteral("Gamma correction for grayscale."));
+        gammaEdit_->setMaximumWidth(60);
+        auto* gammaUp = new QToolButton(this);
+        auto* gammaDown = new QToolButton(this);
+        gammaUp->setArrowType(Qt::UpArrow);
+        gammaDown->setArrowType(Qt::DownArrow);
+        gammaUp->setAccessibleName(QStringLiteral("Gamma up"));
+        gammaDown->setAccessibleName(QStringLiteral("Gamma down"));
+        gammaRow->addWidget(gammaEdit_);
+        gammaRow->addWidget(gammaUp);
+        gammaRow->addWidget(gammaDown);
+        tables->addLayout(gammaRow, 2, 0, 1, 2);
+        undo_ = Button(1114, QStringLiteral("Undo "), "Restore color table.");
+        undo_->setEnabled(false);
+        tables->addWidget(undo_, 3, 0, 1, 2);
+        side->addLayout(tables);
+        side->addStretch(1);
+
+        connect(gray, &QPushButton::clicked, this, [this] { Generate([this] { MakeGrayscaleTable(gamma_); }); });
+        connect(rainbow, &QPushButton::clicked, this, [this] { Generate(MakeRainbowTable); });
+        connect(invert, &QPushButton::clicked, this, [this] { Generate(InvertImageColors); });
+        connect(contour, &QPushButton::clicked, this, [this] { Generate(AddContourLines); });
+        // The spin's up arrow lowers the gamma, as its notification's delta does.
+        connect(gammaUp, &QToolButton::clicked, this, [this] { StepGammaBy(-1); });
+        connect(gammaDown, &QToolButton::clicked, this, [this] { StepGammaBy(1); });
+        connect(undo_, &QPushButton::clicked, this, [this] {
+            RestoreColorTable();
+            UpdatePalette();
+            RedrawBufferWindow(g_currentBuffer, 0, 1);
+            Refresh();
+        });
+        Refresh();
+    }
+
+    int Channel() const { return channel_; }
+
+    // A point in the graph's curve area, in pixels of that area.
+    void DrawAt(int x, int y, int width, int height)
+    {
+        const int entry = GraphEntryAt(std::clamp(x, 0, width - 1), width);
+        const int value = GraphValueAt(std::clamp(y, 0, height - 1), height);
+        if (lastEntry_ >= 0) DrawColorRamp(channel_, lastEntry_, lastValue_, entry, value);
+        else DrawColorRamp(channel_, entry, value, entry, value);
+        lastEntry_ = entry;
+        lastValue_ = value;
+        Changed();
+    }
+    void EndStroke()
+    {
+        if (freehandMode_) ForgetLastPoint();
+    }
+    void SetLevel(int entry, int value)
+    {
+        SetEntryChannel(entry, channel_, value);
+        Changed();
+    }
+
+    void Refresh()
+    {
+        char text[32];
+        std::snprintf(text, sizeof text, "%d.%02d", static_cast<int>(gamma_), static_cast<int>(gamma_ * 100 + 0.5f) % 100);
+        gammaEdit_->setText(QString::fromLatin1(text));
+        undo_->setEnabled(g_colorTableChanged != 0);
+        update();
+        graph_->update();
+        for (LevelBar* bar : findChildren<LevelBar*>()) bar->update();
+    }
+
+protected:
+    void closeEvent(QCloseEvent* event) override
+    {
+        SaveChangedColors();
+        RedrawBufferWindow(g_currentBuffer, 0, 1);
+        Refresh();
+        hide();
+        event->ignore();
+    }
+
+private:
+    QPushButton* Button(int id, const QString& caption, const char* tip)
+    {
+        auto* b = new QPushButton(caption, this);
+        b->setObjectName(QString::number(id));
+        b->setToolTip(QString::fromLatin1(tip));
+        return b;
+    }
+
+    QGroupBox* EntryGroup(const QString& title, int entry, int barId, int swatchId, std::initializer_list<int> ids)
+    {
+        auto* group = new QGroupBox(title, this);
+        auto* layout = new QHBoxLayout(group);
+        layout->addWidget(new LevelBar(group, this, entry, barId, title + QStringLiteral(" level")));
+        auto* swatch = new QLabel(group);
+        swatch->setObjectName(QString::number(swatchId));
+        swatch->setFixedSize(24, 24);
+        swatch->setAccessibleName(title + QStringLiteral(" colour"));
+        swatches_[entry] = swatch;
+        layout->addWidget(swatch);
+        auto* buttons = new QVBoxLayout;
+        const bool labels = entry == 1;
+        const char* noun = labels ? "labels" : "background";
+        for (int id : ids) {
+            if (id < 0) continue;
+            const bool black = id == 108 || id == 128, white = id == 109 || id == 129;
+            const QString caption = black ? QStringLiteral("Black") : white ? QStringLiteral("White") : QStringLiteral("Default");
+            const std::string tip = black ? std::string("Make ") + noun + " BLACK." : white ? std::string("Make ") + noun + " WHITE."
+                                                                                            : std::string("Use Windows Background.");
+            auto* b = Button(id, caption, tip.c_str());
+            b->setAccessibleName(title + QLatin1Char(' ') + caption);
+            connect(b, &QPushButton::clicked, this, [this, entry, black, white] {
+                const QRgb rgb = black ? qRgb(0, 0, 0) : white ? qRgb(255, 255, 255) : g_dialogColor;
+                g_colorTable[entry] = {static_cast<uint8_t>(qRed(rgb)), static_cast<uint8_t>(qGreen(rgb)),
+                                       static_cast<uint8_t>(qBlue(rgb))};
+                Changed();
+            });
+            buttons->addWidget(b);
+        }
+        layout->addLayout(buttons);
+        return group;
+    }
+
+    void SelectChannel(int channel)
+    {
+        channel_ = channel;
+        for (int k = 0; k < 4; ++k) channelButtons_[k]->setChecked(channelCodes_[k] == channel);
+    }
+    void ForgetLastPoint() { lastEntry_ = lastValue_ = -1; }
+
+    template <typename F>
+    void Generate(F make)
+    {
+        make();
+        Changed();
+    }
+    void StepGammaBy(int delta)
+    {
+        gamma_ = StepGamma(gamma_, delta);
+        Generate([this] { MakeGrayscaleTable(gamma_); });
+    }
+
+    // Every change: the palette, the images, the changed flag and "Undo ".
+    void Changed()
+    {
+        UpdatePalette();
+        RedrawBufferWindow(g_currentBuffer, 0, 1);
+        g_colorTableChanged = 1;
+        for (int entry : {0, 1})
+            swatches_[entry]->setStyleSheet(QStringLiteral("background-color: %1").arg(TableColor(entry).name()));
+        Refresh();
+    }
+
+    void OnSaveColors()
+    {
+        if (g_colorTableChanged) SaveChangedColors();
+        UpdatePalette();
+        RedrawBufferWindow(g_currentBuffer, 0, 1);
+        Refresh();
+    }
+
+    ColorGraph* graph_ = nullptr;
+    QLineEdit* gammaEdit_ = nullptr;
+    QPushButton* undo_ = nullptr;
+    QRadioButton* freehand_ = nullptr;
+    QRadioButton* lines_ = nullptr;
+    QPushButton* channelButtons_[4] = {};
+    int channelCodes_[4] = {};
+    QLabel* swatches_[2] = {};
+    int channel_ = kDrawRed;
+    bool freehandMode_ = true;
+    int lastEntry_ = -1, lastValue_ = -1;
+    float gamma_ = 1.0f;
+};
+
+void ColorGraph::paintEvent(QPaintEvent*)
+{
+    QPainter dc(this);
+    dc.fillRect(rect(), g_dialogColor);
+    // The strip of image colours.
+    const QRect area = CurveArea();
+    const double w = area.width() / 241.0;
+    for (int i = 2; i <= 242; ++i) {
+        const int x0 = area.left() + static_cast<int>((i - 2) * w), x1 = area.left() + static_cast<int>((i - 1) * w);
+        dc.fillRect(QRect(x0, 2, std::max(1, x1 - x0), 12), TableColor(i));
+    }
+    dc.fillRect(area, TableColor(250));
+    const int h = area.height();
+    static constexpr int kCurves[3] = {kDrawRed, kDrawGreen, kDrawBlue};
+    for (int c = 0; c < 3; ++c) {
+        for (int i = 2; i <= 242; ++i) {
+            const ColorTableEntry& e = g_colorTable[i];
+            const int value = c == 0 ? e.red : c == 1 ? e.green : e.blue;
+            const bool grey = e.red == e.green && e.green == e.blue;
+            dc.setPen(TableColor(grey ? 255 : kCurves[c]));
+            const int x = area.left() + static_cast<int>((i - 2) * w);
+            const int y = area.bottom() - value * h / 256;
+            dc.drawLine(x, y, x + std::max(1, static_cast<int>(w)), y);
+        }
+    }
+}
+
+void ColorGraph::mousePressEvent(QMouseEvent* e)
+{
+    if (!(e->buttons() & Qt::LeftButton)) return;
+    const QRect area = CurveArea();
+    const QPoint p = e->position().toPoint() - area.topLeft();
+    editor_->DrawAt(p.x(), p.y(), area.width(), area.height());
+}
+
+void ColorGraph::mouseMoveEvent(QMouseEvent* e)
+{
+    if (e->buttons() == Qt::LeftButton) mousePressEvent(e);
+}
+
+void ColorGraph::mouseReleaseEvent(QMouseEvent*) { editor_->EndStroke(); }
+
+void LevelBar::paintEvent(QPaintEvent*)
+{
+    QPainter dc(this);
+    dc.fillRect(rect(), TableColor(250));
+    const ColorTableEntry& e = g_colorTable[entry_];
+    const int h = height();
+    auto line = [&](int value, int colour) {
+        dc.setPen(TableColor(colour));
+        const int y = h - 1 - value * h / 256;
+        dc.drawLine(0, y, width(), y);
+    };
+    if (e.red == e.green && e.green == e.blue) {
+        line(e.red, 255);
+    } else {
+        line(e.red, kDrawRed);
+        line(e.green, kDrawGreen);
+        line(e.blue, kDrawBlue);
+    }
+}
+
+void LevelBar::mousePressEvent(QMouseEvent* e)
+{
+    if (!(e->buttons() & Qt::LeftButton)) return;
+    const int y = std::clamp(static_cast<int>(e->position().y()), 0, height());
+    editor_->SetLevel(entry_, 255 * (height() - y) / height());
+}
+
+}  // namespace
+
+QWidget* CreateColorEditor(QWidget* parent)
+{
+    auto* editor = new CColorEditorDlg(parent);
+    editor->hide();
+    RegisterWindow(WindowId::ColorEditor, editor);
+    return editor;
+}
+
+}  // namespace quorra
