@@ -57,6 +57,7 @@ std::span<const MemberHandler> MessageMemberHandlers();
 std::span<const MemberHandler> RampMemberHandlers();
 std::span<const MemberHandler> ScanMemberHandlers();
 std::span<const MemberHandler> ControllerMemberHandlers();
+std::span<const MemberHandler> FileMemberHandlers();
 
 // The handler of dispatch id `id`; nullptr while the member has none.
 const MemberHandler* HandlerOf(int id);
