@@ -34,6 +34,36 @@ std::string BufferName(const BufferRecord& record) {
     return std::string(record.buffername, strnlen(record.buffername, sizeof record.buffername));
 }
 
+// The end points, the unit line and the n value lines of a line profile from the main or the
+// overlay fields, in the scales and unit of `buffer`.
+std::string LineProfileLines(const CrossSectionExport& q, int buffer, float lineLength, bool overlay) {
+    const BufferRecord& record = BufferAt(buffer);
+    const std::vector<ProfilePoint>& points = ProfilePoints();
+    const std::string end = q.lineEnd;
+    const int32_t n = std::min<int32_t>(q.pointCount, kProfilePointCount);
+    if (n <= 0)
+        return {};
+    char unit[16] = {};
+    GetBufferUnitText(buffer, unit);
+    const double xStep = record.samples_x > 0 ? record.length_x * 10.0 / record.samples_x : 0.0;
+    const double yStep = record.samples_y > 0 ? record.length_y * 10.0 / record.samples_y : 0.0;
+    const auto x = [overlay](const ProfilePoint& p) { return double(overlay ? p.overlayX : p.x); };
+    const auto y = [overlay](const ProfilePoint& p) { return double(overlay ? p.overlayY : p.y); };
+    const ProfilePoint& first = points[0];
+    const ProfilePoint& last = points[size_t(n - 1)];
+    std::string text = FormatC("End points on Image: (%e,%e), (%e,%e)", x(first) * xStep, y(first) * yStep,
+                               x(last) * xStep, y(last) * yStep) +
+                       end;
+    text += FormatC("All x,y units: %s, z units: %s", kAngstrom, unit) + end;
+    for (int32_t i = 0; i < n; ++i) {
+        float z = 0.0f;
+        const float v = overlay ? points[size_t(i)].overlayValue : points[size_t(i)].value;
+        RawToValue(record, record.source_mode, v > -2.0e9f && v < 2.0e9f ? static_cast<int32_t>(v) : 0, z, 1);
+        text += FormatC("%e\t%e", double(i) * lineLength / n, z) + end;
+    }
+    return text;
+}
+
 }  // namespace
 
 std::string CrossSectionExportText(const CrossSectionExport& q) {
@@ -61,22 +91,16 @@ std::string CrossSectionExportText(const CrossSectionExport& q) {
             text += FormatC("%e\t%e", points[i].x, points[i].value) + end;
         return text;
     }
-    const int32_t n = std::min<int32_t>(q.pointCount, kProfilePointCount);
-    if (n <= 0)
-        return text;
-    const ProfilePoint& first = points[0];
-    const ProfilePoint& last = points[size_t(n - 1)];
-    text += FormatC("End points on Image: (%e,%e), (%e,%e)", first.x * xStep, first.y * yStep, last.x * xStep,
-                    last.y * yStep) +
-            end;
-    text += FormatC("All x,y units: %s, z units: %s", kAngstrom, unit) + end;
-    for (int32_t i = 0; i < n; ++i) {
-        float z = 0.0f;
-        const float v = points[size_t(i)].value;
-        RawToValue(record, record.source_mode, v > -2.0e9f && v < 2.0e9f ? static_cast<int32_t>(v) : 0, z, 1);
-        text += FormatC("%e\t%e", double(i) * q.lineLength / n, z) + end;
-    }
-    return text;
+    return text + LineProfileLines(q, q.buffer, q.lineLength, false);
+}
+
+std::string CrossSectionOverlayText(const CrossSectionExport& q, int overlayBuffer, float overlayLineLength) {
+    if (q.kind < kHorizontalProfile || q.kind > kFreeProfile || overlayBuffer < 0 ||
+        overlayBuffer >= std::min(LoadBufferCount(), MaxBuffers))
+        return {};
+    const std::string end = q.lineEnd;
+    return FormatC("Overlay %s of Image '%s'", kKindNames[q.kind], BufferName(BufferAt(overlayBuffer)).c_str()) +
+           end + LineProfileLines(q, overlayBuffer, overlayLineLength, true);
 }
 
 }  // namespace quorra

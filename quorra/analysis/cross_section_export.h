@@ -29,6 +29,9 @@ struct CrossSectionExport {
 };
 // The text of the shown profile, without an overlay section.
 std::string CrossSectionExportText(const CrossSectionExport& request);
+// The overlay section of a line profile's file: the overlay buffer's curve over the same points,
+// in that buffer's scales and unit. Empty for other kinds and for buffers outside the live ones.
+std::string CrossSectionOverlayText(const CrossSectionExport& request, int overlayBuffer, float overlayLineLength);
 
 }  // namespace quorra
 

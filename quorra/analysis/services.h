@@ -9,6 +9,8 @@
 
 #include "platform/service_stand_in.h"
 
+class QPainter;
+
 namespace quorra {
 
 // result, member, parameters, stand-in result, the window that serves it
@@ -30,7 +32,11 @@ namespace quorra {
     /* its profile, cursors and read-outs. */ \
     M(void, TakeCrossSectionRequest, (int kind, int buffer, int x0, int y0, int x1, int y1), , CrossSection) \
     /* Draws the cross-section window's read-out points on the image tiles while it shows them. */ \
-    M(void, DrawCrossSectionReadoutPoints, (), , CrossSection)
+    M(void, DrawCrossSectionReadoutPoints, (), , CrossSection) \
+    /* The two cursor marks, drawn into a redraw of the Data Buffers window's picture; ending a */ \
+    /* mouse tool takes them off the image. */ \
+    M(void, DrawCrossSectionCursorMarks, (QPainter & dc), , CrossSection) \
+    M(void, ForgetCrossSectionCursorMarks, (), , CrossSection)
 
 QUORRA_DECLARE_SERVICES(AnalysisServices, QUORRA_ANALYSIS_SERVICES, analysis)
 

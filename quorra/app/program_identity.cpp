@@ -1,5 +1,7 @@
 #include "app/program_identity.h"
 
+#include "platform/ansi_text.h"
+
 #include <QClipboard>
 #include <QCoreApplication>
 #include <QDir>
@@ -57,7 +59,7 @@ int CopyTextToClipboard(const char* text, WindowHandle)
     QClipboard* clipboard = QGuiApplication::clipboard();
     if (!clipboard)
         return 0;
-    clipboard->setText(QString::fromLocal8Bit(text));
+    clipboard->setText(AnsiToQString(text));
     return 1;
 }
 

@@ -21,6 +21,7 @@
 #include "display/linearity_correction.h"
 #include "display/marker_lines.h"
 #include "display/mouse_tool_state.h"
+#include "analysis/services.h"
 #include "display/services.h"
 #include "display/tile_drawing.h"
 #include "display/undo_files.h"
@@ -111,6 +112,7 @@ void CancelMouseTool()
 {
   ResetMouseToolState();
   EraseToolMarkers();
+  analysis().ForgetCrossSectionCursorMarks();
   display().UpdateToolStates();
 }
 

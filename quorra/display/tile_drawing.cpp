@@ -245,6 +245,7 @@ void RedrawBufferWindow(int buffer, int clear, int allGroups)
     if (clear) FillRectColor(dc, 0, 0, kScreenWidth, kScreenHeight, g_dialogColor);
     DrawAllBufferTiles(dc, buffer, allGroups, 0, 0);
     DrawSelectionCheckmark(dc, g_currentBuffer);
+    analysis().DrawCrossSectionCursorMarks(dc);
   });
   display().ForgetIconPositions();
 }

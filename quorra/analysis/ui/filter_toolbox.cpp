@@ -78,14 +78,6 @@ QString OrderCaption(int order) {
     }
 }
 
-class AnalysisWindowServices : public AnalysisServicesStandIn {
-public:
-    void LevelFlatten(int buffer, int scope, const std::array<int32_t, 9>& options) override {
-        LevelFlattenCommand(buffer, scope, options);
-    }
-};
-AnalysisWindowServices g_analysisWindowServices;
-
 }  // namespace
 
 CToolboxFrame::CToolboxFrame(QWidget* owner) : QWidget(owner, Qt::Tool) {
@@ -420,7 +412,5 @@ CToolboxFrame* CreateFilterToolbox(QWidget* owner) {
     RegisterWindow(WindowId::FilterToolbox, frame);
     return frame;
 }
-
-void InstallAnalysisServices() { RegisterAnalysisServices(&g_analysisWindowServices); }
 
 }  // namespace quorra

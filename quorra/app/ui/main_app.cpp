@@ -12,6 +12,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "analysis/ui/cross_section_dlg.h"
 #include "analysis/ui/filter_toolbox.h"
 #include "app/app_info.h"
 #include "app/app_windows.h"
@@ -353,6 +354,7 @@ bool CMainApp::InitInstance(const QStringList& arguments)
     }
     InstallDisplayServices();
     CreateFilterToolbox(bufferWindow);
+    CreateCrossSectionWindow(bufferWindow);
     InstallAnalysisServices();
     if (!CreateScriptEditor(frame)) {
         ShowWarning(MainFrameWindow(), "Aborting program: Unable to create script dialog");

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "../analysis_test_support.h"
+#include "analysis_ui_support.h"
 #include "analysis/filter_commands.h"
 #include "analysis/fourier_page.h"
 #include "analysis/ui/filter_toolbox.h"
@@ -22,19 +23,10 @@
 namespace quorra {
 namespace {
 
-void EnsureWidgetsApp() {
-    if (QCoreApplication::instance())
-        return;
-    static int argc = 1;
-    static char name[] = "analysis_ui_tests";
-    static char* argv[] = {name, nullptr};
-    new QApplication(argc, argv);
-}
-
 class FilterToolboxTest : public test::AnalysisBuffers {
 protected:
     void SetUp() override {
-        EnsureWidgetsApp();
+        test::EnsureWidgetsApp();
         test::AnalysisBuffers::SetUp();
         ResetFilterCommands();
         ResetFftPage();

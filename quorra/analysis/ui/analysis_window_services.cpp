@@ -1,0 +1,111 @@
+// What the analysis windows serve to the other subsystems. Members that touch a window are run on
+// the UI thread: a call from the acquisition worker is queued there and returns at once.
+#include <QCoreApplication>
+#include <QPainter>
+#include <QThread>
+
+#include "analysis/filter_commands.h"
+#include "analysis/services.h"
+#include "analysis/ui/cross_section_dlg.h"
+#include "analysis/ui/filter_toolbox.h"
+#include "control/ui_calls.h"
+#include "data/buffer_banks.h"
+#include "display/tile_drawing.h"
+#include "platform/window_registry.h"
+
+namespace quorra {
+
+namespace {
+
+bool OffUiThread() {
+    const QCoreApplication* app = QCoreApplication::instance();
+    return app && QThread::currentThread() != app->thread();
+}
+
+// The window while it is shown; null otherwise.
+CCrossSectionDlg* ShownCrossSection() {
+    auto* window = qobject_cast<CCrossSectionDlg*>(RegisteredWindow(WindowId::CrossSection));
+    return window && window->isVisible() ? window : nullptr;
+}
+
+class AnalysisWindowServices : public AnalysisServicesStandIn {
+public:
+    void LevelFlatten(int buffer, int scope, const std::array<int32_t, 9>& options) override {
+        LevelFlattenCommand(buffer, scope, options);
+    }
+    void RedrawCrossSection() override {
+        if (OffUiThread()) {
+            PostToUi([] { analysis().RedrawCrossSection(); });
+            return;
+        }
+        if (CCrossSectionDlg* window = ShownCrossSection())
+            window->Redraw();
+    }
+    bool CrossSectionWindowHasProfile() override {
+        const CCrossSectionDlg* window = OffUiThread() ? nullptr : ShownCrossSection();
+        return window && window->Request() && window->Request()->buffer >= 0;
+    }
+    void RetakeCrossSectionLine(int buffer) override {
+        if (OffUiThread()) {
+            PostToUi([buffer] { analysis().RetakeCrossSectionLine(buffer); });
+            return;
+        }
+        CCrossSectionDlg* window = ShownCrossSection();
+        if (window && window->Request() && window->Request()->buffer == buffer)
+            window->OnShowAllChannels();
+    }
+    void TakeHorizontalCrossSection(int buffer, int row) override {
+        if (OffUiThread()) {
+            PostToUi([buffer, row] { analysis().TakeHorizontalCrossSection(buffer, row); });
+            return;
+        }
+        CCrossSectionDlg* window = ShownCrossSection();
+        if (!window || buffer < 0 || buffer >= MaxBuffers)
+            return;
+        // The whole row: the end one past the last column, as a horizontal profile takes it. The
+        // cursors read the buffer the line was taken from.
+        g_crossSectionLine.buffer = buffer;
+        if (window->ShowLine(&g_crossSectionLine, buffer, 0, 0, row, BufferAt(buffer).samples_x, row)) {
+            window->DrawCursors(0);
+            window->UpdateCursorReadouts(0, window->Request(), 0);
+            window->UpdateCursorReadouts(1, window->Request(), 0);
+        }
+    }
+    void DrawCrossSectionReadoutPoints() override {
+        if (OffUiThread()) {
+            PostToUi([] { analysis().DrawCrossSectionReadoutPoints(); });
+            return;
+        }
+        if (const CCrossSectionDlg* window = ShownCrossSection(); window && !g_liveProfile)
+            PaintScreenBitmap([window](QPainter& dc) { window->DrawCursorMarks(dc); });
+    }
+    void TakeCrossSectionRequest(int kind, int, int x0, int y0, int x1, int y1) override {
+        // The last request is kept for the Cross Section command even while the window is hidden.
+        g_crossSectionLine.kind = kind;
+        g_crossSectionLine.startX = x0, g_crossSectionLine.startY = y0;
+        g_crossSectionLine.endX = x1, g_crossSectionLine.endY = y1;
+        CCrossSectionDlg* window = ShownCrossSection();
+        // Only a free line moves the cursors over to a buffer other than the last profile's.
+        if (!window || !window->ShowProfile(&g_crossSectionLine, kind == kFreeProfile ? 1 : 0))
+            return;
+        window->DrawCursors(0);
+        window->UpdateCursorReadouts(0, &g_crossSectionLine, 0);
+        window->UpdateCursorReadouts(1, &g_crossSectionLine, 0);
+        window->SyncOverlayControls(g_crossSectionLine.buffer);
+    }
+    void DrawCrossSectionCursorMarks(QPainter& dc) override {
+        if (const CCrossSectionDlg* window = OffUiThread() ? nullptr : ShownCrossSection())
+            window->DrawCursorMarks(dc);
+    }
+    void ForgetCrossSectionCursorMarks() override {
+        if (auto* window = qobject_cast<CCrossSectionDlg*>(RegisteredWindow(WindowId::CrossSection)))
+            window->ForgetCursorMarks();
+    }
+};
+AnalysisWindowServices g_analysisWindowServices;
+
+}  // namespace
+
+void InstallAnalysisServices() { RegisterAnalysisServices(&g_analysisWindowServices); }
+
+}  // namespace quorra

@@ -1,0 +1,191 @@
+// The Cross Section Analysis window as the operator uses it: a profile along a row, the cursors
+// placed by clicks and stepped, their read-outs and the integral between them, the overlay of a
+// second buffer in the export, and redraws asked for from the acquisition worker.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QLineEdit>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <thread>
+
+#include <unistd.h>
+
+#include "../analysis_test_support.h"
+#include "analysis_ui_support.h"
+#include "analysis/services.h"
+#include "analysis/ui/cross_section_dlg.h"
+#include "analysis/ui/filter_toolbox.h"
+#include "control/ui_calls.h"
+#include "platform/file_dialog_service.h"
+#include "platform/window_registry.h"
+
+namespace quorra {
+namespace {
+
+std::string Text(const CCrossSectionDlg& window, int id) {
+    const QLineEdit* edit = window.Readout(id);
+    return edit ? edit->text().toStdString() : "<missing>";
+}
+
+class CrossSectionWindowTest : public test::AnalysisBuffers {
+protected:
+    void SetUp() override {
+        test::EnsureWidgetsApp();
+        test::AnalysisBuffers::SetUp();
+        DiscardUiCalls();
+        g_crossSectionLine = CrossSectionLine{};
+        StoreBufferCount(2);
+        // Two 8 x 4 count images (a code is its own value) 8 nm wide, the display window 0 .. 1000;
+        // row 1 of buffer 0 rises by 100 a column, buffer 1 holds 7 everywhere.
+        for (int b = 0; b < 2; ++b) {
+            std::vector<uint16_t> samples(32, 7);
+            if (b == 0)
+                for (int c = 0; c < 8; ++c)
+                    samples[size_t(8 + c)] = uint16_t(100 * (c + 1));
+            BufferRecord& r = Fill(b, 8, 4, samples);
+            r.source_mode = 11;
+            r.fft_flag = 0;
+            r.drawmode = 0;
+            r.length_x = 8.0f;
+            r.length_y = 4.0f;
+            r.co_window_lo = 0.0f;
+            r.co_window_hi = 1000.0f;
+            std::snprintf(r.buffername, sizeof r.buffername, "image%d", b);
+        }
+        window_ = std::make_unique<CCrossSectionDlg>(nullptr);
+    }
+    void TearDown() override {
+        window_.reset();
+        ResetAllServices();
+        DiscardUiCalls();
+        test::AnalysisBuffers::TearDown();
+    }
+    // The whole of row 1 (the end one past the last column), as the live row profile takes it.
+    // The request names the buffer as the Data Buffers window's request for it does.
+    void ShowRow(int buffer) {
+        g_crossSectionLine.buffer = buffer;
+        ASSERT_EQ(window_->ShowLine(&g_crossSectionLine, buffer, 0, 0, 1, 8, 1), 1);
+    }
+    int PlotXOf(int index) const { return ProfilePoints()[size_t(index)].plotX; }
+
+    std::unique_ptr<CCrossSectionDlg> window_;
+};
+
+TEST_F(CrossSectionWindowTest, RowProfileCursorsReadTheirSamplesDifferencesAndIntegral) {
+    ShowRow(0);
+    EXPECT_EQ(window_->PointCount(), 8);
+    EXPECT_EQ(PlotXOf(8), -1);
+    // Cursor 1 a little right of point 2, cursor 2 on point 5.
+    window_->PlaceCursor(0, PlotXOf(2) + 5);
+    window_->PlaceCursor(1, PlotXOf(5) + 2);
+    ASSERT_EQ(window_->CursorIndex(0), 2);
+    ASSERT_EQ(window_->CursorIndex(1), 5);
+    struct Case {
+        int id;
+        const char* text;
+    } const cases[] = {
+        {1017, " 20.00"},  {1023, "300.00"},  // cursor 1: column 2 of 1 nm columns, in Angstrom; the code
+        {1018, " 50.00"},  {1024, "600.00"},  // cursor 2
+        {1019, " 30.00"},  {1026, "300.00"},  // differences
+        {1036, "301.50"},                     // sqrt(30^2 + 300^2)
+        {1039, "1800.00"},                    // 300 + 400 + 500 + 600, points 1 nm apart
+        {1672, "Integral between cursors"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Text(*window_, c.id), c.text) << c.id;
+    // Both cursors mark their sample on the image.
+    EXPECT_EQ(window_->CursorBuffer(0), 0);
+    EXPECT_EQ(window_->CursorBuffer(1), 0);
+}
+
+TEST_F(CrossSectionWindowTest, ClicksAndStepsStayOnTheProfile) {
+    ShowRow(0);
+    struct Case {
+        const char* what;
+        int clickX;      // -1: no click
+        int step;        // the up-down's delta after the click
+        int32_t index;   // where cursor 1 stands
+    } const cases[] = {
+        {"left of the plot", 10, 0, 0},
+        {"right of the last point", 2000, 0, 7},
+        {"stepped below 0", 10, 1, 0},
+        {"stepped onto the end marker", 2000, -1, 7},
+        {"stepped one to the right", 10, -1, 1},
+        {"stepped one to the left", 2000, 1, 6},
+    };
+    for (const Case& c : cases) {
+        window_->PlaceCursor(0, c.clickX);
+        if (c.step != 0)
+            window_->StepCursor(0, c.step);
+        EXPECT_EQ(window_->CursorIndex(0), c.index) << c.what;
+    }
+    // Same point for both cursors: read-outs but no integral.
+    window_->PlaceCursor(0, 10);
+    window_->PlaceCursor(1, 10);
+    EXPECT_EQ(Text(*window_, 1023), "100.00");
+    EXPECT_EQ(Text(*window_, 1039), "");
+}
+
+TEST_F(CrossSectionWindowTest, OverlayOfTheNextBufferReachesTheFileOnlyWhenThatBufferIsLive) {
+    char folder[] = "/tmp/cross_section_XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    TestFileDialogService dialogs;
+    ScopedFileDialogService scoped(dialogs);
+    Q_EMIT window_->OverlayList()->activated(1);  // "next"
+    struct Case {
+        int buffer;
+        bool overlay;
+    } const cases[] = {{0, true}, {1, false}};
+    for (const Case& c : cases) {
+        ShowRow(c.buffer);
+        const std::string chosen = std::string(folder) + "/profile.dat";
+        dialogs.QueueAccept({chosen});
+        window_->OnSaveAsText();
+        std::ifstream file(std::string(folder) + "/profile.txt", std::ios::binary);
+        std::stringstream content;
+        content << file.rdbuf();
+        const std::string text = content.str();
+        EXPECT_EQ(text.find("Overlay Horizontal Cross Section of Image 'image1'\r\n") != std::string::npos,
+                  c.overlay)
+            << c.buffer;
+        if (c.overlay) {
+            // The overlay's values are buffer 1's row: 7 at every point.
+            EXPECT_NE(text.find("0.000000e+000\t7.000000e+000\r\n", text.find("Overlay")), std::string::npos);
+        }
+        // The clipboard copy never holds the overlay.
+        window_->OnCopyData();
+        const std::string copied = QGuiApplication::clipboard()->text().toStdString();
+        EXPECT_EQ(copied.find("Overlay"), std::string::npos);
+        EXPECT_NE(copied.find("All x,y units: \xC3\x85"), std::string::npos);
+    }
+    ASSERT_FALSE(dialogs.requests.empty());
+    EXPECT_EQ(dialogs.requests[0].title, "Save Cross-section");
+    std::filesystem::remove_all(folder);
+}
+
+TEST_F(CrossSectionWindowTest, RedrawFromTheWorkerIsCarriedOutOnTheUiThread) {
+    InstallAnalysisServices();
+    RegisterWindow(WindowId::CrossSection, window_.get());
+    window_->show();
+    ShowRow(0);
+    // A list item shown but never chosen: the redraw puts back the chosen one ("none").
+    window_->OverlayList()->setCurrentIndex(5);
+    std::thread worker([] { analysis().RedrawCrossSection(); });
+    worker.join();
+    // Nothing of the window was touched on the worker.
+    EXPECT_EQ(window_->OverlayList()->currentIndex(), 5);
+    EXPECT_EQ(DrainUiCalls(), 1);
+    EXPECT_EQ(window_->OverlayList()->currentIndex(), 0);
+    window_->hide();
+    RegisterWindow(WindowId::CrossSection, nullptr);
+}
+
+}  // namespace
+}  // namespace quorra
