@@ -73,7 +73,6 @@ void Axes(QPainter& dc, const PlotArea& a, float xLow, float xHigh, const char* 
     h.low = xLow;
     h.high = xHigh;
     h.unit = xUnit;
-    h.rightEnd = true;
     h.signFlag = frequency;
     DrawHorizontalAxis(dc, &AxisFont(), h);
     VerticalAxis v;

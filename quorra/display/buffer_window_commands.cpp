@@ -258,6 +258,10 @@ void OnToolClick(int tool, WindowHandle window)
     case 25:
       ToggleTool(103, "Pick start & end points for cross section", true);
       break;
+    case 26:
+      // The tool's tag before the band "FFT" chose a direction: horizontal.
+      ToggleTool(1001, "Pick position for FFT horizontally across image", true);
+      break;
     case 33:
       CancelMouseTool();
       display().EraseAllMarkers();
