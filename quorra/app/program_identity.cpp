@@ -84,8 +84,12 @@ int CheckScriptHost()
     const QString besideProgram = QCoreApplication::instance()
                                       ? QCoreApplication::applicationDirPath()
                                       : QString();
-    const QStringList where = besideProgram.isEmpty() ? QStringList() : QStringList{besideProgram};
-    if (!QStandardPaths::findExecutable(QLatin1String(kScriptHostProgram), where).isEmpty()
+    return CheckScriptHostIn(besideProgram.isEmpty() ? QStringList() : QStringList{besideProgram});
+}
+
+int CheckScriptHostIn(const QStringList& where)
+{
+    if ((!where.isEmpty() && !QStandardPaths::findExecutable(QLatin1String(kScriptHostProgram), where).isEmpty())
         || !QStandardPaths::findExecutable(QLatin1String(kScriptHostProgram)).isEmpty())
         return 1;
     const std::string text = std::string("The program for running scripts is not installed.\n"

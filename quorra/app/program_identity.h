@@ -2,6 +2,7 @@
 // The program's identity on the machine: the remembered program folder, the text hand-off to the
 // clipboard, the one-time ReadMe after an installation and the check for the script host.
 #include <QString>
+#include <QStringList>
 
 #include "platform/window_handle.h"
 
@@ -26,6 +27,9 @@ QString FirstReadMePath();
 // Non-zero when the script host is found beside the program or on the search path; otherwise
 // shows where to get it and returns 0.
 int CheckScriptHost();
+// The same, looking for the host in `folders` (the program's own folder for CheckScriptHost) and
+// then on the search path.
+int CheckScriptHostIn(const QStringList& folders);
 
 // The maker's web page and support mail link, settings of the profile with these defaults.
 QString MakerWebPage();

@@ -118,7 +118,9 @@ TEST(ProgramIdentity, ClipboardTextAndScriptHostCheck)
     const QByteArray savedPath = qgetenv("PATH");
     QTemporaryDir bin;
     qputenv("PATH", bin.path().toLocal8Bit());
-    EXPECT_EQ(CheckScriptHost(), 0);
+    // Looked for in an empty folder and on the search path: missing. (The built host lies beside
+    // the tests, where CheckScriptHost itself would find it.)
+    EXPECT_EQ(CheckScriptHostIn({bin.path()}), 0);
     ASSERT_EQ(boxes.Boxes().size(), 1u);
     EXPECT_EQ(boxes.Boxes()[0].icon, BoxIcon::Stop);
     EXPECT_EQ(boxes.Boxes()[0].text.rfind("The program for running scripts is not installed.\n"
@@ -131,6 +133,7 @@ TEST(ProgramIdentity, ClipboardTextAndScriptHostCheck)
     host.write("#!/bin/sh\n");
     host.close();
     host.setPermissions(QFile::ReadOwner | QFile::ExeOwner);
+    EXPECT_EQ(CheckScriptHostIn({bin.path()}), 1);
     EXPECT_EQ(CheckScriptHost(), 1);
     EXPECT_EQ(boxes.Boxes().size(), 1u);
     qputenv("PATH", savedPath);
