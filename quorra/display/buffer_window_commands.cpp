@@ -106,6 +106,15 @@ void Unzoom()
   control().DrawScanArea();
 }
 
+// The copied picture never shows the tip icon; the setting is put back afterwards.
+void CopyExportWithoutTipIcon(int command)
+{
+  const int32_t shown = g_showTipIcon;
+  g_showTipIcon = 0;
+  display().CopyExportImage(command);
+  g_showTipIcon = shown;
+}
+
 }  // namespace
 
 void CancelMouseTool()
@@ -219,6 +228,22 @@ void RunBufferMenuCommand(int command, WindowHandle window, const std::string& r
       Invert(s.crosshair_crs);
       display().UpdateToolStates();
       break;
+    case kMenuCopyWindow:
+    case kMenuCopyShown:
+    case kMenuCopyNoLabels:
+    case kMenuCopyOneToOne:
+    case kMenuCopyCutout:
+      CopyExportWithoutTipIcon(command);
+      break;
+    case kMenuPrintShown:
+      display().PrintBufferImages(kMenuCopyShown);
+      break;
+    case kMenuPrintNoLabels:
+      display().PrintBufferImages(kMenuCopyNoLabels);
+      break;
+    case kMenuPrintCutout:
+      display().PrintBufferImages(kMenuCopyCutout);
+      break;
     default:
       if (command >= kMenuRecent1 && command <= kMenuRecent4 && !recentPath.empty())
         OpenDataFileCommand(kOpenDataCommand, window, recentPath.c_str());
@@ -301,6 +326,12 @@ void OnToolClick(int tool, WindowHandle window)
     case 41:
       if (g_mouseTool == 41) CancelMouseTool();
       else ShowCutoutTool();
+      break;
+    case 42:
+      CopyExportWithoutTipIcon(kMenuCopyCutout);
+      break;
+    case 43:
+      display().PrintBufferImages(kMenuCopyCutout);
       break;
     case 46:
       ToggleTool(46, "Click on new scan origin");

@@ -15,7 +15,9 @@ enum BufferMenuCommand : int {
   kMenuView2D = 120, kMenuView3D = 121, kMenuHideCoordinates = 32804, kMenuHideTipIcon = 32935,
   kMenuShowImageId = 32836, kMenuShowTimeStamp = 32868, kMenuFrameCutout = 102,
   kMenuPrintWindow = 32814, kMenuPaste = 110, kMenuImportImage = 108, kMenuCrossSectionsAll = 32833,
-  kMenuSquareZoom = 32834, kMenuCrosshair = 32835,
+  kMenuSquareZoom = 32834, kMenuCrosshair = 32835, kMenuCopyWindow = 32787, kMenuCopyShown = 32788,
+  kMenuCopyNoLabels = 32789, kMenuCopyOneToOne = 32831, kMenuCopyCutout = 101, kMenuPrintShown = 32815,
+  kMenuPrintNoLabels = 32816, kMenuPrintCutout = 104,
 };
 
 // Runs a menu command; `recentPath` is the text of a recent-file item. Printing (32814) is the

@@ -47,6 +47,11 @@ namespace quorra {
     M(int, OpenDataFile, (const char* path), -1, DataBuffers) \
     /* Prints the Data Buffers window on the default printer. */ \
     M(void, PrintImage, (), , DataBuffers) \
+    /* The picture of a copy or print command (32787 the window, 32788 the current image as shown, */ \
+    /* 32789 without labels, 32831 1:1 (copy only), 101 the cut-out) to the clipboard and the Bitmap */ \
+    /* View window, or printed; the copy returns 1 when a picture reached the clipboard. */ \
+    M(int, CopyExportImage, (int command), 0, BitmapView) \
+    M(void, PrintBufferImages, (int command), , BitmapView) \
     M(void, EraseAllMarkers, (), , DataBuffersToolBar) \
     /* The image window after a mode switch or a settings load: icon rectangles renewed, mouse */ \
     /* tool ended, markers erased, the tiles' cross sections forgotten. */              \

@@ -22,6 +22,8 @@
 #include "display/tile_drawing.h"
 #include "display/tool_mouse.h"
 #include "display/buffer_window_commands.h"
+#include "display/services.h"
+#include "data/preference_file.h"
 
 using namespace quorra;
 
@@ -344,6 +346,37 @@ TEST_F(FrameToolTest, CursorsFollowTheHitKindOfTheFrameUnderThePointer)
   g_mouseToolStep = 1;
   g_zoomHitKind = 99;
   EXPECT_STREQ(MouseCursorName(500, 500), "CRS_DESTINATION");
+}
+
+}  // namespace
+
+namespace {
+
+// Copies and prints of the image menu and the print band reach the image export by their command,
+// and a copy never shows the tip icon.
+struct ExportLog : DisplayServicesStandIn {
+  std::vector<std::string> calls;
+  int CopyExportImage(int command) override
+  {
+    calls.push_back("copy " + std::to_string(command) + " tip " + std::to_string(g_showTipIcon));
+    return 1;
+  }
+  void PrintBufferImages(int command) override { calls.push_back("print " + std::to_string(command)); }
+};
+
+TEST(ImageMenu, CopyAndPrintItemsReachTheImageExportByCommand)
+{
+  ExportLog log;
+  RegisterDisplayServices(&log);
+  g_showTipIcon = 1;
+  for (int command : {32787, 32788, 32789, 32831, 101, 32815, 32816, 104}) RunBufferMenuCommand(command, nullptr);
+  OnToolClick(42, nullptr);
+  OnToolClick(43, nullptr);
+  RegisterDisplayServices(nullptr);
+  EXPECT_EQ(log.calls, (std::vector<std::string>{"copy 32787 tip 0", "copy 32788 tip 0", "copy 32789 tip 0",
+                                                 "copy 32831 tip 0", "copy 101 tip 0", "print 32788",
+                                                 "print 32789", "print 101", "copy 101 tip 0", "print 101"}));
+  EXPECT_EQ(g_showTipIcon, 1);
 }
 
 }  // namespace
