@@ -514,7 +514,10 @@ void CMainFrameDlg::RunCommand(MainCommand command)
     case MainCommand::ToggleSignalMonitor: ToggleWindow(Win(WindowId::SignalMonitor)); break;
     case MainCommand::RaiseAcMode: RaiseWindow(Win(WindowId::AcMode), true, false); break;
     case MainCommand::RaiseAuxIo: RaiseWindow(Win(WindowId::AuxIo), false); break;
-    case MainCommand::RaiseScriptEditor: RaiseWindow(Win(WindowId::ScriptEditor)); break;
+    case MainCommand::RaiseScriptEditor:
+        RaiseWindow(Win(WindowId::ScriptEditor));
+        scripting().LoadScript();
+        break;
     case MainCommand::RaiseServoFrame: RaiseWindow(m_servoFrame); break;
     case MainCommand::RaiseBufferAssignment: RaiseWindow(Win(WindowId::BufferAssignment)); break;
     case MainCommand::RaiseFilterToolbox:

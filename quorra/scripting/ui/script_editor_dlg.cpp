@@ -92,9 +92,13 @@ CScriptEditorDlg::CScriptEditorDlg(QWidget* parent) : QWidget(parent, Qt::Tool) 
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
+  // Two rows of tools: the file and run tools, then the running script's tools, the script list
+  // and the line indicator, so that nothing hides behind an overflow arrow in a narrow window.
   m_bar = new QToolBar(this);
+  auto* secondRow = new QToolBar(this);
   for (const ToolInfo& t : kTools) {
-    QAction* a = m_bar->addAction(QString::fromLatin1(t.caption).replace(QLatin1String("&&"), QLatin1String("&")));
+    QToolBar* row = t.id == 8 || t.id == 9 || t.id == 10 || t.id == 15 || t.id == 16 ? secondRow : m_bar;
+    QAction* a = row->addAction(QString::fromLatin1(t.caption).replace(QLatin1String("&&"), QLatin1String("&")));
     a->setObjectName(QLatin1String(t.name));
     a->setData(t.id);
     a->setToolTip(QLatin1String(t.description));
@@ -102,16 +106,18 @@ CScriptEditorDlg::CScriptEditorDlg(QWidget* parent) : QWidget(parent, Qt::Tool) 
     const int id = t.id;
     connect(a, &QAction::triggered, this, [this, id] { OnToolClick(id); });
   }
-  m_list = new QComboBox(m_bar);
+  m_list = new QComboBox(secondRow);
   m_list->setAccessibleName(QStringLiteral("Script Name"));
   m_list->setToolTip(QStringLiteral("Script Name"));
   m_list->setMinimumContentsLength(16);
-  m_bar->addWidget(m_list);
+  secondRow->insertWidget(secondRow->actions().value(3), m_list);
   connect(m_list, &QComboBox::currentIndexChanged, this, &CScriptEditorDlg::OnListSelected);
-  m_lineInfo = new QLabel(QStringLiteral("Ln 1"), m_bar);
+  m_lineInfo = new QLabel(QStringLiteral("Ln 1"), secondRow);
   m_lineInfo->setAccessibleName(QStringLiteral("info"));
-  m_bar->addWidget(m_lineInfo);
+  m_lineInfo->setContentsMargins(8, 0, 8, 0);
+  secondRow->insertWidget(secondRow->actions().value(4), m_lineInfo);
   layout->addWidget(m_bar);
+  layout->addWidget(secondRow);
   m_editor = new QTextEdit(this);
   m_editor->setAcceptRichText(false);
   m_editor->setLineWrapMode(QTextEdit::NoWrap);
@@ -127,7 +133,7 @@ CScriptEditorDlg::CScriptEditorDlg(QWidget* parent) : QWidget(parent, Qt::Tool) 
 CScriptEditorDlg::~CScriptEditorDlg() = default;
 
 QAction* CScriptEditorDlg::Tool(int id) const {
-  for (QAction* a : m_bar->actions()) {
+  for (QAction* a : findChildren<QAction*>()) {
     if (a->data().toInt() == id && !a->objectName().isEmpty()) return a;
   }
   return nullptr;

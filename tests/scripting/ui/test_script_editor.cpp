@@ -6,6 +6,8 @@
 #include <QAction>
 #include <QComboBox>
 #include <QDir>
+#include <QLabel>
+#include <QTextCursor>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
@@ -76,6 +78,22 @@ TEST_F(ScriptEditorTest, SavingAChangedScriptKeepsItsNameAndExtension) {
   EXPECT_EQ(editor->SaveIfChanged(0), 1);
   EXPECT_EQ(Read("same.js"), "WScript.Echo(2)\r\nWScript.Echo(3)");
   EXPECT_EQ(Read("same.vbs"), "WScript.Echo 1\r\n");  // never overwritten by the ".js"
+}
+
+TEST_F(ScriptEditorTest, OpeningTheEditorShowsTheCurrentScriptAndItsLine) {
+  Write("shown.vbs", "a = 1\r\nb = 2\r\n");
+  CopyField(g_settingsFileNames.script, "shown.vbs");
+  editor->show();
+  EXPECT_EQ(editor->Editor()->toPlainText(), "a = 1\nb = 2\n");
+  QTextCursor cursor = editor->Editor()->textCursor();
+  cursor.movePosition(QTextCursor::Down);
+  editor->Editor()->setTextCursor(cursor);
+  EXPECT_EQ(editor->findChild<QLabel*>()->text(), "Ln 2");
+  CopyField(g_settingsFileNames.script, "*");
+  editor->hide();
+  editor->show();
+  EXPECT_TRUE(editor->Editor()->toPlainText().startsWith("This script can not be edited!"));
+  EXPECT_FALSE(editor->Editor()->isEnabled());
 }
 
 TEST_F(ScriptEditorTest, ListShowsVbsBeforeJsAndAnUntitledScriptSavesThroughSaveAs) {
