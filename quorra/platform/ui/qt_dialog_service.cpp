@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QPointer>
+#include <QPushButton>
 
 #include "data/ui/environment_chooser_dlg.h"
 #include "platform/ansi_text.h"
