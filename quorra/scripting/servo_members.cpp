@@ -1,0 +1,160 @@
+// Servo, bias, pulses and the scanner calibration. Setters take the Servo page's own paths, so the
+// page shows the values and the controller receives them; values that divide by the scanner's z
+// sensitivity are refused while it is 0.
+#include "scripting/automation_object.h"
+
+#include "app/message_boxes.h"
+#include "app/app_windows.h"
+#include "control/controller_base.h"
+#include "control/servo_settings.h"
+#include "control/services.h"
+#include "data/buffer_banks.h"
+#include "data/buffer_window_utils.h"
+#include "data/calibration_file.h"
+
+#include <cmath>
+
+namespace quorra::automation {
+
+namespace {
+
+const float* Cal() { return CurrentRecord().calibration.values; }
+float ZSensitivity() { return Cal()[kCalZSens]; }
+bool HasZSensitivity() { return ZSensitivity() != 0.0f && std::isfinite(ZSensitivity()); }
+float ServoSense() { return Cal()[kCalServoSense]; }
+bool ServoOn() { return !ServoIsOff(CurrentRecord()); }
+
+Value GetTipBias(MemberCall&) { return Value::MakeSingle(CurrentRecord().tip_bias); }
+void PutTipBias(MemberCall& c)
+{
+    ApplyTipBias(g_currentBuffer, c.Single(0));
+    control().RefreshServoPage();
+}
+
+Value GetZbiasMember(MemberCall&) { return Value::MakeSingle(quorra::GetZbias()); }
+void PutZbias(MemberCall& c)
+{
+    if (ServoOn())
+        ShowWarning(MainFrameWindow(), "Script Error: SetZBias does not work when servo is ON");
+    else
+        g_controller->DefineFloatParameter(g_currentBuffer, 'Z', c.Single(0));
+    c.self.lastZbias = c.Single(0);
+}
+
+Value GetZPosition(MemberCall&)
+{
+    const float s = ServoSense() == 1.0f ? 1.0f : -1.0f;
+    return Value::MakeSingle(s * quorra::GetZbias() * ZSensitivity() * 0.1f);
+}
+void PutZPosition(MemberCall& c)
+{
+    if (ServoOn()) {
+        ShowWarning(MainFrameWindow(), "Script Error: SetZPosition does not work when servo is ON");
+        return;
+    }
+    if (!HasZSensitivity())
+        return;
+    const float s = ServoSense() == 1.0f ? 1.0f : -1.0f;
+    g_controller->DefineFloatParameter(g_currentBuffer, 'Z', s * c.Single(0) / (ZSensitivity() * 0.1f));
+}
+
+Value GetServoRange(MemberCall&) { return Value::MakeSingle(ZSensitivity() * CurrentRecord().servo_range * 0.1f); }
+void PutServoRange(MemberCall& c)
+{
+    if (!HasZSensitivity())
+        return;
+    ApplyServoRange(g_currentBuffer, c.Single(0) * 10.0f / ZSensitivity());
+    control().RefreshServoPage();
+}
+
+float OffsetBase() { return Cal()[11] * 0.01f * Cal()[kCalMaxZVolt]; }
+Value GetServoOffset(MemberCall&)
+{
+    return Value::MakeSingle((CurrentRecord().z_bias - OffsetBase()) * ZSensitivity() * 0.1f * ServoSense());
+}
+void PutServoOffset(MemberCall& c)
+{
+    if (!HasZSensitivity())
+        return;
+    ApplyServoOffset(g_currentBuffer, c.Single(0) * 10.0f / ZSensitivity() * ServoSense() + OffsetBase());
+    control().RefreshServoPage();
+}
+
+Value GetForceSetpoint(MemberCall&) { return Value::MakeSingle(CurrentRecord().force_setpnt); }
+void PutForceSetpoint(MemberCall& c)
+{
+    ApplyForceSetpoint(g_currentBuffer, c.Single(0));
+    control().RefreshServoPage();
+}
+
+Value GetCurrentSetpoint(MemberCall&) { return Value::MakeSingle(CurrentRecord().setpoint); }
+void PutCurrentSetpoint(MemberCall& c)
+{
+    ApplyCurrentSetpoint(g_currentBuffer, c.Single(0));
+    control().RefreshServoPage();
+}
+
+Value GetPulseBias(MemberCall&) { return Value::MakeSingle(g_scanSettings.pulse_bias); }
+void PutPulseBias(MemberCall& c) { SetPulseBias(g_currentBuffer, c.Single(0)); }
+Value GetPulseDurationMS(MemberCall&) { return Value::MakeSingle(g_scanSettings.pulse_length * 0.001f); }
+void PutPulseDurationMS(MemberCall& c) { SetPulseDuration(c.Single(0) * 1000.0f); }
+Value GetPulseDeltaZ(MemberCall&) { return Value::MakeSingle(g_scanSettings.pulse_dz); }
+void PutPulseDeltaZ(MemberCall& c) { g_scanSettings.pulse_dz = c.Single(0); }
+
+Value CallApplyTipPulse(MemberCall&)
+{
+    g_controller->ApplyTipPulse(g_scanSettings.pulse_length, g_scanSettings.pulse_bias);
+    return Value::MakeShort(1);
+}
+Value CallApplyZPulse(MemberCall&)
+{
+    g_controller->ApplyZPulse(g_scanSettings.pulse_length, g_scanSettings.pulse_dz);
+    return Value::MakeShort(1);
+}
+
+Value GetTipCalibration(MemberCall&) { return Value::MakeSingle(Cal()[kCalConversion]); }
+
+// The scanner calibration lives in record 0 and is copied into the other live records.
+template <int Index>
+Value GetRecord0Calibration(MemberCall&)
+{
+    return Value::MakeSingle(BufferAt(0).calibration.values[Index]);
+}
+template <int Index>
+void PutRecord0Calibration(MemberCall& c)
+{
+    BufferAt(0).calibration.values[Index] = c.Single(0);
+    for (int i = 1; i < MaxBuffers; ++i)
+        CopyBufferCalibration(BufferAt(0), BufferAt(i));
+}
+
+Value CallClearCalibrationList(MemberCall&) { return Value::MakeBool(true); }
+
+constexpr MemberHandler kServoMembers[] = {
+    {7, GetTipBias, PutTipBias, nullptr},
+    {16, GetRecord0Calibration<kCalXSens0>, PutRecord0Calibration<kCalXSens0>, nullptr},
+    {17, GetRecord0Calibration<kCalYSens0>, PutRecord0Calibration<kCalYSens0>, nullptr},
+    {18, GetRecord0Calibration<kCalXSens1>, PutRecord0Calibration<kCalXSens1>, nullptr},
+    {19, GetRecord0Calibration<kCalYSens1>, PutRecord0Calibration<kCalYSens1>, nullptr},
+    {20, GetRecord0Calibration<kCalHysteresisX>, PutRecord0Calibration<kCalHysteresisX>, nullptr},
+    {21, GetRecord0Calibration<kCalHysteresisY>, PutRecord0Calibration<kCalHysteresisY>, nullptr},
+    {33, GetZbiasMember, PutZbias, nullptr},
+    {38, GetServoRange, PutServoRange, nullptr},
+    {39, GetPulseBias, PutPulseBias, nullptr},
+    {40, GetPulseDurationMS, PutPulseDurationMS, nullptr},
+    {41, GetPulseDeltaZ, PutPulseDeltaZ, nullptr},
+    {42, GetServoOffset, PutServoOffset, nullptr},
+    {44, GetForceSetpoint, PutForceSetpoint, nullptr},
+    {45, GetCurrentSetpoint, PutCurrentSetpoint, nullptr},
+    {60, GetTipCalibration, nullptr, nullptr},
+    {62, GetZPosition, PutZPosition, nullptr},
+    {112, nullptr, nullptr, CallClearCalibrationList},
+    {166, nullptr, nullptr, CallApplyTipPulse},
+    {167, nullptr, nullptr, CallApplyZPulse},
+};
+
+}  // namespace
+
+std::span<const MemberHandler> ServoMemberHandlers() { return kServoMembers; }
+
+}  // namespace quorra::automation
