@@ -14,6 +14,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QShowEvent>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -126,7 +127,6 @@ public:
             b->setCheckable(true);
             b->setChecked(kChannels[k].channel == channel_);
             const int channel = kChannels[k].channel;
-            b->setStyleSheet(QStringLiteral("background-color: %1").arg(TableColor(channel).name()));
             connect(b, &QPushButton::clicked, this, [this, channel] { SelectChannel(channel); });
             channelButtons_[k] = b;
             channelCodes_[k] = channel;
@@ -224,12 +224,20 @@ public:
         std::snprintf(text, sizeof text, "%d.%02d", static_cast<int>(gamma_), static_cast<int>(gamma_ * 100 + 0.5f) % 100);
         gammaEdit_->setText(QString::fromLatin1(text));
         undo_->setEnabled(g_colorTableChanged != 0);
+        // The fixed colours are set after the window is made: the buttons take them when shown.
+        for (int k = 0; k < 4; ++k)
+            channelButtons_[k]->setStyleSheet(QStringLiteral("background-color: %1").arg(TableColor(channelCodes_[k]).name()));
         update();
         graph_->update();
         for (LevelBar* bar : findChildren<LevelBar*>()) bar->update();
     }
 
 protected:
+    void showEvent(QShowEvent* event) override
+    {
+        Refresh();
+        QDialog::showEvent(event);
+    }
     void closeEvent(QCloseEvent* event) override
     {
         SaveChangedColors();
