@@ -1,0 +1,84 @@
+// The distribution plot of the Cross Section Analysis window: bins summed into bars when there are
+// more than the plot is wide, every bin its own bar with "show all channels", and the table of
+// points the cursors read.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <iterator>
+
+#include "analysis/cross_section_export.h"
+#include "analysis/cross_section_plots.h"
+#include "../analysis_test_support.h"
+#include "analysis_ui_support.h"
+#include "control/controller_state.h"
+#include "display/rendering.h"
+
+namespace quorra {
+namespace {
+
+class DistributionPlotTest : public test::AnalysisBuffers {
+protected:
+    void SetUp() override {
+        test::EnsureWidgetsApp();  // the axis labels need the fonts
+        test::AnalysisBuffers::SetUp();
+        BufferRecord& r = Fill(0, 4, 4, std::vector<uint16_t>(16, 0));
+        r.source_mode = 11;
+        r.fft_flag = 0;
+        r.partial_data = 0;
+        // The histogram is the one the plot finds already built for this buffer.
+        std::fill(std::begin(g_lineAccumulator), std::end(g_lineAccumulator), 0);
+        g_histogramCurrent[0] = 1;
+        canvas_.image = QImage(560, 300, QImage::Format_RGB32);
+    }
+    void TearDown() override {
+        std::fill(std::begin(g_lineAccumulator), std::end(g_lineAccumulator), 0);
+        std::fill(std::begin(g_histogramCurrent), std::end(g_histogramCurrent), 0);
+        test::AnalysisBuffers::TearDown();
+    }
+    // The values of the table up to its end marker.
+    static std::vector<float> Values() {
+        std::vector<float> values;
+        for (const ProfilePoint& p : ProfilePoints()) {
+            if (p.plotX == -1)
+                break;
+            values.push_back(p.value);
+        }
+        return values;
+    }
+    PlotCanvas canvas_;
+};
+
+TEST_F(DistributionPlotTest, FourBinsAreFourBarsWithTheirValueOffsets) {
+    g_lineAccumulator[10] = 3, g_lineAccumulator[11] = 0, g_lineAccumulator[12] = 7, g_lineAccumulator[13] = 1;
+    EXPECT_EQ(PlotDistribution(canvas_, 0, 10, 13, true, false), 4);
+    EXPECT_EQ(Values(), (std::vector<float>{3, 0, 7, 1}));
+    // A code is 20 / 65536 of the buffer's unit: bin 3 lies 3 codes above the low end.
+    EXPECT_FLOAT_EQ(ProfilePoints()[3].x, 60.0f / 65536.0f);
+    EXPECT_EQ(canvas_.title, "Data Distribution of Image '' in Buffer #1");
+}
+
+TEST_F(DistributionPlotTest, BinsBeyondThePlotWidthAreSummedUnlessAllChannelsAreShown) {
+    // 1200 bins of one sample each on a plot 508 pixels wide: a bar closes every 4 x 2 + 1 = 9 bins.
+    std::fill(g_lineAccumulator, g_lineAccumulator + 1200, 1);
+    struct Case {
+        bool showAll;
+        size_t bars;
+        float first, second;
+    } const cases[] = {{false, 134, 1, 9}, {true, 1200, 1, 1}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(PlotDistribution(canvas_, 0, 0, 1199, true, c.showAll), 1200);
+        const std::vector<float> values = Values();
+        ASSERT_EQ(values.size(), c.bars) << c.showAll;
+        EXPECT_EQ(values[0], c.first);
+        EXPECT_EQ(values[1], c.second);
+    }
+}
+
+TEST_F(DistributionPlotTest, AnEmptyHistogramDrawsNothing) {
+    ProfilePoints()[0].plotX = 123;
+    EXPECT_EQ(PlotDistribution(canvas_, 0, 0, 100, true, false), 0);
+    EXPECT_EQ(ProfilePoints()[0].plotX, 123);
+}
+
+}  // namespace
+}  // namespace quorra
