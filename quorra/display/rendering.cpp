@@ -4,6 +4,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <vector>
 #include <cmath>
 #include <cstring>
 #include <mutex>
@@ -66,6 +67,8 @@ int ForEachRenderedValue(BufferRecord& r, int row0, int lines, Sink&& sink)
         r.fit_coefficients[1] = -r.DisplayTiltY;
         r.fit_coefficients[2] = -r.DisplayTiltX;
     }
+    std::vector<double> xPowers, fitRow;
+    int tiltColumns = -1;
     for (int line = 0; line < lines; ++line) {
         const int row = row0 + line;
         const int64_t base = static_cast<int64_t>(row) * columns;
@@ -121,14 +124,30 @@ int ForEachRenderedValue(BufferRecord& r, int row0, int lines, Sink&& sink)
                 sink(base + x, s[x] > 0 ? Trunc(1000.0 * std::log(static_cast<double>(s[x]))) : 0);
             break;
         case kDrawTiltedSurface: {
+            // The powers of x are the same on every row: taken once per call, the row's sums then
+            // run term by term across the row. Each product is formed as before, so every sum is
+            // the same to the last bit.
             const int terms = std::min(25, (r.linefit_order + 2) * (r.linefit_order + 2));
-            const double y = row;
-            for (int x = 0; x < columns; ++x) {
-                double fit = 0.0;
+            if (tiltColumns != columns) {
+                tiltColumns = columns;
+                xPowers.assign(static_cast<size_t>(terms) * columns, 0.0);
                 for (int k = 0; k < terms; ++k)
-                    fit += Power(x, r.fit_terms_a[k]) * Power(y, r.fit_terms_b[k]) * r.fit_coefficients[k];
-                sink(base + x, Trunc(32768.0 - (fit - s[x])));
+                    for (int x = 0; x < columns; ++x)
+                        xPowers[static_cast<size_t>(k) * columns + x] = Power(x, r.fit_terms_a[k]);
+                fitRow.assign(columns, 0.0);
             }
+            const double y = row;
+            std::fill(fitRow.begin(), fitRow.end(), 0.0);
+            for (int k = 0; k < terms; ++k) {
+                const double yPower = Power(y, r.fit_terms_b[k]);
+                const double c = r.fit_coefficients[k];
+                const double* px = &xPowers[static_cast<size_t>(k) * columns];
+                double* fit = fitRow.data();
+                for (int x = 0; x < columns; ++x)
+                    fit[x] += px[x] * yPower * c;
+            }
+            for (int x = 0; x < columns; ++x)
+                sink(base + x, Trunc(32768.0 - (fitRow[x] - s[x])));
             break;
         }
         case kDrawEqualizedTilted:
