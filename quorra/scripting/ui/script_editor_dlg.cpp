@@ -12,6 +12,7 @@
 #include <QTextBlock>
 #include <QTextEdit>
 #include <QToolBar>
+#include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -98,11 +99,10 @@ CScriptEditorDlg::CScriptEditorDlg(QWidget* parent) : QWidget(parent, Qt::Tool) 
   auto* secondRow = new QToolBar(this);
   for (const ToolInfo& t : kTools) {
     QToolBar* row = t.id == 8 || t.id == 9 || t.id == 10 || t.id == 15 || t.id == 16 ? secondRow : m_bar;
-    QAction* a = row->addAction(QString::fromLatin1(t.caption).replace(QLatin1String("&&"), QLatin1String("&")));
+    QAction* a = row->addAction(QString::fromLatin1(t.caption));
     a->setObjectName(QLatin1String(t.name));
     a->setData(t.id);
     a->setToolTip(QLatin1String(t.description));
-    a->setCheckable(t.id == 4);
     const int id = t.id;
     connect(a, &QAction::triggered, this, [this, id] { OnToolClick(id); });
   }
@@ -265,7 +265,9 @@ int CScriptEditorDlg::SaveIfChanged(int ask) {
 void CScriptEditorDlg::UpdateTools(int runningShown) {
   const bool running = TheScriptProcess().Pid() != 0;
   const QString name = ScriptName();
-  Tool(4)->setChecked(runningShown && running);
+  // The run tool is shown pressed while the script runs (it blinks with the 500 ms watch); it stays
+  // a plain button, so pressing it always means running.
+  if (auto* run = qobject_cast<QToolButton*>(m_bar->widgetForAction(Tool(4)))) run->setDown(runningShown && running);
   Tool(8)->setEnabled(running);
   Tool(11)->setEnabled(!IsUnnamedScript(name));
   m_editor->setEnabled(!(name.isEmpty() || name.startsWith(QLatin1Char('*'))));
