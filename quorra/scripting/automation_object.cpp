@@ -122,7 +122,8 @@ const MemberHandler* HandlerOf(int id)
     static const std::array<const MemberHandler*, kMemberCount + 1> table = [] {
         std::array<const MemberHandler*, kMemberCount + 1> t{};
         for (auto family : {BufferMemberHandlers(), MessageMemberHandlers(), RampMemberHandlers(), ScanMemberHandlers(),
-                             ControllerMemberHandlers(), FileMemberHandlers(), ServoMemberHandlers()})
+                             ControllerMemberHandlers(), FileMemberHandlers(), ServoMemberHandlers(),
+                             DisplayMemberHandlers()})
             for (const MemberHandler& h : family)
                 if (h.id >= 1 && h.id <= kMemberCount)
                     t[size_t(h.id)] = &h;

@@ -217,3 +217,16 @@ TEST_F(BufferMembers, SaveBufferDataExWritesHeaderAndSampleBlocksInTheDataFolder
     }
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"grid01.stp"});
 }
+
+TEST_F(BufferMembers, DisplaySettingsOfTheCurrentBuffer)
+{
+    Put("Rendering", Value::MakeShort(3));
+    Put("Rendering", Value::MakeShort(-1));  // ignored
+    EXPECT_EQ(Get("Rendering").result, Value::MakeShort(3));
+    std::vector<Value> scale{Value::MakeSingle(-1.5f), Value::MakeSingle(2.5f)};
+    EXPECT_EQ(Call("SetColorScale", scale).result, Value::MakeBool(true));
+    EXPECT_EQ(CurrentRecord().co_window_lo, -1.5f);
+    EXPECT_EQ(CurrentRecord().co_window_hi, 2.5f);
+    Put("GrayAdjustSensitivity", Value::MakeSingle(40));
+    EXPECT_EQ(Get("GrayAdjustSensitivity").result, Value::MakeSingle(40));
+}
