@@ -31,6 +31,7 @@
 #include "app/ui/main_frame.h"
 #include "app/ui/shell_services.h"
 #include "control/services.h"
+#include "display/ui/buffer_info_dlg.h"
 #include "display/ui/color_editor.h"
 #include "display/services.h"
 #include "platform/service_stand_in.h"
@@ -365,6 +366,7 @@ bool CMainApp::InitInstance(const QStringList& arguments)
     TraceStartupStep("20 rendering frame");
     frame->CreateRenderingFrame();
     CreateColorEditor(frame);
+    CreateBufferInfoWindow(frame);
 
     TraceStartupStep("21 signal monitor and auxiliary window");
     if (!CreateSignalMonitor(frame)) {

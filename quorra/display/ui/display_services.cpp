@@ -18,6 +18,7 @@
 #include "display/ui/buffer_window.h"
 #include "display/ui/rendering_pages.h"
 #include "display/ui/view3d_pages.h"
+#include "display/ui/buffer_info_dlg.h"
 #include "display/color_editing.h"
 #include "display/color_file.h"
 #include "data/buffer_banks.h"
@@ -168,6 +169,7 @@ public:
     }
     int CurrentMouseTool() override { return g_mouseTool < 0 ? 0 : g_mouseTool; }
 
+    void RefreshBufferInfo() override { RefreshBufferInfoWindow(); }
     // A colour file is about to replace the table: the editor's changes are saved or dropped first.
     void SaveColors() override
     {

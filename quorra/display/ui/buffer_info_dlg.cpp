@@ -1,0 +1,224 @@
+#include "display/ui/buffer_info_dlg.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenuBar>
+#include <QPainter>
+#include <QPointer>
+#include <QShowEvent>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+#include "app/ui/print_helpers.h"
+#include "control/services.h"
+#include "data/buffer_banks.h"
+#include "data/buffer_window_utils.h"
+#include "data/deferred_action.h"
+#include "data/view_only_state.h"
+#include "display/buffer_info.h"
+#include "display/color_table.h"
+#include "platform/window_registry.h"
+
+namespace quorra {
+
+namespace {
+
+QString Latin1(const std::string& text) { return QString::fromLatin1(text.c_str()); }
+
+// Beside the name list: group brackets, the buffers on screen, the numbers and the current group.
+class GroupStrip : public QWidget {
+public:
+    explicit GroupStrip(QWidget* parent) : QWidget(parent)
+    {
+        setObjectName(QStringLiteral("131"));
+        setAccessibleName(QStringLiteral("Buffer groups"));
+        setFixedWidth(44);
+    }
+    void SetFirstRow(int row)
+    {
+        firstRow_ = row;
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter dc(this);
+        dc.fillRect(rect().adjusted(1, 1, -1, -1), QColor(ColorTableRgb(250)));
+        const int count = std::min(LoadBufferCount(), MaxBuffers);
+        const int rowHeight = std::max(1, height() / 30);
+        auto rowTop = [&](int b) { return (b - firstRow_) * rowHeight; };
+        bool grouped = false;
+        for (int b = 0; b < count; ++b) grouped = grouped || BufferAt(b).Group_id != b;
+        if (grouped) {
+            dc.setPen(QColor(255, 255, 0));
+            for (int b = 0; b < count;) {
+                int end = b;
+                while (end + 1 < count && BufferAt(end + 1).Group_id == BufferAt(b).Group_id) ++end;
+                dc.drawRect(1, rowTop(b) + 1, 5, rowTop(end + 1) - rowTop(b) - 2);
+                b = end + 1;
+            }
+        }
+        dc.setPen(QColor(0, 0, 255));
+        for (int b = g_firstShownBuffer; b < std::min(count, g_firstShownBuffer + CountVisibleTiles()); ++b)
+            dc.drawRect(7, rowTop(b) + 1, 10, std::min(12, rowHeight - 2));
+        const int id = BufferAt(std::clamp(g_currentBuffer, 0, MaxBuffers - 1)).Group_id;
+        for (int b = 0; b < count; ++b) {
+            if (!g_viewOnly && BufferAt(b).Group_id == id)
+                dc.fillRect(18, rowTop(b) + 2, 6, rowHeight - 4,
+                            QColor(ColorTableRgb(GroupIsControllerEnabled(b) ? 254 : 253)));
+            dc.setPen(Qt::white);
+            dc.drawText(28, rowTop(b), 16, rowHeight, Qt::AlignVCenter, QString::number(b + 1));
+        }
+    }
+
+private:
+    int firstRow_ = 0;
+};
+
+class CBufferInfoDlg : public QDialog {
+public:
+    explicit CBufferInfoDlg(QWidget* parent) : QDialog(parent, Qt::Tool)
+    {
+        setWindowTitle(QStringLiteral("Buffer Info"));
+        setObjectName(QStringLiteral("CBufferInfoDlg"));
+        auto* outer = new QVBoxLayout(this);
+        auto* menuBar = new QMenuBar(this);
+        menuBar->addAction(QStringLiteral("Print..."), this, [this] { PrintWindowImage(this); });
+        menuBar->addAction(QStringLiteral("Copy"), this, [this] { QApplication::clipboard()->setImage(grab().toImage()); });
+        autoSize_ = menuBar->addAction(QStringLiteral("Auto Size"));
+        autoSize_->setCheckable(true);
+        connect(autoSize_, &QAction::triggered, this, [this] { ShowAndFit(); });
+        outer->setMenuBar(menuBar);
+
+        count_ = new QLineEdit(this);
+        count_->setObjectName(QStringLiteral("122"));
+        count_->setReadOnly(true);
+        count_->setAccessibleName(QStringLiteral("Buffer count"));
+        outer->addWidget(count_);
+
+        auto* body = new QHBoxLayout;
+        outer->addLayout(body, 1);
+        strip_ = new GroupStrip(this);
+        names_ = new QListWidget(this);
+        names_->setObjectName(QStringLiteral("145"));
+        names_->setAccessibleName(QStringLiteral("Buffer names"));
+        names_->setMaximumWidth(110);
+        numbers_ = new QListWidget(this);
+        numbers_->setObjectName(QStringLiteral("146"));
+        numbers_->setAccessibleName(QStringLiteral("Numbers in group"));
+        numbers_->setMaximumWidth(36);
+        grid_ = new QTableWidget(this);
+        grid_->setObjectName(QStringLiteral("1193"));
+        grid_->setAccessibleName(QStringLiteral("Buffer parameters"));
+        grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        grid_->horizontalHeader()->hide();
+        grid_->verticalHeader()->hide();
+        body->addWidget(strip_);
+        body->addWidget(names_);
+        body->addWidget(numbers_);
+        body->addWidget(grid_, 1);
+        connect(names_, &QListWidget::currentRowChanged, this, [this](int row) {
+            if (filling_ || row < 0 || row == g_currentBuffer) return;
+            SetCurrentBuffer(row, true);
+            control().FillBufferTabs();
+            Refresh();
+        });
+        resize(620, 466);
+    }
+
+    void Refresh()
+    {
+        count_->setText(Latin1(BufferCountText()));
+        const int count = std::min(LoadBufferCount(), MaxBuffers);
+        grid_->setRowCount(kBufferInfoRows);
+        grid_->setColumnCount(count + 1);
+        for (int row = 0; row < kBufferInfoRows; ++row)
+            grid_->setItem(row, 0, new QTableWidgetItem(QString::fromLatin1(kBufferInfoLabels[row])));
+        for (int b = 0; b < count; ++b) {
+            const std::vector<std::string> column = BufferInfoColumn(b);
+            for (int row = 0; row < kBufferInfoRows; ++row)
+                grid_->setItem(row, b + 1, new QTableWidgetItem(Latin1(column[row])));
+        }
+        grid_->resizeColumnsToContents();
+        grid_->resizeRowsToContents();
+        if (g_firstShownBuffer + 1 < grid_->columnCount())
+            grid_->scrollToItem(grid_->item(0, g_firstShownBuffer + 1), QAbstractItemView::PositionAtTop);
+        FillBufferLists();
+        strip_->SetFirstRow(0);
+    }
+
+    void FillBufferLists()
+    {
+        filling_ = true;
+        names_->clear();
+        numbers_->clear();
+        const std::vector<int> numbers = GroupMemberNumbers();
+        for (size_t b = 0; b < numbers.size(); ++b) {
+            names_->addItem(Latin1(BufferAt(static_cast<int>(b)).buffername));
+            numbers_->addItem(QString::number(numbers[b]));
+        }
+        names_->setCurrentRow(g_currentBuffer);
+        numbers_->setCurrentRow(g_currentBuffer);
+        filling_ = false;
+    }
+
+    // With "Auto Size" the window fits the visible tiles, at most six columns.
+    void ShowAndFit()
+    {
+        if (autoSize_->isChecked()) {
+            const int n = std::min(CountVisibleTiles(), 6);
+            resize((n + 5) * 65, 466);
+        }
+        show();
+        Refresh();
+    }
+
+protected:
+    void showEvent(QShowEvent* event) override
+    {
+        Refresh();
+        QDialog::showEvent(event);
+    }
+    void closeEvent(QCloseEvent* event) override
+    {
+        hide();
+        event->ignore();
+    }
+
+private:
+    QAction* autoSize_ = nullptr;
+    QLineEdit* count_ = nullptr;
+    GroupStrip* strip_ = nullptr;
+    QListWidget* names_ = nullptr;
+    QListWidget* numbers_ = nullptr;
+    QTableWidget* grid_ = nullptr;
+    bool filling_ = false;
+};
+
+QPointer<CBufferInfoDlg> g_bufferInfoDlg;
+
+}  // namespace
+
+QWidget* CreateBufferInfoWindow(QWidget* parent)
+{
+    g_bufferInfoDlg = new CBufferInfoDlg(parent);
+    g_bufferInfoDlg->hide();
+    RegisterWindow(WindowId::BufferInfo, g_bufferInfoDlg);
+    return g_bufferInfoDlg;
+}
+
+void RefreshBufferInfoWindow()
+{
+    if (g_bufferInfoDlg && g_bufferInfoDlg->isVisible()) g_bufferInfoDlg->Refresh();
+}
+
+}  // namespace quorra

@@ -1,0 +1,14 @@
+#pragma once
+// The "Buffer Info" window: every buffer's acquisition and calibration parameters side by side,
+// the buffer names with their numbers in their groups, and a strip that marks groups, the buffers
+// on screen and the current group. Choosing a name makes that buffer current.
+class QWidget;
+
+namespace quorra {
+
+// Made once at start-up, hidden; registered as the Buffer Info window.
+QWidget* CreateBufferInfoWindow(QWidget* parent);
+// Rebuilds the grid and the lists when the window is shown.
+void RefreshBufferInfoWindow();
+
+}  // namespace quorra
