@@ -2,12 +2,15 @@
 
 #include <algorithm>
 
+#include "analysis/cross_section_export.h"
 #include "analysis/filter_engine.h"
+#include "analysis/services.h"
 #include "analysis/image_statistics.h"
 #include "app/message_boxes.h"
 #include "app/rich_text_dlgs.h"
 #include "data/buffer_banks.h"
 #include "data/buffer_window_utils.h"
+#include "display/cross_section_views.h"
 #include "display/rendering.h"
 #include "display/services.h"
 #include "display/tile_drawing.h"
@@ -172,6 +175,18 @@ void ShowStatistics() {
     if (buffer < 0 || buffer >= MaxBuffers || !BufferAt(buffer).samples)
         return;
     BufferRecord& record = BufferAt(buffer);
+    {
+        // The buffer's data distribution goes to the Cross Section Analysis window as well, picked
+        // at a point well inside the buffer's tile.
+        const TileRect tile = GetPictureArea(buffer);
+        const int x = tile.x + 100, y = tile.bottom - 100;
+        PaintScreenBitmap([&](QPainter& dc) {
+            PickCrossSectionAtPoint(dc, kDistribution, x, y, x, y, g_scanSettings.multiple_cs != 0);
+        });
+        analysis().TakeCrossSectionRequest(kDistribution, buffer, x, y, x, y);
+        if (analysis().CrossSectionWindowHasProfile())
+            RedrawBufferWindow(buffer, 0, 0);
+    }
     if (record.drawmode != 0) {
         ShowWarning(nullptr, "The rendering will be changed to 'RAW'\nThis will assure that the statistical data\n"
                              "correspond with the image you see on the screen.");
