@@ -19,6 +19,7 @@ ToolFrame g_markingFrames[kMarkingFrameCount] = {
 int32_t g_activeMarkingFrame = 0;
 ToolFrame g_singleFrame{10, 10, 100, 100};
 int32_t g_frameHitKind = -1;
+float g_scriptFrame[4] = {10.0f, 10.0f, 100.0f, 100.0f};
 
 namespace {
 
@@ -62,7 +63,21 @@ void ShowFrameMarkers(int group, int colorIndex, const ToolFrame& f)
   });
 }
 
-bool IsEditedFrameTool(int tool) { return tool == 41 || tool == 77 || tool == 78 || tool == 243; }
+bool IsEditedFrameTool(int tool) { return tool == 41 || tool == 77 || tool == 78 || tool == 79 || tool == 243; }
+
+// The scripts' frame is edited in whole pixels; the floats follow the pixels.
+ToolFrame g_scriptFramePixels;
+void TakeScriptFrame()
+{
+  g_scriptFramePixels = ToolFrame{static_cast<int32_t>(g_scriptFrame[0]), static_cast<int32_t>(g_scriptFrame[1]),
+                                  static_cast<int32_t>(g_scriptFrame[2]), static_cast<int32_t>(g_scriptFrame[3])};
+}
+void StoreScriptFrame()
+{
+  const ToolFrame& f = g_scriptFramePixels;
+  g_scriptFrame[0] = static_cast<float>(f.left), g_scriptFrame[1] = static_cast<float>(f.top);
+  g_scriptFrame[2] = static_cast<float>(f.right), g_scriptFrame[3] = static_cast<float>(f.bottom);
+}
 
 // The rectangle the current frame tool edits, its marker group and its colour at rest.
 struct EditedFrame {
@@ -77,6 +92,8 @@ EditedFrame CurrentEditedFrame()
       return {&g_cutoutRect, 8, 251};
     case 78:
       return {&g_singleFrame, 8, 255};
+    case 79:
+      return {&g_scriptFramePixels, 8, 251};
     default: {
       const int k = std::clamp<int>(g_activeMarkingFrame, 0, kMarkingFrameCount - 1);
       return {&g_markingFrames[k], 12 + 4 * k, g_mouseTool == 77 && k == 0 ? 254 : 253};
@@ -101,6 +118,13 @@ void ChooseMarkingFrame(int x, int y)
 
 void EditedFrameDown(int x, int y)
 {
+  if (g_mouseTool == 79) {
+    if (g_scriptFrame[2] <= 0.0f) {
+      g_scriptFrame[0] = g_scriptFrame[2] = static_cast<float>(x);
+      g_scriptFrame[1] = g_scriptFrame[3] = static_cast<float>(y);
+    }
+    TakeScriptFrame();
+  }
   ChooseMarkingFrame(x, y);
   const EditedFrame e = CurrentEditedFrame();
   g_frameHitKind = FrameHitKind(*e.frame, x, y);
@@ -120,6 +144,7 @@ void EditedFrameDrag(int x, int y)
   *e.frame = MovedFrame(*e.frame, g_frameHitKind, x - FrameLastPoint().x, y - FrameLastPoint().y, false);
   FrameLastPoint() = TilePoint{x, y};
   if (shown) ShowRubber(*e.frame);
+  if (g_mouseTool == 79) StoreScriptFrame();
 }
 
 void EditedFrameUp()
@@ -130,6 +155,7 @@ void EditedFrameUp()
   if (shown) {
     *e.frame = NormalizedFrame(*e.frame);
     ShowFrameMarkers(e.group, e.colorIndex, *e.frame);
+    if (g_mouseTool == 79) StoreScriptFrame();
   }
   g_mouseToolStep = 0;
 }
@@ -396,6 +422,7 @@ bool FrameToolMouseMove(int x, int y, bool leftDown)
   if (IsEditedFrameTool(g_mouseTool)) {
     if (leftDown && g_mouseToolStep == 1) EditedFrameDrag(x, y);
     else if (!leftDown && g_mouseToolStep == 0) {
+      if (g_mouseTool == 79) TakeScriptFrame();
       ChooseMarkingFrame(x, y);
       g_frameHitKind = FrameHitKind(*CurrentEditedFrame().frame, x, y);
     }

@@ -79,6 +79,8 @@ class FrameToolTest : public test::BufferTest {
     ResetMarkerLines();
     ResetMouseToolState();
     InitIconRects();
+    const float start[4] = {10.0f, 10.0f, 100.0f, 100.0f};
+    std::copy(std::begin(start), std::end(start), g_scriptFrame);
     FreeScreenBitmap();
     FreeWorkBlocks();
     BufferTest::TearDown();
@@ -377,6 +379,28 @@ TEST(ImageMenu, CopyAndPrintItemsReachTheImageExportByCommand)
                                                  "copy 32831 tip 0", "copy 101 tip 0", "print 32788",
                                                  "print 32789", "print 101", "copy 101 tip 0", "print 101"}));
   EXPECT_EQ(g_showTipIcon, 1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(FrameToolTest, TheScriptsFrameIsPlacedByTheFirstPressAndKeptAsFloats)
+{
+  const float none[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+  std::copy(std::begin(none), std::end(none), g_scriptFrame);
+  g_mouseTool = 79;
+  // Placed at the press, its bottom-right corner then follows the drag.
+  Drag(50, 60, 80, 90);
+  EXPECT_EQ(std::vector<float>(g_scriptFrame, g_scriptFrame + 4), (std::vector<float>{50, 60, 80, 90}));
+  EXPECT_EQ(At(65, 60), Entry(251));
+  // A frame a script set is moved from inside.
+  const float set[4] = {100.5f, 100.5f, 200.5f, 150.5f};
+  std::copy(std::begin(set), std::end(set), g_scriptFrame);
+  Drag(150, 125, 140, 135);
+  EXPECT_EQ(std::vector<float>(g_scriptFrame, g_scriptFrame + 4), (std::vector<float>{90, 110, 190, 160}));
+  CancelMouseTool();
+  EXPECT_EQ(g_screenBitmap.image, original_);
 }
 
 }  // namespace
