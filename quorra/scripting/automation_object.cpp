@@ -123,7 +123,7 @@ const MemberHandler* HandlerOf(int id)
         std::array<const MemberHandler*, kMemberCount + 1> t{};
         for (auto family : {BufferMemberHandlers(), MessageMemberHandlers(), RampMemberHandlers(), ScanMemberHandlers(),
                              ControllerMemberHandlers(), FileMemberHandlers(), ServoMemberHandlers(),
-                             DisplayMemberHandlers()})
+                             DisplayMemberHandlers(), SpectroscopyMemberHandlers()})
             for (const MemberHandler& h : family)
                 if (h.id >= 1 && h.id <= kMemberCount)
                     t[size_t(h.id)] = &h;

@@ -60,6 +60,7 @@ std::span<const MemberHandler> ControllerMemberHandlers();
 std::span<const MemberHandler> FileMemberHandlers();
 std::span<const MemberHandler> ServoMemberHandlers();
 std::span<const MemberHandler> DisplayMemberHandlers();
+std::span<const MemberHandler> SpectroscopyMemberHandlers();
 
 // The handler of dispatch id `id`; nullptr while the member has none.
 const MemberHandler* HandlerOf(int id);

@@ -172,3 +172,18 @@ TEST(AutomationEndpoint, FolderIsPrivateToTheUserAndSocketIsOwnerOnly)
     QFile::remove(folder);
     qunsetenv("XDG_RUNTIME_DIR");
 }
+
+TEST(AutomationMembers, HandlersMatchTheKindOfTheirMember)
+{
+    // A getter registered for a method (or a call for a property) could never be reached.
+    for (const MemberInfo& m : MemberTable()) {
+        const MemberHandler* h = HandlerOf(m.id);
+        if (!h)
+            continue;
+        EXPECT_EQ(h->id, m.id);
+        if (m.property)
+            EXPECT_TRUE(h->call == nullptr && h->get != nullptr) << m.name;
+        else
+            EXPECT_TRUE(h->call != nullptr && h->get == nullptr && h->put == nullptr) << m.name;
+    }
+}

@@ -1,0 +1,64 @@
+// The spectroscopy pages' parameters as scripts read and set them: every value goes through the
+// page's own parameter control (ApplyParameter), as if typed.
+#include "scripting/automation_object.h"
+#include "scripting/script_ticker.h"
+
+#include "data/buffer_banks.h"
+#include "spectroscopy/services.h"
+#include "spectroscopy/spectroscopy_page.h"
+
+namespace quorra::automation {
+
+namespace {
+
+// A control value of the page in `slot`; 0 while that page does not exist.
+float ControlValue(int slot, int control)
+{
+    const SpectroscopyPage* page = g_spectroscopyPages[slot];
+    return page ? page->controlValues[control] : 0.0f;
+}
+
+Value GetTipBiasEC(MemberCall&) { return Value::MakeSingle(ControlValue(kEcSlot, 1)); }
+Value GetVtipEC(MemberCall&) { return Value::MakeSingle(ControlValue(kEcSlot, 5)); }
+Value GetVsampleEC(MemberCall&) { return Value::MakeSingle(ControlValue(kEcSlot, 8)); }
+void PutTipBiasEC(MemberCall& c) { spectroscopy().ApplyParameter(kEcSlot, kParamTipBias, c.Single(0)); }
+void PutVtipEC(MemberCall& c) { spectroscopy().ApplyParameter(kEcSlot, kParamEcVtip, c.Single(0)); }
+void PutVsampleEC(MemberCall& c) { spectroscopy().ApplyParameter(kEcSlot, kParamEcVsample, c.Single(0)); }
+
+Value GetTipBiasSPS(MemberCall&) { return Value::MakeSingle(CurrentRecord().tip_bias); }
+void PutTipBiasSPS(MemberCall& c) { spectroscopy().ApplyParameter(kSpsSlot, kParamTipBias, c.Single(0)); }
+
+constexpr int kParamSweepStart = 169;
+constexpr int kParamSweepEnd = 180;
+Value GetSweepLow(MemberCall&)
+{
+    const SpectroscopyPage* page = g_spectroscopyPages[kSpsSlot];
+    return Value::MakeSingle(page ? page->output_low : 0.0f);
+}
+Value GetSweepHigh(MemberCall&)
+{
+    const SpectroscopyPage* page = g_spectroscopyPages[kSpsSlot];
+    return Value::MakeSingle(page ? page->output_high : 0.0f);
+}
+void PutSweepLow(MemberCall& c) { spectroscopy().ApplyParameter(kSpsSlot, kParamSweepStart, c.Single(0)); }
+void PutSweepHigh(MemberCall& c) { spectroscopy().ApplyParameter(kSpsSlot, kParamSweepEnd, c.Single(0)); }
+
+Value GetSweepEC(MemberCall&) { return Value::MakeBool(spectroscopy().IsSweeping(kEcSlot) != 0); }
+Value GetSweepSPS(MemberCall&) { return Value::MakeBool(spectroscopy().IsSweeping(kSpsSlot) != 0); }
+
+constexpr MemberHandler kSpectroscopyMembers[] = {
+    {1, GetTipBiasEC, PutTipBiasEC, nullptr},
+    {2, GetVsampleEC, PutVsampleEC, nullptr},
+    {3, GetVtipEC, PutVtipEC, nullptr},
+    {6, GetSweepEC, nullptr, nullptr},
+    {11, GetTipBiasSPS, PutTipBiasSPS, nullptr},
+    {48, GetSweepSPS, nullptr, nullptr},
+    {52, GetSweepLow, PutSweepLow, nullptr},
+    {53, GetSweepHigh, PutSweepHigh, nullptr},
+};
+
+}  // namespace
+
+std::span<const MemberHandler> SpectroscopyMemberHandlers() { return kSpectroscopyMembers; }
+
+}  // namespace quorra::automation
