@@ -122,6 +122,18 @@ Value CallGetFilenameComponents(MemberCall& c)
     return Value::MakeShort(0);
 }
 
+Value CallBrowseForFolder(MemberCall& c)
+{
+    FileDialogRequest request;
+    request.owner = MainFrameWindow();
+    request.title = c.Ansi(0).empty() ? std::string("Folder for Scripting data") : c.Ansi(0);
+    request.folderOnly = true;
+    const FileDialogResult result = CurrentFileDialogService().RunOpenFileDialog(request);
+    if (!result.accepted || result.paths.empty())
+        return Value::MakeString({});
+    return Value::MakeString(AnsiToQString(result.paths.front()));
+}
+
 Value CallLoadDataFile(MemberCall& c)
 {
     const std::string given = c.Ansi(0);
@@ -173,6 +185,7 @@ constexpr MemberHandler kFileMembers[] = {
     {184, nullptr, nullptr, CallSaveData},
     {185, nullptr, nullptr, CallLoadData},
     {202, nullptr, nullptr, CallGetFilenameComponents},
+    {203, nullptr, nullptr, CallBrowseForFolder},
 };
 
 }  // namespace

@@ -102,5 +102,13 @@ TEST_F(FileMembers, FilenameComponentsSplitTheChosenFile)
     ASSERT_FALSE(dialogs.requests.empty());
     EXPECT_EQ(dialogs.requests[0].filters[0].caption, "Data files(*.STP)");
     EXPECT_EQ(dialogs.requests[0].title, "Pick");
+
+    // The folder browser: the chosen folder, or an empty text when cancelled.
+    dialogs.QueueAccept({"/d/Data/Run 4"});
+    std::vector<Value> title{Value::MakeString("")};
+    EXPECT_EQ(Call("BrowseForFolder", title).result, Value::MakeString("/d/Data/Run 4"));
+    EXPECT_EQ(dialogs.requests.back().title, "Folder for Scripting data");
+    EXPECT_TRUE(dialogs.requests.back().folderOnly);
+    EXPECT_EQ(Call("BrowseForFolder", title).result, Value::MakeString(""));
     InstallFileDialogService(nullptr);
 }
