@@ -73,6 +73,24 @@ namespace quorra {
     /* The page of the slot takes `value` for parameter control `id` (182 output 1, 144 output 2, */ \
     /* 145 output 3, ...) as if the operator had typed it: bounded, stored, sent and shown. */ \
     M(void, ApplyParameter, (int slot, int id, float value), , PointSpectroscopyPage) \
+    /* The AC-mode frequency sweep of the live page of the slot (the AC Mode Controls window runs */ \
+    /* it): whether the page's active control is its AC-mode frequency control; one point at x Hz */ \
+    /* into the curve buffer (value 0 into the buffers of its second and third channels that are */ \
+    /* on); the live frequency (kHz) and value; the sweep ended by the controller (the sweeping */ \
+    /* flag cleared, the buttons updated); the frequency limits (kHz) the controller allows, set */ \
+    /* when setLimits, with the sweep range drawn inside them. */ \
+    M(bool, IsAcFrequencySweep, (int slot), false, PointSpectroscopyPage) \
+    M(void, StoreAcSweepPoint, (int slot, int buffer, int index, float x, float value), , PointSpectroscopyPage) \
+    M(void, ShowLiveSweepValues, (int slot, float kHz, float value), , PointSpectroscopyPage) \
+    M(void, EndAcSweep, (int slot), , PointSpectroscopyPage) \
+    M(void, LimitAcFrequencyRange, (int slot, bool setLimits, float lowKhz, float highKhz), , PointSpectroscopyPage) \
+    /* The plot (profile) the live page of the slot shows and whether its viewer is visible; the */ \
+    /* viewer restored to its normal size and shown (raised with toTop); a plot's settings file */ \
+    /* loaded under that plot name: 0, or the loader's result with the previous name kept. */ \
+    M(std::string, ProfileName, (int slot), std::string(), PointSpectroscopyPage) \
+    M(bool, IsViewerVisible, (int slot), false, PointSpectroscopyPage) \
+    M(void, ShowViewer, (int slot, bool toTop), , PointSpectroscopyPage) \
+    M(int, LoadPlot, (int slot, const std::string& name, const std::string& path), -1, PointSpectroscopyPage) \
     /* The unit text of control 3 of the live electrochemistry page (data type 12). */ \
     M(std::string, ElectrochemistryUnitText, (), std::string(), EcPage)
 

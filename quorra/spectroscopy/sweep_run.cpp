@@ -282,6 +282,47 @@ void HandlePointMessage(SpectroscopyPage& page, const int32_t (&w)[6]) {
              static_cast<float>(w[5]));
 }
 
+bool IsAcFrequencySweep(const SpectroscopyPage& page) { return SweptLetter(page) == 'M'; }
+
+void StoreAcSweepPoint(SpectroscopyPage& page, int b, int index, float xHz, float value) {
+  const int i = RawPointIndex(page, index);
+  if (index < 0 || index >= kMaxSweepPoints || i < 0 || b < 0 || b >= kSpectroscopyLetters) return;
+  const float kHz = xHz / 1000.0f;
+  for (int channel : {1, 2}) {
+    if (!ChannelOn(page, channel)) continue;
+    SpectroscopyPoint& point = page.buffers[b + channel * kSpectroscopyLetters].points[i];
+    point.x = point.commanded = kHz;
+    point.y = 0;
+    point.valid = 1;
+    ComputeDerivedPoint(page, b + channel * kSpectroscopyLetters, i);
+  }
+  SpectroscopyPoint& raw = page.buffers[b].points[i];
+  raw.x = raw.commanded = kHz;
+  page.buffers[b].points[kMaxSweepPoints + i].x = kHz;
+  // The page's own store takes the value and ends the sweep at its last point.
+  StorePoint(page, b, index, xHz, value, 0, 0);
+}
+
+void LimitAcFrequencyRange(SpectroscopyPage& page, bool setLimits, float lowKhz, float highKhz) {
+  for (int c : {1, 5, 8}) {
+    if (page.profile.codes[c][0] != 'M') continue;
+    if (setLimits) {
+      page.profile.minimum[c] = lowKhz;
+      page.profile.maximum[c] = highKhz;
+      if (page.sweep_index == c) {
+        page.outputRangeLow = lowKhz;
+        page.outputRangeHigh = highKhz;
+      }
+    }
+    const float low = page.profile.minimum[c], high = page.profile.maximum[c];
+    if (page.sweep_index != c || low >= high) continue;
+    page.output_low = std::max(page.output_low, low);
+    page.output_high = std::min(page.output_high, high);
+    page.out_dspl_low = std::max(page.out_dspl_low, page.output_low);
+    page.out_dspl_high = std::min(page.out_dspl_high, page.output_high);
+  }
+}
+
 void OnSweepComplete(SpectroscopyPage& page, int buffer) {
   if (buffer < 0) return;
   if (page.completing) {

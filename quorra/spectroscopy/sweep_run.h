@@ -30,6 +30,15 @@ float ChannelReading(const SpectroscopyPage& page, int input);
 // The point message of the pump: the six words buffer, index, auxiliary, measured, image x and y.
 void HandlePointMessage(SpectroscopyPage& page, const int32_t (&words)[6]);
 
+// The AC-mode frequency sweep, whose points the AC-mode controller reports: whether the page's
+// active control is its AC-mode frequency control ('M'); one point at xHz (shown in kHz) into
+// buffer b, and value 0 at the same frequency into the buffers of the second and third channels
+// that are on; the frequency range (kHz) the controller allows, taken as the control's limits when
+// setLimits, with the sweep range and then the display range drawn inside it.
+bool IsAcFrequencySweep(const SpectroscopyPage& page);
+void StoreAcSweepPoint(SpectroscopyPage& page, int buffer, int index, float xHz, float value);
+void LimitAcFrequencyRange(SpectroscopyPage& page, bool setLimits, float lowKhz, float highKhz);
+
 // A fast curve the pump stored into buffer b. A completion that arrives while another is being
 // processed waits for it, in order.
 void OnSweepComplete(SpectroscopyPage& page, int buffer);

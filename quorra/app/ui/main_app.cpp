@@ -54,6 +54,7 @@
 #include "data/view_mode.h"
 #include "data/setup_sheet.h"
 #include "data/ui/comments_window.h"
+#include "control/ui/ac_mode_window.h"
 #include "control/ui/aux_io_window.h"
 #include "control/ui/buffer_assign_window.h"
 #include "control/ui/signal_monitor.h"
@@ -374,6 +375,7 @@ bool CMainApp::InitInstance(const QStringList& arguments)
         return false;
     }
     CreateAuxIoWindow(frame);  // a failure here is ignored
+    CreateAcModeWindow(frame);
 
     if (fileStart)
         g_viewOnly = 1;

@@ -14,6 +14,7 @@
 #include "control/ui/buffer_assign_window.h"
 #include "control/ui/tip_icons.h"
 #include "control/ui/advanced_scan_page.h"
+#include "control/ui/ac_mode_window.h"
 #include "control/ui/aux_io_window.h"
 #include "control/ui/signal_monitor.h"
 #include "control/ui/motor_approach_page.h"
@@ -56,6 +57,10 @@ CScanCntrlPageIW* VisibleInchwormPage() {
 }
 CScopeDlg* Monitor() { return PageOf<CScopeDlg>(WindowId::SignalMonitor); }
 CAuxIODlg* AuxIo() { return PageOf<CAuxIODlg>(WindowId::AuxIo); }
+AcModeSession* AcMode() {
+    CACModeDlg* window = PageOf<CACModeDlg>(WindowId::AcMode);
+    return window ? &window->Session() : nullptr;
+}
 CScanCntrlPageCustomZ* EsdPage() { return PageOf<CScanCntrlPageCustomZ>(WindowId::EsdApproachPage); }
 
 class ControlWindowServices : public ControlServicesStandIn {
@@ -231,6 +236,32 @@ public:
         return aux && aux->isVisible();
     }
     void SetAuxIoDisplay(int control, double value) override { if (CAuxIODlg* a = AuxIo()) a->SetDisplay(control, value); }
+
+    // The AC Mode Controls window.
+    int AcModeReadParameters() override
+    {
+        AcModeSession* ac = AcMode();
+        return ac ? ac->ReadParameters() : -1;
+    }
+    void AcModeConnect() override { if (AcModeSession* ac = AcMode()) ac->Connect(); }
+    bool IsAcModeConnected() override
+    {
+        AcModeSession* ac = AcMode();
+        return ac && ac->Connected();
+    }
+    void SetAcModeSwitches(bool on) override { if (AcModeSession* ac = AcMode()) ac->SetSwitches(on); }
+    bool IsAcModeSweepRunning() override
+    {
+        AcModeSession* ac = AcMode();
+        return ac && ac->SweepRunning();
+    }
+    void SaveAcModeFrequency() override { if (AcModeSession* ac = AcMode()) ac->SaveFrequency(); }
+    void StartAcModeSweep(float start, float end, int points, float timePerPoint, int flag, int inputDigit,
+                          int buffer) override
+    {
+        if (AcModeSession* ac = AcMode())
+            ac->StartSweep(start, end, points, timePerPoint, flag, static_cast<char>(inputDigit), buffer);
+    }
 
     void RemoveTipIcons() override { quorra::RemoveTipIcons(); }
     void DrawTipIcons(int32_t line, int32_t tipX, int32_t tipY, int32_t liveLine) override

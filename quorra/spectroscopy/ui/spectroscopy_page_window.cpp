@@ -257,6 +257,11 @@ void CIVSpectroscopyXY::OnRefresh() {
   for (CSpectroscopyPlotArea* plot : m_plots) plot->update();
 }
 
+void CIVSpectroscopyXY::ShowLiveSweepValues(float kHz, float value) {
+  m_status->setText(QString::fromLatin1(FormatC("%0.3f kHz: %0.4f", double(kHz), double(value)).c_str()));
+  for (CSpectroscopyPlotArea* plot : m_plots) plot->update();
+}
+
 void CIVSpectroscopyXY::UpdateSweepButtons() {
   const bool running = m_page.sweepRunning != 0;
   m_status->setStyleSheet(running && m_blink ? "background: rgb(0,200,0); border: 1px solid black"
@@ -430,6 +435,50 @@ class SpectroscopyPageServices : public SpectroscopyServicesStandIn {
   }
   void ApplyOutputChannel3() override {
     if (SpectroscopyPage* page = PageOfSlot(1)) ApplyOutput(*page, 8);
+  }
+  bool IsAcFrequencySweep(int slot) override {
+    const SpectroscopyPage* page = PageOfSlot(slot);
+    return page && quorra::IsAcFrequencySweep(*page);
+  }
+  void StoreAcSweepPoint(int slot, int buffer, int index, float x, float value) override {
+    if (SpectroscopyPage* page = PageOfSlot(slot)) quorra::StoreAcSweepPoint(*page, buffer, index, x, value);
+  }
+  void ShowLiveSweepValues(int slot, float kHz, float value) override {
+    if (CIVSpectroscopyXY* window = PageWindow(slot)) window->ShowLiveSweepValues(kHz, value);
+  }
+  void EndAcSweep(int slot) override {
+    SpectroscopyPage* page = PageOfSlot(slot);
+    if (!page) return;
+    page->sweepRunning = 0;
+    RefreshPage(slot);
+  }
+  void LimitAcFrequencyRange(int slot, bool setLimits, float lowKhz, float highKhz) override {
+    if (SpectroscopyPage* page = PageOfSlot(slot)) quorra::LimitAcFrequencyRange(*page, setLimits, lowKhz, highKhz);
+  }
+  std::string ProfileName(int slot) override {
+    const SpectroscopyPage* page = PageOfSlot(slot);
+    return page ? std::string(page->profileName) : std::string();
+  }
+  bool IsViewerVisible(int slot) override {
+    CIVSpectroscopyXY* window = PageWindow(slot);
+    return window && window->isVisible();
+  }
+  void ShowViewer(int slot, bool toTop) override {
+    CIVSpectroscopyXY* window = PageWindow(slot);
+    if (!window) return;
+    window->showNormal();
+    if (toTop) window->raise();
+  }
+  int LoadPlot(int slot, const std::string& name, const std::string& path) override {
+    SpectroscopyPage* page = PageOfSlot(slot);
+    if (!page) return -1;
+    char previous[sizeof page->profileName];
+    std::memcpy(previous, page->profileName, sizeof previous);
+    std::strncpy(page->profileName, name.c_str(), sizeof page->profileName - 1);
+    int other = 0, select = 0;
+    const int result = quorra::LoadDataFile(*page, path, -1, &other, &select, true);
+    if (result < 0) std::memcpy(page->profileName, previous, sizeof previous);
+    return result;
   }
   std::string ElectrochemistryUnitText() override {
     const SpectroscopyPage* page = PageOfSlot(1);

@@ -37,6 +37,8 @@ class CIVSpectroscopyXY : public QWidget {
   void ApplyOutput1Value(float value);
   // Loads the named profile (without extension) from "Plots/".
   bool SelectProfile(const QString& name);
+  // The frequency (kHz) and value of an AC-mode sweep as they arrive.
+  void ShowLiveSweepValues(float kHz, float value);
 
  protected:
   void closeEvent(QCloseEvent* event) override;
