@@ -91,6 +91,9 @@ namespace quorra {
     M(bool, IsViewerVisible, (int slot), false, PointSpectroscopyPage) \
     M(void, ShowViewer, (int slot, bool toTop), , PointSpectroscopyPage) \
     M(int, LoadPlot, (int slot, const std::string& name, const std::string& path), -1, PointSpectroscopyPage) \
+    /* The viewer of the slot writes a data file of its page from the buffer, asking for the name */ \
+    /* when askName is set (the automatic save after a sweep does not). */ \
+    M(void, SaveData, (int slot, int buffer, bool askName), , PointSpectroscopyViewer) \
     /* The unit text of control 3 of the live electrochemistry page (data type 12). */ \
     M(std::string, ElectrochemistryUnitText, (), std::string(), EcPage)
 

@@ -205,6 +205,8 @@ struct SpectroscopyPage {
   int32_t sweep_dir = kSweepUp;
   SweepPhase phases[3];
   AcModeSweepStart acModeStart;
+  int32_t autoSaveBuffer = -1;  // a completed curve waiting for its automatic save, -1 none
+  int32_t autoSaveRenumber = -1;  // the buffer whose file number counts up after that save
 };
 
 // Control 3 is the page's Y input, the first channel of every sweep.

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/message_boxes.h"
+#include "app/text_helpers.h"
 #include "control/controller_base.h"
 #include "control/controller_state.h"
 #include "control/services.h"
@@ -10,6 +11,7 @@
 #include "spectroscopy/derived_curves.h"
 #include "spectroscopy/output_values.h"
 #include "spectroscopy/page_buffers.h"
+#include "spectroscopy/services.h"
 #include "spectroscopy/sweep_definition.h"
 
 namespace quorra {
@@ -49,7 +51,20 @@ void ToggleDirection(SpectroscopyPage& page) {
 }
 
 // The whole sweep after its last phase (slow) or its last curve (fast) came in.
+// The saving itself waits until the completion is over (RunAutoSave): its questions must not
+// run while points keep arriving.
+void QueueAutoSave(SpectroscopyPage& page, int buffer) { page.autoSaveBuffer = buffer; }
+
+// The next curve goes to a file of the next number, once the waiting save has used the present one.
+void IncrementAutoSaveName(SpectroscopyPage& page) {
+  if (!page.auto_save) return;
+  const int current = std::clamp(page.currentBuffer, 0, 25);
+  if (page.autoSaveBuffer >= 0) page.autoSaveRenumber = current;
+  else IncrementNameNumber(page.fileNames[current]);
+}
+
 void CompleteSlowSweep(SpectroscopyPage& page, int b) {
+  if (page.auto_save) QueueAutoSave(page, b);
   if (page.toggle_sweep) ToggleDirection(page);
   page.currentPhase = 0;
   if (page.mult_sweep) {
@@ -59,6 +74,7 @@ void CompleteSlowSweep(SpectroscopyPage& page, int b) {
       SelectNextBuffer(page);
       ClearCurrentCurves(page);
     }
+    IncrementAutoSaveName(page);
     if (page.pageKind == 0 && SweptLetter(page) != 'M') DefineSweep(page, kSweepStop);
     DefineSweep(page, kSweepStart);
     if (page.pageKind == 0) {
@@ -68,8 +84,10 @@ void CompleteSlowSweep(SpectroscopyPage& page, int b) {
     return;
   }
   EndSweep(page);
+  if (page.pageKind == 1) ApplyOutput(page, 1);
   DefineSweep(page, kSweepStop);
   if (page.buffer_incr) SelectNextBuffer(page);
+  IncrementAutoSaveName(page);
 }
 
 void CompleteOneCurve(SpectroscopyPage& page, int b) {
@@ -107,17 +125,28 @@ void CompleteOneCurve(SpectroscopyPage& page, int b) {
     complete = b >= 52 || !page.ch3_enabled;
     if (!complete) return;
   }
+  const bool atDifferentZ = SweepAtDifferentZ(page);
+  if (page.auto_save && !atDifferentZ) QueueAutoSave(page, b < kSpectroscopyLetters ? b : page.lastCompletedBuffer);
   if (page.sweepRunning && page.toggle_sweep) ToggleDirection(page);
   if (page.sweepRunning && !page.mult_sweep) {
-    if (SweepAtDifferentZ(page)) {
+    if (atDifferentZ) {
       const int steps = static_cast<int>(page.sweep_arg_2);
-      if (b == steps || b - 26 == steps || b - 52 == steps) EndSweep(page);
+      if (b == steps || b - 26 == steps || b - 52 == steps) {
+        EndSweep(page);
+        // The last dz curve: every buffer of the series goes into the file.
+        if (page.auto_save) {
+          page.store_all = 1;
+          QueueAutoSave(page, 0);
+          IncrementAutoSaveName(page);
+        }
+      }
     } else {
       EndSweep(page);
     }
     EndClosedLoop(page);
   }
   if (page.buffer_incr) SelectNextBuffer(page);
+  if (!atDifferentZ) IncrementAutoSaveName(page);
   if (page.mult_sweep && page.sweepRunning) {
     SaveUndo(page, page.currentBuffer);
     DefineSweep(page, kSweepStart);
@@ -321,6 +350,18 @@ void LimitAcFrequencyRange(SpectroscopyPage& page, bool setLimits, float lowKhz,
     page.out_dspl_low = std::max(page.out_dspl_low, page.output_low);
     page.out_dspl_high = std::min(page.out_dspl_high, page.output_high);
   }
+}
+
+void RunAutoSave(SpectroscopyPage& page, int slot) {
+  const int buffer = page.autoSaveBuffer;
+  if (buffer < 0) return;
+  page.autoSaveBuffer = -1;
+  const int32_t running = page.sweepRunning;
+  page.sweepRunning = 0;
+  spectroscopy().SaveData(slot, buffer, false);
+  page.sweepRunning = running;
+  if (page.autoSaveRenumber >= 0) IncrementNameNumber(page.fileNames[std::clamp(page.autoSaveRenumber, 0, 25)]);
+  page.autoSaveRenumber = -1;
 }
 
 void OnSweepComplete(SpectroscopyPage& page, int buffer) {

@@ -43,6 +43,10 @@ void LimitAcFrequencyRange(SpectroscopyPage& page, bool setLimits, float lowKhz,
 // processed waits for it, in order.
 void OnSweepComplete(SpectroscopyPage& page, int buffer);
 
+// The automatic save a completed sweep asked for (auto_save), once the completion is over: the
+// viewer of the slot writes the buffer without asking for a name. Nothing when none is due.
+void RunAutoSave(SpectroscopyPage& page, int slot);
+
 // Makes the next curve buffer current (Z wraps to A) and marks the overlay set.
 void SelectNextBuffer(SpectroscopyPage& page);
 

@@ -3,6 +3,7 @@
 
 #include "page_fixture.h"
 #include "control/controller_state.h"
+#include "spectroscopy/services.h"
 #include "spectroscopy/page_buffers.h"
 #include "spectroscopy/sweep_run.h"
 
@@ -203,6 +204,65 @@ TEST_F(SweepRun, EachSlowPointStoresThreeChannelsFromTheMeterReadings) {
   EXPECT_EQ(page->buffers[28].points[2].valid, 0u) << "a second channel without an input records nothing";
   EXPECT_EQ(page->buffers[54].points[2].valid, 1u);
   PublishMeterState(MeterState{});
+}
+
+class SavingViewer : public SpectroscopyServicesStandIn {
+ public:
+  void SaveData(int slot, int buffer, bool askName) override {
+    saves.push_back({slot, buffer, askName, page->sweepRunning, page->fileNames[buffer]});
+  }
+  struct Save {
+    int slot, buffer;
+    bool askName;
+    int32_t runningDuringSave;
+    std::string name;
+  };
+  SpectroscopyPage* page = nullptr;
+  std::vector<Save> saves;
+};
+
+TEST_F(SweepRun, AutomaticSaveWaitsUntilTheCompletionIsOverAndNumbersTheNextFile) {
+  SavingViewer viewer;
+  viewer.page = page.get();
+  RegisterSpectroscopyServices(&viewer);
+  page->auto_save = 1;
+  std::strcpy(page->fileNames[2], "iv007");
+  struct Case {
+    int slow, multiple;
+    const char* savedName;
+    const char* nextName;
+    int32_t runningAfter;
+  } cases[] = {{1, 0, "iv007", "iv008", 0}, {1, 1, "iv008", "iv009", 1}, {0, 0, "iv009", "iv010", 0},
+               {0, 1, "iv010", "iv011", 1}};
+  for (const Case& c : cases) {
+    viewer.saves.clear();
+    StopSweep(*page);
+    page->slowSweep = c.slow;
+    page->mult_sweep = c.multiple;
+    page->fixed_index = -1;
+    ASSERT_TRUE(StartSweep(*page));
+    if (c.slow) {
+      for (int i = 0; i < 4; ++i) {
+        const int32_t words[6] = {2, i, 0, i, 0, 0};
+        HandlePointMessage(*page, words);
+      }
+    } else {
+      page->sweep.curvePending[2] = 1;
+      OnSweepComplete(*page, 2);
+    }
+    EXPECT_TRUE(viewer.saves.empty()) << "nothing is saved inside the completion";
+    RunAutoSave(*page, 0);
+    ASSERT_EQ(viewer.saves.size(), 1u) << c.slow << c.multiple;
+    EXPECT_EQ(viewer.saves[0].name, c.savedName) << "the curve is saved under the number it was taken with";
+    EXPECT_STREQ(page->fileNames[2], c.nextName) << c.slow << c.multiple;
+    EXPECT_EQ(viewer.saves[0].buffer, 2);
+    EXPECT_FALSE(viewer.saves[0].askName);
+    EXPECT_EQ(viewer.saves[0].runningDuringSave, 0);
+    EXPECT_EQ(page->sweepRunning, c.runningAfter) << "a multiple sweep runs on after its save";
+    RunAutoSave(*page, 0);
+    EXPECT_EQ(viewer.saves.size(), 1u) << "saved once";
+  }
+  RegisterSpectroscopyServices(nullptr);
 }
 
 }  // namespace

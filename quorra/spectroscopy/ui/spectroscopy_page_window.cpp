@@ -324,6 +324,8 @@ void CIVSpectroscopyXY::OnPageMessage(int wParam, int lParam, const int32_t (&wo
     case 99: StopSweep(m_page); break;
     default: return;
   }
+  // The completion is over: its automatic save may ask its questions now.
+  RunAutoSave(m_page, m_page.viewerSlot);
   ArmAcModeStart();
   OnRefresh();
 }
