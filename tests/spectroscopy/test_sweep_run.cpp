@@ -267,3 +267,36 @@ TEST_F(SweepRun, AutomaticSaveWaitsUntilTheCompletionIsOverAndNumbersTheNextFile
 
 }  // namespace
 }  // namespace quorra::test
+
+namespace quorra::test {
+namespace {
+
+// A page whose output 1 is the AC-mode controller's frequency (kHz): the controller reports the
+// points, 4 from 100 to 130 kHz.
+TEST_F(SweepRun, AcModeSweepPointsLandAtTheirFrequencyAndTheLastEndsTheSweep) {
+  SetCode(*page, 1, "M1");
+  page->output_low = 100;
+  page->output_high = 130;
+  page->slowSweep = 1;
+  page->fixed_index = -1;
+  ASSERT_TRUE(IsAcFrequencySweep(*page));
+  ASSERT_TRUE(StartSweep(*page));
+  page->store_aux = 1;
+  page->aux_input_id = 2;
+  for (int k = 0; k < 4; ++k) StoreAcSweepPoint(*page, 2, k, 100000.0f + 10000.0f * k, 0.25f * k);
+  for (int k = 0; k < 4; ++k) {
+    SCOPED_TRACE(k);
+    const SpectroscopyPoint& p = page->buffers[2].points[k];
+    EXPECT_EQ(p.valid, 1u);
+    EXPECT_FLOAT_EQ(p.x, 100.0f + 10.0f * k);
+    EXPECT_FLOAT_EQ(p.y, 0.25f * k);
+    const SpectroscopyPoint& second = page->buffers[2 + 26].points[k];
+    EXPECT_FLOAT_EQ(second.x, 100.0f + 10.0f * k);
+    EXPECT_FLOAT_EQ(second.y, 0.0f);
+  }
+  EXPECT_TRUE(HasData(*page, 2));
+  EXPECT_EQ(page->sweepRunning, 0);
+}
+
+}  // namespace
+}  // namespace quorra::test

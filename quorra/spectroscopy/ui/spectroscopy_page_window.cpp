@@ -258,8 +258,8 @@ void CIVSpectroscopyXY::OnRefresh() {
 }
 
 void CIVSpectroscopyXY::ShowLiveSweepValues(float kHz, float value) {
+  OnRefresh();
   m_status->setText(QString::fromLatin1(FormatC("%0.3f kHz: %0.4f", double(kHz), double(value)).c_str()));
-  for (CSpectroscopyPlotArea* plot : m_plots) plot->update();
 }
 
 void CIVSpectroscopyXY::UpdateSweepButtons() {
