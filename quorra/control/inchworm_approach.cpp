@@ -1,8 +1,6 @@
 #include "control/inchworm_approach.h"
 
-#include <QProcess>
 #include <QString>
-#include <QStringList>
 
 #include <algorithm>
 #include <cmath>
@@ -210,26 +208,10 @@ bool IsScriptedApproach()
     return Approach()[0] == 4.0f && (flags & 12) == 12;
 }
 
-ScriptLaunch ScriptLaunchFor(const std::string& scriptsFolder, const std::string& name, bool debug)
-{
-    if (name.find(".exe") != std::string::npos) return {scriptsFolder + name, {}};
-    ScriptLaunch launch{"wscript.exe", {}};
-    if (debug) launch.arguments.push_back("//X");
-    launch.arguments.push_back(scriptsFolder + name);
-    return launch;
-}
-
 void RunApproachScript()
 {
-    const char* name = g_settingsFileNames.approachScript;
-    if (RegisteredWindow(WindowId::ScriptEditor) != nullptr) {
-        scripting().RunScript(name, 0);
-    } else if (name[0] != '\0') {
-        const ScriptLaunch launch = ScriptLaunchFor(std::string(g_programFolder) + "Scripts/", name, false);
-        QStringList arguments;
-        for (const std::string& a : launch.arguments) arguments << QString::fromStdString(a);
-        QProcess::startDetached(QString::fromStdString(launch.program), arguments);
-    }
+    // The script editor runs it: the host from an argument list, never through a shell.
+    scripting().RunScript(g_settingsFileNames.approachScript, 0);
     g_libController.approachScriptPending.store(0);
 }
 

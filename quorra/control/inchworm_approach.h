@@ -52,17 +52,8 @@ void ResetCoarseZ();
 // A scripted stick-slip approach: device 4 with both flag bits 4 and 8.
 bool IsScriptedApproach();
 
-// How a script is started: a program and its arguments, each one whole (no shell ever reads
-// them). A name with ".exe" runs as a program from the scripts folder; any other name is handed
-// to the script host.
-struct ScriptLaunch {
-  std::string program;
-  std::vector<std::string> arguments;
-};
-ScriptLaunch ScriptLaunchFor(const std::string& scriptsFolder, const std::string& name, bool debug);
-
-// Runs the microscope's approach script (through the script editor when it exists, else started
-// directly) and clears the controller's approach-script-pending flag.
+// Runs the microscope's approach script through the script editor and clears the controller's
+// approach-script-pending flag.
 void RunApproachScript();
 
 // The six script arguments from the page: stored, the approach-changed flag set.

@@ -238,24 +238,6 @@ TEST_F(ApproachTest, RemoteBesockeAndCoarseReset) {
                                             "DefineApproach(0, 86)"}));
 }
 
-TEST_F(ApproachTest, ScriptsStartAsAProgramWithWholeArguments) {
-  struct Case {
-    const char* name;
-    bool debug;
-    ScriptLaunch launch;
-  } cases[] = {
-      {"approach.vbs", false, {"wscript.exe", {"/q/Scripts/approach.vbs"}}},
-      {"my approach; rm -rf x.vbs", false, {"wscript.exe", {"/q/Scripts/my approach; rm -rf x.vbs"}}},
-      {"approach.vbs", true, {"wscript.exe", {"//X", "/q/Scripts/approach.vbs"}}},
-      {"calscript.exe", false, {"/q/Scripts/calscript.exe", {}}},
-  };
-  for (const Case& c : cases) {
-    const ScriptLaunch launch = ScriptLaunchFor("/q/Scripts/", c.name, c.debug);
-    EXPECT_EQ(launch.program, c.launch.program) << c.name;
-    EXPECT_EQ(launch.arguments, c.launch.arguments) << c.name;
-  }
-}
-
 class ScriptRunLog : public ScriptingServicesStandIn {
  public:
   int RunScript(const char* name, int debug) override {
