@@ -415,8 +415,8 @@ void OnStore(bool checked) {
 void ChooseAutoSaveFolder() {
     ScanSettings& s = g_scanSettings;
     StopDisplayTimer();
-    auto storeOff = [&s] {
-        s.file_auto_sav = 0;
+    auto storeOff = [] {
+        g_scanSettings.file_auto_sav = 0;
         g_autoSave.scheduled = 0;
     };
     if (!s.file_auto_sav) {

@@ -28,14 +28,14 @@ class CommandLogController : public CControllerBase {
     Log("DefineSetpoint(%d, %g)", buffer, setpoint);
   }
   void SetDac(int32_t output, float value) override { Log("SetDac(%d, %g)", output, value); }
-  void DefineDataSources() override { Log("DefineDataSources()"); }
+  void DefineDataSources() override { log_.push_back("DefineDataSources()"); }
   void DefineNewScanArea(int32_t buffer, float a, float b, float c, float d) override {
     Log("DefineNewScanArea(%d, %g, %g, %g, %g)", buffer, a, b, c, d);
   }
   void CenterZ(int32_t a, int32_t b, int32_t c, int32_t d, int32_t e, int32_t f, int32_t g) override {
     Log("CenterZ(%d, %d, %d, %d, %d, %d, %d)", a, b, c, d, e, f, g);
   }
-  void DefineTipPositions() override { Log("DefineTipPositions()"); }
+  void DefineTipPositions() override { log_.push_back("DefineTipPositions()"); }
   void DefineScan(int32_t command) override { Log("DefineScan(%d)", command); }
   void DefineTest(int32_t test) override { Log("DefineTest(%d)", test); }
   void SetRelay(int32_t state) override { Log("SetRelay(%d)", state); }
