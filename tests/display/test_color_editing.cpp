@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "color_folder_fixture.h"
 #include "data/settings_io.h"
 #include "data/settings_names.h"
 #include "display/color_editing.h"
@@ -34,21 +35,14 @@ void ExpectEntry(int i, Rgb expected)
     EXPECT_EQ(e.b, expected.b) << "entry " << i;
 }
 
-class ColorEditingTest : public ::testing::Test {
+class ColorEditingTest : public ColorFolderTest {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(folder_.isValid());
-        root_ = folder_.path().toStdString() + "/";
-        QDir().mkpath(QString::fromStdString(root_ + "Colors"));
-        CopyField(g_programFolder, root_.c_str());
-        SetDefaultSettingsFileNames();
+        ColorFolderTest::SetUp();
         InitDefaultColorTable();
         g_colorTableChanged = 0;
     }
-
-    QTemporaryDir folder_;
-    std::string root_;
 };
 
 TEST_F(ColorEditingTest, GeneratedTablesHaveTheirHandEntries)

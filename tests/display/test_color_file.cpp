@@ -11,6 +11,7 @@
 #include <string>
 
 #include "app/work_blocks.h"
+#include "color_folder_fixture.h"
 #include "data/environment_chooser.h"
 #include "data/settings_io.h"
 #include "data/settings_names.h"
@@ -22,15 +23,11 @@
 namespace quorra::test {
 namespace {
 
-class ColorFileTest : public ::testing::Test {
+class ColorFileTest : public ColorFolderTest {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(folder_.isValid());
-        root_ = folder_.path().toStdString() + "/";
-        QDir().mkpath(QString::fromStdString(root_ + "Colors"));
-        CopyField(g_programFolder, root_.c_str());
-        SetDefaultSettingsFileNames();
+        ColorFolderTest::SetUp();
         std::memset(g_colorTableName, 0, sizeof g_colorTableName);
         InitDefaultColorTable();
     }
@@ -64,8 +61,6 @@ protected:
         return texts;
     }
 
-    QTemporaryDir folder_;
-    std::string root_;
     TestMessageService boxes_;
     ScopedMessageService scopedBoxes_{boxes_};
     TestDialogService dialogs_;
