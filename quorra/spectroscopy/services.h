@@ -94,6 +94,8 @@ namespace quorra {
     /* The viewer of the slot writes a data file of its page from the buffer, asking for the name */ \
     /* when askName is set (the automatic save after a sweep does not). */ \
     M(void, SaveData, (int slot, int buffer, bool askName), , PointSpectroscopyViewer) \
+    /* The viewer frame of the slot runs its Open Data command (the file dialog, then the load). */ \
+    M(void, OpenDataCommand, (int slot), , PointSpectroscopyViewer) \
     /* The unit text of control 3 of the live electrochemistry page (data type 12). */ \
     M(std::string, ElectrochemistryUnitText, (), std::string(), EcPage)
 

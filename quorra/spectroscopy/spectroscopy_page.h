@@ -207,6 +207,19 @@ struct SpectroscopyPage {
   AcModeSweepStart acModeStart;
   int32_t autoSaveBuffer = -1;  // a completed curve waiting for its automatic save, -1 none
   int32_t autoSaveRenumber = -1;  // the buffer whose file number counts up after that save
+
+  // The operator's cursors: which one a click places (0 left, 1 right), the other crossing of each
+  // on an electrochemistry page (-1 none), and the lines through the cursors and the baseline pair.
+  int32_t placingCursor = 0;
+  int32_t cursorOthers[2] = {-1, -1};
+  float cursorLineA = 0, cursorLineB = 0;
+  float baselineA = 0, baselineB = 0;
+  // Buffer arithmetic of the tool bar: sources, destination (0..25) and operator; the pulse height
+  // the next pulse script reads.
+  int32_t arithSources[2] = {};
+  int32_t arithDestination = 0;
+  char arithOperator = 0;
+  float pulseHeightToRun = 0;
 };
 
 // Control 3 is the page's Y input, the first channel of every sweep.

@@ -17,6 +17,8 @@
 
 #include "app/message_boxes.h"
 #include "control/controller_base.h"
+#include "control/controller_state.h"
+#include "control/services.h"
 #include "control/private_message.h"
 #include "data/buffer_banks.h"
 #include "data/buffer_record.h"
@@ -25,6 +27,7 @@
 #include "platform/window_registry.h"
 #include "spectroscopy/derived_curves.h"
 #include "spectroscopy/output_values.h"
+#include "spectroscopy/page_cursors.h"
 #include "spectroscopy/page_buffers.h"
 #include "spectroscopy/page_setup.h"
 #include "spectroscopy/page_settings.h"
@@ -34,6 +37,7 @@
 #include "spectroscopy/sweep_definition.h"
 #include "spectroscopy/sweep_run.h"
 #include "spectroscopy/plot_layout.h"
+#include "spectroscopy/ui/spectroscopy_page_controls.h"
 #include "spectroscopy/ui/spectroscopy_plot_area.h"
 
 namespace quorra {
@@ -133,6 +137,11 @@ CIVSpectroscopyXY::CIVSpectroscopyXY(SpectroscopyPage& page, QWidget* parent)
   grid->addWidget(m_counter, row++, 0, 1, 2);
   grid->setRowStretch(row, 1);
   layout->addLayout(grid);
+  m_controls = new CSpectroscopyPageControls(page, this);
+  left->insertWidget(0, m_controls->ToolBar());
+  for (CSpectroscopyPlotArea* plot : m_plots) m_controls->AttachPlot(plot);
+  layout->addWidget(m_controls);
+  connect(m_controls, &CSpectroscopyPageControls::refreshRequested, this, &CIVSpectroscopyXY::OnRefresh);
 
   connect(m_start, &QPushButton::clicked, this, &CIVSpectroscopyXY::OnStart);
   connect(m_stop, &QPushButton::clicked, this, &CIVSpectroscopyXY::OnStop);
@@ -163,7 +172,9 @@ CIVSpectroscopyXY::CIVSpectroscopyXY(SpectroscopyPage& page, QWidget* parent)
   m_timer = new QTimer(this);
   connect(m_timer, &QTimer::timeout, this, [this] {
     m_blink = !m_blink;
+    if (!m_blink) EnableSweepButtons();
     UpdateSweepButtons();
+    m_controls->OnTimer();
   });
   m_timer->start(page.pageKind == 1 ? 200 : 500);
   m_acModeStart = new QTimer(this);
@@ -255,6 +266,24 @@ void CIVSpectroscopyXY::OnRefresh() {
     if (GainOfItem(item) == page.y_gain) m_gain->setCurrentIndex(item);
   UpdateSweepButtons();
   for (CSpectroscopyPlotArea* plot : m_plots) plot->update();
+  if (m_controls) m_controls->Refresh();
+}
+
+void CIVSpectroscopyXY::EnableSweepButtons() {
+  SweepButtonContext context;
+  context.viewMode = g_viewMode.load() != 0;
+  context.acModeSweep = RegisteredWindow(WindowId::AcMode) && IsAcFrequencySweep(m_page);
+  if (context.acModeSweep) {
+    context.acConnected = control().IsAcModeConnected();
+    context.acRunning = control().IsAcModeSweepRunning();
+  }
+  const BufferRecord* image = g_currentBuffer >= 0 && g_currentBuffer < kBufferRecordCount ? g_bufferTable[g_currentBuffer] : nullptr;
+  context.imageCarriesSpectra = image && (image->source_mode == 9 || image->source_mode == 24);
+  context.scanning = LoadScanning() != 0;
+  const SweepButtonStates states = ComputeSweepButtons(m_page, context);
+  m_stop->setEnabled(states.stop);
+  m_start->setEnabled(states.start);
+  if (states.cont >= 0) m_continue->setEnabled(states.cont == 1);
 }
 
 void CIVSpectroscopyXY::ShowLiveSweepValues(float kHz, float value) {

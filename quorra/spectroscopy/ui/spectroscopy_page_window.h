@@ -17,6 +17,7 @@ class QTimer;
 
 namespace quorra {
 
+class CSpectroscopyPageControls;
 class CSpectroscopyPlotArea;
 
 class CIVSpectroscopyXY : public QWidget {
@@ -48,6 +49,8 @@ class CIVSpectroscopyXY : public QWidget {
   void FillProfileCombo();
   void TakeEdits();
   void UpdateSweepButtons();
+  // Every second timer tick: START, STOP and CONTINUE follow the sweep state.
+  void EnableSweepButtons();
   void OnPageMessage(int wParam, int lParam, const int32_t (&words)[6]);
   // A defined AC-mode frequency sweep starts a second later, on a timer.
   void ArmAcModeStart();
@@ -56,6 +59,7 @@ class CIVSpectroscopyXY : public QWidget {
 
   SpectroscopyPage& m_page;
   CSpectroscopyPlotArea* m_plots[3] = {};
+  CSpectroscopyPageControls* m_controls = nullptr;
   QComboBox* m_channelInputs[2] = {};
   QComboBox* m_profiles = nullptr;
   QComboBox* m_direction = nullptr;

@@ -64,6 +64,7 @@ void CSpectroscopyPlotArea::paintEvent(QPaintEvent*) {
     yLow = page.input_low_log[c];
     yHigh = page.input_hi_log[c];
   }
+  m_drawn = {area, xLow, xHigh, yLow, yHigh, logAxis};
   DrawFrame(painter, area, xLow, xHigh, yLow, yHigh);
   if (logAxis && (yLow <= 0 || yHigh <= 0)) return;  // no curves over a limit at or below zero
 

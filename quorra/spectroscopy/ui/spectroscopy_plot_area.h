@@ -11,6 +11,13 @@ class CSpectroscopyPlotArea : public QWidget {
  public:
   CSpectroscopyPlotArea(SpectroscopyPage& page, int channel, QWidget* parent);
   int Channel() const { return m_channel; }
+  // The frame and ranges of the last drawing, so that clicks and cursor marks use what is shown.
+  struct Drawn {
+    QRect area;
+    float xLow = 0, xHigh = 1, yLow = 0, yHigh = 1;
+    bool logAxis = false;
+  };
+  const Drawn& LastDrawn() const { return m_drawn; }
 
  protected:
   void paintEvent(QPaintEvent*) override;
@@ -22,6 +29,7 @@ class CSpectroscopyPlotArea : public QWidget {
 
   SpectroscopyPage& m_page;
   int m_channel;
+  Drawn m_drawn;
 };
 
 }  // namespace quorra

@@ -1,0 +1,255 @@
+#include "spectroscopy/page_controls.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "app/message_boxes.h"
+#include "display/number_text.h"
+#include "platform/cformat.h"
+#include "spectroscopy/output_values.h"
+#include "spectroscopy/page_buffers.h"
+#include "spectroscopy/page_cursors.h"
+#include "spectroscopy/plot_layout.h"
+#include "spectroscopy/sweep_definition.h"
+
+namespace quorra {
+namespace {
+
+constexpr const char* kEvenOnly = "Only Even Numbers Allowed";
+
+// The selected plot's curve in the shown half, and the point of cursor 1 when it is valid.
+struct PlotContext {
+  int plot;
+  int buffer;
+  const SpectroscopyPoint* cursorPoint;
+};
+
+PlotContext SelectedPlot(const SpectroscopyPage& page) {
+  const int s = std::clamp(page.selectedPlot, 0, 2);
+  const int b = std::clamp(page.currentBuffer, 0, kSpectroscopyLetters - 1) + kSpectroscopyLetters * s;
+  const int c = page.cursors[0];
+  const SpectroscopyPoint* p = ShownPoints(page, b);
+  const bool valid = c >= 0 && c < PointsPerSweep(page) && p[c].valid;
+  return {s, b, valid ? &p[c] : nullptr};
+}
+
+void SetXRange(SpectroscopyPage& page, int plot, float low, float high) {
+  for (int k = 0; k < 3; ++k) {
+    if (k != plot && !page.AdjXAllPlots) continue;
+    PlotRanges r = ChannelRanges(page, k);
+    r.xLow = low;
+    r.xHigh = high;
+  }
+}
+
+void ZoomInY(SpectroscopyPage& page, const PlotContext& s, PlotRanges& r) {
+  const float minimum = GetMinimumYSpan(page, s.plot);
+  if (s.cursorPoint) {
+    const float w = (r.yHigh - r.yLow) / 4;
+    const float low = s.cursorPoint->y - w, high = s.cursorPoint->y + w;
+    if (high - low < minimum) return;
+    r.yLow = std::max(low, page.yLimitLow[s.plot]);
+    r.yHigh = std::min(high, page.yLimitHigh[s.plot]);
+    return;
+  }
+  const float q = (r.yHigh - r.yLow) / 4;
+  if ((r.yHigh - q) - (r.yLow + q) < minimum) return;
+  r.yLow += q;
+  r.yHigh -= q;
+}
+
+void ZoomOutY(SpectroscopyPage& page, const PlotContext& s, PlotRanges& r) {
+  const float w = r.yHigh - r.yLow;
+  const float limitLow = page.yLimitLow[s.plot], limitHigh = page.yLimitHigh[s.plot];
+  float low = s.cursorPoint ? s.cursorPoint->y - w : r.yLow - w / 2;
+  float high = s.cursorPoint ? s.cursorPoint->y + w : r.yHigh + w / 2;
+  const float span = s.cursorPoint ? 4 * w : 2 * w;
+  if (low < limitLow) {
+    low = limitLow;
+    high = limitLow + span;
+  } else if (high > limitHigh) {
+    high = limitHigh;
+    low = limitHigh - span;
+  }
+  if (low > high) std::swap(low, high);
+  r.yLow = std::max(low, limitLow);
+  r.yHigh = std::min(high, limitHigh);
+}
+
+std::string ValueText(float value) {
+  char text[kNumberTextSize];
+  FormatValueText(&value, text);
+  return text;
+}
+
+}  // namespace
+
+float InputLimitRaw(const SpectroscopyPage& page, float value) {
+  float raw = value * 3276.7f;
+  if (GetUnitText(page, kFirstInputControl)[0] != 'V' && page.convers_coeff != 0) raw /= page.convers_coeff;
+  return raw;
+}
+
+float GetMinimumYSpan(const SpectroscopyPage& page, int plot) {
+  const int s = std::clamp(plot, 0, 2);
+  return std::clamp(std::fabs(page.yLimitHigh[s] - page.yLimitLow[s]) * 0.0001f, 0.001f, 1.0f);
+}
+
+void ApplyPlotRangeButton(SpectroscopyPage& page, PlotRangeButton button) {
+  const PlotContext s = SelectedPlot(page);
+  PlotRanges r = ChannelRanges(page, s.plot);
+  const float xCentre = s.cursorPoint ? s.cursorPoint->x : 0.5f * (r.xLow + r.xHigh);
+  const float xSpan = r.xHigh - r.xLow;
+  switch (button) {
+    case PlotRangeButton::kZoomInY: ZoomInY(page, s, r); break;
+    case PlotRangeButton::kZoomOutY: ZoomOutY(page, s, r); break;
+    case PlotRangeButton::kResetY:
+      r.yLow = page.yLimitLow[s.plot];
+      r.yHigh = page.yLimitHigh[s.plot];
+      break;
+    case PlotRangeButton::kScaleY:
+      FindYRange(page, s.buffer, r.yLow, r.yHigh, page.shownHalf, page.yLimitLow[s.plot], page.yLimitHigh[s.plot]);
+      break;
+    case PlotRangeButton::kZoomInX:
+      if (xSpan / 2 >= 0.005f) SetXRange(page, s.plot, xCentre - xSpan / 4, xCentre + xSpan / 4);
+      break;
+    case PlotRangeButton::kZoomOutX:
+      SetXRange(page, s.plot, std::max(xCentre - xSpan, page.outputRangeLow),
+                std::min(xCentre + xSpan, page.outputRangeHigh));
+      break;
+    case PlotRangeButton::kResetX:
+      if (page.pageKind == 1) {
+        PlotRanges first = ChannelRanges(page, 0);
+        first.xLow = GetControlMin(page, 4);
+        first.xHigh = GetControlMax(page, 4);
+      } else {
+        SetXRange(page, s.plot, page.outputRangeLow, page.outputRangeHigh);
+      }
+      break;
+    case PlotRangeButton::kScaleX: {
+      float low = r.xLow, high = r.xHigh;
+      FindXRange(page, s.buffer, low, high, page.shownHalf);
+      SetXRange(page, s.plot, low, high);
+      break;
+    }
+  }
+}
+
+bool MoveCursorToExtreme(SpectroscopyPage& page, bool maximum) {
+  const PlotContext s = SelectedPlot(page);
+  const int n = PointsPerSweep(page);
+  const SpectroscopyPoint* p = ShownPoints(page, s.buffer);
+  int best = -1;
+  float bestY = 0;
+  for (int k = 0; k < n; ++k) {
+    const SpectroscopyPoint& point = p[ShiftedIndex(page, k)];
+    if (!point.valid) continue;
+    if (best < 0 || (maximum ? point.y > bestY : point.y < bestY)) {
+      best = k;
+      bestY = point.y;
+    }
+  }
+  if (best < 0) return false;
+  page.cursors[std::clamp(page.placingCursor, 0, 1)] = best;
+  return true;
+}
+
+int TakePointsPerSweep(SpectroscopyPage& page, int typed) {
+  int n = std::clamp(typed, 20, kMaxSweepPoints);
+  if (n % 2) {
+    ++n;
+    ShowWarning(nullptr, kEvenOnly);
+  }
+  page.user_channels = page.data_channels = n;
+  DefineSweep(page, kSweepUpdate);
+  return n;
+}
+
+int TakeSmoothFactor(SpectroscopyPage& page, int typed) {
+  int f = std::clamp(typed, 1, 100);
+  if (f != 1 && f % 2) {
+    ++f;
+    ShowWarning(nullptr, kEvenOnly);
+  }
+  page.smooth_fctr = f;
+  return f;
+}
+
+int TakePreSweepDelay(SpectroscopyPage& page, float typed) {
+  page.sweep.pre_sweep_dly = static_cast<int32_t>(std::clamp(typed, 0.0f, 1000.0f));
+  return page.sweep.pre_sweep_dly;
+}
+
+int TakeCyclePreset(SpectroscopyPage& page, float typed) {
+  page.cycle_preset = std::max(1, static_cast<int>(typed));
+  DefineSweep(page, kSweepUpdate);
+  return page.cycle_preset;
+}
+
+int TakeDzSteps(SpectroscopyPage& page, int typed) {
+  const int steps = std::clamp(typed, 1, 25);
+  page.sweep_arg_2 = static_cast<float>(steps);
+  DefineSweep(page, kSweepUpdate);
+  return steps;
+}
+
+int TakeOverlayCount(SpectroscopyPage& page, int typed) {
+  page.nr_overlay_buf = std::clamp(typed, 0, kSpectroscopyLetters);
+  MarkOverlayBuffers(page);
+  return page.nr_overlay_buf;
+}
+
+std::string TakeInputLimit(SpectroscopyPage& page, float typed) {
+  const float raw = InputLimitRaw(page, typed);
+  const bool volts = GetUnitText(page, kFirstInputControl)[0] == 'V';
+  const float end = volts ? 10.0f : 10.0f * page.convers_coeff;
+  if (raw <= -32768) page.input_limit = -end;
+  else if (raw < 32768) page.input_limit = typed;
+  else page.input_limit = end;
+  return InputLimitText(page);
+}
+
+std::string InputLimitText(const SpectroscopyPage& page) {
+  const float raw = InputLimitRaw(page, page.input_limit);
+  const float offset = page.controlOffsets[kFirstInputControl];
+  if ((offset > 0 && raw >= 32767) || (offset < 0 && raw <= -32767)) return "OFF";
+  return ValueText(page.input_limit);
+}
+
+bool ClearAllCurves(SpectroscopyPage& page) {
+  if (AskYesNo(nullptr, "All data in all Spectr. buffers will be lost.\nDo you want to continue?") != kIdYes)
+    return false;
+  ClearAllBuffers(page);
+  for (char* name : page.fileNames) std::memset(name, 0, sizeof page.fileNames[0]);
+  return true;
+}
+
+std::string FindAssociatedImage(const std::string& folder, double imageId) {
+  const QDir dir(QString::fromLocal8Bit(folder.c_str()));
+  for (const QString& name : dir.entryList({"*.STP"}, QDir::Files, QDir::Name)) {
+    QFile file(dir.filePath(name));
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) continue;
+    for (int line = 0; line < 5 && !file.atEnd(); ++line) {
+      const QByteArray text = file.readLine(512);
+      double value = 0;
+      if (text.contains("image_id_ole  ") && text.size() > 14 && ScanC(text.constData() + 14, "%lf", &value) == 1 &&
+          value == imageId)
+        return name.toLocal8Bit().toStdString();
+    }
+  }
+  return {};
+}
+
+std::string CursorTimeText(const SpectroscopyPage& page) {
+  const int n = PointsPerSweep(page);
+  const int a = page.cursors[0], b = page.cursors[1];
+  if (a < 0 || b < 0 || a >= n || b >= n) return {};
+  const double delta = std::abs(b - a) * double(page.timePerPoint);
+  return page.pageKind == 1 ? FormatC("%0.2f[s]", delta * 1e-6) : FormatC("%0.2f[ms]", delta * 0.001);
+}
+
+}  // namespace quorra

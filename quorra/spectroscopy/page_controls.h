@@ -1,0 +1,47 @@
+#pragma once
+// The spectroscopy page's own buttons and numeric edits beside starting and stopping a sweep: the
+// zoom and scale buttons of the selected plot, the cursor extremes, the buffer commands, the
+// numeric edits with their corrections, the associated-image search and the times between the
+// cursors. GUI-free: the page's window reads its edits, calls these and refreshes.
+#include <string>
+
+#include "spectroscopy/spectroscopy_page.h"
+
+namespace quorra {
+
+// The smallest y span zooming may reach on a plot: 0.0001 of its limit span, within 0.001 .. 1.
+float GetMinimumYSpan(const SpectroscopyPage& page, int plot);
+
+// The range buttons of the selected plot, around cursor 1's point when it is valid.
+enum class PlotRangeButton { kZoomInY, kZoomOutY, kResetY, kScaleY, kZoomInX, kZoomOutX, kResetX, kScaleX };
+void ApplyPlotRangeButton(SpectroscopyPage& page, PlotRangeButton button);
+
+// "Max." / "Min.": the cursor being placed goes to the largest / smallest y of the selected curve,
+// counted from first_channel; false when the curve holds no valid point.
+bool MoveCursorToExtreme(SpectroscopyPage& page, bool maximum);
+
+// Numeric edits; each returns the value the edit shows again.
+int TakePointsPerSweep(SpectroscopyPage& page, int typed);  // 20 .. 2048, even ("Only Even Numbers Allowed")
+int TakeSmoothFactor(SpectroscopyPage& page, int typed);    // 1, or even within 2 .. 100
+int TakePreSweepDelay(SpectroscopyPage& page, float typed);  // 0 .. 1000, whole
+int TakeCyclePreset(SpectroscopyPage& page, float typed);    // whole, at least 1
+int TakeDzSteps(SpectroscopyPage& page, int typed);          // 1 .. 25
+int TakeOverlayCount(SpectroscopyPage& page, int typed);     // 0 .. 26, the overlay set follows
+// The limit of the measured input; the text shown again, "OFF" at the converter's end.
+std::string TakeInputLimit(SpectroscopyPage& page, float typed);
+std::string InputLimitText(const SpectroscopyPage& page);
+// A limit value in converter codes (3276.7 per volt; another unit through convers_coeff first).
+float InputLimitRaw(const SpectroscopyPage& page, float value);
+
+// "Clear All" after its question; false when the operator said No.
+bool ClearAllCurves(SpectroscopyPage& page);
+
+// The first "*.STP" file of the folder (a folder path ending in "/") whose first five lines carry
+// "image_id_ole  " with the identifier; empty when none does.
+std::string FindAssociatedImage(const std::string& folder, double imageId);
+
+// The time between the cursors as the read-out shows it: "%0.2f[s]" on an electrochemistry page,
+// "%0.2f[ms]" on a point-spectroscopy page; empty while a cursor is outside the curve.
+std::string CursorTimeText(const SpectroscopyPage& page);
+
+}  // namespace quorra

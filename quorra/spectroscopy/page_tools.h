@@ -1,0 +1,61 @@
+#pragma once
+// The spectroscopy page's tool bar and the small entry points around it: curve tools, buffer
+// arithmetic and its text tools, the numeric copy of the curve between the cursors, the
+// electrochemistry cell control word, the pulse buttons and their edits, and the sweep
+// information text. GUI-free: the page's window shows the results and redraws.
+#include <string>
+
+#include "spectroscopy/spectroscopy_page.h"
+
+namespace quorra {
+
+// Tool ids of band "BE" that the page itself handles.
+enum SpectroscopyTool : int {
+  kToolMirrorX = 91, kToolMirrorY = 92, kToolBackground = 93, kToolInfo = 100, kToolMedian = 101,
+  kToolNamePP = 102, kToolSmooth = 103, kToolArithmetic = 109, kToolArithOperator = 110,
+  kToolArithSource1 = 111, kToolArithSource2 = 112, kToolArithDest = 113, kToolSetZero = 114,
+  kToolLimit = 115, kToolSplitPlot = 116, kToolSplitPlot3 = 117, kToolSinglePlot = 118, kToolSaveAs = 2,
+  kToolCell = 61, kToolOpen = 20001, kToolSave = 20003, kToolPrint = 20008,
+};
+
+// What the window has to do after a tool click the page model handled.
+enum class ToolOutcome { kNothing, kRedrawPlots, kRefresh, kArrangePlots, kCellSwitched, kWindowCommand };
+// The curve, arithmetic, layout and cell tools; open, save, save as and print come back as
+// kWindowCommand for the window and viewer to carry out.
+ToolOutcome ApplyTool(SpectroscopyPage& page, int tool);
+// The text tools 110, 111, 112, 113 and 115.
+void TakeToolText(SpectroscopyPage& page, int tool, const char* text);
+
+// Three-point median over the shown half of the selected curve; false (nothing changed) for a
+// curve of fewer than 3 points.
+bool MedianCurve(SpectroscopyPage& page);
+// Buffer arithmetic of tool 109 (the undo copy first); the destination becomes current.
+void RunBufferArithmetic(SpectroscopyPage& page);
+
+// Lines "%e \t%e\n" of the valid points between the cursors (first channel, shown half); false
+// when a cursor is none or outside the curve.
+bool CursorRangeText(const SpectroscopyPage& page, std::string& text);
+// Puts that text on the clipboard; "unable to copy to clipboard" when it cannot.
+bool CopyCursorRangeToClipboard(const SpectroscopyPage& page);
+
+// The cell control word: gain code (0.01 .. 100000 give 0 .. 28 in steps of 4, compared within a
+// relative tolerance), bit 1 the cell switch (character 1), bit 0 character 0.
+int ECControlWord(float gain, const char* characters);
+// Sends that word as Boolean parameter 19 of the current controller.
+void SendECControl(const SpectroscopyPage& page);
+
+// A pulse height typed for output 1, 2 or 3 (button 1, 2, 3) held within that output's range, and a
+// pulse duration within 0.1 .. 1000 s; `clamped` tells whether the value changed.
+float ClampPulseHeight(const SpectroscopyPage& page, int output, float value, bool& clamped);
+float ClampPulseDuration(float value, bool& clamped);
+// Pulse button 1, 2 or 3: the output's height becomes the height to run and its script runs
+// through the script runner; the runner's result.
+int RunPulseScript(SpectroscopyPage& page, int output);
+
+// The name of a stored output (control 1, 5 or 8) and of the swept quantity of the current curve.
+std::string GetStoredOutputName(const SpectroscopyPage& page, int control);
+std::string GetCurveSweepName(const SpectroscopyPage& page);
+// The sweep information of the current curve, "No data.\n" for an empty one.
+std::string SweepInformation(const SpectroscopyPage& page);
+
+}  // namespace quorra

@@ -1,0 +1,691 @@
+#include "spectroscopy/ui/spectroscopy_page_controls.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QEvent>
+#include <QFileDialog>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTextEdit>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "app/message_boxes.h"
+#include "data/buffer_banks.h"
+#include "data/buffer_record.h"
+#include "data/buffer_window_utils.h"
+#include "data/data_folder.h"
+#include "display/number_text.h"
+#include "platform/cformat.h"
+#include "spectroscopy/page_buffers.h"
+#include "spectroscopy/page_controls.h"
+#include "spectroscopy/page_cursors.h"
+#include "spectroscopy/page_tools.h"
+#include "spectroscopy/plot_layout.h"
+#include "spectroscopy/services.h"
+#include "spectroscopy/ui/spectroscopy_plot_area.h"
+
+namespace quorra {
+namespace {
+
+QString Latin(const std::string& text) { return QString::fromLatin1(text.c_str()); }
+
+float TypedFloat(const QLineEdit* edit, float fallback) {
+  const QByteArray text = edit->text().toLatin1();
+  float value = fallback;
+  return ScanC(text.constData(), "%f", &value) == 1 ? value : fallback;
+}
+
+// Value fields show their numbers as the page's other value fields do.
+QString FieldText(float value) {
+  char text[kNumberTextSize];
+  FormatNiceValue(&value, text);
+  return QString::fromLatin1(text);
+}
+
+// Pixel and value of a plot as it was last drawn.
+struct PlotMapping {
+  const CSpectroscopyPlotArea::Drawn& d;
+  float YValue(double fraction) const {
+    if (!d.logAxis || d.yLow <= 0 || d.yHigh <= 0) return float(d.yLow + fraction * (d.yHigh - d.yLow));
+    const double low = std::log10(double(d.yLow)), high = std::log10(double(d.yHigh));
+    return float(std::pow(10.0, low + fraction * (high - low)));
+  }
+  int XPixel(float x) const {
+    return int((x - d.xLow) * (d.area.width() - 1) / (d.xHigh - d.xLow)) + d.area.left() + 1;
+  }
+  int YPixel(float y) const {
+    double v = y, low = d.yLow, span = d.yHigh - d.yLow;
+    if (d.logAxis && d.yLow > 0 && d.yHigh > 0) {
+      v = y > 0 ? std::log10(double(y)) : std::log10(double(d.yLow));
+      low = std::log10(double(d.yLow));
+      span = std::log10(double(d.yHigh)) - low;
+    }
+    return span == 0 ? d.area.bottom() : d.area.bottom() - int((v - low) * d.area.height() / span);
+  }
+};
+
+// The cursor marks and the baseline over a plot, drawn after the plot itself as its child.
+class CursorMarks : public QWidget {
+ public:
+  CursorMarks(SpectroscopyPage& page, CSpectroscopyPlotArea* plot) : QWidget(plot), m_page(page), m_plot(plot) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setGeometry(plot->rect());
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    const SpectroscopyPage& page = m_page;
+    const int channel = m_plot->Channel();
+    const PlotMapping map{m_plot->LastDrawn()};
+    if (map.d.xHigh == map.d.xLow || map.d.area.isEmpty()) return;
+    QPainter painter(this);
+    painter.setClipRect(map.d.area);
+    if (channel == 0 && page.baseline_rel) {
+      // The stored baseline y = a x + b across the shown x range.
+      painter.setPen(QColor(48, 48, 48));
+      const float step = (map.d.xHigh - map.d.xLow) * 0.01f;
+      QPoint previous;
+      for (int k = 0; k <= 100; ++k) {
+        const float x = map.d.xLow + k * step;
+        const QPoint at(map.XPixel(x), map.YPixel(page.baselineA * x + page.baselineB));
+        if (k) painter.drawLine(previous, at);
+        previous = at;
+      }
+    }
+    if (channel != std::clamp(page.selectedPlot, 0, 2)) return;
+    const int buffer = SelectedCurveBuffer(page);
+    const SpectroscopyPoint* p = ShownPoints(page, buffer);
+    for (int which = 0; which < 2; ++which) {
+      const int index = page.cursors[which];
+      const int shifted = ShiftedIndex(page, index);
+      if (shifted < 0) continue;
+      const int x = map.XPixel(p[index].x);
+      const int y = p[shifted].valid ? map.YPixel(p[shifted].y) : map.d.area.bottom();
+      // A mark of 20 pixels above the point, below it near the top.
+      const int end = y - 20 < map.d.area.top() ? y + 20 : y - 20;
+      painter.setPen(QPen(which == 0 ? QColor(255, 0, 0) : QColor(0, 0, 0), 1));
+      painter.drawLine(x, y, x, end);
+    }
+  }
+
+ private:
+  SpectroscopyPage& m_page;
+  CSpectroscopyPlotArea* m_plot;
+};
+
+struct ToolEntry {
+  int id;
+  const char* caption;
+  const char* description;
+  bool text;  // a text tool
+};
+constexpr ToolEntry kTools[] = {
+    {kToolOpen, "&Open", "open file", false},
+    {kToolSave, "&Save", "save file", false},
+    {kToolSaveAs, "Save As", "save file as", false},
+    {kToolNamePP, "NamePP", "increment filename after save", false},
+    {kToolPrint, "Print...", "print window", false},
+    {kToolSmooth, "SmoothXY", "smooth (average) filter", false},
+    {kToolMedian, "MedianXY", "median filter", false},
+    {kToolBackground, "Background", "subtract Y at 0.0 from all data points", false},
+    {kToolMirrorX, "MirrorX", "mirror about X axis", false},
+    {kToolMirrorY, "MirrorY", "mirror about Y axis", false},
+    {kToolSetZero, "SetZero", "set data values smaller than limit to 0.0", false},
+    {kToolLimit, "Limit", "Limit below all values set to 0.0", true},
+    {kToolArithSource1, "ArithSource1", "source buffer 1", true},
+    {kToolArithOperator, "ArithOperator", "operator for buffer arithmetic", true},
+    {kToolArithSource2, "ArithSource2", "source buffer 2", true},
+    {kToolArithDest, "ArithDest", "destination buffer", true},
+    {kToolArithmetic, "Arithmetic", "Do operation with buffers", false},
+    {kToolSinglePlot, "Single Plot", "Single plot of primary channel", false},
+    {kToolSplitPlot, "Split Plot", "Split plot of primary and secondary channels", false},
+    {kToolSplitPlot3, "Split Plot", "Three way split plot of primary, secondary, tertiary channels", false},
+    {kToolCell, "Cell", "electrochemistry cell on/off", false},
+};
+
+QPushButton* AddButton(QGridLayout* grid, int row, int column, const char* caption, QWidget* parent) {
+  auto* button = new QPushButton(caption, parent);
+  grid->addWidget(button, row, column);
+  return button;
+}
+
+QLineEdit* AddEdit(QGridLayout* grid, int row, int column, const char* label, QWidget* parent) {
+  auto* edit = new QLineEdit(parent);
+  edit->setAccessibleName(label);
+  edit->setMaximumWidth(70);
+  auto* text = new QLabel(label, parent);
+  text->setBuddy(edit);
+  grid->addWidget(text, row, column);
+  grid->addWidget(edit, row, column + 1);
+  return edit;
+}
+
+}  // namespace
+
+CSpectroscopyPageControls::CSpectroscopyPageControls(SpectroscopyPage& page, QWidget* parent)
+    : QWidget(parent), m_page(page) {
+  BuildToolBar();
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  m_caption = new QLabel(this);
+  m_caption->setToolTip("Click inside plot to select plot for adjustments.");
+  m_caption->setAccessibleName("Selected plot");
+  layout->addWidget(m_caption);
+  layout->addWidget(BuildCursorBlock());
+  layout->addWidget(BuildRangeBlock());
+  layout->addWidget(BuildBufferBlock());
+  layout->addWidget(BuildEditBlock());
+  m_pulseBlock = BuildPulseBlock();
+  layout->addWidget(m_pulseBlock);
+  m_information = new QTextEdit(this);
+  m_information->setReadOnly(true);
+  m_information->setAccessibleName("Sweep information");
+  m_information->setMaximumHeight(120);
+  layout->addWidget(m_information);
+  layout->addStretch(1);
+  Refresh();
+}
+
+void CSpectroscopyPageControls::BuildToolBar() {
+  m_toolBar = new QToolBar("BE", this);
+  m_toolBar->setAccessibleName("BE");
+  for (const ToolEntry& tool : kTools) {
+    if (tool.id == kToolSplitPlot3 && m_page.pageKind != 0) continue;
+    if (tool.id == kToolCell && !(m_page.pageKind == 1 && m_page.viewerSlot == 1)) continue;
+    if (tool.text) {
+      auto* edit = new QLineEdit(m_toolBar);
+      edit->setAccessibleName(tool.caption);
+      edit->setToolTip(tool.description);
+      edit->setPlaceholderText(tool.caption);
+      edit->setMaximumWidth(tool.id == kToolLimit ? 70 : 50);
+      m_toolBar->addWidget(edit);
+      const int id = tool.id;
+      connect(edit, &QLineEdit::textChanged, this,
+              [this, id](const QString& text) { TakeToolText(m_page, id, text.toLatin1().constData()); });
+      continue;
+    }
+    QAction* action = m_toolBar->addAction(QString::fromLatin1(tool.caption));
+    action->setToolTip(tool.description);
+    action->setData(tool.id);
+    action->setCheckable(tool.id == kToolNamePP || tool.id == kToolCell);
+    const int id = tool.id;
+    connect(action, &QAction::triggered, this, [this, id] { OnToolClick(id); });
+  }
+}
+
+QWidget* CSpectroscopyPageControls::BuildCursorBlock() {
+  auto* block = new QWidget(this);
+  auto* grid = new QGridLayout(block);
+  grid->setContentsMargins(0, 0, 0, 0);
+  static const char* const kCaptions[2] = {"Cursor (Left Button)", "Cursor (Right Button)"};
+  for (int which = 0; which < 2; ++which) {
+    const QString caption = kCaptions[which];
+    grid->addWidget(new QLabel(caption, block), 0, which);
+    m_cursorX[which] = new QLineEdit(block);
+    m_cursorX[which]->setAccessibleName(caption + " x");
+    m_cursorY[which] = new QLabel(block);
+    m_cursorY[which]->setAccessibleName(caption + " y");
+    m_cursorY[which]->setStyleSheet("background: rgb(230,230,230); color: rgb(0,0,0)");
+    auto* row = new QHBoxLayout;
+    m_direction[which] = new QPushButton("u", block);
+    m_direction[which]->setAccessibleName(caption + " direction");
+    m_direction[which]->setMaximumWidth(28);
+    auto* down = new QToolButton(block);
+    down->setArrowType(Qt::LeftArrow);
+    down->setAccessibleName(caption + " step back");
+    auto* up = new QToolButton(block);
+    up->setArrowType(Qt::RightArrow);
+    up->setAccessibleName(caption + " step on");
+    row->addWidget(m_cursorX[which]);
+    row->addWidget(m_direction[which]);
+    row->addWidget(down);
+    row->addWidget(up);
+    grid->addLayout(row, 1, which);
+    grid->addWidget(m_cursorY[which], 2, which);
+    connect(m_cursorX[which], &QLineEdit::returnPressed, this, [this, which] { OnCursorTyped(which); });
+    connect(m_direction[which], &QPushButton::clicked, this, [this, which] { OnDirectionButton(which); });
+    connect(down, &QToolButton::clicked, this, [this, which] { StepCursor(which, -1); });
+    connect(up, &QToolButton::clicked, this, [this, which] { StepCursor(which, 1); });
+  }
+  m_line = new QLineEdit(block);
+  m_line->setReadOnly(true);
+  m_line->setToolTip("Equation of fictional line between cursors");
+  m_line->setAccessibleName("Equation of fictional line between cursors");
+  m_baseline = new QLineEdit(block);
+  m_baseline->setReadOnly(true);
+  m_baseline->setToolTip("Equation of Baseline");
+  m_baseline->setAccessibleName("Equation of Baseline");
+  grid->addWidget(new QLabel("y=", block), 3, 0, Qt::AlignRight);
+  grid->addWidget(m_line, 3, 1);
+  grid->addWidget(new QLabel("y=", block), 4, 0, Qt::AlignRight);
+  grid->addWidget(m_baseline, 4, 1);
+  m_baselineCheck = new QCheckBox("Baseline", block);
+  m_baselineCheck->setToolTip("Reposition to Cursor positions\nand display Baseline.");
+  m_relative = new QCheckBox("Rel.Curs.", block);
+  m_relative->setToolTip("Cursor y-data relative to Baseline");
+  grid->addWidget(m_baselineCheck, 5, 0);
+  grid->addWidget(m_relative, 5, 1);
+  m_time = new QLabel(block);
+  m_time->setAccessibleName("Time between cursors");
+  grid->addWidget(m_time, 6, 0, 1, 2);
+  connect(m_baselineCheck, &QCheckBox::clicked, this, &CSpectroscopyPageControls::OnBaselineCheck);
+  connect(m_relative, &QCheckBox::clicked, this, [this](bool on) {
+    m_page.baserel_cursor = on ? 1 : 0;
+    ApplyActiveCursor();
+  });
+  static const char* const kLive[4] = {"Live x", "Live y", "Live second input", "Live third input"};
+  auto* live = new QHBoxLayout;
+  for (int k = 0; k < 4; ++k) {
+    m_live[k] = new QLabel(block);
+    m_live[k]->setAccessibleName(kLive[k]);
+    m_live[k]->setStyleSheet(k == 0 ? "color: rgb(0,200,0)" : "color: rgb(0,0,0)");
+    live->addWidget(m_live[k]);
+  }
+  grid->addLayout(live, 7, 0, 1, 2);
+  return block;
+}
+
+QWidget* CSpectroscopyPageControls::BuildRangeBlock() {
+  auto* block = new QWidget(this);
+  auto* grid = new QGridLayout(block);
+  grid->setContentsMargins(0, 0, 0, 0);
+  struct Button {
+    const char* caption;
+    const char* name;
+    PlotRangeButton action;
+  };
+  static const Button kButtons[8] = {
+      {"Zoom+", "Zoom+ y", PlotRangeButton::kZoomInY},   {"Zoom-", "Zoom- y", PlotRangeButton::kZoomOutY},
+      {"Reset", "Reset y", PlotRangeButton::kResetY},    {"Scale", "Scale y", PlotRangeButton::kScaleY},
+      {"Zoom +", "Zoom + x", PlotRangeButton::kZoomInX}, {"Zoom -", "Zoom - x", PlotRangeButton::kZoomOutX},
+      {"Reset", "Reset x", PlotRangeButton::kResetX},    {"Scale", "Scale x", PlotRangeButton::kScaleX}};
+  grid->addWidget(new QLabel("Y:", block), 0, 0);
+  grid->addWidget(new QLabel("X:", block), 1, 0);
+  for (int k = 0; k < 8; ++k) {
+    QPushButton* button = AddButton(grid, k / 4, 1 + k % 4, kButtons[k].caption, block);
+    button->setAccessibleName(kButtons[k].name);
+    const PlotRangeButton action = kButtons[k].action;
+    connect(button, &QPushButton::clicked, this, [this, action] {
+      ApplyPlotRangeButton(m_page, action);
+      Changed();
+    });
+  }
+  QPushButton* minimum = AddButton(grid, 2, 1, "Min.", block);
+  QPushButton* maximum = AddButton(grid, 2, 2, "Max.", block);
+  for (QPushButton* button : {minimum, maximum}) {
+    const bool isMax = button == maximum;
+    connect(button, &QPushButton::clicked, this, [this, isMax] {
+      if (MoveCursorToExtreme(m_page, isMax)) ApplyActiveCursor();
+    });
+  }
+  auto* link = new QCheckBox("Link", block);
+  link->setToolTip("Link high and low value of this control.");
+  auto* adjust = new QCheckBox("Adj. All", block);
+  grid->addWidget(link, 2, 3);
+  grid->addWidget(adjust, 2, 4);
+  connect(link, &QCheckBox::clicked, this, [this](bool on) { m_page.link_scale = on ? 1 : 0; });
+  connect(adjust, &QCheckBox::clicked, this, [this](bool on) { m_page.AdjXAllPlots = on ? 1 : 0; });
+  return block;
+}
+
+QWidget* CSpectroscopyPageControls::BuildBufferBlock() {
+  auto* block = new QWidget(this);
+  auto* grid = new QGridLayout(block);
+  grid->setContentsMargins(0, 0, 0, 0);
+  QPushButton* clearAll = AddButton(grid, 0, 0, "Clear All", block);
+  clearAll->setToolTip("Erase all data in all buffers.");
+  QPushButton* undo = AddButton(grid, 0, 1, "Undo", block);
+  undo->setToolTip("Undo last sweep or filter.");
+  QPushButton* overlay = AddButton(grid, 0, 2, "Overlay", block);
+  QPushButton* refresh = AddButton(grid, 0, 3, "Refresh", block);
+  m_integrate = AddButton(grid, 1, 0, "Integrate", block);
+  QPushButton* clear = AddButton(grid, 1, 1, "Clear", block);
+  clear->setAccessibleName("Clear integral");
+  QPushButton* find = AddButton(grid, 1, 2, "Find", block);
+  find->setAccessibleName("Find associated image");
+  connect(clearAll, &QPushButton::clicked, this, [this] { RunCommand([](SpectroscopyPage& p) { ClearAllCurves(p); }); });
+  connect(undo, &QPushButton::clicked, this,
+          [this] { RunCommand([](SpectroscopyPage& p) { RestoreFromUndo(p, std::clamp(p.currentBuffer, 0, 25)); }); });
+  connect(overlay, &QPushButton::clicked, this, [this] {
+    RunCommand([](SpectroscopyPage& p) {
+      p.overlay = p.overlay ? 0 : 1;
+      MarkOverlayBuffers(p);
+    });
+  });
+  connect(refresh, &QPushButton::clicked, this, &CSpectroscopyPageControls::Changed);
+  connect(m_integrate, &QPushButton::clicked, this, [this] { RunCommand([](SpectroscopyPage& p) { p.IntegrateOn = 1; }); });
+  connect(clear, &QPushButton::clicked, this, [this] { RunCommand([](SpectroscopyPage& p) { p.IntegrateOn = 0; }); });
+  connect(find, &QPushButton::clicked, this, [this] {
+    SpectroscopyBufferInfo& info = m_page.bufferInfo[std::clamp(m_page.currentBuffer, 0, 25)];
+    info.assoc_image_n[0] = 0;
+    const QString dataFolder = QString::fromLocal8Bit(g_dataFolder.drive) + QString::fromLocal8Bit(g_dataFolder.directory);
+    QString folder = QFileDialog::getExistingDirectory(this, "Select Folder to search for image file", dataFolder);
+    if (folder.size() < 2) folder = dataFolder;  // cancelled: the data folder is searched
+    if (!folder.endsWith('/')) folder += '/';
+    const std::string name = FindAssociatedImage(folder.toLocal8Bit().toStdString(), info.assoc_imid_ole);
+    std::strncpy(info.assoc_image_n, name.c_str(), sizeof info.assoc_image_n - 1);
+    Changed();
+    if (name.empty()) ShowWarning(nullptr, "no associated image found");
+  });
+
+  // Switches shown as check boxes: each sets its page flag and refreshes.
+  struct Switch {
+    const char* caption;
+    const char* tip;
+    int32_t SpectroscopyPage::*flag;
+  };
+  static const Switch kSwitches[] = {
+      {"Grid", nullptr, &SpectroscopyPage::draw_grid},
+      {"Connect", nullptr, &SpectroscopyPage::connect_line},
+      {"Feedback", nullptr, &SpectroscopyPage::IVservo_on},
+      {"active", "When moving Cursor update output at same time.", &SpectroscopyPage::active_cursor},
+      {"Scale", "Set x axis of plot to same values as this scale.", &SpectroscopyPage::simult_scale}};
+  int column = 0;
+  for (const Switch& s : kSwitches) {
+    auto* box = new QCheckBox(s.caption, block);
+    if (s.tip) box->setToolTip(s.tip);
+    box->setAccessibleName(s.caption == std::string("Scale") ? "Scale sweep range" : s.caption);
+    m_switches.push_back({box, s.flag});
+    grid->addWidget(box, 2 + column / 3, column % 3);
+    ++column;
+    const Switch* entry = &s;
+    connect(box, &QCheckBox::clicked, this, [this, entry](bool on) {
+      m_page.*(entry->flag) = on ? 1 : 0;
+      Changed();
+    });
+  }
+  auto* previous = new QRadioButton("Previous", block);
+  auto* selection = new QRadioButton("Selection", block);
+  grid->addWidget(previous, 4, 0);
+  grid->addWidget(selection, 4, 1);
+  previous->setChecked(m_page.overlay_mode == 0);
+  selection->setChecked(m_page.overlay_mode != 0);
+  connect(previous, &QRadioButton::clicked, this, [this] {
+    RunCommand([](SpectroscopyPage& p) {
+      p.overlay_mode = 0;
+      MarkOverlayBuffers(p);
+    });
+  });
+  connect(selection, &QRadioButton::clicked, this, [this] {
+    RunCommand([](SpectroscopyPage& p) {
+      p.overlay_mode = 1;
+      std::fill(std::begin(p.overlayFlags), std::end(p.overlayFlags), 0);
+      p.overlayFlags[std::clamp(p.currentBuffer, 0, 25)] = 1;
+    });
+  });
+  return block;
+}
+
+QWidget* CSpectroscopyPageControls::BuildEditBlock() {
+  auto* block = new QWidget(this);
+  auto* grid = new QGridLayout(block);
+  grid->setContentsMargins(0, 0, 0, 0);
+  struct Edit {
+    const char* label;
+    std::string (*take)(SpectroscopyPage&, float);
+    float (*shown)(const SpectroscopyPage&);
+  };
+  static const Edit kEdits[] = {
+      {"Smoothing", [](SpectroscopyPage& p, float v) { return std::to_string(TakeSmoothFactor(p, int(v))); },
+       [](const SpectroscopyPage& p) { return float(p.smooth_fctr); }},
+      {"Pre-sweep delay", [](SpectroscopyPage& p, float v) { return std::to_string(TakePreSweepDelay(p, v)); },
+       [](const SpectroscopyPage& p) { return float(p.sweep.pre_sweep_dly); }},
+      {"Sweeps", [](SpectroscopyPage& p, float v) { return std::to_string(TakeCyclePreset(p, v)); },
+       [](const SpectroscopyPage& p) { return float(p.cycle_preset); }},
+      {"dz", [](SpectroscopyPage& p, float v) { p.sweep_arg_1 = v; return FormatC("%g", double(v)); },
+       [](const SpectroscopyPage& p) { return p.sweep_arg_1; }},
+      {"dz steps", [](SpectroscopyPage& p, float v) { return std::to_string(TakeDzSteps(p, int(v))); },
+       [](const SpectroscopyPage& p) { return p.sweep_arg_2; }},
+      {"Previous buffers", [](SpectroscopyPage& p, float v) { return std::to_string(TakeOverlayCount(p, int(v))); },
+       [](const SpectroscopyPage& p) { return float(p.nr_overlay_buf); }},
+      {"Limit", [](SpectroscopyPage& p, float v) { return TakeInputLimit(p, v); },
+       [](const SpectroscopyPage& p) { return p.input_limit; }},
+  };
+  int k = 0;
+  for (const Edit& e : kEdits) {
+    QLineEdit* edit = AddEdit(grid, k / 2, 2 * (k % 2), e.label, block);
+    edit->setText(FormatC("%g", double(e.shown(m_page))).c_str());
+    const Edit* entry = &e;
+    connect(edit, &QLineEdit::editingFinished, this, [this, edit, entry] {
+      edit->setText(Latin(entry->take(m_page, TypedFloat(edit, entry->shown(m_page)))));
+      Changed();
+    });
+    ++k;
+  }
+  return block;
+}
+
+QWidget* CSpectroscopyPageControls::BuildPulseBlock() {
+  auto* block = new QWidget(this);
+  auto* grid = new QGridLayout(block);
+  grid->setContentsMargins(0, 0, 0, 0);
+  static const char* const kHeights[3] = {"Pulse output 1", "Pulse output 2", "Pulse output 3"};
+  float SpectroscopyPage::*const heights[3] = {&SpectroscopyPage::pulse_ampl, &SpectroscopyPage::pulse_ampl2,
+                                               &SpectroscopyPage::pulse_ampl3};
+  for (int k = 0; k < 3; ++k) {
+    m_pulseHeights[k] = AddEdit(grid, k, 0, kHeights[k], block);
+    auto* button = new QPushButton("_||_", block);
+    button->setAccessibleName(QString(kHeights[k]) + " run");
+    grid->addWidget(button, k, 2);
+    float SpectroscopyPage::*height = heights[k];
+    const int output = k + 1;
+    QLineEdit* edit = m_pulseHeights[k];
+    auto take = [this, edit, height, output] {
+      bool clamped = false;
+      m_page.*height = ClampPulseHeight(m_page, output, TypedFloat(edit, m_page.*height), clamped);
+      if (clamped) edit->setText(FieldText(m_page.*height));
+    };
+    connect(edit, &QLineEdit::editingFinished, this, take);
+    connect(button, &QPushButton::clicked, this, [this, take, output] {
+      take();
+      RunPulseScript(m_page, output);
+    });
+  }
+  m_pulseDuration = AddEdit(grid, 3, 0, "Pulse duration", block);
+  connect(m_pulseDuration, &QLineEdit::editingFinished, this, [this] {
+    bool clamped = false;
+    // A text that is no number counts as 0 and becomes the shortest pulse.
+    m_page.pulse_length_s = ClampPulseDuration(TypedFloat(m_pulseDuration, 0), clamped);
+    if (clamped) m_pulseDuration->setText(FieldText(m_page.pulse_length_s));
+  });
+  return block;
+}
+
+void CSpectroscopyPageControls::AttachPlot(CSpectroscopyPlotArea* plot) {
+  const int c = std::clamp(plot->Channel(), 0, 2);
+  m_plots[c] = plot;
+  m_marks[c] = new CursorMarks(m_page, plot);
+  plot->installEventFilter(this);
+}
+
+bool CSpectroscopyPageControls::eventFilter(QObject* watched, QEvent* event) {
+  for (int c = 0; c < 3; ++c) {
+    if (watched != m_plots[c]) continue;
+    if (event->type() == QEvent::Resize && m_marks[c]) m_marks[c]->setGeometry(m_plots[c]->rect());
+    if (event->type() == QEvent::MouseButtonPress) {
+      auto* mouse = static_cast<QMouseEvent*>(event);
+      if (mouse->button() == Qt::LeftButton || mouse->button() == Qt::RightButton)
+        OnPlotClick(m_plots[c], mouse->position().toPoint(), mouse->button() == Qt::LeftButton);
+    }
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+void CSpectroscopyPageControls::OnPlotClick(CSpectroscopyPlotArea* plot, const QPoint& at, bool left) {
+  SpectroscopyPage& page = m_page;
+  const int channel = plot->Channel();
+  if (PlotLayout(page) != 0 && channel != page.selectedPlot) {
+    // The first click on another plot selects it; it does not move a cursor.
+    page.selectedPlot = channel;
+    Changed();
+    return;
+  }
+  const PlotMapping map{plot->LastDrawn()};
+  const QRect& area = map.d.area;
+  if (area.isEmpty() || at.x() < area.left() - 40 || at.x() > area.right() || at.y() < area.top() ||
+      at.y() > area.bottom() || map.d.xHigh == map.d.xLow)
+    return;
+  const float xv = map.d.xLow + float(at.x() - area.left() - 1) * (map.d.xHigh - map.d.xLow) / float(std::max(1, area.width() - 1));
+  const float yv = map.YValue(double(area.bottom() - at.y()) / std::max(1, area.height()));
+  const int which = left ? 0 : 1;
+  const int buffer = SelectedCurveBuffer(page);
+  int index;
+  if (page.pageKind == 1) {
+    int other = -1;
+    index = FindNearestCrossing(page, buffer, xv, yv, other);
+    if (index < 0) return;
+    page.cursorOthers[which] = other;
+  } else {
+    index = PickPointAt(page, buffer, xv, yv);
+    if (index < 0) return;
+  }
+  page.placingCursor = which;
+  page.cursors[which] = index;
+  ApplyActiveCursor();
+}
+
+void CSpectroscopyPageControls::OnCursorTyped(int which) {
+  const float x = TypedFloat(m_cursorX[which], 0);
+  if (m_page.pageKind == 1) {
+    const int direction = m_direction[which]->text() == "d" ? 1 : 0;
+    m_page.cursors[which] = FindPointByXAndDirection(m_page, x, direction);
+    m_page.cursorOthers[which] = FindPointByXAndDirection(m_page, x, 1 - direction);
+  } else {
+    m_page.cursors[which] = FindPointByX(m_page, x);
+  }
+  m_page.placingCursor = which;
+  ApplyActiveCursor();
+}
+
+void CSpectroscopyPageControls::OnDirectionButton(int which) {
+  const bool down = m_direction[which]->text() != "d";
+  m_direction[which]->setText(down ? "d" : "u");
+  m_page.cursors[which] = FindPointByXAndDirection(m_page, TypedFloat(m_cursorX[which], 0), down ? 1 : 0);
+  ApplyActiveCursor();
+}
+
+void CSpectroscopyPageControls::StepCursor(int which, int delta) {
+  const int index = StepCursorIndex(m_page, m_page.cursors[which], delta);
+  m_page.cursors[which] = index;
+  if (m_page.pageKind == 1) {
+    const SpectroscopyPoint& p = m_page.buffers[std::clamp(m_page.currentBuffer, 0, 25)].points[index];
+    m_page.cursorOthers[which] = FindPointByXAndDirection(m_page, p.x, p.direction ? 0 : 1);
+  }
+  ApplyActiveCursor();
+}
+
+void CSpectroscopyPageControls::OnBaselineCheck(bool on) {
+  m_integrate->setEnabled(on);
+  m_relative->setEnabled(on);
+  m_page.baseline_rel = on ? 1 : 0;
+  if (on && ComputeBaseline(m_page, SelectedCurveBuffer(m_page), m_page.cursors[0], m_page.cursors[1]))
+    m_baseline->setText(Latin(LineEquationText(m_page.baselineA, m_page.baselineB)));
+  Changed();
+}
+
+void CSpectroscopyPageControls::ApplyActiveCursor() {
+  SpectroscopyPage& page = m_page;
+  const int buffer = SelectedCurveBuffer(page);
+  for (int which = 0; which < 2; ++which) {
+    const CursorReadout r = MakeCursorReadout(page, buffer, page.cursors[which]);
+    if (!m_cursorX[which]->hasFocus()) m_cursorX[which]->setText(Latin(r.x));
+    m_cursorY[which]->setText(Latin(r.y));
+    if (!r.direction.empty()) m_direction[which]->setText(Latin(r.direction));
+  }
+  // A line whose points share their x keeps the previous text.
+  if (ComputeCursorLine(page, buffer, page.cursors[0], page.cursors[1], page.cursorLineA, page.cursorLineB))
+    m_line->setText(Latin(LineEquationText(page.cursorLineA, page.cursorLineB)));
+  m_time->setText(Latin(CursorTimeText(page)));
+  for (QWidget* marks : m_marks)
+    if (marks) marks->update();
+}
+
+void CSpectroscopyPageControls::RunCommand(void (*command)(SpectroscopyPage&)) {
+  command(m_page);
+  Changed();
+}
+
+void CSpectroscopyPageControls::Changed() { Q_EMIT refreshRequested(); }
+
+void CSpectroscopyPageControls::RepaintPlots() {
+  for (CSpectroscopyPlotArea* plot : m_plots)
+    if (plot) plot->update();
+  ApplyActiveCursor();
+}
+
+void CSpectroscopyPageControls::OnToolClick(int tool) {
+  SpectroscopyPage& page = m_page;
+  const int buffer = std::clamp(page.currentBuffer, 0, kSpectroscopyLetters - 1);
+  switch (ApplyTool(page, tool)) {
+    case ToolOutcome::kWindowCommand:
+      if (tool == kToolOpen) spectroscopy().OpenDataCommand(page.viewerSlot);
+      if (tool == kToolSave) spectroscopy().SaveData(page.viewerSlot, buffer, page.fileNames[buffer][0] == 0);
+      if (tool == kToolSaveAs) spectroscopy().SaveData(page.viewerSlot, buffer, true);
+      if (tool == kToolPrint) spectroscopy().PrintViewer(page.viewerSlot, false);
+      if (tool != kToolOpen) Changed();
+      break;
+    case ToolOutcome::kRedrawPlots: RepaintPlots(); break;
+    case ToolOutcome::kRefresh:
+    case ToolOutcome::kArrangePlots:
+    case ToolOutcome::kCellSwitched: Changed(); break;
+    case ToolOutcome::kNothing: break;
+  }
+}
+
+void CSpectroscopyPageControls::Refresh() {
+  SpectroscopyPage& page = m_page;
+  const int layout = PlotLayout(page);
+  if (layout == 0) page.selectedPlot = 0;
+  m_caption->setText(PlotCaption(layout, std::clamp(page.selectedPlot, 0, 2)));
+  for (QAction* action : m_toolBar->actions()) {
+    const int id = action->data().toInt();
+    if (id == kToolNamePP) action->setChecked(page.file_incr != 0);
+    if (id == kToolCell) action->setChecked(page.digitalStates[1] == '1');
+  }
+  for (const auto& [box, flag] : m_switches) box->setChecked(page.*flag != 0);
+  m_baselineCheck->setChecked(page.baseline_rel != 0);
+  m_relative->setChecked(page.baserel_cursor != 0);
+  m_relative->setEnabled(page.baseline_rel != 0);
+  m_integrate->setEnabled(page.baseline_rel != 0);
+  if (page.baseline_rel) m_baseline->setText(Latin(LineEquationText(page.baselineA, page.baselineB)));
+  m_pulseBlock->setVisible(page.pageKind == 1);
+  if (page.pageKind == 1) {
+    float* heights[3] = {&page.pulse_ampl, &page.pulse_ampl2, &page.pulse_ampl3};
+    for (int k = 0; k < 3; ++k)
+      if (!m_pulseHeights[k]->hasFocus()) m_pulseHeights[k]->setText(FieldText(*heights[k]));
+    if (!m_pulseDuration->hasFocus()) m_pulseDuration->setText(FieldText(page.pulse_length_s));
+  }
+  m_information->setPlainText(Latin(SweepInformation(page)));
+  ApplyActiveCursor();
+}
+
+void CSpectroscopyPageControls::OnTimer() {
+  const SpectroscopyPage& page = m_page;
+  if (page.viewOnly) return;
+  m_live[2]->setText(Latin(LiveInputText(page, 1)));
+  m_live[3]->setText(Latin(LiveInputText(page, 2)));
+  if (page.profile.codes[kFirstInputControl][0] == 'M') return;
+  m_live[1]->setText(Latin(LiveYText(page)));
+  if (page.profile.codes[1][0] == 'T') return;
+  float zBias = 0;
+  if (g_currentBuffer >= 0 && g_currentBuffer < kBufferRecordCount && g_bufferTable[g_currentBuffer]) {
+    const float* calibration = g_bufferTable[g_currentBuffer]->calibration.values;
+    zBias = GetZbias() * calibration[kCalZSens] * 0.1f;
+    if (calibration[kCalServoSense] != 1.0f) zBias = -zBias;
+  }
+  m_live[0]->setText(Latin(LiveXText(page, zBias)));
+}
+
+}  // namespace quorra

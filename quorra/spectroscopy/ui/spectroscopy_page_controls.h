@@ -1,0 +1,88 @@
+#pragma once
+// The working controls of a spectroscopy page beside the sweep definition: the tool bar (band
+// "BE"), the cursor block with its read-outs and the lines through the cursors and the baseline,
+// the zoom and scale buttons of the selected plot, the buffer commands, the numeric edits, the
+// live read-outs, the pulse buttons of the electrochemistry page and the sweep information. The
+// logic is in page_controls, page_cursors and page_tools; this widget shows it and asks the page
+// window for a refresh after each command.
+#include <QWidget>
+
+#include <utility>
+#include <vector>
+
+#include "spectroscopy/spectroscopy_page.h"
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTextEdit;
+class QToolBar;
+
+namespace quorra {
+
+class CSpectroscopyPlotArea;
+
+class CSpectroscopyPageControls : public QWidget {
+  Q_OBJECT
+
+ public:
+  CSpectroscopyPageControls(SpectroscopyPage& page, QWidget* parent);
+  QToolBar* ToolBar() const { return m_toolBar; }
+  // Clicks on the plot place the cursors; the plot shows their marks.
+  void AttachPlot(CSpectroscopyPlotArea* plot);
+  // Texts, check boxes and read-outs from the page.
+  void Refresh();
+  // The page's timer tick: the live read-outs.
+  void OnTimer();
+  // The tool-bar command of a tool id (the tool-click event).
+  void OnToolClick(int tool);
+  // Cursor read-outs, the line through the cursors and the cursor marks of the selected plot.
+  void ApplyActiveCursor();
+
+ Q_SIGNALS:
+  // The page changed: texts, combos and plots need a refresh.
+  void refreshRequested();
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void BuildToolBar();
+  QWidget* BuildCursorBlock();
+  QWidget* BuildRangeBlock();
+  QWidget* BuildBufferBlock();
+  QWidget* BuildEditBlock();
+  QWidget* BuildPulseBlock();
+  void OnPlotClick(CSpectroscopyPlotArea* plot, const QPoint& at, bool left);
+  void OnCursorTyped(int which);
+  void OnDirectionButton(int which);
+  void StepCursor(int which, int delta);
+  void OnBaselineCheck(bool on);
+  void RunCommand(void (*command)(SpectroscopyPage&));
+  void Changed();
+  void RepaintPlots();
+
+  SpectroscopyPage& m_page;
+  QToolBar* m_toolBar = nullptr;
+  CSpectroscopyPlotArea* m_plots[3] = {};
+  QWidget* m_marks[3] = {};
+  QLineEdit* m_cursorX[2] = {};
+  QLabel* m_cursorY[2] = {};
+  QPushButton* m_direction[2] = {};
+  QLineEdit* m_line = nullptr;
+  QLineEdit* m_baseline = nullptr;
+  QCheckBox* m_baselineCheck = nullptr;
+  QCheckBox* m_relative = nullptr;
+  QPushButton* m_integrate = nullptr;
+  QLabel* m_caption = nullptr;
+  QLabel* m_time = nullptr;
+  QLabel* m_live[4] = {};
+  QTextEdit* m_information = nullptr;
+  QLineEdit* m_pulseHeights[3] = {};
+  QLineEdit* m_pulseDuration = nullptr;
+  QWidget* m_pulseBlock = nullptr;
+  std::vector<std::pair<QCheckBox*, int32_t SpectroscopyPage::*>> m_switches;  // check boxes of page flags
+};
+
+}  // namespace quorra

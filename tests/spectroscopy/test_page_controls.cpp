@@ -1,0 +1,195 @@
+// The spectroscopy page's own buttons and edits: zoom and scale, cursor extremes, the corrected
+// numeric edits, "Clear All", the associated-image search and the time between the cursors.
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <cstring>
+
+#include "page_fixture.h"
+#include "spectroscopy/page_controls.h"
+#include "spectroscopy/plot_layout.h"
+
+namespace quorra::test {
+namespace {
+
+class PageControls : public PageTest {
+ protected:
+  void SetCursorPoint(float x, float y) {
+    SpectroscopyPoint& p = page->buffers[0].points[0];
+    p.x = x;
+    p.y = y;
+    p.valid = 1;
+    page->cursors[0] = 0;
+  }
+};
+
+TEST_F(PageControls, YZoomAroundTheCursorOrTheCentreWithinLimitsAndMinimalSpan) {
+  EXPECT_FLOAT_EQ(GetMinimumYSpan(*page, 0), 0.002f);
+  page->yLimitLow[1] = -1e6f;
+  page->yLimitHigh[1] = 1e6f;
+  EXPECT_FLOAT_EQ(GetMinimumYSpan(*page, 1), 1.0f);
+  page->yLimitLow[2] = page->yLimitHigh[2] = 0;
+  EXPECT_FLOAT_EQ(GetMinimumYSpan(*page, 2), 0.001f);
+
+  page->cursors[0] = 0;  // point 0 is not valid
+  ApplyPlotRangeButton(*page, PlotRangeButton::kZoomInY);
+  EXPECT_EQ(page->input_low, -5);
+  EXPECT_EQ(page->input_high, 5);
+  SetCursorPoint(0, 2);
+  ApplyPlotRangeButton(*page, PlotRangeButton::kZoomInY);
+  EXPECT_EQ(page->input_low, -0.5f);
+  EXPECT_EQ(page->input_high, 4.5f);
+  ApplyPlotRangeButton(*page, PlotRangeButton::kZoomOutY);
+  EXPECT_EQ(page->input_low, -3);
+  EXPECT_EQ(page->input_high, 7);
+  ApplyPlotRangeButton(*page, PlotRangeButton::kZoomOutY);
+  EXPECT_EQ(page->input_low, -10) << "moved down to the upper limit, then bounded";
+  EXPECT_EQ(page->input_high, 10);
+
+  page->buffers[0].points[0].valid = 0;
+  page->input_low = 0;
+  page->input_high = 0.003f;
+  ApplyPlotRangeButton(*page, PlotRangeButton::kZoomInY);
+  EXPECT_EQ(page->input_high, 0.003f) << "a span below the minimal span is not applied";
+  page->yLimitLow[0] = -2;
+  ApplyPlotRangeButton(*page, PlotRangeButton::kResetY);
+  EXPECT_EQ(page->input_low, -2);
+  EXPECT_EQ(page->input_high, 10);
+}
+
+TEST_F(PageControls, XZoomStopsAtTheScrollRangeAndAdjustsAllPlotsWhenAsked) {
+  page->out_dspl_low = 8;
+  page->out_dspl_high = 10;
+  SetCursorPoint(9.5f, 0);
+  ApplyPlotRangeButton(*page, PlotRangeButton::kZoomOutX);
+  EXPECT_EQ(page->out_dspl_low, 7.5f);
+  EXPECT_EQ(page->out_dspl_high, 10) << "bounded by the output scroll range";
+  EXPECT_EQ(page->aux_displ_high, 10) << "without Adj. All the other plots stay";
+  EXPECT_EQ(page->aux_displ_low, -10);
+
+  page->AdjXAllPlots = 1;
+  ApplyPlotRangeButton(*page, PlotRangeButton::kZoomInX);
+  for (int plot = 0; plot < 3; ++plot) {
+    EXPECT_EQ(ChannelRanges(*page, plot).xLow, 8.875f) << plot;
+    EXPECT_EQ(ChannelRanges(*page, plot).xHigh, 10.125f) << plot;
+  }
+  page->outputRangeLow = -3;
+  page->outputRangeHigh = 4;
+  ApplyPlotRangeButton(*page, PlotRangeButton::kResetX);
+  EXPECT_EQ(page->ch3_displ_low, -3);
+  EXPECT_EQ(page->ch3_displ_high, 4);
+}
+
+TEST_F(PageControls, ExtremesCountFromTheStartOfAWrappedCurve) {
+  FillY(0, {5, 1, 9, 3});
+  page->first_channel = 2;
+  page->placingCursor = 1;
+  ASSERT_TRUE(MoveCursorToExtreme(*page, true));
+  EXPECT_EQ(page->cursors[1], 0) << "9 is stored at 2, the start of the curve";
+  ASSERT_TRUE(MoveCursorToExtreme(*page, false));
+  EXPECT_EQ(page->cursors[1], 3) << "1 is stored at 1, the fourth point from the start";
+  FillY(1, {});
+  page->data_channels = 4;
+  page->currentBuffer = 1;
+  EXPECT_FALSE(MoveCursorToExtreme(*page, true));
+}
+
+TEST_F(PageControls, NumericEditsCorrectWhatWasTyped) {
+  struct Case {
+    int typed, shown;
+    bool warned;
+  } points[] = {{3000, 2048, false}, {5, 20, false}, {21, 22, true}, {200, 200, false}},
+    smooth[] = {{1, 1, false}, {7, 8, true}, {0, 1, false}, {150, 100, false}, {4, 4, false}};
+  for (const Case& c : points) {
+    messages.Clear();
+    EXPECT_EQ(TakePointsPerSweep(*page, c.typed), c.shown) << c.typed;
+    EXPECT_EQ(page->data_channels, c.shown);
+    EXPECT_EQ(page->user_channels, c.shown);
+    EXPECT_EQ(messages.Boxes().size(), c.warned ? 1u : 0u) << c.typed;
+    if (c.warned) EXPECT_EQ(messages.Boxes()[0].text, "Only Even Numbers Allowed");
+  }
+  for (const Case& c : smooth) {
+    messages.Clear();
+    EXPECT_EQ(TakeSmoothFactor(*page, c.typed), c.shown) << c.typed;
+    EXPECT_EQ(messages.Boxes().size(), c.warned ? 1u : 0u) << c.typed;
+  }
+  EXPECT_EQ(TakePreSweepDelay(*page, 1500.7f), 1000);
+  EXPECT_EQ(TakePreSweepDelay(*page, 12.9f), 12);
+  EXPECT_EQ(TakeCyclePreset(*page, 0.5f), 1);
+  EXPECT_EQ(TakeDzSteps(*page, 40), 25);
+  EXPECT_EQ(page->sweep_arg_2, 25);
+  page->overlay = 1;
+  page->currentBuffer = 1;
+  EXPECT_EQ(TakeOverlayCount(*page, 30), 26);
+  EXPECT_EQ(page->overlayFlags[25], 1) << "the overlay set follows the count";
+}
+
+TEST_F(PageControls, InputLimitIsBoundedAtTheConverterEndsAndShownOffThere) {
+  std::strcpy(page->profile.units[3], "V");
+  page->controlOffsets[3] = 1;
+  TakeInputLimit(*page, 5);
+  EXPECT_EQ(page->input_limit, 5);
+  EXPECT_EQ(TakeInputLimit(*page, 11), "OFF");
+  EXPECT_EQ(page->input_limit, 10);
+  EXPECT_NE(TakeInputLimit(*page, -11), "OFF") << "the lower end is off only for a negative offset";
+  EXPECT_EQ(page->input_limit, -10);
+  page->controlOffsets[3] = -1;
+  EXPECT_EQ(InputLimitText(*page), "OFF");
+
+  std::strcpy(page->profile.units[3], "nA");
+  page->convers_coeff = 2;
+  page->controlOffsets[3] = 1;
+  TakeInputLimit(*page, 15);
+  EXPECT_EQ(page->input_limit, 15) << "15 nA are 7.5 V";
+  EXPECT_EQ(TakeInputLimit(*page, 25), "OFF");
+  EXPECT_EQ(page->input_limit, 20);
+}
+
+TEST_F(PageControls, ClearAllAsksFirst) {
+  FillY(3, {1, 2});
+  std::strcpy(page->fileNames[3], "iv003");
+  messages.QueueAnswer(kIdNo);
+  EXPECT_FALSE(ClearAllCurves(*page));
+  EXPECT_EQ(page->buffers[3].points[1].valid, 1u);
+  ASSERT_EQ(messages.Boxes().size(), 1u);
+  EXPECT_EQ(messages.Boxes()[0].text, "All data in all Spectr. buffers will be lost.\nDo you want to continue?");
+  messages.QueueAnswer(kIdYes);
+  EXPECT_TRUE(ClearAllCurves(*page));
+  EXPECT_EQ(page->buffers[3].points[1].valid, 0u);
+  EXPECT_STREQ(page->fileNames[3], "");
+}
+
+TEST_F(PageControls, AssociatedImageIsTheStpFileWithTheIdentifierInItsFirstFiveLines) {
+  QTemporaryDir dir;
+  auto write = [&](const char* name, const char* text) {
+    QFile file(dir.filePath(name));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(text);
+  };
+  write("a.STP", "name a\nimage_id_ole  44000.25\n");
+  write("b.STP", "1\n2\nimage_id_ole  44000.5\n");
+  write("c.STP", "1\n2\n3\n4\n5\nimage_id_ole  7.5\n");
+  write("d.txt", "image_id_ole  8.5\n");
+  const std::string folder = dir.path().toStdString() + "/";
+  EXPECT_EQ(FindAssociatedImage(folder, 44000.5), "b.STP");
+  EXPECT_EQ(FindAssociatedImage(folder, 44000.25), "a.STP");
+  EXPECT_EQ(FindAssociatedImage(folder, 7.5), "") << "only the first five lines are read";
+  EXPECT_EQ(FindAssociatedImage(folder, 8.5), "") << "only .STP files";
+}
+
+TEST_F(PageControls, TimeBetweenTheCursorsBySweepKind) {
+  page->data_channels = 10;
+  page->timePerPoint = 250000;  // microseconds
+  page->cursors[0] = 6;
+  page->cursors[1] = 2;
+  EXPECT_EQ(CursorTimeText(*page), "1000.00[ms]");
+  page->pageKind = 1;
+  EXPECT_EQ(CursorTimeText(*page), "1.00[s]");
+  page->cursors[0] = -1;
+  EXPECT_EQ(CursorTimeText(*page), "");
+}
+
+}  // namespace
+}  // namespace quorra::test

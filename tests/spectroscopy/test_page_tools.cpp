@@ -1,0 +1,218 @@
+// The spectroscopy page's tool bar: curve tools, buffer arithmetic, the copy between the cursors,
+// the cell control word, the pulse buttons and the sweep information.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "page_fixture.h"
+#include "scripting/services.h"
+#include "spectroscopy/page_tools.h"
+
+namespace quorra::test {
+namespace {
+
+class BoolParameterController : public SweepRecordingController {
+ public:
+  void DefineBoolParameter(int32_t id, int32_t value) override { sent.push_back({id, value}); }
+  std::vector<std::pair<int32_t, int32_t>> sent;
+};
+
+class PageTools : public PageTest {
+ protected:
+  void SetY(int buffer, std::initializer_list<float> ys) {
+    int i = 0;
+    for (float y : ys) {
+      SpectroscopyPoint& p = page->buffers[buffer].points[i];
+      p.x = static_cast<float>(i);
+      p.y = y;
+      p.valid = 1;
+      ++i;
+    }
+    page->data_channels = i;
+  }
+  std::vector<float> Y(int buffer) const {
+    std::vector<float> ys;
+    for (int i = 0; i < page->data_channels; ++i) ys.push_back(page->buffers[buffer].points[i].y);
+    return ys;
+  }
+};
+
+TEST_F(PageTools, CellControlWordComparesGainsWithATolerance) {
+  struct Case {
+    float gain;
+    const char* characters;
+    int word;
+  } cases[] = {{1000, "11", 23}, {0.5f, "11", 3}, {0.1f, "00", 4}, {1.0f / 10.0f * 1.0000001f, "00", 4},
+               {0.01f, "10", 1}, {100000, "01", 30}, {10, "0", 12}, {1, "", 8}};
+  for (const Case& c : cases) EXPECT_EQ(ECControlWord(c.gain, c.characters), c.word) << c.gain << " " << c.characters;
+
+  BoolParameterController controller;
+  g_controller = &controller;
+  page->y_gain = 100;
+  std::strcpy(page->digitalStates, "00000");
+  page->viewerSlot = 1;
+  EXPECT_EQ(ApplyTool(*page, kToolCell), ToolOutcome::kCellSwitched);
+  EXPECT_EQ(page->digitalStates[1], '1');
+  ASSERT_EQ(controller.sent.size(), 1u);
+  EXPECT_EQ(controller.sent[0], std::make_pair(19, 18)) << "gain 100 and the cell switched on";
+  ApplyTool(*page, kToolCell);
+  EXPECT_EQ(controller.sent.back(), std::make_pair(19, 16));
+}
+
+TEST_F(PageTools, MedianReplacesInOrderAndRefusesShortCurves) {
+  SetY(0, {0, 10, 2, 4, 3, 8});
+  EXPECT_EQ(ApplyTool(*page, kToolMedian), ToolOutcome::kRedrawPlots);
+  // 1: median(0, 10, 2) = 2; 2: median(2, 2, 4) = 2; 3: median(2, 4, 3) = 3; the ends extrapolated.
+  EXPECT_EQ(Y(0), (std::vector<float>{2, 2, 2, 3, 3, 3}));
+  EXPECT_EQ(page->undo[0].points[1].y, 10) << "the undo copy holds the curve before";
+
+  SetY(0, {5, 1});
+  EXPECT_FALSE(MedianCurve(*page));
+  EXPECT_EQ(Y(0), (std::vector<float>{5, 1}));
+}
+
+TEST_F(PageTools, SetZeroUsesTheLimitTypedIntoItsTextTool) {
+  SetY(0, {0.5f, -0.2f, 3, -4});
+  TakeToolText(*page, kToolLimit, "1.0");
+  TakeToolText(*page, kToolLimit, "");
+  EXPECT_EQ(page->zero_interval, 1.0f) << "an empty text keeps the limit";
+  ApplyTool(*page, kToolSetZero);
+  EXPECT_EQ(Y(0), (std::vector<float>{0, 0, 3, -4}));
+}
+
+TEST_F(PageTools, ArithmeticOperandsFromTextToolsAndTheRangeAverage) {
+  TakeToolText(*page, kToolArithSource1, "c");
+  TakeToolText(*page, kToolArithSource2, "a");
+  TakeToolText(*page, kToolArithDest, "D");
+  TakeToolText(*page, kToolArithOperator, "t");
+  EXPECT_EQ(page->arithSources[0], 2);
+  EXPECT_EQ(page->arithSources[1], 0);
+  EXPECT_EQ(page->arithDestination, 3);
+  SetY(0, {1, 10});
+  SetY(1, {2, 20});
+  SetY(2, {6, 60});
+  ApplyTool(*page, kToolArithmetic);
+  EXPECT_EQ(Y(3), (std::vector<float>{3, 30})) << "C to A averages A, B and C";
+  EXPECT_EQ(page->buffers[3].points[1].valid, 1u);
+  EXPECT_EQ(page->currentBuffer, 3);
+
+  TakeToolText(*page, kToolArithSource1, "%");
+  EXPECT_EQ(page->arithSources[0], 0) << "a character that is no letter counts as A";
+  TakeToolText(*page, kToolArithDest, "E");
+  ApplyTool(*page, kToolArithmetic);
+  EXPECT_EQ(page->buffers[4].points[0].valid, 0u) << "A to A computes nothing";
+
+  TakeToolText(*page, kToolArithSource2, "C");
+  TakeToolText(*page, kToolArithOperator, "-");
+  ApplyTool(*page, kToolArithmetic);
+  EXPECT_EQ(Y(4), (std::vector<float>{-5, -50}));
+  EXPECT_EQ(page->currentBuffer, 4);
+}
+
+TEST_F(PageTools, CursorRangeCopyHasOneLinePerValidPointAndRefusesAMissingCursor) {
+  SetY(0, {1, 2, 3, 4, 5});
+  page->buffers[0].points[2].valid = 0;
+  page->cursors[0] = 4;
+  page->cursors[1] = 1;
+  std::string text;
+  ASSERT_TRUE(CursorRangeText(*page, text));
+  EXPECT_EQ(text,
+            "1.000000e+000 \t2.000000e+000\n"
+            "3.000000e+000 \t4.000000e+000\n"
+            "4.000000e+000 \t5.000000e+000\n");
+  for (int bad : {-1, 5}) {
+    page->cursors[0] = bad;
+    EXPECT_FALSE(CursorRangeText(*page, text)) << bad;
+    messages.Clear();
+    EXPECT_FALSE(CopyCursorRangeToClipboard(*page));
+    ASSERT_EQ(messages.Boxes().size(), 1u);
+    EXPECT_EQ(messages.Boxes()[0].text, "unable to copy to clipboard");
+  }
+}
+
+class RecordingScriptRunner : public ScriptingServicesStandIn {
+ public:
+  int RunScript(const char* name, int debug) override {
+    runs.push_back(std::string(name) + (debug ? " debug" : ""));
+    return 1;
+  }
+  std::vector<std::string> runs;
+};
+
+TEST_F(PageTools, PulseButtonsRunTheirScriptWithTheirHeightAndEditsAreClamped) {
+  RecordingScriptRunner runner;
+  RegisterScriptingServices(&runner);
+  page->pulse_ampl = 0.5f;
+  page->pulse_ampl2 = -1.5f;
+  page->pulse_ampl3 = 2.5f;
+  const struct {
+    const char* script;
+    float height;
+  } expected[3] = {{"pulseECtip.vbs", 0.5f}, {"pulseECaux.vbs", -1.5f}, {"pulseECaux2.vbs", 2.5f}};
+  for (int output = 1; output <= 3; ++output) {
+    EXPECT_EQ(RunPulseScript(*page, output), 1);
+    EXPECT_EQ(runner.runs.back(), expected[output - 1].script);
+    EXPECT_EQ(page->pulseHeightToRun, expected[output - 1].height);
+  }
+  RegisterScriptingServices(nullptr);
+
+  struct Case {
+    float typed, shown;
+    bool clamped;
+  } durations[] = {{5000, 1000, true}, {0.05f, 0.1f, true}, {50, 50, false}, {0, 0.1f, true}};
+  for (const Case& c : durations) {
+    bool clamped = false;
+    EXPECT_EQ(ClampPulseDuration(c.typed, clamped), c.shown) << c.typed;
+    EXPECT_EQ(clamped, c.clamped) << c.typed;
+  }
+  page->profile.minimum[5] = -2;
+  page->profile.maximum[5] = 3;
+  bool clamped = false;
+  EXPECT_EQ(ClampPulseHeight(*page, 2, 7, clamped), 3);
+  EXPECT_TRUE(clamped);
+  EXPECT_EQ(ClampPulseHeight(*page, 2, -9, clamped), -2);
+  EXPECT_EQ(ClampPulseHeight(*page, 2, 1, clamped), 1);
+  EXPECT_FALSE(clamped);
+}
+
+TEST_F(PageTools, SweepInformationLinesAndTheProfileLineByFileVersion) {
+  std::strcpy(page->profileName, "STM IV");
+  EXPECT_EQ(SweepInformation(*page), "No data.\n");
+
+  SetY(0, {1, 2});
+  page->data_channels = 200;
+  std::strcpy(page->profile.labels[0], "time per point");
+  std::strcpy(page->profile.units[0], "ms");
+  std::strcpy(page->profile.labels[1], "Bias");
+  std::strcpy(page->profile.units[1], "V");
+  SetCode(*page, 1, "S7");
+  page->sweep_index = 1;
+  page->bufferTags[0].sweepControl = 1;
+  page->output_low = -1;
+  page->output_high = 2;
+  page->dwell_time = 3;
+  page->averaging_mode = 2;
+  page->cycle_preset = 4;
+  page->sweep.pre_sweep_dly = 25;
+  page->sweep_dir = kSweepCycleDown;
+  page->profile.options[5] = 1;
+  page->softwareNumber = 5.3f;
+  page->fileMicroscopeType = 1;
+  EXPECT_EQ(SweepInformation(*page),
+            "Sweep parameters:\n"
+            "Bias sweep from -1.000 to 2.000 V\n"
+            "Time per point= 3.000 ms\n"
+            "#Sweeps averaged:  4\n"
+            "Datapoints= 200\n"
+            "Pre-sweep delay= 25\n"
+            "Sweep direction: Cycle Down\n"
+            "Profile: STM IV, Corvan2");
+  page->softwareNumber = 5.2f;
+  const std::string text = SweepInformation(*page);
+  EXPECT_EQ(text.substr(text.rfind('\n') + 1), "Profile: STM IV");
+}
+
+}  // namespace
+}  // namespace quorra::test
