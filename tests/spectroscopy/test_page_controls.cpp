@@ -66,8 +66,8 @@ TEST_F(PageControls, XZoomStopsAtTheScrollRangeAndAdjustsAllPlotsWhenAsked) {
   ApplyPlotRangeButton(*page, PlotRangeButton::kZoomOutX);
   EXPECT_EQ(page->out_dspl_low, 7.5f);
   EXPECT_EQ(page->out_dspl_high, 10) << "bounded by the output scroll range";
-  EXPECT_EQ(page->aux_displ_high, 10) << "without Adj. All the other plots stay";
-  EXPECT_EQ(page->aux_displ_low, -10);
+  EXPECT_EQ(page->aux_displ_hi, 10) << "without Adj. All the other plots stay";
+  EXPECT_EQ(page->aux_displ_lo, -10);
 
   page->AdjXAllPlots = 1;
   ApplyPlotRangeButton(*page, PlotRangeButton::kZoomInX);
@@ -78,8 +78,8 @@ TEST_F(PageControls, XZoomStopsAtTheScrollRangeAndAdjustsAllPlotsWhenAsked) {
   page->outputRangeLow = -3;
   page->outputRangeHigh = 4;
   ApplyPlotRangeButton(*page, PlotRangeButton::kResetX);
-  EXPECT_EQ(page->ch3_displ_low, -3);
-  EXPECT_EQ(page->ch3_displ_high, 4);
+  EXPECT_EQ(page->ch3_displ_lo, -3);
+  EXPECT_EQ(page->ch3_displ_hi, 4);
 }
 
 TEST_F(PageControls, ExtremesCountFromTheStartOfAWrappedCurve) {
@@ -108,7 +108,9 @@ TEST_F(PageControls, NumericEditsCorrectWhatWasTyped) {
     EXPECT_EQ(page->data_channels, c.shown);
     EXPECT_EQ(page->user_channels, c.shown);
     EXPECT_EQ(messages.Boxes().size(), c.warned ? 1u : 0u) << c.typed;
-    if (c.warned) EXPECT_EQ(messages.Boxes()[0].text, "Only Even Numbers Allowed");
+    if (c.warned) {
+      EXPECT_EQ(messages.Boxes()[0].text, "Only Even Numbers Allowed");
+    }
   }
   for (const Case& c : smooth) {
     messages.Clear();

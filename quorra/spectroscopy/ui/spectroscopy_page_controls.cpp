@@ -39,23 +39,23 @@
 namespace quorra {
 namespace {
 
-QString Latin(const std::string& text) { return QString::fromLatin1(text.c_str()); }
+QString PanelText(const std::string& text) { return QString::fromLatin1(text.c_str()); }
 
-float TypedFloat(const QLineEdit* edit, float fallback) {
+float PanelTypedFloat(const QLineEdit* edit, float fallback) {
   const QByteArray text = edit->text().toLatin1();
   float value = fallback;
   return ScanC(text.constData(), "%f", &value) == 1 ? value : fallback;
 }
 
 // Value fields show their numbers as the page's other value fields do.
-QString FieldText(float value) {
+QString PanelFieldText(float value) {
   char text[kNumberTextSize];
   FormatNiceValue(&value, text);
   return QString::fromLatin1(text);
 }
 
 // Pixel and value of a plot as it was last drawn.
-struct PlotMapping {
+struct PanelPlotMapping {
   const CSpectroscopyPlotArea::Drawn& d;
   float YValue(double fraction) const {
     if (!d.logAxis || d.yLow <= 0 || d.yHigh <= 0) return float(d.yLow + fraction * (d.yHigh - d.yLow));
@@ -77,9 +77,9 @@ struct PlotMapping {
 };
 
 // The cursor marks and the baseline over a plot, drawn after the plot itself as its child.
-class CursorMarks : public QWidget {
+class PanelCursorMarks : public QWidget {
  public:
-  CursorMarks(SpectroscopyPage& page, CSpectroscopyPlotArea* plot) : QWidget(plot), m_page(page), m_plot(plot) {
+  PanelCursorMarks(SpectroscopyPage& page, CSpectroscopyPlotArea* plot) : QWidget(plot), m_page(page), m_plot(plot) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setGeometry(plot->rect());
   }
@@ -88,7 +88,7 @@ class CursorMarks : public QWidget {
   void paintEvent(QPaintEvent*) override {
     const SpectroscopyPage& page = m_page;
     const int channel = m_plot->Channel();
-    const PlotMapping map{m_plot->LastDrawn()};
+    const PanelPlotMapping map{m_plot->LastDrawn()};
     if (map.d.xHigh == map.d.xLow || map.d.area.isEmpty()) return;
     QPainter painter(this);
     painter.setClipRect(map.d.area);
@@ -125,13 +125,13 @@ class CursorMarks : public QWidget {
   CSpectroscopyPlotArea* m_plot;
 };
 
-struct ToolEntry {
+struct PageToolEntry {
   int id;
   const char* caption;
   const char* description;
   bool text;  // a text tool
 };
-constexpr ToolEntry kTools[] = {
+constexpr PageToolEntry kPageTools[] = {
     {kToolOpen, "&Open", "open file", false},
     {kToolSave, "&Save", "save file", false},
     {kToolSaveAs, "Save As", "save file as", false},
@@ -155,13 +155,13 @@ constexpr ToolEntry kTools[] = {
     {kToolCell, "Cell", "electrochemistry cell on/off", false},
 };
 
-QPushButton* AddButton(QGridLayout* grid, int row, int column, const char* caption, QWidget* parent) {
+QPushButton* AddPanelButton(QGridLayout* grid, int row, int column, const char* caption, QWidget* parent) {
   auto* button = new QPushButton(caption, parent);
   grid->addWidget(button, row, column);
   return button;
 }
 
-QLineEdit* AddEdit(QGridLayout* grid, int row, int column, const char* label, QWidget* parent) {
+QLineEdit* AddPanelEdit(QGridLayout* grid, int row, int column, const char* label, QWidget* parent) {
   auto* edit = new QLineEdit(parent);
   edit->setAccessibleName(label);
   edit->setMaximumWidth(70);
@@ -201,7 +201,7 @@ CSpectroscopyPageControls::CSpectroscopyPageControls(SpectroscopyPage& page, QWi
 void CSpectroscopyPageControls::BuildToolBar() {
   m_toolBar = new QToolBar("BE", this);
   m_toolBar->setAccessibleName("BE");
-  for (const ToolEntry& tool : kTools) {
+  for (const PageToolEntry& tool : kPageTools) {
     if (tool.id == kToolSplitPlot3 && m_page.pageKind != 0) continue;
     if (tool.id == kToolCell && !(m_page.pageKind == 1 && m_page.viewerSlot == 1)) continue;
     if (tool.text) {
@@ -314,7 +314,7 @@ QWidget* CSpectroscopyPageControls::BuildRangeBlock() {
   grid->addWidget(new QLabel("Y:", block), 0, 0);
   grid->addWidget(new QLabel("X:", block), 1, 0);
   for (int k = 0; k < 8; ++k) {
-    QPushButton* button = AddButton(grid, k / 4, 1 + k % 4, kButtons[k].caption, block);
+    QPushButton* button = AddPanelButton(grid, k / 4, 1 + k % 4, kButtons[k].caption, block);
     button->setAccessibleName(kButtons[k].name);
     const PlotRangeButton action = kButtons[k].action;
     connect(button, &QPushButton::clicked, this, [this, action] {
@@ -322,8 +322,8 @@ QWidget* CSpectroscopyPageControls::BuildRangeBlock() {
       Changed();
     });
   }
-  QPushButton* minimum = AddButton(grid, 2, 1, "Min.", block);
-  QPushButton* maximum = AddButton(grid, 2, 2, "Max.", block);
+  QPushButton* minimum = AddPanelButton(grid, 2, 1, "Min.", block);
+  QPushButton* maximum = AddPanelButton(grid, 2, 2, "Max.", block);
   for (QPushButton* button : {minimum, maximum}) {
     const bool isMax = button == maximum;
     connect(button, &QPushButton::clicked, this, [this, isMax] {
@@ -344,16 +344,16 @@ QWidget* CSpectroscopyPageControls::BuildBufferBlock() {
   auto* block = new QWidget(this);
   auto* grid = new QGridLayout(block);
   grid->setContentsMargins(0, 0, 0, 0);
-  QPushButton* clearAll = AddButton(grid, 0, 0, "Clear All", block);
+  QPushButton* clearAll = AddPanelButton(grid, 0, 0, "Clear All", block);
   clearAll->setToolTip("Erase all data in all buffers.");
-  QPushButton* undo = AddButton(grid, 0, 1, "Undo", block);
+  QPushButton* undo = AddPanelButton(grid, 0, 1, "Undo", block);
   undo->setToolTip("Undo last sweep or filter.");
-  QPushButton* overlay = AddButton(grid, 0, 2, "Overlay", block);
-  QPushButton* refresh = AddButton(grid, 0, 3, "Refresh", block);
-  m_integrate = AddButton(grid, 1, 0, "Integrate", block);
-  QPushButton* clear = AddButton(grid, 1, 1, "Clear", block);
+  QPushButton* overlay = AddPanelButton(grid, 0, 2, "Overlay", block);
+  QPushButton* refresh = AddPanelButton(grid, 0, 3, "Refresh", block);
+  m_integrate = AddPanelButton(grid, 1, 0, "Integrate", block);
+  QPushButton* clear = AddPanelButton(grid, 1, 1, "Clear", block);
   clear->setAccessibleName("Clear integral");
-  QPushButton* find = AddButton(grid, 1, 2, "Find", block);
+  QPushButton* find = AddPanelButton(grid, 1, 2, "Find", block);
   find->setAccessibleName("Find associated image");
   connect(clearAll, &QPushButton::clicked, this, [this] { RunCommand([](SpectroscopyPage& p) { ClearAllCurves(p); }); });
   connect(undo, &QPushButton::clicked, this,
@@ -455,11 +455,11 @@ QWidget* CSpectroscopyPageControls::BuildEditBlock() {
   };
   int k = 0;
   for (const Edit& e : kEdits) {
-    QLineEdit* edit = AddEdit(grid, k / 2, 2 * (k % 2), e.label, block);
+    QLineEdit* edit = AddPanelEdit(grid, k / 2, 2 * (k % 2), e.label, block);
     edit->setText(FormatC("%g", double(e.shown(m_page))).c_str());
     const Edit* entry = &e;
     connect(edit, &QLineEdit::editingFinished, this, [this, edit, entry] {
-      edit->setText(Latin(entry->take(m_page, TypedFloat(edit, entry->shown(m_page)))));
+      edit->setText(PanelText(entry->take(m_page, PanelTypedFloat(edit, entry->shown(m_page)))));
       Changed();
     });
     ++k;
@@ -475,7 +475,7 @@ QWidget* CSpectroscopyPageControls::BuildPulseBlock() {
   float SpectroscopyPage::*const heights[3] = {&SpectroscopyPage::pulse_ampl, &SpectroscopyPage::pulse_ampl2,
                                                &SpectroscopyPage::pulse_ampl3};
   for (int k = 0; k < 3; ++k) {
-    m_pulseHeights[k] = AddEdit(grid, k, 0, kHeights[k], block);
+    m_pulseHeights[k] = AddPanelEdit(grid, k, 0, kHeights[k], block);
     auto* button = new QPushButton("_||_", block);
     button->setAccessibleName(QString(kHeights[k]) + " run");
     grid->addWidget(button, k, 2);
@@ -484,8 +484,8 @@ QWidget* CSpectroscopyPageControls::BuildPulseBlock() {
     QLineEdit* edit = m_pulseHeights[k];
     auto take = [this, edit, height, output] {
       bool clamped = false;
-      m_page.*height = ClampPulseHeight(m_page, output, TypedFloat(edit, m_page.*height), clamped);
-      if (clamped) edit->setText(FieldText(m_page.*height));
+      m_page.*height = ClampPulseHeight(m_page, output, PanelTypedFloat(edit, m_page.*height), clamped);
+      if (clamped) edit->setText(PanelFieldText(m_page.*height));
     };
     connect(edit, &QLineEdit::editingFinished, this, take);
     connect(button, &QPushButton::clicked, this, [this, take, output] {
@@ -493,12 +493,12 @@ QWidget* CSpectroscopyPageControls::BuildPulseBlock() {
       RunPulseScript(m_page, output);
     });
   }
-  m_pulseDuration = AddEdit(grid, 3, 0, "Pulse duration", block);
+  m_pulseDuration = AddPanelEdit(grid, 3, 0, "Pulse duration", block);
   connect(m_pulseDuration, &QLineEdit::editingFinished, this, [this] {
     bool clamped = false;
     // A text that is no number counts as 0 and becomes the shortest pulse.
-    m_page.pulse_length_s = ClampPulseDuration(TypedFloat(m_pulseDuration, 0), clamped);
-    if (clamped) m_pulseDuration->setText(FieldText(m_page.pulse_length_s));
+    m_page.pulse_length_s = ClampPulseDuration(PanelTypedFloat(m_pulseDuration, 0), clamped);
+    if (clamped) m_pulseDuration->setText(PanelFieldText(m_page.pulse_length_s));
   });
   return block;
 }
@@ -506,7 +506,7 @@ QWidget* CSpectroscopyPageControls::BuildPulseBlock() {
 void CSpectroscopyPageControls::AttachPlot(CSpectroscopyPlotArea* plot) {
   const int c = std::clamp(plot->Channel(), 0, 2);
   m_plots[c] = plot;
-  m_marks[c] = new CursorMarks(m_page, plot);
+  m_marks[c] = new PanelCursorMarks(m_page, plot);
   plot->installEventFilter(this);
 }
 
@@ -532,7 +532,7 @@ void CSpectroscopyPageControls::OnPlotClick(CSpectroscopyPlotArea* plot, const Q
     Changed();
     return;
   }
-  const PlotMapping map{plot->LastDrawn()};
+  const PanelPlotMapping map{plot->LastDrawn()};
   const QRect& area = map.d.area;
   if (area.isEmpty() || at.x() < area.left() - 40 || at.x() > area.right() || at.y() < area.top() ||
       at.y() > area.bottom() || map.d.xHigh == map.d.xLow)
@@ -557,7 +557,7 @@ void CSpectroscopyPageControls::OnPlotClick(CSpectroscopyPlotArea* plot, const Q
 }
 
 void CSpectroscopyPageControls::OnCursorTyped(int which) {
-  const float x = TypedFloat(m_cursorX[which], 0);
+  const float x = PanelTypedFloat(m_cursorX[which], 0);
   if (m_page.pageKind == 1) {
     const int direction = m_direction[which]->text() == "d" ? 1 : 0;
     m_page.cursors[which] = FindPointByXAndDirection(m_page, x, direction);
@@ -572,7 +572,7 @@ void CSpectroscopyPageControls::OnCursorTyped(int which) {
 void CSpectroscopyPageControls::OnDirectionButton(int which) {
   const bool down = m_direction[which]->text() != "d";
   m_direction[which]->setText(down ? "d" : "u");
-  m_page.cursors[which] = FindPointByXAndDirection(m_page, TypedFloat(m_cursorX[which], 0), down ? 1 : 0);
+  m_page.cursors[which] = FindPointByXAndDirection(m_page, PanelTypedFloat(m_cursorX[which], 0), down ? 1 : 0);
   ApplyActiveCursor();
 }
 
@@ -591,7 +591,7 @@ void CSpectroscopyPageControls::OnBaselineCheck(bool on) {
   m_relative->setEnabled(on);
   m_page.baseline_rel = on ? 1 : 0;
   if (on && ComputeBaseline(m_page, SelectedCurveBuffer(m_page), m_page.cursors[0], m_page.cursors[1]))
-    m_baseline->setText(Latin(LineEquationText(m_page.baselineA, m_page.baselineB)));
+    m_baseline->setText(PanelText(LineEquationText(m_page.baselineA, m_page.baselineB)));
   Changed();
 }
 
@@ -600,14 +600,14 @@ void CSpectroscopyPageControls::ApplyActiveCursor() {
   const int buffer = SelectedCurveBuffer(page);
   for (int which = 0; which < 2; ++which) {
     const CursorReadout r = MakeCursorReadout(page, buffer, page.cursors[which]);
-    if (!m_cursorX[which]->hasFocus()) m_cursorX[which]->setText(Latin(r.x));
-    m_cursorY[which]->setText(Latin(r.y));
-    if (!r.direction.empty()) m_direction[which]->setText(Latin(r.direction));
+    if (!m_cursorX[which]->hasFocus()) m_cursorX[which]->setText(PanelText(r.x));
+    m_cursorY[which]->setText(PanelText(r.y));
+    if (!r.direction.empty()) m_direction[which]->setText(PanelText(r.direction));
   }
   // A line whose points share their x keeps the previous text.
   if (ComputeCursorLine(page, buffer, page.cursors[0], page.cursors[1], page.cursorLineA, page.cursorLineB))
-    m_line->setText(Latin(LineEquationText(page.cursorLineA, page.cursorLineB)));
-  m_time->setText(Latin(CursorTimeText(page)));
+    m_line->setText(PanelText(LineEquationText(page.cursorLineA, page.cursorLineB)));
+  m_time->setText(PanelText(CursorTimeText(page)));
   for (QWidget* marks : m_marks)
     if (marks) marks->update();
 }
@@ -659,25 +659,25 @@ void CSpectroscopyPageControls::Refresh() {
   m_relative->setChecked(page.baserel_cursor != 0);
   m_relative->setEnabled(page.baseline_rel != 0);
   m_integrate->setEnabled(page.baseline_rel != 0);
-  if (page.baseline_rel) m_baseline->setText(Latin(LineEquationText(page.baselineA, page.baselineB)));
+  if (page.baseline_rel) m_baseline->setText(PanelText(LineEquationText(page.baselineA, page.baselineB)));
   m_pulseBlock->setVisible(page.pageKind == 1);
   if (page.pageKind == 1) {
     float* heights[3] = {&page.pulse_ampl, &page.pulse_ampl2, &page.pulse_ampl3};
     for (int k = 0; k < 3; ++k)
-      if (!m_pulseHeights[k]->hasFocus()) m_pulseHeights[k]->setText(FieldText(*heights[k]));
-    if (!m_pulseDuration->hasFocus()) m_pulseDuration->setText(FieldText(page.pulse_length_s));
+      if (!m_pulseHeights[k]->hasFocus()) m_pulseHeights[k]->setText(PanelFieldText(*heights[k]));
+    if (!m_pulseDuration->hasFocus()) m_pulseDuration->setText(PanelFieldText(page.pulse_length_s));
   }
-  m_information->setPlainText(Latin(SweepInformation(page)));
+  m_information->setPlainText(PanelText(SweepInformation(page)));
   ApplyActiveCursor();
 }
 
 void CSpectroscopyPageControls::OnTimer() {
   const SpectroscopyPage& page = m_page;
   if (page.viewOnly) return;
-  m_live[2]->setText(Latin(LiveInputText(page, 1)));
-  m_live[3]->setText(Latin(LiveInputText(page, 2)));
+  m_live[2]->setText(PanelText(LiveInputText(page, 1)));
+  m_live[3]->setText(PanelText(LiveInputText(page, 2)));
   if (page.profile.codes[kFirstInputControl][0] == 'M') return;
-  m_live[1]->setText(Latin(LiveYText(page)));
+  m_live[1]->setText(PanelText(LiveYText(page)));
   if (page.profile.codes[1][0] == 'T') return;
   float zBias = 0;
   if (g_currentBuffer >= 0 && g_currentBuffer < kBufferRecordCount && g_bufferTable[g_currentBuffer]) {
@@ -685,7 +685,7 @@ void CSpectroscopyPageControls::OnTimer() {
     zBias = GetZbias() * calibration[kCalZSens] * 0.1f;
     if (calibration[kCalServoSense] != 1.0f) zBias = -zBias;
   }
-  m_live[0]->setText(Latin(LiveXText(page, zBias)));
+  m_live[0]->setText(PanelText(LiveXText(page, zBias)));
 }
 
 }  // namespace quorra
