@@ -214,7 +214,7 @@ std::string SweepInformation(const SpectroscopyPage& page) {
     text += FormatC("%s sweep from %0.3f to %0.3f %s\n", GetCurveSweepName(page).c_str(), double(page.output_low),
                     double(page.output_high), GetUnitText(page, page.sweep_index).c_str());
   for (int c : kOutputControls)
-    if (profile.labels[c][0] && page.bufferTags[current].sweepControl != c)
+    if (LabelPresent(profile.labels[c]) && page.bufferTags[current].sweepControl != c)
       text += FormatC("%s= %0.4f %s\n", GetStoredOutputName(page, c).c_str(), double(page.controlValues[c]),
                       GetUnitText(page, c).c_str());
   std::string timing;
@@ -223,7 +223,7 @@ std::string SweepInformation(const SpectroscopyPage& page) {
   else if (profile.codes[0][0] == 'U')
     timing = FormatC("%s= %0.3f %s/%s\n", profile.labels[0], double(page.dwell_time),
                      GetUnitText(page, page.sweep_index).c_str(), GetUnitText(page, 0).c_str());
-  else if (profile.labels[0][0])
+  else if (LabelPresent(profile.labels[0]))
     timing = FormatC("%s= %0.3f %s\n", profile.labels[0], double(page.dwell_time), GetUnitText(page, 0).c_str());
   if (!timing.empty()) timing[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(timing[0])));
   text += timing;

@@ -190,6 +190,10 @@ TEST_F(PageTools, SweepInformationLinesAndTheProfileLineByFileVersion) {
   SetCode(*page, 1, "S7");
   page->sweep_index = 1;
   page->bufferTags[0].sweepControl = 1;
+  std::strcpy(page->profile.labels[5], "-");  // a label beginning with "-" is absent
+  std::strcpy(page->profile.labels[8], "Gate");
+  std::strcpy(page->profile.units[8], "mV");
+  page->controlValues[8] = 0.25f;
   page->output_low = -1;
   page->output_high = 2;
   page->dwell_time = 3;
@@ -203,6 +207,7 @@ TEST_F(PageTools, SweepInformationLinesAndTheProfileLineByFileVersion) {
   EXPECT_EQ(SweepInformation(*page),
             "Sweep parameters:\n"
             "Bias sweep from -1.000 to 2.000 V\n"
+            "Gate= 0.2500 mV\n"
             "Time per point= 3.000 ms\n"
             "#Sweeps averaged:  4\n"
             "Datapoints= 200\n"

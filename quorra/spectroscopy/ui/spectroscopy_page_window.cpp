@@ -72,7 +72,9 @@ QString Number(float value) { return QString::fromStdString(FormatC("%g", double
 CIVSpectroscopyXY::CIVSpectroscopyXY(SpectroscopyPage& page, QWidget* parent)
     : QWidget(parent, Qt::Tool), m_page(page) {
   setWindowTitle("X vs. Y");
-  auto* layout = new QHBoxLayout(this);
+  auto* outer = new QVBoxLayout(this);
+  auto* layout = new QHBoxLayout;
+  outer->addLayout(layout);
   auto* left = new QVBoxLayout;
   m_title = new QLabel(this);
   left->addWidget(m_title);
@@ -138,7 +140,7 @@ CIVSpectroscopyXY::CIVSpectroscopyXY(SpectroscopyPage& page, QWidget* parent)
   grid->setRowStretch(row, 1);
   layout->addLayout(grid);
   m_controls = new CSpectroscopyPageControls(page, this);
-  left->insertWidget(0, m_controls->ToolBar());
+  outer->insertWidget(0, m_controls->ToolBar());
   for (CSpectroscopyPlotArea* plot : m_plots) m_controls->AttachPlot(plot);
   layout->addWidget(m_controls);
   connect(m_controls, &CSpectroscopyPageControls::refreshRequested, this, &CIVSpectroscopyXY::OnRefresh);
