@@ -4,12 +4,16 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
 
 #include "../../app/ui/ui_test_env.h"
 #include "../file_fixture.h"
 #include "control/private_message.h"
+#include "platform/cformat.h"
 #include "spectroscopy/ui/spectroscopy_page_window.h"
+#include "spectroscopy/ui/spectroscopy_plot_area.h"
 
 namespace quorra::test {
 namespace {
@@ -83,6 +87,50 @@ TEST_F(PageWindowTest, ClosingWhileSweepingAsksAndKeepsTheSweepOnNo) {
   window->close();
   EXPECT_EQ(page->sweepRunning, 0);
   EXPECT_EQ(controller.fast->command, 0);
+}
+
+QString EditText(QWidget* window, const char* name) {
+  for (QLineEdit* e : window->findChildren<QLineEdit*>())
+    if (e->accessibleName() == QLatin1String(name)) return e->text();
+  return "(no edit)";
+}
+
+void ClickAt(CSpectroscopyPlotArea* plot, float x, Qt::MouseButton button) {
+  const CSpectroscopyPlotArea::Drawn& d = plot->LastDrawn();
+  const int px = d.area.left() + 1 + int((x - d.xLow) * (d.area.width() - 1) / (d.xHigh - d.xLow));
+  const QPointF at(px, d.area.center().y());
+  QMouseEvent press(QEvent::MouseButtonPress, at, plot->mapToGlobal(at), button, button, Qt::NoModifier);
+  QApplication::sendEvent(plot, &press);
+}
+
+TEST_F(PageWindowTest, ClicksOnTheCurvePlaceTheCursorsWithTheirReadoutsAndLine) {
+  page->data_channels = 200;
+  for (int i = 0; i < 200; ++i) {
+    SpectroscopyPoint& p = page->buffers[0].points[i];
+    p.x = 0.01f * static_cast<float>(i - 100);
+    p.y = 0.5f * p.x + 1.0f;
+    p.valid = 1;
+  }
+  window->OnRefresh();
+  CSpectroscopyPlotArea* plot = nullptr;
+  // The plot area has no meta-object of its own, so it is told apart by its real type.
+  for (QWidget* child : window->findChildren<QWidget*>())
+    if (auto* area = dynamic_cast<CSpectroscopyPlotArea*>(child); area && area->Channel() == 0) plot = area;
+  ASSERT_NE(plot, nullptr);
+  plot->grab();  // drawn once, so the click maps through the ranges shown
+  ClickAt(plot, 0.5f, Qt::LeftButton);
+  ClickAt(plot, -0.5f, Qt::RightButton);
+  EXPECT_NEAR(page->cursors[0], 150, 1);
+  EXPECT_NEAR(page->cursors[1], 50, 1);
+  const SpectroscopyPoint& left = page->buffers[0].points[page->cursors[0]];
+  EXPECT_EQ(EditText(window, "Cursor (Left Button) x").toStdString(), FormatC("%4.3f", double(left.x)));
+  EXPECT_EQ(EditText(window, "Equation of fictional line between cursors"), "0.500x+1.00");
+
+  page->first_channel = 0;
+  for (QPushButton* b : window->findChildren<QPushButton*>())
+    if (b->text() == "Max.") b->click();
+  EXPECT_EQ(page->cursors[1], 199) << "the right cursor was placed last and goes to the largest y";
+  EXPECT_EQ(EditText(window, "Cursor (Right Button) x"), "0.990");
 }
 
 }  // namespace
