@@ -4,6 +4,7 @@
 #include "scripting/script_ticker.h"
 
 #include "data/buffer_banks.h"
+#include "spectroscopy/page_tools.h"
 #include "spectroscopy/services.h"
 #include "spectroscopy/spectroscopy_page.h"
 
@@ -46,15 +47,44 @@ void PutSweepHigh(MemberCall& c) { spectroscopy().ApplyParameter(kSpsSlot, kPara
 Value GetSweepEC(MemberCall&) { return Value::MakeBool(spectroscopy().IsSweeping(kEcSlot) != 0); }
 Value GetSweepSPS(MemberCall&) { return Value::MakeBool(spectroscopy().IsSweeping(kSpsSlot) != 0); }
 
+// The electrochemistry page's pulse as the pulse scripts read it back: the height of the pulse
+// about to run and the duration, which the page's duration edit shows as set (no clamping).
+SpectroscopyPage* EcPage() { return g_spectroscopyPages[kEcSlot]; }
+Value GetPulseHeightEC(MemberCall&) { return Value::MakeSingle(EcPage() ? EcPage()->pulseHeightToRun : 0.0f); }
+void PutPulseHeightEC(MemberCall& c)
+{
+    if (SpectroscopyPage* page = EcPage()) page->pulseHeightToRun = c.Single(0);
+}
+Value GetPulseDurationEC(MemberCall&) { return Value::MakeSingle(EcPage() ? EcPage()->pulse_length_s : 0.0f); }
+void PutPulseDurationEC(MemberCall& c)
+{
+    if (SpectroscopyPage* page = EcPage()) {
+        page->pulse_length_s = c.Single(0);
+        spectroscopy().RefreshPage(kEcSlot);
+    }
+}
+Value GetECTurnedOn(MemberCall&) { return Value::MakeBool(EcPage() && EcPage()->digitalStates[1] == '1'); }
+void PutECTurnedOn(MemberCall& c)
+{
+    SpectroscopyPage* page = EcPage();
+    if (!page) return;
+    page->digitalStates[1] = c.Bool(0) ? '1' : '0';
+    SendECControl(*page);
+    spectroscopy().RefreshPage(kEcSlot);  // the cell tool shows the new state
+}
+
 constexpr MemberHandler kSpectroscopyMembers[] = {
     {1, GetTipBiasEC, PutTipBiasEC, nullptr},
     {2, GetVsampleEC, PutVsampleEC, nullptr},
     {3, GetVtipEC, PutVtipEC, nullptr},
+    {4, GetPulseHeightEC, PutPulseHeightEC, nullptr},
+    {5, GetPulseDurationEC, PutPulseDurationEC, nullptr},
     {6, GetSweepEC, nullptr, nullptr},
     {11, GetTipBiasSPS, PutTipBiasSPS, nullptr},
     {48, GetSweepSPS, nullptr, nullptr},
     {52, GetSweepLow, PutSweepLow, nullptr},
     {53, GetSweepHigh, PutSweepHigh, nullptr},
+    {73, GetECTurnedOn, PutECTurnedOn, nullptr},
 };
 
 }  // namespace

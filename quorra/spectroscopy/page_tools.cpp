@@ -187,6 +187,23 @@ int RunPulseScript(SpectroscopyPage& page, int output) {
   return scripting().RunScript(kScripts[k], 0);
 }
 
+float GetGainFreeValue(const SpectroscopyPage& page, int control) {
+  const int c = std::clamp(control, 0, kProfileControls - 1);
+  const float value = page.controlValues[c];
+  if (!page.gainDependence || !page.profile.gainDependent[c] || page.y_gain == 0) return value;
+  return page.y_gain >= 1000 ? value / (page.y_gain * 0.001f) : value / page.y_gain;
+}
+
+void ApplyOutputChannel3(SpectroscopyPage& page) {
+  for (int c : kOutputControls) {
+    if (page.profile.codes[c][1] != '3') continue;
+    page.sweep.liveValue = GetGainFreeValue(page, c) * page.scaleFactors[c];
+    break;
+  }
+  page.sweep.outputChannel = '3';
+  ApplyLiveParameterChange(page.sweep);
+}
+
 std::string GetStoredOutputName(const SpectroscopyPage& page, int control) {
   const char* label = page.profile.labels[std::clamp(control, 0, kProfileControls - 1)];
   const char* code = page.profile.codes[1];

@@ -52,6 +52,13 @@ float ClampPulseDuration(float value, bool& clamped);
 // through the script runner; the runner's result.
 int RunPulseScript(SpectroscopyPage& page, int output);
 
+// A control's value with the amplifier gain taken out (gain-dependent controls of a gain-dependent
+// profile; a gain of 1000 or more counts in thousands).
+float GetGainFreeValue(const SpectroscopyPage& page, int control);
+// The output control (1, 5, 8) whose channel digit is '3' sends its gain-free value through the
+// page's record as output 3; without one the record's previous value goes again.
+void ApplyOutputChannel3(SpectroscopyPage& page);
+
 // The name of a stored output (control 1, 5 or 8) and of the swept quantity of the current curve.
 std::string GetStoredOutputName(const SpectroscopyPage& page, int control);
 std::string GetCurveSweepName(const SpectroscopyPage& page);

@@ -1,10 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <memory>
 #include <tuple>
+
+#include "control/controller_base.h"
 
 #include "scripting/script_ticker.h"
 #include "scripting_test_support.h"
 #include "spectroscopy/services.h"
+#include "spectroscopy/spectroscopy_page.h"
 
 using namespace quorra;
 using namespace quorra::automation;
@@ -14,6 +19,8 @@ namespace {
 class ParameterRecorder : public SpectroscopyServicesStandIn {
 public:
     void ApplyParameter(int slot, int id, float value) override { applied.emplace_back(slot, id, value); }
+    void RefreshPage(int slot) override { refreshed.push_back(slot); }
+    std::vector<int> refreshed;
     std::vector<std::tuple<int, int, float>> applied;
 };
 
@@ -51,4 +58,43 @@ TEST_F(SpectroscopyMembers, PageParametersGoThroughTheirPagesControls)
     }
     CurrentRecord().tip_bias = -0.5f;
     EXPECT_EQ(Get("TipBiasSPS").result, Value::MakeSingle(-0.5f));
+}
+
+namespace {
+class CellSwitchController : public CControllerBase {
+public:
+    void DefineBoolParameter(int32_t id, int32_t value) override { sent.emplace_back(id, value); }
+    std::vector<std::pair<int32_t, int32_t>> sent;
+};
+}  // namespace
+
+TEST_F(SpectroscopyMembers, PulseAndCellOfTheElectrochemistryPage)
+{
+    EXPECT_EQ(Get("ECTurnedOn").result, Value::MakeBool(false)) << "no page";
+    EXPECT_EQ(Put("PulseDurationEC", Value::MakeSingle(2.0f)).status, kOk) << "no page: nothing to set";
+    auto page = std::make_unique<SpectroscopyPage>();
+    SpectroscopyPage* previous = g_spectroscopyPages[kEcSlot];
+    g_spectroscopyPages[kEcSlot] = page.get();
+    CellSwitchController controller;
+    CControllerBase* previousController = g_controller;
+    g_controller = &controller;
+
+    EXPECT_EQ(Put("PulseHeightEC", Value::MakeSingle(0.75f)).status, kOk);
+    EXPECT_EQ(page->pulseHeightToRun, 0.75f);
+    EXPECT_EQ(Get("PulseHeightEC").result, Value::MakeSingle(0.75f));
+    EXPECT_EQ(Put("PulseDurationEC", Value::MakeSingle(5000.0f)).status, kOk);
+    EXPECT_EQ(Get("PulseDurationEC").result, Value::MakeSingle(5000.0f)) << "set without clamping";
+    EXPECT_EQ(pages.refreshed, std::vector<int>{kEcSlot}) << "the duration edit shows the new value";
+
+    page->y_gain = 1000;
+    std::strcpy(page->digitalStates, "10");
+    EXPECT_EQ(Put("ECTurnedOn", Value::MakeBool(true)).status, kOk);
+    EXPECT_EQ(Get("ECTurnedOn").result, Value::MakeBool(true));
+    ASSERT_EQ(controller.sent.size(), 1u);
+    EXPECT_EQ(controller.sent[0], std::make_pair(19, 23)) << "gain 1000, cell on, character 0 on";
+    Put("ECTurnedOn", Value::MakeBool(false));
+    EXPECT_EQ(controller.sent.back(), std::make_pair(19, 21));
+
+    g_controller = previousController;
+    g_spectroscopyPages[kEcSlot] = previous;
 }

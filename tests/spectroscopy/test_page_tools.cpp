@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "data/buffer_banks.h"
+#include "data/buffer_record.h"
 #include "page_fixture.h"
 #include "scripting/services.h"
 #include "spectroscopy/page_tools.h"
@@ -217,6 +219,35 @@ TEST_F(PageTools, SweepInformationLinesAndTheProfileLineByFileVersion) {
   page->softwareNumber = 5.2f;
   const std::string text = SweepInformation(*page);
   EXPECT_EQ(text.substr(text.rfind('\n') + 1), "Profile: STM IV");
+}
+
+TEST_F(PageTools, OutputChannelThreeSendsTheGainFreeValueOfTheControlWithDigitThree) {
+  BufferRecord image{};
+  BufferRecord* previous = g_bufferTable[0];
+  const int32_t previousCurrent = g_currentBuffer;
+  g_bufferTable[0] = &image;
+  g_currentBuffer = 0;
+  SetCode(*page, 1, "S1");
+  SetCode(*page, 5, "U3");
+  page->controlValues[5] = 3.0f;
+  page->scaleFactors[5] = 0.5f;
+  page->gainDependence = 1;
+  page->profile.gainDependent[5] = 1;
+  struct Case {
+    float gain, sent;
+  } cases[] = {{10, 0.15f}, {1000, 1.5f}, {10000, 0.15f}};
+  for (const Case& c : cases) {
+    page->y_gain = c.gain;
+    ApplyOutputChannel3(*page);
+    EXPECT_EQ(page->sweep.outputChannel, '3');
+    EXPECT_FLOAT_EQ(controller.dacValue, c.sent) << "gain " << c.gain;
+  }
+  SetCode(*page, 5, "U2");
+  controller.dacValue = -1;
+  ApplyOutputChannel3(*page);
+  EXPECT_FLOAT_EQ(controller.dacValue, 0.15f) << "no control with digit 3: the previous value again";
+  g_bufferTable[0] = previous;
+  g_currentBuffer = previousCurrent;
 }
 
 }  // namespace

@@ -28,6 +28,7 @@
 #include "spectroscopy/derived_curves.h"
 #include "spectroscopy/output_values.h"
 #include "spectroscopy/page_cursors.h"
+#include "spectroscopy/page_tools.h"
 #include "spectroscopy/page_buffers.h"
 #include "spectroscopy/page_setup.h"
 #include "spectroscopy/page_settings.h"
@@ -467,7 +468,7 @@ class SpectroscopyPageServices : public SpectroscopyServicesStandIn {
     RefreshPage(1);
   }
   void ApplyOutputChannel3() override {
-    if (SpectroscopyPage* page = PageOfSlot(1)) ApplyOutput(*page, 8);
+    if (SpectroscopyPage* page = PageOfSlot(1)) quorra::ApplyOutputChannel3(*page);
   }
   bool IsAcFrequencySweep(int slot) override {
     const SpectroscopyPage* page = PageOfSlot(slot);
