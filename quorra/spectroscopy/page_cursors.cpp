@@ -8,6 +8,7 @@
 #include "platform/cformat.h"
 #include "spectroscopy/output_values.h"
 #include "spectroscopy/page_buffers.h"
+#include "spectroscopy/plot_layout.h"
 #include "spectroscopy/sweep_run.h"
 
 namespace quorra {
@@ -211,6 +212,25 @@ std::string LiveInputText(const SpectroscopyPage& page, int channel) {
   const float value = ChannelReading(page, input);
   if (input == 5) return FormatC("%0.2f %s", double(value), unit);
   return ValueWithUnit(value, unit);
+}
+
+std::vector<PrintCursorMarker> PrintCursorMarkers(SpectroscopyPage& page, int buffer, int plot, int left, int top,
+                                                  int right, int bottom) {
+  std::vector<PrintCursorMarker> marks;
+  const PlotRanges r = ChannelRanges(page, std::clamp(plot, 0, 2));
+  if (r.xHigh == r.xLow || r.yHigh == r.yLow) return marks;
+  const SpectroscopyPoint* p = ShownPoints(page, buffer);
+  for (int which = 0; which < 2; ++which) {
+    const int index = page.cursors[which];
+    const int shifted = ShiftedIndex(page, index);
+    if (shifted < 0 || !p[index].valid) continue;
+    const int x = static_cast<int>((p[index].x - r.xLow) * float(right - left) / (r.xHigh - r.xLow));
+    int y = bottom - static_cast<int>((p[shifted].y - r.yLow) * float(bottom - top) / (r.yHigh - r.yLow));
+    if (x < 0 || x > right - left || y < 0) continue;
+    y = std::max(std::clamp(y, top, bottom), top + 21);
+    marks.push_back({which, left + x, y});
+  }
+  return marks;
 }
 
 int RecorderIndexOfTime(float seconds, float totalTime, int samples) {

@@ -4,6 +4,7 @@
 // plot caption, the enabling of START, STOP and CONTINUE and the live read-outs. GUI-free: the
 // page's window turns mouse positions into values and shows the texts.
 #include <string>
+#include <vector>
 
 #include "spectroscopy/spectroscopy_page.h"
 
@@ -73,6 +74,16 @@ std::string LiveXText(const SpectroscopyPage& page, float zBiasInUnit);
 std::string LiveYText(const SpectroscopyPage& page);
 // Second (1) or third (2) channel; " " when that channel is off.
 std::string LiveInputText(const SpectroscopyPage& page, int channel);
+
+// The cursor marks of a printed plot in the rectangle (left, top, right, bottom), from the plot's
+// ranges: per valid cursor on a valid point a vertical line at x from y - 19 to y - 1 and its
+// letter at (x + 2, y - 19); marks outside the plot's width or above it are left out.
+struct PrintCursorMarker {
+  int which;  // 0 left (red), 1 right (black)
+  int x, y;
+};
+std::vector<PrintCursorMarker> PrintCursorMarkers(SpectroscopyPage& page, int buffer, int plot, int left, int top,
+                                                  int right, int bottom);
 
 // A time typed into a cursor box of the signal-versus-time recording as a sample index.
 int RecorderIndexOfTime(float seconds, float totalTime, int samples);

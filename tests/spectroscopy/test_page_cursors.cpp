@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstring>
+#include <vector>
 
 #include "control/controller_state.h"
 #include "display/number_text.h"
@@ -185,6 +186,33 @@ TEST_F(PageCursors, LiveReadoutsTakeThePublishedMeterValues) {
   page->store_aux = 0;
   EXPECT_EQ(LiveInputText(*page, 1), " ") << "a channel that is off shows a blank";
   PublishMeterState(MeterState{});
+}
+
+TEST_F(PageCursors, PrintedCursorMarksLieInsideThePlotAndBelowItsTop) {
+  SetPoints({{5, 50, 0}, {20, 50, 0}, {2, 100, 0}, {8, -500, 0}});
+  page->out_dspl_low = 0;
+  page->out_dspl_high = 10;
+  page->input_low = 0;
+  page->input_high = 100;
+  struct Case {
+    int left, right;
+    std::vector<std::array<int, 3>> marks;  // which, x, y
+  } cases[] = {
+      {0, 1, {{0, 200, 150}}},   // the right cursor's x 20 lies beyond the plot
+      {2, 0, {{0, 140, 71}, {1, 200, 150}}},  // y 100 is the top, kept 21 below it
+      {0, 3, {{0, 200, 150}, {1, 260, 250}}},  // far below the bottom: clamped to it
+  };
+  for (const Case& c : cases) {
+    page->cursors[0] = c.left;
+    page->cursors[1] = c.right;
+    std::vector<std::array<int, 3>> marks;
+    for (const PrintCursorMarker& m : PrintCursorMarkers(*page, 0, 0, 100, 50, 300, 250)) marks.push_back({m.which, m.x, m.y});
+    EXPECT_EQ(marks, c.marks) << c.left << " " << c.right;
+  }
+  page->buffers[0].points[0].valid = 0;
+  page->cursors[0] = 0;
+  page->cursors[1] = -1;
+  EXPECT_TRUE(PrintCursorMarkers(*page, 0, 0, 100, 50, 300, 250).empty()) << "an invalid point has no mark";
 }
 
 }  // namespace

@@ -182,11 +182,17 @@ CSpectroscopyPageControls::CSpectroscopyPageControls(SpectroscopyPage& page, QWi
   m_caption = new QLabel(this);
   m_caption->setToolTip("Click inside plot to select plot for adjustments.");
   m_caption->setAccessibleName("Selected plot");
-  layout->addWidget(m_caption);
-  layout->addWidget(BuildCursorBlock());
-  layout->addWidget(BuildRangeBlock());
-  layout->addWidget(BuildBufferBlock());
-  layout->addWidget(BuildEditBlock());
+  m_bufferName = new QLineEdit(this);
+  m_bufferName->setToolTip("Buffer and Filename (used for >Save file<)");
+  m_bufferName->setAccessibleName("Buffer and Filename");
+  m_bufferName->setMaxLength(254);
+  connect(m_bufferName, &QLineEdit::textEdited, this, [this](const QString& text) {
+    char* name = m_page.fileNames[std::clamp(m_page.currentBuffer, 0, kSpectroscopyLetters - 1)];
+    std::memset(name, 0, sizeof m_page.fileNames[0]);
+    std::strncpy(name, text.toLatin1().constData(), sizeof m_page.fileNames[0] - 1);
+  });
+  m_workBlocks = {m_caption, m_bufferName, BuildCursorBlock(), BuildRangeBlock(), BuildBufferBlock(), BuildEditBlock()};
+  for (QWidget* block : m_workBlocks) layout->addWidget(block);
   m_pulseBlock = BuildPulseBlock();
   layout->addWidget(m_pulseBlock);
   m_information = new QTextEdit(this);
@@ -651,8 +657,14 @@ void CSpectroscopyPageControls::Refresh() {
   m_caption->setText(PlotCaption(layout, std::clamp(page.selectedPlot, 0, 2)));
   for (QAction* action : m_toolBar->actions()) {
     const int id = action->data().toInt();
-    if (id == kToolNamePP) action->setChecked(page.file_incr != 0);
-    if (id == kToolCell) action->setChecked(page.digitalStates[1] == '1');
+    if (id == kToolNamePP) {
+      action->setChecked(page.file_incr != 0);
+      action->setVisible(!page.viewOnly);
+    }
+    if (id == kToolCell) {
+      action->setChecked(page.digitalStates[1] == '1');
+      action->setVisible(!page.viewOnly);
+    }
   }
   for (const auto& [box, flag] : m_switches) box->setChecked(page.*flag != 0);
   m_baselineCheck->setChecked(page.baseline_rel != 0);
@@ -660,7 +672,10 @@ void CSpectroscopyPageControls::Refresh() {
   m_relative->setEnabled(page.baseline_rel != 0);
   m_integrate->setEnabled(page.baseline_rel != 0);
   if (page.baseline_rel) m_baseline->setText(PanelText(LineEquationText(page.baselineA, page.baselineB)));
-  m_pulseBlock->setVisible(page.pageKind == 1);
+  for (QWidget* block : m_workBlocks) block->setVisible(!page.viewOnly);
+  m_pulseBlock->setVisible(page.pageKind == 1 && !page.viewOnly);
+  if (!m_bufferName->hasFocus())
+    m_bufferName->setText(QString::fromLatin1(page.fileNames[std::clamp(page.currentBuffer, 0, kSpectroscopyLetters - 1)]));
   if (page.pageKind == 1) {
     float* heights[3] = {&page.pulse_ampl, &page.pulse_ampl2, &page.pulse_ampl3};
     for (int k = 0; k < 3; ++k)

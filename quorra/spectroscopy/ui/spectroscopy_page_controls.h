@@ -82,6 +82,8 @@ class CSpectroscopyPageControls : public QWidget {
   QLineEdit* m_pulseHeights[3] = {};
   QLineEdit* m_pulseDuration = nullptr;
   QWidget* m_pulseBlock = nullptr;
+  QLineEdit* m_bufferName = nullptr;
+  std::vector<QWidget*> m_workBlocks;  // hidden on a view-only page, which shows its sweep information
   std::vector<std::pair<QCheckBox*, int32_t SpectroscopyPage::*>> m_switches;  // check boxes of page flags
 };
 

@@ -27,6 +27,7 @@
 #include "platform/window_registry.h"
 #include "spectroscopy/derived_curves.h"
 #include "spectroscopy/output_values.h"
+#include "spectroscopy/page_controls.h"
 #include "spectroscopy/page_cursors.h"
 #include "spectroscopy/page_tools.h"
 #include "spectroscopy/page_buffers.h"
@@ -169,6 +170,11 @@ CIVSpectroscopyXY::CIVSpectroscopyXY(SpectroscopyPage& page, QWidget* parent)
     OnRefresh();
   });
   connect(m_gain, &QComboBox::activated, this, &CIVSpectroscopyXY::OnGainSelChange);
+  connect(m_points, &QLineEdit::editingFinished, this, [this] {
+    const int typed = static_cast<int>(EditValue(m_points, static_cast<float>(m_page.data_channels)));
+    m_points->setText(QString::number(TakePointsPerSweep(m_page, typed)));
+    OnRefresh();
+  });
   connect(m_output1, &QLineEdit::editingFinished, this,
           [this] { ApplyOutput1Value(EditValue(m_output1, m_page.controlValues[1])); });
 
