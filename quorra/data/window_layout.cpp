@@ -164,6 +164,9 @@ int LoadLayoutFile(const std::string& folder)
         }
     }
     reader.Close();
+    // A hand-edited or damaged file must not put a window outside the area the tiles are drawn in.
+    for (auto& entries : g_savedCompositions.windows)
+        ClampCompositionWindow(entries);
     CopySavedIntoLive();
     return 1;
 }

@@ -235,6 +235,9 @@ void RunBufferMenuCommand(int command, WindowHandle window, const std::string& r
     case kMenuCopyCutout:
       CopyExportWithoutTipIcon(command);
       break;
+    case kMenuPrintWindow:
+      display().PrintBufferImages(kMenuCopyWindow);
+      break;
     case kMenuPrintShown:
       display().PrintBufferImages(kMenuCopyShown);
       break;

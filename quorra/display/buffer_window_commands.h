@@ -20,8 +20,7 @@ enum BufferMenuCommand : int {
   kMenuPrintNoLabels = 32816, kMenuPrintCutout = 104,
 };
 
-// Runs a menu command; `recentPath` is the text of a recent-file item. Printing (32814) is the
-// window's, through the print dialog.
+// Runs a menu command; `recentPath` is the text of a recent-file item.
 void RunBufferMenuCommand(int command, WindowHandle window, const std::string& recentPath = {});
 
 // The data folder becomes the chosen folder, whole (with a separator at its end); a cancelled

@@ -70,7 +70,9 @@ int PasteBitmapToBuffer(WindowHandle owner, int command, uint8_t*, BufferRecord&
         ShowWarning(owner, "cannot get Clipboard data");
         return 0;
     }
-    return PasteImageToBuffer(picture, record);
+    // One pixel layout whatever the clipboard's owner offered; the converted copy is sized from the
+    // picture itself, so no picture is too large for it.
+    return PasteImageToBuffer(picture.convertToFormat(QImage::Format_RGB32), record);
 }
 
 }  // namespace quorra

@@ -1,6 +1,7 @@
 // Window compositions ("COMP.STA", "COMP.CMP"), the fit to the Data Buffers window and the
 // desktop layouts.
 #include <cstring>
+#include <vector>
 
 #include "data/window_layout.h"
 #include "settings_test_support.h"
@@ -134,6 +135,32 @@ TEST_F(WindowLayoutTest, CompStaRejectsWrongCountsAndLeavesTheLiveBlock)
         EXPECT_EQ(LiveWindow(3, 3)[2], 123.0f);
     }
     EXPECT_EQ(LoadLayoutFile(root_ + "absent/"), 0);
+}
+
+TEST_F(WindowLayoutTest, CompStaWindowsReachingPastTheAreaAreClampedOnLoad)
+{
+    float* w = LiveWindow(4, 2);
+    w[0] = 1.0f;  // frame: left 1270, 100 wide, bottom 1100
+    w[2] = 1270.0f;
+    w[3] = 1100.0f;
+    w[4] = 100.0f;
+    w[5] = 50.0f;
+    w[13] = 1.0f;  // image: above the top
+    w[7] = 30.0f;
+    w[8] = 10.0f;
+    w[9] = 40.0f;
+    w[10] = 60.0f;
+    float* hidden = LiveWindow(4, 3);  // a window without frame or image keeps what it stores
+    hidden[2] = 5000.0f;
+    ASSERT_EQ(SaveLayoutFile(root_), 1);
+    ResetWindowLayout();
+    ASSERT_EQ(LoadLayoutFile(root_), 1);
+    const float* loaded = LiveWindow(4, 2);
+    EXPECT_EQ((std::vector<float>{loaded[2], loaded[3], loaded[4], loaded[5]}),
+              (std::vector<float>{1180.0f, 1024.0f, 100.0f, 50.0f}));
+    EXPECT_EQ((std::vector<float>{loaded[7], loaded[8], loaded[9], loaded[10]}),
+              (std::vector<float>{30.0f, 60.0f, 40.0f, 60.0f}));
+    EXPECT_EQ(LiveWindow(4, 3)[2], 5000.0f);
 }
 
 TEST_F(WindowLayoutTest, ObsoleteBinaryLayoutFromHandMadeFixtures)

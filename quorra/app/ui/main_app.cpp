@@ -31,6 +31,8 @@
 #include "app/ui/main_frame.h"
 #include "app/ui/shell_services.h"
 #include "control/services.h"
+#include "display/ui/bitmap_view.h"
+#include "display/ui/layout_editor.h"
 #include "display/ui/buffer_info_dlg.h"
 #include "display/ui/color_editor.h"
 #include "display/services.h"
@@ -368,6 +370,13 @@ bool CMainApp::InitInstance(const QStringList& arguments)
     frame->CreateRenderingFrame();
     CreateColorEditor(frame);
     CreateBufferInfoWindow(frame);
+    if (!CreateBitmapView(frame))
+        ShowWarning(MainFrameWindow(), "Unable to create IDD_BITMAPVIEW");
+    RegisterBitmapSavePanel();
+    if (!CreateLayoutEditor(frame)) {
+        ShowWarning(MainFrameWindow(), "Aborting program: Unable to create layout dialog");
+        return false;
+    }
 
     TraceStartupStep("21 signal monitor and auxiliary window");
     if (!CreateSignalMonitor(frame)) {

@@ -25,6 +25,7 @@
 #include "data/view_only_state.h"
 #include "display/buffer_info.h"
 #include "display/color_table.h"
+#include "display/ui/image_export.h"
 #include "platform/window_registry.h"
 
 namespace quorra {
@@ -93,7 +94,7 @@ public:
         auto* outer = new QVBoxLayout(this);
         auto* menuBar = new QMenuBar(this);
         menuBar->addAction(QStringLiteral("Print..."), this, [this] { PrintWindowImage(this); });
-        menuBar->addAction(QStringLiteral("Copy"), this, [this] { QApplication::clipboard()->setImage(grab().toImage()); });
+        menuBar->addAction(QStringLiteral("Copy"), this, [this] { CopyWindowToClipboard(this); });
         autoSize_ = menuBar->addAction(QStringLiteral("Auto Size"));
         autoSize_->setCheckable(true);
         connect(autoSize_, &QAction::triggered, this, [this] { ShowAndFit(); });
@@ -219,6 +220,11 @@ QWidget* CreateBufferInfoWindow(QWidget* parent)
 void RefreshBufferInfoWindow()
 {
     if (g_bufferInfoDlg && g_bufferInfoDlg->isVisible()) g_bufferInfoDlg->Refresh();
+}
+
+void FitBufferInfoWindow()
+{
+    if (g_bufferInfoDlg && g_bufferInfoDlg->isVisible()) g_bufferInfoDlg->ShowAndFit();
 }
 
 }  // namespace quorra

@@ -10,5 +10,7 @@ namespace quorra {
 QWidget* CreateBufferInfoWindow(QWidget* parent);
 // Rebuilds the grid and the lists when the window is shown.
 void RefreshBufferInfoWindow();
+// Fits a shown window to the visible tiles again after the layout changed.
+void FitBufferInfoWindow();
 
 }  // namespace quorra

@@ -237,10 +237,6 @@ void CBufferWindowDlg::EnableRecentFiles(bool enable)
 
 void CBufferWindowDlg::RunMenuCommand(int command)
 {
-  if (command == kMenuPrintWindow) {
-    PrintImage(nullptr, 0.5f, 0.5f, -1.0f, -1.0f, -1.0f);
-    return;
-  }
   if (command == kMenuPaste) {
     BufferRecord& r = *g_bufferTable[g_currentBuffer];
     if (PasteBitmapToBuffer(this, kMenuPaste, g_displayBitmapInfo, r)) {

@@ -19,6 +19,8 @@
 #include "display/ui/rendering_pages.h"
 #include "display/ui/view3d_pages.h"
 #include "display/ui/buffer_info_dlg.h"
+#include "display/ui/image_export.h"
+#include "display/ui/layout_editor.h"
 #include "display/color_editing.h"
 #include "display/color_file.h"
 #include "data/buffer_banks.h"
@@ -72,6 +74,8 @@ public:
         return OpenDataFileCommand(kOpenDataCommand, RegisteredWindow(WindowId::DataBuffers), path);
     }
     void PrintImage() override { PrintImageToDefaultPrinter(); }
+    int CopyExportImage(int command) override { return quorra::CopyExportImage(command); }
+    void PrintBufferImages(int command) override { quorra::PrintBufferImages(command); }
 
     // After a mode switch or a settings load: the marking frames back at their places, the mouse
     // tool ended, the cursors erased and every stored cross section forgotten.
@@ -126,6 +130,8 @@ public:
     void UpdateToolStates() override
     {
         if (CBufferWindowDlg* window = BufferWindow()) window->UpdateToolStates();
+        // The layout editor marks the layout tools and previews what they changed.
+        RedrawLayoutEditor();
     }
     void AddRecentFile(const char* path) override
     {
