@@ -220,6 +220,20 @@ std::string InputLimitText(const SpectroscopyPage& page) {
   return ValueText(page.input_limit);
 }
 
+std::vector<int> PointsPerSweepChoices(int controllerModel) {
+  if (controllerModel >= 200) return {200, 400, 1000, 2000, 0};
+  return {200, 400, 0};
+}
+
+bool SelectPointsPerSweep(SpectroscopyPage& page, int item, int controllerModel) {
+  const std::vector<int> choices = PointsPerSweepChoices(controllerModel);
+  if (item < 0 || item >= static_cast<int>(choices.size())) return false;
+  const bool user = choices[item] == 0;
+  page.data_channels = user ? std::clamp(page.user_channels, 20, kMaxSweepPoints) : choices[item];
+  DefineSweep(page, kSweepUpdate);
+  return user;
+}
+
 bool ClearAllCurves(SpectroscopyPage& page) {
   if (AskYesNo(nullptr, "All data in all Spectr. buffers will be lost.\nDo you want to continue?") != kIdYes)
     return false;

@@ -4,6 +4,7 @@
 // numeric edits with their corrections, the associated-image search and the times between the
 // cursors. GUI-free: the page's window reads its edits, calls these and refreshes.
 #include <string>
+#include <vector>
 
 #include "spectroscopy/spectroscopy_page.h"
 
@@ -32,6 +33,12 @@ std::string TakeInputLimit(SpectroscopyPage& page, float typed);
 std::string InputLimitText(const SpectroscopyPage& page);
 // A limit value in converter codes (3276.7 per volt; another unit through convers_coeff first).
 float InputLimitRaw(const SpectroscopyPage& page, float value);
+
+// The points-per-sweep combo: its counts by controller model (200 and above offer 1000 and 2000),
+// 0 standing for the user's own count. Choosing an item sets the points per sweep and sends the
+// sweep again; true when the user item was chosen (its edit is shown).
+std::vector<int> PointsPerSweepChoices(int controllerModel);
+bool SelectPointsPerSweep(SpectroscopyPage& page, int item, int controllerModel);
 
 // "Clear All" after its question; false when the operator said No.
 bool ClearAllCurves(SpectroscopyPage& page);

@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 
 #include <cstring>
+#include <vector>
 
 #include "page_fixture.h"
 #include "spectroscopy/page_controls.h"
@@ -191,6 +192,18 @@ TEST_F(PageControls, TimeBetweenTheCursorsBySweepKind) {
   EXPECT_EQ(CursorTimeText(*page), "1.00[s]");
   page->cursors[0] = -1;
   EXPECT_EQ(CursorTimeText(*page), "");
+}
+
+TEST_F(PageControls, PointsComboOffersLongSweepsOnlyFromModel200) {
+  EXPECT_EQ(PointsPerSweepChoices(100), (std::vector<int>{200, 400, 0}));
+  EXPECT_EQ(PointsPerSweepChoices(300), (std::vector<int>{200, 400, 1000, 2000, 0}));
+  page->user_channels = 300;
+  EXPECT_FALSE(SelectPointsPerSweep(*page, 3, 300));
+  EXPECT_EQ(page->data_channels, 2000);
+  EXPECT_TRUE(SelectPointsPerSweep(*page, 2, 100)) << "item 2 of an older model is the user's count";
+  EXPECT_EQ(page->data_channels, 300);
+  EXPECT_FALSE(SelectPointsPerSweep(*page, 3, 100));
+  EXPECT_EQ(page->data_channels, 300) << "no such item";
 }
 
 }  // namespace

@@ -191,7 +191,18 @@ CSpectroscopyPageControls::CSpectroscopyPageControls(SpectroscopyPage& page, QWi
     std::memset(name, 0, sizeof m_page.fileNames[0]);
     std::strncpy(name, text.toLatin1().constData(), sizeof m_page.fileNames[0] - 1);
   });
-  m_workBlocks = {m_caption, m_bufferName, BuildCursorBlock(), BuildRangeBlock(), BuildBufferBlock(), BuildEditBlock()};
+  // The free comment travels with the data files; its lines end in CR LF there.
+  m_comment = new QTextEdit(this);
+  m_comment->setAccessibleName("Comment");
+  m_comment->setTabChangesFocus(false);
+  m_comment->setMaximumHeight(50);
+  connect(m_comment, &QTextEdit::textChanged, this, [this] {
+    if (!m_comment->hasFocus()) return;
+    const QByteArray text = m_comment->toPlainText().replace("\n", "\r\n").toLatin1();
+    std::memset(m_page.comments, 0, sizeof m_page.comments);
+    std::strncpy(m_page.comments, text.constData(), sizeof m_page.comments - 1);
+  });
+  m_workBlocks = {m_caption, m_bufferName, BuildCursorBlock(), BuildRangeBlock(), BuildBufferBlock(), BuildEditBlock(), m_comment};
   for (QWidget* block : m_workBlocks) layout->addWidget(block);
   m_pulseBlock = BuildPulseBlock();
   layout->addWidget(m_pulseBlock);
@@ -674,6 +685,7 @@ void CSpectroscopyPageControls::Refresh() {
   if (page.baseline_rel) m_baseline->setText(PanelText(LineEquationText(page.baselineA, page.baselineB)));
   for (QWidget* block : m_workBlocks) block->setVisible(!page.viewOnly);
   m_pulseBlock->setVisible(page.pageKind == 1 && !page.viewOnly);
+  if (!m_comment->hasFocus()) m_comment->setPlainText(QString::fromLatin1(page.comments).replace("\r\n", "\n"));
   if (!m_bufferName->hasFocus())
     m_bufferName->setText(QString::fromLatin1(page.fileNames[std::clamp(page.currentBuffer, 0, kSpectroscopyLetters - 1)]));
   if (page.pageKind == 1) {

@@ -83,6 +83,7 @@ class CSpectroscopyPageControls : public QWidget {
   QLineEdit* m_pulseDuration = nullptr;
   QWidget* m_pulseBlock = nullptr;
   QLineEdit* m_bufferName = nullptr;
+  QTextEdit* m_comment = nullptr;
   std::vector<QWidget*> m_workBlocks;  // hidden on a view-only page, which shows its sweep information
   std::vector<std::pair<QCheckBox*, int32_t SpectroscopyPage::*>> m_switches;  // check boxes of page flags
 };

@@ -53,6 +53,7 @@ const char* const kDisplayModeTexts[10] = {"y vs x",         "dy/dx  vs x",     
 
 QLineEdit* LabelledEdit(QGridLayout* grid, int row, const char* label, QWidget* parent) {
   auto* text = new QLabel(QString::fromLatin1(label), parent);
+  text->setObjectName(QString::fromLatin1(label) + "Label");
   auto* edit = new QLineEdit(parent);
   edit->setAccessibleName(QString::fromLatin1(label));
   text->setBuddy(edit);
@@ -95,6 +96,11 @@ CIVSpectroscopyXY::CIVSpectroscopyXY(SpectroscopyPage& page, QWidget* parent)
   grid->addWidget(m_profiles, row++, 1);
   m_from = LabelledEdit(grid, row++, "From", this);
   m_to = LabelledEdit(grid, row++, "To", this);
+  m_pointsChoice = new QComboBox(this);
+  m_pointsChoice->setAccessibleName("Points per sweep");
+  for (int n : PointsPerSweepChoices(g_controllerModel)) m_pointsChoice->addItem(n ? QString::number(n) : "user", n);
+  grid->addWidget(new QLabel("Points per sweep", this), row, 0);
+  grid->addWidget(m_pointsChoice, row++, 1);
   m_points = LabelledEdit(grid, row++, "Datapoints", this);
   m_dwell = LabelledEdit(grid, row++, "Time per point", this);
   m_output1 = LabelledEdit(grid, row++, "Output 1", this);
@@ -170,6 +176,10 @@ CIVSpectroscopyXY::CIVSpectroscopyXY(SpectroscopyPage& page, QWidget* parent)
     OnRefresh();
   });
   connect(m_gain, &QComboBox::activated, this, &CIVSpectroscopyXY::OnGainSelChange);
+  connect(m_pointsChoice, &QComboBox::activated, this, [this](int item) {
+    SelectPointsPerSweep(m_page, item, g_controllerModel);
+    OnRefresh();
+  });
   connect(m_points, &QLineEdit::editingFinished, this, [this] {
     const int typed = static_cast<int>(EditValue(m_points, static_cast<float>(m_page.data_channels)));
     m_points->setText(QString::number(TakePointsPerSweep(m_page, typed)));
@@ -239,6 +249,14 @@ void CIVSpectroscopyXY::OnRefresh() {
   m_from->setText(Number(page.output_low));
   m_to->setText(Number(page.output_high));
   m_points->setText(QString::number(page.data_channels));
+  // The user's own count is edited only while the combo's user item is chosen.
+  int choice = m_pointsChoice->findData(page.data_channels);
+  if (choice < 0 || m_pointsChoice->itemData(m_pointsChoice->currentIndex()).toInt() == 0)
+    choice = m_pointsChoice->findData(0);
+  m_pointsChoice->setCurrentIndex(choice);
+  const bool user = m_pointsChoice->currentData().toInt() == 0;
+  m_points->setVisible(user);
+  if (QWidget* label = findChild<QLabel*>("DatapointsLabel")) label->setVisible(user);
   m_dwell->setText(Number(page.dwell_time));
   m_output1->setText(Number(page.controlValues[1]));
   static const int32_t kDirectionOfItem[] = {kSweepUp, kSweepDown, kSweepCycleUp, kSweepCycleDown};

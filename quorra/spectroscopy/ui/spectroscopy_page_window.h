@@ -66,6 +66,7 @@ class CIVSpectroscopyXY : public QWidget {
   QComboBox* m_buffer = nullptr;
   QComboBox* m_displayMode = nullptr;
   QComboBox* m_gain = nullptr;
+  QComboBox* m_pointsChoice = nullptr;
   QLineEdit* m_from = nullptr;
   QLineEdit* m_to = nullptr;
   QLineEdit* m_points = nullptr;
