@@ -15,6 +15,7 @@
 #include "spectroscopy/page_cursors.h"
 #include "spectroscopy/plot_layout.h"
 #include "spectroscopy/sweep_definition.h"
+#include "spectroscopy/sweep_run.h"
 
 namespace quorra {
 namespace {
@@ -218,6 +219,21 @@ std::string InputLimitText(const SpectroscopyPage& page) {
   const float offset = page.controlOffsets[kFirstInputControl];
   if ((offset > 0 && raw >= 32767) || (offset < 0 && raw <= -32767)) return "OFF";
   return ValueText(page.input_limit);
+}
+
+void TakeLinkedSweepEnd(SpectroscopyPage& page, bool end, float value) {
+  const float width = page.output_high - page.output_low;
+  const float lo = page.outputRangeLow, hi = page.outputRangeHigh;
+  // The typed end and the end it drags along (value - width or value + width) both within lo .. hi.
+  const float shift = end ? width : -width;
+  const float low = std::max(lo, lo + shift), high = std::min(hi, hi + shift);
+  if (low > high) return;  // a width wider than the range cannot move
+  value = std::clamp(value, low, high);
+  if (page.pageKind == 1) page.sweepDone = 1;
+  else if (page.slowSweep && page.sweepRunning) StopSweep(page);
+  page.output_high = end ? value : value + width;
+  page.output_low = end ? value - width : value;
+  UpdateSweepRangeDisplay(page);
 }
 
 std::vector<int> PointsPerSweepChoices(int controllerModel) {

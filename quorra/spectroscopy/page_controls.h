@@ -34,6 +34,11 @@ std::string InputLimitText(const SpectroscopyPage& page);
 // A limit value in converter codes (3276.7 per volt; another unit through convers_coeff first).
 float InputLimitRaw(const SpectroscopyPage& page, float value);
 
+// "From" (start) or "To" (end) typed while "Link" holds the sweep width: the typed end is bounded
+// to the output scroll range so that the other end, moved with it, stays inside too. A slow
+// point-spectroscopy sweep that runs is stopped; an electrochemistry page counts its sweep as done.
+void TakeLinkedSweepEnd(SpectroscopyPage& page, bool end, float value);
+
 // The points-per-sweep combo: its counts by controller model (200 and above offer 1000 and 2000),
 // 0 standing for the user's own count. Choosing an item sets the points per sweep and sends the
 // sweep again; true when the user item was chosen (its edit is shown).

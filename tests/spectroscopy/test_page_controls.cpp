@@ -206,5 +206,30 @@ TEST_F(PageControls, PointsComboOffersLongSweepsOnlyFromModel200) {
   EXPECT_EQ(page->data_channels, 300) << "no such item";
 }
 
+TEST_F(PageControls, LinkedSweepEndsKeepTheWidthInsideTheScrollRange) {
+  struct Case {
+    bool end;
+    float typed, low, high;
+  } cases[] = {{true, 12, 8, 10}, {true, 3, 1, 3}, {false, -11, -10, -8}, {false, 9.5f, 8, 10}};
+  for (const Case& c : cases) {
+    page->output_low = -1;
+    page->output_high = 1;
+    TakeLinkedSweepEnd(*page, c.end, c.typed);
+    EXPECT_EQ(page->output_low, c.low) << c.typed;
+    EXPECT_EQ(page->output_high, c.high) << c.typed;
+  }
+  page->output_low = -15;
+  page->output_high = 15;
+  TakeLinkedSweepEnd(*page, true, 3);
+  EXPECT_EQ(page->output_high, 15) << "a width beyond the range stays as it was";
+
+  page->output_low = -1;
+  page->output_high = 1;
+  page->pageKind = 1;
+  page->sweepDone = 0;
+  TakeLinkedSweepEnd(*page, true, 2);
+  EXPECT_EQ(page->sweepDone, 1);
+}
+
 }  // namespace
 }  // namespace quorra::test

@@ -176,6 +176,13 @@ CIVSpectroscopyXY::CIVSpectroscopyXY(SpectroscopyPage& page, QWidget* parent)
     OnRefresh();
   });
   connect(m_gain, &QComboBox::activated, this, &CIVSpectroscopyXY::OnGainSelChange);
+  for (QLineEdit* edge : {m_from, m_to}) {
+    connect(edge, &QLineEdit::editingFinished, this, [this, edge] {
+      if (!m_page.link_scale) return;  // unlinked ends are taken when the sweep starts
+      TakeLinkedSweepEnd(m_page, edge == m_to, EditValue(edge, edge == m_to ? m_page.output_high : m_page.output_low));
+      OnRefresh();
+    });
+  }
   connect(m_pointsChoice, &QComboBox::activated, this, [this](int item) {
     SelectPointsPerSweep(m_page, item, g_controllerModel);
     OnRefresh();
