@@ -2,16 +2,22 @@
 // the pump's completion message drawn, and the close question while it sweeps.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <string>
+#include <vector>
+
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QToolBar>
 
 #include "../../app/ui/ui_test_env.h"
 #include "../file_fixture.h"
 #include "control/private_message.h"
 #include "platform/cformat.h"
+#include "spectroscopy/services.h"
 #include "spectroscopy/ui/spectroscopy_page_window.h"
 #include "spectroscopy/ui/spectroscopy_plot_area.h"
 
@@ -131,6 +137,35 @@ TEST_F(PageWindowTest, ClicksOnTheCurvePlaceTheCursorsWithTheirReadoutsAndLine) 
     if (b->text() == "Max.") b->click();
   EXPECT_EQ(page->cursors[1], 199) << "the right cursor was placed last and goes to the largest y";
   EXPECT_EQ(EditText(window, "Cursor (Right Button) x"), "0.990");
+}
+
+class ViewerCommands : public SpectroscopyServicesStandIn {
+ public:
+  void SaveData(int slot, int buffer, bool askName) override {
+    calls.push_back(FormatC("save %d %d %d", slot, buffer, askName ? 1 : 0));
+  }
+  void OpenDataCommand(int slot) override { calls.push_back(FormatC("open %d", slot)); }
+  void PrintViewer(int slot, bool recorderPage) override { calls.push_back(FormatC("print %d %d", slot, recorderPage ? 1 : 0)); }
+  std::vector<std::string> calls;
+};
+
+TEST_F(PageWindowTest, FileToolsGoToThePagesViewerAndSaveAsksForANameOnlyWithoutOne) {
+  ViewerCommands viewer;
+  RegisterSpectroscopyServices(&viewer);
+  auto trigger = [&](const char* caption) {
+    for (QToolBar* bar : window->findChildren<QToolBar*>())
+      for (QAction* action : bar->actions())
+        if (action->text() == QLatin1String(caption)) action->trigger();
+  };
+  page->currentBuffer = 2;
+  trigger("&Save");
+  std::strcpy(page->fileNames[2], "iv002");
+  trigger("&Save");
+  trigger("Save As");
+  trigger("&Open");
+  trigger("Print...");
+  RegisterSpectroscopyServices(nullptr);
+  EXPECT_EQ(viewer.calls, (std::vector<std::string>{"save 0 2 1", "save 0 2 0", "save 0 2 1", "open 0", "print 0 0"}));
 }
 
 }  // namespace
