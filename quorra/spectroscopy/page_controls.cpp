@@ -20,7 +20,7 @@
 namespace quorra {
 namespace {
 
-constexpr const char* kEvenOnly = "Only Even Numbers Allowed";
+constexpr const char* kEvenPointsOnly = "Only Even Numbers Allowed";
 
 // The selected plot's curve in the shown half, and the point of cursor 1 when it is valid.
 struct PlotContext {
@@ -29,7 +29,7 @@ struct PlotContext {
   const SpectroscopyPoint* cursorPoint;
 };
 
-PlotContext SelectedPlot(const SpectroscopyPage& page) {
+PlotContext SelectedRangePlot(const SpectroscopyPage& page) {
   const int s = std::clamp(page.selectedPlot, 0, 2);
   const int b = std::clamp(page.currentBuffer, 0, kSpectroscopyLetters - 1) + kSpectroscopyLetters * s;
   const int c = page.cursors[0];
@@ -81,7 +81,7 @@ void ZoomOutY(SpectroscopyPage& page, const PlotContext& s, PlotRanges& r) {
   r.yHigh = std::min(high, limitHigh);
 }
 
-std::string ValueText(float value) {
+std::string LimitFieldText(float value) {
   char text[kNumberTextSize];
   FormatValueText(&value, text);
   return text;
@@ -101,7 +101,7 @@ float GetMinimumYSpan(const SpectroscopyPage& page, int plot) {
 }
 
 void ApplyPlotRangeButton(SpectroscopyPage& page, PlotRangeButton button) {
-  const PlotContext s = SelectedPlot(page);
+  const PlotContext s = SelectedRangePlot(page);
   PlotRanges r = ChannelRanges(page, s.plot);
   const float xCentre = s.cursorPoint ? s.cursorPoint->x : 0.5f * (r.xLow + r.xHigh);
   const float xSpan = r.xHigh - r.xLow;
@@ -141,7 +141,7 @@ void ApplyPlotRangeButton(SpectroscopyPage& page, PlotRangeButton button) {
 }
 
 bool MoveCursorToExtreme(SpectroscopyPage& page, bool maximum) {
-  const PlotContext s = SelectedPlot(page);
+  const PlotContext s = SelectedRangePlot(page);
   const int n = PointsPerSweep(page);
   const SpectroscopyPoint* p = ShownPoints(page, s.buffer);
   int best = -1;
@@ -163,7 +163,7 @@ int TakePointsPerSweep(SpectroscopyPage& page, int typed) {
   int n = std::clamp(typed, 20, kMaxSweepPoints);
   if (n % 2) {
     ++n;
-    ShowWarning(nullptr, kEvenOnly);
+    ShowWarning(nullptr, kEvenPointsOnly);
   }
   page.user_channels = page.data_channels = n;
   DefineSweep(page, kSweepUpdate);
@@ -174,7 +174,7 @@ int TakeSmoothFactor(SpectroscopyPage& page, int typed) {
   int f = std::clamp(typed, 1, 100);
   if (f != 1 && f % 2) {
     ++f;
-    ShowWarning(nullptr, kEvenOnly);
+    ShowWarning(nullptr, kEvenPointsOnly);
   }
   page.smooth_fctr = f;
   return f;
@@ -218,7 +218,7 @@ std::string InputLimitText(const SpectroscopyPage& page) {
   const float raw = InputLimitRaw(page, page.input_limit);
   const float offset = page.controlOffsets[kFirstInputControl];
   if ((offset > 0 && raw >= 32767) || (offset < 0 && raw <= -32767)) return "OFF";
-  return ValueText(page.input_limit);
+  return LimitFieldText(page.input_limit);
 }
 
 void TakeLinkedSweepEnd(SpectroscopyPage& page, bool end, float value) {

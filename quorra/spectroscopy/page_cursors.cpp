@@ -18,7 +18,7 @@ const SpectroscopyPoint* CurrentRawPoints(const SpectroscopyPage& page) {
   return page.buffers[std::clamp(page.currentBuffer, 0, kSpectroscopyLetters - 1)].points;
 }
 
-bool Contains(float a, float b, float x) { return std::min(a, b) <= x && x <= std::max(a, b); }
+bool SegmentContains(float a, float b, float x) { return std::min(a, b) <= x && x <= std::max(a, b); }
 
 // FindPointByX among the points that `counts` admits.
 template <typename Counts>
@@ -40,13 +40,13 @@ int NearerInY(const SpectroscopyPoint* p, int first, int second, float yv) {
   return std::fabs(p[first].y - yv) < std::fabs(p[second].y - yv) ? first : second;
 }
 
-std::string ValueWithUnit(float value, const std::string& unit) {
+std::string LiveValueWithUnit(float value, const std::string& unit) {
   char text[kNumberTextSize];
   FormatNiceValue(&value, text);
   return std::string(text) + " " + unit;
 }
 
-float Divided(float value, float by) { return by != 0 ? value / by : value; }
+float DividedByScale(float value, float by) { return by != 0 ? value / by : value; }
 
 }  // namespace
 
@@ -78,7 +78,7 @@ int PickPointAt(const SpectroscopyPage& page, int buffer, float xv, float yv) {
   int found = 0;
   int i = 0;
   for (; i + 1 < n && found < 2; ++i)
-    if (p[i].valid && p[i + 1].valid && Contains(p[i].x, p[i + 1].x, xv)) candidates[found++] = i;
+    if (p[i].valid && p[i + 1].valid && SegmentContains(p[i].x, p[i + 1].x, xv)) candidates[found++] = i;
   // Loop and cycle sweeps cross the same x twice; the scan that ran to the end also takes the
   // last point when it lies exactly at xv.
   if (found < 2 && i == n - 1 && p[i].valid && p[i].x == xv) candidates[found++] = i;
@@ -90,7 +90,7 @@ int FindNearestCrossing(const SpectroscopyPage& page, int buffer, float xv, floa
   other = -1;
   const int n = PointsPerSweep(page);
   const SpectroscopyPoint* p = ShownPoints(page, buffer);
-  auto crosses = [&](int i) { return p[i].valid && p[i + 1].valid && Contains(p[i].x, p[i + 1].x, xv); };
+  auto crosses = [&](int i) { return p[i].valid && p[i + 1].valid && SegmentContains(p[i].x, p[i + 1].x, xv); };
   int forward = -1, backward = -1;
   for (int i = 0; i + 1 < n && forward < 0; ++i)
     if (crosses(i)) forward = i;
@@ -180,26 +180,26 @@ std::string LiveXText(const SpectroscopyPage& page, float zBiasInUnit) {
   float value;
   if (code[0] == 'F') {
     value = page.sweep.liveReadings[0];
-    if (page.pageKind == 1) value = Divided(value, page.scaleFactors[7]);
+    if (page.pageKind == 1) value = DividedByScale(value, page.scaleFactors[7]);
   } else if (code[0] == 'S') {
     const bool zOutput = (output1[0] == 'S' && output1[1] == '2') || (output1[1] >= '4' && output1[1] <= '6');
     value = zOutput ? zBiasInUnit : GetOutput1Value(page);
   } else {
     value = code[1] == '1' ? GetOutput1Value(page) : code[1] == '2' ? page.controlValues[5] : page.controlValues[8];
   }
-  return ValueWithUnit(value, GetUnitText(page, 4));
+  return LiveValueWithUnit(value, GetUnitText(page, 4));
 }
 
 std::string LiveYText(const SpectroscopyPage& page) {
   const char* code = page.profile.codes[kFirstInputControl];
   const std::string unit = GetUnitText(page, kFirstInputControl);
   const float scale = page.scaleFactors[kFirstInputControl];
-  if (code[0] != 'S') return ValueWithUnit(Divided(page.sweep.liveReadings[1], scale), unit);
+  if (code[0] != 'S') return LiveValueWithUnit(DividedByScale(page.sweep.liveReadings[1], scale), unit);
   const MeterState meter = ReadMeterState();
   switch (code[1]) {
-    case '1': return ValueWithUnit(unit[0] == 'V' ? meter.servoInputVoltage : meter.servoSignal, unit);
-    case '2': return ValueWithUnit(ChannelReading(page, 5), unit);
-    case '3': case '4': case '5': case '6': return ValueWithUnit(Divided(meter.values[code[1] - '3'], scale), unit);
+    case '1': return LiveValueWithUnit(unit[0] == 'V' ? meter.servoInputVoltage : meter.servoSignal, unit);
+    case '2': return LiveValueWithUnit(ChannelReading(page, 5), unit);
+    case '3': case '4': case '5': case '6': return LiveValueWithUnit(DividedByScale(meter.values[code[1] - '3'], scale), unit);
     default: return " " + unit;
   }
 }
@@ -211,7 +211,7 @@ std::string LiveInputText(const SpectroscopyPage& page, int channel) {
   const char* unit = page.inputChannels[input].unit;
   const float value = ChannelReading(page, input);
   if (input == 5) return FormatC("%0.2f %s", double(value), unit);
-  return ValueWithUnit(value, unit);
+  return LiveValueWithUnit(value, unit);
 }
 
 std::vector<PrintCursorMarker> PrintCursorMarkers(SpectroscopyPage& page, int buffer, int plot, int left, int top,

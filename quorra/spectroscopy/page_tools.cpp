@@ -25,7 +25,7 @@ SpectroscopyPoint* SelectedShownPoints(SpectroscopyPage& page) {
   return page.buffers[SelectedCurveBuffer(page)].points + (page.shownHalf ? kMaxSweepPoints : 0);
 }
 
-bool LabelPresent(const char* label) { return label[0] != 0 && label[0] != '-'; }
+bool ProfileLabelPresent(const char* label) { return label[0] != 0 && label[0] != '-'; }
 
 void SetZeroBelowLimit(SpectroscopyPage& page) {
   SpectroscopyPoint* p = SelectedShownPoints(page);
@@ -52,7 +52,7 @@ void AverageBufferRange(SpectroscopyPage& page, int channel) {
   }
 }
 
-void MakeCurrent(SpectroscopyPage& page, int letter) {
+void MakeArithmeticResultCurrent(SpectroscopyPage& page, int letter) {
   page.currentBuffer = letter;
   MarkOverlayBuffers(page);
 }
@@ -80,11 +80,11 @@ void RunBufferArithmetic(SpectroscopyPage& page) {
   const char op = page.arithOperator;
   if (op == '+' || op == '-' || op == '*' || op == '/') {
     CombineBuffers(page, page.arithSources[0] + base, page.arithSources[1] + base, page.arithDestination + base, op);
-    MakeCurrent(page, page.arithDestination);
+    MakeArithmeticResultCurrent(page, page.arithDestination);
   } else if (op == 't') {
     if (page.arithSources[0] == page.arithSources[1]) return;
     AverageBufferRange(page, c);
-    MakeCurrent(page, page.arithDestination);
+    MakeArithmeticResultCurrent(page, page.arithDestination);
   }
 }
 
@@ -207,7 +207,7 @@ void ApplyOutputChannel3(SpectroscopyPage& page) {
 std::string GetStoredOutputName(const SpectroscopyPage& page, int control) {
   const char* label = page.profile.labels[std::clamp(control, 0, kProfileControls - 1)];
   const char* code = page.profile.codes[1];
-  if (control == 1 && (code[0] == 'S' || code[0] == 'T') && code[1] == '1' && LabelPresent(label)) {
+  if (control == 1 && (code[0] == 'S' || code[0] == 'T') && code[1] == '1' && ProfileLabelPresent(label)) {
     const int target = page.bufferTags[std::clamp(page.currentBuffer, 0, kSpectroscopyLetters - 1)].biasTarget;
     return target == 2 ? "Tip Bias[V]" : target == 1 ? "Probe Bias" : "Sample Bias";
   }
@@ -216,7 +216,7 @@ std::string GetStoredOutputName(const SpectroscopyPage& page, int control) {
 
 std::string GetCurveSweepName(const SpectroscopyPage& page) {
   if (page.profile.codes[1][0] == 'T') return page.profile.labels[0];
-  if (LabelPresent(page.profile.labels[2])) return page.profile.labels[2];
+  if (ProfileLabelPresent(page.profile.labels[2])) return page.profile.labels[2];
   const int swept = page.bufferTags[std::clamp(page.currentBuffer, 0, kSpectroscopyLetters - 1)].sweepControl;
   return (swept == 1 || swept == 5 || swept == 8) ? GetStoredOutputName(page, swept) : "?";
 }
@@ -231,7 +231,7 @@ std::string SweepInformation(const SpectroscopyPage& page) {
     text += FormatC("%s sweep from %0.3f to %0.3f %s\n", GetCurveSweepName(page).c_str(), double(page.output_low),
                     double(page.output_high), GetUnitText(page, page.sweep_index).c_str());
   for (int c : kOutputControls)
-    if (LabelPresent(profile.labels[c]) && page.bufferTags[current].sweepControl != c)
+    if (ProfileLabelPresent(profile.labels[c]) && page.bufferTags[current].sweepControl != c)
       text += FormatC("%s= %0.4f %s\n", GetStoredOutputName(page, c).c_str(), double(page.controlValues[c]),
                       GetUnitText(page, c).c_str());
   std::string timing;
@@ -240,7 +240,7 @@ std::string SweepInformation(const SpectroscopyPage& page) {
   else if (profile.codes[0][0] == 'U')
     timing = FormatC("%s= %0.3f %s/%s\n", profile.labels[0], double(page.dwell_time),
                      GetUnitText(page, page.sweep_index).c_str(), GetUnitText(page, 0).c_str());
-  else if (LabelPresent(profile.labels[0]))
+  else if (ProfileLabelPresent(profile.labels[0]))
     timing = FormatC("%s= %0.3f %s\n", profile.labels[0], double(page.dwell_time), GetUnitText(page, 0).c_str());
   if (!timing.empty()) timing[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(timing[0])));
   text += timing;
