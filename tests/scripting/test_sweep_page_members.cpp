@@ -73,10 +73,18 @@ TEST_F(SpectroscopyMembers, PulseAndCellOfTheElectrochemistryPage)
     EXPECT_EQ(Get("ECTurnedOn").result, Value::MakeBool(false)) << "no page";
     EXPECT_EQ(Put("PulseDurationEC", Value::MakeSingle(2.0f)).status, kOk) << "no page: nothing to set";
     auto page = std::make_unique<SpectroscopyPage>();
-    SpectroscopyPage* previous = g_spectroscopyPages[kEcSlot];
-    g_spectroscopyPages[kEcSlot] = page.get();
     CellSwitchController controller;
-    CControllerBase* previousController = g_controller;
+    // Put back on every way out of the test, also after a failed assertion.
+    struct Restore {
+        SpectroscopyPage* page = g_spectroscopyPages[kEcSlot];
+        CControllerBase* controller = g_controller;
+        ~Restore()
+        {
+            g_spectroscopyPages[kEcSlot] = page;
+            g_controller = controller;
+        }
+    } restore;
+    g_spectroscopyPages[kEcSlot] = page.get();
     g_controller = &controller;
 
     EXPECT_EQ(Put("PulseHeightEC", Value::MakeSingle(0.75f)).status, kOk);
@@ -94,7 +102,4 @@ TEST_F(SpectroscopyMembers, PulseAndCellOfTheElectrochemistryPage)
     EXPECT_EQ(controller.sent[0], std::make_pair(19, 23)) << "gain 1000, cell on, character 0 on";
     Put("ECTurnedOn", Value::MakeBool(false));
     EXPECT_EQ(controller.sent.back(), std::make_pair(19, 21));
-
-    g_controller = previousController;
-    g_spectroscopyPages[kEcSlot] = previous;
 }
