@@ -63,7 +63,9 @@ class BitmapSavePanel : public QWidget {
       const BitmapFormat& f = kBitmapFormats[i];
       auto* button = new QRadioButton(QString::fromLatin1(f.caption), formats);
       button->setObjectName(QString::number(f.button));
-      connect(button, &QRadioButton::clicked, this, [this, &f] {
+      // Ticks, by a click or by an assistive tool's toggle; the refresh's own ticks change nothing.
+      connect(button, &QRadioButton::toggled, this, [this, &f](bool on) {
+        if (!on || g_bitmapSaveSettings.format == f.code) return;
         ChooseBitmapFormat(g_bitmapSaveSettings, f);
         Refresh();
       });
@@ -77,7 +79,8 @@ class BitmapSavePanel : public QWidget {
       auto* button = new QRadioButton(QString::number(count), bits);
       button->setObjectName(QString::number(kBitsButtons[i][0]));
       button->setAccessibleName(QStringLiteral("%1 bits per pixel").arg(count));
-      connect(button, &QRadioButton::clicked, this, [this, count] {
+      connect(button, &QRadioButton::toggled, this, [this, count](bool on) {
+        if (!on || g_bitmapSaveSettings.bits == count) return;
         g_bitmapSaveSettings.bits = count;
         Refresh();
       });
@@ -86,8 +89,9 @@ class BitmapSavePanel : public QWidget {
     }
     m_all = new QCheckBox(QStringLiteral("Enable all formats"), this);
     m_all->setObjectName(QStringLiteral("1007"));
-    connect(m_all, &QCheckBox::clicked, this, [this] {
-      g_bitmapSaveSettings.enableAll = g_bitmapSaveSettings.enableAll ? 0 : 1;
+    connect(m_all, &QCheckBox::toggled, this, [this](bool on) {
+      if (on == (g_bitmapSaveSettings.enableAll != 0)) return;
+      g_bitmapSaveSettings.enableAll = on ? 1 : 0;
       Refresh();
     });
     layout->addWidget(formats, 0, 0, 2, 1);

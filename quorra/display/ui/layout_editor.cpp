@@ -136,7 +136,11 @@ CLayoutEditorDlg::CLayoutEditorDlg(QWidget* parent) : QDialog(parent, Qt::Tool)
   m_crop = new QCheckBox(QStringLiteral("Crop Frame"), this);
   m_crop->setObjectName(QStringLiteral("1007"));
   m_crop->setToolTip(QStringLiteral("Crop Dialog Frame"));
-  connect(m_crop, &QCheckBox::clicked, this, [this] { RunCommand(1007); });
+  // A click or an assistive tool's toggle; the button states' own tick changes nothing.
+  connect(m_crop, &QCheckBox::toggled, this, [this](bool on) {
+    const CBufferWindowDlg* window = LayoutBufferWindow();
+    if (window && on != (window->m_cropFrame != 0)) RunCommand(1007);
+  });
   tools->addWidget(m_crop);
   addButton(tools, 1744, "Reload Defaults", nullptr);
   outer->addLayout(tools);
