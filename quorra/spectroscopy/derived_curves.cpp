@@ -77,6 +77,19 @@ bool SetDisplayModeCode(SpectroscopyPage& page, int code) {
   return true;
 }
 
+int DisplayModeCode(int mode, int subMode) {
+  for (int code = 0; code < 10; ++code)
+    if (kModeCodes[code].mode == mode && (kModeCodes[code].subMode < 0 || kModeCodes[code].subMode == subMode))
+      return code;
+  return 0;
+}
+
+void DisplayModeOfCode(int code, int& mode, int& subMode) {
+  code = std::clamp(code, 0, 9);
+  mode = kModeCodes[code].mode;
+  subMode = kModeCodes[code].subMode;
+}
+
 void ComputeDerivedPoint(SpectroscopyPage& page, int buffer, int index) {
   if (!IsSpectroscopyBuffer(buffer)) return;
   const int channel = std::clamp(page.selectedPlot, 0, 2);

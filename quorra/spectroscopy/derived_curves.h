@@ -10,6 +10,10 @@ namespace quorra {
 // Display-mode combo codes 0..9 as mode and sub-mode; a code of 0, 1 or 2 keeps the sub-mode.
 // Sets all three channels alike. Returns false for an unknown code.
 bool SetDisplayModeCode(SpectroscopyPage& page, int code);
+// The combo code of a mode and sub-mode (0 for any combination the combo does not offer), and the
+// mode and sub-mode of a code (sub-mode -1 where the code keeps it).
+int DisplayModeCode(int mode, int subMode);
+void DisplayModeOfCode(int code, int& mode, int& subMode);
 
 // Derived value of one arriving point (backward difference at i), with the selected channel's mode.
 void ComputeDerivedPoint(SpectroscopyPage& page, int buffer, int index);

@@ -12,6 +12,7 @@
 #include "app/message_boxes.h"
 #include "platform/cformat.h"
 #include "spectroscopy/page_buffers.h"
+#include "spectroscopy/page_refresh.h"
 #include "spectroscopy/page_setup.h"
 #include "spectroscopy/spectroscopy_profile.h"
 
@@ -46,7 +47,7 @@ bool ApplyOutput(SpectroscopyPage& page, int control) {
   if (control != 1 && control != 5 && control != 8) return false;
   const char letter = page.profile.codes[control][0];
   const char digit = page.profile.codes[control][1];
-  float v = page.controlValues[control];
+  float v = control == 1 ? GetOutput1Value(page) : page.controlValues[control];
   if (page.profile.formulaKind[control] == 4) v *= page.profile.formulaFactor[control];
   const bool channelDigit = digit >= '1' && digit <= '7';
   const bool sLetter = letter == 'S';
@@ -119,17 +120,12 @@ void UpdatePageCalibration(SpectroscopyPage& page, const float (&calibration)[36
 
 namespace {
 
-bool HasLabel(const SpectroscopyPage& page, int control) {
-  const char* label = page.profile.labels[control];
-  return label[0] && std::strcmp(label, "-") != 0;
-}
-
 // The electrode potential that the swept output sets on an electrochemistry page, from the values
 // of the outputs; false where the range is shown as swept.
 bool ElectrodeRange(const SpectroscopyPage& page, float& low, float& high) {
   const char* code1 = page.profile.codes[1];
   const bool zOutput = code1[0] == 'S' && std::strchr("2456", code1[1]) && code1[1];
-  if (page.pageKind != 1 || zOutput || !HasLabel(page, 5) || !HasLabel(page, 8)) return false;
+  if (page.pageKind != 1 || zOutput || !HasControlLabel(page, 5) || !HasControlLabel(page, 8)) return false;
   const float L = page.output_low, H = page.output_high;
   const float v1 = page.controlValues[1], v5 = page.controlValues[5], v8 = page.controlValues[8];
   const int sweep = page.sweep_index, fixed = page.fixed_index;

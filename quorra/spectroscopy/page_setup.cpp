@@ -10,6 +10,8 @@
 #include "platform/cformat.h"
 #include "spectroscopy/output_values.h"
 #include "spectroscopy/page_buffers.h"
+#include "spectroscopy/page_refresh.h"
+#include "spectroscopy/parameter_controls.h"
 #include "spectroscopy/plot_layout.h"
 
 namespace quorra {
@@ -143,6 +145,9 @@ void SetUpPageForKind(SpectroscopyPage& page, int kind, int slot) {
 
 void UpdateScaleFactors(SpectroscopyPage& page) {
   page.sweep.averagingWord = 0;
+  const char letter = page.profile.codes[1][0];
+  if (letter == 'T' || letter == 'S' || letter == 'M') FillComboRanges(page);
+  if (letter == 'T') UpdateTimeAxis(page);
   page.yLimitLow[0] = GetControlMin(page, kFirstInputControl);
   page.yLimitHigh[0] = GetControlMax(page, kFirstInputControl);
   UpdateOutputRange(page);

@@ -33,6 +33,12 @@ PlotRanges ChannelRanges(SpectroscopyPage& page, int channel) {
   }
 }
 
+PlotRangeValues ChannelRangeValues(const SpectroscopyPage& page, int channel) {
+  // Only read through the references.
+  const PlotRanges r = ChannelRanges(const_cast<SpectroscopyPage&>(page), channel);
+  return {r.xLow, r.xHigh, r.yLow, r.yHigh};
+}
+
 bool IsLogAxis(const SpectroscopyPage& page, int channel) {
   if (channel < 0 || channel > 2 || !page.ylogaxis[channel]) return false;
   if (channel == 1 && page.aux_input_id == 99) return false;

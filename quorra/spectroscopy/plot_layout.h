@@ -26,6 +26,11 @@ struct PlotRanges {
   float& yHigh;
 };
 PlotRanges ChannelRanges(SpectroscopyPage& page, int channel);
+// The same ranges as values, for readers.
+struct PlotRangeValues {
+  float xLow, xHigh, yLow, yHigh;
+};
+PlotRangeValues ChannelRangeValues(const SpectroscopyPage& page, int channel);
 
 // The channel's "Log" flag with profile option B12 or the (dlnY/dX)^2 display; never for the second
 // channel while it has no input.

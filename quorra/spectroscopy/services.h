@@ -11,6 +11,17 @@
 
 namespace quorra {
 
+// The shown window of a signal-versus-time recorder's current slot, as the page's y and x range
+// controls adjust it: the slot's limits and smallest span, the shown value range, and the recorded
+// time with the samples shown of it.
+struct RecorderDisplayRange {
+  float lowerLimit = 0, upperLimit = 0, minimumRange = 0;
+  float displayMinimum = 0, displayRange = 0;
+  float retainedSeconds = 0;
+  int capacity = 0;
+  int shownCount = 0;
+};
+
 // result, member, parameters, stand-in result, the window that serves it
 #define QUORRA_SPECTROSCOPY_SERVICES(M) \
     /* 1 while the sweep of the page in the slot runs. */ \
@@ -60,6 +71,9 @@ namespace quorra {
     /* and redraws (point spectroscopy) or renews the axis texts (electrochemistry) when visible. */ \
     M(void, SaveRecorderFile, (int slot, const std::string& path), , PointSpectroscopyRecorder) \
     M(void, LoadRecorderFile, (int slot, const std::string& path), , PointSpectroscopyRecorder) \
+    /* The shown window of the slot's recorder (false when it has none), and a new one to show. */ \
+    M(bool, GetRecorderRange, (int slot, RecorderDisplayRange& range), false, PointSpectroscopyRecorder) \
+    M(void, SetRecorderRange, (int slot, const RecorderDisplayRange& range), , PointSpectroscopyRecorder) \
     /* Empties every curve buffer of both live pages. */ \
     M(void, ClearCurveBuffers, (), , PointSpectroscopyPage) \
     /* A scan with spectra at the stored points starts: the page of the slot takes grid acquisition */ \

@@ -155,6 +155,7 @@ struct SpectroscopyPage {
   // Sweep control state.
   int32_t slowSweep = 0;
   int32_t user_channels = 200;
+  int32_t userPointsOn = 0;  // the points-per-sweep combo's "user" entry is chosen
   int32_t sweepRunning = 0;
   uint8_t mult_sweep = 0;
   float timePerPoint = 0;  // microseconds
@@ -187,6 +188,7 @@ struct SpectroscopyPage {
   int32_t nr_overlay_buf = 2;
   int32_t overlayColors[kSpectroscopyLetters] = {};
   int32_t first_channel = 0;
+  int32_t curveColorIndex = 253;  // falling points: 253 red, 254 green for a frequency display
   int32_t shownHalf = 0;          // 0 raw, 1 derived
   int32_t displayMode[3] = {};    // 0 raw, 1 slope, 2 by sub-mode, 3 log slope
   int32_t displaySubMode[3] = {};

@@ -32,7 +32,9 @@
 #include "spectroscopy/page_tools.h"
 #include "spectroscopy/page_buffers.h"
 #include "spectroscopy/page_setup.h"
+#include "spectroscopy/page_refresh.h"
 #include "spectroscopy/page_settings.h"
+#include "spectroscopy/parameter_controls.h"
 #include "spectroscopy/services.h"
 #include "spectroscopy/spectroscopy_data_file.h"
 #include "spectroscopy/spectroscopy_profile.h"
@@ -40,16 +42,12 @@
 #include "spectroscopy/sweep_run.h"
 #include "spectroscopy/plot_layout.h"
 #include "spectroscopy/ui/spectroscopy_page_controls.h"
+#include "spectroscopy/ui/spectroscopy_parameter_panel.h"
 #include "spectroscopy/ui/spectroscopy_plot_area.h"
 
 namespace quorra {
 
 namespace {
-
-// Display modes in combo order with the profile's flag letters.
-const char* const kDisplayModeTexts[10] = {"y vs x",         "dy/dx  vs x",      "dlny/dlnx  vs x", "(dy/dx)/(y/x) vs x",
-                                           "(dy/dx)/y vs x", "(dy/dx)/x vs x",   "d\xB2y/dx\xB2  vs x", "y/x vs x ",
-                                           "dlny/dx",        "(dlny/dx)\xB2"};
 
 QLineEdit* LabelledEdit(QGridLayout* grid, int row, const char* label, QWidget* parent) {
   auto* text = new QLabel(QString::fromLatin1(label), parent);
@@ -67,8 +65,6 @@ float EditValue(const QLineEdit* edit, float fallback) {
   float value = fallback;
   return ScanC(text.constData(), "%f", &value) == 1 ? value : fallback;
 }
-
-QString Number(float value) { return QString::fromStdString(FormatC("%g", double(value))); }
 
 }  // namespace
 
@@ -94,19 +90,16 @@ CIVSpectroscopyXY::CIVSpectroscopyXY(SpectroscopyPage& page, QWidget* parent)
   m_profiles->setAccessibleName("Profile");
   grid->addWidget(new QLabel("Profile", this), row, 0);
   grid->addWidget(m_profiles, row++, 1);
-  m_from = LabelledEdit(grid, row++, "From", this);
-  m_to = LabelledEdit(grid, row++, "To", this);
   m_pointsChoice = new QComboBox(this);
   m_pointsChoice->setAccessibleName("Points per sweep");
   for (int n : PointsPerSweepChoices(g_controllerModel)) m_pointsChoice->addItem(n ? QString::number(n) : "user", n);
   grid->addWidget(new QLabel("Points per sweep", this), row, 0);
   grid->addWidget(m_pointsChoice, row++, 1);
   m_points = LabelledEdit(grid, row++, "Datapoints", this);
-  m_dwell = LabelledEdit(grid, row++, "Time per point", this);
-  m_output1 = LabelledEdit(grid, row++, "Output 1", this);
+  m_parameters = new CSpectroscopyParameterPanel(page, this);
+  grid->addWidget(m_parameters, row++, 0, 1, 2);
   m_direction = new QComboBox(this);
   m_direction->setAccessibleName("Sweep direction");
-  m_direction->addItems({"Up", "Down", "Cycle Up", "Cycle Down"});
   grid->addWidget(new QLabel("Direction", this), row, 0);
   grid->addWidget(m_direction, row++, 1);
   m_buffer = new QComboBox(this);
@@ -169,10 +162,8 @@ CIVSpectroscopyXY::CIVSpectroscopyXY(SpectroscopyPage& page, QWidget* parent)
     OnRefresh();
   });
   connect(m_direction, &QComboBox::textActivated, this, [this](const QString& text) {
-    static const struct { const char* text; int32_t direction; } kDirections[] = {
-        {"Up", kSweepUp}, {"Down", kSweepDown}, {"Loop", kSweepLoop}, {"Cycle Up", kSweepCycleUp}, {"Cycle Down", kSweepCycleDown}};
-    for (const auto& d : kDirections)
-      if (text == QLatin1String(d.text) && (d.direction != kSweepLoop || m_page.profile.options[5])) m_page.sweep_dir = d.direction;
+    int direction = 0;
+    if (DirectionOfText(text.toStdString(), direction)) m_page.sweep_dir = direction;
     OnRefresh();
   });
   connect(m_gain, &QComboBox::activated, this, &CIVSpectroscopyXY::OnGainSelChange);
@@ -184,16 +175,20 @@ CIVSpectroscopyXY::CIVSpectroscopyXY(SpectroscopyPage& page, QWidget* parent)
     });
   }
   connect(m_pointsChoice, &QComboBox::activated, this, [this](int item) {
-    SelectPointsPerSweep(m_page, item, g_controllerModel);
+    m_page.userPointsOn = SelectPointsPerSweep(m_page, item, g_controllerModel) ? 1 : 0;
+    UpdateTimeAxis(m_page);
     OnRefresh();
   });
   connect(m_points, &QLineEdit::editingFinished, this, [this] {
-    const int typed = static_cast<int>(EditValue(m_points, static_cast<float>(m_page.data_channels)));
+    const int typed = static_cast<int>(EditValue(m_points, static_cast<float>(m_page.user_channels)));
+    m_page.userPointsOn = 1;
     m_points->setText(QString::number(TakePointsPerSweep(m_page, typed)));
     OnRefresh();
   });
-  connect(m_output1, &QLineEdit::editingFinished, this,
-          [this] { ApplyOutput1Value(EditValue(m_output1, m_page.controlValues[1])); });
+  connect(m_parameters, &CSpectroscopyParameterPanel::Applied, this, [this](bool redrawPlots) {
+    if (!redrawPlots) return;
+    for (CSpectroscopyPlotArea* plot : m_plots) plot->update();
+  });
 
   m_timer = new QTimer(this);
   connect(m_timer, &QTimer::timeout, this, [this] {
@@ -245,48 +240,71 @@ bool CIVSpectroscopyXY::SelectProfile(const QString& name) {
   return true;
 }
 
-void CIVSpectroscopyXY::ApplyOutput1Value(float value) {
-  m_page.controlValues[1] = value;
-  ApplyOutput(m_page, 1);
-  m_output1->setText(Number(value));
+void CIVSpectroscopyXY::ApplyParameterValue(int id, float value) { m_parameters->Apply(id, value); }
+
+void CIVSpectroscopyXY::UpdatePageControls() {
+  SpectroscopyPage& page = m_page;
+  // Points per sweep: a standard count by its entry, any other under "user" with its edit.
+  const int pointsItem = PointsComboSelection(page, g_controllerModel);
+  m_pointsChoice->setCurrentIndex(pointsItem);
+  m_points->setText(QString::number(page.user_channels));
+  const bool user = m_pointsChoice->itemData(pointsItem).toInt() == 0;
+  m_points->setVisible(user);
+  if (QWidget* label = findChild<QLabel*>("DatapointsLabel")) label->setVisible(user);
+
+  m_displayMode->clear();
+  const int channel = std::clamp(page.selectedPlot, 0, 2);
+  for (const DerivativeEntry& entry : DerivativeEntries(page, channel))
+    m_displayMode->addItem(QString::fromLatin1(entry.text.c_str()), entry.code);
+  m_displayMode->setCurrentIndex(std::max(0, m_displayMode->findData(SelectedDerivativeCode(page, channel))));
+
+  m_direction->clear();
+  for (const std::string& entry : DirectionEntries(page)) m_direction->addItem(QString::fromStdString(entry));
+  m_direction->setVisible(m_direction->count() > 0);
+  m_direction->setCurrentText(QString::fromLatin1(DirectionText(page.sweep_dir)));
+
+  m_gain->setCurrentIndex(GainComboItem(page.y_gain));
+  m_gain->setVisible(page.gainDependence != 0);
+
+  const ControlGroups groups = UpdateControlVisibility(page);
+  m_parameters->SetRowVisible(kParamTimePerPoint, groups.timeAxis);
+  m_parameters->SetRowVisible(kParamOutput1, groups.output1);
+  m_parameters->SetRowVisible(kParamOutput2, groups.output2);
+  m_parameters->SetRowVisible(kParamOutput3, groups.output3);
+  m_parameters->SetRowVisible(kParamSweepStart, groups.sweepRange);
+  m_parameters->SetRowVisible(kParamSweepEnd, groups.sweepRange);
+  m_parameters->SetCaption(kParamTimePerPoint, QString::fromLatin1(TimeAxisCaption(page).c_str()));
+  m_parameters->SetCaption(kParamOutput1, QString::fromLatin1(OutputCaption(page, 1).c_str()));
+  m_parameters->SetCaption(kParamOutput2, QString::fromLatin1(OutputCaption(page, 5).c_str()));
+  m_parameters->SetCaption(kParamOutput3, QString::fromLatin1(OutputCaption(page, 8).c_str()));
+  const QString sweepCaption = QString::fromLatin1(SweepRangeCaption(page).c_str());
+  m_parameters->SetCaption(kParamSweepStart, "From: " + sweepCaption);
+  m_parameters->SetCaption(kParamSweepEnd, "To: " + sweepCaption);
+  m_parameters->ShowValues();
 }
 
 void CIVSpectroscopyXY::OnRefresh() {
+  UpdatePageControls();
   const SpectroscopyPage& page = m_page;
-  m_from->setText(Number(page.output_low));
-  m_to->setText(Number(page.output_high));
-  m_points->setText(QString::number(page.data_channels));
-  // The user's own count is edited only while the combo's user item is chosen.
-  int choice = m_pointsChoice->findData(page.data_channels);
-  if (choice < 0 || m_pointsChoice->itemData(m_pointsChoice->currentIndex()).toInt() == 0)
-    choice = m_pointsChoice->findData(0);
-  m_pointsChoice->setCurrentIndex(choice);
-  const bool user = m_pointsChoice->currentData().toInt() == 0;
-  m_points->setVisible(user);
-  if (QWidget* label = findChild<QLabel*>("DatapointsLabel")) label->setVisible(user);
-  m_dwell->setText(Number(page.dwell_time));
-  m_output1->setText(Number(page.controlValues[1]));
-  static const int32_t kDirectionOfItem[] = {kSweepUp, kSweepDown, kSweepCycleUp, kSweepCycleDown};
-  for (int i = 0; i < 4; ++i)
-    if (kDirectionOfItem[i] == page.sweep_dir) m_direction->setCurrentIndex(i);
   m_buffer->setCurrentIndex(std::clamp(page.currentBuffer, 0, 25));
   for (int k = 0; k < 2; ++k) {
+    // The inputs of the viewer's channel menus; the recorder entry ("x vs t") belongs to the viewer.
     QComboBox* combo = m_channelInputs[k];
     combo->clear();
     combo->addItem("none", 99);
-    for (int input = 0; input < kInputChannels; ++input)
-      if (page.inputChannels[input].name[0]) combo->addItem(QString::fromLatin1(page.inputChannels[input].name), input);
+    const bool board = g_hardwareInfo.interfaceBoard != 0;
+    int current = 0;
+    for (const ChannelMenuEntry& entry : ChannelMenuEntries(page, k + 1, board)) {
+      if ((entry.input >= 16 && !board) || entry.input == 99) continue;
+      combo->addItem(QString::fromLatin1(entry.text.c_str()), entry.input);
+      if (entry.checked) current = combo->count() - 1;
+    }
     const bool on = k == 0 ? page.store_aux != 0 : page.ch3_enabled != 0;
-    const int input = k == 0 ? page.aux_input_id : page.ch3_input_id;
-    combo->setCurrentIndex(std::max(0, combo->findData(on ? input : 99)));
+    combo->setCurrentIndex(on ? current : std::max(0, combo->findData(99)));
   }
   const int layout = PlotLayout(page);
   m_plots[1]->setVisible(layout >= 2);
   m_plots[2]->setVisible(layout == 3);
-  m_displayMode->clear();
-  for (int code = 0; code < 10; ++code)
-    if (page.profile.displayModes[code] == 'Y' || code == 0)
-      m_displayMode->addItem(QString::fromLatin1(kDisplayModeTexts[code]), code);
   const int b = std::clamp(page.currentBuffer, 0, 25);
   const char* swept = page.profile.labels[2][0] && page.profile.labels[2][0] != '-' ? page.profile.labels[2] : "Sweep";
   m_title->setText(HasData(page, b)
@@ -296,8 +314,6 @@ void CIVSpectroscopyXY::OnRefresh() {
                                                  .c_str())
                        : QString("Plot: no data"));
   m_counter->setText(QString("Sweeps: %1").arg(page.sweep.sweepCounters[b]));
-  for (int item = 0; item < m_gain->count(); ++item)
-    if (GainOfItem(item) == page.y_gain) m_gain->setCurrentIndex(item);
   UpdateSweepButtons();
   for (CSpectroscopyPlotArea* plot : m_plots) plot->update();
   if (m_controls) m_controls->Refresh();
@@ -330,6 +346,7 @@ void CIVSpectroscopyXY::UpdateSweepButtons() {
   m_status->setStyleSheet(running && m_blink ? "background: rgb(0,200,0); border: 1px solid black"
                                              : "background: rgb(230,230,230); border: 1px solid black");
   m_points->setEnabled(!running);
+  m_pointsChoice->setEnabled(!running);
   m_gain->setEnabled(!running && m_page.gainDependence);
 }
 
@@ -353,12 +370,8 @@ void CIVSpectroscopyXY::ArmAcModeStart() {
 }
 
 void CIVSpectroscopyXY::TakeEdits() {
-  m_page.output_low = EditValue(m_from, m_page.output_low);
-  m_page.output_high = EditValue(m_to, m_page.output_high);
-  const int points = static_cast<int>(EditValue(m_points, static_cast<float>(m_page.data_channels)));
-  m_page.data_channels = std::clamp(points & ~1, 2, kMaxSweepPoints);
-  m_page.user_channels = m_page.data_channels;
-  m_page.dwell_time = EditValue(m_dwell, m_page.dwell_time);
+  if (m_page.userPointsOn)
+    TakePointsPerSweep(m_page, static_cast<int>(EditValue(m_points, static_cast<float>(m_page.user_channels))));
   UpdateSweepRangeDisplay(m_page);
 }
 
@@ -445,14 +458,8 @@ class SpectroscopyPageServices : public SpectroscopyServicesStandIn {
   bool ClampParameters(int slot) override {
     SpectroscopyPage* page = PageOfSlot(slot);
     if (!page) return false;
-    bool changed = false;
-    for (int c : {1, 5, 8}) {
-      const float low = page->profile.minimum[c], high = page->profile.maximum[c];
-      if (low >= high) continue;
-      const float clamped = std::clamp(page->controlValues[c], low, high);
-      changed |= clamped != page->controlValues[c];
-      page->controlValues[c] = clamped;
-    }
+    const bool changed = quorra::ClampParameters(*page, false);
+    if (changed) RefreshPage(slot);
     return changed;
   }
   void StopSweeps() override {
@@ -487,10 +494,8 @@ class SpectroscopyPageServices : public SpectroscopyServicesStandIn {
     RefreshPage(slot);
   }
   void ApplyParameter(int slot, int id, float value) override {
-    CIVSpectroscopyXY* window = PageWindow(slot);
-    // The pages edit output 1 so far; the other controls stay with the stand-in.
-    if (id != 182 || !window) return SpectroscopyServicesStandIn::ApplyParameter(slot, id, value);
-    window->ApplyOutput1Value(value);
+    if (CIVSpectroscopyXY* window = PageWindow(slot)) return window->ApplyParameterValue(id, value);
+    if (SpectroscopyPage* page = PageOfSlot(slot)) quorra::ApplyParameter(*page, id, 0, 0, value, false);
   }
   void SetViewOnlyLayout(bool viewOnly) override {
     for (SpectroscopyPage* page : g_spectroscopyPages)

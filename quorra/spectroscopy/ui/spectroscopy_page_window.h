@@ -19,6 +19,7 @@ namespace quorra {
 
 class CSpectroscopyPageControls;
 class CSpectroscopyPlotArea;
+class CSpectroscopyParameterPanel;
 
 class CIVSpectroscopyXY : public QWidget {
   Q_OBJECT
@@ -34,8 +35,9 @@ class CIVSpectroscopyXY : public QWidget {
   void OnContinue();
   // Combo 213: a new amplifier gain for a gain-dependent profile.
   void OnGainSelChange(int item);
-  // Output 1 takes a value as when typed into its field: stored, sent and shown.
-  void ApplyOutput1Value(float value);
+  // A parameter control (185 time per point, 182/144/145 outputs, 169/180 sweep range, 173/175
+  // and 167/166 the selected plot's y and x range) takes a value as when typed into its field.
+  void ApplyParameterValue(int id, float value);
   // Loads the named profile (without extension) from "Plots/".
   bool SelectProfile(const QString& name);
   // The frequency (kHz) and value of an AC-mode sweep as they arrive.
@@ -47,6 +49,8 @@ class CIVSpectroscopyXY : public QWidget {
 
  private:
   void FillProfileCombo();
+  // Combo boxes, the points count and the parameter rows from the page and its profile.
+  void UpdatePageControls();
   void TakeEdits();
   void UpdateSweepButtons();
   // Every second timer tick: START, STOP and CONTINUE follow the sweep state.
@@ -67,11 +71,8 @@ class CIVSpectroscopyXY : public QWidget {
   QComboBox* m_displayMode = nullptr;
   QComboBox* m_gain = nullptr;
   QComboBox* m_pointsChoice = nullptr;
-  QLineEdit* m_from = nullptr;
-  QLineEdit* m_to = nullptr;
-  QLineEdit* m_points = nullptr;
-  QLineEdit* m_dwell = nullptr;
-  QLineEdit* m_output1 = nullptr;
+  QLineEdit* m_points = nullptr;  // the user's points per sweep
+  CSpectroscopyParameterPanel* m_parameters = nullptr;
   QPushButton* m_start = nullptr;
   QPushButton* m_stop = nullptr;
   QPushButton* m_continue = nullptr;

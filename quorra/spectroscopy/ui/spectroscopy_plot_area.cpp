@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "display/axis_drawing.h"
 #include "platform/cformat.h"
 #include "spectroscopy/output_values.h"
 #include "spectroscopy/page_buffers.h"
@@ -52,13 +53,8 @@ void CSpectroscopyPlotArea::paintEvent(QPaintEvent*) {
     xLow = std::min(page.output_low, page.output_high);
     xHigh = std::max(page.output_low, page.output_high);
   }
-  // The y range follows the curve within the channel's limits, so that a small signal fills the plot.
+  // The plot shows its own y range: the operator sets it with the range controls and zoom.
   float yLow = ranges.yLow, yHigh = ranges.yHigh;
-  if (HasData(page, current))
-    FindYRange(page, current, yLow, yHigh, page.shownHalf, page.yLimitLow[c], page.yLimitHigh[c]);
-  const float span = yHigh - yLow;
-  yLow -= 0.05f * span;
-  yHigh += 0.05f * span;
   const bool logAxis = IsLogAxis(page, c);
   if (logAxis) {
     yLow = page.input_low_log[c];
@@ -68,7 +64,7 @@ void CSpectroscopyPlotArea::paintEvent(QPaintEvent*) {
   DrawFrame(painter, area, xLow, xHigh, yLow, yHigh);
   if (logAxis && (yLow <= 0 || yHigh <= 0)) return;  // no curves over a limit at or below zero
 
-  const QColor curveColor = page.profile.codes[4][0] == 'F' ? QColor(0, 200, 0) : QColor(255, 0, 0);
+  const QColor curveColor = page.curveColorIndex == 254 ? QColor(0, 200, 0) : QColor(255, 0, 0);
   const bool overlay = page.overlay != 0;
   for (int k = 0; k < kSpectroscopyLetters; ++k) {
     const int buffer = k + kSpectroscopyLetters * c;
@@ -86,27 +82,49 @@ void CSpectroscopyPlotArea::DrawFrame(QPainter& painter, const QRect& area, floa
   const int c = m_channel;
   painter.setPen(Qt::black);
   painter.drawRect(area.adjusted(0, 0, -1, -1));
-  painter.setPen(QColor(0, 200, 0));
-  painter.drawText(QRect(50, area.bottom() + 2, area.width(), 14), Qt::AlignLeft,
-                   Latin(FormatC("%g", double(xLow))));
-  painter.drawText(QRect(50, area.bottom() + 2, area.width(), 14), Qt::AlignRight,
-                   Latin(FormatC("%g", double(xHigh))));
-  painter.setPen(QColor(0, 0, 255));
+  const QFont font = this->font();
+  const QPen gridPen(kGridPen);
+  HorizontalAxis h;
+  h.left = area.left(), h.top = area.bottom(), h.right = area.right(), h.bottom = height();
+  h.textFont = &font;
+  h.textColor = qRgb(0, 200, 0);
+  h.startX = area.left(), h.axisY = area.bottom(), h.endX = area.right(), h.farY = area.top();
+  h.gridPen = page.draw_grid ? &gridPen : nullptr;
+  h.low = xLow, h.high = xHigh;
+  h.rightEnd = true;
+  DrawHorizontalAxis(painter, &font, h);
   if (!IsLogAxis(page, c)) {
-    painter.drawText(QRect(0, 0, 48, 16), Qt::AlignRight, Latin(FormatC("%.3g", double(yHigh))));
-    painter.drawText(QRect(0, area.bottom() - 16, 48, 16), Qt::AlignRight, Latin(FormatC("%.3g", double(yLow))));
+    const QPen axisPen(QColor(0, 0, 255));
+    VerticalAxis v;
+    v.axisPen = &axisPen;
+    v.textColor = qRgb(0, 0, 255);
+    v.axisX = area.left(), v.bottomY = area.bottom(), v.gridEndX = area.right(), v.topY = area.top();
+    v.gridPen = page.draw_grid ? &gridPen : nullptr;
+    v.low = yLow, v.high = yHigh;
+    v.clip = true;
+    DrawVerticalAxis(painter, &font, v);
   } else {
     // The limits were checked when chosen; one that is no decade counts as decade 0 here.
     int dmin = 0, dmax = 0;
     DecadeIndex(yLow, dmin);
     DecadeIndex(yHigh, dmax);
     if (dmin != dmax) {
+      painter.setPen(Qt::black);
+      painter.drawLine(50, area.top(), 50, area.bottom());
+      const double decadeHeight = double(area.height()) / (dmax - dmin);
       for (int d = dmin; d <= dmax; ++d) {
-        const int y = area.bottom() - (d - dmin) * area.height() / (dmax - dmin);
+        const int y = area.bottom() - int((d - dmin) * decadeHeight);
         painter.setPen(page.draw_grid ? kGridPen : QColor(0, 0, 0));
         painter.drawLine(page.draw_grid ? area.right() : 44, y, 50, y);
         painter.setPen(QColor(0, 0, 255));
         painter.drawText(QRect(0, y - 7, 42, 14), Qt::AlignRight | Qt::AlignVCenter, DecadeLabel(d));
+        if (d == dmax) break;
+        // Minor lines at 2 .. 9 times the decade.
+        painter.setPen(page.draw_grid ? kGridPen : QColor(0, 0, 0));
+        for (int k = 2; k <= 9; ++k) {
+          const int ym = y - int(std::log10(double(k)) * decadeHeight);
+          painter.drawLine(page.draw_grid ? area.right() : 47, ym, 50, ym);
+        }
       }
     }
   }
@@ -115,7 +133,7 @@ void CSpectroscopyPlotArea::DrawFrame(QPainter& painter, const QRect& area, floa
                       : c == 1 ? page.inputChannels[std::clamp(page.aux_input_id, 0, kInputChannels - 1)].name
                                : page.inputChannels[std::clamp(page.ch3_input_id, 0, kInputChannels - 1)].name;
   painter.setPen(Qt::black);
-  painter.drawText(QRect(50, area.bottom() + 14, area.width(), 16), Qt::AlignHCenter,
+  painter.drawText(QRect(50, area.top() + 2, area.width(), 16), Qt::AlignHCenter,
                    Latin(FormatC("%s vs %s [%s]", yName, page.profile.labels[4], GetUnitText(page, 4).c_str())));
 }
 

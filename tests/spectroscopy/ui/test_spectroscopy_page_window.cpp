@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QScrollBar>
 #include <QPushButton>
 #include <QToolBar>
 
@@ -50,8 +51,34 @@ class PageWindowTest : public FileTest {
       if (l->text() == text) return true;
     return false;
   }
+  template <class W>
+  W* Named(const QString& name) {
+    for (W* w : window->findChildren<W*>())
+      if (w->accessibleName() == name) return w;
+    return nullptr;
+  }
   CIVSpectroscopyXY* window = nullptr;
 };
+
+TEST_F(PageWindowTest, ParameterFieldsAreBoundedAndMoveTheirBars) {
+  QLineEdit* from = Named<QLineEdit>("From");
+  QScrollBar* fromBar = Named<QScrollBar>("From bar");
+  ASSERT_NE(from, nullptr);
+  ASSERT_NE(fromBar, nullptr);
+  ASSERT_EQ(page->output_high, 1.0f);
+  from->setText("5");
+  Q_EMIT from->editingFinished();
+  EXPECT_NEAR(page->output_low, 0.999f, 1e-6) << "kept below the end";
+  EXPECT_NEAR(from->text().toFloat(), 0.999f, 1e-6);
+  EXPECT_EQ(fromBar->value(), 549) << "0.999 within -10 .. 10";
+  fromBar->triggerAction(QAbstractSlider::SliderToMinimum);
+  EXPECT_EQ(page->output_low, -10.0f);
+  EXPECT_EQ(from->text().toFloat(), -10.0f);
+  // The I-V profile has a single output: the other two rows are not offered.
+  EXPECT_TRUE(Named<QLineEdit>("Output 1")->isVisibleTo(window));
+  EXPECT_FALSE(Named<QLineEdit>("Output 2")->isVisibleTo(window));
+  EXPECT_FALSE(Named<QLineEdit>("Output 3")->isVisibleTo(window));
+}
 
 TEST_F(PageWindowTest, SweepFromStartIsDrawnWhenTheCurveArrives) {
   EXPECT_STREQ(page->profileName, "STM IV") << "a page without a profile takes the first listed";

@@ -1,0 +1,284 @@
+#include "spectroscopy/page_refresh.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "data/buffer_banks.h"
+#include "data/buffer_record.h"
+#include "platform/cformat.h"
+#include "spectroscopy/derived_curves.h"
+#include "spectroscopy/output_values.h"
+#include "spectroscopy/parameter_controls.h"
+
+namespace quorra {
+namespace {
+
+std::string Text(const char* field, size_t size) { return std::string(field, strnlen(field, size)); }
+
+int SweptControl(const SpectroscopyPage& page) {
+  const int c = page.sweep_index;
+  return (c == 1 || c == 5 || c == 8) ? c : 1;
+}
+
+bool TimeAxisOutput(const SpectroscopyPage& page) { return page.profile.codes[1][0] == 'T'; }
+
+// Name and unit of the curve a channel shows: the Y input for the first, the chosen input for the
+// second and third.
+void ChannelNameAndUnit(const SpectroscopyPage& page, int channel, std::string& name, std::string& unit) {
+  if (channel == 0) {
+    name = Text(page.profile.labels[kFirstInputControl], sizeof page.profile.labels[0]);
+    unit = GetUnitText(page, kFirstInputControl);
+    return;
+  }
+  const int input = channel == 1 ? page.aux_input_id : page.ch3_input_id;
+  if (input < 0 || input >= kInputChannels) {
+    name.clear();
+    unit.clear();
+    return;
+  }
+  name = Text(page.inputChannels[input].name, sizeof page.inputChannels[input].name);
+  unit = Text(page.inputChannels[input].unit, sizeof page.inputChannels[input].unit);
+}
+
+std::string DerivativeText(int code, const std::string& n, char c, const std::string& u) {
+  const char* N = n.c_str();
+  const char* U = u.c_str();
+  switch (code) {
+    case 0: return FormatC("%s [%s]", N, U);
+    case 1: return FormatC("d%s/d%c [%s]", N, c, U);
+    case 2: return FormatC("dln%s/dln%c [%s]", N, c, U);
+    case 3: return FormatC("d%s/d%c over %s/%c [%s]", N, c, N, c, U);
+    case 4: return FormatC("d%s/d%c over %s [%s]", N, c, N, U);
+    case 5: return FormatC("d%s/d%c over %c [%s]", N, c, c, U);
+    case 6: return FormatC("d\xB2%s/d%c\xB2 [%s]", N, c, U);
+    case 7: return FormatC("%s/%c [%s]", N, c, U);
+    case 8: return FormatC("dln%s/d%c [%s]", N, c, U);
+    default: return FormatC("(dln%s/d%c)\xB2[%s]", N, c, U);
+  }
+}
+
+void SetControlRange(SpectroscopyPage& page, int control, float low, float high, int mode) {
+  page.profile.minimum[control] = low;
+  page.profile.maximum[control] = high;
+  page.profile.modes[control] = mode;
+}
+
+void SetControlUnit(SpectroscopyPage& page, int control, const char* unit) {
+  std::memset(page.profile.units[control], 0, sizeof page.profile.units[control]);
+  std::strncpy(page.profile.units[control], unit, sizeof page.profile.units[control] - 1);
+}
+
+void CopyControl(SpectroscopyPage& page, int to, int from) {
+  SetControlRange(page, to, page.profile.minimum[from], page.profile.maximum[from], page.profile.modes[from]);
+  std::memcpy(page.profile.units[to], page.profile.units[from], sizeof page.profile.units[to]);
+}
+
+// Control 3 measuring the current input: its range follows the input gain of the current image
+// buffer. A page without a known conversion keeps the profile's range.
+void SetCurrentInputRange(SpectroscopyPage& page) {
+  if (page.profile.codes[kFirstInputControl][1] != '1') return;
+  static constexpr float kInputGains[5] = {1, 2, 4, 8, 16};
+  const BufferRecord* image =
+      g_currentBuffer >= 0 && g_currentBuffer < kBufferRecordCount ? g_bufferTable[g_currentBuffer] : nullptr;
+  const float g = image ? kInputGains[std::clamp(image->Prog_inp_gain, 0, 4)] : 1.0f;
+  const float r = page.profile.units[kFirstInputControl][0] == 'V' ? 10.0f / g : page.convers_coeff * 20.0f * 0.5f / g;
+  if (r <= 0) return;
+  SetControlRange(page, kFirstInputControl, -r, r, -1);
+  SetControlUnit(page, kFirstInputControl, "nA");
+  CopyControl(page, 6, kFirstInputControl);
+}
+
+void SetInput(SpectroscopyPage& page, int input, const char* name, char symbol) {
+  InputChannelEntry& entry = page.inputChannels[input];
+  std::memset(entry.name, 0, sizeof entry.name);
+  std::strncpy(entry.name, name, sizeof entry.name - 1);
+  entry.symbol = symbol;
+}
+
+void SetInputUnit(SpectroscopyPage& page, int input, const char* unit) {
+  InputChannelEntry& entry = page.inputChannels[input];
+  std::memset(entry.unit, 0, sizeof entry.unit);
+  std::strncpy(entry.unit, unit, sizeof entry.unit - 1);
+}
+
+}  // namespace
+
+bool HasControlLabel(const SpectroscopyPage& page, int control) {
+  if (control < 0 || control >= kProfileControls) return false;
+  const char* label = page.profile.labels[control];
+  return label[0] && std::strcmp(label, "-") != 0;
+}
+
+std::vector<ChannelMenuEntry> ChannelMenuEntries(const SpectroscopyPage& page, int channel, bool interfaceBoard) {
+  static constexpr int kInputs[14] = {0, 1, 2, 3, 4, 5, 16, 17, 18, 19, 20, 21, 22, 23};
+  static constexpr int kSecondIds[14] = {32883, 32884, 32885, 32886, 32887, 32889, 32890,
+                                         32891, 32892, 32893, 32896, 32894, 32895, 32913};
+  static constexpr int kThirdIds[14] = {32899, 32900, 32901, 32902, 32903, 32904, 32905,
+                                        32906, 32907, 32908, 32909, 32910, 32911, 32914};
+  const bool second = channel == 1;
+  const bool on = second ? page.store_aux != 0 : page.ch3_enabled != 0;
+  const int selected = second ? page.aux_input_id : page.ch3_input_id;
+  std::vector<ChannelMenuEntry> entries;
+  for (int i = 0; i < 14; ++i) {
+    const InputChannelEntry& input = page.inputChannels[kInputs[i]];
+    entries.push_back({second ? kSecondIds[i] : kThirdIds[i], kInputs[i], Text(input.name, sizeof input.name),
+                       on && (kInputs[i] < 16 || interfaceBoard), selected == kInputs[i]});
+  }
+  if (second) entries.push_back({32912, 99, "x vs t", on, selected == 99});
+  return entries;
+}
+
+std::vector<DerivativeEntry> DerivativeEntries(const SpectroscopyPage& page, int channel) {
+  channel = std::clamp(channel, 0, 2);
+  std::string name, unitY;
+  ChannelNameAndUnit(page, channel, name, unitY);
+  const std::string unitX = GetUnitText(page, 4);
+  const char c = page.profile.xSymbol[0];
+  std::vector<DerivativeEntry> entries;
+  for (int code = 0; code < 10; ++code) {
+    if (page.profile.displayModes[code] != 'Y') continue;
+    int mode = 0, subMode = 0;
+    DisplayModeOfCode(code, mode, subMode);
+    std::string unit;
+    FormatDerivedUnit(unit, mode, subMode < 0 ? 0 : subMode, unitY, unitX);
+    entries.push_back({code, DerivativeText(code, name, c, unit)});
+  }
+  return entries;
+}
+
+int SelectedDerivativeCode(const SpectroscopyPage& page, int channel) {
+  channel = std::clamp(channel, 0, 2);
+  return DisplayModeCode(page.displayMode[channel], page.displaySubMode[channel]);
+}
+
+std::vector<std::string> DirectionEntries(const SpectroscopyPage& page) {
+  const int32_t* options = page.profile.options;  // B1 .. B12
+  std::vector<std::string> entries;
+  if (page.pageKind == 1) {
+    const char* code = page.profile.codes[1];
+    const bool zOutput = code[0] == 'S' && (code[1] == '4' || code[1] == '5' || code[1] == '6');
+    if (!zOutput) entries = {"Up", "Down"};
+    if (options[5]) entries.push_back("Loop");
+    if (page.slowSweep) {
+      entries.push_back("Cycle Up");
+      entries.push_back("Cycle Down");
+    }
+    return entries;
+  }
+  if (TimeAxisOutput(page) || !(HasControlLabel(page, 1) || HasControlLabel(page, 2))) return entries;
+  if (options[6]) entries = {"Up", "Down"};
+  if (options[5]) entries.push_back("Loop");
+  return entries;
+}
+
+const char* DirectionText(int sweepDirection) {
+  switch (sweepDirection) {
+    case kSweepUp: return "Up";
+    case kSweepCycleUp: return "Cycle Up";
+    case kSweepCycleDown: return "Cycle Down";
+    case kSweepLoop: return "Loop";
+    default: return "Down";
+  }
+}
+
+bool DirectionOfText(const std::string& text, int& sweepDirection) {
+  for (int direction : {kSweepUp, kSweepDown, kSweepCycleUp, kSweepCycleDown, kSweepLoop}) {
+    if (text == DirectionText(direction)) {
+      sweepDirection = direction;
+      return true;
+    }
+  }
+  return false;
+}
+
+int GainComboItem(float gain) {
+  if (gain > 0.099f && gain < 0.11f) return 0;
+  if (gain == 1.0f) return 1;
+  if (gain == 10.0f) return 2;
+  if (gain == 100.0f) return 3;
+  if (gain == 1000.0f) return 4;
+  return 5;
+}
+
+std::string OutputCaption(const SpectroscopyPage& page, int control) {
+  const std::string label = Text(page.profile.labels[control], sizeof page.profile.labels[control]);
+  return FormatC("%s [%s]", label.c_str(), GetUnitText(page, control).c_str());
+}
+
+std::string TimeAxisCaption(const SpectroscopyPage& page) {
+  if (page.profile.codes[0][0] != 'U') return OutputCaption(page, 0);
+  const std::string label = Text(page.profile.labels[0], sizeof page.profile.labels[0]);
+  return FormatC("%s [%s/%s]", label.c_str(), GetUnitText(page, 0).c_str(),
+                 GetUnitText(page, SweptControl(page)).c_str());
+}
+
+std::string SweepRangeCaption(const SpectroscopyPage& page) {
+  const int named = HasControlLabel(page, 2) ? 2 : SweptControl(page);
+  const std::string label = Text(page.profile.labels[named], sizeof page.profile.labels[named]);
+  return FormatC("%s [%s]", label.c_str(), GetUnitText(page, SweptControl(page)).c_str());
+}
+
+ControlGroups UpdateControlVisibility(SpectroscopyPage& page) {
+  page.curveColorIndex = page.profile.codes[4][0] == 'F' ? 254 : 253;
+  ControlGroups groups;
+  const int outputs = int(HasControlLabel(page, 1)) + int(HasControlLabel(page, 5)) + int(HasControlLabel(page, 8));
+  groups.sweepChoice = outputs >= 2;
+  if (!groups.sweepChoice) {
+    page.sweep_index = 1;
+    page.fixed_index = -1;
+  }
+  groups.timeAxis = HasControlLabel(page, 0);
+  groups.output1 = HasControlLabel(page, 1);
+  groups.output2 = HasControlLabel(page, 5);
+  groups.output3 = HasControlLabel(page, 8);
+  groups.sweepRange = !TimeAxisOutput(page) && (HasControlLabel(page, 1) || HasControlLabel(page, 2));
+  return groups;
+}
+
+void FillComboRanges(SpectroscopyPage& page) {
+  const char letter = page.profile.codes[1][0];
+  const char digit = page.profile.codes[1][1];
+  const bool biasOrTime = letter == 'S' || letter == 'T';
+  const int swept = SweptControl(page);
+  if (biasOrTime && digit == '1') {
+    // Without a calibration the bias limit is unknown and the profile's range stays.
+    if (page.Parameter_22 > 0) {
+      SetControlRange(page, 1, -page.Parameter_22, page.Parameter_22, -1);
+      SetControlUnit(page, 1, "V");
+      if (page.pageKind == 0 && letter != 'T') CopyControl(page, 4, 1);
+    }
+    SetCurrentInputRange(page);
+    page.outputRangeLow = GetControlMin(page, swept);
+    page.outputRangeHigh = GetControlMax(page, swept);
+  } else if (biasOrTime && (digit == '2' || digit == '4' || digit == '5' || digit == '6')) {
+    const float zmax = ZOutputMaximum(page);
+    if (zmax > 0) {
+      SetControlRange(page, 1, 0.0f, zmax, 0);
+      const float h = zmax * (digit == '2' ? 0.02f : 0.5f);
+      SetControlRange(page, 2, -h, h, -1);
+      SetControlRange(page, 4, -h, h, -1);
+      SetControlUnit(page, 1, page.zUnitText);
+      page.outputRangeLow = -h;
+      page.outputRangeHigh = h;
+    }
+    SetCurrentInputRange(page);
+  } else {
+    page.outputRangeLow = GetControlMin(page, swept);
+    page.outputRangeHigh = GetControlMax(page, swept);
+  }
+  if (page.microscopeLetter == 'A') {
+    SetInputUnit(page, 4, "V");
+    const bool ac = page.subModeLetter == 'M';
+    SetInput(page, 4, ac ? "Amplitude" : "Deflection", ac ? 'A' : 'D');
+    SetInput(page, 2, ac ? "Phase" : "Friction", ac ? 'P' : 'F');
+  } else {
+    SetInputUnit(page, 4, "nA");
+    SetInput(page, 4, "Current", 'V');
+    SetInput(page, 2, "Aux In", 'I');
+  }
+  // The point-spectroscopy page shows the electrochemistry current in that page's unit.
+  if (page.pageKind == 0 && g_spectroscopyPages[1] && g_spectroscopyPages[1] != &page)
+    SetInputUnit(page, 1, GetUnitText(*g_spectroscopyPages[1], kFirstInputControl).c_str());
+}
+
+}  // namespace quorra
