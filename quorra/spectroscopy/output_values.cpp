@@ -14,6 +14,7 @@
 #include "spectroscopy/page_buffers.h"
 #include "spectroscopy/page_refresh.h"
 #include "spectroscopy/page_setup.h"
+#include "spectroscopy/services.h"
 #include "spectroscopy/spectroscopy_profile.h"
 
 namespace quorra {
@@ -43,6 +44,27 @@ bool ApplyLiveParameterChange(const SpectroscopySweepDefinition& record) {
   }
 }
 
+namespace {
+
+// A bias sent by one live page reaches the other, which shows it (and on the electrochemistry page
+// moves the output that follows).
+void FollowOnOtherLivePage(const SpectroscopyPage& page, char digit, float liveValue) {
+  if (digit != '1' && digit != '3') return;
+  const int other = page.pageKind == 1 ? 0 : 1;
+  SpectroscopyPage* target = g_spectroscopyPages[other];
+  if (!target || target == &page || g_spectroscopyPages[page.pageKind == 1 ? 1 : 0] != &page) return;
+  // The other page's outputs may send its bias back; that one goes no further.
+  static bool following = false;
+  if (following) return;
+  following = true;
+  if (digit == '1') TakeOutsideBias(*target, liveValue);
+  else TakeOutsideOutput1(*target, liveValue);
+  following = false;
+  spectroscopy().RefreshPage(other);
+}
+
+}  // namespace
+
 bool ApplyOutput(SpectroscopyPage& page, int control) {
   if (control != 1 && control != 5 && control != 8) return false;
   const char letter = page.profile.codes[control][0];
@@ -57,8 +79,41 @@ bool ApplyOutput(SpectroscopyPage& page, int control) {
   page.sweep.liveValue = (control == 8 && sLetter) ? v : v * page.scaleFactors[control];
   page.sweep.outputChannel = static_cast<uint8_t>(digit);
   const bool sent = ApplyLiveParameterChange(page.sweep);
+  if (control == 1 && sLetter) FollowOnOtherLivePage(page, digit, page.sweep.liveValue);
   if (control == 5 && (page.profile.formulaKind[1] == 1 || page.profile.formulaKind[1] == 2)) ApplyOutput(page, 1);
   return sent;
+}
+
+void TakeOutsideBias(SpectroscopyPage& page, float value) {
+  if (page.profile.codes[1][1] != '1') return;
+  page.controlValues[1] = value;
+  if (page.pageKind != 1 || page.fixed_index <= 0 || page.sweep_index <= 0) return;
+  const int fixed = page.fixed_index, sweep = page.sweep_index;
+  const bool corvan2 = g_corvan2Electronics != 0;
+  const float v5 = page.controlValues[5], v8 = page.controlValues[8];
+  // The output that is neither swept nor fixed follows; one that would leave its limits stays.
+  if ((fixed == 1 && sweep == 8) || (fixed == 8 && sweep == 1) || (fixed == 8 && sweep == 5)) {
+    const float follow = corvan2 ? v8 - value : value + v8;
+    if (follow < GetControlMin(page, 5) || follow > GetControlMax(page, 5)) return;
+    page.controlValues[5] = follow;
+    ApplyOutput(page, 5);
+  } else {
+    const float follow = corvan2 ? value + v5 : v5 - value;
+    if (follow < GetControlMin(page, 8) || follow > GetControlMax(page, 8)) return;
+    page.controlValues[8] = follow;
+    ApplyOutput(page, 8);
+  }
+}
+
+void TakeOutsideOutput1(SpectroscopyPage& page, float value) {
+  if (page.profile.codes[1][1] != '3' || page.scaleFactors[1] == 0) return;
+  page.controlValues[1] = value / page.scaleFactors[1];
+}
+
+void SyncBiasFromServo(SpectroscopyPage& page, float value) {
+  const char digit = page.profile.codes[1][1];
+  if ((digit != '2' && digit != '4' && digit != '6') || page.scaleFactors[1] == 0) return;
+  page.controlValues[1] = value / page.scaleFactors[1];
 }
 
 namespace {

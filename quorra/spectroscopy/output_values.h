@@ -15,6 +15,15 @@ bool ApplyLiveParameterChange(const SpectroscopySweepDefinition& record);
 // The fixed value of control 1, 5 or 8 (ApplyOutput1, 2, 3); false when nothing was sent.
 bool ApplyOutput(SpectroscopyPage& page, int control);
 
+// A value set outside the page reaches its output 1: a bias (control 1 of digit '1'; on an
+// electrochemistry page with a fixed and a swept output the third output follows, or is left when
+// it would leave its limits), a value in controller units (digit '3'), and the servo's z (digits
+// '2', '4', '6'). A point-spectroscopy page and the electrochemistry page pass their biases on
+// to each other this way.
+void TakeOutsideBias(SpectroscopyPage& page, float value);
+void TakeOutsideOutput1(SpectroscopyPage& page, float value);
+void SyncBiasFromServo(SpectroscopyPage& page, float value);
+
 // A control's range: the profile's, multiplied by the gain factor (a gain of 1,000 or more counts
 // in thousands) when the gain option is on and the control is gain dependent. The X display of a
 // time-axis profile spans the sweep's length in seconds.

@@ -93,6 +93,11 @@ float GetOutput1Value(const SpectroscopyPage& page) {
   return page.controlValues[1];
 }
 
+int SweptControl(const SpectroscopyPage& page) {
+  const int c = page.sweep_index;
+  return (c == 1 || c == 5 || c == 8) ? c : 1;
+}
+
 int SelectedCurveBuffer(const SpectroscopyPage& page) {
   return std::clamp(page.currentBuffer, 0, 25) + 26 * std::clamp(page.selectedPlot, 0, 2);
 }

@@ -30,6 +30,8 @@ void CopyBuffer(SpectroscopyPage& page, int destination, int source);
 bool HasData(const SpectroscopyPage& page, int buffer);
 void MarkOverlayBuffers(SpectroscopyPage& page);
 float GetOutput1Value(const SpectroscopyPage& page);
+// The swept output: control 1, 5 or 8 (1 for any other sweep_index).
+int SweptControl(const SpectroscopyPage& page);
 
 // The curve the tool bar works on: the current buffer of the selected plot.
 int SelectedCurveBuffer(const SpectroscopyPage& page);

@@ -8,17 +8,13 @@
 #include "platform/cformat.h"
 #include "spectroscopy/derived_curves.h"
 #include "spectroscopy/output_values.h"
+#include "spectroscopy/page_buffers.h"
 #include "spectroscopy/parameter_controls.h"
 
 namespace quorra {
 namespace {
 
-std::string Text(const char* field, size_t size) { return std::string(field, strnlen(field, size)); }
-
-int SweptControl(const SpectroscopyPage& page) {
-  const int c = page.sweep_index;
-  return (c == 1 || c == 5 || c == 8) ? c : 1;
-}
+std::string FieldText(const char* field, size_t size) { return std::string(field, strnlen(field, size)); }
 
 bool TimeAxisOutput(const SpectroscopyPage& page) { return page.profile.codes[1][0] == 'T'; }
 
@@ -26,7 +22,7 @@ bool TimeAxisOutput(const SpectroscopyPage& page) { return page.profile.codes[1]
 // second and third.
 void ChannelNameAndUnit(const SpectroscopyPage& page, int channel, std::string& name, std::string& unit) {
   if (channel == 0) {
-    name = Text(page.profile.labels[kFirstInputControl], sizeof page.profile.labels[0]);
+    name = FieldText(page.profile.labels[kFirstInputControl], sizeof page.profile.labels[0]);
     unit = GetUnitText(page, kFirstInputControl);
     return;
   }
@@ -36,8 +32,8 @@ void ChannelNameAndUnit(const SpectroscopyPage& page, int channel, std::string& 
     unit.clear();
     return;
   }
-  name = Text(page.inputChannels[input].name, sizeof page.inputChannels[input].name);
-  unit = Text(page.inputChannels[input].unit, sizeof page.inputChannels[input].unit);
+  name = FieldText(page.inputChannels[input].name, sizeof page.inputChannels[input].name);
+  unit = FieldText(page.inputChannels[input].unit, sizeof page.inputChannels[input].unit);
 }
 
 std::string DerivativeText(int code, const std::string& n, char c, const std::string& u) {
@@ -121,7 +117,7 @@ std::vector<ChannelMenuEntry> ChannelMenuEntries(const SpectroscopyPage& page, i
   std::vector<ChannelMenuEntry> entries;
   for (int i = 0; i < 14; ++i) {
     const InputChannelEntry& input = page.inputChannels[kInputs[i]];
-    entries.push_back({second ? kSecondIds[i] : kThirdIds[i], kInputs[i], Text(input.name, sizeof input.name),
+    entries.push_back({second ? kSecondIds[i] : kThirdIds[i], kInputs[i], FieldText(input.name, sizeof input.name),
                        on && (kInputs[i] < 16 || interfaceBoard), selected == kInputs[i]});
   }
   if (second) entries.push_back({32912, 99, "x vs t", on, selected == 99});
@@ -201,20 +197,20 @@ int GainComboItem(float gain) {
 }
 
 std::string OutputCaption(const SpectroscopyPage& page, int control) {
-  const std::string label = Text(page.profile.labels[control], sizeof page.profile.labels[control]);
+  const std::string label = FieldText(page.profile.labels[control], sizeof page.profile.labels[control]);
   return FormatC("%s [%s]", label.c_str(), GetUnitText(page, control).c_str());
 }
 
 std::string TimeAxisCaption(const SpectroscopyPage& page) {
   if (page.profile.codes[0][0] != 'U') return OutputCaption(page, 0);
-  const std::string label = Text(page.profile.labels[0], sizeof page.profile.labels[0]);
+  const std::string label = FieldText(page.profile.labels[0], sizeof page.profile.labels[0]);
   return FormatC("%s [%s/%s]", label.c_str(), GetUnitText(page, 0).c_str(),
                  GetUnitText(page, SweptControl(page)).c_str());
 }
 
 std::string SweepRangeCaption(const SpectroscopyPage& page) {
   const int named = HasControlLabel(page, 2) ? 2 : SweptControl(page);
-  const std::string label = Text(page.profile.labels[named], sizeof page.profile.labels[named]);
+  const std::string label = FieldText(page.profile.labels[named], sizeof page.profile.labels[named]);
   return FormatC("%s [%s]", label.c_str(), GetUnitText(page, SweptControl(page)).c_str());
 }
 

@@ -43,7 +43,7 @@ bool IsZOutput1(const SpectroscopyPage& page) {
 // The recorder takes the second plot's place while the second channel has no input.
 bool RecorderPlotSelected(const SpectroscopyPage& page) { return page.selectedPlot == 1 && page.aux_input_id == 99; }
 
-int SelectedPlot(const SpectroscopyPage& page) { return std::clamp(page.selectedPlot, 0, 2); }
+int SelectedPlotIndex(const SpectroscopyPage& page) { return std::clamp(page.selectedPlot, 0, 2); }
 
 // Control 0's range in decades: the point-spectroscopy page follows the gain, the
 // electrochemistry page keeps the profile's.
@@ -200,7 +200,7 @@ void ApplyRecorderRange(SpectroscopyPage& page, int id, int scrollCode, int posi
     if (fromBar) value = std::pow(10.0f, position * 0.004f);
     value = BoundTo(BoundTo(value, 1.0f, 10000.0f), 1.0f, r.retainedSeconds);
     if (r.retainedSeconds > 0 && r.capacity > 0)
-      r.shownCount = static_cast<int>(value / (r.retainedSeconds / static_cast<float>(r.capacity)));
+      r.shownCount = value / (r.retainedSeconds / static_cast<float>(r.capacity));
   } else {
     return;
   }
@@ -208,7 +208,7 @@ void ApplyRecorderRange(SpectroscopyPage& page, int id, int scrollCode, int posi
 }
 
 void ApplyYRange(SpectroscopyPage& page, bool low, int scrollCode, int position, float value) {
-  const int k = SelectedPlot(page);
+  const int k = SelectedPlotIndex(page);
   PlotRanges range = ChannelRanges(page, k);
   const float L = page.yLimitLow[k], H = page.yLimitHigh[k];
   if (scrollCode == kScrollThumbPosition || scrollCode == kScrollThumbTrack) value = FromLinearPosition(position, L, H);
@@ -217,7 +217,7 @@ void ApplyYRange(SpectroscopyPage& page, bool low, int scrollCode, int position,
 }
 
 void ApplyXRange(SpectroscopyPage& page, bool low, int scrollCode, int position, float value) {
-  const int k = SelectedPlot(page);
+  const int k = SelectedPlotIndex(page);
   const float lo = GetControlMin(page, 4), hi = GetControlMax(page, 4);
   if (scrollCode == kScrollThumbPosition || scrollCode == kScrollThumbTrack) value = FromLinearPosition(position, lo, hi);
   PlotRanges selected = ChannelRanges(page, k);
@@ -309,7 +309,7 @@ bool ApplyParameter(SpectroscopyPage& page, int id, int scrollCode, int position
 }
 
 float ParameterValue(const SpectroscopyPage& page, int id) {
-  const int k = SelectedPlot(page);
+  const int k = SelectedPlotIndex(page);
   const PlotRangeValues shown = ChannelRangeValues(page, k);
   RecorderDisplayRange r;
   const bool recorder = RecorderPlotSelected(page) && spectroscopy().GetRecorderRange(page.viewerSlot, r);
@@ -330,7 +330,7 @@ float ParameterValue(const SpectroscopyPage& page, int id) {
 
 int ParameterBarPosition(const SpectroscopyPage& page, int id) {
   const float v = ParameterValue(page, id);
-  const int k = SelectedPlot(page);
+  const int k = SelectedPlotIndex(page);
   switch (id) {
     case kParamTimePerPoint: {
       float min0 = 0, max0 = 0;

@@ -19,7 +19,7 @@ struct RecorderDisplayRange {
   float displayMinimum = 0, displayRange = 0;
   float retainedSeconds = 0;
   int capacity = 0;
-  int shownCount = 0;
+  float shownCount = 0;
 };
 
 // result, member, parameters, stand-in result, the window that serves it
@@ -87,6 +87,11 @@ struct RecorderDisplayRange {
     /* The page of the slot takes `value` for parameter control `id` (182 output 1, 144 output 2, */ \
     /* 145 output 3, ...) as if the operator had typed it: bounded, stored, sent and shown. */ \
     M(void, ApplyParameter, (int slot, int id, float value), , PointSpectroscopyPage) \
+    /* A value set elsewhere reaches output 1 of the live page of the slot: a bias (the servo */ \
+    /* page, a buffer's scan settings), a value in controller units, the servo's z; shown at once. */ \
+    M(void, SetOutput1Value, (int slot, float value), , PointSpectroscopyPage) \
+    M(void, SetOutput1FromCode3, (int slot, float value), , PointSpectroscopyPage) \
+    M(void, SyncBiasFromServo, (int slot, float value), , PointSpectroscopyPage) \
     /* The AC-mode frequency sweep of the live page of the slot (the AC Mode Controls window runs */ \
     /* it): whether the page's active control is its AC-mode frequency control; one point at x Hz */ \
     /* into the curve buffer (value 0 into the buffers of its second and third channels that are */ \

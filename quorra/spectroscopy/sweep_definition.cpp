@@ -21,10 +21,6 @@ constexpr float kBiasCodes = 52428.7f;
 char Letter(const SpectroscopyPage& page, int control) { return page.profile.codes[control][0]; }
 char Digit(const SpectroscopyPage& page, int control) { return page.profile.codes[control][1]; }
 bool IsCycle(int32_t direction) { return direction == kSweepCycleUp || direction == kSweepCycleDown; }
-int SweptControl(const SpectroscopyPage& page) {
-  const int c = page.sweep_index;
-  return (c == 1 || c == 5 || c == 8) ? c : 1;
-}
 
 void LayPoint(SpectroscopyBuffer& buffer, int index, float commanded, bool falling) {
   if (index < 0 || index >= kMaxSweepPoints) return;

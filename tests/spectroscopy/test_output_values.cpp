@@ -123,5 +123,41 @@ TEST_F(SweepRangeCheck, BothEndsAreAskedAndCancelStops) {
   EXPECT_EQ(CheckSweepRangeLimits(*page), 0) << "point spectroscopy has no followed output";
 }
 
+
+// A bias set elsewhere on an electrochemistry page with output 2 fixed and output 1 swept: the third
+// output follows within its limits.
+TEST_F(SweepRangeCheck, OutsideBiasMovesTheFollowingOutputWithinItsLimits) {
+  SetCode(*page, 1, "S1");
+  struct Case {
+    int corvan2, fixed, sweep;
+    float bias, v5, v8;
+  } cases[] = {
+      {0, 5, 1, 0.2f, 0.5f, 0.3f},    // output 3 = output 2 - bias
+      {1, 5, 1, 0.2f, 0.5f, 0.7f},    // output 3 = output 2 + bias
+      {0, 5, 1, -0.8f, 0.5f, 0.0f},   // 1.3 would leave -1 .. 1: left alone
+      {0, 8, 1, 0.2f, 0.2f, 0.0f},    // output 2 = bias + output 3
+      {1, 8, 1, 0.2f, -0.2f, 0.0f},   // output 2 = output 3 - bias
+  };
+  for (const Case& c : cases) {
+    g_corvan2Electronics = c.corvan2;
+    page->fixed_index = c.fixed;
+    page->sweep_index = c.sweep;
+    page->profile.minimum[5] = -10;
+    page->profile.maximum[5] = 10;
+    page->controlValues[5] = c.fixed == 5 ? 0.5f : 0.0f;
+    page->controlValues[8] = 0.0f;
+    TakeOutsideBias(*page, c.bias);
+    EXPECT_FLOAT_EQ(page->controlValues[1], c.bias);
+    EXPECT_FLOAT_EQ(page->controlValues[5], c.v5) << c.corvan2 << " " << c.fixed << " " << c.bias;
+    EXPECT_FLOAT_EQ(page->controlValues[8], c.v8) << c.corvan2 << " " << c.fixed << " " << c.bias;
+  }
+  SetCode(*page, 1, "S3");
+  TakeOutsideBias(*page, 4.0f);
+  EXPECT_NE(page->controlValues[1], 4.0f) << "only a bias output takes a bias";
+  page->scaleFactors[1] = 2;
+  TakeOutsideOutput1(*page, 4.0f);
+  EXPECT_FLOAT_EQ(page->controlValues[1], 2.0f) << "controller units over the scale factor";
+}
+
 }  // namespace
 }  // namespace quorra::test

@@ -8,6 +8,7 @@
 #include "data/microscope_file.h"
 #include "spectroscopy/page_controls.h"
 #include "spectroscopy/parameter_controls.h"
+#include "spectroscopy/services.h"
 
 namespace quorra::test {
 namespace {
@@ -233,6 +234,39 @@ TEST_F(ParameterControls, PointsComboShowsStandardCountsOrUser) {
     const int shown = PointsPerSweepChoices(c.model)[PointsComboSelection(*page, c.model)];
     EXPECT_EQ(shown ? std::to_string(shown) : std::string("user"), c.shown) << c.points << " " << c.model;
   }
+}
+
+// A recorder that keeps the shown window the page's range controls give it.
+class RecorderWindow : public SpectroscopyServicesStandIn {
+ public:
+  bool GetRecorderRange(int, RecorderDisplayRange& r) override {
+    r = range;
+    return true;
+  }
+  void SetRecorderRange(int, const RecorderDisplayRange& r) override { range = r; }
+  RecorderDisplayRange range;
+};
+
+TEST_F(ParameterControls, TheRecorderPlotsRangesAreTheRecordersWindow) {
+  RecorderWindow recorder;
+  recorder.range = {-10, 10, 0.5f, -2, 4, 100, 1000, 500};  // shows -2 .. 2 and 50 s of 100 s
+  RegisterSpectroscopyServices(&recorder);
+  page->selectedPlot = 1;
+  page->aux_input_id = 99;
+  ApplyParameter(*page, kParamYLow, 0, 0, 1.8f, false);
+  EXPECT_FLOAT_EQ(recorder.range.displayMinimum, 1.5f) << "at most the top less the smallest span";
+  EXPECT_FLOAT_EQ(recorder.range.displayRange, 0.5f) << "the top stays";
+  ApplyParameter(*page, kParamYHigh, 0, 0, 12, false);
+  EXPECT_FLOAT_EQ(recorder.range.displayRange, 8.5f) << "up to the upper limit";
+  ApplyParameter(*page, kParamXHigh, kScrollThumbPosition, 500, 0, false);
+  EXPECT_FLOAT_EQ(recorder.range.shownCount, 1000) << "two decades: 100 s, all of the recorded time";
+  ApplyParameter(*page, kParamXHigh, 0, 0, 20, false);
+  EXPECT_FLOAT_EQ(recorder.range.shownCount, 200);
+  EXPECT_EQ(ParameterBarPosition(*page, kParamXHigh), 325) << "log10(20) x 250";
+  const float xLow = page->aux_displ_lo;
+  ApplyParameter(*page, kParamXLow, 0, 0, 3, false);
+  EXPECT_EQ(page->aux_displ_lo, xLow) << "the recorder's time has no low end";
+  RegisterSpectroscopyServices(nullptr);
 }
 
 TEST_F(ParameterControls, TimeSweepRangesSpanTheSweepLength) {

@@ -497,6 +497,18 @@ class SpectroscopyPageServices : public SpectroscopyServicesStandIn {
     if (CIVSpectroscopyXY* window = PageWindow(slot)) return window->ApplyParameterValue(id, value);
     if (SpectroscopyPage* page = PageOfSlot(slot)) quorra::ApplyParameter(*page, id, 0, 0, value, false);
   }
+  void SetOutput1Value(int slot, float value) override {
+    if (SpectroscopyPage* page = PageOfSlot(slot)) TakeOutsideBias(*page, value);
+    RefreshPage(slot);
+  }
+  void SetOutput1FromCode3(int slot, float value) override {
+    if (SpectroscopyPage* page = PageOfSlot(slot)) TakeOutsideOutput1(*page, value);
+    RefreshPage(slot);
+  }
+  void SyncBiasFromServo(int slot, float value) override {
+    if (SpectroscopyPage* page = PageOfSlot(slot)) quorra::SyncBiasFromServo(*page, value);
+    RefreshPage(slot);
+  }
   void SetViewOnlyLayout(bool viewOnly) override {
     for (SpectroscopyPage* page : g_spectroscopyPages)
       if (page) page->viewOnly = viewOnly ? 1 : 0;
