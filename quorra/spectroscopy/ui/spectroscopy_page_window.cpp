@@ -167,13 +167,6 @@ CIVSpectroscopyXY::CIVSpectroscopyXY(SpectroscopyPage& page, QWidget* parent)
     OnRefresh();
   });
   connect(m_gain, &QComboBox::activated, this, &CIVSpectroscopyXY::OnGainSelChange);
-  for (QLineEdit* edge : {m_from, m_to}) {
-    connect(edge, &QLineEdit::editingFinished, this, [this, edge] {
-      if (!m_page.link_scale) return;  // unlinked ends are taken when the sweep starts
-      TakeLinkedSweepEnd(m_page, edge == m_to, EditValue(edge, edge == m_to ? m_page.output_high : m_page.output_low));
-      OnRefresh();
-    });
-  }
   connect(m_pointsChoice, &QComboBox::activated, this, [this](int item) {
     m_page.userPointsOn = SelectPointsPerSweep(m_page, item, g_controllerModel) ? 1 : 0;
     UpdateTimeAxis(m_page);
@@ -240,7 +233,13 @@ bool CIVSpectroscopyXY::SelectProfile(const QString& name) {
   return true;
 }
 
-void CIVSpectroscopyXY::ApplyParameterValue(int id, float value) { m_parameters->Apply(id, value); }
+void CIVSpectroscopyXY::ApplyParameterValue(int id, float value) {
+  // Scripts and other windows set the parameter itself; "Link" belongs to the operator's typing.
+  const bool redraw = ApplyParameter(m_page, id, 0, 0, value, true);
+  m_parameters->ShowValues();
+  if (redraw)
+    for (CSpectroscopyPlotArea* plot : m_plots) plot->update();
+}
 
 void CIVSpectroscopyXY::UpdatePageControls() {
   SpectroscopyPage& page = m_page;

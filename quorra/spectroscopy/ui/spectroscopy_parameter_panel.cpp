@@ -7,6 +7,7 @@
 
 #include "display/number_text.h"
 #include "platform/cformat.h"
+#include "spectroscopy/page_controls.h"
 #include "spectroscopy/parameter_controls.h"
 
 namespace quorra {
@@ -72,7 +73,14 @@ QScrollBar* CSpectroscopyParameterPanel::Bar(int id) const {
 
 bool CSpectroscopyParameterPanel::Apply(int id, float value) {
   if (Row(id) < 0) return false;
-  const bool redraw = ApplyParameter(m_page, id, 0, 0, value, true);
+  bool redraw = false;
+  // While "Link" holds the sweep width a typed end moves the whole range.
+  if ((id == kParamSweepStart || id == kParamSweepEnd) && m_page.link_scale) {
+    TakeLinkedSweepEnd(m_page, id == kParamSweepEnd, value);
+    redraw = true;  // the plots' x range follows the moved sweep
+  } else {
+    redraw = ApplyParameter(m_page, id, 0, 0, value, true);
+  }
   ShowValues();
   Q_EMIT Applied(redraw);
   return true;
