@@ -268,6 +268,11 @@ class AcquisitionPump {
  public:
   AcquisitionPump(CLibController& c, const PumpSnapshot& s) : m_c(c), m_s(s) {}
   void RunPass();
+  // What the pass does after a reply: take the next one, end with the end-of-pass work, or
+  // stop at once.
+  enum class Next { Continue, EndPass, Stop };
+  Next Apply(const TControllerResponse& r, PassFlags& f);
+  void EndOfPass(const PassFlags& f);
 
  private:
   void ScanLine(const TControllerResponse& r);
@@ -279,7 +284,6 @@ class AcquisitionPump {
   void ScanPrepared(const TControllerResponse& r, PassFlags& f);
   void EndOfScan(const TControllerResponse& r, PassFlags& f);
   void FrameCompleted();
-  void EndOfPass(const PassFlags& f);
 
   CLibController& m_c;
   const PumpSnapshot& m_s;
@@ -313,26 +317,42 @@ void AcquisitionPump::RunPass() {
       return;
     }
     f.received = true;
-    switch (r->type) {
-      case rcSlowPlot: SlowPoint(*r, f); continue;
-      case rcFastPlot: FastPlot(*r, f); continue;
-      case rcScanLine: ScanLine(*r); continue;
-      case rcHardwareInfo: HardwareInfo(*r); continue;
-      case rcCustomAnswer:
-        m_c.StoreDspAnswer(r->customKind, r->customLength, r->customText, sizeof r->customText);
-        continue;
-      case rcScanInProgress:
-        if (!ScanInProgress(*r, f)) return EndOfPass(f);
-        break;
-      case rcMeter: Meter(*r, f); break;
-      case rcScanPrepared: ScanPrepared(*r, f); break;
-      case rcEndOfScan: EndOfScan(*r, f); break;
-      case rcFrameCompleted: FrameCompleted(); break;
-      default: return;  // nothing new, or a kind the program does not handle
+    if (r->type == rcCustomAnswer) {
+      m_c.StoreDspAnswer(r->customKind, r->customLength, r->customText, sizeof r->customText);
+      continue;
+    }
+    switch (Apply(*r, f)) {
+      case Next::Continue: continue;
+      case Next::Stop: return;
+      case Next::EndPass: break;
     }
     break;
   }
   EndOfPass(f);
+}
+
+AcquisitionPump::Next AcquisitionPump::Apply(const TControllerResponse& r, PassFlags& f) {
+  switch (r.type) {
+    case rcSlowPlot: SlowPoint(r, f); return Next::Continue;
+    case rcFastPlot: FastPlot(r, f); return Next::Continue;
+    case rcScanLine: ScanLine(r); return Next::Continue;
+    case rcHardwareInfo: HardwareInfo(r); return Next::Continue;
+    case rcScanInProgress: ScanInProgress(r, f); return Next::EndPass;
+    case rcMeter: Meter(r, f); return Next::EndPass;
+    case rcScanPrepared: ScanPrepared(r, f); return Next::EndPass;
+    case rcEndOfScan: EndOfScan(r, f); return Next::EndPass;
+    case rcFrameCompleted: FrameCompleted(); return Next::EndPass;
+    default: return Next::Stop;  // nothing new, or a kind the program does not handle
+  }
+}
+
+void ApplyDriverReply(const TControllerResponse& r) {
+  std::lock_guard<std::mutex> gate(g_sampleMemoryGate);
+  const PumpSnapshot snapshot = ReadPumpSnapshot();
+  AcquisitionPump pump(g_libController, snapshot);
+  PassFlags f;
+  f.received = true;
+  if (pump.Apply(r, f) == AcquisitionPump::Next::EndPass) pump.EndOfPass(f);
 }
 
 void AcquisitionPump::ScanLine(const TControllerResponse& r) {

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "control/services.h"
+#include "tarvix.h"
 
 namespace quorra {
 
@@ -31,6 +32,10 @@ struct AcquisitionStamp {
   double oleDate;
 };
 AcquisitionStamp CurrentAcquisitionStamp();
+
+// A reply that an in-program driver has read and decoded: its effects as the pump's, followed by
+// the end-of-pass work when the pump would run it after such a reply.
+void ApplyDriverReply(const TControllerResponse& r);
 
 // Approach state reported by the controller as the program keeps it.
 int32_t MapApproachState(int32_t reported);

@@ -1,4 +1,5 @@
 #include "control/acquisition_timers.h"
+#include "control/drivers/link_device.h"
 
 #include "analysis/services.h"
 #include "app/services.h"
@@ -73,9 +74,9 @@ void AcquisitionTimers::OnTimer(int id) {
   if (id == kAcquisitionPollTimer) {
     if (g_viewMode.load() != 0) return;
     // On the PC-link interface the tick pumps only when the link's input-status register shows
-    // data; that register belongs to the in-program driver, which is never current, so it
-    // reads 0 and the worker thread stays the only caller of the pump.
-    if (g_interfaceType == 2) return;
+    // data; that register belongs to the in-program driver, which is never current, so no link
+    // device is open, it reads 0 and the worker thread stays the only caller of the pump.
+    if (g_interfaceType == 2 && !(ReadLinkInputStatus() & 1)) return;
     PublishPumpSnapshot();  // this pass runs here, on the UI thread
     g_controller->ProcessReplies();
     return;

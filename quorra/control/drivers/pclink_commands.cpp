@@ -1,0 +1,552 @@
+// The command set in the PC-link driver's link form (typed items written byte by byte) and its
+// reply loop, which reads each reply item by item.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <memory>
+
+#include "app/message_boxes.h"
+#include "control/acquisition_pump.h"
+#include "control/controller_records.h"
+#include "control/controller_state.h"
+#include "control/drivers/in_program_drivers.h"
+#include "control/group_enable.h"
+#include "control/lib_controller.h"
+#include "control/line_trip.h"
+#include "control/services.h"
+#include "control/setpoint_conversion.h"
+#include "control/sps_grid_data.h"
+#include "control/ui_calls.h"
+#include "data/buffer_banks.h"
+#include "data/scan_settings.h"
+#include "platform/cformat.h"
+#include "spectroscopy/spectroscopy_page.h"
+#include "spectroscopy/spectroscopy_sweep_definition.h"
+
+namespace quorra {
+
+namespace {
+
+bool LinkGate(int buffer) {
+  return buffer >= 0 && buffer < kBufferRecordCount && g_bufferTable[buffer]->controller_enabled == 1;
+}
+int32_t LinkTrunc(float v) { return std::isfinite(v) ? static_cast<int32_t>(v) : 0; }
+
+}  // namespace
+
+void CPCLinkDriver::SendDSPCommand(const char* text) {
+  if (!OnlineGateOpen() || !text) return;
+  const size_t length = std::strlen(text);
+  WriteByte(160);
+  WriteWord(static_cast<uint16_t>(length + 1));
+  for (size_t i = 0; i <= length; ++i) WriteByte(static_cast<uint8_t>(text[i]));
+}
+
+void CPCLinkDriver::PositionTip(int32_t x, int32_t y, int32_t mode) {
+  if (!OnlineGateOpen()) return;
+  const BufferRecord& b = *g_bufferTable[g_currentBuffer];
+  x = std::clamp(x, 0, std::max(0, b.samples_x - 1));
+  y = std::clamp(y, 0, std::max(0, b.samples_y - 1));
+  WriteByte(33);
+  WriteByte(static_cast<uint8_t>(mode));
+  WriteLong(x);
+  WriteLong(y);
+}
+
+void CPCLinkDriver::ArrangeBuffers() {
+  if (!OnlineGateOpen()) return;
+  WriteByte(50);
+  WriteByte(static_cast<uint8_t>(g_scanSettings.uniform_groups));
+  WriteLong(g_bufferTable[g_currentBuffer]->samples_x);
+  WriteLong(g_bufferTable[1]->samples_x);
+}
+
+void CPCLinkDriver::SetRelay(int32_t state) {
+  if (!OnlineGateOpen()) return;
+  WriteByte(35);
+  WriteByte(static_cast<uint8_t>(state));
+}
+
+void CPCLinkDriver::DefineSetpoint(int32_t buffer, float setpoint) {
+  if (!LinkGate(buffer)) return;
+  int32_t count = 0;
+  float logarithm = 0.0f;
+  if (setpoint != 0.0f) ConvertSetpointToDac(*g_bufferTable[buffer], count, logarithm, setpoint);
+  WriteByte(17);
+  WriteByte('l');
+  WriteLong(count);
+  WriteByte(17);
+  WriteByte('s');
+  WriteFloat(logarithm);
+}
+
+void CPCLinkDriver::DefineTipPositions() {
+  if (!LinkGate(g_currentBuffer)) return;
+  WriteByte(29);
+  WriteLong(26);
+  if (g_spsDataArray.points && g_spsDataArray.placementMode == 11 && g_spsDataArray.gridSize > 0) {
+    WriteLong(9999);
+    WriteLong(0);
+    WriteLong(g_spsDataArray.gridSize);
+    WriteLong(0);
+    for (int i = 0; i < 48; ++i) WriteLong(0);
+  } else {
+    for (const StoredPoint& p : g_storedPoints) {
+      WriteLong(p.x);
+      WriteLong(p.y);
+    }
+  }
+  WriteLong(0);
+}
+
+void CPCLinkDriver::SetDac(int32_t channel, float value) {
+  if (!LinkGate(g_currentBuffer)) return;
+  WriteByte(24);
+  WriteByte(static_cast<uint8_t>(channel));
+  WriteFloat(value);
+}
+
+void CPCLinkDriver::DefineDataSources() {
+  if (!LinkGate(g_currentBuffer)) return;
+  const DataSourceListRecord r = BuildDataSourceList();
+  int first = 0;
+  FindGroupFirstBuffer(g_currentBuffer, first);
+  const int last = first + GetGroupSize(g_currentBuffer);
+  WriteByte(22);
+  WriteLong(30);
+  // Modes as they stand; line directions only for the current group's buffers.
+  for (int i = 0; i < 30; ++i) {
+    const bool member = i >= first && i < last;
+    WriteLong(member ? g_bufferTable[i]->source_mode : -1);
+  }
+  for (int i = 0; i < 30; ++i) {
+    const bool member = i >= first && i < last;
+    WriteLong(member ? r.Int(30 + i) : 0);
+  }
+  for (int i = 60; i < 120; ++i) WriteFloat(r.Float(static_cast<size_t>(i)));
+}
+
+void CPCLinkDriver::DefineTest(int32_t test) {
+  WriteByte(21);
+  WriteByte(static_cast<uint8_t>(test));
+}
+
+void CPCLinkDriver::SendBufferParameters(int32_t buffer) {
+  if (!LinkGate(buffer) || !OnlineGateOpen()) return;
+  BufferRecord& b = *g_bufferTable[buffer];
+  const BufferParamsRecord lib = BuildBufferParameters(buffer, CurrentControllerSettingsInputs());
+  if (g_stmMode == 1 && g_scanSettings.pzd_stop_na < 0.0f) g_scanSettings.pzd_stop_na = -g_scanSettings.pzd_stop_na;
+  WriteByte(19);
+  WriteByte(static_cast<uint8_t>(b.op_mode));
+  WriteLong(buffer);
+  WriteFloat(g_scanSettings.pzd_stop_na);
+  const int count = Newer() ? 36 : 23;
+  for (int i = 0; i < count; ++i) WriteFloat(b.calibration.values[i]);
+  if (Newer())
+    WriteByte(static_cast<uint8_t>(g_scanSettings.auto_optimize ? g_scanSettings.auto_optimize_period : 0));
+  else
+    WriteByte(static_cast<uint8_t>(g_scanSettings.auto_optimize));
+  WriteByte(b.op_mode == 'S' ? b.stm_log_on : 0);
+  WriteByte(0);
+  WriteByte(static_cast<uint8_t>(g_stmMode));
+  WriteFloat(lib.Float(23));
+  WriteFloat(lib.Float(24));
+  WriteLong(0);
+  WriteFloat(b.low_Ve_range == 1 ? 1.0f : 0.0625f);
+  if (Newer()) {
+    WriteByte(static_cast<uint8_t>(g_scanSettings.sl_turnaround));
+    WriteByte(static_cast<uint8_t>(g_scanSettings.Smooth_bias_ad));
+    WriteByte(static_cast<uint8_t>(g_scopeTraceSelector));
+    WriteLong(g_scanSettings.scope_hrz_div);
+    for (int i = 28; i < 40; ++i) WriteFloat(lib.Float(static_cast<size_t>(i)));
+  }
+}
+
+void CPCLinkDriver::DefineApproach(int32_t direction, int32_t command) {
+  if (!LinkGate(g_currentBuffer) || !OnlineGateOpen()) return;
+  float* p = g_approachParameters[0].values;
+  const bool waveCommand = command == '1' || command == '2' || command == 'u' || command == 'd';
+  if (static_cast<int32_t>(p[0]) == 4 && (LinkTrunc(p[5]) & 0xC) == 0xC && waveCommand) {
+    int table = 0;
+    if (direction != 0) table = command == '1' ? 2 : 3;
+    else table = (command == '1' || command == 'u') ? 0 : 1;
+    WriteByte(30);
+    WriteLong(approachWave);
+    for (uint32_t entry : approachWaveTable[table]) WriteLong(static_cast<int32_t>(entry));
+  }
+  if (!Newer() && (command == 'u' || command == 'd')) {
+    command = command == 'u' ? '1' : '2';
+    p[1] = 0.0f;
+  }
+  WriteByte(18);
+  WriteLong(16);
+  for (int i = 0; i < 16; ++i) WriteFloat(p[i]);
+  WriteByte(static_cast<uint8_t>(direction));
+  WriteByte(static_cast<uint8_t>(command));
+}
+
+void CPCLinkDriver::DefineNewScanArea(int32_t buffer, float a, float b, float c, float d) {
+  if (!LinkGate(buffer)) return;
+  WriteByte(31);
+  WriteFloat(a);
+  WriteFloat(c);
+  WriteFloat(b);
+  WriteFloat(d);
+}
+
+void CPCLinkDriver::DefineScan(int32_t command) {
+  if (!LinkGate(g_currentBuffer)) return;
+  if (command == 1 || command == 2) g_scanStartPending = 1;
+  WriteByte(16);
+  WriteByte(static_cast<uint8_t>(command));
+  WriteByte(static_cast<uint8_t>(g_bufferTable[g_currentBuffer]->source_mode));
+  WriteByte(0);
+  WriteLong(g_pointCounts.averaging);
+  WriteLong(g_pointCounts.smoothing);
+  WriteFloat(g_scanSettings.OverscanXPrcnt);
+  WriteFloat(g_scanSettings.OverscanYPrcnt);
+  WriteLong(0);
+  WriteLong(0);
+}
+
+void CPCLinkDriver::DefineBoolParameter(int32_t id, int32_t value) {
+  if (!LinkGate(g_currentBuffer)) return;
+  WriteByte(20);
+  WriteByte(static_cast<uint8_t>(id));
+  WriteByte(static_cast<uint8_t>(value));
+}
+
+void CPCLinkDriver::DefineFloatParameter(int32_t buffer, int32_t letter, float value) {
+  if (!LinkGate(buffer)) return;
+  if (letter == 'f' || letter == 'n') value *= 2.0f;
+  WriteByte(17);
+  WriteByte(static_cast<uint8_t>(letter));
+  WriteFloat(value);
+}
+
+void CPCLinkDriver::EnableData() { WriteByteSlow(27); }
+void CPCLinkDriver::DisableData() { WriteByte(34); }
+
+void CPCLinkDriver::DefineSlowSpectroscopy(const SpectroscopySweepDefinition* d) {
+  if (!LinkGate(g_currentBuffer) || !d || !Newer()) return;
+  control().PrepareSlowSweep(d->command, g_bufferTable[0]->op_mode == 'S');
+  WriteByte(25);
+  for (uint8_t v : {d->command, d->inputChannel, d->outputChannel, d->reverse, d->secondChannel,
+                    d->zMode, d->thirdChannel})
+    WriteByte(v);
+  for (float v : {d->buffer, d->averagingMode, d->averages, d->points}) WriteLong(LinkTrunc(v));
+  WriteFloat(d->start);
+  WriteFloat(d->end);
+  WriteLong(LinkTrunc(d->timePerPoint));
+  WriteLong(LinkTrunc(d->repeat));
+  WriteFloat(static_cast<float>(d->averagingWord));
+}
+
+void CPCLinkDriver::DefineSpectroscopy(const SpectroscopySweepDefinition* d) {
+  if (!LinkGate(g_currentBuffer) || !d) return;
+  if (Newer()) {
+    WriteByte(23);
+    for (uint8_t v : {d->command, d->inputChannel, d->outputChannel, d->reverse, d->secondChannel,
+                      d->zMode, d->thirdChannel})
+      WriteByte(v);
+  } else {
+    WriteByte(d->secondChannel == 1 ? 24 : d->secondChannel == 3 ? 42 : 23);
+    WriteByte(d->command);
+    WriteByte(d->reverse);
+  }
+  for (float v : {d->buffer, d->averagingMode, d->averages, d->points}) WriteLong(LinkTrunc(v));
+  WriteFloat(d->start);
+  WriteFloat(d->end);
+  WriteLong(LinkTrunc(d->timePerPoint));
+  WriteLong(LinkTrunc(d->repeat));
+  WriteFloat(static_cast<float>(d->averagingWord));
+  if (!Newer()) return;
+  WriteFloat(d->dz);
+  WriteByte(d->feedback);
+  WriteLong(static_cast<int32_t>(std::lround(d->limit)));
+  WriteLong(d->pre_sweep_dly);
+}
+
+void CPCLinkDriver::CenterZ(int32_t a, int32_t b, int32_t c, int32_t d, int32_t e, int32_t f, int32_t) {
+  if (!LinkGate(g_currentBuffer)) return;
+  WriteByte(48);
+  WriteByte(static_cast<uint8_t>(a));
+  if (!Newer()) return;
+  WriteByte(static_cast<uint8_t>(b));
+  WriteByte(static_cast<uint8_t>(c));
+  WriteLong(d);
+  WriteLong(e);
+  WriteLong(f);
+}
+
+void CPCLinkDriver::SendLinkPulse(float amplitude, float duration, float level, uint8_t ampFlag,
+                                  uint8_t dzFlag) {
+  WriteByte(26);
+  WriteByte(1);
+  WriteFloat(amplitude);
+  WriteLong(LinkTrunc(duration));
+  WriteFloat(level);
+  WriteLong(1);
+  WriteLong(0);
+  WriteByte(ampFlag);
+  WriteByte(0);
+  WriteByte(dzFlag);
+}
+
+namespace {
+float LinkPulseLevel(float dz) {
+  const float s = g_bufferTable[g_currentBuffer]->calibration.values[kCalZSens];
+  return s != 0.0f ? dz / s : 0.0f;
+}
+}  // namespace
+
+void CPCLinkDriver::ApplyPulse(int32_t, float duration, float amplitude, float dz) {
+  if (!LinkGate(g_currentBuffer)) return;
+  SendLinkPulse(amplitude, duration, LinkPulseLevel(dz), 1,
+                dz != 0.0f && g_controllerModel >= 200 ? 1 : 0);
+}
+
+void CPCLinkDriver::ApplyZPulse(float duration, float dz) {
+  if (!LinkGate(g_currentBuffer) || dz == 0.0f) return;
+  SendLinkPulse(0.0f, duration, LinkPulseLevel(dz), 0, 1);
+}
+
+void CPCLinkDriver::ApplyTipPulse(float duration, float amplitude) {
+  if (!LinkGate(g_currentBuffer)) return;
+  SendLinkPulse(amplitude, duration, 0.0f, 1, 0);
+}
+
+// ---- Replies -------------------------------------------------------------------------------------
+
+void CPCLinkDriver::ProcessReplies() {
+  if (!(ReadLinkInputStatus() & 1)) return;
+  for (int i = 0; i < 10; ++i) {
+    const uint8_t code = ReadByte();
+    bool endPass = false;
+    HandleReply(code, endPass);
+    if (endPass || g_viewMode.load() != 0) return;
+    if (!(ReadLinkInputStatus() & 1)) return;
+  }
+}
+
+void CPCLinkDriver::HandleReply(uint8_t code, bool& endPass) {
+  auto response = std::make_unique<TControllerResponse>();
+  TControllerResponse& r = *response;
+  std::memset(&r, 0, sizeof r);
+  const bool newer = Newer();
+  const SpectroscopyPage* page = g_spectroscopyPages[0];
+  const int32_t pagePoints = page ? std::clamp(page->data_channels, 0, 2048) : 0;
+  switch (code) {
+    case 23: {
+      r.fastPlotSource = ReadLong();
+      ReadLong();
+      const int32_t count = ReadLong();
+      // Every announced value is read off the link; a curve keeps at most the page's points.
+      for (int32_t i = 0; i < std::max(count, 0) && g_viewMode.load() == 0; ++i) {
+        const int32_t v = ReadLong();
+        if (i < std::min(pagePoints, 2048)) r.fastPlotData[i] = v;
+      }
+      r.fastPlotCount = std::clamp(count, 0, pagePoints);
+      r.type = rcFastPlot;
+      ApplyDriverReply(r);
+      return;
+    }
+    case 24: {
+      if (!newer) return;
+      ReadByte();
+      int32_t w[6];
+      for (int32_t& v : w) v = ReadLong();
+      r.type = rcSlowPlot;
+      std::memcpy(r.slowPlot, w, sizeof w);
+      ApplyDriverReply(r);
+      return;
+    }
+    case 25: {
+      int32_t n = 0;
+      std::vector<int32_t> values;
+      if (newer) {
+        ReadByte();
+        ReadWord();
+        ReadWord();
+        n = ReadWord();
+        for (int32_t i = 0; i < n; ++i) values.push_back(static_cast<int16_t>(ReadWord()));
+      } else {
+        ReadLong();
+        ReadLong();
+        n = ReadLong();
+        for (int32_t i = 0; i < std::max(n, 0) && g_viewMode.load() == 0; ++i) values.push_back(ReadLong());
+      }
+      // The trace keeps at most 50 points.
+      if (values.size() > 50) values.resize(50);
+      PostToUi([values] {
+        ScopeArea area;
+        if (values.size() < 2 || !control().GetScopeArea(area)) return;
+        const int count = static_cast<int>(values.size());
+        if (g_scopeTrace.drawn) control().DrawScopeTrace(g_scopeTrace.points, 50, true);
+        const double step = (area.right - area.left + 1) / static_cast<double>(count - 1);
+        const int32_t middle = (area.top + area.bottom) / 2;
+        for (int i = 0; i < 50; ++i) {
+          const int k = std::min(i, count - 1);
+          g_scopeTrace.points[i][0] = static_cast<int32_t>(area.left + 2.0 + step * k);
+          g_scopeTrace.points[i][1] =
+              std::clamp(middle - values[static_cast<size_t>(k)] / 64, area.top, area.bottom);
+        }
+        control().DrawScopeTrace(g_scopeTrace.points, count, false);
+        g_scopeTrace.drawn = 1;
+      });
+      return;
+    }
+    case 26: {
+      ReadByte();
+      r.fastPlotSource = ReadWord();
+      ReadWord();
+      const int32_t count = ReadWord();
+      r.fastPlotTipX = ReadWord();
+      r.fastPlotTipY = ReadWord();
+      for (int32_t i = 0; i < count; ++i) {
+        const int32_t v = static_cast<int16_t>(ReadWord());
+        if (i < pagePoints) r.fastPlotData[i] = v;
+      }
+      r.fastPlotCount = std::min(count, pagePoints);
+      r.type = rcFastPlot;
+      ApplyDriverReply(r);
+      return;
+    }
+    case 32:
+    case 39: {
+      int32_t w[27] = {};
+      float readout = 0, zOffset = 0;
+      // The Z-offset flag, a spare, the servo byte and the approach state: bytes in the older
+      // form of 32, 16-bit words otherwise.
+      auto readStates = [&](bool words) {
+        for (int k : {17, -1, 19, 20}) {
+          const int32_t v = words ? ReadWord() : ReadByte();
+          if (k >= 0) w[k] = v;
+        }
+      };
+      if (code == 39 || newer) ReadByte();
+      w[0] = ReadLong();
+      w[1] = ReadLong();
+      if (code == 39) {
+        for (int i = 0; i < 4; ++i) w[2 + i] = ReadLong();
+        w[14] = ReadLong();
+        w[15] = ReadLong();
+      }
+      readout = ReadFloat();
+      readStates(code == 39 || newer);
+      if (code == 39) ReadFloat();  // the ESD voltage
+      zOffset = ReadFloat();
+      w[23] = ReadLong();
+      w[24] = ReadLong();
+      w[25] = ReadLong();
+      w[18] = newer ? ReadWord() : ReadByte();
+      ReadLong();  // the count of samples per reading
+      std::memcpy(&w[16], &readout, 4);
+      std::memcpy(&w[22], &zOffset, 4);
+      const float noAc = -1.0f;  // these replies carry no AC amplitude
+      std::memcpy(&w[21], &noAc, 4);
+      std::memcpy(&r.meter, w, sizeof w);
+      r.type = rcMeter;
+      ApplyDriverReply(r);
+      return;
+    }
+    case 33: {
+      const int32_t buffer = ReadLong(), line = ReadLong(), column = ReadLong(), value = ReadLong();
+      PostToUi([buffer, line, column, value] {
+        BufferRecord& cur = *g_bufferTable[g_currentBuffer];
+        // A sample outside the current buffer is dropped.
+        if (!cur.samples || line < 0 || line >= cur.samples_y || column < 0 || column >= cur.samples_x) return;
+        cur.samples[static_cast<size_t>(line) * cur.samples_x + column] = static_cast<uint16_t>(value);
+        if (buffer >= 0 && buffer < kBufferRecordCount)
+          StoreValidCount(*g_bufferTable[buffer], LoadValidCount(*g_bufferTable[buffer]) + 1);
+      });
+      return;
+    }
+    case 34:
+      if (newer) ReadByte();
+      return;
+    case 35:
+      if (newer) {
+        ReadByte();
+        r.scanInProgress = ReadWord();
+      } else {
+        r.scanInProgress = ReadByte();
+      }
+      r.type = rcScanInProgress;
+      ApplyDriverReply(r);
+      return;
+    case 36: {
+      r.lineBuffer = ReadLong();
+      r.lineIndex = ReadLong();
+      const int32_t count = ReadLong();
+      const BufferRecord* b = r.lineBuffer >= 0 && r.lineBuffer < kBufferRecordCount ? g_bufferTable[r.lineBuffer] : nullptr;
+      const int32_t keep = b ? std::min({std::max(count, 0), b->samples_x, 1024}) : 0;
+      for (int32_t i = 0; i < std::max(count, 0) && g_viewMode.load() == 0; ++i) {
+        int32_t v = ReadLong();
+        if (b && (b->source_mode == 2 || b->source_mode == 8)) v += 0x8000;
+        if (i < keep) r.lineData[i] = static_cast<uint16_t>(v);
+      }
+      r.lineCount = keep;
+      r.type = rcScanLine;
+      ApplyDriverReply(r);
+      return;
+    }
+    case 38: {
+      ReadByte();
+      r.lineBuffer = ReadWord();
+      r.lineIndex = ReadWord();
+      const int32_t count = ReadWord();
+      const BufferRecord* b = r.lineBuffer < kBufferRecordCount ? g_bufferTable[r.lineBuffer] : nullptr;
+      const int32_t keep = b ? std::min({count, b->samples_x, 1024}) : 0;
+      for (int32_t i = 0; i < count; ++i) {
+        const uint16_t v = ReadWord();
+        if (i < keep) r.lineData[i] = v;
+      }
+      r.lineCount = keep;
+      r.type = rcScanLine;
+      ApplyDriverReply(r);
+      // A line copied straight ends the pass.
+      if (b && b->source_mode != 3 && b->source_mode != 4 && !b->rt_smooth && !b->rt_median) endPass = true;
+      return;
+    }
+    case 47:
+      ReadByte();
+      return;
+    case 64:
+    case 65: {
+      int32_t direction = 0;
+      if (newer) {
+        ReadByte();
+        direction = ReadWord();
+      } else {
+        direction = ReadByte();
+      }
+      r.type = code == 64 ? rcScanPrepared : rcEndOfScan;
+      (code == 64 ? r.scanPrepared : r.endOfScan) = direction;
+      ApplyDriverReply(r);
+      return;
+    }
+    case 66:
+      if (newer) ReadByte();
+      r.type = rcFrameCompleted;
+      ApplyDriverReply(r);
+      return;
+    default: {
+      if (g_viewMode.load() == 0) {
+        const std::string text = FormatC("Spurious Command: %x", code);
+        PostToUi([text] { ShowError(nullptr, text.c_str()); });
+      }
+      g_viewMode = 1;
+      PostToUi([] {
+        if (g_bufferTable[g_currentBuffer]->controller_enabled) {
+          ClearControllerEnabledFlags();
+          shell().UpdateEnableTool();
+          control().DrawScanArea();
+        }
+      });
+      return;
+    }
+  }
+}
+
+}  // namespace quorra

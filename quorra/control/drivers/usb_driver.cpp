@@ -1,0 +1,323 @@
+// The in-program USB driver: command packets as bulk writes announced by a vendor request,
+// reply blocks as bulk reads, the USB chip's firmware download, the controller's module firmware
+// and flash programming.
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "app/message_boxes.h"
+#include "app/message_dlg.h"
+#include "app/progress_dlg.h"
+#include "app/services.h"
+#include "control/acquisition_thread.h"
+#include "control/drivers/in_program_drivers.h"
+#include "control/lib_controller.h"
+#include "platform/cformat.h"
+
+namespace quorra {
+
+namespace {
+constexpr int32_t kUsbRingWords = 32768;
+constexpr int32_t kMaxPacketBytes = 128;
+constexpr int32_t kMaxReadBlocks = 64;
+
+// The driver's own failure texts appear in a plain box.
+void UsbMessage(const char* text) { ShowWarning(nullptr, text); }
+
+}  // namespace
+
+CUsbDriver g_usbDriver;
+
+CUsbDriver::CUsbDriver(DriverClock& clock) : WordStreamDriver(clock, true, kUsbRingWords) {}
+
+int32_t CUsbDriver::Initialize(WindowHandle mainWindow) {
+  ResetCommonState();
+  reserved[1] = 0;
+  RingReset();
+  window = mainWindow;
+  return 1;
+}
+
+int32_t CUsbDriver::SendBlock(const uint32_t* words, int32_t count) {
+  if (g_viewMode.load() != 0) return 0;
+  const int32_t bytes = count * 4;
+  if (bytes > kMaxPacketBytes) {
+    ShowWarning(nullptr, "FWSend: buffer >128 ABORTING TRANSFER");
+    g_viewMode = 1;
+    return 0;
+  }
+  if (bytes < 1) return 1;
+  uint32_t packet[kMaxPacketBytes / 4];
+  std::memcpy(packet, words, static_cast<size_t>(bytes));
+  packet[0] = (packet[0] & 0xFFFFu) | static_cast<uint32_t>(bytes) << 16;
+  if (!UsbVendorRequestOut(70, 0, static_cast<uint16_t>(bytes), 0, nullptr)) {
+    g_viewMode = 1;
+    UsbMessage("fault WRITE");
+    return 0;
+  }
+  uint8_t raw[kMaxPacketBytes];
+  for (int32_t i = 0; i < count; ++i)
+    for (int k = 0; k < 4; ++k) raw[4 * i + k] = static_cast<uint8_t>(packet[i] >> (8 * k));
+  if (!UsbBulkWrite(bytes, raw)) {
+    g_viewMode = 1;
+    UsbMessage("fault WRITE PIPE");
+    return 0;
+  }
+  return 1;
+}
+
+int32_t CUsbDriver::ReadIntoRing(int32_t allowed) {
+  if (g_viewMode.load() != 0) return 0;
+  if (receiveDisabled) return 1;
+  uint8_t waiting[2] = {};
+  if (!UsbVendorRequestIn(72, 840, 0, 2, waiting)) {
+    g_viewMode = 1;
+    UsbMessage("fault V_BLOCK_READ");
+    return 0;
+  }
+  const int32_t bytes = waiting[0] | waiting[1] << 8;
+  if (bytes < kMaxPacketBytes) return 1;
+  const int32_t blocks = std::min(bytes / kMaxPacketBytes, kMaxReadBlocks);
+  if (blocks > allowed) return 1;
+  if (!UsbVendorRequestOut(69, 0, static_cast<uint16_t>(blocks * kMaxPacketBytes), 0, nullptr)) {
+    g_viewMode = 1;
+    UsbMessage("fault V_BLOCK_READ");
+    return 0;
+  }
+  std::vector<uint8_t> data(static_cast<size_t>(blocks * kMaxPacketBytes));
+  if (!UsbBulkRead(blocks * kMaxPacketBytes, data.data())) {
+    g_viewMode = 1;
+    UsbMessage("fault READ PIPE");
+    return 0;
+  }
+  for (size_t i = 0; i + 3 < data.size(); i += 4)
+    RingAppend(static_cast<uint32_t>(data[i] | data[i + 1] << 8 | data[i + 2] << 16) |
+               static_cast<uint32_t>(data[i + 3]) << 24);
+  return 1;
+}
+
+int32_t CUsbDriver::WriteControlRegister(int32_t enable) {
+  const int32_t ok = UsbVendorRequestOut(71, 838, enable ? 9 : 10, 0, nullptr);
+  if (!ok) g_viewMode = 1;
+  dataEnabled = enable ? 1 : 0;
+  return ok;
+}
+
+void CUsbDriver::ProcessReplies() {
+  // Fill once when the ring has room for more than one 128-byte block.
+  const int32_t room = RingFree() * 4;
+  if (room > kMaxPacketBytes && !ReadIntoRing(room / kMaxPacketBytes)) return;
+  HandleRingReplies(true, false);
+}
+
+void CUsbDriver::ApplyPulse(int32_t, float duration, float amplitude, float dz) {
+  if (!BufferGateOpen(g_currentBuffer)) return;
+  if (duration == 0.0f && amplitude == 0.0f && dz == 0.0f) return;
+  SendWordFormPulse(amplitude, duration, dz, 1, dz != 0.0f ? 1 : 0);
+}
+
+void CUsbDriver::EnableData() {
+  if (!OnlineGateOpen()) return;
+  Send({27, 0});
+  receiveDisabled = 0;
+  WriteControlRegister(1);
+}
+
+void CUsbDriver::DisableData() {
+  WriteControlRegister(0);
+  if (!OnlineGateOpen()) return;
+  Send({34, 0});
+  receiveDisabled = 1;
+}
+
+void CUsbDriver::SendCommand47(int32_t a, int32_t b, int32_t c) {
+  if (!BufferGateOpen(g_currentBuffer)) return;
+  Send({47, static_cast<uint32_t>(g_scanSettings.atomtrack_on), static_cast<uint32_t>(b),
+        static_cast<uint32_t>(c), static_cast<uint32_t>(a)});
+}
+
+int32_t CUsbDriver::WaitReady() {
+  for (int i = 0; i < 10000; ++i) {
+    uint8_t status[2] = {1, 1};
+    if (!UsbVendorRequestIn(72, 838, 0, 2, status)) return 0;
+    if (status[0] == 0 && status[1] == 0) return 1;
+  }
+  return 0;
+}
+
+int32_t CUsbDriver::Connect() {
+  RingReset();
+  receiveDisabled = 0;
+  if (!g_controllerAbsent.load()) {
+    g_viewMode = 0;
+    if (!OpenUsbDevice(kInProgramUsbProduct)) {
+      CMessageDlg& dlg = g_messageDlgs[kControllerMessageDlg];
+      FormatCInto(dlg.m_text, sizeof dlg.m_text, "%s",
+                  "USB initialization: Unable to communicate with USB controller.");
+      dlg.DoModal();
+      g_viewMode = 1;
+    }
+  }
+  // Every failed connect reports -1, never the 0 of a good one.
+  if (g_viewMode.load() != 0) return -1;
+  if (!WaitReady()) {
+    g_viewMode = 1;
+    ShowStopMessage(nullptr, "USB initialization timeout fault.\nUnable to communicate with USB controller.");
+    return -1;
+  }
+  if (!UsbVendorRequestOut(71, 838, 7, 0, nullptr)) {
+    g_viewMode = 1;
+    ShowStopMessage(nullptr, "USB initialization fault: POKE: 7.\nUnable to communicate with USB controller.");
+    return -1;
+  }
+  WriteControlRegister(1);
+  return 0;
+}
+
+void CUsbDriver::Close() {
+  if (g_viewMode.load() == 0) {
+    Send({32, 0});
+    Clock().Sleep(1);
+    if (!WaitReady()) {
+      g_viewMode = 1;
+      UsbMessage("fault WAIT");
+    } else if (!UsbVendorRequestOut(71, 838, 7, 0, nullptr)) {
+      g_viewMode = 1;
+      UsbMessage("fault POKE: 7 Close");
+    }
+  }
+  CloseUsbDevice();
+}
+
+uint16_t CUsbDriver::QueryFirmwareVersion() {
+  if (g_viewMode.load() != 0) return 1;
+  uint8_t version[2] = {};
+  if (!UsbVendorRequestIn(72, 842, 0, 2, version)) {
+    g_viewMode = 1;
+    return static_cast<uint16_t>(-1);
+  }
+  return static_cast<uint16_t>(version[0] | version[1] << 8);
+}
+
+int32_t CUsbDriver::UpdateUsbFirmware(const char* name) {
+  DisableData();
+  std::FILE* file = std::fopen(ProgramFile("Firmware", name ? name : "").c_str(), "rb");
+  if (!file) return -10;
+  if (!g_progressDlg.IsCreated()) g_progressDlg.Create(window);
+  if (!g_progressDlg.IsCreated()) {
+    std::fclose(file);
+    return -1;
+  }
+  g_progressDlg.ShowWindow(true);
+  g_progressDlg.SetPos(0);
+  g_progressDlg.SetRange(0, 20000);
+  g_progressDlg.SetStatusText("Updating USB Controller. Please wait ....");
+  auto fail = [&] {
+    g_progressDlg.ShowWindow(false);
+    std::fclose(file);
+    return -3;
+  };
+  if (!UsbVendorRequestOut(71, 838, 16, 0, nullptr)) return fail();
+  int c;
+  while ((c = std::fgetc(file)) != EOF) {
+    if (!UsbVendorRequestOut(71, 844, static_cast<uint16_t>(c), 0, nullptr)) return fail();
+    if (!UsbVendorRequestOut(71, 838, 17, 0, nullptr)) return fail();
+    g_progressDlg.StepIt();
+    Clock().Sleep(20);
+  }
+  std::fclose(file);
+  g_progressDlg.ShowWindow(false);
+  EnableData();
+  return 0;
+}
+
+int32_t CUsbDriver::QueryMaster(void* moduleTable) {
+  uint32_t* table = static_cast<uint32_t*>(moduleTable);
+  UsbVendorRequestOut(71, 838, 9, 0, nullptr);
+  dataEnabled = 1;
+  if (table) std::memset(table, 0, 256);
+  shell().SetStatusText("QUERY MASTER, waiting ...");
+  Clock().Sleep(500);
+  Send({4, 0});
+  RingReset();
+  uint32_t expected = 0;
+  bool complete = false;
+  for (int round = 0; round < 100 && !complete; ++round) {
+    Clock().Sleep(50);
+    if (RingFree() > 1) {
+      // The module query reads whole blocks whatever the reply loop's limit.
+      if (!ReadIntoRing(RingFree() * 4 / kMaxPacketBytes)) return -1;
+    }
+    if (RingWaiting() >= 2 && RingPeek() == 163) {
+      RingTake();
+      expected = RingTake();
+      shell().SetStatusText("REPLY_INFOSIZE received.");
+      Clock().Sleep(500);
+    }
+    if (RingWaiting() > 0 && RingPeek() == 162 && static_cast<uint32_t>(RingWaiting()) > expected)
+      complete = true;
+  }
+  if (!complete) {
+    shell().SetStatusText("QUERY MASTER returns -2");
+    Clock().Sleep(500);
+    return -2;
+  }
+  TakeModuleTable(table);
+  shell().SetStatusText("REPLY_INFO received.");
+  Clock().Sleep(500);
+  return 0;
+}
+
+void CUsbDriver::ProgramFlashFiles(const char* primary, int32_t primarySector,
+                                   const char* secondary, int32_t secondarySector) {
+  Send({34, 0});
+  receiveDisabled = 1;
+  // The worker stops pumping and acknowledges by ending before the flash is touched.
+  StopAcquisitionThread();
+  Clock().Sleep(1000);
+  if (!g_progressDlg.IsCreated()) g_progressDlg.Create(window);
+  g_progressDlg.ShowWindow(true);
+  g_progressDlg.SetPos(0);
+  g_progressDlg.SetStep(1);
+  g_progressDlg.SetRange(0, 300);
+  g_progressDlg.SetWindowText("Programming FLASH EPROM ... Please Wait !");
+  if (WriteFlashFiles(primary, primarySector, secondary, secondarySector)) {
+    Clock().Sleep(2000);
+    g_progressDlg.ShowWindow(false);
+  }
+  StartAcquisitionThread();
+  EnableData();
+}
+
+int32_t CUsbDriver::WriteFlashFiles(const char* primary, int32_t primarySector,
+                                    const char* secondary, int32_t secondarySector) {
+  const std::string primaryName = primary ? primary : "";
+  const std::string primaryPath = ProgramFile("Firmware", primaryName.c_str());
+  std::FILE* file = OpenPrimaryAndErase(primaryPath, primaryName, primarySector);
+  if (!file) return 0;
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> closePrimary(file, std::fclose);
+  const std::string secondaryName = secondary ? secondary : "";
+  if (secondarySector > 0 && !secondaryName.empty()) {
+    EraseFlashSector(secondarySector);
+    EraseFlashSector(secondarySector + 1);
+  }
+  const uint32_t address = static_cast<uint32_t>(primarySector) * 0x10000u;
+  if (primaryPath.find(".bin") != std::string::npos) {
+    g_progressDlg.SetStatusText(FormatC("Programming %s into sector %x...", primaryName.c_str(), primarySector).c_str());
+    if (!SendRawFlash(file, address)) return 0;
+  } else if (!SendHexFlash(file, address, CountFlashWords(file), false)) {
+    return 0;
+  }
+  std::FILE* second = secondaryName.empty() ? nullptr : std::fopen(ProgramFile("Firmware", secondaryName.c_str()).c_str(), "rb");
+  if (!second) {
+    ShowWarning(nullptr, FormatC("FLASH program: file %s (secondary) not found", secondaryName.c_str()).c_str());
+    return 0;
+  }
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> closeSecond(second, std::fclose);
+  if (!SendCountedHexFlash(second, secondaryName, secondarySector)) return 0;
+  if (primarySector == 2) MarkSectorTwo();
+  return 1;
+}
+
+}  // namespace quorra

@@ -1,0 +1,237 @@
+// The word-stream reply loop of the in-program FireWire and USB drivers. A reply is taken only
+// when all the words it announces wait in the ring; every count is checked against what the
+// program's buffers hold before a word is stored.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <memory>
+
+#include "app/message_boxes.h"
+#include "control/acquisition_pump.h"
+#include "control/controller_state.h"
+#include "control/drivers/in_program_drivers.h"
+#include "control/ui_calls.h"
+#include "data/buffer_banks.h"
+#include "data/scan_settings.h"
+#include "platform/cformat.h"
+#include "spectroscopy/spectroscopy_page.h"
+
+namespace quorra {
+
+namespace {
+
+constexpr int32_t kMaxLineWords = 512;   // 1,024 samples, two to a word
+constexpr int32_t kMaxCurveSamples = 2048;
+
+int32_t LivePagePoints() {
+  const SpectroscopyPage* page = g_spectroscopyPages[0];
+  return page ? std::clamp(page->data_channels, 0, kMaxCurveSamples) : 0;
+}
+
+// Tip position words of an atom-tracking slow point, as pixel coordinates of the current
+// buffer: the column goes into word 3 and the row into the meter record.
+void TrackedTipToPixels(int32_t w[6], bool& limited) {
+  const BufferRecord& b = *g_bufferTable[g_currentBuffer];
+  const double k = b.calibration.values[19] == 0.0f ? 1048575.0 : 524287.5;
+  auto pixel = [&](int32_t word, float start, float length, int32_t samples, float range) {
+    if (range == 0.0f || length == 0.0f) return 0;
+    const double origin = std::trunc(k * start / range);
+    const double scale = k * length * 10.0 / range;
+    const double v = std::trunc((word - origin) * samples / scale);
+    const double clamped = std::clamp(v, 0.0, static_cast<double>(samples));
+    if (clamped != v) limited = true;
+    return static_cast<int32_t>(clamped);
+  };
+  const float xRange = b.calibration.values[kCalMaxXVolt] * b.calibration.values[kCalXSens0];
+  const float yRange = b.calibration.values[kCalMaxYVolt] * b.calibration.values[kCalYSens0];
+  const int32_t x = pixel(w[4], b.start_x, b.length_x, b.samples_x, xRange);
+  limited = false;  // only the row's limit is told
+  const int32_t y = pixel(w[5], b.start_y, b.length_y, b.samples_y, yRange);
+  MeterState meter = ReadMeterState();
+  meter.tipY = y;
+  PublishMeterState(meter);
+  w[3] = x;
+  w[2] = w[4] = w[5] = 0;
+}
+
+}  // namespace
+
+void WordStreamDriver::HandleRingReplies(bool lineEndsPass, bool firewire) {
+  auto response = std::make_unique<TControllerResponse>();
+  for (;;) {
+    if (RingWaiting() == 0) return;
+    const uint32_t code = RingPeek();
+    TControllerResponse& r = *response;
+    std::memset(&r, 0, sizeof r);
+    switch (code) {
+      case 24: {
+        if (RingWaiting() < 7) return;
+        RingTake();
+        int32_t w[6];
+        for (int32_t& v : w) v = static_cast<int32_t>(RingTake());
+        if (!g_scanSettings.atomtrack_on) {
+          w[4] = w[5] = 0;
+        } else {
+          bool limited = false;
+          TrackedTipToPixels(w, limited);
+        }
+        // The pump tells the page of a tracked point whose row had to be limited by the point's
+        // own words; these drivers pass the point as the pump does.
+        r.type = rcSlowPlot;
+        std::memcpy(r.slowPlot, w, sizeof w);
+        ApplyDriverReply(r);
+        continue;
+      }
+      case 26: {
+        // [26, source, count, tip x | tip y << 16, samples two to a word]
+        const int32_t needed = LivePagePoints() / 2 + 4;
+        if (RingWaiting() <= needed) return;
+        if (RingWaiting() < 4) return;
+        const int32_t count = static_cast<int32_t>(RingPeek(2));
+        const int32_t words = (std::clamp(count, 0, kMaxCurveSamples) + 1) / 2;
+        if (RingWaiting() < 4 + words) return;
+        RingTake();
+        r.type = rcFastPlot;
+        r.fastPlotSource = static_cast<int32_t>(RingTake());
+        RingTake();
+        const uint32_t tip = RingTake();
+        r.fastPlotTipX = static_cast<int16_t>(tip & 0xFFFFu);
+        r.fastPlotTipY = static_cast<int16_t>(tip >> 16);
+        // A curve keeps at most the live page's points per sweep.
+        r.fastPlotCount = std::min(std::clamp(count, 0, kMaxCurveSamples), LivePagePoints());
+        for (int32_t i = 0; i < words; ++i) {
+          const uint32_t w = RingTake();
+          const int32_t a = static_cast<int16_t>(w >> 16), b = static_cast<int16_t>(w & 0xFFFFu);
+          if (2 * i < r.fastPlotCount) r.fastPlotData[2 * i] = a;
+          if (2 * i + 1 < r.fastPlotCount) r.fastPlotData[2 * i + 1] = b;
+        }
+        ApplyDriverReply(r);
+        continue;
+      }
+      case 35:
+        if (RingWaiting() < 2) return;
+        RingTake();
+        r.type = rcScanInProgress;
+        r.scanInProgress = static_cast<int32_t>(RingTake());
+        ApplyDriverReply(r);
+        continue;
+      case 38: {
+        const BufferRecord& cur = *g_bufferTable[g_currentBuffer];
+        const int32_t needed = cur.samples_x / 2 + 4;
+        if (firewire) {
+          for (int i = 0; i < 10 && RingWaiting() <= needed; ++i)
+            if (!RefillOnce()) break;
+          if (RingWaiting() <= needed) return;
+        } else if (RingWaiting() < needed) {
+          return;
+        }
+        RingTake();
+        r.type = rcScanLine;
+        r.lineBuffer = static_cast<int32_t>(RingTake());
+        r.lineIndex = static_cast<int32_t>(RingTake());
+        const int32_t announced = static_cast<int32_t>(RingTake());
+        // The words taken are those the test above waited for; a line keeps at most the
+        // buffer's points per line.
+        const int32_t words = std::min(needed - 4, kMaxLineWords);
+        r.lineCount = std::clamp(announced, 0, std::min(cur.samples_x, 2 * words));
+        for (int32_t i = 0; i < words; ++i) {
+          const uint32_t w = RingTake();
+          if (2 * i < r.lineCount) r.lineData[2 * i] = static_cast<uint16_t>(w >> 16);
+          if (2 * i + 1 < r.lineCount) r.lineData[2 * i + 1] = static_cast<uint16_t>(w & 0xFFFFu);
+        }
+        ApplyDriverReply(r);
+        if (lineEndsPass) return;
+        continue;
+      }
+      case 39: {
+        if (RingWaiting() < 54) return;
+        RingTake();
+        uint32_t meter[27];
+        for (uint32_t& w : meter) w = RingTake();
+        std::memcpy(&r.meter, meter, sizeof meter);
+        for (int i = 0; i < 25; ++i) {
+          const uint32_t w = RingTake();
+          r.scope[2 * i] = static_cast<int16_t>(w & 0xFFFFu);
+          r.scope[2 * i + 1] = static_cast<int16_t>(w >> 16);
+        }
+        const int32_t c = static_cast<int32_t>(RingTake());
+        r.type = rcMeter;
+        ApplyDriverReply(r);
+        if (c > 0) {
+          if (LoadScanning() == 0) {
+            PostToUi([c] {
+              g_bufferTable[g_currentBuffer]->time_constant = static_cast<float>(c) * 0.07272f;
+            });
+          } else {
+            MeterState meterState = ReadMeterState();
+            meterState.scanProgress = 15625.0f / static_cast<float>(c);
+            PublishMeterState(meterState);
+          }
+        }
+        continue;
+      }
+      case 47: {
+        const int32_t words = firewire ? 2 : 3;
+        if (RingWaiting() < words) return;
+        RingTake();
+        const uint32_t frequency = RingTake();
+        if (firewire) {
+          r.type = rcHardwareInfo;
+          std::memcpy(&r.hardwareFrequency, &frequency, 4);
+          ApplyDriverReply(r);
+        } else {
+          RingTake();
+        }
+        continue;
+      }
+      case 64:
+      case 65:
+        if (RingWaiting() < 2) return;
+        RingTake();
+        r.type = code == 64 ? rcScanPrepared : rcEndOfScan;
+        (code == 64 ? r.scanPrepared : r.endOfScan) = static_cast<int32_t>(RingTake());
+        ApplyDriverReply(r);
+        continue;
+      case 66:
+        RingTake();
+        r.type = rcFrameCompleted;
+        ApplyDriverReply(r);
+        continue;
+      case 160: {
+        if (RingWaiting() < 3) return;
+        RingTake();
+        dspDataKind = static_cast<int32_t>(RingTake());
+        dspDataLength = static_cast<int32_t>(RingTake());
+        continue;
+      }
+      case 161: {
+        const int32_t factor = dspDataKind == 2 ? 2 : (dspDataKind == 3 || dspDataKind == 4) ? 4 : 1;
+        const int64_t bytes = static_cast<int64_t>(std::max(dspDataLength, 0)) * factor;
+        const int32_t words = static_cast<int32_t>(std::min<int64_t>(bytes / 4, 1 << 20));
+        if (RingWaiting() <= words) return;
+        RingTake();
+        const bool store = !dspDataNew && !dspDataOverrun;
+        for (int32_t i = 0; i < words; ++i) {
+          const uint32_t w = RingTake();
+          for (int k = 0; k < 4; ++k) {
+            const int32_t at = 4 * i + k;
+            if (store && at < static_cast<int32_t>(sizeof dspData))
+              dspData[at] = static_cast<uint8_t>(w >> (8 * k));
+          }
+        }
+        dspDataOverrun = dspDataNew ? 1 : 0;
+        dspDataNew = 1;
+        continue;
+      }
+      default: {
+        g_viewMode = 1;
+        const std::string text = FormatC(
+            "Unknown command received from controller %x.\nAborting Acquisition!", code);
+        PostToUi([text] { ShowWarning(nullptr, text.c_str()); });
+        return;
+      }
+    }
+  }
+}
+
+}  // namespace quorra
