@@ -1,5 +1,10 @@
 #include "analysis/fourier_page.h"
 
+#include <QPainter>
+
+#include <algorithm>
+#include <cstdlib>
+
 #include "analysis/filter_engine.h"
 #include "app/message_boxes.h"
 #include "data/buffer_banks.h"
@@ -138,6 +143,153 @@ void SaveFilters() {
         return;
     if (SaveFFTFilterFile(result.paths.front(), g_fftPage.slots))
         RememberFolder(result.paths.front());
+}
+
+}  // namespace quorra
+
+namespace quorra {
+
+namespace {
+
+constexpr int kShapeSpan = 256;
+
+struct ShapeBox {
+    int x0, y0, x1, y1, size;
+};
+
+ShapeBox BoxOf(const FFTFilterSlot& s) {
+    if (s.kind == 0 || s.kind == 1)
+        return ShapeBox{s.a - s.c, s.b - s.c, s.a + s.c, s.b + s.c, 2 * s.c};
+    return ShapeBox{std::min(s.a, s.c), std::min(s.b, s.d), std::max(s.a, s.c), std::max(s.b, s.d),
+                    std::abs(s.c - s.a)};
+}
+
+bool InBox(const ShapeBox& b, int x, int y) { return x >= b.x0 && x <= b.x1 && y >= b.y0 && y <= b.y1; }
+
+bool HoldsSpectrum(int buffer) {
+    return buffer >= 0 && buffer < MaxBuffers && BufferAt(buffer).fft_flag == 1;
+}
+
+}  // namespace
+
+int FftShapeMouseTool(int pageTool) {
+    switch (pageTool) {
+    case 300: return 301;
+    case 302: return 300;
+    case 301: return 311;
+    case 303: return 310;
+    default: return -1;
+    }
+}
+
+bool CheckFftRoom() {
+    if (UsedSlotCount(g_fftPage.slots) < kFftSlotCount)
+        return true;
+    ShowWarning(nullptr, "This was the last available FFT filter.\nNo more FFT filters are available.");
+    display().CancelMouseTool();
+    display().SetPromptText(" ");
+    return false;
+}
+
+void SelectFftShapeTool(int pageTool) {
+    if (pageTool == 310) {
+        display().SelectMouseTool(105, "click inside filter");
+        return;
+    }
+    const int tool = FftShapeMouseTool(pageTool);
+    if (tool < 0 || !CheckFftRoom())
+        return;
+    display().SelectMouseTool(tool, "place filter: click & drag to size");
+}
+
+bool ApplyFftMouseTool(int tool, const std::array<int32_t, 4>& values) {
+    if (tool == 105) {
+        const int slot = FindFilterAt(values[0] & 0xFFFF, (values[0] >> 16) & 0xFFFF);
+        if (slot < 0)
+            return false;
+        g_fftPage.slots[size_t(slot)] = FFTFilterSlot{};
+        return true;
+    }
+    int kind = -1;
+    switch (tool) {
+    case 300: kind = 2; break;
+    case 310: kind = 3; break;
+    case 301: kind = 0; break;
+    case 311: kind = 1; break;
+    default: return false;
+    }
+    const auto free = std::find_if(g_fftPage.slots.begin(), g_fftPage.slots.end(),
+                                   [](const FFTFilterSlot& s) { return s.kind == -1; });
+    if (free == g_fftPage.slots.end()) {
+        CheckFftRoom();
+        return false;
+    }
+    if (kind >= 2)
+        *free = FFTFilterSlot{kind, values[0], values[1], values[2], values[3]};
+    else
+        *free = FFTFilterSlot{kind, values[0], values[1], values[2], 0};
+    CheckFftRoom();
+    return true;
+}
+
+int FindFilterAt(int x, int y) {
+    const int buffer = g_fftPage.fftBuffer;
+    if (buffer < 0 || buffer >= MaxBuffers)
+        return -1;
+    const BufferRecord& r = BufferAt(buffer);
+    const TileRect t = GetPictureArea(buffer);
+    if (t.width <= 0 || t.height <= 0 || r.samples_x <= 0 || r.samples_y <= 0)
+        return -1;
+    const int column = int(float(r.samples_x) / float(t.width) * float(x - t.x));
+    const int row = int(float(r.samples_y) / float(t.height) * float(t.bottom - y));
+    const int px = column * kShapeSpan / r.samples_x, py = row * kShapeSpan / r.samples_y;
+    const int mx = (r.samples_x - column) * kShapeSpan / r.samples_x;
+    const int my = (r.samples_y - row) * kShapeSpan / r.samples_y;
+    int found = -1, smallest = 10000;
+    for (int k = 0; k < kFftSlotCount; ++k) {
+        const FFTFilterSlot& s = g_fftPage.slots[size_t(k)];
+        if (s.kind == -1)
+            continue;
+        const ShapeBox box = BoxOf(s);
+        if ((InBox(box, px, py) || InBox(box, mx, my)) && box.size < smallest) {
+            smallest = box.size;
+            found = k;
+        }
+    }
+    return found;
+}
+
+void DrawFftFilters(QPainter& dc) {
+    const int buffer = g_fftPage.fftBuffer;
+    if (!HoldsSpectrum(buffer))
+        return;
+    const TileRect t = GetPictureArea(buffer);
+    const int w = t.width, h = t.height;
+    auto px = [&](int x) { return t.x + x * w / kShapeSpan; };
+    auto py = [&](int y) { return t.bottom - y * h / kShapeSpan; };
+    dc.save();
+    dc.setBrush(Qt::NoBrush);
+    const QColor red(255, 0, 0), green(0, 255, 0);
+    dc.setPen(QPen(red, 1));
+    const TilePoint c = GetTileCenter(buffer);
+    dc.drawLine(c.x - 10, c.y, c.x + 10, c.y);
+    dc.drawLine(c.x, c.y - 10, c.x, c.y + 10);
+    for (const FFTFilterSlot& s : g_fftPage.slots) {
+        if (s.kind == -1)
+            continue;
+        dc.setPen(QPen(s.kind == 0 || s.kind == 2 ? green : red, 1));
+        for (int mirrored = 0; mirrored < 2; ++mirrored) {
+            auto at = [&](int v) { return mirrored ? kShapeSpan - v : v; };
+            if (s.kind == 0 || s.kind == 1) {
+                const int r = s.c * w / kShapeSpan;
+                dc.drawEllipse(QRect(px(at(s.a)) - r, py(at(s.b)) - r, 2 * r + 1, 2 * r + 1));
+            } else {
+                const int x0 = px(at(s.a)), y0 = py(at(s.b)), x1 = px(at(s.c)), y1 = py(at(s.d));
+                dc.drawRect(QRect(QPoint(std::min(x0, x1), std::min(y0, y1)), QPoint(std::max(x0, x1), std::max(y0, y1))));
+            }
+        }
+    }
+    dc.restore();
 }
 
 }  // namespace quorra

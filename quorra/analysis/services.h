@@ -36,7 +36,23 @@ namespace quorra {
     /* The two cursor marks, drawn into a redraw of the Data Buffers window's picture; ending a */ \
     /* mouse tool takes them off the image. */ \
     M(void, DrawCrossSectionCursorMarks, (QPainter & dc), , CrossSection) \
-    M(void, ForgetCrossSectionCursorMarks, (), , CrossSection)
+    M(void, ForgetCrossSectionCursorMarks, (), , CrossSection) \
+    /* The tool box's "FFT" page: a Fourier-filter shape placed with the mouse (tools 300 and 310 */ \
+    /* rectangles x0, y0, x1, y1; 301 and 311 circles x, y, r; spectrum coordinates) while the */ \
+    /* page is shown, or the shape under a window point removed (tool 105, values[0] the point */ \
+    /* as y * 65536 + x); its tools refreshed and its shapes drawn on the spectrum while shown. */ \
+    M(void, ApplyFftMouseTool, (int tool, const std::array<int32_t, 4>& values), , FilterToolbox) \
+    M(void, RefreshFftPage, (), , FilterToolbox) \
+    /* The tool box's "Cover" page: it exists; its edge height (a value of the buffer's Z unit); */ \
+    /* a click of its colour pick (317) or text placing (306) tool, the point as y * 65536 + x; */ \
+    /* the buffer a fill marks; the coverage of the yellow marks on a buffer's tile; the results */ \
+    /* of an area grown from a seed (count, percent, nm2), or "-" when it was too large. */ \
+    M(bool, HasCoveragePage, (), false, FilterToolbox) \
+    M(float, CoverageTolerance, (), 0.0f, FilterToolbox) \
+    M(void, CoveragePickColor, (int tool, int packedPoint), , FilterToolbox) \
+    M(void, SetCoverageBuffer, (int buffer), , FilterToolbox) \
+    M(void, ComputeCoverage, (int buffer, int showResults), , FilterToolbox) \
+    M(void, ShowCoverageArea, (bool tooLarge, int64_t count, double percent, double areaNm2), , FilterToolbox)
 
 QUORRA_DECLARE_SERVICES(AnalysisServices, QUORRA_ANALYSIS_SERVICES, analysis)
 

@@ -179,12 +179,10 @@ void DrawWindowCircle(WindowHandle window, int x, int y, int r, QRgb color)
   });
 }
 
-void FloodFillWindow(WindowHandle window, int x, int y, int colorIndex)
+void FloodFillImage(QImage& picture, int x, int y, int colorIndex)
 {
-  if (!window) return;
-  WindowService& service = CurrentWindowService();
-  QImage* image = service.Surface(window);
-  if (!image || !image->rect().contains(x, y)) return;
+  QImage* image = &picture;
+  if (!image->rect().contains(x, y)) return;
   const bool indexed = image->format() == QImage::Format_Indexed8;
   const int w = image->width(), h = image->height();
   const auto isBorder = [&](int px, int py) { return (image->pixel(px, py) & 0xFFFFFF) == 0; };
@@ -215,6 +213,15 @@ void FloodFillWindow(WindowHandle window, int x, int y, int colorIndex)
       }
     }
   }
+}
+
+void FloodFillWindow(WindowHandle window, int x, int y, int colorIndex)
+{
+  if (!window) return;
+  WindowService& service = CurrentWindowService();
+  QImage* image = service.Surface(window);
+  if (!image) return;
+  FloodFillImage(*image, x, y, colorIndex);
   service.SurfaceChanged(window);
 }
 

@@ -5,6 +5,7 @@
 // follow the Windows rules the system was drawn with: a line leaves out its end point, a filled
 // or framed rectangle leaves out its right column and bottom row.
 #include <QFont>
+#include <QImage>
 #include <QPainter>
 #include <QRgb>
 
@@ -80,6 +81,8 @@ void DrawWindowLine(WindowHandle window, int x1, int y1, int x2, int y2, QRgb co
 void DrawWindowCircle(WindowHandle window, int x, int y, int r, QRgb color);
 // Fills the region around (x, y) that black pixels bound, with colour-table entry colorIndex.
 void FloodFillWindow(WindowHandle window, int x, int y, int colorIndex);
+// The same fill on a picture (the Data Buffers window's memory picture).
+void FloodFillImage(QImage& picture, int x, int y, int colorIndex);
 
 // Frame just outside a dialog control: red and 2 pixels wide when highlighted, otherwise a
 // 3-pixel frame in g_dialogColor that erases it.

@@ -55,15 +55,6 @@ void Invert(int32_t& flag) { flag = flag ? 0 : 1; }
 
 void RedrawAllGroups() { RedrawBufferWindow(g_currentBuffer, 1, 1); }
 
-void SelectTool(int tool, const char* prompt)
-{
-  CancelMouseTool();
-  g_mouseTool = tool;
-  g_mouseToolStep = 0;
-  g_promptText = prompt;
-  display().UpdateToolStates();
-}
-
 // Toggle: the active tool's own button ends it; any other replaces the active tool.
 void ToggleTool(int tool, const char* prompt, bool eraseCursors = false)
 {
@@ -72,7 +63,7 @@ void ToggleTool(int tool, const char* prompt, bool eraseCursors = false)
     if (eraseCursors) display().EraseAllMarkers();
     return;
   }
-  SelectTool(tool, prompt);
+  SelectMouseTool(tool, prompt);
 }
 
 void FrameCutout()
@@ -116,6 +107,15 @@ void CopyExportWithoutTipIcon(int command)
 }
 
 }  // namespace
+
+void SelectMouseTool(int tool, const char* prompt)
+{
+  CancelMouseTool();
+  g_mouseTool = tool;
+  g_mouseToolStep = 0;
+  g_promptText = prompt;
+  display().UpdateToolStates();
+}
 
 void CancelMouseTool()
 {
@@ -293,7 +293,7 @@ void OnToolClick(int tool, WindowHandle window)
     case 33:
       CancelMouseTool();
       display().EraseAllMarkers();
-      if (g_mouseTool != 118) SelectTool(118, "Click left button & hold down to draw first vector");
+      if (g_mouseTool != 118) SelectMouseTool(118, "Click left button & hold down to draw first vector");
       break;
     case 34:
       CancelMouseTool();

@@ -31,6 +31,9 @@ void SelectDataFolder(WindowHandle window);
 // its command at once. Band toggles, printing and the bar's own dialogs are the window's.
 void OnToolClick(int tool, WindowHandle window);
 
+// The current mouse tool ended, then `tool` selected with its instruction and no press counted.
+void SelectMouseTool(int tool, const char* prompt);
+
 // Ends the current mouse tool: its markers erased, the prompt blank, the tool states refreshed.
 void CancelMouseTool();
 

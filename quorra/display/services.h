@@ -40,6 +40,10 @@ namespace quorra {
     /* tool, ask whether it is selected; the markers the mouse tools drew are erased. */ \
     M(void, SelectGridPointTool, (), , DataBuffersToolBar) \
     M(void, CancelMouseTool, (), , DataBuffersToolBar) \
+    /* Another window's page selects a mouse tool of the Data Buffers window (the current one */ \
+    /* ended first, the press count 0) with its instruction, or sets the instruction alone. */ \
+    M(void, SelectMouseTool, (int tool, const char* prompt), , DataBuffersToolBar) \
+    M(void, SetPromptText, (const char* text), , DataBuffersToolBar) \
     /* The id of the Data Buffers window's current mouse tool, 0 when none. */ \
     M(int, CurrentMouseTool, (), 0, DataBuffersToolBar) \
     M(bool, IsGridPointToolSelected, (), false, DataBuffersToolBar) \

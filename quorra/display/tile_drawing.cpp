@@ -248,6 +248,8 @@ void RedrawBufferWindow(int buffer, int clear, int allGroups)
     analysis().DrawCrossSectionCursorMarks(dc);
   });
   display().ForgetIconPositions();
+  // The Fourier-filter shapes lie over the spectrum's picture: drawn again after it.
+  analysis().RefreshFftPage();
 }
 
 void RedrawBufferTile(int buffer, int keepCount)
@@ -259,6 +261,7 @@ void RedrawBufferTile(int buffer, int keepCount)
     DrawSelectionCheckmark(dc, g_currentBuffer);
   });
   display().ForgetIconPositions();
+  analysis().RefreshFftPage();
 }
 
 void DrawStoredPointsOnWindow(int buffer)

@@ -13,7 +13,9 @@
 #include "data/deferred_action.h"
 #include "data/scan_settings.h"
 #include "analysis/services.h"
+#include "display/coverage_tools.h"
 #include "display/cross_section_views.h"
+#include "display/fourier_shape_tools.h"
 #include "display/frame_tools.h"
 #include "display/marker_lines.h"
 #include "display/mouse_tool_state.h"
@@ -382,7 +384,7 @@ void DrawToolOverlay(QImage& image, bool plain)
 
 void OnToolMouseDown(int x, int y)
 {
-  if (FrameToolMouseDown(x, y)) return;
+  if (FrameToolMouseDown(x, y) || FourierShapeMouseDown(x, y) || CoverageToolMouseDown(x, y)) return;
   switch (g_mouseTool) {
     case 6:
     case 7:
@@ -416,7 +418,7 @@ void OnToolMouseDown(int x, int y)
 void OnToolMouseMove(int x, int y, bool leftDown)
 {
   PositionReadout(x, y);
-  if (FrameToolMouseMove(x, y, leftDown)) return;
+  if (FrameToolMouseMove(x, y, leftDown) || FourierShapeMouseMove(x, y, leftDown)) return;
   if (g_mouseTool == 6 || g_mouseTool == 7) ZoomMove(x, y, leftDown);
   else if (g_mouseTool == 103 && leftDown) LineMove(x, y);
   else if (g_mouseTool == 118) AngleMove(x, y, leftDown);
@@ -424,7 +426,7 @@ void OnToolMouseMove(int x, int y, bool leftDown)
 
 void OnToolMouseUp(int x, int y)
 {
-  if (FrameToolMouseUp(x, y)) return;
+  if (FrameToolMouseUp(x, y) || FourierShapeMouseUp(x, y)) return;
   if (g_mouseTool == 6 || g_mouseTool == 7) ZoomUp();
   else if (g_mouseTool == 103) LineUp(x, y);
   else if (g_mouseTool == 118) AngleUp(x, y);

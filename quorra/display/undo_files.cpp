@@ -137,6 +137,7 @@ void OnUndo()
   RestoreUndoBackup();
   control().DrawScanArea();
   display().UpdateToolStates();
+  analysis().RefreshFftPage();
 }
 
 }  // namespace quorra

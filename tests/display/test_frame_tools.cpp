@@ -3,6 +3,7 @@
 #include <QImage>
 
 #include <algorithm>
+#include <array>
 
 #include <cstring>
 #include <vector>
@@ -23,6 +24,8 @@
 #include "display/tool_mouse.h"
 #include "display/buffer_window_commands.h"
 #include "display/services.h"
+#include "analysis/services.h"
+#include "display/tool_geometry.h"
 #include "data/preference_file.h"
 
 using namespace quorra;
@@ -92,6 +95,14 @@ class FrameToolTest : public test::BufferTest {
     OnToolMouseMove((x0 + x1) / 2, (y0 + y1) / 2, true);
     OnToolMouseMove(x1, y1, true);
     OnToolMouseUp(x1, y1);
+  }
+  // No window shown, every buffer in a group of its own.
+  void ClearCompositionAndGroups()
+  {
+    ResetWindowLayout();
+    std::memset(&g_windowCompositions, 0, sizeof g_windowCompositions);
+    for (int w = 0; w < kWindowsPerComposition; ++w) test::Window(w)[6] = -1.0f;
+    for (int b = 0; b < MaxBuffers; ++b) Buffer(b).Group_id = b;
   }
   static QRgb At(int x, int y) { return Opaque(g_screenBitmap.image.pixel(x, y)); }
   static QRgb Entry(int i) { return Opaque(ColorTableRgb(i)); }
@@ -166,13 +177,8 @@ class SelectToolTest : public FrameToolTest {
   void SetUp() override
   {
     FrameToolTest::SetUp();
-    ResetWindowLayout();
-    std::memset(&g_windowCompositions, 0, sizeof g_windowCompositions);
-    for (int w = 0; w < kWindowsPerComposition; ++w) test::Window(w)[6] = -1.0f;
-    for (int b = 0; b < MaxBuffers; ++b) {
-      Buffer(b).Group_id = b;
-      Buffer(b).samples_x = Buffer(b).samples_y = 4;
-    }
+    ClearCompositionAndGroups();
+    for (int b = 0; b < MaxBuffers; ++b) Buffer(b).samples_x = Buffer(b).samples_y = 4;
     StoreBufferCount(4);
     ASSERT_EQ(AllocateBufferMemory(), 1);
     for (int i = 0; i < 16; ++i) Buffer(0).samples[i] = static_cast<uint16_t>(100 + i);
@@ -404,3 +410,130 @@ TEST_F(FrameToolTest, TheScriptsFrameIsPlacedByTheFirstPressAndKeptAsFloats)
 }
 
 }  // namespace
+
+// What the tool box's pages receive from the mouse tools.
+class RecordingAnalysisPages : public AnalysisServicesStandIn {
+ public:
+  void ApplyFftMouseTool(int tool, const std::array<int32_t, 4>& values) override
+  {
+    shapes.push_back({tool, values[0], values[1], values[2], values[3]});
+  }
+  bool HasCoveragePage() override { return true; }
+  float CoverageTolerance() override { return 0.0f; }
+  void ShowCoverageArea(bool tooLarge, int64_t count, double percent, double areaNm2) override
+  {
+    areas.push_back({tooLarge, count, percent, areaNm2});
+  }
+  struct Area {
+    bool tooLarge;
+    int64_t count;
+    double percent, area;
+  };
+  std::vector<std::vector<int>> shapes;
+  std::vector<Area> areas;
+};
+
+// Buffer 0 in a 256 x 256 picture: spectrum coordinates are pixel offsets from its lower left.
+class PageToolTest : public FrameToolTest {
+ protected:
+  void SetUp() override
+  {
+    FrameToolTest::SetUp();
+    ClearCompositionAndGroups();
+    Buffer(0).samples_x = Buffer(0).samples_y = 16;
+    Buffer(1).samples_x = Buffer(1).samples_y = 400;
+    StoreBufferCount(2);
+    ASSERT_EQ(AllocateBufferMemory(), 1);
+    test::ShowWindow(0, 0, 300, 256, 256);
+    test::ShowWindow(1, 300, 500, 400, 400);
+    MarkBuffersOnScreen(0, 0);
+    p_ = GetPictureArea(0);
+    ASSERT_EQ(p_.width, 256);
+    ASSERT_EQ(p_.height, 256);
+    g_currentBuffer = 0;
+    RegisterAnalysisServices(&pages_);
+  }
+  void TearDown() override
+  {
+    RegisterAnalysisServices(nullptr);
+    FrameToolTest::TearDown();
+  }
+  // Window point of an offset from the picture's lower left.
+  int X(int dx) const { return p_.x + dx; }
+  int Y(int dy) const { return p_.bottom - dy; }
+  RecordingAnalysisPages pages_;
+  TileRect p_;
+};
+
+TEST_F(PageToolTest, FourierShapesOnASpectrumReachThePageInSpectrumCoordinates)
+{
+  Buffer(0).fft_flag = 1;
+  g_mouseTool = 300;
+  Drag(X(100), Y(100), X(120), Y(90));
+  g_mouseTool = 311;
+  Drag(X(60), Y(60), X(63), Y(64));  // radius 5
+  ASSERT_EQ(pages_.shapes.size(), 2u);
+  EXPECT_EQ(pages_.shapes[0], (std::vector<int>{300, 100, 100, 120, 90}));
+  EXPECT_EQ(pages_.shapes[1], (std::vector<int>{311, 60, 60, 5, 0}));
+  // The band-pass rectangle as drawn and its mirror through the picture's centre are green (their
+  // top edges).
+  const TilePoint c = GetTileCenter(0);
+  EXPECT_EQ(At(X(110), Y(100)), Opaque(qRgb(0, 255, 0)));
+  EXPECT_EQ(At(2 * c.x - X(110), 2 * c.y - Y(90)), Opaque(qRgb(0, 255, 0)));
+
+  // A rectangle whose mirror leaves the picture is refused.
+  int edge = 0;
+  while (BufferAtPoint(2 * c.x - X(edge), 2 * c.y - Y(10)) == 0) ++edge;
+  g_mouseTool = 310;
+  Drag(X(edge), Y(10), X(edge + 20), Y(20));
+  EXPECT_EQ(g_promptText, "Please Click Inside Image!");
+  EXPECT_EQ(pages_.shapes.size(), 2u);
+
+  // A pick for removal hands the window point itself on.
+  g_mouseTool = 105;
+  OnToolMouseDown(X(100), Y(95));
+  OnToolMouseUp(X(100), Y(95));
+  ASSERT_EQ(pages_.shapes.size(), 3u);
+  EXPECT_EQ(pages_.shapes[2][0], 105);
+  EXPECT_EQ(pages_.shapes[2][1], Y(95) * 65536 + X(100));
+
+  // On an image that holds no spectrum the shape is only drawn, in black.
+  Buffer(0).fft_flag = 0;
+  g_mouseTool = 300;
+  Drag(X(30), Y(30), X(50), Y(40));
+  EXPECT_EQ(pages_.shapes.size(), 3u);
+  EXPECT_EQ(At(X(40), Y(40)), Opaque(qRgb(0, 0, 0)));
+}
+
+TEST_F(PageToolTest, AnAreaGrownFromASeedIsMarkedAndMeasured)
+{
+  // Codes 1000, with a block of 5000 over columns 2 to 5 and rows 3 to 5: 12 samples.
+  BufferRecord& r = Buffer(0);
+  std::fill(r.samples, r.samples + 256, uint16_t{1000});
+  for (int row = 3; row <= 5; ++row)
+    for (int column = 2; column <= 5; ++column) r.samples[row * 16 + column] = 5000;
+  r.length_x = r.length_y = 100.0f;
+  const std::vector<uint16_t> before(r.samples, r.samples + 256);
+  g_mouseTool = 1546;
+  OnToolMouseDown(X(3 * 16 + 8), Y(4 * 16 + 8));
+  ASSERT_EQ(pages_.areas.size(), 1u);
+  EXPECT_FALSE(pages_.areas[0].tooLarge);
+  EXPECT_EQ(pages_.areas[0].count, 12);
+  EXPECT_DOUBLE_EQ(pages_.areas[0].percent, 1200.0 / 256.0);
+  EXPECT_DOUBLE_EQ(pages_.areas[0].area, 100.0 * 100.0 * 1200.0 / 256.0 * 0.01);
+  const TilePoint inside = SampleToTilePoint(0, 4, 4), outside = SampleToTilePoint(0, 7, 4);
+  EXPECT_EQ(At(inside.x, inside.y), Opaque(qRgb(255, 255, 0)));
+  EXPECT_NE(At(outside.x, outside.y), Opaque(qRgb(255, 255, 0)));
+  EXPECT_EQ(std::vector<uint16_t>(r.samples, r.samples + 256), before) << "the samples stay as they were";
+
+  // Off every image, and an area beyond the fill's limit (400 x 400 alike).
+  OnToolMouseDown(X(-20), Y(10));
+  EXPECT_EQ(g_promptText, "Please Click Inside Image!");
+  std::fill(Buffer(1).samples, Buffer(1).samples + 160000, uint16_t{7});
+  const TileRect q = GetPictureArea(1);
+  OnToolMouseDown(q.x + 10, q.bottom - 10);
+  ASSERT_EQ(pages_.areas.size(), 2u);
+  EXPECT_TRUE(pages_.areas[1].tooLarge);
+  EXPECT_EQ(BoxTexts().back(),
+            "The area you want to measure is too large.\nPlease adjust Edge Height or reduce buffer resolution.");
+}

@@ -5,7 +5,9 @@
 #include <QThread>
 
 #include "analysis/filter_commands.h"
+#include "analysis/fourier_page.h"
 #include "analysis/services.h"
+#include "analysis/ui/coverage_page.h"
 #include "analysis/ui/cross_section_dlg.h"
 #include "analysis/ui/filter_toolbox.h"
 #include "control/ui_calls.h"
@@ -101,6 +103,53 @@ public:
         if (auto* window = qobject_cast<CCrossSectionDlg*>(RegisteredWindow(WindowId::CrossSection)))
             window->ForgetCursorMarks();
     }
+    void ApplyFftMouseTool(int tool, const std::array<int32_t, 4>& values) override {
+        CToolboxFrame* frame = Toolbox();
+        if (!frame)
+            return;
+        // Shapes are taken only while the page is shown; a pick for removal always.
+        if (tool != 105 && !frame->IsFftPageShown())
+            return;
+        const bool changed = quorra::ApplyFftMouseTool(tool, values);
+        if (changed && tool == 105) {
+            RedrawBufferWindow(g_currentBuffer, 1, 1);
+            PaintScreenBitmap([](QPainter& dc) { DrawFftFilters(dc); });
+        }
+        frame->UpdateTools();
+    }
+    void RefreshFftPage() override {
+        if (OffUiThread()) {
+            PostToUi([] { analysis().RefreshFftPage(); });
+            return;
+        }
+        CToolboxFrame* frame = Toolbox();
+        if (!frame || !frame->IsFftPageShown())
+            return;
+        frame->UpdateTools();
+        PaintScreenBitmap([](QPainter& dc) { DrawFftFilters(dc); });
+    }
+
+    bool HasCoveragePage() override { return Toolbox() != nullptr; }
+    float CoverageTolerance() override { return Toolbox() ? Toolbox()->Coverage().GetTolerance() : 0.0f; }
+    void CoveragePickColor(int tool, int packedPoint) override {
+        if (CToolboxFrame* frame = Toolbox())
+            frame->Coverage().PickColor(tool, packedPoint & 0xFFFF, (packedPoint >> 16) & 0xFFFF);
+    }
+    void SetCoverageBuffer(int buffer) override {
+        if (CToolboxFrame* frame = Toolbox())
+            frame->Coverage().SetWorkingBuffer(buffer);
+    }
+    void ComputeCoverage(int buffer, int showResults) override {
+        if (CToolboxFrame* frame = Toolbox())
+            frame->Coverage().ComputeCoverage(buffer, showResults != 0);
+    }
+    void ShowCoverageArea(bool tooLarge, int64_t count, double percent, double areaNm2) override {
+        if (CToolboxFrame* frame = Toolbox())
+            frame->Coverage().ShowAreaResults(tooLarge, count, percent, areaNm2);
+    }
+
+private:
+    static CToolboxFrame* Toolbox() { return qobject_cast<CToolboxFrame*>(RegisteredWindow(WindowId::FilterToolbox)); }
 };
 AnalysisWindowServices g_analysisWindowServices;
 

@@ -13,6 +13,7 @@
 #include "analysis/filter_engine.h"
 #include "analysis/fourier_page.h"
 #include "analysis/services.h"
+#include "analysis/ui/coverage_page.h"
 #include "control/controller_state.h"
 #include "data/buffer_banks.h"
 #include "display/services.h"
@@ -40,7 +41,9 @@ enum : int { kEdgeProcessing = 115, kEdgeKindFirst = 1150, kCellFirst = 200, kOf
 
 // FFT page tools.
 enum : int { kFftTransform = 232, kFilterCount = 304, kRemoveAll = 311, kApplySame = 312, kFilterMask = 320,
-             kApplyLabel = 335, kOpenFilters = 20001, kSaveFilters = 20003 };
+             kApplyLabel = 335, kOpenFilters = 20001, kSaveFilters = 20003, kBandpassCircle = 300,
+             kRejectCircle = 301, kBandpassRectangle = 302, kRejectRectangle = 303, kRemoveFilter = 310,
+             kRemoveFilterMouseTool = 105 };
 
 const char* const kEdgeKinds[12] = {"North", "South", "East", "West", "NE", "NW",
                                     "SE",    "SW",    "X",    "Y",    "LaPlace", "user"};
@@ -84,17 +87,21 @@ CToolboxFrame::CToolboxFrame(QWidget* owner) : QWidget(owner, Qt::Tool) {
     setWindowTitle(QStringLiteral("Filter Toolbox"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    auto* sheet = new QTabWidget(this);
+    auto* sheet = m_sheet = new QTabWidget(this);
     layout->addWidget(sheet);
     auto* filterPage = new QMainWindow;
     auto* matrixPage = new QMainWindow;
     auto* fftPage = new QMainWindow;
+    m_fftPage = fftPage;
     sheet->addTab(filterPage, QStringLiteral("Filter"));
     sheet->addTab(matrixPage, QStringLiteral("Matrix"));
     sheet->addTab(fftPage, QStringLiteral("FFT"));
     BuildFilterPage(filterPage);
     BuildMatrixPage(matrixPage);
     BuildFftPage(fftPage);
+    m_cover = new CToolboxCoverage;
+    sheet->addTab(m_cover, QStringLiteral("Cover"));
+    connect(sheet, &QTabWidget::currentChanged, this, [this] { UpdateTools(); });
     UpdateTools();
 }
 
@@ -184,6 +191,16 @@ void CToolboxFrame::BuildFftPage(QWidget* page) {
     const QString filterBand = QStringLiteral("FFTFilter"), miscBand = QStringLiteral("FFTMiscellaneous");
     StackedBand(host, b, filterBand);
     b.AddTool(filterBand, kFftTransform, QStringLiteral("FFT"));
+    b.AddTool(filterBand, kBandpassCircle, QStringLiteral("Bandpass Circle"), ToolKind::Button,
+              QStringLiteral("Place circular bandpass filter"), {}, true);
+    b.AddTool(filterBand, kBandpassRectangle, QStringLiteral("Bandpass Rectangle"), ToolKind::Button,
+              QStringLiteral("Place rectangular bandpass filter"));
+    b.AddTool(filterBand, kRejectCircle, QStringLiteral("Reject Circle"), ToolKind::Button,
+              QStringLiteral("Place circular bandreject filter"));
+    b.AddTool(filterBand, kRejectRectangle, QStringLiteral("Reject Rectangle"), ToolKind::Button,
+              QStringLiteral("Place rectangular bandreject filter"));
+    b.AddTool(filterBand, kRemoveFilter, QStringLiteral("Remove Filter"), ToolKind::Button,
+              QStringLiteral("Pick and remove filter"));
     b.AddTool(filterBand, kFilterCount, QStringLiteral("Filter Count"), ToolKind::Text, {}, {}, true);
     b.AddTool(filterBand, kRemoveAll, QStringLiteral("Remove All"));
     b.AddTool(filterBand, kFilterMask, QStringLiteral("Filter Mask"));
@@ -204,6 +221,9 @@ void CToolboxFrame::BuildFftPage(QWidget* page) {
 void CToolboxFrame::OnFftTool(int id) {
     switch (id) {
     case kFftTransform: ToggleTransform(); break;
+    case kBandpassCircle: case kRejectCircle: case kBandpassRectangle: case kRejectRectangle: case kRemoveFilter:
+        SelectFftShapeTool(id);
+        break;
     case kRemoveAll: RemoveAllFilters(); break;
     case kFilterMask: ShowFilterMask(); break;
     case kOpenFilters: LoadFilters(); break;
@@ -228,6 +248,13 @@ void CToolboxFrame::UpdateFftTools() {
         b.SetEnabled(filterBand, id, f);
     b.SetText(filterBand, kFilterCount, QString::number(kFftSlotCount - used));
     b.SetEnabled(filterBand, kRemoveAll, f && used > 0);
+    const int mouseTool = display().CurrentMouseTool();
+    for (int id : {kBandpassCircle, kRejectCircle, kBandpassRectangle, kRejectRectangle}) {
+        b.SetEnabled(filterBand, id, f);
+        b.SetChecked(filterBand, id, mouseTool == FftShapeMouseTool(id));
+    }
+    b.SetEnabled(filterBand, kRemoveFilter, f && used > 0);
+    b.SetChecked(filterBand, kRemoveFilter, mouseTool == kRemoveFilterMouseTool);
     b.SetEnabled(miscBand, kApplySame, !f && used > 0 && !g_fftPage.applied);
     const int scope = g_fftPage.applyScope;
     b.SetCaption(miscBand, kApplySame, scope == kApplyToAll      ? QStringLiteral("All")
@@ -398,10 +425,17 @@ void CToolboxFrame::UpdateTools() {
         b.SetChecked(kOrderBand, kFirstOrder + i, s.fitOrder == i + 1);
     b.SetCaption(kOrderBand, kOrderCaption, OrderCaption(s.fitOrder));
     UpdateFftTools();
+    m_cover->UpdateTools();
 }
+
+bool CToolboxFrame::IsFftPageShown() const { return isVisible() && m_sheet->currentWidget() == m_fftPage; }
 
 void CToolboxFrame::closeEvent(QCloseEvent* event) {
     event->ignore();
+    // Closing ends the band-pass placing tools only, as the page always did.
+    const int mouseTool = display().CurrentMouseTool();
+    if (mouseTool == 300 || mouseTool == 301)
+        display().CancelMouseTool();
     hide();
 }
 

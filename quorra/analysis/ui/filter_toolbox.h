@@ -5,9 +5,12 @@
 // themselves.
 #include <QWidget>
 
+class QTabWidget;
+
 namespace quorra {
 
 class ToolBandBar;
+class CToolboxCoverage;
 
 class CToolboxFrame : public QWidget {
     Q_OBJECT
@@ -18,6 +21,9 @@ public:
     ToolBandBar& FilterBar() { return *m_filter; }
     ToolBandBar& MatrixBar() { return *m_matrix; }
     ToolBandBar& FftBar() { return *m_fft; }
+    CToolboxCoverage& Coverage() { return *m_cover; }
+    // The frame is shown with its "FFT" page in front.
+    bool IsFftPageShown() const;
 
 protected:
     void closeEvent(QCloseEvent* event) override;  // closing only hides the frame
@@ -38,6 +44,9 @@ private:
     ToolBandBar* m_filter = nullptr;
     ToolBandBar* m_matrix = nullptr;
     ToolBandBar* m_fft = nullptr;
+    QTabWidget* m_sheet = nullptr;
+    QWidget* m_fftPage = nullptr;
+    CToolboxCoverage* m_cover = nullptr;
 };
 
 // CBufferWindowDlg::CreateFilterToolbox: creates the frame once, hidden, and registers it.

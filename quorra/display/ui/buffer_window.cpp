@@ -1,5 +1,7 @@
 #include "display/ui/buffer_window.h"
 
+#include "analysis/services.h"
+
 #include <QMenuBar>
 #include <QMetaObject>
 #include <QMouseEvent>
@@ -217,6 +219,7 @@ void CBufferWindowDlg::RedrawAll(bool updateTools)
     }
   }
   display().ForgetIconPositions();
+  analysis().RefreshFftPage();
   if (updateTools) display().UpdateToolStates();
 }
 

@@ -151,6 +151,12 @@ public:
         if (CBufferWindowDlg* window = BufferWindow()) window->EnableRecentFiles(enable);
     }
     void CancelMouseTool() override { quorra::CancelMouseTool(); }
+    void SelectMouseTool(int tool, const char* prompt) override { quorra::SelectMouseTool(tool, prompt); }
+    void SetPromptText(const char* text) override
+    {
+        g_promptText = text;
+        UpdateToolStates();
+    }
     void DrawToolOverlay(QPainter& dc, int plain) override
     {
         if (QImage* image = PaintedImage(dc)) quorra::DrawToolOverlay(*image, plain != 0);

@@ -16,6 +16,7 @@
 #include "analysis/filter_commands.h"
 #include "analysis/fourier_page.h"
 #include "analysis/ui/filter_toolbox.h"
+#include "display/services.h"
 #include "platform/file_dialog_service.h"
 #include "platform/ui/tool_band.h"
 #include "platform/window_registry.h"
@@ -186,6 +187,43 @@ TEST_F(FilterToolboxTest, FftPageStoresAndLoadsShapeFiles) {
     EXPECT_EQ(bar.Text(QStringLiteral("FFTFilter"), 304), QStringLiteral("97"));
     EXPECT_EQ(g_fftPage.folder, std::filesystem::temp_directory_path().string() + "/");
     std::filesystem::remove(path);
+}
+
+
+// Shapes placed with the mouse take the first free slot in spectrum coordinates; placing the 99th
+// tells that none is left, and a 100th takes no slot. A placing tool is then refused too.
+TEST_F(FilterToolboxTest, FftShapesFromTheMouseFillFreeSlotsUntilNoneIsLeft) {
+    DisplayServicesStandInObject().ClearCalls();
+    EXPECT_TRUE(ApplyFftMouseTool(300, {10, 20, 30, 40}));
+    EXPECT_TRUE(ApplyFftMouseTool(311, {100, 100, 5, 9}));
+    EXPECT_FALSE(ApplyFftMouseTool(302, {1, 2, 3, 4})) << "the free line places no shape";
+    const FFTFilterSlot& rect = g_fftPage.slots[0];
+    const FFTFilterSlot& circle = g_fftPage.slots[1];
+    EXPECT_EQ((std::vector<int>{rect.kind, rect.a, rect.b, rect.c, rect.d}), (std::vector<int>{2, 10, 20, 30, 40}));
+    EXPECT_EQ((std::vector<int>{circle.kind, circle.a, circle.b, circle.c, circle.d}),
+              (std::vector<int>{1, 100, 100, 5, 0}));
+    g_fftPage.slots[0] = FFTFilterSlot{};
+    EXPECT_TRUE(ApplyFftMouseTool(310, {1, 2, 3, 4}));
+    EXPECT_EQ(g_fftPage.slots[0].kind, 3) << "the first free slot is reused";
+
+    for (int n = 2; n < 98; ++n)
+        ASSERT_TRUE(ApplyFftMouseTool(301, {50, 50, 2, 0}));
+    EXPECT_TRUE(BoxTexts().empty());
+    EXPECT_TRUE(ApplyFftMouseTool(301, {60, 60, 3, 0}));
+    EXPECT_EQ(g_fftPage.slots[98].kind, 0);
+    const std::string full = "This was the last available FFT filter.\nNo more FFT filters are available.";
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{full});
+    EXPECT_FALSE(ApplyFftMouseTool(300, {1, 1, 2, 2}));
+    EXPECT_EQ(UsedSlotCount(g_fftPage.slots), 99);
+    EXPECT_EQ(BoxTexts().size(), 2u);
+
+    DisplayServicesStandInObject().ClearCalls();
+    SelectFftShapeTool(302);
+    EXPECT_EQ(DisplayServicesStandInObject().CallCount("SelectMouseTool"), 0);
+    EXPECT_EQ(DisplayServicesStandInObject().CallCount("CancelMouseTool"), 1);
+    g_fftPage.slots[5] = FFTFilterSlot{};
+    SelectFftShapeTool(302);
+    EXPECT_EQ(DisplayServicesStandInObject().CallCount("SelectMouseTool"), 1);
 }
 
 }  // namespace
