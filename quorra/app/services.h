@@ -35,7 +35,10 @@ namespace quorra {
     /* Prints the window waiting to be printed, if any; true when one was printed. */ \
     M(bool, PrintPendingWindow, (), false, MainFrame) \
     /* Runs the print dialog for a window and leaves its printing to the next 500 ms tick. */ \
-    M(int, SchedulePrintWindow, (QObject * window), 0, MainFrame)
+    M(int, SchedulePrintWindow, (QObject * window), 0, MainFrame) \
+    /* A tool of the main window's bar (band name, tool id) disabled (0), enabled (1), hidden (2) */ \
+    /* or shown (3); the bar lays itself out again. Nothing when there is no such tool. */ \
+    M(void, SetToolState, (const char* band, int tool, int how), , MainFrame)
 
 QUORRA_DECLARE_SERVICES(ShellServices, QUORRA_SHELL_SERVICES, shell)
 

@@ -10,6 +10,8 @@
 
 namespace quorra {
 
+class AcModeController;
+
 // The client rectangle of the signal monitor's scope control, in its own pixels.
 struct ScopeArea {
   int32_t left = 0, top = 0, right = 0, bottom = 0;
@@ -137,7 +139,20 @@ using ScopePoint = int32_t[2];  // x, y of one drawn scope sample
     /* and end in Hz. */ \
     M(bool, IsAcModeSweepRunning, (), false, AcMode) \
     M(void, SaveAcModeFrequency, (), , AcMode) \
-    M(void, StartAcModeSweep, (float start, float end, int points, float timePerPoint, int flag, int inputDigit, int buffer), , AcMode)
+    M(void, StartAcModeSweep, (float start, float end, int points, float timePerPoint, int flag, int inputDigit, int buffer), , AcMode) \
+  /* A control of a control window (by its id) disabled (0), enabled (1), hidden (2) or shown (3); */ \
+  /* false when that window does not exist. */ \
+  M(bool, SwitchPageControl, (int window, int controlId, int how), false, ScanPage) \
+  /* Whether a control of a control window is enabled; false without the window or the control. */ \
+  M(bool, IsPageControlEnabled, (int window, int controlId), false, ScanPage) \
+  /* Sets the text of a control (an edit, a label, a button) of a control window. */ \
+  M(void, SetPageControlText, (int window, int controlId, const char* text), , ScanPage) \
+  /* The approach page reloads and draws the approach script's waveform when it is visible. */ \
+  M(void, ShowApproachWave, (), , InchwormApproachPage) \
+  /* The Servo page's "Servo Off" box shown and set, then its command run. */ \
+  M(void, SetServoOff, (bool off), , ServoPage) \
+  /* The AC Mode Controls window's controller, null while the window does not exist. */ \
+  M(AcModeController*, AcModeControl, (), nullptr, AcMode)
 
 QUORRA_DECLARE_SERVICES(ControlServices, QUORRA_CONTROL_SERVICES, control)
 

@@ -118,6 +118,8 @@ void CalFactorTabulator::Fit(char axis)
   double b = 0, c = 0;
   if (!FitSensitivity(positions, firstOrder, m_gridSpacing, b, c))
     return;
+  m_firstOrderResult = b;
+  m_secondOrderResult = c;
 
   const int32_t series = ChosenSeries();
   const std::string prefix = FormatC("%c %i", axis, series);

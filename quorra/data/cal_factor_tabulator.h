@@ -49,6 +49,9 @@ class CalFactorTabulator {
   int32_t m_series = 1;    // 1 to 4
   float m_gridSpacing = 1000.0f;  // nm
   char m_text[256] = {};
+  // The first- and second-order sensitivities of the last fit, read back by calibration scripts.
+  double m_firstOrderResult = 0;
+  double m_secondOrderResult = 0;
 
   // Check boxes and the series radio buttons of the dialog.
   bool m_xSeries = false;     // 1007

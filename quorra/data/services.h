@@ -15,7 +15,13 @@ namespace quorra {
     /* The comment text changed (a load, a clear or an edit): the Comments window shows it. */ \
     M(void, CommentsChanged, (), , Comments) \
     /* The image window placed a calibration point: the open tabulation dialog shows the new lists. */ \
-    M(void, CalFactorListsChanged, (), , CalFactor)
+    M(void, CalFactorListsChanged, (), , CalFactor) \
+    /* A calibration script opens the tabulation dialog with an instruction, an axis letter (0 */ \
+    /* hides it), a series and the Skip code; the dialog's result. */ \
+    M(int, RunCalFactorTabulator, (const char* text, int axis, int series, int skipCode), 0, MainFrame) \
+    /* While the setup sheet is open: its Misc (0) or Calibration (1) page disabled (0), enabled (1), */ \
+    /* added (2) or removed (3). */ \
+    M(void, AccessSetupPage, (int page, int action), , SetupSheet)
 
 QUORRA_DECLARE_SERVICES(DataServices, QUORRA_DATA_SERVICES, data)
 

@@ -20,6 +20,7 @@ int32_t g_activeMarkingFrame = 0;
 ToolFrame g_singleFrame{10, 10, 100, 100};
 int32_t g_frameHitKind = -1;
 float g_scriptFrame[4] = {10.0f, 10.0f, 100.0f, 100.0f};
+TilePoint g_scriptMarkerPoint;
 
 namespace {
 

@@ -27,6 +27,8 @@ extern ToolFrame g_singleFrame;
 // The frame of the scripts' frame tool (79): left, top, right, bottom as floats; a right edge of 0
 // or less means none yet, and the first press places it.
 extern float g_scriptFrame[4];
+// The point of the scripts' marker tool (80), window pixels.
+extern TilePoint g_scriptMarkerPoint;
 // The hit kind of the pointer against the frame being edited (-1 none).
 extern int32_t g_frameHitKind;
 

@@ -7,7 +7,9 @@
 #include <algorithm>
 
 #include "app/message_boxes.h"
+#include "data/buffer_banks.h"
 #include "data/buffer_record.h"
+#include "display/tile_drawing.h"
 
 namespace quorra {
 
@@ -73,6 +75,17 @@ int PasteBitmapToBuffer(WindowHandle owner, int command, uint8_t*, BufferRecord&
     // One pixel layout whatever the clipboard's owner offered; the converted copy is sized from the
     // picture itself, so no picture is too large for it.
     return PasteImageToBuffer(picture.convertToFormat(QImage::Format_RGB32), record);
+}
+
+int PasteClipboardToCurrentBuffer(WindowHandle owner)
+{
+    BufferRecord& r = BufferAt(g_currentBuffer);
+    if (!PasteBitmapToBuffer(owner, kPasteToBufferCommand, nullptr, r))
+        return 0;
+    r.frame_complete = 1;
+    StoreValidCount(r, r.samples_x * r.samples_y);
+    RedrawBufferTile(g_currentBuffer, 0);
+    return 1;
 }
 
 }  // namespace quorra

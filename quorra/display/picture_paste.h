@@ -29,4 +29,8 @@ int PasteImageToBuffer(const QImage& picture, BufferRecord& record);
 // header block is not needed here: the picture carries its own description.
 int PasteBitmapToBuffer(WindowHandle owner, int command, uint8_t* bitmapInfo, BufferRecord& record);
 
+// The image window's paste command: the clipboard's picture into the current buffer, which then
+// counts as a complete frame and is drawn. 1, or 0 when nothing was pasted.
+int PasteClipboardToCurrentBuffer(WindowHandle owner);
+
 }  // namespace quorra

@@ -93,7 +93,17 @@ namespace quorra {
     /* The "Signal Levels" page's histograms of the buffer, while the page is visible. */ \
     M(void, DrawSignalHistogram, (int buffer), , SignalLevelsPage) \
     /* Repaints the Buffer Info window when it is visible. */ \
-    M(void, RefreshBufferInfo, (), , BufferInfo)
+    M(void, RefreshBufferInfo, (), , BufferInfo) \
+    /* The Layout Editor shows window composition n (0 .. 7) with its frames cropped. */ \
+    M(void, SelectComposition, (int n), , LayoutEditor) \
+    /* The Bitmap View's image control saves its picture (format, bits per pixel); its result. */ \
+    M(int, SaveBitmapView, (int format, int bits, const char* path), -1, BitmapView) \
+    /* The Bitmap View's "Open Bitmap..." command. */ \
+    M(void, OpenBitmapInView, (), , BitmapView) \
+    /* The Bitmap View's picture copied to the clipboard. */ \
+    M(void, CopyBitmapView, (), , BitmapView) \
+    /* The Bitmap View loads a picture file (the current buffer as shown when it holds none). */ \
+    M(void, LoadBitmapIntoView, (const char* path), , BitmapView)
 
 QUORRA_DECLARE_SERVICES(DisplayServices, QUORRA_DISPLAY_SERVICES, display)
 

@@ -123,7 +123,9 @@ const MemberHandler* HandlerOf(int id)
         std::array<const MemberHandler*, kMemberCount + 1> t{};
         for (auto family : {BufferMemberHandlers(), MessageMemberHandlers(), RampMemberHandlers(), ScanMemberHandlers(),
                              ControllerMemberHandlers(), FileMemberHandlers(), ServoMemberHandlers(),
-                             DisplayMemberHandlers(), SpectroscopyMemberHandlers()})
+                             DisplayMemberHandlers(), SpectroscopyMemberHandlers(),
+                             ImageTransferMemberHandlers(), CalibrationMemberHandlers(), SweepDataMemberHandlers(),
+                             WindowMemberHandlers()})
             for (const MemberHandler& h : family)
                 if (h.id >= 1 && h.id <= kMemberCount)
                     t[size_t(h.id)] = &h;

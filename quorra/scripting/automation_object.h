@@ -61,6 +61,13 @@ std::span<const MemberHandler> FileMemberHandlers();
 std::span<const MemberHandler> ServoMemberHandlers();
 std::span<const MemberHandler> DisplayMemberHandlers();
 std::span<const MemberHandler> SpectroscopyMemberHandlers();
+std::span<const MemberHandler> ImageTransferMemberHandlers();
+std::span<const MemberHandler> CalibrationMemberHandlers();
+std::span<const MemberHandler> SweepDataMemberHandlers();
+std::span<const MemberHandler> WindowMemberHandlers();
+
+// GetImageData streams a picture from where its previous call stopped; a new run starts at 0.
+void ResetImageReadPosition();
 
 // The handler of dispatch id `id`; nullptr while the member has none.
 const MemberHandler* HandlerOf(int id);

@@ -15,6 +15,9 @@
 #include "data/deferred_action.h"
 #include "data/deferred_actions.h"
 #include "display/length_unit.h"
+#include "display/services.h"
+#include "spectroscopy/spectroscopy_page.h"
+#include "control/controller_base.h"
 #include "display/sample_values.h"
 #include "display/tile_drawing.h"
 #include "platform/ansi_text.h"
@@ -321,6 +324,26 @@ void PutBufferConversionFactor(MemberCall& c)
 }
 
 Value GetDataSource(MemberCall&) { return Value::MakeLong(CurrentRecord().source_mode); }
+void PutDataSource(MemberCall& c)
+{
+    BufferRecord& r = CurrentRecord();
+    if (c.Long(0) == r.source_mode)
+        return;
+    control().FillBufferTabs();
+    r.source_mode = c.Long(0);
+    ComputeBufferZRange(r);
+    g_controller->SendBufferParameters(g_currentBuffer);
+    g_controller->DefineDataSources();
+    control().UpdateBufferAssignControls();
+    RefreshSignalPages();
+    display().UpdateToolStates();
+    PostDeferredAction(1, 1);
+    g_deferredAction.redrawAll = 1;
+    // Tip positions placed for the old kind of data mean nothing for the new one.
+    for (StoredPoint& p : g_storedPoints)
+        p.x = -1;
+    control().UpdateStartButtons(g_currentBuffer);
+}
 
 Value CallAcquisitionTime(MemberCall& c)
 {
@@ -467,7 +490,7 @@ Value CallBufferArrayDimensions(MemberCall& c)
 
 const MemberHandler kBufferMembers[] = {
     {12, GetScanResolution, PutScanResolution, nullptr},
-    {49, GetDataSource, nullptr, nullptr},
+    {49, GetDataSource, PutDataSource, nullptr},
     {54, GetBufferConversionFactor, PutBufferConversionFactor, nullptr},
     {55, GetBufferName, PutBufferName, nullptr},
     {56, GetCurrentBuffer, PutCurrentBuffer, nullptr},

@@ -3,12 +3,16 @@
 #include "scripting/automation_object.h"
 
 #include "app/shell_state.h"
+#include "control/ac_mode_controller.h"
 #include "control/controller_base.h"
+#include "control/services.h"
 #include "control/controller_state.h"
 #include "control/lib_controller.h"
 #include "data/controller_definition.h"
 #include "data/microscope_file.h"
 #include "platform/ansi_text.h"
+#include "platform/cformat.h"
+#include "platform/window_registry.h"
 
 #include <cmath>
 #include <cstring>
@@ -111,6 +115,92 @@ Value CallDefineApproachWave(MemberCall& c)
     return Value::MakeBool(true);
 }
 
+// The approach page's argument edits show what a script stores; the sixth is taken only while
+// its edit is in use.
+Value CallSetApproachArgs(MemberCall& c)
+{
+    constexpr int window = int(WindowId::InchwormApproachPage);
+    for (int i = 0; i < 6; ++i) {
+        const int edit = 1536 + i;
+        const bool shown = control().IsPageControlEnabled(window, edit);
+        if (i == 5 && !shown)
+            break;
+        g_approachScriptArgs[i] = c.Single(size_t(i));
+        if (shown)
+            control().SetPageControlText(window, edit, FormatC("%0.1f", double(c.Single(size_t(i)))).c_str());
+    }
+    return {};
+}
+
+// Each argument row of the approach page (label, edit, spin) carries a script's label or hides.
+Value CallModifyApproachLabels(MemberCall& c)
+{
+    constexpr int window = int(WindowId::InchwormApproachPage);
+    constexpr int kRows[6][3] = {{1531, 1536, 1090}, {1532, 1537, 1091}, {1533, 1538, 1092},
+                                 {1534, 1539, 1096}, {1535, 1540, 1097}, {1542, 1541, 1098}};
+    for (size_t i = 0; i < 6; ++i) {
+        const bool given = i < 5 || c.Arg(i).type == VarType::String;
+        const std::string label = given ? c.Ansi(i) : std::string();
+        if (!label.empty())
+            control().SetPageControlText(window, kRows[i][0], label.c_str());
+        for (int id : kRows[i])
+            control().SwitchPageControl(window, id, label.empty() ? 2 : 3);
+    }
+    return {};
+}
+
+Value CallShowApproachWave(MemberCall&)
+{
+    control().ShowApproachWave();
+    return {};
+}
+
+// The AC Mode Controls window's controller; a call it refuses is ignored.
+template <int Property>
+Value GetAcModeNumber(MemberCall&)
+{
+    AcModeController* ac = control().AcModeControl();
+    if (!ac)
+        return Value::MakeSingle(-1.0f);
+    try {
+        const AcModeValue v = ac->GetProperty(Property);
+        return Value::MakeSingle(std::visit([](auto x) { return float(x); }, v));
+    } catch (const AcModeControlError&) {
+        return Value::MakeSingle(-1.0f);
+    }
+}
+template <int Property>
+Value GetAcModeSwitch(MemberCall&)
+{
+    AcModeController* ac = control().AcModeControl();
+    if (!ac)
+        return Value::MakeBool(false);
+    try {
+        const AcModeValue v = ac->GetProperty(Property);
+        return Value::MakeBool(std::visit([](auto x) { return x != 0; }, v));
+    } catch (const AcModeControlError&) {
+        return Value::MakeBool(false);
+    }
+}
+void PutAcMode(int property, AcModeValue value)
+{
+    AcModeController* ac = control().AcModeControl();
+    if (!ac)
+        return;
+    try {
+        ac->SetProperty(property, value);
+    } catch (const AcModeControlError&) {
+    }
+}
+// Frequency and gain are whole numbers on the controller: the value truncated.
+void PutAcFrequency(MemberCall& c) { PutAcMode(kAcFrequency, int32_t(std::clamp(std::trunc(double(c.Single(0))), -2.0e9, 2.0e9))); }
+void PutAcDrive(MemberCall& c) { PutAcMode(kAcDrive, c.Single(0)); }
+void PutAcPhaseOffset(MemberCall& c) { PutAcMode(kAcPhaseOffset, c.Single(0)); }
+void PutAcGain(MemberCall& c) { PutAcMode(kAcPhaseGain, int16_t(std::clamp(std::trunc(double(c.Single(0))), -32768.0, 32767.0))); }
+void PutAcDriveOn(MemberCall& c) { PutAcMode(kAcDriveOn, c.Bool(0)); }
+void PutAcMac(MemberCall& c) { PutAcMode(kAcMacMode, c.Bool(0)); }
+void PutAcModeSwitch(MemberCall& c) { PutAcMode(kAcMode, c.Bool(0)); }
+
 Value GetMessageControl(MemberCall&) { return Value::MakeShort(theApp.messageControl); }
 void PutMessageControl(MemberCall& c) { theApp.messageControl = c.Short(0); }
 
@@ -130,6 +220,13 @@ constexpr MemberHandler kControllerMembers[] = {
     {66, GetTipXPosition, PutIgnored, nullptr},
     {67, GetTipYPosition, PutIgnored, nullptr},
     {71, GetMessageControl, PutMessageControl, nullptr},
+    {74, GetAcModeNumber<kAcFrequency>, PutAcFrequency, nullptr},
+    {75, GetAcModeNumber<kAcDrive>, PutAcDrive, nullptr},
+    {76, GetAcModeNumber<kAcPhaseOffset>, PutAcPhaseOffset, nullptr},
+    {77, GetAcModeNumber<kAcPhaseGain>, PutAcGain, nullptr},
+    {78, GetAcModeSwitch<kAcDriveOn>, PutAcDriveOn, nullptr},
+    {80, GetAcModeSwitch<kAcMacMode>, PutAcMac, nullptr},
+    {81, GetAcModeSwitch<kAcMode>, PutAcModeSwitch, nullptr},
     {82, GetPlaceHolderSingle, PutIgnored, nullptr},
     {83, GetPlaceHolderVariant, PutIgnored, nullptr},
     {84, GetPlaceHolderVariant, PutIgnored, nullptr},
@@ -152,12 +249,15 @@ constexpr MemberHandler kControllerMembers[] = {
     {101, GetPlaceHolderLong, PutIgnored, nullptr},
     {102, GetPlaceHolderLong, PutIgnored, nullptr},
     {187, nullptr, nullptr, CallGetApproachArgs},
+    {188, nullptr, nullptr, CallSetApproachArgs},
     {189, nullptr, nullptr, CallDefineApproachWave},
     {192, nullptr, nullptr, CallSendDSPCommand},
     {193, nullptr, nullptr, CallGetDSPData},
+    {196, nullptr, nullptr, CallShowApproachWave},
     {207, nullptr, nullptr, CallAviAddFrame},
     {208, nullptr, nullptr, CallAviFile},
     {209, nullptr, nullptr, CallAviFile},
+    {212, nullptr, nullptr, CallModifyApproachLabels},
 };
 
 }  // namespace

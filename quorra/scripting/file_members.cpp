@@ -5,6 +5,19 @@
 #include "scripting/script_paths.h"
 
 #include "app/app_windows.h"
+#include "app/rich_text_dlgs.h"
+#include "app/services.h"
+#include "app/text_helpers.h"
+#include "control/controller_base.h"
+#include "control/controller_state.h"
+#include "control/group_enable.h"
+#include "control/services.h"
+#include "data/buffer_window_utils.h"
+#include "data/data_file.h"
+#include "data/mode_banks.h"
+#include "data/preference_sets.h"
+#include "data/scan_settings.h"
+#include "display/services.h"
 #include "data/acquired_data_saving.h"
 #include "data/buffer_banks.h"
 #include "data/data_folder.h"
@@ -15,7 +28,12 @@
 #include "platform/ansi_text.h"
 #include "platform/file_dialog_service.h"
 
+#include <QDateTime>
+#include <QFileInfo>
+
 #include <cctype>
+#include <cmath>
+#include <mutex>
 #include <cstring>
 
 namespace quorra::automation {
@@ -175,17 +193,160 @@ Value CallUpdateEnvironment(MemberCall&)
     return Value::MakeBool(true);
 }
 
+// The raw options read a file into the current buffer, which takes their size first; a failed
+// read gives the buffer its old size back.
+Value CallLoadRawFile(MemberCall& c)
+{
+    const std::string path = TranslateScriptPath(c.Ansi(0));
+    const RawImportOptions& o = g_rawImportOptions;
+    BufferRecord& r = CurrentRecord();
+    const int32_t oldColumns = r.samples_x, oldRows = r.samples_y;
+    auto resize = [&r](int32_t columns, int32_t rows) {
+        {
+            std::lock_guard<std::mutex> gate(g_sampleMemoryGate);
+            r.samples_x = columns;
+            r.samples_y = rows;
+        }
+        ReconfigureBuffers();
+    };
+    if (o.columns <= 0 || o.rows <= 0)
+        return Value::MakeShort(-1);
+    if (r.samples_x != o.columns || r.samples_y != o.rows)
+        resize(o.columns, o.rows);
+    const SampleFormat format = o.ascii ? SampleFormat::Text
+                                : !o.sixteenBits ? SampleFormat::Byte
+                                : o.swapBytes    ? SampleFormat::WordSwapped
+                                                 : SampleFormat::Word;
+    const int64_t count = int64_t(o.columns) * o.rows;
+    bool read = false;
+    {
+        std::lock_guard<std::mutex> gate(g_sampleMemoryGate);
+        read = !path.empty() && r.samples && AllocatedSampleCount(g_currentBuffer) >= count &&
+               ReadImageSamples(path, o.skipBytes, format, o.rows, o.columns, r.samples) == 0;
+        if (read && o.signedData)
+            for (int64_t i = 0; i < count; ++i)
+                r.samples[i] ^= 0x8000;
+    }
+    if (!read) {
+        resize(oldColumns, oldRows);
+        return Value::MakeShort(-1);
+    }
+    StoreValidCount(r, int32_t(count));
+    display().RefreshBufferInfo();
+    return Value::MakeShort(0);
+}
+
+// The current preference set read again, keeping the buffer layout and resolution of the
+// running program.
+Value CallLoadEnvironment(MemberCall&)
+{
+    if (LoadScanning()) {
+        g_controller->DefineScan(0);
+        SleepSeconds(2);
+    }
+    ClearControllerEnabledFlags();
+    const char oldMode = BufferAt(0).op_mode, oldSub = BufferAt(0).sub_mode;
+    const float device = g_approachParameters[0].values[0];
+    const int wholeDevice = std::isfinite(device) && device == std::trunc(device) ? 1 : 0;
+    const int32_t columns0 = BufferAt(0).samples_x, columns1 = BufferAt(1).samples_x;
+    const ScanSettings before = g_scanSettings;
+    SaveSpectroscopySettings();
+    int32_t selected = g_currentBuffer;
+    if (LoadEnvironmentFile(g_bufferTable, g_scanSettings, g_settingsFileNames.preferenceSet, selected, 0, ".env", 1) !=
+        0)
+        return Value::MakeBool(false);
+    LoadSpectroscopySettings(g_settingsFileNames.preferenceSet);
+    if (selected != g_currentBuffer)
+        SetCurrentBuffer(selected, false);
+    else if (!g_highVoltageOn)
+        EnableGroupOnController(g_currentBuffer);
+    if (g_scanSettings.buffer_mode != before.buffer_mode || BufferAt(0).samples_x != columns0 ||
+        BufferAt(1).samples_x != columns1) {
+        g_scanSettings.buffer_mode = before.buffer_mode;
+        g_scanSettings.uniform_groups = before.uniform_groups;
+        g_scanSettings.buffer_arg_1 = before.buffer_arg_1;
+        {
+            std::lock_guard<std::mutex> gate(g_sampleMemoryGate);
+            for (int b = 0; b < MaxBuffers; ++b)
+                BufferAt(b).samples_x = BufferAt(b).samples_y = b == 0 ? columns0 : columns1;
+        }
+        ReconfigureBuffers();
+    }
+    int result = 0;
+    SwitchMicroscopeMode(oldMode, oldSub, BufferAt(0).op_mode, BufferAt(0).sub_mode, wholeDevice, &result);
+    int mask = 0;
+    ClampScanAreasToRange(mask);
+    control().RepaintMonitor();
+    control().FillBufferTabs();
+    control().UpdateBufferAssignControls();
+    UpdateScanControlWindow();
+    return Value::MakeBool(true);
+}
+
+Value CallShowMessage(MemberCall& c)
+{
+    shell().FocusMainWindow();
+    const std::string text = c.Ansi(0), title = c.Ansi(1);
+    CRichTextSkipDlg& dialog = g_richTextSkipDlg;
+    // A title or text too long for its field leaves the previous one.
+    if (title.size() < sizeof dialog.m_title)
+        std::snprintf(dialog.m_title, sizeof dialog.m_title, "%s", title.c_str());
+    if (text.size() < sizeof dialog.m_text)
+        std::snprintf(dialog.m_text, sizeof dialog.m_text, "%s", text.c_str());
+    dialog.m_buttons = c.Long(2);
+    return Value::MakeShort(int16_t(dialog.DoModal()));
+}
+
+Value CallSaveAsBitmap(MemberCall& c)
+{
+    const std::string path = TranslateScriptPath(c.Ansi(2));
+    return Value::MakeShort(int16_t(display().SaveBitmapView(c.Short(0), c.Short(1), path.c_str())));
+}
+
+Value CallLoadAsBitmap(MemberCall&)
+{
+    display().OpenBitmapInView();
+    return Value::MakeShort(0);
+}
+
+Value CallCopyFromBitmapView(MemberCall&)
+{
+    display().CopyBitmapView();
+    return Value::MakeShort(0);
+}
+
+// The file's last change becomes the current buffer's acquisition time.
+Value CallLoadBitmapFile(MemberCall& c)
+{
+    const std::string path = TranslateScriptPath(c.Ansi(0));
+    display().LoadBitmapIntoView(path.c_str());
+    const QFileInfo file(QString::fromStdString(path));
+    if (path.empty() || !file.isFile() || !file.isReadable())
+        return Value::MakeShort(-1);
+    const QDateTime t = file.lastModified();
+    const QDateTime origin(QDate(1899, 12, 30), QTime(0, 0), t.timeSpec());
+    CurrentRecord().image_id_ole = double(origin.msecsTo(t)) / 86400000.0;
+    return Value::MakeShort(0);
+}
+
 constexpr MemberHandler kFileMembers[] = {
     {61, GetDataPath, PutDataPath, nullptr},
     {116, nullptr, nullptr, CallUpdateEnvironment},
+    {132, nullptr, nullptr, CallLoadEnvironment},
+    {133, nullptr, nullptr, CallShowMessage},
     {134, nullptr, nullptr, CallSetRawFileParameters},
+    {136, nullptr, nullptr, CallLoadRawFile},
+    {139, nullptr, nullptr, CallSaveAsBitmap},
     {140, nullptr, nullptr, CallGetNextFile},
     {141, nullptr, nullptr, CallFindFirstFile},
     {143, nullptr, nullptr, CallLoadDataFile},
     {184, nullptr, nullptr, CallSaveData},
     {185, nullptr, nullptr, CallLoadData},
+    {194, nullptr, nullptr, CallLoadAsBitmap},
+    {195, nullptr, nullptr, CallCopyFromBitmapView},
     {202, nullptr, nullptr, CallGetFilenameComponents},
     {203, nullptr, nullptr, CallBrowseForFolder},
+    {210, nullptr, nullptr, CallLoadBitmapFile},
 };
 
 }  // namespace

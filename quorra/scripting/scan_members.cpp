@@ -4,6 +4,7 @@
 #include "scripting/automation_object.h"
 
 #include "control/advanced_scan_logic.h"
+#include "control/buffer_assign_panel.h"
 #include "control/controller_base.h"
 #include "control/controller_state.h"
 #include "control/group_enable.h"
@@ -14,6 +15,7 @@
 #include "data/buffer_banks.h"
 #include "data/buffer_window_utils.h"
 #include "data/view_only_state.h"
+#include "platform/window_registry.h"
 #include "spectroscopy/spectroscopy_page.h"
 
 #include <cmath>
@@ -251,6 +253,14 @@ Value CallPrepareIndexedScan(MemberCall&)
     return Value::MakeShort(0);
 }
 
+Value GetScanLeftToRight(MemberCall&) { return Value::MakeBool(CurrentRecord().next_collect_mode == 1); }
+// As the Buffer Assignment window's "Right (->)" and "Left (<-)" buttons.
+void PutScanLeftToRight(MemberCall& c)
+{
+    if (RegisteredWindow(WindowId::BufferAssignment))
+        OnScanDirection(c.Bool(0) ? 1 : 2);
+}
+
 constexpr MemberHandler kScanMembers[] = {
     {8, GetScanLengthXnm, PutScanLengthXnm, nullptr},
     {9, GetScanLengthYnm, PutScanLengthYnm, nullptr},
@@ -260,6 +270,7 @@ constexpr MemberHandler kScanMembers[] = {
     {15, GetScanInProgress, PutReadOnlyScan, nullptr},
     {22, GetSquareScan, PutSquareScan, nullptr},
     {23, GetScanUp, PutScanUp, nullptr},
+    {24, GetScanLeftToRight, PutScanLeftToRight, nullptr},
     {25, GetScanRotation, PutScanRotation, nullptr},
     {26, GetIncrementBuffers, PutIncrementBuffers, nullptr},
     {27, GetRevolveBuffers, PutRevolveBuffers, nullptr},

@@ -10,7 +10,8 @@
 #include "control/services.h"
 #include "data/buffer_banks.h"
 #include "data/buffer_window_utils.h"
-#include "data/calibration_file.h"
+#include "platform/window_registry.h"
+#include "scripting/script_ticker.h"
 
 #include <cmath>
 
@@ -112,33 +113,25 @@ Value CallApplyZPulse(MemberCall&)
     return Value::MakeShort(1);
 }
 
-Value GetTipCalibration(MemberCall&) { return Value::MakeSingle(Cal()[kCalConversion]); }
-
-// The scanner calibration lives in record 0 and is copied into the other live records.
-template <int Index>
-Value GetRecord0Calibration(MemberCall&)
+Value GetZServoLoop(MemberCall&) { return Value::MakeBool(ServoOn()); }
+// The servo is switched as the Servo page's "Servo Off" box does it; the script then waits about
+// 100 ms for the loop to settle.
+void PutZServoLoop(MemberCall& c)
 {
-    return Value::MakeSingle(BufferAt(0).calibration.values[Index]);
-}
-template <int Index>
-void PutRecord0Calibration(MemberCall& c)
-{
-    BufferAt(0).calibration.values[Index] = c.Single(0);
-    for (int i = 1; i < MaxBuffers; ++i)
-        CopyBufferCalibration(BufferAt(0), BufferAt(i));
+    if (!RegisteredWindow(WindowId::ServoPage))
+        return;
+    control().SetServoOff(!c.Bool(0));
+    ApplyServoOffset(g_currentBuffer, CurrentRecord().z_bias);
+    ScriptTicker::Instance().PauseScript(100);
+    c.HoldReplyWhileSuspended();
 }
 
 Value CallClearCalibrationList(MemberCall&) { return Value::MakeBool(true); }
 
 constexpr MemberHandler kServoMembers[] = {
     {7, GetTipBias, PutTipBias, nullptr},
-    {16, GetRecord0Calibration<kCalXSens0>, PutRecord0Calibration<kCalXSens0>, nullptr},
-    {17, GetRecord0Calibration<kCalYSens0>, PutRecord0Calibration<kCalYSens0>, nullptr},
-    {18, GetRecord0Calibration<kCalXSens1>, PutRecord0Calibration<kCalXSens1>, nullptr},
-    {19, GetRecord0Calibration<kCalYSens1>, PutRecord0Calibration<kCalYSens1>, nullptr},
-    {20, GetRecord0Calibration<kCalHysteresisX>, PutRecord0Calibration<kCalHysteresisX>, nullptr},
-    {21, GetRecord0Calibration<kCalHysteresisY>, PutRecord0Calibration<kCalHysteresisY>, nullptr},
     {33, GetZbiasMember, PutZbias, nullptr},
+    {50, GetZServoLoop, PutZServoLoop, nullptr},
     {38, GetServoRange, PutServoRange, nullptr},
     {39, GetPulseBias, PutPulseBias, nullptr},
     {40, GetPulseDurationMS, PutPulseDurationMS, nullptr},
@@ -146,7 +139,6 @@ constexpr MemberHandler kServoMembers[] = {
     {42, GetServoOffset, PutServoOffset, nullptr},
     {44, GetForceSetpoint, PutForceSetpoint, nullptr},
     {45, GetCurrentSetpoint, PutCurrentSetpoint, nullptr},
-    {60, GetTipCalibration, nullptr, nullptr},
     {62, GetZPosition, PutZPosition, nullptr},
     {112, nullptr, nullptr, CallClearCalibrationList},
     {166, nullptr, nullptr, CallApplyTipPulse},

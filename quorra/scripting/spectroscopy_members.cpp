@@ -7,6 +7,9 @@
 #include "spectroscopy/page_tools.h"
 #include "spectroscopy/services.h"
 #include "spectroscopy/spectroscopy_page.h"
+#include "spectroscopy/sweep_definition.h"
+
+#include <algorithm>
 
 namespace quorra::automation {
 
@@ -73,18 +76,74 @@ void PutECTurnedOn(MemberCall& c)
     spectroscopy().RefreshPage(kEcSlot);  // the cell tool shows the new state
 }
 
+// A sweep starts and stops as the page's own START and STOP buttons do it.
+void PutSweepEC(MemberCall& c) { spectroscopy().PressSweepButton(kEcSlot, c.Bool(0) ? kSweepStart : kSweepStop); }
+void PutSweepSPS(MemberCall& c) { spectroscopy().PressSweepButton(kSpsSlot, c.Bool(0) ? kSweepStart : kSweepStop); }
+Value CallContinueEC(MemberCall&)
+{
+    spectroscopy().PressSweepButton(kEcSlot, kSweepContinue);
+    return Value::MakeShort(0);
+}
+
+// The file options of a page: stored, then its texts and menu check marks follow.
+template <int Slot, int32_t SpectroscopyPage::*Flag>
+Value GetPageFlag(MemberCall&)
+{
+    const SpectroscopyPage* page = g_spectroscopyPages[Slot];
+    return Value::MakeBool(page && page->*Flag != 0);
+}
+template <int Slot, int32_t SpectroscopyPage::*Flag>
+void PutPageFlag(MemberCall& c)
+{
+    SpectroscopyPage* page = g_spectroscopyPages[Slot];
+    if (!page)
+        return;
+    page->*Flag = c.Bool(0) ? 1 : 0;
+    spectroscopy().RefreshPage(Slot);
+    spectroscopy().UpdateFrameMenus(Slot);
+}
+
+Value GetSPSchannels(MemberCall&)
+{
+    const SpectroscopyPage* page = g_spectroscopyPages[kSpsSlot];
+    return Value::MakeShort(int16_t(page ? page->data_channels : 0));
+}
+// The four points-per-sweep choices are taken as they are; any other count is made an even custom
+// count of 20 to 2048.
+void PutSPSchannels(MemberCall& c)
+{
+    SpectroscopyPage* page = g_spectroscopyPages[kSpsSlot];
+    int v = c.Short(0);
+    if (!page || v == page->data_channels)
+        return;
+    if (v != 200 && v != 400 && v != 1000 && v != 2000) {
+        v = std::clamp(v, 20, kMaxSweepPoints);
+        v += v & 1;
+        page->user_channels = v;
+    }
+    page->data_channels = v;
+    DefineSweep(*page, kSweepUpdate);
+    spectroscopy().RefreshPage(kSpsSlot);
+}
+
 constexpr MemberHandler kSpectroscopyMembers[] = {
     {1, GetTipBiasEC, PutTipBiasEC, nullptr},
     {2, GetVsampleEC, PutVsampleEC, nullptr},
     {3, GetVtipEC, PutVtipEC, nullptr},
     {4, GetPulseHeightEC, PutPulseHeightEC, nullptr},
     {5, GetPulseDurationEC, PutPulseDurationEC, nullptr},
-    {6, GetSweepEC, nullptr, nullptr},
+    {6, GetSweepEC, PutSweepEC, nullptr},
     {11, GetTipBiasSPS, PutTipBiasSPS, nullptr},
-    {48, GetSweepSPS, nullptr, nullptr},
+    {29, GetPageFlag<kSpsSlot, &SpectroscopyPage::ascii_format>, PutPageFlag<kSpsSlot, &SpectroscopyPage::ascii_format>, nullptr},
+    {30, GetPageFlag<kEcSlot, &SpectroscopyPage::ascii_format>, PutPageFlag<kEcSlot, &SpectroscopyPage::ascii_format>, nullptr},
+    {31, GetPageFlag<kEcSlot, &SpectroscopyPage::store_all>, PutPageFlag<kEcSlot, &SpectroscopyPage::store_all>, nullptr},
+    {32, GetPageFlag<kSpsSlot, &SpectroscopyPage::store_all>, PutPageFlag<kSpsSlot, &SpectroscopyPage::store_all>, nullptr},
+    {48, GetSweepSPS, PutSweepSPS, nullptr},
+    {51, GetSPSchannels, PutSPSchannels, nullptr},
     {52, GetSweepLow, PutSweepLow, nullptr},
     {53, GetSweepHigh, PutSweepHigh, nullptr},
     {73, GetECTurnedOn, PutECTurnedOn, nullptr},
+    {200, nullptr, nullptr, CallContinueEC},
 };
 
 }  // namespace

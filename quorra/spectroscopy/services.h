@@ -116,7 +116,9 @@ struct RecorderDisplayRange {
     /* The viewer frame of the slot runs its Open Data command (the file dialog, then the load). */ \
     M(void, OpenDataCommand, (int slot), , PointSpectroscopyViewer) \
     /* The unit text of control 3 of the live electrochemistry page (data type 12). */ \
-    M(std::string, ElectrochemistryUnitText, (), std::string(), EcPage)
+    M(std::string, ElectrochemistryUnitText, (), std::string(), EcPage) \
+    /* The page's START (1), STOP (0) or CONTINUE (2) button, as if pressed. */ \
+    M(void, PressSweepButton, (int slot, int button), , PointSpectroscopyPage)
 
 QUORRA_DECLARE_SERVICES(SpectroscopyServices, QUORRA_SPECTROSCOPY_SERVICES, spectroscopy)
 

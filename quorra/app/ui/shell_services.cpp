@@ -88,6 +88,20 @@ public:
         if (g_mainFrame)
             g_mainFrame->UpdateStatusBar();
     }
+    void SetToolState(const char* band, int tool, int how) override
+    {
+        if (!g_mainFrame || !g_mainFrame->m_activeBar)
+            return;
+        ToolBandBar& bar = *g_mainFrame->m_activeBar;
+        const QString name = QString::fromLatin1(band);
+        if (!bar.HasTool(name, tool))
+            return;
+        if (how < 2)
+            bar.SetEnabled(name, tool, how == 1);
+        else
+            bar.SetVisible(name, tool, how == 3);
+        bar.RecalcLayout();
+    }
     void UpdateEnableTool() override
     {
         if (g_mainFrame)

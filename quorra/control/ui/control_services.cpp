@@ -1,5 +1,8 @@
 #include "control/ui/control_services.h"
 
+#include <QAbstractButton>
+#include <QLabel>
+#include <QLineEdit>
 #include <QWidget>
 
 #include <utility>
@@ -244,6 +247,52 @@ public:
         return ac ? ac->ReadParameters() : -1;
     }
     void AcModeConnect() override { if (AcModeSession* ac = AcMode()) ac->Connect(); }
+    bool SwitchPageControl(int window, int controlId, int how) override
+    {
+        auto* page = qobject_cast<QWidget*>(RegisteredWindow(WindowId(window)));
+        if (!page)
+            return false;
+        if (auto* control = page->findChild<QWidget*>(QString::number(controlId))) {
+            if (how < 2)
+                control->setEnabled(how == 1);
+            else
+                control->setVisible(how == 3);
+        }
+        return true;
+    }
+    bool IsPageControlEnabled(int window, int controlId) override
+    {
+        auto* page = qobject_cast<QWidget*>(RegisteredWindow(WindowId(window)));
+        const QWidget* control = page ? page->findChild<QWidget*>(QString::number(controlId)) : nullptr;
+        return control && control->isEnabled();
+    }
+    void SetPageControlText(int window, int controlId, const char* text) override
+    {
+        auto* page = qobject_cast<QWidget*>(RegisteredWindow(WindowId(window)));
+        QWidget* control = page ? page->findChild<QWidget*>(QString::number(controlId)) : nullptr;
+        const QString t = QString::fromLatin1(text);
+        if (auto* edit = qobject_cast<QLineEdit*>(control))
+            edit->setText(t);
+        else if (auto* label = qobject_cast<QLabel*>(control))
+            label->setText(t);
+        else if (auto* button = qobject_cast<QAbstractButton*>(control))
+            button->setText(t);
+    }
+    void ShowApproachWave() override
+    {
+        if (CScanCntrlPageIW* page = VisibleInchwormPage())
+            page->OnScriptSelected();
+    }
+    void SetServoOff(bool off) override
+    {
+        if (CServoControlPage1* page = ServoPage())
+            page->SetServoOffBox(off);
+    }
+    AcModeController* AcModeControl() override
+    {
+        AcModeSession* ac = AcMode();
+        return ac ? &ac->Controller() : nullptr;
+    }
     bool IsAcModeConnected() override
     {
         AcModeSession* ac = AcMode();

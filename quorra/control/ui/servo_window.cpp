@@ -568,6 +568,16 @@ void CServoControlPage1::KeepServoOff()
     UpdateGainRange();
 }
 
+void CServoControlPage1::SetServoOffBox(bool off)
+{
+    m_servoOff->show();
+    {
+        const QSignalBlocker quiet(m_servoOff);
+        m_servoOff->setChecked(off);
+    }
+    OnServoOff();
+}
+
 void CServoControlPage1::OnServoOff()
 {
     if (m_servoOff->isChecked())

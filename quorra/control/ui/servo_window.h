@@ -33,6 +33,8 @@ public:
     void ApplyForceSetpoint(int buffer, float value);
     void StoreForceSetpoint(int buffer, float value);
     void OnServoOff();
+    // A script's servo switch: the "Servo Off" box shown and set to `off`, then its command run.
+    void SetServoOffBox(bool off);
 
     void Refresh();
     void UpdateGainRange();

@@ -135,6 +135,28 @@ public:
         if (auto* dialog = qobject_cast<CCalFactorDlg*>(RegisteredWindow(WindowId::CalFactor)))
             dialog->ShowLists();
     }
+    void AccessSetupPage(int page, int action) override
+    {
+        auto* sheet = qobject_cast<CPrefSheet*>(RegisteredWindow(WindowId::SetupSheet));
+        if (!sheet)
+            return;
+        QWidget* widget = page == 0 ? static_cast<QWidget*>(sheet->findChild<PrefPageMisc*>())
+                                    : static_cast<QWidget*>(sheet->findChild<PrefPageCalibr*>());
+        if (!widget)
+            return;
+        QTabWidget* tabs = sheet->Tabs();
+        const int index = tabs->indexOf(widget);
+        if (action == 0 || action == 1)
+            widget->setEnabled(action == 1);
+        else if (action == 2 && index < 0)
+            tabs->addTab(widget, page == 0 ? QStringLiteral("Misc. Options") : QString::fromLatin1(PrefPageCalibr::kCaption));
+        else if (action == 3 && index >= 0)
+            tabs->removeTab(index);
+    }
+    int RunCalFactorTabulator(const char* text, int axis, int series, int skipCode) override
+    {
+        return quorra::RunCalFactorTabulator(text, char(axis), series, skipCode, g_setupRecord, &g_setupChangedScanner);
+    }
 };
 
 DataWindowServices g_dataWindowServices;

@@ -238,12 +238,7 @@ void CBufferWindowDlg::EnableRecentFiles(bool enable)
 void CBufferWindowDlg::RunMenuCommand(int command)
 {
   if (command == kMenuPaste) {
-    BufferRecord& r = *g_bufferTable[g_currentBuffer];
-    if (PasteBitmapToBuffer(this, kMenuPaste, g_displayBitmapInfo, r)) {
-      r.frame_complete = 1;
-      StoreValidCount(r, r.samples_x * r.samples_y);
-      RedrawBufferTile(g_currentBuffer, 0);
-    }
+    PasteClipboardToCurrentBuffer(this);
     return;
   }
   std::string recent;

@@ -432,6 +432,13 @@ class SpectroscopyPageServices : public SpectroscopyServicesStandIn {
   void RefreshPage(int slot) override {
     if (CIVSpectroscopyXY* window = PageWindow(slot)) window->OnRefresh();
   }
+  void PressSweepButton(int slot, int button) override {
+    CIVSpectroscopyXY* window = PageWindow(slot);
+    if (!window) return SpectroscopyServicesStandIn::PressSweepButton(slot, button);
+    if (button == kSweepStart) window->OnStart();
+    else if (button == kSweepContinue) window->OnContinue();
+    else window->OnStop();
+  }
   void SaveEpilog(int slot) override {
     if (SpectroscopyPage* page = PageOfSlot(slot)) StopSweep(*page);
   }
