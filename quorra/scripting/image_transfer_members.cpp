@@ -36,8 +36,12 @@ Value CallGetImageData(MemberCall& c)
     int32_t d = LoadDrawnCount(r);
     if (total <= 0 || !g_displayPixels)
         return Value::MakeLong(0);
-    if (p >= total)
+    // A frame read to its end is read again only once the next frame has begun.
+    if (p >= total) {
+        if (d >= total && !g_imageRead.first)
+            return Value::MakeLong(0);
         p = 0;
+    }
     if (d == p && !g_imageRead.first)
         return Value::MakeLong(0);
     if (d <= p)  // a new frame began: the rest of the old one comes first
@@ -68,10 +72,9 @@ Value CallGetImageData(MemberCall& c)
     c.Out(2) = Value::MakeLong(rows);
     c.Out(3) = Value::MakeLong(std::clamp(firstRow, 0, rows - 1));
     c.Out(4) = Value::MakeLong(std::clamp(lastRow, 0, rows - 1));
-    // The whole picture is read before the position wraps, its last pixel included.
+    // The position stays at the picture's end until a new frame begins, so the last pixel is
+    // read and nothing is read twice.
     p += count;
-    if (p >= total)
-        p = 0;
     return Value::MakeLong(1);
 }
 
