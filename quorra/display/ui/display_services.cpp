@@ -1,11 +1,15 @@
 #include "display/ui/display_services.h"
 
+#include <QImageReader>
 #include <QTabWidget>
 #include <QWidget>
 
 #include "app/ui/image_printing.h"
 #include "data/open_commands.h"
+#include "display/bitmap_save.h"
 #include "display/buffer_window_commands.h"
+#include "display/image_copy.h"
+#include "display/ui/bitmap_view.h"
 #include "display/cross_section_views.h"
 #include "display/frame_tools.h"
 #include "display/marker_lines.h"
@@ -75,6 +79,55 @@ public:
     }
     void PrintImage() override { PrintImageToDefaultPrinter(); }
     int CopyExportImage(int command) override { return quorra::CopyExportImage(command); }
+    // A script's choice of layout shows the composition with its frames cropped, as the editor's
+    // Crop Frame box does while it is ticked.
+    void SelectComposition(int n) override
+    {
+        auto* editor = qobject_cast<CLayoutEditorDlg*>(RegisteredWindow(WindowId::LayoutEditor));
+        if (!editor)
+            return;
+        auto* window = qobject_cast<CBufferWindowDlg*>(RegisteredWindow(WindowId::DataBuffers));
+        if (window)
+            window->m_cropFrame = 1;
+        editor->SelectComposition(n);
+        if (window)
+            window->m_cropFrame = 0;
+    }
+    int SaveBitmapView(int format, int bits, const char* path) override
+    {
+        CBitmapViewDlg* view = BitmapView();
+        if (!view)
+            return -1;
+        BitmapSaveSettings settings = g_bitmapSaveSettings;
+        settings.format = format;
+        settings.bits = bits;
+        return SaveBitmapFile(view->Picture(), path, settings);
+    }
+    void OpenBitmapInView() override
+    {
+        if (CBitmapViewDlg* view = BitmapView())
+            view->RunCommand(32792);
+    }
+    void CopyBitmapView() override
+    {
+        if (CBitmapViewDlg* view = BitmapView())
+            view->RunCommand(32779);
+    }
+    // An empty view first takes the current buffer as shown, as the view's own open command does.
+    void LoadBitmapIntoView(const char* path) override
+    {
+        CBitmapViewDlg* view = BitmapView();
+        if (!view)
+            return;
+        if (view->Picture().isNull())
+            quorra::CopyExportImage(kPictureAsShown);
+        QImageReader reader(QString::fromLocal8Bit(path));
+        reader.setDecideFormatFromContent(true);
+        const QImage loaded = reader.read();
+        if (!loaded.isNull())
+            view->SetPicture(loaded);
+    }
+    static CBitmapViewDlg* BitmapView() { return qobject_cast<CBitmapViewDlg*>(RegisteredWindow(WindowId::BitmapView)); }
     void PrintBufferImages(int command) override { quorra::PrintBufferImages(command); }
 
     // After a mode switch or a settings load: the marking frames back at their places, the mouse
