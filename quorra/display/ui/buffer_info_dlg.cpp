@@ -1,7 +1,6 @@
 #include "display/ui/buffer_info_dlg.h"
 
 #include <QApplication>
-#include <QClipboard>
 #include <QCloseEvent>
 #include <QDialog>
 #include <QHBoxLayout>

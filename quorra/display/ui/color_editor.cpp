@@ -1,7 +1,7 @@
+#include "display/ui/image_export.h"
 #include "display/ui/color_editor.h"
 
 #include <QApplication>
-#include <QClipboard>
 #include <QCloseEvent>
 #include <QDialog>
 #include <QGridLayout>
@@ -99,7 +99,7 @@ public:
             Refresh();
         });
         edit->addAction(QStringLiteral("Print..."), this, [this] { PrintWindowImage(this); });
-        edit->addAction(QStringLiteral("Copy"), this, [this] { QApplication::clipboard()->setImage(grab().toImage()); });
+        edit->addAction(QStringLiteral("Copy"), this, [this] { CopyWindowToClipboard(this); });
         outer->setMenuBar(menuBar);
 
         auto* body = new QHBoxLayout;
