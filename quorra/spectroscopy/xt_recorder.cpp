@@ -41,6 +41,13 @@ void WrapRing(XtRecorder& rec) {
 
 int CurrentSlot(const XtRecorder& rec) { return std::clamp(rec.currentChannel, 0, kXtSlots - 1); }
 
+// Pixel and bar positions computed from values a file may have carried: held within int range
+// (a value that is not a number gives `fallback`).
+int ToPosition(double value, int fallback = 0) {
+  if (std::isnan(value)) return fallback;
+  return static_cast<int>(std::clamp(value, -1.0e6, 1.0e6));
+}
+
 }  // namespace
 
 XtRecorder::XtRecorder() {
@@ -232,13 +239,13 @@ float MinimumRange(const XtRecorder& rec, int slot) {
 int ValueBarPosition(const XtRecorder& rec, int slot) {
   const float upper = rec.upperLimit[slot];
   if (upper == 0.0f) return 0;
-  return static_cast<int>(-(1000.0f / upper * (rec.displayRange[slot] * 0.5f + rec.displayMin[slot])));
+  return ToPosition(-(1000.0f / upper * (rec.displayRange[slot] * 0.5f + rec.displayMin[slot])));
 }
 
 int LimitBarPosition(const XtRecorder& rec, int slot, float value) {
   const float span = rec.upperLimit[slot] - rec.lowerLimit[slot];
   if (span == 0.0f) return 0;
-  return static_cast<int>((value - rec.lowerLimit[slot]) * (1000.0f / span));
+  return ToPosition((value - rec.lowerLimit[slot]) * (1000.0f / span));
 }
 
 int FillChannelList(XtRecorder& rec, bool boardsKnownAbsent, int (&slots)[kXtSlots]) {
@@ -386,6 +393,7 @@ float ApplyShownSpan(XtRecorder& rec, float seconds, bool apply) {
 }
 
 float ApplyCapacity(XtRecorder& rec, float value, bool apply) {
+  if (std::isnan(value)) return static_cast<float>(rec.capacity);
   if (apply) {
     value = std::clamp(value, 100.0f, static_cast<float>(kXtMaxCapacity));
     rec.capacity = static_cast<int>(value);
@@ -424,7 +432,7 @@ float ApplyDisplayMaximum(XtRecorder& rec, float value, bool apply) {
 float ApplyValuePosition(XtRecorder& rec, float value, bool apply) { return MoveDisplayMinimum(rec, value, apply, false); }
 
 int CursorIndexOfTime(const XtRecorder& rec, double seconds) {
-  return static_cast<int>((seconds + 0.01) / static_cast<double>(SamplePeriod(rec)));
+  return ToPosition((seconds + 0.01) / static_cast<double>(SamplePeriod(rec)), -1);
 }
 
 int ExtremePosition(const XtRecorder& rec, int slot, bool largest) {
@@ -463,7 +471,7 @@ int FindImageLine(const XtRecorder& rec, double frameTime, int line) {
 
 int XOfPosition(const XtRecorder& rec, const XtPlotRect& r, double position) {
   const double scale = (r.right - r.left - 51) / static_cast<double>(rec.shownCount);
-  return static_cast<int>(position * scale + r.left + 51 - scale * rec.firstShown);
+  return ToPosition(position * scale + r.left + 51 - scale * rec.firstShown);
 }
 
 int TracePoints(XtRecorder& rec, const XtPlotRect& r, int slot, int (*points)[2], int maxPoints) {
@@ -477,7 +485,7 @@ int TracePoints(XtRecorder& rec, const XtPlotRect& r, int slot, int (*points)[2]
   bool started = false;
   for (int i = 0; i < rec.capacity && rec.samples[slot][i].valid && n < maxPoints; ++i) {
     const float v = ValueAt(rec, slot, i);
-    int y = range > 0 ? static_cast<int>(bottomLine - (v - rec.displayMin[slot]) * rec.plotHeight / range) : bottomLine;
+    int y = range > 0 ? ToPosition(bottomLine - (v - rec.displayMin[slot]) * rec.plotHeight / range, bottomLine) : bottomLine;
     y = std::clamp(y, r.top + 1, std::max(r.top + 1, bottomLine - 1));
     int x = XOfPosition(rec, r, i);
     if (x < r.left + 51) continue;

@@ -4,12 +4,14 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <initializer_list>
 #include <string>
 
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "data/settings_names.h"
 #include "platform/message_service.h"
 
 namespace quorra_fuzz {
@@ -46,6 +48,17 @@ inline std::string MakeProcessFolder(const std::string& stem, std::initializer_l
   const std::string folder = "/tmp/" + stem + "_" + std::to_string(::getpid()) + "/";
   ::mkdir(folder.c_str(), 0700);
   for (const char* sub : subfolders) ::mkdir((folder + sub).c_str(), 0700);
+  return folder;
+}
+
+// A process folder that becomes the program folder, its "Plots/" holding the profile text under
+// each of the names (made once per process).
+inline std::string ProgramFolderWithProfile(const std::string& stem, const char* profile,
+                                            std::initializer_list<const char*> names) {
+  const std::string folder = MakeProcessFolder(stem, {"Plots"});
+  std::snprintf(quorra::g_programFolder, sizeof quorra::g_programFolder, "%s", folder.c_str());
+  for (const char* name : names)
+    WriteFile(folder + "Plots/" + name, reinterpret_cast<const uint8_t*>(profile), std::strlen(profile));
   return folder;
 }
 

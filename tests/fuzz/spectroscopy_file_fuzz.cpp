@@ -19,14 +19,9 @@ namespace {
 using quorra_fuzz::WriteFile;
 
 std::string Folder() {
-  static const std::string folder = [] {
-    const std::string f = quorra_fuzz::MakeProcessFolder("quorra_sps_fuzz", {"Plots"});
-    std::snprintf(quorra::g_programFolder, sizeof quorra::g_programFolder, "%s", f.c_str());
-    const char profile[] = "SPECTROSCOPY PROFILE 5.1\n-\nLA  1 Bias\nCD  1 S1\nCD  3 I1\nOF 0 0\nEND 0 0\n";
-    WriteFile(f + "Plots/iv.pro", reinterpret_cast<const uint8_t*>(profile), sizeof profile - 1);
-    WriteFile(f + "Plots/iv.pec", reinterpret_cast<const uint8_t*>(profile), sizeof profile - 1);
-    return f;
-  }();
+  static const std::string folder = quorra_fuzz::ProgramFolderWithProfile(
+      "quorra_sps_fuzz", "SPECTROSCOPY PROFILE 5.1\n-\nLA  1 Bias\nCD  1 S1\nCD  3 I1\nOF 0 0\nEND 0 0\n",
+      {"iv.pro", "iv.pec"});
   return folder;
 }
 

@@ -62,6 +62,7 @@
 #include "control/ui/signal_monitor.h"
 #include "control/ui/control_services.h"
 #include "spectroscopy/ui/spectroscopy_page_window.h"
+#include "spectroscopy/ui/xt_recorder_window.h"
 #include "data/ui/setup_sheet.h"
 #include "data/deferred_action.h"
 #include "data/deferred_actions.h"
@@ -305,6 +306,8 @@ bool CMainApp::InitInstance(const QStringList& arguments)
     // The live point-spectroscopy and electrochemistry pages live hidden from here to the end.
     CreatePointSpectroscopyPage(frame);
     CreateElectrochemistryPage(frame);
+    CreateLiveRecorder(0, frame);
+    CreateLiveRecorder(1, frame);
     // The comments window lives hidden from here to the end; the setup sheet is made when opened.
     CreateCommentsWindow(nullptr);
     // The Buffer Assignment panel lives hidden from here to the end, above the main window.

@@ -1,4 +1,5 @@
 #include "spectroscopy/ui/spectroscopy_page_window.h"
+#include "spectroscopy/ui/xt_recorder_window.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -471,6 +472,24 @@ class SpectroscopyPageServices : public SpectroscopyServicesStandIn {
   void StopSweeps() override {
     for (SpectroscopyPage* page : g_spectroscopyPages)
       if (page) StopSweep(*page);
+    for (int slot : {0, 1})
+      if (CxtSpectroscopy* recorder = LiveRecorder(slot)) recorder->StopRecording();
+  }
+  void LoadRecording(int slot, const char* path) override {
+    CxtSpectroscopy* recorder = LiveRecorder(slot);
+    if (!recorder || !path) return;
+    recorder->LoadFile(path, true);
+    recorder->show();
+    recorder->raise();
+  }
+  void SaveRecorderFile(int slot, const std::string& path) override {
+    if (CxtSpectroscopy* recorder = LiveRecorder(slot)) recorder->SaveFile(path, false);
+  }
+  void LoadRecorderFile(int slot, const std::string& path) override {
+    CxtSpectroscopy* recorder = LiveRecorder(slot);
+    if (!recorder) return;
+    recorder->LoadFile(path, false);
+    if (recorder->isVisible()) recorder->Refresh();
   }
   void SaveDataFile(int slot, const std::string& path) override {
     if (SpectroscopyPage* page = PageOfSlot(slot)) quorra::SaveDataFile(*page, path, false, page->currentBuffer, false);

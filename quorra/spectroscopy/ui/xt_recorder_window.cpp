@@ -1,0 +1,887 @@
+#include "spectroscopy/ui/xt_recorder_window.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QColorDialog>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+#include <ctime>
+
+#include "app/message_boxes.h"
+#include "platform/message_service.h"
+#include "app/number_format.h"
+#include "control/controller_base.h"
+#include "data/buffer_banks.h"
+#include "data/buffer_record.h"
+#include "data/data_folder.h"
+#include "display/axis_drawing.h"
+#include "display/number_text.h"
+#include "platform/cformat.h"
+#include "platform/window_registry.h"
+#include "spectroscopy/spectroscopy_page.h"
+#include "spectroscopy/sweep_definition.h"
+#include "spectroscopy/xt_recorder_file.h"
+
+namespace quorra {
+namespace {
+
+const QColor kXtBackground(0xE6, 0xE6, 0xE6);
+
+QColor XtColor(uint32_t bgr) { return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF); }
+
+QString XtLatin(const char* text) { return QString::fromLatin1(text); }
+
+// The data folder (drive and directory) as the file dialogs start in it.
+QString DataFolderText() { return QString::fromLocal8Bit(g_dataFolder.drive) + QString::fromLocal8Bit(g_dataFolder.directory); }
+
+QString KindWord(int kind) { return kind == 1 ? QStringLiteral("EC") : QStringLiteral("SPS"); }
+
+QString NiceValue(float value) {
+  char text[kNumberTextSize];
+  FormatNiceValue(&value, text);
+  return XtLatin(text);
+}
+
+void PaintPatch(QLabel* patch, uint32_t color) {
+  patch->setStyleSheet(QStringLiteral("background-color: %1; border: 1px solid #e6e6e6;").arg(XtColor(color).name()));
+}
+
+}  // namespace
+
+// Plot area 154: axes, the selected slots' traces, the cursor markers and the integral's area.
+class CXtPlotArea : public QWidget {
+ public:
+  explicit CXtPlotArea(CxtSpectroscopy& page) : QWidget(&page), m_page(page) {
+    setMinimumSize(560, 300);
+    setAccessibleName(QStringLiteral("signal vs. time plot"));
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+  void mousePressEvent(QMouseEvent* event) override;
+
+ private:
+  void DrawTrace(QPainter& p, int slot);
+  void DrawCursor(QPainter& p, int which);
+  void ShadeIntegral(QPainter& p);
+  CxtSpectroscopy& m_page;
+};
+
+// The time-stamp strip 160: the minute and second of each image frame at its first visible sample.
+class CXtTimeStrip : public QWidget {
+ public:
+  explicit CXtTimeStrip(CxtSpectroscopy& page) : QWidget(&page), m_page(page) {
+    setFixedHeight(16);
+    setAccessibleName(QStringLiteral("image time stamps"));
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+
+ private:
+  CxtSpectroscopy& m_page;
+};
+
+void CXtPlotArea::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  XtRecorder& rec = m_page.Recorder();
+  const int right = width(), bottom = height();
+  p.fillRect(QRect(1, 0, right - 2, bottom - 1), kXtBackground);
+  const float period = SamplePeriod(rec);
+  const int slot = std::clamp(rec.currentChannel, 0, kXtSlots - 1);
+  const QFont labelFont = font();
+  const QPen gridPen(QColor(0x96, 0x96, 0x96));
+  HorizontalAxis h;
+  h.left = 0, h.top = bottom - 30, h.right = right, h.bottom = bottom;
+  h.textFont = &labelFont;
+  h.startX = 50, h.axisY = bottom - 30, h.endX = right - 2, h.farY = 0;
+  h.low = rec.firstShown * period;
+  h.high = (rec.firstShown + rec.shownCount) * period;
+  h.gridPen = rec.grid ? &gridPen : nullptr;
+  h.rightEnd = true;
+  DrawHorizontalAxis(p, &labelFont, h);
+  const QPen axisPen(XtColor(rec.colors[slot]));
+  VerticalAxis v;
+  v.axisPen = &axisPen;
+  v.textColor = XtColor(rec.colors[slot]).rgb();
+  v.axisX = 50, v.bottomY = bottom - 30, v.gridEndX = right - 2, v.topY = 0;
+  v.low = rec.displayMin[slot];
+  v.high = rec.displayMin[slot] + rec.displayRange[slot];
+  v.gridPen = rec.grid ? &gridPen : nullptr;
+  v.clip = true;
+  DrawVerticalAxis(p, &labelFont, v);
+  p.setPen(Qt::black);
+  p.drawText(QRect(0, bottom - 14 - 14, right, 14), Qt::AlignHCenter,
+             XtLatin(FormatC("%s [%s] vs time [sec]", rec.labels[slot], rec.units[slot]).c_str()));
+  if (rec.integrate) ShadeIntegral(p);
+  for (int s = 0; s < kXtSlots; ++s)
+    if (rec.selected[s] && s != slot) DrawTrace(p, s);
+  if (rec.selected[slot]) DrawTrace(p, slot);
+  DrawCursor(p, 0);
+  DrawCursor(p, 1);
+}
+
+void CXtPlotArea::DrawTrace(QPainter& p, int slot) {
+  XtRecorder& rec = m_page.Recorder();
+  static int points[kXtMaxCapacity][2];
+  const int n = TracePoints(rec, XtPlotRect{0, 0, width(), height()}, slot, points, kXtMaxCapacity);
+  if (n < 2) return;
+  QPolygon line(n);
+  for (int i = 0; i < n; ++i) line.setPoint(i, points[i][0], points[i][1]);
+  p.setPen(QPen(XtColor(rec.colors[slot]), 1));
+  p.drawPolyline(line);
+}
+
+// A 20-pixel line that ends at the sample's point, red for the left cursor, black for the right.
+void CXtPlotArea::DrawCursor(QPainter& p, int which) {
+  XtRecorder& rec = m_page.Recorder();
+  const int cursor = rec.cursors[which];
+  if (cursor < 0 || cursor >= rec.capacity) return;
+  const int slot = std::clamp(rec.currentChannel, 0, kXtSlots - 1);
+  const double xScale = (width() - 51) / static_cast<double>(rec.shownCount);
+  const int x = static_cast<int>(std::clamp((cursor - rec.firstShown) * xScale, -1.0e6, 1.0e6));
+  const int plotHeight = height() - 31;
+  int y = 0;
+  if (IsValidAt(rec, slot, cursor) && rec.displayRange[slot] > 0) {
+    const double value = (ValueAt(rec, slot, cursor) - rec.displayMin[slot]) * plotHeight / rec.displayRange[slot];
+    y = std::isnan(value) ? 0 : static_cast<int>(std::clamp(value, -1.0e6, 1.0e6));
+  }
+  const int X = 50 + x, Y = plotHeight - y;
+  if (x < 0 || y < 0 || X > width()) return;
+  int from = Y - 20, to = Y;
+  if (Y < 0) from = 1, to = 21;
+  else if (Y > plotHeight) from = plotHeight - 20, to = plotHeight;
+  else if (Y < 20) from = Y, to = Y + 20;
+  p.setPen(QPen(which == 0 ? QColor(255, 0, 0) : QColor(0, 0, 0), 1));
+  p.drawLine(X, from, X, to);
+}
+
+// The area between the current slot's trace and the value 0 from the left to the right cursor.
+void CXtPlotArea::ShadeIntegral(QPainter& p) {
+  XtRecorder& rec = m_page.Recorder();
+  const int slot = std::clamp(rec.currentChannel, 0, kXtSlots - 1);
+  const int a = rec.cursors[0], b = rec.cursors[1];
+  if (a < 0 || b < 0 || a >= rec.capacity || b >= rec.capacity || a == b || rec.displayRange[slot] <= 0) return;
+  const XtPlotRect r{0, 0, width(), height()};
+  const int plotHeight = height() - 31;
+  auto yOf = [&](float v) {
+    const double y = plotHeight - (v - rec.displayMin[slot]) * plotHeight / rec.displayRange[slot];
+    return static_cast<int>(std::clamp(std::isnan(y) ? 0.0 : y, 0.0, static_cast<double>(plotHeight)));
+  };
+  QPolygon area;
+  const int lo = std::min(a, b), hi = std::max(a, b);
+  const int left = std::clamp(XOfPosition(rec, r, lo), 51, width() - 1);
+  area << QPoint(left, yOf(0.0f));
+  for (int i = lo; i <= hi; ++i)
+    area << QPoint(std::clamp(XOfPosition(rec, r, i), 51, width() - 1), yOf(ValueAt(rec, slot, i)));
+  area << QPoint(std::clamp(XOfPosition(rec, r, hi), 51, width() - 1), yOf(0.0f));
+  p.setPen(Qt::NoPen);
+  p.setBrush(XtColor(0xFFFFC8));
+  p.drawPolygon(area);
+}
+
+void CXtPlotArea::mousePressEvent(QMouseEvent* event) {
+  XtRecorder& rec = m_page.Recorder();
+  const bool left = event->button() == Qt::LeftButton;
+  if (!left && event->button() != Qt::RightButton) return;
+  rec.activeCursor = left ? 0 : 1;
+  int slot = 0, position = 0;
+  if (!NearestTraceSample(rec, event->position().toPoint().x(), event->position().toPoint().y(), slot, position)) return;
+  if (slot != rec.currentChannel) {
+    rec.currentChannel = slot;
+    if (left) m_page.EnableInputs();
+    m_page.Refresh();
+  }
+  m_page.SetCursorIndex(left ? 0 : 1, position);
+}
+
+void CXtTimeStrip::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.fillRect(rect(), kXtBackground);
+  p.setPen(Qt::black);
+  p.drawText(rect(), Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("<- image"));
+  const XtRecorder& rec = m_page.Recorder();
+  if (!rec.samples[0][0].valid) return;
+  const double xScale = (width() - 51) / static_cast<double>(rec.shownCount);
+  double last = 0.0;
+  for (int i = 0; i < rec.capacity && rec.samples[0][i].valid; ++i) {
+    const double frame = rec.stamps[RingPosition(rec, i)].frameTime;
+    const double x = 51 + (i - rec.firstShown) * xScale;
+    if (frame == 0.0 || frame == last || x < 51 || x >= width()) continue;
+    // The OLE date's fraction of the day gives the minute and second.
+    const double seconds = std::fmod(std::fabs(frame), 1.0) * 86400.0;
+    const int whole = static_cast<int>(seconds + 0.5);
+    p.drawText(static_cast<int>(x), 12, QStringLiteral("\u2193%1:%2").arg((whole / 60) % 60).arg(whole % 60));
+    last = frame;
+  }
+}
+
+CxtSpectroscopy::CxtSpectroscopy(int kind, int viewerSlot, QWidget* parent, Qt::WindowFlags flags)
+    : QWidget(parent, flags), m_rec(std::make_unique<XtRecorder>()) {
+  m_rec->kind = kind;
+  m_rec->viewerSlot = viewerSlot;
+  std::snprintf(m_rec->dataExtension, sizeof m_rec->dataExtension, "%s", kind == 1 ? ".xts" : ".xt1");
+  std::snprintf(m_rec->profileExtension, sizeof m_rec->profileExtension, "%s", kind == 1 ? ".pec" : ".pro");
+  setWindowTitle(KindWord(kind) + QStringLiteral(" signal vs. time"));
+  m_timer = new QTimer(this);
+  connect(m_timer, &QTimer::timeout, this, &CxtSpectroscopy::OnTimer);
+  BuildControls();
+  UpdateScales();
+  FillChannelCombo();
+  UpdateAxisTexts();
+}
+
+CxtSpectroscopy::~CxtSpectroscopy() = default;
+
+void CxtSpectroscopy::BuildControls() {
+  auto* outer = new QHBoxLayout(this);
+  auto* side = new QGridLayout();
+  outer->addLayout(side);
+  auto* plotColumn = new QVBoxLayout();
+  outer->addLayout(plotColumn, 1);
+  auto button = [this](const char* caption, auto slot) {
+    auto* b = new QPushButton(QString::fromLatin1(caption), this);
+    connect(b, &QPushButton::clicked, this, slot);
+    return b;
+  };
+  auto named = [](QWidget* w, const char* name) {
+    w->setAccessibleName(QString::fromLatin1(name));
+    return w;
+  };
+  m_start = button("START", &CxtSpectroscopy::OnStart);
+  m_stop = button("STOP", &CxtSpectroscopy::OnStop);
+  m_continue = button("CONT.", &CxtSpectroscopy::OnContinue);
+  side->addWidget(m_start, 0, 0);
+  side->addWidget(m_stop, 0, 1);
+  side->addWidget(m_continue, 0, 2);
+  side->addWidget(button("Delete", &CxtSpectroscopy::OnDelete), 0, 3);
+  side->addWidget(button("Acquisition Control", &CxtSpectroscopy::OnAcquisitionControl), 1, 0, 1, 3);
+  m_lamp = new QLabel(this);
+  m_lamp->setFixedSize(16, 16);
+  named(m_lamp, "acquiring data");
+  side->addWidget(m_lamp, 1, 3);
+  m_fast = new QRadioButton(QStringLiteral("200 ms"), this);
+  m_slow = new QRadioButton(QStringLiteral("1 s"), this);
+  connect(m_fast, &QRadioButton::clicked, this, [this] { OnTimeBase(true); });
+  connect(m_slow, &QRadioButton::clicked, this, [this] { OnTimeBase(false); });
+  side->addWidget(m_fast, 2, 0);
+  side->addWidget(m_slow, 2, 1);
+  side->addWidget(new QLabel(QStringLiteral("#seconds retained:"), this), 3, 0, 1, 2);
+  m_retained = new QLineEdit(this);
+  m_retained->setReadOnly(true);
+  named(m_retained, "#seconds retained:");
+  side->addWidget(m_retained, 3, 2);
+  m_capacityBar = new QScrollBar(Qt::Horizontal, this);
+  m_capacityBar->setRange(0, 2);
+  m_capacityBar->setValue(1);
+  named(m_capacityBar, "samples retained");
+  connect(m_capacityBar, &QScrollBar::actionTriggered, this, [this](int action) {
+    const int step = action == QAbstractSlider::SliderSingleStepAdd ? 1000
+                     : action == QAbstractSlider::SliderSingleStepSub ? -1000 : 0;
+    m_retained->setText(NiceValue(ApplyCapacity(*m_rec, static_cast<float>(m_rec->capacity + step), true)));
+    QTimer::singleShot(0, m_capacityBar, [bar = m_capacityBar] { bar->setValue(1); });
+    Redraw();
+  });
+  side->addWidget(m_capacityBar, 3, 3);
+
+  m_axisGroup = new QButtonGroup(this);
+  for (int i = 0; i < 14; ++i) {
+    const int slot = kXtInputSlots[i];
+    m_inputs[i] = new QCheckBox(QStringLiteral("In%1").arg(i + 1), this);
+    connect(m_inputs[i], &QCheckBox::clicked, this, [this, slot](bool on) {
+      m_rec->selected[slot] = on ? 1 : 0;
+      FillChannelCombo();
+      Refresh();
+    });
+    m_patches[i] = new QLabel(this);
+    m_patches[i]->setFixedSize(14, 14);
+    named(m_patches[i], FormatC("colour of In%d", i + 1).c_str());
+    m_axisRadios[i] = new QRadioButton(this);
+    named(m_axisRadios[i], FormatC("Y axis In%d", i + 1).c_str());
+    m_axisGroup->addButton(m_axisRadios[i], slot);
+    side->addWidget(m_inputs[i], 4 + i % 7, (i / 7) * 2);
+    auto* cell = new QHBoxLayout();
+    cell->addWidget(m_patches[i]);
+    cell->addWidget(m_axisRadios[i]);
+    side->addLayout(cell, 4 + i % 7, (i / 7) * 2 + 1);
+  }
+  connect(m_axisGroup, &QButtonGroup::idClicked, this, [this](int slot) {
+    m_rec->currentChannel = slot;
+    EnableInputs();
+    Refresh();
+  });
+  side->addWidget(button("All", [this] {
+                    SelectAllInputs(*m_rec);
+                    FillChannelCombo();
+                    Refresh();
+                  }),
+                  11, 0);
+  side->addWidget(button("None", [this] {
+                    DeselectAllInputs(*m_rec);
+                    FillChannelCombo();
+                    Refresh();
+                  }),
+                  11, 1);
+  m_channels = new QComboBox(this);
+  named(m_channels, "channel");
+  connect(m_channels, &QComboBox::activated, this, [this](int item) {
+    m_rec->currentChannel = std::clamp(m_channels->itemData(item).toInt(), 0, kXtSlots - 1);
+    Refresh();
+  });
+  side->addWidget(m_channels, 12, 0, 1, 2);
+  m_colorPatch = new QPushButton(this);
+  named(m_colorPatch, "colour of the current channel");
+  connect(m_colorPatch, &QPushButton::clicked, this, &CxtSpectroscopy::OnColorEdit);
+  side->addWidget(m_colorPatch, 12, 2);
+  side->addWidget(button("Edit", &CxtSpectroscopy::OnColorEdit), 12, 3);
+  side->addWidget(button("Default Colors", [this] {
+                    SetDefaultColors(*m_rec);
+                    UpdateAxisTexts();
+                    Refresh();
+                  }),
+                  13, 0, 1, 2);
+  m_channelLabel = new QLabel(this);
+  m_liveValue = new QLabel(this);
+  named(m_liveValue, "live value");
+  QFont readout(QStringLiteral("Courier New"));
+  readout.setPixelSize(18);
+  readout.setBold(true);
+  m_liveValue->setFont(readout);
+  side->addWidget(m_channelLabel, 14, 0, 1, 2);
+  side->addWidget(m_liveValue, 14, 2, 1, 2);
+  side->addWidget(new QLabel(QStringLiteral("Elapsed Time"), this), 15, 0, 1, 2);
+  m_elapsed = new QLabel(this);
+  m_elapsed->setFont(readout);
+  named(m_elapsed, "Elapsed Time");
+  side->addWidget(m_elapsed, 15, 2, 1, 2);
+
+  // Value axis.
+  m_yAxisText = new QLabel(this);
+  side->addWidget(m_yAxisText, 16, 0, 1, 4);
+  side->addWidget(button("Zoom In", [this] { OnValueButton(1058); }), 17, 0);
+  side->addWidget(button("Zoom Out", [this] { OnValueButton(1061); }), 17, 1);
+  side->addWidget(button("Reset", [this] { OnValueButton(1046); }), 17, 2);
+  side->addWidget(button("Scale", [this] { OnValueButton(1057); }), 17, 3);
+  m_adjustAll = new QCheckBox(QStringLiteral("Adjust All Channels "), this);
+  connect(m_adjustAll, &QCheckBox::toggled, this, [this](bool on) { m_rec->adjustAll = on ? 1 : 0; });
+  side->addWidget(m_adjustAll, 18, 0, 1, 2);
+  m_grid = new QCheckBox(QStringLiteral("grid"), this);
+  connect(m_grid, &QCheckBox::toggled, this, [this](bool on) {
+    m_rec->grid = on ? 1 : 0;
+    Redraw();
+  });
+  side->addWidget(m_grid, 18, 2);
+  m_displayMin = new QLineEdit(this);
+  m_displayMax = new QLineEdit(this);
+  named(m_displayMin, "display minimum");
+  named(m_displayMax, "display maximum");
+  connect(m_displayMin, &QLineEdit::editingFinished, this, [this] { ApplyEdit(1183, m_displayMin); });
+  connect(m_displayMax, &QLineEdit::editingFinished, this, [this] { ApplyEdit(1184, m_displayMax); });
+  side->addWidget(m_displayMin, 19, 0, 1, 2);
+  side->addWidget(m_displayMax, 19, 2, 1, 2);
+  m_minBar = new QScrollBar(Qt::Horizontal, this);
+  m_maxBar = new QScrollBar(Qt::Horizontal, this);
+  for (QScrollBar* bar : {m_minBar, m_maxBar}) bar->setRange(0, 1000);
+  named(m_minBar, "display minimum bar");
+  named(m_maxBar, "display maximum bar");
+  auto limitBar = [this](QScrollBar* bar, bool minimum) {
+    connect(bar, &QScrollBar::valueChanged, this, [this, minimum](int position) {
+      if (m_updating) return;
+      const int slot = std::clamp(m_rec->currentChannel, 0, kXtSlots - 1);
+      const float span = m_rec->upperLimit[slot] - m_rec->lowerLimit[slot];
+      if (span == 0.0f) return;
+      const float value = m_rec->lowerLimit[slot] + position * span / 1000.0f;
+      if (minimum) ApplyDisplayMinimum(*m_rec, value, true);
+      else ApplyDisplayMaximum(*m_rec, value, true);
+      Refresh();
+    });
+  };
+  limitBar(m_minBar, true);
+  limitBar(m_maxBar, false);
+  side->addWidget(m_minBar, 20, 0, 1, 2);
+  side->addWidget(m_maxBar, 20, 2, 1, 2);
+
+  // Time axis.
+  side->addWidget(new QLabel(QStringLiteral("X Axis: Time [sec]"), this), 21, 0, 1, 4);
+  side->addWidget(button("Zoom In", [this] { OnTimeButton(1059); }), 22, 0);
+  side->addWidget(button("Zoom Out", [this] { OnTimeButton(1062); }), 22, 1);
+  side->addWidget(button("Reset", [this] { OnTimeButton(1051); }), 22, 2);
+  side->addWidget(button("Scale", [this] { OnTimeButton(1060); }), 22, 3);
+  m_span = new QLineEdit(this);
+  named(m_span, "shown time span");
+  connect(m_span, &QLineEdit::editingFinished, this, [this] { ApplyEdit(1042, m_span); });
+  side->addWidget(m_span, 23, 0, 1, 2);
+  m_spanBar = new QScrollBar(Qt::Horizontal, this);
+  m_spanBar->setRange(0, 1000);
+  named(m_spanBar, "shown time span bar");
+  connect(m_spanBar, &QScrollBar::sliderMoved, this, [this](int position) {
+    ApplyShownSpan(*m_rec, static_cast<float>(std::pow(10.0, position * 0.004)), true);
+    Refresh();
+  });
+  side->addWidget(m_spanBar, 23, 2, 1, 2);
+  side->setRowStretch(24, 1);
+
+  // Plot column: value-axis position bar, plot, strip, time position, cursor read-outs, integral.
+  auto* plotRow = new QHBoxLayout();
+  m_valuePosition = new QScrollBar(Qt::Vertical, this);
+  m_valuePosition->setRange(-1000, 1000);
+  named(m_valuePosition, "value axis position");
+  connect(m_valuePosition, &QScrollBar::sliderMoved, this, [this](int position) {
+    const int slot = std::clamp(m_rec->currentChannel, 0, kXtSlots - 1);
+    m_rec->displayMin[slot] = -position * 0.001f * m_rec->upperLimit[slot] - m_rec->displayRange[slot] * 0.5f;
+    Refresh();
+  });
+  m_plot = new CXtPlotArea(*this);
+  plotRow->addWidget(m_valuePosition);
+  plotRow->addWidget(m_plot, 1);
+  m_strip = new CXtTimeStrip(*this);
+  plotColumn->addWidget(m_strip);
+  plotColumn->addLayout(plotRow, 1);
+  m_timePosition = new QScrollBar(Qt::Horizontal, this);
+  m_timePosition->setRange(0, 1000);
+  named(m_timePosition, "time axis position");
+  connect(m_timePosition, &QScrollBar::sliderMoved, this, [this](int position) {
+    const float first = position * m_rec->capacity * 0.001f;
+    if (first >= 0 && first <= m_rec->capacity) m_rec->firstShown = first;
+    Redraw();
+  });
+  plotColumn->addWidget(m_timePosition);
+  auto* readouts = new QGridLayout();
+  plotColumn->addLayout(readouts);
+  static const char* const kCursorTitles[2] = {"Cursor (Left Button)", "Cursor (Right Button)"};
+  for (int which = 0; which < 2; ++which) {
+    auto* title = new QLabel(QString::fromLatin1(kCursorTitles[which]), this);
+    title->setStyleSheet(which == 0 ? QStringLiteral("color: red;") : QStringLiteral("color: black;"));
+    readouts->addWidget(title, which, 0);
+    m_cursorTimes[which] = new QLineEdit(this);
+    named(m_cursorTimes[which], kCursorTitles[which]);
+    connect(m_cursorTimes[which], &QLineEdit::editingFinished, this, [this, which] {
+      const double t = LeadingDoubleC(m_cursorTimes[which]->text().toLatin1().constData());
+      SetCursorIndex(which, CursorIndexOfTime(*m_rec, t));
+    });
+    readouts->addWidget(m_cursorTimes[which], which, 1);
+    readouts->addWidget(new QLabel(QStringLiteral("sec"), this), which, 2);
+    auto* up = new QPushButton(QStringLiteral("+"), this);
+    auto* down = new QPushButton(QStringLiteral("-"), this);
+    named(up, FormatC("%s one position on", kCursorTitles[which]).c_str());
+    named(down, FormatC("%s one position back", kCursorTitles[which]).c_str());
+    connect(up, &QPushButton::clicked, this, [this, which] { SetCursorIndex(which, m_rec->cursors[which] + 1); });
+    connect(down, &QPushButton::clicked, this, [this, which] { SetCursorIndex(which, m_rec->cursors[which] - 1); });
+    readouts->addWidget(down, which, 3);
+    readouts->addWidget(up, which, 4);
+    m_cursorValues[which] = new QLabel(this);
+    m_cursorValues[which]->setMinimumWidth(90);
+    named(m_cursorValues[which], FormatC("value at the %s cursor", which == 0 ? "left" : "right").c_str());
+    readouts->addWidget(m_cursorValues[which], which, 5);
+    m_units[which] = new QLabel(this);
+    readouts->addWidget(m_units[which], which, 6);
+  }
+  readouts->addWidget(button("max", [this] {
+                        m_rec->cursors[m_rec->activeCursor & 1] =
+                            ExtremePosition(*m_rec, std::clamp(m_rec->currentChannel, 0, kXtSlots - 1), true);
+                        Refresh();
+                      }),
+                      0, 7);
+  readouts->addWidget(button("min", [this] {
+                        m_rec->cursors[m_rec->activeCursor & 1] =
+                            ExtremePosition(*m_rec, std::clamp(m_rec->currentChannel, 0, kXtSlots - 1), false);
+                        Refresh();
+                      }),
+                      1, 7);
+  readouts->addWidget(button("INTEGRATE", [this] {
+                        m_rec->integrate = 1;
+                        Refresh();
+                      }),
+                      0, 8);
+  readouts->addWidget(button("Refresh", [this] {
+                        m_rec->integrate = 0;
+                        Refresh();
+                      }),
+                      1, 8);
+  m_integralTime = new QLabel(this);
+  m_integralValue = new QLabel(this);
+  named(m_integralTime, "time between the cursors");
+  named(m_integralValue, "integral between the cursors");
+  readouts->addWidget(m_integralTime, 0, 9);
+  readouts->addWidget(m_integralValue, 1, 9);
+}
+
+bool CxtSpectroscopy::ArmTimer() {
+  m_timer->start(static_cast<int>(SamplePeriod(*m_rec) * 1000.0f));
+  return m_timer->isActive();
+}
+
+bool CxtSpectroscopy::TimerArmed() const { return m_timer->isActive(); }
+
+void CxtSpectroscopy::ShowButtons() {
+  const bool online = g_viewMode.load() == 0 && !m_rec->viewOnly;
+  m_stop->setEnabled(online && m_rec->recording);
+  m_start->setEnabled(online && !m_rec->recording);
+  m_continue->setEnabled(online && !m_rec->recording && m_rec->samples[0][0].valid);
+  const bool lit = m_rec->recording && m_rec->blink;
+  m_lamp->setStyleSheet(lit ? QStringLiteral("background-color: #00c800;") : QStringLiteral("background-color: #e6e6e6;"));
+}
+
+void CxtSpectroscopy::OnTimer() {
+  const XtTickResult tick = RecordTick(*m_rec, ReadXtTickInput());
+  ShowButtons();
+  if (!m_rec->viewOnly) {
+    m_liveValue->setText(FormatLiveValue());
+    m_liveValue->setStyleSheet(QStringLiteral("color: %1;").arg(XtColor(m_rec->colors[m_rec->currentChannel]).name()));
+  }
+  if (!tick.recorded) return;
+  m_elapsed->setText(XtLatin(FormatC("%5.1f sec", static_cast<double>(m_rec->elapsedSeconds)).c_str()));
+  if (tick.scrolled) {
+    m_updating = true;
+    m_timePosition->setValue(static_cast<int>(1000.0f / m_rec->capacity * m_rec->firstShown));
+    m_updating = false;
+  }
+  if (isVisible()) {
+    if (tick.frameChanged) Refresh();
+    else Redraw();
+  }
+}
+
+void CxtSpectroscopy::OnStart() {
+  if (m_rec->recording) return;
+  m_timer->stop();
+  // The live page of the same kind sends its sweep definition as an update once per START.
+  if (m_rec->viewerSlot == 0 || m_rec->viewerSlot == 1)
+    if (SpectroscopyPage* page = g_spectroscopyPages[m_rec->kind == 1 ? 1 : 0]) DefineSweep(*page, kSweepUpdate);
+  if (!ArmTimer()) ShowWarning(nullptr, "unable to allocate timer for SPS/EC XT");
+  RestartRecording(*m_rec);
+  m_rec->recording = 1;
+  Refresh();
+  ShowButtons();
+}
+
+void CxtSpectroscopy::OnStop() {
+  if (!m_rec->recording) return;
+  StopRecording();
+}
+
+void CxtSpectroscopy::StopRecording() {
+  m_rec->recording = 0;
+  if (isVisible()) {
+    Refresh();
+    m_continue->setEnabled(true);
+  }
+}
+
+void CxtSpectroscopy::OnContinue() {
+  if (m_rec->recording) return;
+  m_rec->recording = 1;
+  ShowButtons();
+}
+
+void CxtSpectroscopy::OnDelete() {
+  if (m_rec->recording) {
+    if (AskYesNo(nullptr, "This will remove all data and restart the sweep.\nDo you want to proceed?") != kIdYes)
+      return;
+    m_rec->recording = 0;
+    m_timer->stop();
+    if (!ArmTimer()) ShowWarning(nullptr, "unable to allocate timer for SPS/EC XT");
+    RestartRecording(*m_rec);
+    m_rec->recording = 1;
+    Refresh();
+    ShowButtons();
+    return;
+  }
+  if (AskYesNo(nullptr, "This will remove all data.\nDo you want to proceed?") != kIdYes) return;
+  RestartRecording(*m_rec);
+  Refresh();
+}
+
+void CxtSpectroscopy::OnAcquisitionControl() {
+  m_rec->viewOnly = 0;
+  ClearSamples(*m_rec);
+  UpdateScales();
+  Refresh();
+  EnableInputs();
+}
+
+void CxtSpectroscopy::OnTimeBase(bool fast) {
+  if (!SetTimeBase(*m_rec, fast)) {
+    UpdateAxisTexts();
+    return;
+  }
+  m_timer->stop();
+  if (!ArmTimer()) ShowWarning(nullptr, "Unable to Allocate Timer for Electrochemistry X vs time");
+  UpdateAxisTexts();
+  Redraw();
+}
+
+void CxtSpectroscopy::SetViewOnly(bool viewOnly) {
+  m_rec->viewOnly = viewOnly ? 1 : 0;
+  if (viewOnly)
+    for (QPushButton* b : {m_stop, m_start, m_continue}) b->setEnabled(false);
+}
+
+void CxtSpectroscopy::UpdateScales() {
+  const SpectroscopyPage* live = g_spectroscopyPages[m_rec->kind == 1 ? 1 : 0];
+  float gain = 1.0f;
+  if (g_currentBuffer >= 0 && g_currentBuffer < MaxBuffers && g_bufferTable[g_currentBuffer])
+    gain = InputStageGain(g_bufferTable[g_currentBuffer]->Prog_inp_gain);
+  quorra::UpdateScales(*m_rec, live, g_spectroscopyPages[1], gain);
+}
+
+void CxtSpectroscopy::FillChannelCombo() {
+  const bool absent = g_hardwareInfo.received && !g_hardwareInfo.interfaceBoard && !g_hardwareInfo.auxiliaryBoard;
+  int slots[kXtSlots];
+  const int n = FillChannelList(*m_rec, absent, slots);
+  m_updating = true;
+  m_channels->clear();
+  for (int i = 0; i < n; ++i) m_channels->addItem(XtLatin(m_rec->labels[slots[i]]), slots[i]);
+  for (int i = 0; i < 14; ++i) m_axisRadios[i]->setEnabled(m_rec->selected[kXtInputSlots[i]] != 0);
+  m_updating = false;
+  EnableInputs();
+}
+
+void CxtSpectroscopy::EnableInputs() {
+  const bool boards = g_hardwareInfo.interfaceBoard || g_hardwareInfo.auxiliaryBoard || m_rec->viewOnly;
+  for (int i = 0; i < 14; ++i) {
+    const int slot = kXtInputSlots[i];
+    m_inputs[i]->setEnabled(i < 6 || boards);
+    const QString label = XtLatin(m_rec->labels[slot]);
+    m_inputs[i]->setText(label.isEmpty() ? QStringLiteral("In%1").arg(i + 1) : label);
+    if (slot == m_rec->currentChannel) m_axisRadios[i]->setChecked(true);
+  }
+  const int item = m_channels->findData(m_rec->currentChannel);
+  if (item >= 0) m_channels->setCurrentIndex(item);
+}
+
+void CxtSpectroscopy::UpdateAxisTexts() {
+  XtRecorder& rec = *m_rec;
+  const int slot = std::clamp(rec.currentChannel, 0, kXtSlots - 1);
+  m_updating = true;
+  const QString color = XtColor(rec.colors[slot]).name();
+  m_yAxisText->setText(XtLatin(FormatC("Y Axis: [%s]", rec.units[slot]).c_str()));
+  m_yAxisText->setStyleSheet(QStringLiteral("color: %1;").arg(color));
+  const float low = rec.displayMin[slot], high = rec.displayMin[slot] + rec.displayRange[slot];
+  m_displayMin->setText(NiceValue(low));
+  m_displayMax->setText(NiceValue(high));
+  m_minBar->setValue(LimitBarPosition(rec, slot, low));
+  m_maxBar->setValue(LimitBarPosition(rec, slot, high));
+  m_retained->setText(NiceValue(rec.retainedSeconds));
+  const float span = SamplePeriod(rec) * rec.shownCount;
+  m_span->setText(NiceValue(span));
+  m_spanBar->setValue(span > 0 ? static_cast<int>(std::log10(span) * 250.0f) : 0);
+  (IsFastTimeBase(rec) ? m_fast : m_slow)->setChecked(true);
+  for (int i = 0; i < 14; ++i) {
+    m_inputs[i]->setChecked(rec.selected[kXtInputSlots[i]] != 0);
+    PaintPatch(m_patches[i], rec.colors[kXtInputSlots[i]]);
+  }
+  m_colorPatch->setStyleSheet(QStringLiteral("background-color: %1;").arg(color));
+  m_channelLabel->setText(XtLatin(rec.labels[slot]));
+  m_channelLabel->setStyleSheet(QStringLiteral("color: %1;").arg(color));
+  for (QLabel* unit : m_units) unit->setText(XtLatin(rec.units[slot]));
+  m_adjustAll->setChecked(rec.adjustAll != 0);
+  m_updating = false;
+}
+
+void CxtSpectroscopy::Redraw() {
+  XtRecorder& rec = *m_rec;
+  const int slot = std::clamp(rec.currentChannel, 0, kXtSlots - 1);
+  m_updating = true;
+  m_timePosition->setValue(static_cast<int>(1000.0f / rec.capacity * rec.firstShown));
+  m_valuePosition->setValue(ValueBarPosition(rec, slot));
+  m_updating = false;
+  m_elapsed->setText(XtLatin(FormatC("%5.1f sec", static_cast<double>(rec.elapsedSeconds)).c_str()));
+  ShowCursorReadouts();
+  if (rec.integrate) ShowIntegral();
+  m_plot->update();
+  m_strip->update();
+}
+
+void CxtSpectroscopy::Refresh() {
+  UpdateAxisTexts();
+  Redraw();
+}
+
+void CxtSpectroscopy::RescaleAndRedraw() {
+  UpdateScales();
+  if (isVisible()) Refresh();
+}
+
+QString CxtSpectroscopy::FormatLiveValue() const {
+  const int slot = std::clamp(m_rec->currentChannel, 0, kXtSlots - 1);
+  return NiceValue(SampleSourceValue(*m_rec, slot, ReadXtTickInput())) + QLatin1Char(' ') + XtLatin(m_rec->units[slot]);
+}
+
+void CxtSpectroscopy::ShowCursorReadouts() {
+  const XtRecorder& rec = *m_rec;
+  const int slot = std::clamp(rec.currentChannel, 0, kXtSlots - 1);
+  for (int which = 0; which < 2; ++which) {
+    const int index = rec.cursors[which];
+    if (index < 0 || index >= rec.capacity) {
+      if (!rec.recording) m_cursorTimes[which]->setText(QStringLiteral("invalid"));
+      m_cursorValues[which]->clear();
+      continue;
+    }
+    if (!rec.recording)
+      m_cursorTimes[which]->setText(XtLatin(FormatC("%0.1f", static_cast<double>(index * SamplePeriod(rec))).c_str()));
+    float value = ValueAt(rec, slot, index);
+    if (std::fabs(value) < 0.001f) value = 0.0f;
+    m_cursorValues[which]->setText(XtLatin(FormatC("%0.3f", static_cast<double>(value)).c_str()));
+    m_cursorValues[which]->setStyleSheet(QStringLiteral("color: %1;").arg(XtColor(rec.colors[slot]).name()));
+  }
+}
+
+void CxtSpectroscopy::ShowIntegral() {
+  const XtRecorder& rec = *m_rec;
+  const int slot = std::clamp(rec.currentChannel, 0, kXtSlots - 1);
+  const float sum = IntegrateSum(rec, slot, rec.cursors[0], rec.cursors[1]);
+  const int a = rec.cursors[0], b = rec.cursors[1];
+  const float span = (a < 0 || b < 0) ? 0.0f : static_cast<float>(std::abs(b - a)) * SamplePeriod(rec);
+  m_integralTime->setText(XtLatin(FormatC("%4.2f[sec]", static_cast<double>(span)).c_str()));
+  m_integralValue->setText(XtLatin(FormatC("%0.3f[%s*sec]", static_cast<double>(sum), rec.units[slot]).c_str()));
+}
+
+void CxtSpectroscopy::SetCursorIndex(int which, int index) {
+  XtRecorder& rec = *m_rec;
+  which &= 1;
+  if (index >= rec.capacity) index = rec.capacity;
+  else if (index < 0) index = 0;
+  rec.cursors[which] = index;
+  Redraw();
+}
+
+void CxtSpectroscopy::MarkImageLineTime(int buffer, int line) {
+  if (buffer < 0 || buffer >= MaxBuffers || !g_bufferTable[buffer]) return;
+  const BufferRecord& record = *g_bufferTable[buffer];
+  int position = FindImageLine(*m_rec, record.image_id_ole, line);
+  if (position < 0) position = FindImageLine(*m_rec, record.image_id_alt, line);
+  m_rec->cursors[0] = position;
+  Redraw();
+}
+
+void CxtSpectroscopy::OnValueButton(int id) {
+  switch (id) {
+    case 1058: ZoomValueIn(*m_rec); break;
+    case 1061: ZoomValueOut(*m_rec); break;
+    case 1046: ResetValueAxis(*m_rec); break;
+    default: ScaleValueAxis(*m_rec); break;
+  }
+  if (isVisible()) Refresh();
+}
+
+void CxtSpectroscopy::OnTimeButton(int id) {
+  switch (id) {
+    case 1059: ZoomTimeIn(*m_rec); break;
+    case 1062: ZoomTimeOut(*m_rec); break;
+    case 1051: ResetTimeAxis(*m_rec); break;
+    default: ScaleTimeAxis(*m_rec); break;
+  }
+  if (isVisible()) Refresh();
+}
+
+void CxtSpectroscopy::ApplyEdit(int id, QLineEdit* edit) {
+  if (m_updating) return;
+  const float value = static_cast<float>(LeadingDoubleC(edit->text().toLatin1().constData()));
+  if (id == 1042) ApplyShownSpan(*m_rec, value, true);
+  else if (id == 1183) ApplyDisplayMinimum(*m_rec, value, true);
+  else ApplyDisplayMaximum(*m_rec, value, true);
+  Refresh();
+}
+
+void CxtSpectroscopy::OnColorEdit() {
+  const int slot = std::clamp(m_rec->currentChannel, 0, kXtSlots - 1);
+  for (int i = 0; i < 14; ++i) QColorDialog::setCustomColor(i, XtColor(m_rec->colors[kXtInputSlots[i]]));
+  const QColor chosen = QColorDialog::getColor(XtColor(m_rec->colors[slot]), this);
+  if (!chosen.isValid()) return;
+  m_rec->colors[slot] = static_cast<uint32_t>(chosen.red() | chosen.green() << 8 | chosen.blue() << 16);
+  Refresh();
+}
+
+int CxtSpectroscopy::LoadFile(const std::string& path, bool withData) {
+  setWindowTitle(KindWord(m_rec->kind) + QStringLiteral(" signal vs. time"));
+  const int result = LoadXtFile(*m_rec, path, withData);
+  if (result != 0) return result;
+  FillChannelCombo();
+  Refresh();
+  if (withData && window() != this) {
+    const QFileInfo info(QString::fromLocal8Bit(path.c_str()));
+    window()->setWindowTitle(m_rec->kind == 0 ? QStringLiteral("SPS Viewer: %1").arg(info.completeBaseName())
+                                              : QStringLiteral("EC Viewer: %1").arg(info.filePath()));
+  }
+  return 0;
+}
+
+int CxtSpectroscopy::SaveFile(const std::string& path, bool withData) { return SaveXtFile(*m_rec, path, withData); }
+
+void CxtSpectroscopy::OnSaveAs() {
+  const bool ec = m_rec->kind == 1;
+  const QString filter = ec ? QStringLiteral("EC vs. time files(*.xts)") : QStringLiteral("SPS vs. time files(*.xt1)");
+  const QString start = DataFolderText() + XtLatin(m_rec->fileName);
+  const QString chosen = QFileDialog::getSaveFileName(
+      this, ec ? QStringLiteral("Save EC Signal vs Time File") : QStringLiteral("Save SPS Signal vs Time File"), start,
+      filter);
+  if (!chosen.isEmpty()) {
+    const QFileInfo info(chosen);
+    std::snprintf(m_rec->fileName, sizeof m_rec->fileName, "%s", info.completeBaseName().toLocal8Bit().constData());
+    const std::string path = (info.path() + QLatin1Char('/') + info.completeBaseName()).toLocal8Bit().toStdString() +
+                             m_rec->dataExtension;
+    if (SaveFile(path, true) != 0) ShowError(nullptr, "Unable to save file.");
+  }
+  Refresh();
+}
+
+void CxtSpectroscopy::OnOpen() {
+  const bool ec = m_rec->kind == 1;
+  const QString chosen = QFileDialog::getOpenFileName(
+      this, ec ? QStringLiteral("Open EC Signal vs Time File") : QStringLiteral("Open SPS Signal vs Time File"),
+      DataFolderText(),
+      ec ? QStringLiteral("EC vs. time files(*.xts)") : QStringLiteral("SPS vs. time files(*.xt1)"));
+  if (!chosen.isEmpty()) {
+    const QFileInfo info(chosen);
+    std::snprintf(m_rec->fileName, sizeof m_rec->fileName, "%s", info.completeBaseName().toLocal8Bit().constData());
+    const std::string path = (info.path() + QLatin1Char('/') + info.completeBaseName()).toLocal8Bit().toStdString() +
+                             m_rec->dataExtension;
+    const int result = LoadFile(path, true);
+    if (result == kXtFileUnreadable) ShowError(nullptr, "XT file is unreadable");
+    else if (result == kXtFileWrongSoftware) ShowError(nullptr, "XT file has invalid software format");
+    else if (result != 0) ShowError(nullptr, FormatC("Error loading : %s", path.c_str()).c_str());
+  }
+  Refresh();
+}
+
+void CxtSpectroscopy::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  EnableInputs();
+  Refresh();
+  if (!m_rec->viewOnly) m_liveValue->setText(FormatLiveValue());
+}
+
+CxtSpectroscopy* CreateLiveRecorder(int slot, QWidget* parent) {
+  auto* recorder = new CxtSpectroscopy(slot == 1 ? 1 : 0, slot, parent, Qt::Tool);
+  RegisterWindow(slot == 1 ? WindowId::EcRecorder : WindowId::PointSpectroscopyRecorder, recorder);
+  // A live recorder's timer runs from start-up on, so that its buttons and live value follow the
+  // controller before the first START.
+  if (!recorder->ArmTimer())
+    ShowWarning(nullptr, slot == 1 ? "Unable to Allocate Timer for Electrochemistry xt window"
+                                   : "Unable to Allocate Timer for Spectroscopy xt window");
+  return recorder;
+}
+
+CxtSpectroscopy* LiveRecorder(int slot) {
+  if (slot != 0 && slot != 1) return nullptr;
+  return qobject_cast<CxtSpectroscopy*>(
+      RegisteredWindow(slot == 1 ? WindowId::EcRecorder : WindowId::PointSpectroscopyRecorder));
+}
+
+}  // namespace quorra

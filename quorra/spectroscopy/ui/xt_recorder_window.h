@@ -1,0 +1,128 @@
+#pragma once
+// The "signal vs. time" page of a spectroscopy viewer: the recorder's controls, its plot with
+// cursors and the time-stamp strip. The recorders of the live viewers (slots 0 and 1) record from
+// the controller on their own timer; the others only show loaded files.
+#include <QWidget>
+
+#include <memory>
+#include <string>
+
+#include "spectroscopy/xt_recorder.h"
+
+class QButtonGroup;
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class QScrollBar;
+class QTimer;
+
+namespace quorra {
+
+class CXtPlotArea;
+class CXtTimeStrip;
+
+class CxtSpectroscopy : public QWidget {
+  Q_OBJECT
+
+ public:
+  // kind 0 point spectroscopy (".xt1", ".pro"), 1 electrochemistry (".xts", ".pec").
+  CxtSpectroscopy(int kind, int viewerSlot, QWidget* parent = nullptr, Qt::WindowFlags flags = {});
+  ~CxtSpectroscopy() override;
+  XtRecorder& Recorder() { return *m_rec; }
+
+  void OnStart();
+  void OnStop();
+  void OnContinue();
+  void OnDelete();
+  void OnAcquisitionControl();
+  // "200 ms" (fast) or "1 s"; the button of the time base in force changes nothing.
+  void OnTimeBase(bool fast);
+  void OnTimer();
+  // Arms the recording timer with the sample period; false when it cannot run.
+  bool ArmTimer();
+  bool TimerArmed() const;
+
+  void StopRecording();
+  void SetViewOnly(bool viewOnly);
+  void UpdateScales();
+  void FillChannelCombo();
+  void EnableInputs();
+  void UpdateAxisTexts();
+  void Refresh();
+  void RescaleAndRedraw();
+  // The present value of the current slot with its unit.
+  QString FormatLiveValue() const;
+  // Places the left (0) or right (1) cursor and shows its read-out.
+  void SetCursorIndex(int which, int index);
+  // The sample recorded while the line of the image buffer was scanned becomes the left cursor.
+  void MarkImageLineTime(int buffer, int line);
+
+  // The recorder files; LoadFile also renews the title and the channel list.
+  int LoadFile(const std::string& path, bool withData);
+  int SaveFile(const std::string& path, bool withData);
+  void OnSaveAs();
+  void OnOpen();
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  void BuildControls();
+  void ShowButtons();
+  void ShowCursorReadouts();
+  void ShowIntegral();
+  void ApplyEdit(int id, QLineEdit* edit);
+  void OnValueButton(int id);
+  void OnTimeButton(int id);
+  void OnColorEdit();
+  void Redraw();
+
+  std::unique_ptr<XtRecorder> m_rec;
+  CXtPlotArea* m_plot = nullptr;
+  CXtTimeStrip* m_strip = nullptr;
+  QTimer* m_timer = nullptr;
+  QPushButton* m_start = nullptr;
+  QPushButton* m_stop = nullptr;
+  QPushButton* m_continue = nullptr;
+  QRadioButton* m_fast = nullptr;
+  QRadioButton* m_slow = nullptr;
+  QLineEdit* m_retained = nullptr;
+  QScrollBar* m_capacityBar = nullptr;
+  QCheckBox* m_inputs[14] = {};
+  QLabel* m_patches[14] = {};
+  QRadioButton* m_axisRadios[14] = {};
+  QButtonGroup* m_axisGroup = nullptr;
+  QComboBox* m_channels = nullptr;
+  QPushButton* m_colorPatch = nullptr;
+  QLabel* m_lamp = nullptr;
+  QLabel* m_elapsed = nullptr;
+  QLabel* m_channelLabel = nullptr;
+  QLabel* m_liveValue = nullptr;
+  QCheckBox* m_adjustAll = nullptr;
+  QCheckBox* m_grid = nullptr;
+  QLineEdit* m_displayMin = nullptr;
+  QLineEdit* m_displayMax = nullptr;
+  QScrollBar* m_minBar = nullptr;
+  QScrollBar* m_maxBar = nullptr;
+  QScrollBar* m_valuePosition = nullptr;
+  QLineEdit* m_span = nullptr;
+  QScrollBar* m_spanBar = nullptr;
+  QScrollBar* m_timePosition = nullptr;
+  QLineEdit* m_cursorTimes[2] = {};
+  QLabel* m_cursorValues[2] = {};
+  QLabel* m_units[2] = {};
+  QLabel* m_integralTime = nullptr;
+  QLabel* m_integralValue = nullptr;
+  QLabel* m_yAxisText = nullptr;
+  bool m_updating = false;  // the controls are being set from the recorder
+};
+
+// The live recorder of slot 0 (point spectroscopy) or 1 (electrochemistry), made at start-up and
+// registered with its window id; nullptr before.
+CxtSpectroscopy* CreateLiveRecorder(int slot, QWidget* parent);
+CxtSpectroscopy* LiveRecorder(int slot);
+
+}  // namespace quorra

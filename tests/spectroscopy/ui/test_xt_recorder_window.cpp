@@ -1,0 +1,152 @@
+// The signal-versus-time page on the offscreen platform: recording from its buttons with the
+// published meter record, Delete's question, the time-base buttons and the names of its controls.
+#include <gtest/gtest.h>
+
+#include <QAbstractSlider>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include "../../app/ui/ui_test_env.h"
+#include "../file_fixture.h"
+#include "control/controller_state.h"
+#include "platform/window_registry.h"
+#include "spectroscopy/services.h"
+#include "spectroscopy/ui/spectroscopy_page_window.h"
+#include "spectroscopy/ui/xt_recorder_window.h"
+#include "spectroscopy/xt_recorder_file.h"
+
+namespace quorra::test {
+namespace {
+
+class RecorderWindowTest : public FileTest {
+ protected:
+  void SetUp() override {
+    quorra_test::EnsureWidgetsApp();
+    FileTest::SetUp();
+    g_viewMode.store(0);
+    ResetControllerState();
+    window = new CxtSpectroscopy(0, 0);
+    window->show();
+  }
+  void TearDown() override {
+    delete window;
+    ResetControllerState();
+    FileTest::TearDown();
+  }
+  template <typename T>
+  T* Control(const char* text) {
+    for (T* c : window->findChildren<T*>())
+      if (c->text() == QLatin1String(text)) return c;
+    return nullptr;
+  }
+  void PublishInput(float in1Volts) {
+    MeterState m{};
+    m.values[2] = in1Volts * 65536.0f / 20.0f;  // In1 records meter input 2 x 20 / 65,536
+    PublishMeterState(m);
+  }
+  CxtSpectroscopy* window = nullptr;
+};
+
+TEST_F(RecorderWindowTest, ButtonsRecordTheMeterValuesTickByTick) {
+  XtRecorder& rec = window->Recorder();
+  ASSERT_NE(Control<QPushButton>("START"), nullptr);
+  Control<QPushButton>("START")->click();
+  EXPECT_TRUE(window->TimerArmed());
+  PublishInput(1.5f);
+  window->OnTimer();
+  PublishInput(-2.0f);
+  window->OnTimer();
+  EXPECT_EQ(rec.writeIndex, 2);
+  EXPECT_FLOAT_EQ(ValueAt(rec, 0, 0), 1.5f);
+  EXPECT_FLOAT_EQ(ValueAt(rec, 0, 1), -2.0f);
+  EXPECT_FALSE(Control<QPushButton>("START")->isEnabled());
+  EXPECT_TRUE(Control<QPushButton>("STOP")->isEnabled());
+
+  Control<QPushButton>("STOP")->click();
+  window->OnTimer();
+  EXPECT_EQ(rec.writeIndex, 2);  // the timer runs on without recording
+  EXPECT_TRUE(Control<QPushButton>("CONT.")->isEnabled());
+  Control<QPushButton>("CONT.")->click();
+  window->OnTimer();
+  EXPECT_EQ(rec.writeIndex, 3);  // continued where it stopped
+
+  // In VIEW mode the tick disables all three.
+  g_viewMode.store(1);
+  window->OnTimer();
+  for (const char* b : {"START", "STOP", "CONT."}) EXPECT_FALSE(Control<QPushButton>(b)->isEnabled()) << b;
+  g_viewMode.store(0);
+}
+
+TEST_F(RecorderWindowTest, DeleteAsksAndNoKeepsTheData) {
+  XtRecorder& rec = window->Recorder();
+  rec.recording = 1;
+  window->OnTimer();
+  rec.recording = 0;
+  messages.QueueAnswer(kIdNo);
+  Control<QPushButton>("Delete")->click();
+  ASSERT_EQ(messages.Boxes().size(), 1u);
+  EXPECT_EQ(messages.Boxes()[0].text, "This will remove all data.\nDo you want to proceed?");
+  EXPECT_TRUE(HasData(rec, -1));
+  messages.QueueAnswer(kIdYes);
+  Control<QPushButton>("Delete")->click();
+  EXPECT_FALSE(HasData(rec, -1));
+}
+
+TEST_F(RecorderWindowTest, TimeBaseButtonOfTheBaseInForceChangesNothing) {
+  XtRecorder& rec = window->Recorder();
+  Control<QRadioButton>("200 ms")->click();
+  EXPECT_FLOAT_EQ(SamplePeriod(rec), 0.2f);
+  EXPECT_TRUE(window->TimerArmed());
+  const float shown = rec.shownCount;
+  rec.firstShown = 7;
+  Control<QRadioButton>("200 ms")->click();
+  EXPECT_FLOAT_EQ(rec.shownCount, shown);
+  EXPECT_FLOAT_EQ(rec.firstShown, 7.0f);
+}
+
+TEST_F(RecorderWindowTest, ControlsWithoutTextCarryAccessibleNames) {
+  std::vector<QWidget*> unnamed;
+  for (QWidget* w : window->findChildren<QWidget*>()) {
+    const bool textless = qobject_cast<QLineEdit*>(w) || qobject_cast<QAbstractSlider*>(w) ||
+                          qobject_cast<QComboBox*>(w) ||
+                          (qobject_cast<QAbstractButton*>(w) && qobject_cast<QAbstractButton*>(w)->text().isEmpty());
+    if (textless && w->accessibleName().isEmpty()) unnamed.push_back(w);
+  }
+  EXPECT_TRUE(unnamed.empty()) << unnamed.size() << " controls without a name, first "
+                               << unnamed.front()->metaObject()->className();
+}
+
+TEST_F(RecorderWindowTest, LiveRecorderServesTheRecordingFiles) {
+  CxtSpectroscopy* live = CreateLiveRecorder(0, nullptr);
+  ASSERT_EQ(LiveRecorder(0), live);
+  EXPECT_TRUE(live->TimerArmed());
+  CreatePointSpectroscopyPage(nullptr);
+  XtRecorder& rec = live->Recorder();
+  rec.selected[2] = 1;
+  rec.colors[2] = 0x123456;
+  spectroscopy().SaveRecorderFile(0, root + "live.xt1");
+  rec.colors[2] = 0;
+  rec.selected[2] = 0;
+  spectroscopy().LoadRecorderFile(0, root + "live.xt1");
+  EXPECT_EQ(rec.colors[2], 0x123456u);
+  EXPECT_EQ(rec.selected[2], 1);
+
+  rec.recording = 1;
+  live->OnTimer();
+  spectroscopy().StopSweeps();
+  EXPECT_EQ(rec.recording, 0);
+  ASSERT_EQ(SaveXtFile(rec, root + "data.xt1", true), 0);
+  ClearSamples(rec);
+  spectroscopy().LoadRecording(0, (root + "data.xt1").c_str());
+  EXPECT_TRUE(HasData(rec, 2));
+  EXPECT_TRUE(live->isVisible());
+  delete RegisteredWindow(WindowId::PointSpectroscopyPage);
+  g_spectroscopyPages[0] = nullptr;
+  delete live;
+  ResetAllServices();
+}
+
+}  // namespace
+}  // namespace quorra::test
