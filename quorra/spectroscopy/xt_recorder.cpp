@@ -12,38 +12,38 @@
 namespace quorra {
 namespace {
 
-void CopyField(char* target, size_t size, const char* text) {
+void CopyXtField(char* target, size_t size, const char* text) {
   std::strncpy(target, text, size - 1);
   target[size - 1] = '\0';
 }
 
 // The slots the value-axis buttons act on: the current one, or all with adjust-all.
 template <typename F>
-bool ForValueAxisSlots(XtRecorder& rec, F step) {
+bool ForXtValueAxisSlots(XtRecorder& rec, F step) {
   if (!rec.adjustAll) return step(std::clamp(rec.currentChannel, 0, kXtSlots - 1));
   for (int s = 0; s < kXtSlots; ++s)
     if (!step(s)) return false;
   return true;
 }
 
-bool LeftCursorValue(const XtRecorder& rec, int slot, float& value) {
+bool XtLeftCursorValue(const XtRecorder& rec, int slot, float& value) {
   const int c = rec.cursors[0];
   if (c < 0 || c >= rec.capacity || !IsValidAt(rec, slot, c)) return false;
   value = ValueAt(rec, slot, c);
   return true;
 }
 
-void WrapRing(XtRecorder& rec) {
+void WrapXtRing(XtRecorder& rec) {
   rec.writeIndex = 0;
   rec.wrapped = 1;
   rec.sampleCount = rec.capacity;
 }
 
-int CurrentSlot(const XtRecorder& rec) { return std::clamp(rec.currentChannel, 0, kXtSlots - 1); }
+int XtCurrentSlot(const XtRecorder& rec) { return std::clamp(rec.currentChannel, 0, kXtSlots - 1); }
 
 // Pixel and bar positions computed from values a file may have carried: held within int range
 // (a value that is not a number gives `fallback`).
-int ToPosition(double value, int fallback = 0) {
+int XtPixel(double value, int fallback = 0) {
   if (std::isnan(value)) return fallback;
   return static_cast<int>(std::clamp(value, -1.0e6, 1.0e6));
 }
@@ -143,7 +143,7 @@ XtTickResult RecordTick(XtRecorder& rec, const XtTickInput& in) {
   rec.elapsedSeconds += SamplePeriod(rec);
   rec.capacity = std::clamp(rec.capacity, 1, kXtMaxCapacity);
   // A capacity lowered below the write position wraps the ring now: no tick writes outside it.
-  if (rec.writeIndex >= rec.capacity || rec.writeIndex < 0) WrapRing(rec);
+  if (rec.writeIndex >= rec.capacity || rec.writeIndex < 0) WrapXtRing(rec);
   const int w = rec.writeIndex;
   for (int s = 0; s < kXtSlots; ++s) {
     rec.samples[s][w].valid = 1;
@@ -159,7 +159,7 @@ XtTickResult RecordTick(XtRecorder& rec, const XtTickInput& in) {
 
   rec.dataCounter += 1;
   rec.writeIndex += 1;
-  if (rec.writeIndex >= rec.capacity) WrapRing(rec);
+  if (rec.writeIndex >= rec.capacity) WrapXtRing(rec);
   rec.dataCounter = std::min(rec.dataCounter + 1, rec.capacity - 1);
   if (rec.wrapped) {
     rec.ringStart = rec.writeIndex;  // the oldest sample is overwritten next
@@ -201,14 +201,14 @@ void UpdateScales(XtRecorder& rec, const SpectroscopyPage* live, const Spectrosc
   rec.upperLimit[4] = -rec.lowerLimit[4];
   for (int s = 0; s < kXtSlots; ++s) {
     const InputChannelEntry& input = live->inputChannels[s];
-    CopyField(rec.labels[s], sizeof rec.labels[s], input.name);
-    CopyField(rec.units[s], sizeof rec.units[s], input.unit);
+    CopyXtField(rec.labels[s], sizeof rec.labels[s], input.name);
+    CopyXtField(rec.units[s], sizeof rec.units[s], input.unit);
     rec.unitLetters[s] = input.symbol;
   }
   const char* code = live->profile.codes[kFirstInputControl];
   if (code[0] == 'S' && code[1] == '6') {
-    CopyField(rec.labels[3], sizeof rec.labels[3], live->profile.labels[kFirstInputControl]);
-    CopyField(rec.units[3], sizeof rec.units[3], GetUnitText(*live, kFirstInputControl).c_str());
+    CopyXtField(rec.labels[3], sizeof rec.labels[3], live->profile.labels[kFirstInputControl]);
+    CopyXtField(rec.units[3], sizeof rec.units[3], GetUnitText(*live, kFirstInputControl).c_str());
     rec.lowerLimit[3] = GetControlMin(*live, kFirstInputControl);
     rec.upperLimit[3] = GetControlMax(*live, kFirstInputControl);
     const float factor = live->scaleFactors[kFirstInputControl];
@@ -221,7 +221,7 @@ void UpdateScales(XtRecorder& rec, const SpectroscopyPage* live, const Spectrosc
     rec.upperLimit[1] = GetControlMax(*ec, kFirstInputControl);
     rec.displayMin[1] = rec.lowerLimit[1];
     rec.displayRange[1] = rec.upperLimit[1] - rec.lowerLimit[1];
-    CopyField(rec.units[1], sizeof rec.units[1], GetUnitText(*ec, kFirstInputControl).c_str());
+    CopyXtField(rec.units[1], sizeof rec.units[1], GetUnitText(*ec, kFirstInputControl).c_str());
     rec.meterFactors[1] = ec->scaleFactors[kFirstInputControl];
   }
   for (int s = 0; s < kXtSlots; ++s) {
@@ -239,13 +239,13 @@ float MinimumRange(const XtRecorder& rec, int slot) {
 int ValueBarPosition(const XtRecorder& rec, int slot) {
   const float upper = rec.upperLimit[slot];
   if (upper == 0.0f) return 0;
-  return ToPosition(-(1000.0f / upper * (rec.displayRange[slot] * 0.5f + rec.displayMin[slot])));
+  return XtPixel(-(1000.0f / upper * (rec.displayRange[slot] * 0.5f + rec.displayMin[slot])));
 }
 
 int LimitBarPosition(const XtRecorder& rec, int slot, float value) {
   const float span = rec.upperLimit[slot] - rec.lowerLimit[slot];
   if (span == 0.0f) return 0;
-  return ToPosition((value - rec.lowerLimit[slot]) * (1000.0f / span));
+  return XtPixel((value - rec.lowerLimit[slot]) * (1000.0f / span));
 }
 
 int FillChannelList(XtRecorder& rec, bool boardsKnownAbsent, int (&slots)[kXtSlots]) {
@@ -254,7 +254,7 @@ int FillChannelList(XtRecorder& rec, bool boardsKnownAbsent, int (&slots)[kXtSlo
   int n = 0;
   for (int s : kXtInputSlots)
     if (rec.selected[s]) slots[n++] = s;
-  if (!rec.selected[CurrentSlot(rec)])
+  if (!rec.selected[XtCurrentSlot(rec)])
     for (int s = 0; s < kXtSlots; ++s)
       if (rec.selected[s]) {
         rec.currentChannel = s;
@@ -270,7 +270,7 @@ void SelectAllInputs(XtRecorder& rec) {
 void DeselectAllInputs(XtRecorder& rec) { std::fill(std::begin(rec.selected), std::end(rec.selected), 0); }
 
 bool ZoomValueIn(XtRecorder& rec) {
-  return ForValueAxisSlots(rec, [&rec](int s) {
+  return ForXtValueAxisSlots(rec, [&rec](int s) {
     int& depth = rec.zoomDepth[s];
     if (depth < kXtZoomLevels) {
       ++depth;
@@ -281,7 +281,7 @@ bool ZoomValueIn(XtRecorder& rec) {
     rec.zoomLevels[s][depth - 1][1] = rec.displayRange[s];
     const float range = rec.displayRange[s], minimum = MinimumRange(rec, s);
     float value = 0;
-    if (LeftCursorValue(rec, s, value)) {
+    if (XtLeftCursorValue(rec, s, value)) {
       float low = value - range * 0.25f, high = value + range * 0.25f;
       if (high - low < minimum) return false;
       low = std::max(low, rec.lowerLimit[s]);
@@ -297,7 +297,7 @@ bool ZoomValueIn(XtRecorder& rec) {
 }
 
 bool ZoomValueOut(XtRecorder& rec) {
-  return ForValueAxisSlots(rec, [&rec](int s) {
+  return ForXtValueAxisSlots(rec, [&rec](int s) {
     int& depth = rec.zoomDepth[s];
     if (depth > 0) {
       --depth;
@@ -307,7 +307,7 @@ bool ZoomValueOut(XtRecorder& rec) {
     }
     const float range = rec.displayRange[s];
     float centre = rec.displayMin[s] + range * 0.5f;
-    LeftCursorValue(rec, s, centre);
+    XtLeftCursorValue(rec, s, centre);
     float low = centre - range, high = centre + range;
     if (high - low < MinimumRange(rec, s)) return false;
     if (low < rec.lowerLimit[s]) {
@@ -327,7 +327,7 @@ bool ZoomValueOut(XtRecorder& rec) {
 }
 
 void ResetValueAxis(XtRecorder& rec) {
-  ForValueAxisSlots(rec, [&rec](int s) {
+  ForXtValueAxisSlots(rec, [&rec](int s) {
     rec.displayMin[s] = rec.lowerLimit[s];
     rec.displayRange[s] = rec.upperLimit[s] - rec.lowerLimit[s];
     return true;
@@ -355,7 +355,7 @@ void AutoScaleChannel(XtRecorder& rec, int slot) {
 }
 
 void ScaleValueAxis(XtRecorder& rec) {
-  ForValueAxisSlots(rec, [&rec](int s) {
+  ForXtValueAxisSlots(rec, [&rec](int s) {
     AutoScaleChannel(rec, s);
     return true;
   });
@@ -406,7 +406,7 @@ namespace {
 // A new display minimum kept between the lower limit and the top less the minimum range; the top
 // stays where it is (display-minimum control) or moves with it (value-axis position).
 float MoveDisplayMinimum(XtRecorder& rec, float value, bool apply, bool keepTop) {
-  const int s = CurrentSlot(rec);
+  const int s = XtCurrentSlot(rec);
   if (apply) {
     const float top = rec.displayMin[s] + rec.displayRange[s];
     value = std::min(std::max(value, rec.lowerLimit[s]), top - MinimumRange(rec, s));
@@ -421,7 +421,7 @@ float MoveDisplayMinimum(XtRecorder& rec, float value, bool apply, bool keepTop)
 float ApplyDisplayMinimum(XtRecorder& rec, float value, bool apply) { return MoveDisplayMinimum(rec, value, apply, true); }
 
 float ApplyDisplayMaximum(XtRecorder& rec, float value, bool apply) {
-  const int s = CurrentSlot(rec);
+  const int s = XtCurrentSlot(rec);
   if (apply) {
     value = std::min(std::max(value, rec.displayMin[s] + MinimumRange(rec, s)), rec.upperLimit[s]);
     rec.displayRange[s] = value - rec.displayMin[s];
@@ -432,7 +432,7 @@ float ApplyDisplayMaximum(XtRecorder& rec, float value, bool apply) {
 float ApplyValuePosition(XtRecorder& rec, float value, bool apply) { return MoveDisplayMinimum(rec, value, apply, false); }
 
 int CursorIndexOfTime(const XtRecorder& rec, double seconds) {
-  return ToPosition((seconds + 0.01) / static_cast<double>(SamplePeriod(rec)), -1);
+  return XtPixel((seconds + 0.01) / static_cast<double>(SamplePeriod(rec)), -1);
 }
 
 int ExtremePosition(const XtRecorder& rec, int slot, bool largest) {
@@ -458,7 +458,7 @@ float IntegrateSum(const XtRecorder& rec, int slot, int a, int b) {
 }
 
 int FindImageLine(const XtRecorder& rec, double frameTime, int line) {
-  const int slot = CurrentSlot(rec);
+  const int slot = XtCurrentSlot(rec);
   for (int i = 1; i < rec.capacity && IsValidAt(rec, slot, i); ++i) {
     const XtTimeStamp& now = rec.stamps[RingPosition(rec, i)];
     if (now.frameTime != frameTime) continue;
@@ -471,7 +471,7 @@ int FindImageLine(const XtRecorder& rec, double frameTime, int line) {
 
 int XOfPosition(const XtRecorder& rec, const XtPlotRect& r, double position) {
   const double scale = (r.right - r.left - 51) / static_cast<double>(rec.shownCount);
-  return ToPosition(position * scale + r.left + 51 - scale * rec.firstShown);
+  return XtPixel(position * scale + r.left + 51 - scale * rec.firstShown);
 }
 
 int TracePoints(XtRecorder& rec, const XtPlotRect& r, int slot, int (*points)[2], int maxPoints) {
@@ -485,7 +485,7 @@ int TracePoints(XtRecorder& rec, const XtPlotRect& r, int slot, int (*points)[2]
   bool started = false;
   for (int i = 0; i < rec.capacity && rec.samples[slot][i].valid && n < maxPoints; ++i) {
     const float v = ValueAt(rec, slot, i);
-    int y = range > 0 ? ToPosition(bottomLine - (v - rec.displayMin[slot]) * rec.plotHeight / range, bottomLine) : bottomLine;
+    int y = range > 0 ? XtPixel(bottomLine - (v - rec.displayMin[slot]) * rec.plotHeight / range, bottomLine) : bottomLine;
     y = std::clamp(y, r.top + 1, std::max(r.top + 1, bottomLine - 1));
     int x = XOfPosition(rec, r, i);
     if (x < r.left + 51) continue;

@@ -21,23 +21,23 @@ constexpr int32_t kXtDeferredViewerMenus = 14;
 constexpr int32_t kXtFileVersion = 7;
 constexpr int kXtRecordSize = 16;
 
-const char* ValueOf(const char* line) { return std::strlen(line) >= static_cast<size_t>(kKeyLength) ? line + kKeyLength : ""; }
+const char* XtValueOf(const char* line) { return std::strlen(line) >= static_cast<size_t>(kKeyLength) ? line + kKeyLength : ""; }
 
-void EncodeSample(const XtSample& s, uint8_t (&out)[kXtRecordSize]) {
+void EncodeXtSample(const XtSample& s, uint8_t (&out)[kXtRecordSize]) {
   PutRecordWord(out, std::bit_cast<uint32_t>(s.value));
   PutRecordWord(out + 4, static_cast<uint32_t>(s.screenX));
   PutRecordWord(out + 8, static_cast<uint32_t>(s.screenY));
   PutRecordWord(out + 12, s.valid);
 }
 
-void DecodeSample(const uint8_t (&in)[kXtRecordSize], XtSample& s) {
+void DecodeXtSample(const uint8_t (&in)[kXtRecordSize], XtSample& s) {
   s.value = std::bit_cast<float>(GetRecordWord(in));
   s.screenX = static_cast<int32_t>(GetRecordWord(in + 4));
   s.screenY = static_cast<int32_t>(GetRecordWord(in + 8));
   s.valid = GetRecordWord(in + 12);
 }
 
-void EncodeStamp(const XtTimeStamp& t, uint8_t (&out)[kXtRecordSize]) {
+void EncodeXtStamp(const XtTimeStamp& t, uint8_t (&out)[kXtRecordSize]) {
   const uint16_t line = static_cast<uint16_t>(t.imageLine);
   out[0] = static_cast<uint8_t>(line);
   out[1] = static_cast<uint8_t>(line >> 8);
@@ -47,20 +47,20 @@ void EncodeStamp(const XtTimeStamp& t, uint8_t (&out)[kXtRecordSize]) {
   PutRecordWord(out + 12, static_cast<uint32_t>(time >> 32));
 }
 
-void DecodeStamp(const uint8_t (&in)[kXtRecordSize], XtTimeStamp& t) {
+void DecodeXtStamp(const uint8_t (&in)[kXtRecordSize], XtTimeStamp& t) {
   t.imageLine = static_cast<int16_t>(static_cast<uint16_t>(in[0] | in[1] << 8));
   std::memcpy(t.reserved, in + 2, 6);
   t.frameTime = std::bit_cast<double>(GetRecordWord(in + 8) | static_cast<uint64_t>(GetRecordWord(in + 12)) << 32);
 }
 
-void WriteTextEntry(FileStream& f, const char* key, const char* text) { f.Print("%s%s\n", key, text); }
+void WriteXtTextEntry(FileStream& f, const char* key, const char* text) { f.Print("%s%s\n", key, text); }
 
-void WriteHeader(FileStream& f, const XtRecorder& rec) {
+void WriteXtHeader(FileStream& f, const XtRecorder& rec) {
   f.Print("%s\n", kFileSignature);
-  WriteTextEntry(f, kSoftwareKey, kSoftwareVersion);
+  WriteXtTextEntry(f, kSoftwareKey, kSoftwareVersion);
   WriteIntEntry(f, "FileVersion   ", kXtFileVersion);
-  WriteTextEntry(f, "date          ", g_dateText);
-  WriteTextEntry(f, "time          ", g_timeText);
+  WriteXtTextEntry(f, "date          ", g_dateText);
+  WriteXtTextEntry(f, "time          ", g_timeText);
   WriteFloatEntry(f, "output_range  ", rec.firstShown);
   WriteFloatEntry(f, "output_offset ", rec.shownCount);
   WriteFloatEntry(f, "max_sweeptime ", rec.retainedSeconds);
@@ -71,13 +71,13 @@ void WriteHeader(FileStream& f, const XtRecorder& rec) {
   WriteBoolEntry(f, "IntegrateOn   ", static_cast<uint8_t>(rec.integrate));
 }
 
-void WriteSlotData(FileStream& f, const XtRecorder& rec, int c) {
+void WriteXtSlotData(FileStream& f, const XtRecorder& rec, int c) {
   const float period = SamplePeriod(rec);
   for (int i = 0; i < rec.capacity; ++i) {
     const XtSample& s = rec.samples[c][i];
     if (!rec.asciiFormat) {
       uint8_t record[kXtRecordSize];
-      EncodeSample(s, record);
+      EncodeXtSample(s, record);
       f.Write(record, sizeof record);
     } else if (s.valid) {
       f.Print("%e \t%e\n", static_cast<double>(i * period), static_cast<double>(s.value));
@@ -87,12 +87,12 @@ void WriteSlotData(FileStream& f, const XtRecorder& rec, int c) {
   }
 }
 
-void WriteDataForm(FileStream& f, const XtRecorder& rec) {
+void WriteXtDataForm(FileStream& f, const XtRecorder& rec) {
   for (int c = 0; c < kXtSlots; ++c) {
     if (!rec.selected[c]) continue;
     WriteIntEntry(f, "buffer_id     ", c);
-    WriteTextEntry(f, "channel_label ", rec.labels[c]);
-    WriteTextEntry(f, "channel_unit  ", rec.units[c]);
+    WriteXtTextEntry(f, "channel_label ", rec.labels[c]);
+    WriteXtTextEntry(f, "channel_unit  ", rec.units[c]);
     WriteIntEntry(f, "scale_mode    ", rec.scaleModes[c]);
     WriteIntEntry(f, "channel_color ", static_cast<int32_t>(rec.colors[c]));
     f.Print("scale_minmax  %f %f\n", static_cast<double>(rec.lowerLimit[c]), static_cast<double>(rec.upperLimit[c]));
@@ -101,7 +101,7 @@ void WriteDataForm(FileStream& f, const XtRecorder& rec) {
     WriteBoolEntry(f, "ascii_format  ", static_cast<uint8_t>(rec.asciiFormat));
     if (rec.dataCounter == 0) continue;
     WriteIntEntry(f, "data          ", rec.capacity);
-    WriteSlotData(f, rec, c);
+    WriteXtSlotData(f, rec, c);
   }
   WriteIntEntry(f, "assoc_image_co", rec.capacity);
   for (int i = 0; i < rec.capacity; ++i) {
@@ -110,13 +110,13 @@ void WriteDataForm(FileStream& f, const XtRecorder& rec) {
       f.Print("%lf \t%i\n", t.frameTime, static_cast<int>(t.imageLine));
     } else {
       uint8_t record[kXtRecordSize];
-      EncodeStamp(t, record);
+      EncodeXtStamp(t, record);
       f.Write(record, sizeof record);
     }
   }
 }
 
-void WriteSettingsForm(FileStream& f, const XtRecorder& rec) {
+void WriteXtSettingsForm(FileStream& f, const XtRecorder& rec) {
   WriteBoolEntry(f, "ascii_format  ", static_cast<uint8_t>(rec.asciiFormat));
   for (int c = 0; c < kXtSlots; ++c) {
     WriteIntEntry(f, "buffer_id     ", c);
@@ -128,7 +128,7 @@ void WriteSettingsForm(FileStream& f, const XtRecorder& rec) {
 }
 
 // The slot an old file's control code names by its digit; -1 for another digit.
-int SlotOfCodeDigit(char digit) {
+int XtSlotOfCodeDigit(char digit) {
   switch (digit) {
     case '1': return 4;
     case '2': return 5;
@@ -177,7 +177,7 @@ struct XtReader {
       } else {
         uint8_t record[kXtRecordSize] = {};
         file.Read(record, sizeof record);
-        DecodeStamp(record, t);
+        DecodeXtStamp(record, t);
       }
     }
   }
@@ -210,7 +210,7 @@ struct XtReader {
     for (int i = 0; i < n; ++i) {
       uint8_t record[kXtRecordSize] = {};
       file.Read(record, sizeof record);
-      DecodeSample(record, samples[i]);
+      DecodeXtSample(record, samples[i]);
     }
     if (version == 0) {
       rec.currentChannel = c;
@@ -228,7 +228,7 @@ struct XtReader {
   int Line(const char* line) {
     int32_t n = 0;
     if (KeyMatches(line, kSoftwareKey)) {
-      if (!std::strstr(ValueOf(line), "2002")) return kXtFileWrongSoftware;
+      if (!std::strstr(XtValueOf(line), "2002")) return kXtFileWrongSoftware;
     } else if (KeyMatches(line, "FileVersion   ")) {
       ReadIntValue(line, version);
       hadVersion = true;
@@ -242,7 +242,7 @@ struct XtReader {
       ReadIntValue(line, rec.ringStart);
     } else if (KeyMatches(line, "cursor_channel")) {
       int first = 0;
-      ScanC(ValueOf(line), "%i %i %i", &first, &rec.cursors[0], &rec.cursors[1]);
+      ScanC(XtValueOf(line), "%i %i %i", &first, &rec.cursors[0], &rec.cursors[1]);
     } else if (KeyMatches(line, "ascii_format  ")) {
       ReadBoolValue(line, rec.asciiFormat);
     } else if (KeyMatches(line, "xt_adj_all_ch ")) {
@@ -287,13 +287,13 @@ struct XtReader {
       ReadTextValue(line, rec.labels[c], sizeof rec.labels[c]);
     } else if (KeyMatches(line, "channel_unit  ")) {
       char unit[kLineBufferSize] = {};
-      ScanC(ValueOf(line), "%254s", unit);
+      ScanC(XtValueOf(line), "%254s", unit);
       std::strncpy(rec.units[c], unit, sizeof rec.units[c] - 1);
       rec.units[c][sizeof rec.units[c] - 1] = '\0';
     } else if (KeyMatches(line, "scale_mode    ")) {
       ReadIntValue(line, rec.scaleModes[c]);
     } else if (KeyMatches(line, "scale_minmax  ")) {
-      ScanC(ValueOf(line), "%f %f", &rec.lowerLimit[c], &rec.upperLimit[c]);
+      ScanC(XtValueOf(line), "%f %f", &rec.lowerLimit[c], &rec.upperLimit[c]);
     } else if (KeyMatches(line, "channel_sel   ")) {
       ReadIntValue(line, rec.currentChannel);
       rec.currentChannel = std::clamp(rec.currentChannel, 0, kXtSlots - 1);
@@ -306,24 +306,24 @@ struct XtReader {
     char text[kLineBufferSize] = {};
     float value = 0;
     if (version < 6 && KeyMatches(line, "profile_name  ")) {
-      std::string name = ValueOf(line);
+      std::string name = XtValueOf(line);
       while (!name.empty() && (name.back() == '\r' || name.back() == '\n')) name.pop_back();
       if (const size_t dot = name.rfind('.'); dot != std::string::npos) name.erase(dot);
       if (LoadProfileChannel(rec, name, c) != 0) return -1;
     } else if (KeyMatches(line, "SPSContrlDesc ")) {
-      if (ScanC(ValueOf(line), "%d %254s", &index, text) == 2) {
-        const int slot = SlotOfCodeDigit(text[1]);
+      if (ScanC(XtValueOf(line), "%d %254s", &index, text) == 2) {
+        const int slot = XtSlotOfCodeDigit(text[1]);
         if (slot >= 0) c = slot;
         rec.currentChannel = c;
       }
     } else if (KeyMatches(line, "SPSDlgUnit    ")) {
-      if (ScanC(ValueOf(line), "%d %254s", &index, text) == 2 && (index == 6 || index == 7)) {
+      if (ScanC(XtValueOf(line), "%d %254s", &index, text) == 2 && (index == 6 || index == 7)) {
         char* unit = rec.units[index == 6 ? c : 1];
         std::strncpy(unit, text, 9);
         unit[9] = '\0';
       }
     } else if (KeyMatches(line, "SPSScaleMin   ") || KeyMatches(line, "SPSScaleMax   ")) {
-      if (ScanC(ValueOf(line), "%d %f", &index, &value) == 2 && (index == 3 || index == 7)) {
+      if (ScanC(XtValueOf(line), "%d %f", &index, &value) == 2 && (index == 3 || index == 7)) {
         const int slot = index == 3 ? c : 1;
         (KeyMatches(line, "SPSScaleMin   ") ? rec.lowerLimit : rec.upperLimit)[slot] = value;
       }
@@ -349,9 +349,9 @@ int SaveXtFile(XtRecorder& rec, const std::string& path, bool withData) {
   FileStream f(path, "wb");
   if (!f.IsOpen()) return -1;
   if (withData) AddToXtFileHistory(rec.kind, path.c_str());
-  WriteHeader(f, rec);
-  if (withData) WriteDataForm(f, rec);
-  else WriteSettingsForm(f, rec);
+  WriteXtHeader(f, rec);
+  if (withData) WriteXtDataForm(f, rec);
+  else WriteXtSettingsForm(f, rec);
   f.Print("%s\n", kEndMarkerKey);
   f.Close();
   if (withData) rec.saved = 1;
@@ -408,7 +408,7 @@ int LoadProfileChannel(XtRecorder& rec, const std::string& name, int& slot) {
     }
     if (std::strstr(key, "CD") && index == 3) std::memcpy(code3, value, sizeof code3);
   }
-  const int named = SlotOfCodeDigit(code3[1]);
+  const int named = XtSlotOfCodeDigit(code3[1]);
   if (named >= 0) slot = named;
   if (slot >= 0 && slot < kXtSlots) rec.selected[slot] = 1;
   rec.currentChannel = std::clamp(slot, 0, kXtSlots - 1);

@@ -47,17 +47,17 @@ QColor XtColor(uint32_t bgr) { return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr
 QString XtLatin(const char* text) { return QString::fromLatin1(text); }
 
 // The data folder (drive and directory) as the file dialogs start in it.
-QString DataFolderText() { return QString::fromLocal8Bit(g_dataFolder.drive) + QString::fromLocal8Bit(g_dataFolder.directory); }
+QString XtDataFolderText() { return QString::fromLocal8Bit(g_dataFolder.drive) + QString::fromLocal8Bit(g_dataFolder.directory); }
 
-QString KindWord(int kind) { return kind == 1 ? QStringLiteral("EC") : QStringLiteral("SPS"); }
+QString XtKindWord(int kind) { return kind == 1 ? QStringLiteral("EC") : QStringLiteral("SPS"); }
 
-QString NiceValue(float value) {
+QString XtNiceValue(float value) {
   char text[kNumberTextSize];
   FormatNiceValue(&value, text);
   return XtLatin(text);
 }
 
-void PaintPatch(QLabel* patch, uint32_t color) {
+void PaintXtPatch(QLabel* patch, uint32_t color) {
   patch->setStyleSheet(QStringLiteral("background-color: %1; border: 1px solid #e6e6e6;").arg(XtColor(color).name()));
 }
 
@@ -237,7 +237,7 @@ CxtSpectroscopy::CxtSpectroscopy(int kind, int viewerSlot, QWidget* parent, Qt::
   m_rec->viewerSlot = viewerSlot;
   std::snprintf(m_rec->dataExtension, sizeof m_rec->dataExtension, "%s", kind == 1 ? ".xts" : ".xt1");
   std::snprintf(m_rec->profileExtension, sizeof m_rec->profileExtension, "%s", kind == 1 ? ".pec" : ".pro");
-  setWindowTitle(KindWord(kind) + QStringLiteral(" signal vs. time"));
+  setWindowTitle(XtKindWord(kind) + QStringLiteral(" signal vs. time"));
   m_timer = new QTimer(this);
   connect(m_timer, &QTimer::timeout, this, &CxtSpectroscopy::OnTimer);
   BuildControls();
@@ -293,7 +293,7 @@ void CxtSpectroscopy::BuildControls() {
   connect(m_capacityBar, &QScrollBar::actionTriggered, this, [this](int action) {
     const int step = action == QAbstractSlider::SliderSingleStepAdd ? 1000
                      : action == QAbstractSlider::SliderSingleStepSub ? -1000 : 0;
-    m_retained->setText(NiceValue(ApplyCapacity(*m_rec, static_cast<float>(m_rec->capacity + step), true)));
+    m_retained->setText(XtNiceValue(ApplyCapacity(*m_rec, static_cast<float>(m_rec->capacity + step), true)));
     QTimer::singleShot(0, m_capacityBar, [bar = m_capacityBar] { bar->setValue(1); });
     Redraw();
   });
@@ -673,18 +673,18 @@ void CxtSpectroscopy::UpdateAxisTexts() {
   m_yAxisText->setText(XtLatin(FormatC("Y Axis: [%s]", rec.units[slot]).c_str()));
   m_yAxisText->setStyleSheet(QStringLiteral("color: %1;").arg(color));
   const float low = rec.displayMin[slot], high = rec.displayMin[slot] + rec.displayRange[slot];
-  m_displayMin->setText(NiceValue(low));
-  m_displayMax->setText(NiceValue(high));
+  m_displayMin->setText(XtNiceValue(low));
+  m_displayMax->setText(XtNiceValue(high));
   m_minBar->setValue(LimitBarPosition(rec, slot, low));
   m_maxBar->setValue(LimitBarPosition(rec, slot, high));
-  m_retained->setText(NiceValue(rec.retainedSeconds));
+  m_retained->setText(XtNiceValue(rec.retainedSeconds));
   const float span = SamplePeriod(rec) * rec.shownCount;
-  m_span->setText(NiceValue(span));
+  m_span->setText(XtNiceValue(span));
   m_spanBar->setValue(span > 0 ? static_cast<int>(std::log10(span) * 250.0f) : 0);
   (IsFastTimeBase(rec) ? m_fast : m_slow)->setChecked(true);
   for (int i = 0; i < 14; ++i) {
     m_inputs[i]->setChecked(rec.selected[kXtInputSlots[i]] != 0);
-    PaintPatch(m_patches[i], rec.colors[kXtInputSlots[i]]);
+    PaintXtPatch(m_patches[i], rec.colors[kXtInputSlots[i]]);
   }
   m_colorPatch->setStyleSheet(QStringLiteral("background-color: %1;").arg(color));
   m_channelLabel->setText(XtLatin(rec.labels[slot]));
@@ -720,7 +720,7 @@ void CxtSpectroscopy::RescaleAndRedraw() {
 
 QString CxtSpectroscopy::FormatLiveValue() const {
   const int slot = std::clamp(m_rec->currentChannel, 0, kXtSlots - 1);
-  return NiceValue(SampleSourceValue(*m_rec, slot, ReadXtTickInput())) + QLatin1Char(' ') + XtLatin(m_rec->units[slot]);
+  return XtNiceValue(SampleSourceValue(*m_rec, slot, ReadXtTickInput())) + QLatin1Char(' ') + XtLatin(m_rec->units[slot]);
 }
 
 void CxtSpectroscopy::ShowCursorReadouts() {
@@ -809,7 +809,7 @@ void CxtSpectroscopy::OnColorEdit() {
 }
 
 int CxtSpectroscopy::LoadFile(const std::string& path, bool withData) {
-  setWindowTitle(KindWord(m_rec->kind) + QStringLiteral(" signal vs. time"));
+  setWindowTitle(XtKindWord(m_rec->kind) + QStringLiteral(" signal vs. time"));
   const int result = LoadXtFile(*m_rec, path, withData);
   if (result != 0) return result;
   FillChannelCombo();
@@ -827,7 +827,7 @@ int CxtSpectroscopy::SaveFile(const std::string& path, bool withData) { return S
 void CxtSpectroscopy::OnSaveAs() {
   const bool ec = m_rec->kind == 1;
   const QString filter = ec ? QStringLiteral("EC vs. time files(*.xts)") : QStringLiteral("SPS vs. time files(*.xt1)");
-  const QString start = DataFolderText() + XtLatin(m_rec->fileName);
+  const QString start = XtDataFolderText() + XtLatin(m_rec->fileName);
   const QString chosen = QFileDialog::getSaveFileName(
       this, ec ? QStringLiteral("Save EC Signal vs Time File") : QStringLiteral("Save SPS Signal vs Time File"), start,
       filter);
@@ -845,7 +845,7 @@ void CxtSpectroscopy::OnOpen() {
   const bool ec = m_rec->kind == 1;
   const QString chosen = QFileDialog::getOpenFileName(
       this, ec ? QStringLiteral("Open EC Signal vs Time File") : QStringLiteral("Open SPS Signal vs Time File"),
-      DataFolderText(),
+      XtDataFolderText(),
       ec ? QStringLiteral("EC vs. time files(*.xts)") : QStringLiteral("SPS vs. time files(*.xt1)"));
   if (!chosen.isEmpty()) {
     const QFileInfo info(chosen);
