@@ -485,6 +485,31 @@ class SpectroscopyPageServices : public SpectroscopyServicesStandIn {
   void SaveRecorderFile(int slot, const std::string& path) override {
     if (CxtSpectroscopy* recorder = LiveRecorder(slot)) recorder->SaveFile(path, false);
   }
+  bool GetRecorderRange(int slot, RecorderDisplayRange& range) override {
+    CxtSpectroscopy* recorder = LiveRecorder(slot);
+    if (!recorder) return false;
+    const XtRecorder& rec = recorder->Recorder();
+    const int c = std::clamp(rec.currentChannel, 0, kXtSlots - 1);
+    range.lowerLimit = rec.lowerLimit[c];
+    range.upperLimit = rec.upperLimit[c];
+    range.minimumRange = MinimumRange(rec, c);
+    range.displayMinimum = rec.displayMin[c];
+    range.displayRange = rec.displayRange[c];
+    range.retainedSeconds = rec.retainedSeconds;
+    range.capacity = rec.capacity;
+    range.shownCount = rec.shownCount;
+    return true;
+  }
+  void SetRecorderRange(int slot, const RecorderDisplayRange& range) override {
+    CxtSpectroscopy* recorder = LiveRecorder(slot);
+    if (!recorder) return;
+    XtRecorder& rec = recorder->Recorder();
+    const int c = std::clamp(rec.currentChannel, 0, kXtSlots - 1);
+    rec.displayMin[c] = range.displayMinimum;
+    rec.displayRange[c] = range.displayRange;
+    if (range.shownCount > 0) rec.shownCount = range.shownCount;
+    if (recorder->isVisible()) recorder->Refresh();
+  }
   void LoadRecorderFile(int slot, const std::string& path) override {
     CxtSpectroscopy* recorder = LiveRecorder(slot);
     if (!recorder) return;

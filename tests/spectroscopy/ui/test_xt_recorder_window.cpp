@@ -133,6 +133,21 @@ TEST_F(RecorderWindowTest, LiveRecorderServesTheRecordingFiles) {
   EXPECT_EQ(rec.colors[2], 0x123456u);
   EXPECT_EQ(rec.selected[2], 1);
 
+  rec.currentChannel = 2;
+  rec.lowerLimit[2] = -4.0f;
+  rec.upperLimit[2] = 6.0f;
+  RecorderDisplayRange range;
+  ASSERT_TRUE(spectroscopy().GetRecorderRange(0, range));
+  EXPECT_FLOAT_EQ(range.lowerLimit, -4.0f);
+  EXPECT_FLOAT_EQ(range.minimumRange, 0.001f);  // 10 x 0.0001 is raised to 0.001
+  range.displayMinimum = -1.0f;
+  range.displayRange = 3.0f;
+  range.shownCount = 42.0f;
+  spectroscopy().SetRecorderRange(0, range);
+  EXPECT_FLOAT_EQ(rec.displayMin[2], -1.0f);
+  EXPECT_FLOAT_EQ(rec.displayRange[2], 3.0f);
+  EXPECT_FLOAT_EQ(rec.shownCount, 42.0f);
+
   rec.recording = 1;
   live->OnTimer();
   spectroscopy().StopSweeps();
