@@ -16,6 +16,7 @@
 #include "widgets_app_support.h"
 #include "app/ui/print_helpers.h"
 #include "data/buffer_banks.h"
+#include "data/window_layout.h"
 #include "display/image_copy.h"
 #include "display/mouse_tool_state.h"
 #include "display/tile_drawing.h"
@@ -142,6 +143,21 @@ TEST_F(ImageExportTest, PrintedCutoutLiesInsideItsFrameAndWindowsCopyThemselves)
   PrintBufferImages(kPictureCutout);
   QApplication::processEvents();
   EXPECT_EQ(shown.dialogs, 2) << "18 apart: nothing printed";
+
+  // The image as shown is rendered off-screen, and its tile becomes the print area.
+  g_windowCompositions = {};
+  float* w = g_windowCompositions.windows[0];
+  w[0] = 1.0f, w[2] = 10, w[3] = 210, w[4] = 200, w[5] = 180;
+  g_currentBuffer = 0;
+  Buffer(0).tile_index = 0;
+  QTimer::singleShot(0, closeDialog);
+  PrintBufferImages(kPictureAsShown);
+  EXPECT_EQ(shown.dialogs, 3);
+  EXPECT_EQ(shown.selection.right - shown.selection.left, 200);
+  EXPECT_EQ(shown.selection.bottom - shown.selection.top, 180);
+  EXPECT_EQ((std::vector<int>{g_cutoutRect.left, g_cutoutRect.top, g_cutoutRect.right, g_cutoutRect.bottom}),
+            (std::vector<int>{10, 30, 210, 210}));
+  g_windowCompositions = {};
 
   QWidget window;
   window.resize(50, 40);
