@@ -172,8 +172,16 @@ void UpdateScaleFactors(SpectroscopyPage& page) {
     default:
       break;
   }
-  page.input_low = std::max(page.input_low, page.yLimitLow[0]);
-  page.input_high = std::min(page.input_high, page.yLimitHigh[0]);
+  // Limits of a page without its profile yet (an empty range) leave the plot alone; a range that
+  // lies wholly outside the limits shows them all instead of collapsing to a line.
+  if (page.yLimitLow[0] < page.yLimitHigh[0]) {
+    page.input_low = std::max(page.input_low, page.yLimitLow[0]);
+    page.input_high = std::min(page.input_high, page.yLimitHigh[0]);
+    if (page.input_low >= page.input_high) {
+      page.input_low = page.yLimitLow[0];
+      page.input_high = page.yLimitHigh[0];
+    }
+  }
   UpdateChannelLimits(page, 1, page.aux_input_id, page.aux_input_lo, page.aux_input_hi);
   UpdateChannelLimits(page, 2, page.ch3_input_id, page.ch3_input_lo, page.ch3_input_hi);
 }

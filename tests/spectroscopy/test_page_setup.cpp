@@ -258,5 +258,23 @@ TEST_F(PageSetup, AcModeFrequencySweepStartsOnlyWhenItsSecondHasPassed) {
   RegisterControlServices(nullptr);
 }
 
+TEST_F(PageSetup, FirstPlotRangeNeverCollapsesIntoItsLimits) {
+  page->input_low = -10;
+  page->input_high = 10;
+  UpdateScaleFactors(*page);  // no profile yet: limits 0 .. 0
+  EXPECT_EQ(page->input_low, -10);
+  EXPECT_EQ(page->input_high, 10);
+  page->profile.minimum[3] = -5;
+  page->profile.maximum[3] = 5;
+  UpdateScaleFactors(*page);
+  EXPECT_EQ(page->input_low, -5);
+  EXPECT_EQ(page->input_high, 5);
+  page->input_low = 20;  // wholly above the limits
+  page->input_high = 30;
+  UpdateScaleFactors(*page);
+  EXPECT_EQ(page->input_low, -5);
+  EXPECT_EQ(page->input_high, 5);
+}
+
 }  // namespace
 }  // namespace quorra::test

@@ -101,7 +101,9 @@ CIVSpectroscopyXY::CIVSpectroscopyXY(SpectroscopyPage& page, QWidget* parent)
   grid->addWidget(m_parameters, row++, 0, 1, 2);
   m_direction = new QComboBox(this);
   m_direction->setAccessibleName("Sweep direction");
-  grid->addWidget(new QLabel("Direction", this), row, 0);
+  auto* directionLabel = new QLabel("Direction", this);
+  directionLabel->setBuddy(m_direction);
+  grid->addWidget(directionLabel, row, 0);
   grid->addWidget(m_direction, row++, 1);
   m_buffer = new QComboBox(this);
   m_buffer->setAccessibleName("Buffer");
@@ -115,7 +117,9 @@ CIVSpectroscopyXY::CIVSpectroscopyXY(SpectroscopyPage& page, QWidget* parent)
   m_gain = new QComboBox(this);
   m_gain->setAccessibleName("Gain");
   m_gain->addItems({"0.1", "1", "10", "100", "1000", "10000"});
-  grid->addWidget(new QLabel("Gain", this), row, 0);
+  auto* gainLabel = new QLabel("Gain", this);
+  gainLabel->setBuddy(m_gain);
+  grid->addWidget(gainLabel, row, 0);
   grid->addWidget(m_gain, row++, 1);
   static const char* const kChannelCaptions[2] = {"2nd Channel", "3rd Channel"};
   for (int k = 0; k < 2; ++k) {
@@ -265,6 +269,9 @@ void CIVSpectroscopyXY::UpdatePageControls() {
 
   m_gain->setCurrentIndex(GainComboItem(page.y_gain));
   m_gain->setVisible(page.gainDependence != 0);
+  // A combo the profile does not offer takes its caption with it.
+  for (QLabel* label : findChildren<QLabel*>())
+    if (label->buddy() == m_direction || label->buddy() == m_gain) label->setVisible(label->buddy()->isVisibleTo(this));
 
   const ControlGroups groups = UpdateControlVisibility(page);
   m_parameters->SetRowVisible(kParamTimePerPoint, groups.timeAxis);
