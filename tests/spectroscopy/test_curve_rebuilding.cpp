@@ -4,6 +4,13 @@
 #include "data/deferred_action.h"
 #include "page_fixture.h"
 #include "spectroscopy/curve_rebuilding.h"
+#include "spectroscopy/text_lines.h"
+
+#include <QTemporaryDir>
+
+#include <fstream>
+#include <utility>
+#include <vector>
 
 namespace quorra::test {
 namespace {
@@ -56,6 +63,37 @@ TEST(SpectroscopyRecentFiles, NewestFirstWithoutDuplicates) {
   EXPECT_STREQ(g_spectroscopyRecentFiles[1][0], "") << "no other kind";
   std::memset(g_spectroscopyRecentFiles, 0, sizeof g_spectroscopyRecentFiles);
   g_deferredAction = DeferredAction{};
+}
+
+// Data-file lines: CR LF reads as LF, a line of up to 508 characters fits, a longer one is refused
+// (the reader stops there), and a last line without its line feed still gives its text.
+TEST(SpectroscopyFileLines, LinesFitUpTo508CharactersWhateverTheirEnds) {
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  const std::string path = folder.path().toStdString() + "/lines.txt";
+  auto firstLines = [&](const std::string& content, int count) {
+    {
+      std::ofstream out(path, std::ios::binary | std::ios::trunc);
+      out << content;
+    }
+    FileStream file(path, "rb");
+    std::vector<std::pair<TextLineStatus, std::string>> read;
+    std::string line;
+    for (int i = 0; i < count; ++i) {
+      const TextLineStatus status = ReadTextLine(file, line, 508);
+      read.emplace_back(status, status == TextLineStatus::TooLong ? std::string() : line);
+    }
+    return read;
+  };
+  const std::string fits(508, 'a');
+  const auto read = firstLines("key 1\r\nkey 2\n" + fits + "\r\nlast", 4);
+  ASSERT_EQ(read.size(), 4u);
+  EXPECT_EQ(read[0], std::make_pair(TextLineStatus::Line, std::string("key 1")));
+  EXPECT_EQ(read[1], std::make_pair(TextLineStatus::Line, std::string("key 2")));
+  EXPECT_EQ(read[2], std::make_pair(TextLineStatus::Line, fits));
+  EXPECT_EQ(read[3], std::make_pair(TextLineStatus::End, std::string("last")));
+  for (size_t length : {509u, 600u})
+    EXPECT_EQ(firstLines(std::string(length, 'b') + "\nkey 3\n", 1)[0].first, TextLineStatus::TooLong) << length;
 }
 
 }  // namespace
