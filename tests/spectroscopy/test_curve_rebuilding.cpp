@@ -1,4 +1,4 @@
-// Commanded values rebuilt from the sweep settings, and the recent-file lists.
+// Commanded values rebuilt from the sweep settings, the data-file lines and the recent-file lists.
 #include <gtest/gtest.h>
 
 #include "data/deferred_action.h"
