@@ -1,6 +1,9 @@
 #include "control/sps_grid_setup.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <new>
+#include <string>
 
 #include "app/app_windows.h"
 #include "app/message_boxes.h"
@@ -9,9 +12,41 @@
 #include "data/buffer_banks.h"
 #include "data/header_values.h"
 #include "platform/cformat.h"
+#include "spectroscopy/output_values.h"
 #include "spectroscopy/spectroscopy_page.h"
 
 namespace quorra {
+
+namespace {
+void CopyUnit(char (&target)[10], const std::string& unit) {
+    std::snprintf(target, sizeof target, "%s", unit.c_str());
+}
+}  // namespace
+
+void CopyPageSweepToGridHeader(const SpectroscopyPage& page, SpsGridInfo& header) {
+    const float values[7] = {page.input_low,  page.input_high, page.output_low, page.output_high,
+                             static_cast<float>(page.data_channels), page.sweep.timePerPoint, 0.0f};
+    std::copy(std::begin(values), std::end(values), header.sweep);
+    const int swept = (page.sweep_index == 5 || page.sweep_index == 8) ? page.sweep_index : 1;
+    CopyUnit(header.text1, GetUnitText(page, kFirstInputControl));
+    CopyUnit(header.text2, GetUnitText(page, swept));
+}
+
+void ResetGridSweepHeader(SpsGridInfo& header) {
+    const float values[7] = {-10.0f, 10.0f, -10.0f, 10.0f, 200.0f, 1000.0f, 0.0f};
+    std::copy(std::begin(values), std::end(values), header.sweep);
+    CopyUnit(header.text1, "V");
+    CopyUnit(header.text2, "V");
+}
+
+void ResetGridSpectroscopyState() {
+    FreeSpsGrid();
+    g_spsDataArray.storedCount = 0;
+    g_spsDataArray.placementMode = 0;
+    g_spsDataArray.gridSize = 0;
+    g_gridSpectroscopy.constant = 100;
+    ResetGridSweepHeader(g_gridSpectroscopy);
+}
 
 void FreeSpsGrid() {
     delete[] g_spsDataArray.points;
@@ -63,6 +98,7 @@ int SetupSpsGrid(int ask, int buffer, int copyHeader) {
         g_gridSpectroscopy.points = pointsPerSweep;
         g_gridSpectroscopy.mode = 11;
         g_gridSpectroscopy.step = grid.gridSize;
+        if (page) CopyPageSweepToGridHeader(*page, g_gridSpectroscopy);
     }
     return 0;
 }

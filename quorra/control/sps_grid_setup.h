@@ -4,6 +4,9 @@
 // fills, and the cost of the measurement shown for confirmation.
 namespace quorra {
 
+struct SpectroscopyPage;
+struct SpsGridInfo;
+
 // 0 when the array is ready for `buffer`; -1 when no regular grid is selected, the grid is too
 // large (with the message) or the operator declined. With `ask` the question comes first, so a
 // declined set-up leaves the previous grid data and stored points as they were. `copyHeader`
@@ -12,5 +15,15 @@ int SetupSpsGrid(int ask, int buffer, int copyHeader);
 
 // Frees the grid array; it then belongs to no buffer (at exit, and tests).
 void FreeSpsGrid();
+
+// The sweep kept with the grid data ("bulksweepinfo"): the y range (input low, high), the x range
+// (output low, high), the points per sweep, the time per point in microseconds and a spare 0,
+// then the y and the x unit. Scripts read them back in x, y order.
+void CopyPageSweepToGridHeader(const SpectroscopyPage& page, SpsGridInfo& header);
+// The header before any grid is set up: both ranges -10 .. 10, "V" and "V", 200 points, 1000 us.
+void ResetGridSweepHeader(SpsGridInfo& header);
+// The grid-spectroscopy state as the Buffer Assignment window starts it: no array, no grid, no
+// points stored, the "bulkdata" constant 100 and the header's start values.
+void ResetGridSpectroscopyState();
 
 }  // namespace quorra

@@ -50,6 +50,32 @@ TEST_F(SpsGridSetupTest, AskedGridOfEightByEight) {
   EXPECT_EQ(g_gridSpectroscopy.step, 32);
 }
 
+// The header kept with the grid: the y range, the x range, points, time per point and a spare, then
+// the y and x units; before any grid, both ranges -10 .. 10 in volts, 200 points of 1 ms.
+TEST_F(SpsGridSetupTest, TheGridHeaderTakesThePageSweep) {
+  ResetGridSpectroscopyState();
+  EXPECT_EQ(std::vector<float>(g_gridSpectroscopy.sweep, g_gridSpectroscopy.sweep + 7),
+            (std::vector<float>{-10, 10, -10, 10, 200, 1000, 0}));
+  EXPECT_STREQ(g_gridSpectroscopy.text1, "V");
+  EXPECT_STREQ(g_gridSpectroscopy.text2, "V");
+  EXPECT_EQ(g_gridSpectroscopy.constant, 100);
+  EXPECT_EQ(g_spsDataArray.placementMode, 0);
+
+  g_spsDataArray.placementMode = 11;
+  g_spsDataArray.gridSize = 32;
+  page_->input_low = -2.5f, page_->input_high = 3.0f;
+  page_->output_low = -1.0f, page_->output_high = 1.5f;
+  page_->sweep.timePerPoint = 250.0f;
+  std::snprintf(page_->profile.units[kFirstInputControl], 10, "%s", "nA");
+  std::snprintf(page_->profile.units[1], 10, "%s", "V");
+  page_->sweep_index = 1;
+  ASSERT_EQ(SetupSpsGrid(0, 0, 1), 0);
+  EXPECT_EQ(std::vector<float>(g_gridSpectroscopy.sweep, g_gridSpectroscopy.sweep + 7),
+            (std::vector<float>{-2.5f, 3.0f, -1.0f, 1.5f, 100, 250, 0}));
+  EXPECT_STREQ(g_gridSpectroscopy.text1, "nA");
+  EXPECT_STREQ(g_gridSpectroscopy.text2, "V");
+}
+
 TEST_F(SpsGridSetupTest, RefusalsKeepThePreviousGridAndPoints) {
   boxes.QueueAnswer(kIdYes);
   ASSERT_EQ(SetupSpsGrid(1, 0, 0), 0);

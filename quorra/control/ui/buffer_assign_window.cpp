@@ -46,6 +46,7 @@ void Tip(QWidget* control, const char* text, bool named = false) {
 CBufferAssignDlg::CBufferAssignDlg(QWidget* parent) : QDialog(parent, Qt::Tool) {
     setWindowTitle(QStringLiteral("Buffer Assignment"));
     setModal(false);
+    ResetGridSpectroscopyState();
 
     m_name = MakeControl<QLineEdit>(this, 194);
     m_name->setMaxLength(63);
