@@ -16,6 +16,7 @@
 #include "data/buffer_window_utils.h"
 #include "data/deferred_action.h"
 #include "platform/cformat.h"
+#include "platform/window_registry.h"
 #include "spectroscopy/spectroscopy_page.h"
 #include "spectroscopy/services.h"
 
@@ -200,6 +201,7 @@ std::optional<float> ApplyServoOffset(int buffer, float offset) {
   for (int b = 0; b < MaxBuffers; ++b) BufferAt(b).z_bias = offset;
   g_controller->DefineFloatParameter(buffer, 'z', offset);
   g_controller->DefineDataSources();
+  if (RegisteredWindow(WindowId::PointSpectroscopyPage)) spectroscopy().SyncBiasFromServo(0, offset);
   return offset;
 }
 
@@ -220,6 +222,9 @@ std::optional<float> ApplyTipBias(int buffer, float bias) {
   g_controller->DefineFloatParameter(buffer, 't', bias * 10.0f / maxBias);
   PostRedrawAction(1, 4);
   g_controller->DefineDataSources();
+  // The live pages show the bias as their first output.
+  if (RegisteredWindow(WindowId::PointSpectroscopyPage)) spectroscopy().SetOutput1Value(0, bias);
+  if (RegisteredWindow(WindowId::EcPage)) spectroscopy().SetOutput1Value(1, bias);
   return bias;
 }
 

@@ -20,6 +20,8 @@
 #include "control/servo_zbar.h"
 #include "display/color_file.h"
 #include "display/color_table.h"
+#include "platform/cformat.h"
+#include "platform/window_registry.h"
 #include "platform/window_service.h"
 #include "spectroscopy/services.h"
 #include "spectroscopy/spectroscopy_page.h"
@@ -230,6 +232,30 @@ TEST_F(ServoTest, BiasIsSentScaledToTenVoltsOfTheMaximum) {
   EXPECT_EQ(ApplyTipBias(0, -25.0f).value_or(0), -5.0f);
   EXPECT_EQ(log, (std::vector<std::string>{"DefineFloatParameter(0, 't', 3)", "DefineDataSources()",
                                             "DefineFloatParameter(0, 't', -10)", "DefineDataSources()"}));
+}
+
+// A bias or an offset set on the servo page reaches the live pages whose windows exist.
+TEST_F(ServoTest, BiasAndOffsetReachTheLivePages) {
+  struct Pages : SpectroscopyServicesStandIn {
+    std::vector<std::string> calls;
+    void SetOutput1Value(int slot, float v) override { calls.push_back(FormatC("bias %d %g", slot, v)); }
+    void SyncBiasFromServo(int slot, float v) override { calls.push_back(FormatC("offset %d %g", slot, v)); }
+  } pages;
+  RegisterSpectroscopyServices(&pages);
+  g_bufferTable[0]->calibration.values[kCalMaxBias] = 5.0f;
+  g_bufferTable[0]->range_z = 100.0f;
+  ApplyTipBias(0, 1.5f);
+  ApplyServoOffset(0, 20.0f);
+  EXPECT_TRUE(pages.calls.empty()) << "no live page window yet";
+  QObject point, cell;
+  RegisterWindow(WindowId::PointSpectroscopyPage, &point);
+  ApplyTipBias(0, 1.5f);
+  RegisterWindow(WindowId::EcPage, &cell);
+  ApplyTipBias(0, -2.0f);
+  ApplyServoOffset(0, 150.0f);
+  EXPECT_EQ(pages.calls, (std::vector<std::string>{"bias 0 1.5", "bias 0 -2", "bias 1 -2", "offset 0 100"}));
+  ResetWindowRegistry();
+  RegisterSpectroscopyServices(nullptr);
 }
 
 TEST_F(ServoTest, ZOffsetDacCodes) {
