@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 
 #include "../app/app_test_env.h"
+#include "control/controller_base.h"
 #include "data/buffer_banks.h"
 #include "data/deferred_actions.h"
 #include "scripting/automation_client.h"
@@ -13,6 +14,18 @@
 #include "scripting/automation_server.h"
 
 namespace quorra::test {
+
+// Makes a test's controller the current one while it lives.
+class ScopedController {
+public:
+    explicit ScopedController(CControllerBase& controller) : m_previous(g_controller) { g_controller = &controller; }
+    ~ScopedController() { g_controller = m_previous; }
+    ScopedController(const ScopedController&) = delete;
+    ScopedController& operator=(const ScopedController&) = delete;
+
+private:
+    CControllerBase* m_previous;
+};
 
 // Fresh live buffers (30 records, `count` in use, 64 x 64 each unless a test changes it) with their
 // sample memory, buffer 1 current.

@@ -135,8 +135,7 @@ TEST_F(ImageTransferMembers, NewDataSourceIsSentAndForgetsTheTipPositions)
 {
     std::vector<std::string> log;
     quorra::testing::CommandLogController logger(log);
-    CControllerBase* previous = g_controller;
-    g_controller = &logger;
+    test::ScopedController useLogger(logger);
     CurrentRecord().source_mode = 1;
     g_storedPoints[3] = {10, 20};
     g_deferredAction = {};
@@ -146,7 +145,6 @@ TEST_F(ImageTransferMembers, NewDataSourceIsSentAndForgetsTheTipPositions)
     EXPECT_EQ(g_storedPoints[3].x, 10);
 
     Put("DataSource", Value::MakeLong(99));
-    g_controller = previous;
     EXPECT_EQ(CurrentRecord().source_mode, 99);
     EXPECT_EQ(log, (std::vector<std::string>{"SendBufferParameters(0)", "DefineDataSources()"}));
     EXPECT_EQ(g_storedPoints[3].x, -1);

@@ -1,0 +1,144 @@
+#include <gtest/gtest.h>
+
+#include <QFile>
+
+#include "control/sps_grid_data.h"
+#include "platform/message_service.h"
+#include "scripting/script_ticker.h"
+#include "scripting_test_support.h"
+#include "spectroscopy/spectroscopy_page.h"
+
+using namespace quorra;
+using namespace quorra::automation;
+
+namespace {
+
+class SweepDataMembers : public test::AutomationBuffers {
+protected:
+    void SetUp() override
+    {
+        AutomationBuffers::SetUp();
+        page = std::make_unique<SpectroscopyPage>();
+        page->data_channels = 4;
+        g_spectroscopyPages[kSpsSlot] = page.get();
+        g_spsDataArray.points = nullptr;
+        g_spsDataArray.placementMode = 0;
+    }
+    void TearDown() override
+    {
+        g_spectroscopyPages[kSpsSlot] = nullptr;
+        AutomationBuffers::TearDown();
+    }
+    // An array of the curve layout: four blocks of 2,048 elements.
+    static Value CurveLayout(size_t size = 8192) { return Value::MakeArray(std::vector<Value>(size)); }
+
+    std::unique_ptr<SpectroscopyPage> page;
+    TestMessageService boxes;
+    ScopedMessageService useBoxes{boxes};
+};
+
+}  // namespace
+
+TEST_F(SweepDataMembers, CurvesGoInAndComeBackWithWholeDirectionsAndValidWords)
+{
+    Value in = CurveLayout();
+    for (int i = 0; i < 4; ++i) {
+        in.array[size_t(i)] = Value::MakeDouble(0.5 * i);
+        in.array[size_t(2048 + i)] = Value::MakeSingle(-1.25f * float(i));
+        in.array[size_t(4096 + i)] = Value::MakeDouble(1.9);
+        in.array[size_t(6144 + i)] = Value::MakeDouble(i == 2 ? 0.7 : 1.0);
+    }
+    std::vector<Value> put{in, Value::MakeLong(3), Value::MakeBool(false)};
+    EXPECT_EQ(Call("PutSPSData", put).result, Value::MakeShort(4));
+    EXPECT_EQ(page->buffers[2].points[3].x, 1.5f);  // buffer C
+
+    page->bufferInfo[2].acq_tip_pos_x = 9;
+    page->bufferInfo[2].acq_tip_pos_y = 19;
+    std::vector<Value> get{CurveLayout(), Value::MakeLong(3), Value::MakeBool(false), Value{}, Value{}};
+    EXPECT_EQ(Call("GetSPSData", get).result, Value::MakeShort(4));
+    const std::vector<Value>& out = get[0].array;
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(out[size_t(i)], Value::MakeSingle(0.5f * float(i)));
+        EXPECT_EQ(out[size_t(2048 + i)], Value::MakeSingle(-1.25f * float(i)));
+        EXPECT_EQ(out[size_t(4096 + i)], Value::MakeSingle(1.0f));
+        EXPECT_EQ(out[size_t(6144 + i)], Value::MakeSingle(i == 2 ? 0.0f : 1.0f));
+    }
+    EXPECT_EQ(get[3], Value::MakeShort(10));
+    EXPECT_EQ(get[4], Value::MakeShort(20));
+
+    // Refusals: no curve 27, no grid data, an array shorter than the layout.
+    const struct {
+        Value array;
+        int32_t n;
+        bool grid;
+        int16_t code;
+    } refused[] = {
+        {CurveLayout(), 27, false, -20},
+        {CurveLayout(), 0, false, -20},
+        {CurveLayout(), 1, true, -23},
+        {CurveLayout(), 0, true, -21},
+        {CurveLayout(8191), 1, false, -4},
+        {Value::MakeLong(3), 1, false, -1},
+    };
+    for (const auto& r : refused) {
+        std::vector<Value> a{r.array, Value::MakeLong(r.n), Value::MakeBool(r.grid), Value{}, Value{}};
+        EXPECT_EQ(Call("GetSPSData", a).result, Value::MakeShort(r.code)) << r.n << " " << r.grid;
+    }
+    std::vector<Value> shortPut{CurveLayout(100), Value::MakeLong(1), Value::MakeBool(false)};
+    EXPECT_EQ(Call("PutSPSData", shortPut).result, Value::MakeShort(-4));
+}
+
+TEST_F(SweepDataMembers, PointsPerSweepCursorsAndGridModes)
+{
+    for (const auto& [given, points, custom] : {std::tuple{15, 20, 20}, std::tuple{301, 302, 302},
+                                                std::tuple{2000, 2000, 302}, std::tuple{5000, 2048, 2048}}) {
+        Put("SPSchannels", Value::MakeShort(int16_t(given)));
+        EXPECT_EQ(page->data_channels, points) << given;
+        EXPECT_EQ(page->user_channels, custom) << given;
+    }
+
+    page->cursors[0] = 5;
+    page->cursors[1] = -1;
+    page->buffers[0].points[5] = {2.0f, 3.0f, 0.0f, 0, {}, 1};
+    std::vector<Value> info{Value::MakeShort(1), Value{}, Value{}};
+    EXPECT_EQ(Call("SPSCursorInfo", info).result, Value::MakeShort(0));
+    EXPECT_EQ(info[1], Value::MakeSingle(2.0f));
+    EXPECT_EQ(info[2], Value::MakeSingle(3.0f));
+    for (const auto& [cursor, code] : {std::pair{3, -1}, std::pair{2, -2}}) {
+        std::vector<Value> c{Value::MakeShort(int16_t(cursor))};
+        EXPECT_EQ(Call("SPSCursorIndex", c).result, Value::MakeShort(int16_t(code))) << cursor;
+    }
+    page->buffers[0].points[5].valid = 0;
+    std::vector<Value> one{Value::MakeShort(1)};
+    EXPECT_EQ(Call("SPSCursorIndex", one).result, Value::MakeShort(-3));
+
+    CurrentRecord().source_mode = 1;  // topography
+    std::vector<Value> eight{Value::MakeShort(8)};
+    EXPECT_EQ(Call("SetupSPS", eight).result, Value::MakeShort(-3));
+    std::vector<Value> none;
+    EXPECT_EQ(Call("QuerySPSmode", none).result, Value::MakeShort(-1));
+    CurrentRecord().source_mode = 24;
+    std::vector<Value> seven{Value::MakeShort(7)};
+    EXPECT_EQ(Call("SetupSPS", seven).result, Value::MakeShort(-2));
+    std::vector<Value> flex{Value::MakeShort('E')};
+    EXPECT_EQ(Call("SetupSPS", flex).result, Value::MakeShort(-2));  // only for data source 10
+    EXPECT_EQ(Call("QuerySPSmode", none).result, Value::MakeShort('N'));
+}
+
+TEST_F(SweepDataMembers, SavingOverAnExistingFileAskedNoLeavesIt)
+{
+    QTemporaryDir folder;
+    const std::string dir = folder.path().toStdString() + "/";
+    QFile existing(QString::fromStdString(dir + "curve.ivs"));
+    ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
+    existing.write("old");
+    existing.close();
+    boxes.QueueAnswer(kIdNo);
+    // Any extension of up to three characters gives way to the page's own.
+    std::vector<Value> path{Value::MakeString(QString::fromStdString(dir + "curve.txt"))};
+    EXPECT_EQ(Call("SaveSPFile", path).result, Value::MakeShort(-1));
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    EXPECT_EQ(boxes.Boxes()[0].text, dir + "curve.ivs already exists! Overwrite ?");
+    ASSERT_TRUE(existing.open(QIODevice::ReadOnly));
+    EXPECT_EQ(existing.readAll(), QByteArray("old"));
+}
