@@ -414,13 +414,19 @@ int32_t PlotDistribution(PlotCanvas& canvas, int buffer, int32_t lowCode, int32_
     return bins;
 }
 
-void DrawPointMarker(QPainter& dc, int32_t tipX, int32_t tipY, int cursor) {
+void DrawTipMarkerBlank(QPainter& dc, int32_t tipX, int32_t tipY) {
     // A pin: a round head above a point that touches the sample.
     dc.save();
     dc.setPen(QPen(QColor(0, 0, 0), 1));
     dc.setBrush(QColor(255, 255, 255));
     dc.drawPolygon(QPolygon({QPoint(tipX, tipY), QPoint(tipX - 5, tipY - 12), QPoint(tipX + 5, tipY - 12)}));
     dc.drawEllipse(QPoint(tipX, tipY - 18), 8, 8);
+    dc.restore();
+}
+
+void DrawPointMarker(QPainter& dc, int32_t tipX, int32_t tipY, int cursor) {
+    DrawTipMarkerBlank(dc, tipX, tipY);
+    dc.save();
     dc.setPen(QColor(ColorTableRgb(cursor == 0 ? 254 : 253)));
     dc.setFont(AxisFont());
     dc.drawText(QPoint(tipX - 2, tipY - 20 + QFontMetrics(AxisFont()).ascent() - 4), cursor == 0 ? "1" : "2");

@@ -64,5 +64,7 @@ int32_t PlotDistribution(PlotCanvas& canvas, int buffer, int32_t lowCode, int32_
 // The point-marker icon (32 x 32, its tip at the middle of the bottom edge) with the cursor's digit:
 // "1" in colour 254, "2" in 253, as the cursors stand on the plot and on the image.
 void DrawPointMarker(QPainter& dc, int32_t tipX, int32_t tipY, int cursor);
+// The same pin without its number (the image window's marker point).
+void DrawTipMarkerBlank(QPainter& dc, int32_t tipX, int32_t tipY);
 
 }  // namespace quorra

@@ -339,6 +339,15 @@ void OnToolClick(int tool, WindowHandle window)
     case 46:
       ToggleTool(46, "Click on new scan origin");
       break;
+    case 47:
+      ToggleTool(47, "Click scan line to show assoc.red cursor in EC XT");
+      break;
+    case 48:
+      ToggleTool(48, "Click scan line to show assoc.red cursor in EC XY");
+      break;
+    case 49:
+      ToggleTool(49, "Click scan line to show assoc.red cursor in SPS XT");
+      break;
     case 76:
     case 77:
     case 243:

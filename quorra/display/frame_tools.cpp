@@ -264,6 +264,7 @@ void LayoutDown(int x, int y)
     g_layoutChanged = 1;
     g_mouseToolStep = 0;
     RedrawBufferWindow(g_currentBuffer, 1, 1);
+    display().RefreshLayoutEditor();
     return;
   }
   FrameLastPoint() = TilePoint{x, y};
@@ -301,6 +302,7 @@ void LayoutUp()
   EraseFrameMarkers(4);
   g_mouseToolStep = 0;
   RedrawBufferWindow(g_currentBuffer, 1, 1);
+  display().RefreshLayoutEditor();
 }
 
 }  // namespace

@@ -44,6 +44,8 @@ namespace quorra {
     /* ended first, the press count 0) with its instruction, or sets the instruction alone. */ \
     M(void, SelectMouseTool, (int tool, const char* prompt), , DataBuffersToolBar) \
     M(void, SetPromptText, (const char* text), , DataBuffersToolBar) \
+    /* The Layout Editor's buttons and previews after the layout tools changed the layout. */ \
+    M(void, RefreshLayoutEditor, (), , LayoutEditor) \
     /* The id of the Data Buffers window's current mouse tool, 0 when none. */ \
     M(int, CurrentMouseTool, (), 0, DataBuffersToolBar) \
     M(bool, IsGridPointToolSelected, (), false, DataBuffersToolBar) \

@@ -19,6 +19,7 @@
 #include "display/frame_tools.h"
 #include "display/marker_lines.h"
 #include "display/mouse_tool_state.h"
+#include "display/point_pick_tools.h"
 #include "display/sample_values.h"
 #include "display/color_table.h"
 #include "display/tile_drawing.h"
@@ -384,7 +385,9 @@ void DrawToolOverlay(QImage& image, bool plain)
 
 void OnToolMouseDown(int x, int y)
 {
-  if (FrameToolMouseDown(x, y) || FourierShapeMouseDown(x, y) || CoverageToolMouseDown(x, y)) return;
+  if (FrameToolMouseDown(x, y) || FourierShapeMouseDown(x, y) || CoverageToolMouseDown(x, y) ||
+      PointPickMouseDown(x, y))
+    return;
   switch (g_mouseTool) {
     case 6:
     case 7:
@@ -426,7 +429,7 @@ void OnToolMouseMove(int x, int y, bool leftDown)
 
 void OnToolMouseUp(int x, int y)
 {
-  if (FrameToolMouseUp(x, y) || FourierShapeMouseUp(x, y)) return;
+  if (FrameToolMouseUp(x, y) || FourierShapeMouseUp(x, y) || PointPickMouseUp(x, y)) return;
   if (g_mouseTool == 6 || g_mouseTool == 7) ZoomUp();
   else if (g_mouseTool == 103) LineUp(x, y);
   else if (g_mouseTool == 118) AngleUp(x, y);

@@ -115,6 +115,11 @@ struct RecorderDisplayRange {
     M(void, SaveData, (int slot, int buffer, bool askName), , PointSpectroscopyViewer) \
     /* The viewer frame of the slot runs its Open Data command (the file dialog, then the load). */ \
     M(void, OpenDataCommand, (int slot), , PointSpectroscopyViewer) \
+    /* The image window's scan-line cursors: the signal-versus-time recorder of the live viewer of */ \
+    /* the slot marks the sample recorded while the row of the buffer was scanned; the live */ \
+    /* electrochemistry page redraws its current curve with its cursors taken off. */ \
+    M(void, MarkImageLineTime, (int slot, int buffer, int row), , PointSpectroscopyRecorder) \
+    M(void, RedrawCurrentCurve, (int slot, int buffer, int column, int row), , EcPage) \
     /* The unit text of control 3 of the live electrochemistry page (data type 12). */ \
     M(std::string, ElectrochemistryUnitText, (), std::string(), EcPage) \
     /* The page's START (1), STOP (0) or CONTINUE (2) button, as if pressed. */ \

@@ -25,6 +25,8 @@
 #include "display/buffer_window_commands.h"
 #include "display/services.h"
 #include "analysis/services.h"
+#include "spectroscopy/services.h"
+#include "spectroscopy/spectroscopy_page.h"
 #include "display/tool_geometry.h"
 #include "data/preference_file.h"
 
@@ -536,4 +538,53 @@ TEST_F(PageToolTest, AnAreaGrownFromASeedIsMarkedAndMeasured)
   EXPECT_TRUE(pages_.areas[1].tooLarge);
   EXPECT_EQ(BoxTexts().back(),
             "The area you want to measure is too large.\nPlease adjust Edge Height or reduce buffer resolution.");
+}
+
+// What the spectroscopy viewers receive from the scan-line cursors.
+class RecordingViewers : public SpectroscopyServicesStandIn {
+ public:
+  void MarkImageLineTime(int slot, int buffer, int row) override { calls.push_back({47, slot, buffer, row}); }
+  void RedrawCurrentCurve(int slot, int buffer, int column, int row) override
+  {
+    calls.push_back({48, slot, buffer, column, row});
+  }
+  std::vector<std::vector<int>> calls;
+};
+
+TEST_F(PageToolTest, ScanLineCursorsAndStoredPointsTakeTheSampleUnderThePress)
+{
+  RecordingViewers viewers;
+  RegisterSpectroscopyServices(&viewers);
+  // Sample column 3, row 4 of the 16 x 16 buffer (16 pixels a sample).
+  const int x = X(3 * 16 + 8), y = Y(4 * 16 + 8);
+  for (int tool : {47, 48, 49}) {
+    OnToolClick(tool, nullptr);
+    EXPECT_EQ(g_mouseTool, tool);
+    OnToolMouseDown(x, y);
+    OnToolMouseUp(x, y);
+    OnToolMouseDown(X(-20), y);  // off every image: nothing
+  }
+  EXPECT_EQ(g_promptText, "Click scan line to show assoc.red cursor in SPS XT");
+  EXPECT_EQ(viewers.calls, (std::vector<std::vector<int>>{{47, 1, 0, 4}, {48, 1, 0, 3, 4}, {47, 0, 0, 4}}));
+  OnToolClick(49, nullptr);
+  EXPECT_EQ(g_mouseTool, -1) << "the active tool's own button ends it";
+  RegisterSpectroscopyServices(nullptr);
+
+  // Stored points: the first within 6 samples across and 25 below to 5 above the press is dragged.
+  for (StoredPoint& p : g_storedPoints) p = StoredPoint{-1, 0};
+  g_storedPoints[0] = StoredPoint{0, 4};   // x 0 is no point
+  g_storedPoints[1] = StoredPoint{16, 4};  // too far across from either press
+  g_storedPoints[2] = StoredPoint{5, 20};  // 16 rows above the press: too far
+  g_storedPoints[3] = StoredPoint{5, 8};
+  g_mouseTool = 115;
+  OnToolMouseDown(x, y);
+  OnToolMouseMove(X(9 * 16 + 8), Y(6 * 16 + 8), true);
+  OnToolMouseUp(X(9 * 16 + 8), Y(6 * 16 + 8));
+  EXPECT_EQ((std::vector<int>{g_storedPoints[3].x, g_storedPoints[3].y}), (std::vector<int>{9, 6}));
+  EXPECT_EQ((std::vector<int>{g_storedPoints[2].x, g_storedPoints[2].y}), (std::vector<int>{5, 20}));
+  OnToolMouseDown(X(9 * 16 + 8), Y(6 * 16 + 8));
+  OnToolMouseUp(X(-20), Y(10));
+  EXPECT_EQ(g_storedPoints[3].x, -1) << "released off every image, the point is deleted";
+  EXPECT_EQ(g_mouseToolStep, 0);
+  for (StoredPoint& p : g_storedPoints) p = StoredPoint{-1, 0};
 }

@@ -15,6 +15,7 @@
 #include "display/marker_lines.h"
 #include "display/mouse_tool_state.h"
 #include "display/recent_files.h"
+#include "display/point_pick_tools.h"
 #include "display/tool_mouse.h"
 #include "display/services.h"
 #include "display/surface_tile.h"
@@ -205,6 +206,9 @@ public:
     }
     void CancelMouseTool() override { quorra::CancelMouseTool(); }
     void SelectMouseTool(int tool, const char* prompt) override { quorra::SelectMouseTool(tool, prompt); }
+    void RefreshLayoutEditor() override { RedrawLayoutEditor(); }
+    void SelectGridPointTool() override { quorra::SelectMouseTool(1018, ""); }
+    bool IsGridPointToolSelected() override { return g_mouseTool == 1018; }
     void SetPromptText(const char* text) override
     {
         g_promptText = text;
@@ -213,6 +217,7 @@ public:
     void DrawToolOverlay(QPainter& dc, int plain) override
     {
         if (QImage* image = PaintedImage(dc)) quorra::DrawToolOverlay(*image, plain != 0);
+        DrawMarkerPointOverlay(dc);
     }
 
     // The "Data Rendering" window's 2-D pages.

@@ -447,6 +447,13 @@ class SpectroscopyPageServices : public SpectroscopyServicesStandIn {
     else if (button == kSweepContinue) window->OnContinue();
     else window->OnStop();
   }
+  void RedrawCurrentCurve(int slot, int, int, int) override {
+    // The image position is not used further: the page only drops its left cursor.
+    SpectroscopyPage* page = PageOfSlot(slot);
+    if (!page) return;
+    page->cursors[0] = -1;
+    if (CIVSpectroscopyXY* window = PageWindow(slot)) window->OnRefresh();
+  }
   void SaveEpilog(int slot) override {
     if (SpectroscopyPage* page = PageOfSlot(slot)) StopSweep(*page);
   }

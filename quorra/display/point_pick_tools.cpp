@@ -1,0 +1,130 @@
+#include "display/point_pick_tools.h"
+
+#include <QPainter>
+
+#include "analysis/cross_section_plots.h"
+#include "control/scan_area.h"
+#include "data/buffer_banks.h"
+#include "data/cal_factor_tabulator.h"
+#include "display/mouse_tool_state.h"
+#include "display/tool_geometry.h"
+#include "platform/window_registry.h"
+#include "spectroscopy/services.h"
+#include "spectroscopy/spectroscopy_page.h"
+
+namespace quorra {
+
+TilePoint g_markerPoint{-1, -1};
+int32_t g_pickedStoredPoint = -1;
+
+namespace {
+
+// The buffer and the sample column and row under a press, as the tip tools map it.
+MappedPoints SampleUnder(int x, int y)
+{
+  MappedPoints m;
+  MapWindowPointsToBuffer(108, x, y, x, y, &m.a, &m.b, &m.c, &m.d, &m.buffer);
+  return m;
+}
+
+void ScanLineCursor(int x, int y)
+{
+  const MappedPoints m = SampleUnder(x, y);
+  if (m.buffer < 0) return;
+  const int column = static_cast<int>(m.c), row = static_cast<int>(m.d);
+  // 47 the electrochemistry recorder, 49 the point-spectroscopy recorder, 48 the electrochemistry
+  // page's curve.
+  if (g_mouseTool == 47) spectroscopy().MarkImageLineTime(1, m.buffer, row);
+  else if (g_mouseTool == 49) spectroscopy().MarkImageLineTime(0, m.buffer, row);
+  else spectroscopy().RedrawCurrentCurve(1, m.buffer, column, row);
+}
+
+// The first stored point within 6 samples across and from 25 below to 5 above the press.
+void PickStoredPoint(int x, int y)
+{
+  const MappedPoints m = SampleUnder(x, y);
+  g_pickedStoredPoint = -1;
+  if (m.buffer < 0) return;
+  const int px = static_cast<int>(m.c), py = static_cast<int>(m.d);
+  for (int k = 0; k < 26; ++k) {
+    const StoredPoint& p = g_storedPoints[k];
+    if (p.x > 0 && px - 6 < p.x && p.x < px + 6 && py - 25 < p.y && p.y < py + 5) {
+      g_pickedStoredPoint = k;
+      return;
+    }
+  }
+}
+
+void MoveStoredPoint(int x, int y)
+{
+  if (g_pickedStoredPoint < 0) return;
+  const MappedPoints m = SampleUnder(x, y);
+  StoredPoint& p = g_storedPoints[g_pickedStoredPoint];
+  // Released off every image: the point is deleted.
+  if (m.buffer < 0) p.x = -1;
+  else p.x = static_cast<int32_t>(m.c), p.y = static_cast<int32_t>(m.d);
+  RedrawBufferWindow(g_currentBuffer, 0, 0);
+  DrawStoredPointsOnWindow(g_currentBuffer);
+}
+
+// Tool 1018: the point's place in the scan area (in the tabulator's units, times 10) and its sample.
+void PlaceGridPoint(int x, int y)
+{
+  MappedPoints m;
+  MapWindowPointsToBuffer(1018, x, y, x, y, &m.a, &m.b, &m.c, &m.d, &m.buffer);
+  if (m.buffer < 0 || !RegisteredWindow(WindowId::CalFactor)) return;
+  const BufferRecord& r = BufferAt(g_currentBuffer);
+  const double px = 10.0 * ScanXToUnit(r.start_x + m.a, g_currentBuffer);
+  const double py = 10.0 * ScanYToUnit(r.start_y + m.b, g_currentBuffer);
+  PlaceCalibrationGridPoint(static_cast<float>(px), static_cast<float>(py), static_cast<int32_t>(m.c),
+                            static_cast<int32_t>(m.d), m.buffer);
+}
+
+}  // namespace
+
+bool PointPickMouseDown(int x, int y)
+{
+  switch (g_mouseTool) {
+    case 47:
+    case 48:
+    case 49:
+      ScanLineCursor(x, y);
+      break;
+    case 80:
+      g_markerPoint = TilePoint{x, y};
+      RedrawBufferWindow(g_currentBuffer, 0, 0);
+      break;
+    case 115:
+      PickStoredPoint(x, y);
+      if (g_pickedStoredPoint >= 0) {
+        g_mouseToolStep = 1;
+        return true;
+      }
+      break;
+    case 1018:
+      PlaceGridPoint(x, y);
+      break;
+    default:
+      return false;
+  }
+  g_mouseToolStep = 0;
+  return true;
+}
+
+bool PointPickMouseUp(int x, int y)
+{
+  if (g_mouseTool != 115) return g_mouseTool == 47 || g_mouseTool == 48 || g_mouseTool == 49 ||
+                                 g_mouseTool == 80 || g_mouseTool == 1018;
+  MoveStoredPoint(x, y);
+  g_pickedStoredPoint = -1;
+  g_mouseToolStep = 0;
+  return true;
+}
+
+void DrawMarkerPointOverlay(QPainter& dc)
+{
+  if (g_mouseTool != 80 || g_markerPoint.x < 0) return;
+  DrawTipMarkerBlank(dc, g_markerPoint.x, g_markerPoint.y);
+}
+
+}  // namespace quorra
