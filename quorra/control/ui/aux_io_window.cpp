@@ -23,11 +23,9 @@ constexpr int kSliderIds[2] = {1500, 1501};
 constexpr int kEditIds[2] = {1091, 1092};
 constexpr int kSpinIds[2] = {1090, 1093};
 
-// "%f" reads the text's leading number; no number reads as 0.
-float ReadVolts(const QLineEdit* edit) {
-  float v = 0.0f;
-  std::sscanf(edit->text().toLatin1().constData(), "%f", &v);
-  return v;
+// "%f" reads the text's leading number; text without one is refused rather than taken as 0 V.
+bool ReadVolts(const QLineEdit* edit, float& volts) {
+  return std::sscanf(edit->text().toLatin1().constData(), "%f", &volts) == 1;
 }
 
 }  // namespace
@@ -57,7 +55,11 @@ CAuxIODlg::CAuxIODlg(QWidget* owner) : QDialog(owner, Qt::Tool) {
     m_spins[k] = new PageSpin(outputs, kSpinIds[k], tip.constData(), false);
     outputGrid->addWidget(m_spins[k], k * 2, 3);
     connect(m_sliders[k], &QSlider::actionTriggered, this, [this, k](int action) { OnSliderAction(k, action); });
-    connect(m_edits[k], &QLineEdit::editingFinished, this, [this, k] { SetAuxOutput(k, ReadVolts(m_edits[k])); });
+    connect(m_edits[k], &QLineEdit::editingFinished, this, [this, k] {
+      float volts = g_auxOutputs[k];
+      if (ReadVolts(m_edits[k], volts)) SetAuxOutput(k, volts);
+      else m_edits[k]->setText(PrintedNumber("%0.2f", g_auxOutputs[k]));
+    });
     connect(m_spins[k], &PageSpin::Stepped, this,
             [this, k](int direction) { SetAuxOutput(k, g_auxOutputs[k] + 0.1f * direction); });
   }

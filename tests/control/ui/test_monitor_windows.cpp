@@ -77,6 +77,13 @@ TEST_F(MonitorWindowTest, AuxOutputsAreDrivenToZeroThenLimitedFromTheEditsTheSli
   Q_EMIT edit2->editingFinished();
   EXPECT_EQ(edit2->text(), QStringLiteral("-10.00"));
   EXPECT_EQ(log, (std::vector<std::string>{"SetDac(10, 524287)", "SetDac(11, -524287)"}));
+  // Text without a number is refused: nothing is sent and the stored value is shown again.
+  log.clear();
+  edit1->setText(QStringLiteral("abc"));
+  Q_EMIT edit1->editingFinished();
+  EXPECT_EQ(edit1->text(), QStringLiteral("10.00"));
+  EXPECT_FLOAT_EQ(g_auxOutputs[0], 10.0f);
+  EXPECT_TRUE(log.empty());
 
   log.clear();
   slider1->setSliderPosition(750);  // dragging the thumb
@@ -197,6 +204,16 @@ TEST_F(MonitorWindowTest, GaugesFollowTheServoAndDimWhileItIsOff) {
   r.op_mode = 'A';
   control().UpdateSignalMonitor();
   EXPECT_FLOAT_EQ(monitor->InputGauge()->Value(), 0.425f);
+
+  // A scanner without its Z range: the Vz gauge spans nothing and must still paint (no endless ticks).
+  r.op_mode = 'S';
+  r.calibration.values[11] = 0.0f;
+  Control<QRadioButton>(monitor.get(), "1115")->click();
+  monitor->OnPaint();
+  EXPECT_EQ(z->Caption(), QStringLiteral("Vz [V]"));
+  EXPECT_EQ(z->TickSpacing(), 0.0);
+  z->resize(80, 300);
+  EXPECT_FALSE(z->grab().isNull());
 }
 
 TEST_F(MonitorWindowTest, ThePumpsTraceIsDrawnOverTheGridAndTheGridForgetsIt) {
