@@ -884,4 +884,16 @@ CxtSpectroscopy* LiveRecorder(int slot) {
       RegisteredWindow(slot == 1 ? WindowId::EcRecorder : WindowId::PointSpectroscopyRecorder));
 }
 
+CxtSpectroscopy* MakeRecorderPage(int slot, int kind, QWidget* sheet) {
+  if (slot == 0 || slot == 1) {
+    CxtSpectroscopy* live = LiveRecorder(slot);
+    if (!live) live = CreateLiveRecorder(slot, sheet);
+    live->setParent(sheet, Qt::Widget);
+    return live;
+  }
+  auto* recorder = new CxtSpectroscopy(kind, slot, sheet);
+  recorder->SetViewOnly(true);
+  return recorder;
+}
+
 }  // namespace quorra

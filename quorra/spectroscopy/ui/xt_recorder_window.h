@@ -124,5 +124,8 @@ class CxtSpectroscopy : public QWidget {
 // registered with its window id; nullptr before.
 CxtSpectroscopy* CreateLiveRecorder(int slot, QWidget* parent);
 CxtSpectroscopy* LiveRecorder(int slot);
+// The signal-versus-time page of a viewer's sheet: the live recorder of slots 0 and 1 (made when it
+// does not exist yet), a view-only recorder of the kind for the viewers that show files.
+CxtSpectroscopy* MakeRecorderPage(int slot, int kind, QWidget* sheet);
 
 }  // namespace quorra
