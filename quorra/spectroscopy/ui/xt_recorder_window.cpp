@@ -124,6 +124,7 @@ void CXtPlotArea::paintEvent(QPaintEvent*) {
   v.high = rec.displayMin[slot] + rec.displayRange[slot];
   v.gridPen = rec.grid ? &gridPen : nullptr;
   v.clip = true;
+  v.signFlag = true;  // the whole-number labels below 0 carry their minus sign
   DrawVerticalAxis(p, &labelFont, v);
   p.setPen(Qt::black);
   p.drawText(QRect(0, bottom - 14 - 14, right, 14), Qt::AlignHCenter,
