@@ -489,6 +489,9 @@ class SpectroscopyPageServices : public SpectroscopyServicesStandIn {
     for (int slot : {0, 1})
       if (CxtSpectroscopy* recorder = LiveRecorder(slot)) recorder->StopRecording();
   }
+  void MarkImageLineTime(int slot, int buffer, int row) override {
+    if (CxtSpectroscopy* recorder = LiveRecorder(slot)) recorder->MarkImageLineTime(buffer, row);
+  }
   void LoadRecording(int slot, const char* path) override {
     CxtSpectroscopy* recorder = LiveRecorder(slot);
     if (!recorder || !path) return;
