@@ -502,9 +502,6 @@ class SpectroscopyPageServices : public SpectroscopyServicesStandIn {
   void SaveRecorderFile(int slot, const std::string& path) override {
     if (CxtSpectroscopy* recorder = LiveRecorder(slot)) recorder->SaveFile(path, false);
   }
-  void MarkImageLineTime(int slot, int buffer, int row) override {
-    if (CxtSpectroscopy* recorder = LiveRecorder(slot)) recorder->MarkImageLineTime(buffer, row);
-  }
   bool GetRecorderRange(int slot, RecorderDisplayRange& range) override {
     CxtSpectroscopy* recorder = LiveRecorder(slot);
     if (!recorder) return false;
