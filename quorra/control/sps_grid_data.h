@@ -17,6 +17,7 @@ struct SpsGridData {
   int32_t gridSize = 0;                 // g_spsGridSize
   int32_t sourceBase = 100;             // fast-curve sources from here on are grid curves
   std::atomic<int32_t> storedCount{0};  // grid curves stored since the scan was prepared
+  char xUnit[10] = {};                  // unit of the swept x; "V..." marks a voltage sweep
 };
 
 extern SpsGridData g_spsDataArray;

@@ -28,6 +28,7 @@
 #include "display/zoom_area.h"
 #include "platform/file_dialog_service.h"
 #include "platform/window_registry.h"
+#include "spectroscopy/grid_maps.h"
 
 namespace quorra {
 
@@ -359,6 +360,19 @@ void OnToolClick(int tool, WindowHandle window)
       Invert(g_scanSettings.atomtrack_on);
       SendAtomTrackingValues(nullptr, nullptr, nullptr);
       RedrawBufferTile(g_currentBuffer, 0);
+      break;
+    case 245:
+      ComputeSpectroscopyMap();
+      break;
+    case 246:
+    case 247:
+    case 248:
+    case 249:
+    case 250:
+    case 253:
+    case 254:
+    case 255:
+      g_spsMapKind = SpsMapKindOfTool(tool);
       break;
     case 251:
     case 252:

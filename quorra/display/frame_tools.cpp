@@ -329,15 +329,20 @@ void DrawRubberBandRect(QImage& image, const ToolFrame& frame)
     for (int x = f.right - 1; x > f.left; --x) dot(x, f.bottom);
 }
 
+void ClearImageSelection()
+{
+  g_frameModes = FrameModes{};
+  DrawOnPicture([](QImage& image) {
+    for (int n = kMarkerLineCount - 1; n >= 4; --n) EraseMarker(image, n);
+  });
+}
+
 void ToggleFrameMode(int button)
 {
   int32_t* mode = button == 76 ? &g_frameModes.five : button == 77 ? &g_frameModes.single : &g_frameModes.fiveAlike;
   const int32_t on = *mode ? 0 : 1;
-  g_frameModes = FrameModes{};
+  ClearImageSelection();
   *mode = on;
-  DrawOnPicture([](QImage& image) {
-    for (int n = kMarkerLineCount - 1; n >= 4; --n) EraseMarker(image, n);
-  });
   g_mouseToolStep = 0;
   g_rubberShown = false;
   if (!on) {

@@ -41,6 +41,8 @@ void InitIconRects();
 // back; no pixel is passed twice.
 void DrawRubberBandRect(QImage& image, const ToolFrame& frame);
 
+// The image selection cleared: every frame mode off and the marker lines 31 down to 4 erased.
+void ClearImageSelection();
 // The buttons 76, 77 and 243: one frame mode inverted, the others off, the tools' markers erased;
 // a mode switched on selects its mouse tool and draws its frames.
 void ToggleFrameMode(int button);

@@ -89,6 +89,10 @@ const Tool kCrossSectionBand[] = {
 const Tool kProcessingBand[] = {
     {1, "Linearity Correction", false}, {76, "Marking Frames", true}, {77, "Marking Frame", true},
     {243, "Marking Frames Alike", true}, {8, "Zoom To Frame", false}, {18, "Square Zoom", false},
+    {245, "Construct image from SPS", false}, {246, "CITS Current Interval", false},
+    {247, "F/D Trigger Topology", false}, {248, "F/D Retract Adhesion Z", false},
+    {249, "F/DRetract Adhesion V", false}, {250, "F/D Stiffness A", false}, {253, "CITS dI/dV(ds)", false},
+    {254, "CITS dlnI/dV(ds)", false}, {255, "CITS 0.95*sqr(dlnI/dV)", false},
 };
 const Tool kPrintBand[] = {
     {44, "Frame new printarea", true}, {41, "Show Printarea", true}, {42, "C&opy", false}, {43, "Print...", false},
