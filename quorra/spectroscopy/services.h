@@ -120,6 +120,8 @@ struct RecorderDisplayRange {
     /* electrochemistry page redraws its current curve with its cursors taken off. */ \
     M(void, MarkImageLineTime, (int slot, int buffer, int row), , PointSpectroscopyRecorder) \
     M(void, RedrawCurrentCurve, (int slot, int buffer, int column, int row), , EcPage) \
+    /* Runs the profile editor for the page in the slot (the main window's tools 72 and 82). */ \
+    M(void, EditProfile, (int slot), , PointSpectroscopyPage) \
     /* The unit text of control 3 of the live electrochemistry page (data type 12). */ \
     M(std::string, ElectrochemistryUnitText, (), std::string(), EcPage) \
     /* The page's START (1), STOP (0) or CONTINUE (2) button, as if pressed. */ \

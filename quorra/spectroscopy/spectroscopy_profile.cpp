@@ -1,5 +1,6 @@
 #include "spectroscopy/spectroscopy_profile.h"
 
+#include <cstdlib>
 #include <cstring>
 
 #include "app/message_boxes.h"
@@ -18,6 +19,17 @@ void TakeText(char (&field)[N], const std::string& value) {
   std::strncpy(field, value.c_str(), N - 1);
 }
 
+// A code the writer wrote as "%c%i" (numbers 9 and up) comes back as the byte; any other text is
+// taken as it stands.
+void TakeCode(char (&code)[4], const std::string& value) {
+  const bool number = value.size() >= 3 && value.find_first_not_of("0123456789", 1) == std::string::npos;
+  if (number && std::atoi(value.c_str() + 1) >= 9) {
+    ParseProfileCode(0, value, code);
+    return;
+  }
+  TakeText(code, value);
+}
+
 // Two-letter keys, matched when the key text contains them, in this order.
 enum ProfileKey { LA, UN, MO, MI, MA, OM, CD, OP, XS, YS, GD, OF, CB, FI, SW, FO, F5, F8, CT, kTwoLetterKeys };
 constexpr const char* kKeyNames[kTwoLetterKeys] = {"LA", "UN", "MO", "MI", "MA", "OM", "CD", "OP", "XS", "YS",
@@ -33,7 +45,7 @@ void StoreValue(SpectroscopyProfile& p, int key, int index, const std::string& v
     case MI: p.minimum[index] = real; break;
     case MA: p.maximum[index] = real; break;
     case OM: p.maxOutput[index] = real; break;
-    case CD: TakeText(p.codes[index], value); break;
+    case CD: TakeCode(p.codes[index], value); break;
     case OP:
       for (int i = 0; i < 10; ++i) p.displayModes[i] = i < static_cast<int>(value.size()) ? value[i] : 'N';
       break;
@@ -53,26 +65,40 @@ void StoreValue(SpectroscopyProfile& p, int key, int index, const std::string& v
   }
 }
 
+// Control 2 is only the sweep field's label.
+void ClearSweepField(SpectroscopyProfile& p) {
+  std::memset(p.units[2], 0, sizeof p.units[2]);
+  std::memset(p.codes[2], 0, sizeof p.codes[2]);
+  p.modes[2] = 0;
+  p.minimum[2] = p.maximum[2] = p.maxOutput[2] = 0;
+}
+
 }  // namespace
 
 const char* ProfileExtension(const SpectroscopyPage& page) { return page.pageKind == 1 ? ".pec" : ".pro"; }
 const char* DataFileExtension(const SpectroscopyPage& page) { return page.pageKind == 1 ? ".ech" : ".ivs"; }
 
-int ReadProfileFile(const std::string& path, SpectroscopyProfile& p) {
+int ReadProfileFile(const std::string& path, SpectroscopyProfile& p, ProfileReader reader) {
   FileStream file(path, "r");
   if (!file.IsOpen()) return -1;
+  const bool editor = reader == ProfileReader::Editor;
   for (int c = 0; c < kProfileControls; ++c) {
     p.labels[c][0] = '\0';
     p.gainDependent[c] = 0;
     p.corvan2Only[c] = 0;
+    if (editor) p.fixAllowed[c] = 0;
   }
+  // The page keeps B8 and the editor B12 from before; B11 defaults on.
+  const int kept = editor ? 11 : 7;
   for (int b = 0; b < kProfileOptions; ++b)
-    if (b != 7) p.options[b] = b == 10 ? 1 : 0;  // B8 keeps its value, B11 defaults on
+    if (b != kept) p.options[b] = b == 10 ? 1 : 0;
   std::memcpy(p.displayModes, "NNNNNNNNNN", 11);
+  if (editor) std::memcpy(p.digitalControl, "000000000", 10);
 
   std::string line;
+  const int headerLength = editor ? 254 : 511;
   for (int header = 0; header < 2; ++header)
-    if (ReadTextLine(file, line, 511) != TextLineStatus::Line) return 0;
+    if (ReadTextLine(file, line, headerLength) != TextLineStatus::Line) return 0;
   while (ReadTextLine(file, line, 511) == TextLineStatus::Line) {
     char key[32] = {};
     int index = 0;
@@ -80,7 +106,7 @@ int ReadProfileFile(const std::string& path, SpectroscopyProfile& p) {
     if (ScanC(line.c_str(), "%31s %d%n", key, &index, &consumed) < 1) continue;
     if (std::strstr(key, "END")) break;
     if (index < 0 || index > 8) {
-      ShowWarning(nullptr, "index out of range");
+      ShowWarning(nullptr, editor ? "Load SPS/EC profile aborted: index out of range" : "index out of range");
       break;
     }
     // The value runs from after the blank behind the index to the end of the line.
@@ -88,6 +114,12 @@ int ReadProfileFile(const std::string& path, SpectroscopyProfile& p) {
     int matched = -1;
     for (int k = 0; k < kTwoLetterKeys && matched < 0; ++k)
       if (std::strstr(key, kKeyNames[k])) matched = k;
+    if (matched == CB && editor) {
+      // The editor never takes the cell's "EC" switch from a file.
+      for (size_t i = 0; i < 9 && i < value.size(); ++i)
+        if (i != 1) p.digitalControl[i] = value[i];
+      continue;
+    }
     if (matched >= 0) {
       StoreValue(p, matched, index, value);
       continue;
@@ -98,7 +130,27 @@ int ReadProfileFile(const std::string& path, SpectroscopyProfile& p) {
         p.options[option - 1] = LeadingIntC(value.c_str());
     }
   }
+  if (editor) ClearSweepField(p);
   return 0;
+}
+
+std::string FormatProfileCode(const char (&code)[4]) {
+  if (!code[0]) return std::string();
+  const auto digit = static_cast<uint8_t>(code[1]);
+  if (digit == 0) return std::string(1, code[0]);
+  if (digit >= '0') return std::string{code[0], code[1]};
+  return FormatC("%c%i", code[0], int(digit));
+}
+
+void ParseProfileCode(int control, const std::string& text, char (&code)[4]) {
+  std::memset(code, 0, sizeof code);
+  if (text.empty()) return;
+  code[0] = text[0];
+  if (text.size() == 1) return;
+  char letter = 0;
+  int n = control;
+  if (ScanC(text.c_str(), "%c%i", &letter, &n) < 2) n = control;
+  code[1] = n < 9 ? static_cast<char>('0' + n) : static_cast<char>(static_cast<uint8_t>(n));
 }
 
 void ApplyProfile(SpectroscopyPage& page, const SpectroscopyProfile& profile) {
@@ -114,10 +166,7 @@ void ApplyProfile(SpectroscopyPage& page, const SpectroscopyProfile& profile) {
   if (!page.gainDependence) page.y_gain = 1.0f;
   const int fixed = page.fixed_index;
   if (fixed < 0 || fixed > 8 || p.fixAllowed[fixed] == 0) page.fixed_index = -1;
-  std::memset(p.units[2], 0, sizeof p.units[2]);
-  std::memset(p.codes[2], 0, sizeof p.codes[2]);
-  p.modes[2] = 0;
-  p.minimum[2] = p.maximum[2] = p.maxOutput[2] = 0;
+  ClearSweepField(p);
   const bool corvan2 = page.viewOnly ? page.fileMicroscopeType != 0 : g_corvan2Electronics != 0;
   if (!corvan2) {
     for (int c : {5, 8})
@@ -130,18 +179,22 @@ void ApplyProfile(SpectroscopyPage& page, const SpectroscopyProfile& profile) {
   }
 }
 
+void SetMissingProfileDefaults(SpectroscopyProfile& p) {
+  for (int c = 0; c <= 5; ++c) {
+    std::strcpy(p.labels[c], "LABEL");
+    p.modes[c] = 0;
+    p.minimum[c] = 0;
+    p.maximum[c] = 10.0f;
+    p.maxOutput[c] = 10.0f;
+  }
+}
+
 int LoadProfile(SpectroscopyPage& page, const char* name) {
   const std::string path = std::string(g_programFolder) + "Plots/" + name + ProfileExtension(page);
   SpectroscopyProfile profile = page.profile;
   if (ReadProfileFile(path, profile) < 0) {
     ShowError(nullptr, FormatC("Spectroscopy: unable to load >%s<", path.c_str()).c_str());
-    for (int c = 0; c <= 5; ++c) {
-      std::strcpy(page.profile.labels[c], "LABEL");
-      page.profile.modes[c] = 0;
-      page.profile.minimum[c] = 0;
-      page.profile.maximum[c] = 10.0f;
-      page.profile.maxOutput[c] = 10.0f;
-    }
+    SetMissingProfileDefaults(page.profile);
     return -1;
   }
   ApplyProfile(page, profile);
@@ -162,7 +215,7 @@ int SaveProfile(const SpectroscopyProfile& profile, const std::string& path) {
     file.Print("MI %2d %f\n", c, static_cast<double>(p.minimum[c]));
     file.Print("MA %2d %f\n", c, static_cast<double>(p.maximum[c]));
     file.Print("OM %2d %f\n", c, static_cast<double>(p.maxOutput[c]));
-    file.Print("CD %2d %s\n", c, p.codes[c]);
+    file.Print("CD %2d %s\n", c, FormatProfileCode(p.codes[c]).c_str());
     file.Print("GD %2d %d\n", c, p.gainDependent[c]);
   }
   file.Print("CT %2d %d\n", 5, p.corvan2Only[5]);

@@ -593,9 +593,11 @@ void CMainFrameDlg::RunCommand(MainCommand command)
 
     // Commands whose windows and services come with later work: the spectroscopy profiles and
     // cell. File-list entries never get here: OnToolClick takes them.
-    case MainCommand::SwitchEcCell:
     case MainCommand::EditSpsProfile:
     case MainCommand::EditEcProfile:
+        spectroscopy().EditProfile(command == MainCommand::EditSpsProfile ? 0 : 1);
+        break;
+    case MainCommand::SwitchEcCell:
     case MainCommand::PreferenceSetEntry:
     case MainCommand::ScannerEntry:
     case MainCommand::DesktopEntry:

@@ -44,6 +44,7 @@
 #include "spectroscopy/plot_layout.h"
 #include "spectroscopy/ui/spectroscopy_page_controls.h"
 #include "spectroscopy/ui/spectroscopy_parameter_panel.h"
+#include "spectroscopy/ui/profile_editor_dlg.h"
 #include "spectroscopy/ui/spectroscopy_plot_area.h"
 
 namespace quorra {
@@ -628,6 +629,9 @@ class SpectroscopyPageServices : public SpectroscopyServicesStandIn {
     const int result = quorra::LoadDataFile(*page, path, -1, &other, &select, true);
     if (result < 0) std::memcpy(page->profileName, previous, sizeof previous);
     return result;
+  }
+  void EditProfile(int slot) override {
+    if (SpectroscopyPage* page = PageOfSlot(slot)) EditPageProfile(*page, slot);
   }
   std::string ElectrochemistryUnitText() override {
     const SpectroscopyPage* page = PageOfSlot(1);

@@ -1,0 +1,35 @@
+#include "spectroscopy/profile_editor.h"
+
+#include <string>
+
+#include "app/message_boxes.h"
+#include "data/settings_names.h"
+#include "platform/cformat.h"
+#include "spectroscopy/spectroscopy_profile.h"
+
+namespace quorra {
+
+EditProfileState g_editProfile;
+
+namespace {
+
+std::string EditedProfilePath() {
+  return std::string(g_programFolder) + "Plots/" + g_editProfile.name + g_editProfile.extension;
+}
+
+}  // namespace
+
+int LoadEditedProfile() {
+  const std::string path = EditedProfilePath();
+  SpectroscopyProfile& p = g_editProfile.copy;
+  if (ReadProfileFile(path, p, ProfileReader::Editor) < 0) {
+    ShowWarning(nullptr, FormatC("Spectroscopy: unable to load >%s<", path.c_str()).c_str());
+    SetMissingProfileDefaults(p);
+    return -1;
+  }
+  return 0;
+}
+
+int SaveEditedProfile() { return SaveProfile(g_editProfile.copy, EditedProfilePath()); }
+
+}  // namespace quorra

@@ -1,0 +1,55 @@
+#pragma once
+// The modal "EDIT PROFILE" dialog: one column of fields per profile control, the page options,
+// the profile's name to save under, and the description of the fields. It shows and edits the
+// editor's copy of the profile (g_editProfile); nothing reaches the copy until "SAVE && EXIT".
+#include <QDialog>
+
+#include <map>
+
+#include "spectroscopy/spectroscopy_page.h"
+
+class QAbstractButton;
+class QLineEdit;
+class QTextEdit;
+
+namespace quorra {
+
+class CEditProfileDlg : public QDialog {
+  Q_OBJECT
+
+ public:
+  explicit CEditProfileDlg(QWidget* parent = nullptr);
+  // Every field from the copy, and every field back into the copy.
+  void FillFields();
+  void ReadFields();
+  // The widget of a control id of the dialog, null when there is none.
+  QWidget* Field(int id) const;
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  QLineEdit* AddEdit(int id, const QString& accessibleName, int maxLength);
+  QAbstractButton* AddCheck(int id, const QString& caption);
+  void BuildColumns(class QGridLayout* grid);
+  void BuildOptions(class QGridLayout* grid);
+  QLineEdit* Edit(int id) const;
+  bool Ticked(int id) const;
+  void SetTicked(int id, bool ticked);
+  void OnSaveAndExit();
+  void OnPrint();
+  void OnCopy();
+  // Leaving the code fields of control 1 (taken unparsed) and control 3 (parsed).
+  void OnLeaveCode1();
+  void OnLeaveCode3();
+
+  std::map<int, QWidget*> m_fields;
+  QTextEdit* m_description = nullptr;
+};
+
+// CIVSpectroscopyXY::EditProfile: runs the editor for the page in the viewer slot, then takes its
+// profile name, rewrites the page's settings file and reloads the profile, whether the operator
+// saved or cancelled.
+void EditPageProfile(SpectroscopyPage& page, int slot);
+
+}  // namespace quorra

@@ -1,0 +1,133 @@
+// The "EDIT PROFILE" dialog run for a page as the operator uses it: fields shown from the profile,
+// codes typed and left, saving under a new name, cancelling, and a profile that cannot be loaded.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+
+#include <functional>
+
+#include "../../app/ui/ui_test_env.h"
+#include "../file_fixture.h"
+#include "data/settings_names.h"
+#include "spectroscopy/profile_editor.h"
+#include "spectroscopy/ui/profile_editor_dlg.h"
+
+namespace quorra::test {
+namespace {
+
+class ProfileEditorDlgTest : public FileTest {
+ protected:
+  void SetUp() override {
+    quorra_test::EnsureWidgetsApp();
+    FileTest::SetUp();
+    std::strcpy(savedSet, g_settingsFileNames.preferenceSet);
+    std::strcpy(g_settingsFileNames.preferenceSet, "Lab");
+    QDir(folder.path()).mkpath("Preferences/Lab");
+    SpectroscopyProfile p = DefaultIvProfile();
+    p.minimum[1] = 0.05f;
+    ASSERT_EQ(SaveProfile(p, root + "Plots/iv.pro"), 0);
+  }
+  void TearDown() override {
+    std::strcpy(g_settingsFileNames.preferenceSet, savedSet);
+    FileTest::TearDown();
+  }
+
+  // Runs the editor for the page (viewer slot 2) and acts on the dialog while it is open.
+  void Edit(const std::function<void(CEditProfileDlg&)>& act) {
+    bool acted = false;
+    QTimer::singleShot(0, [&] {
+      auto* dialog = qobject_cast<CEditProfileDlg*>(QApplication::activeModalWidget());
+      ASSERT_NE(dialog, nullptr);
+      acted = true;
+      act(*dialog);
+      if (dialog->isVisible()) dialog->reject();
+    });
+    EditPageProfile(*page, 2);
+    EXPECT_TRUE(acted);
+  }
+  static QLineEdit* Field(CEditProfileDlg& d, int id) { return qobject_cast<QLineEdit*>(d.Field(id)); }
+  static void Type(CEditProfileDlg& d, int id, const char* text) {
+    Field(d, id)->setText(QString::fromLatin1(text));
+    Q_EMIT Field(d, id)->editingFinished();
+  }
+  static void Click(CEditProfileDlg& d, const char* id) { d.findChild<QPushButton*>(QLatin1String(id))->click(); }
+
+  char savedSet[sizeof g_settingsFileNames.preferenceSet] = {};
+};
+
+TEST_F(ProfileEditorDlgTest, CodesTypedAndLeftAreParsedAndShownAgain) {
+  Edit([](CEditProfileDlg& d) {
+    EXPECT_EQ(d.windowTitle(), "EDIT PROFILE");
+    EXPECT_EQ(Field(d, 2111)->text(), "0.1") << "min of control 1 shown with one decimal";
+    EXPECT_EQ(Field(d, 273)->text(), "I1");
+    EXPECT_EQ(d.Field(2112), nullptr) << "control 2 has only its label";
+    const struct {
+      const char* typed;
+      const char* shown;
+    } cases[] = {{"T", "T"}, {"S10", "S10"}, {"Sx", "S3"}};
+    for (const auto& c : cases) {
+      Type(d, 273, c.typed);
+      EXPECT_EQ(Field(d, 273)->text(), c.shown) << c.typed;
+    }
+    // The first output's code is taken as typed, three characters at most.
+    Type(d, 271, "Sxyz");
+    EXPECT_EQ(Field(d, 271)->text(), "Sx") << "shown as letter and second character";
+    EXPECT_EQ(std::string(g_editProfile.copy.codes[1]), "Sxy");
+  });
+}
+
+TEST_F(ProfileEditorDlgTest, SaveAndExitWritesTheProfileUnderTheNewName) {
+  Edit([](CEditProfileDlg& d) {
+    Field(d, 2104)->setText("Current 2");  // label of control 3
+    Field(d, 273)->setText("S10");
+    Field(d, 146)->setText("iv2");
+    qobject_cast<QCheckBox*>(d.Field(1097))->setChecked(true);
+    Click(d, "145");
+  });
+  EXPECT_STREQ(page->profileName, "iv2");
+  SpectroscopyProfile saved;
+  ASSERT_EQ(ReadProfileFile(root + "Plots/iv2.pro", saved), 0);
+  EXPECT_STREQ(saved.labels[3], "Current 2");
+  EXPECT_EQ(FormatProfileCode(saved.codes[3]), "S10");
+  EXPECT_FLOAT_EQ(saved.minimum[1], 0.1f) << "the shown 0.1 was read back";
+  EXPECT_STREQ(saved.digitalControl, "010000000");
+  EXPECT_STREQ(page->profile.labels[3], "Current 2") << "the page reloaded the new profile";
+  EXPECT_TRUE(QFile::exists(QString::fromStdString(root + "Preferences/Lab/iv2.ivs")));
+  EXPECT_TRUE(messages.Boxes().empty());
+}
+
+TEST_F(ProfileEditorDlgTest, CancelStillRewritesTheSettingsFileAndReloads) {
+  page->profile.labels[3][0] = 'X';
+  Edit([](CEditProfileDlg& d) {
+    Field(d, 2104)->setText("not saved");
+    Click(d, "2");
+  });
+  EXPECT_STREQ(page->profileName, "iv");
+  EXPECT_STREQ(page->profile.labels[3], "Current") << "reloaded from disk";
+  EXPECT_TRUE(QFile::exists(QString::fromStdString(root + "Preferences/Lab/iv.ivs")));
+}
+
+TEST_F(ProfileEditorDlgTest, AProfileThatCannotBeLoadedOpensNoEditor) {
+  std::strcpy(page->profileName, "gone");
+  bool opened = false;
+  QTimer::singleShot(0, [&] {
+    if (QWidget* w = QApplication::activeModalWidget()) {
+      opened = true;
+      w->close();
+    }
+  });
+  EditPageProfile(*page, 2);
+  QApplication::processEvents();
+  EXPECT_FALSE(opened);
+  ASSERT_EQ(messages.Boxes().size(), 1u);
+  EXPECT_EQ(messages.Boxes()[0].text, "Spectroscopy: unable to load >" + root + "Plots/gone.pro<");
+  EXPECT_STREQ(page->profileName, "gone");
+}
+
+}  // namespace
+}  // namespace quorra::test
