@@ -11,6 +11,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QTimer>
+#include <QToolBar>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -45,6 +46,7 @@
 #include "spectroscopy/ui/spectroscopy_page_controls.h"
 #include "spectroscopy/ui/spectroscopy_parameter_panel.h"
 #include "spectroscopy/ui/profile_editor_dlg.h"
+#include "spectroscopy/ui/spectroscopy_mult_buffer.h"
 #include "spectroscopy/ui/spectroscopy_plot_area.h"
 
 namespace quorra {
@@ -293,6 +295,7 @@ void CIVSpectroscopyXY::UpdatePageControls() {
 
 void CIVSpectroscopyXY::OnRefresh() {
   UpdatePageControls();
+  RedrawBufferMatrix(m_page.viewerSlot);
   const SpectroscopyPage& page = m_page;
   m_buffer->setCurrentIndex(std::clamp(page.currentBuffer, 0, 25));
   for (int k = 0; k < 2; ++k) {

@@ -1,0 +1,45 @@
+#pragma once
+// The multi-buffer page's matrix: where the small plots of buffers A to Z lie, where their
+// overlay patches are, what a click there hits, and what it does to the page (the current
+// buffer, an overlay switched, an overlay colour chosen).
+#include <cstdint>
+
+#include "spectroscopy/spectroscopy_page.h"
+
+namespace quorra {
+
+struct MatrixRect {
+  int left = 0, top = 0, right = 0, bottom = 0;
+};
+using BufferMatrix = MatrixRect[kSpectroscopyLetters];
+
+// The small plots are cut from the "X vs. Y" plot area of this size.
+inline constexpr int kMatrixPlotAreaWidth = 690;
+inline constexpr int kMatrixPlotAreaHeight = 386;
+
+// The plot scale factors (horizontal, vertical) of a page and view-only layout.
+void MatrixScale(bool viewOnly, float& horizontal, float& vertical);
+// Five small plots per row, each w x h of the plot area times the factors, 7 pixels apart across
+// and 15 down; buffer Z starts the sixth row.
+void ComputeBufferMatrix(int plotWidth, int plotHeight, bool viewOnly, BufferMatrix& matrix);
+
+// The overlay patch under a small plot: 13 x 12 pixels from (left, bottom + 2). Z has none.
+MatrixRect PatchRect(const MatrixRect& plot);
+
+// The buffer whose small plot or patch band (30 pixels under the plot) holds the point, -1 for
+// none; the last in order wins. `onPatch` tells whether the point lies on a patch: the point or
+// one of the pixels up to three to its left or right, two above or three below falls inside the
+// painted patch of one of the buffers A to Y, and the point is not inside a small plot.
+int HitTestBufferMatrix(const BufferMatrix& matrix, int x, int y, bool* onPatch = nullptr);
+
+// A click (setColour 0) or a chosen colour (setColour 1, 0x00BBGGRR) at a point of the matrix:
+// on a plot or a patch band the buffer becomes current; on a patch its overlay is switched or its
+// colour set. Returns the buffer hit, -1 when nothing changed.
+int OnBufferMatrixClick(SpectroscopyPage& page, const BufferMatrix& matrix, int x, int y, int setColour,
+                        uint32_t colour);
+
+// Makes buffer 0..25 current with the overlay buffers of the previous-buffers option and its
+// derived curve for the selected channel; other values change nothing. False then.
+bool SelectBuffer(SpectroscopyPage& page, int buffer);
+
+}  // namespace quorra

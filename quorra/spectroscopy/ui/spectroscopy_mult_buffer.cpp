@@ -1,0 +1,143 @@
+#include "spectroscopy/ui/spectroscopy_mult_buffer.h"
+
+#include <QCloseEvent>
+#include <QColorDialog>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPointer>
+
+#include <algorithm>
+#include <iterator>
+
+#include "spectroscopy/buffer_matrix.h"
+#include "spectroscopy/page_buffers.h"
+#include "spectroscopy/plot_layout.h"
+#include "spectroscopy/services.h"
+#include "spectroscopy/spectroscopy_page.h"
+
+namespace quorra {
+namespace {
+
+constexpr int kViewerSlots = 32;
+QPointer<CSpectMultBuffer> g_multBufferPages[kViewerSlots];
+
+SpectroscopyPage* PageOfViewerSlot(int slot) {
+  if (slot < 0 || slot >= static_cast<int>(std::size(g_spectroscopyPages))) return nullptr;
+  return g_spectroscopyPages[slot];
+}
+
+QColor MatrixColor(int32_t bgr) { return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF); }
+
+QRect ToQRect(const MatrixRect& r) { return QRect(QPoint(r.left, r.top), QPoint(r.right - 1, r.bottom - 1)); }
+
+// One buffer's curve reduced into its small plot, over the page's current X display range and the
+// first channel's Y range: rising points blue, falling points in the page's curve colour.
+void DrawSmallCurve(QPainter& dc, const SpectroscopyPage& page, int buffer, const QRect& area) {
+  const float xLow = page.out_dspl_low, xHigh = page.out_dspl_high;
+  const float yLow = page.input_low, yHigh = page.input_high;
+  if (xHigh == xLow || yHigh == yLow) return;
+  const QColor falling = page.profile.codes[4][0] == 'F' ? QColor(0, 200, 0) : QColor(255, 0, 0);
+  const SpectroscopyPoint* points = page.buffers[buffer].points + (page.shownHalf ? kMaxSweepPoints : 0);
+  const int n = PointsPerSweep(page);
+  dc.save();
+  dc.setClipRect(area.adjusted(1, 1, -1, -1));
+  for (int i = 0; i < n; ++i) {
+    const SpectroscopyPoint& p = points[i];
+    if (!p.valid) continue;
+    const double fx = (double(p.x) - xLow) / (double(xHigh) - xLow);
+    const double fy = (double(p.y) - yLow) / (double(yHigh) - yLow);
+    if (fx < 0 || fx > 1) continue;
+    const int x = area.left() + int(fx * (area.width() - 1));
+    const int y = area.bottom() - int(std::clamp(fy, 0.0, 1.0) * (area.height() - 1));
+    dc.setPen(p.direction ? falling : QColor(0, 0, 255));
+    dc.drawPoint(x, y);
+  }
+  dc.restore();
+}
+
+}  // namespace
+
+CSpectMultBuffer::CSpectMultBuffer(int slot, QWidget* parent) : QWidget(parent), m_slot(slot) {
+  setWindowTitle(QStringLiteral("Spectroscopy Buffers A to Y"));
+  setObjectName(QStringLiteral("CSpectMultBuffer"));
+  setAccessibleName(QStringLiteral("Spectroscopy Buffers A to Y"));
+  BufferMatrix matrix;
+  ComputeBufferMatrix(kMatrixPlotAreaWidth, kMatrixPlotAreaHeight, false, matrix);
+  setMinimumSize(matrix[4].right + 4, matrix[25].bottom + 40);
+  if (slot >= 0 && slot < kViewerSlots) g_multBufferPages[slot] = this;
+}
+
+void CSpectMultBuffer::paintEvent(QPaintEvent*) {
+  QPainter dc(this);
+  dc.fillRect(rect(), palette().window());
+  const SpectroscopyPage* page = PageOfViewerSlot(m_slot);
+  if (!page) return;
+  BufferMatrix matrix;
+  ComputeBufferMatrix(kMatrixPlotAreaWidth, kMatrixPlotAreaHeight, page->viewOnly != 0, matrix);
+  const int current = std::clamp(page->currentBuffer, 0, kSpectroscopyLetters - 1);
+  for (int i = 0; i < kSpectroscopyLetters - 1; ++i) {
+    const QRect plot = ToQRect(matrix[i]);
+    dc.fillRect(plot, QColor(230, 230, 230));
+    dc.setPen(Qt::black);
+    dc.drawRect(plot.adjusted(0, 0, -1, -1));  // the outline inside the rectangle
+    DrawSmallCurve(dc, *page, i, plot);
+    dc.save();
+    dc.setClipRect(plot);
+    dc.setPen(i == current ? QColor(255, 0, 0) : QColor(0, 0, 0));
+    dc.drawText(QRect(plot.right() + 1 - 14, plot.top(), 14, 16), Qt::AlignLeft | Qt::AlignTop, QString(QChar('A' + i)));
+    dc.restore();
+    const MatrixRect patch = PatchRect(matrix[i]);
+    dc.fillRect(QRect(patch.left, patch.top, patch.right - patch.left, patch.bottom - patch.top),
+                MatrixColor(page->overlayColors[i]));
+    const bool marked = page->overlayFlags[i] && i != current;
+    dc.setPen(marked ? QColor(0, 0, 0) : palette().window().color());
+    dc.drawText(QRect(matrix[i].left + 17, matrix[i].bottom - 1, 14, 16), Qt::AlignLeft | Qt::AlignTop,
+                QStringLiteral("x"));
+  }
+  dc.setPen(Qt::black);
+  dc.drawText(QPoint(0, matrix[25].bottom + 4 + fontMetrics().ascent()),
+              QStringLiteral("Click color patch underneath buffer to turn overlay on/off, double-click to edit color. "
+                             "Click inside plot to select buffer. View overlay in x vs.y window!"));
+  spectroscopy().UpdateFrameMenus(m_slot);
+}
+
+void CSpectMultBuffer::Click(int x, int y, int setColour, unsigned colour) {
+  SpectroscopyPage* page = PageOfViewerSlot(m_slot);
+  if (!page) return;
+  BufferMatrix matrix;
+  ComputeBufferMatrix(kMatrixPlotAreaWidth, kMatrixPlotAreaHeight, page->viewOnly != 0, matrix);
+  if (OnBufferMatrixClick(*page, matrix, x, y, setColour, colour) < 0) return;
+  spectroscopy().RefreshPage(m_slot);
+  update();
+}
+
+void CSpectMultBuffer::mousePressEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton) Click(event->position().toPoint().x(), event->position().toPoint().y(), 0, 0);
+}
+
+void CSpectMultBuffer::mouseDoubleClickEvent(QMouseEvent* event) {
+  const SpectroscopyPage* page = PageOfViewerSlot(m_slot);
+  if (!page || event->button() != Qt::LeftButton) return;
+  const QPoint at = event->position().toPoint();
+  // The colour dialog offers the patch colours of buffers A to P as its custom colours.
+  for (int i = 0; i < 16; ++i) QColorDialog::setCustomColor(i, MatrixColor(page->overlayColors[i]));
+  BufferMatrix matrix;
+  ComputeBufferMatrix(kMatrixPlotAreaWidth, kMatrixPlotAreaHeight, page->viewOnly != 0, matrix);
+  const int b = HitTestBufferMatrix(matrix, at.x(), at.y());
+  const QColor start = b >= 0 ? MatrixColor(page->overlayColors[b]) : QColor(Qt::white);
+  const QColor chosen = QColorDialog::getColor(start, this, QStringLiteral("Color"));
+  if (!chosen.isValid()) return;
+  Click(at.x(), at.y(), 1, unsigned(chosen.red()) | unsigned(chosen.green()) << 8 | unsigned(chosen.blue()) << 16);
+}
+
+void CSpectMultBuffer::closeEvent(QCloseEvent* event) {
+  hide();
+  event->ignore();
+}
+
+void RedrawBufferMatrix(int slot) {
+  if (slot < 0 || slot >= kViewerSlots) return;
+  if (CSpectMultBuffer* page = g_multBufferPages[slot]; page && page->isVisible()) page->update();
+}
+
+}  // namespace quorra
