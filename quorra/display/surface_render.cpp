@@ -10,6 +10,7 @@
 #include "app/message_boxes.h"
 #include "data/buffer_record.h"
 #include "display/sample_values.h"
+#include "display/tile_drawing.h"
 
 namespace quorra {
 
@@ -471,12 +472,12 @@ SurfaceRenderResult RenderSurfaceFrame(const BufferRecord& r, const Frame3DRect&
     result.viewport = port;
     std::unique_ptr<uint8_t[]> depth(new (std::nothrow) uint8_t[kDepthBufferSize]());
     if (!depth) {
-        ShowWarning(nullptr, "FATAL: NO Z BUFFER HANDLE");
+        ShowWarningAfterDrawing("FATAL: NO Z BUFFER HANDLE");
         return result;
     }
     std::unique_ptr<int32_t[]> grid(new (std::nothrow) int32_t[kSurfaceGrid * kSurfaceGrid]());
     if (!grid) {
-        ShowWarning(nullptr, "FATAL: NO PREPMAP HANDLE");
+        ShowWarningAfterDrawing("FATAL: NO PREPMAP HANDLE");
         return result;
     }
     const SurfaceCodes codes = ComputeSurfaceCodes(r);

@@ -338,7 +338,7 @@ void Render3DTile(QPainter& dc, int buffer, int quality, bool reuse)
     if (buffer < 0 || buffer >= MaxBuffers) return;
     const BufferRecord& r = BufferAt(buffer);
     if (!IsSquareBuffer(r)) {
-        ShowWarning(nullptr, "3d only on square data arrays possible.");
+        ShowWarningAfterDrawing("3d only on square data arrays possible.");
         return;
     }
     const float* w = SurfaceWindowEntry(r.tile_index);

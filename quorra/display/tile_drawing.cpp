@@ -5,11 +5,14 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <string>
 
 #include "app/gdi_primitives.h"
+#include "app/message_boxes.h"
 #include "analysis/services.h"
 #include "app/work_blocks.h"
 #include "control/acquisition_timers.h"
+#include "control/ui_calls.h"
 #include "data/buffer_banks.h"
 #include "data/buffer_window_utils.h"
 #include "data/deferred_action.h"
@@ -72,6 +75,11 @@ void PaintScreenBitmap(const std::function<void(QPainter& dc)>& draw)
   }
   // Under the lock, so that the window cannot go away between the drawing and the request.
   if (g_screenBitmap.changed) g_screenBitmap.changed();
+}
+
+void ShowWarningAfterDrawing(const char* text)
+{
+  PostToUi([message = std::string(text)] { ShowWarning(nullptr, message.c_str()); });
 }
 
 namespace {

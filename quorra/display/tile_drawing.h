@@ -32,6 +32,9 @@ void FreeScreenBitmap();
 // Runs `draw` with a painter on the memory picture (its lock held) and asks for a repaint;
 // nothing while the picture does not exist.
 void PaintScreenBitmap(const std::function<void(QPainter& dc)>& draw);
+// A warning raised while the picture is being drawn: the box waits until the drawing is over, since
+// the window's own painting, which the box's event loop runs, needs the picture's lock.
+void ShowWarningAfterDrawing(const char* text);
 
 // The fonts of the tiles (made on first use): the label font (Arial, 11 pixels), the caption font
 // (the same, drawn turned so that it runs downward), the time-stamp font (Courier New, weight 600)

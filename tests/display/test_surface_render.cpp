@@ -12,17 +12,36 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <thread>
 #include <vector>
 
 #include "app/work_blocks.h"
+#include "control/ui_calls.h"
 #include "data/window_layout.h"
 #include "display/surface_render.h"
 #include "display/surface_tile.h"
+#include "display/tile_drawing.h"
 #include "platform/message_service.h"
 #include "rendering_test_support.h"
 
 namespace quorra::test {
 namespace {
+
+// Notes for each box whether the window could have painted its picture while the box was up.
+class PictureLockBoxes : public TestMessageService {
+public:
+    int Show(const MessageBoxRequest& request) override
+    {
+        bool free = false;
+        std::thread([&free] {
+            free = g_screenBitmap.lock.try_lock();
+            if (free) g_screenBitmap.lock.unlock();
+        }).join();
+        pictureFree.push_back(free);
+        return TestMessageService::Show(request);
+    }
+    std::vector<bool> pictureFree;
+};
 
 class SurfaceRenderTest : public RenderingTest {
 protected:
@@ -169,18 +188,22 @@ TEST_F(SurfaceRenderTest, NonSquareBufferGivesOnlyTheMessage)
     EXPECT_FALSE(RenderSurfaceFrame(r, Frame3DRect{0, 400, 400, 400}, 1, false, frame_.data()).rendered);
     EXPECT_EQ(std::count(frame_.begin(), frame_.end(), 0), static_cast<long>(frame_.size()));
 
-    TestMessageService boxes;
+    // Drawn as the window draws its tiles: into its picture with the picture's lock held. The box may
+    // only come up once that drawing is over, or the window's painting under the box waits forever.
+    PictureLockBoxes boxes;
     ScopedMessageService scoped(boxes);
-    QImage window(kFrameWidth, kFrameHeight, QImage::Format_RGB32);
-    window.fill(Qt::black);
-    const QImage before = window.copy();
-    {
-        QPainter dc(&window);
-        Render3DTile(dc, 0, 1, false);
-    }
+    DiscardUiCalls();
+    ASSERT_TRUE(CreateScreenBitmap());
+    g_screenBitmap.image.fill(Qt::black);
+    const QImage before = g_screenBitmap.image.copy();
+    PaintScreenBitmap([](QPainter& dc) { Render3DTile(dc, 0, 1, false); });
+    EXPECT_TRUE(boxes.Boxes().empty());
+    DrainUiCalls();
     ASSERT_EQ(boxes.Boxes().size(), 1u);
     EXPECT_EQ(boxes.Boxes()[0].text, "3d only on square data arrays possible.");
-    EXPECT_EQ(window, before);
+    EXPECT_TRUE(boxes.pictureFree[0]);
+    EXPECT_EQ(g_screenBitmap.image, before);
+    FreeScreenBitmap();
     Redraw3DView(0, 1);
     ASSERT_EQ(boxes.Boxes().size(), 2u);
     EXPECT_EQ(boxes.Boxes()[1].text, "3d only on square data arrays possible.");
