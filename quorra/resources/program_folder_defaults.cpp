@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <functional>
+#include <memory>
 
 #include "control/controller_base.h"
 #include "data/buffer_banks.h"
@@ -18,6 +19,8 @@
 #include "data/window_layout.h"
 #include "display/color_file.h"
 #include "display/color_table.h"
+#include "spectroscopy/page_files.h"
+#include "spectroscopy/spectroscopy_data_file.h"
 #include "spectroscopy/spectroscopy_profile.h"
 
 namespace quorra {
@@ -92,6 +95,38 @@ void SetDefaultDesktop()
 
 }  // namespace
 
+bool WriteDefaultSpectroscopyFiles(const std::string& folder, bool keepExisting)
+{
+    bool written = true;
+    auto write = [&](const std::string& relative, const std::function<int()>& writer, int success) {
+        if (keepExisting && PathExists(folder + relative))
+            return;
+        written = writer() == success && written;
+    };
+    for (const char* sub : {"Plots", "Preferences", "Preferences/default"})
+        mkdir((folder + sub).c_str(), 0755);
+    for (char mode : {'S', 'A'}) {
+        for (int kind : {0, 1}) {
+            const std::string name = DefaultProfileName(kind, mode);
+            const std::string profile = "Plots/" + name + (kind == 1 ? ".pec" : ".pro");
+            write(profile, [&] {
+                return SaveProfile(kind == 1 ? DefaultEcProfile() : DefaultIvProfile(), folder + profile);
+            }, 0);
+            const std::string settings = "Preferences/default/" + name + (kind == 1 ? ".ech" : ".ivs");
+            write(settings, [&] {
+                auto page = std::make_unique<SpectroscopyPage>();
+                page->pageKind = kind;
+                page->viewerSlot = kind;
+                CopyField(page->profileName, name.c_str());
+                if (LoadProfile(*page, name.c_str()) < 0)
+                    return -1;
+                return SaveDataFile(*page, folder + settings, false, 0, false);
+            }, 0);
+        }
+    }
+    return written;
+}
+
 bool WriteDefaultProgramFolder(const std::string& folder, bool keepExisting)
 {
     mkdir(folder.c_str(), 0755);
@@ -164,6 +199,7 @@ bool WriteDefaultProgramFolder(const std::string& folder, bool keepExisting)
     }, 1);
     write("Plots/STM IV.pro", [&] { return SaveProfile(DefaultIvProfile(), folder + "Plots/STM IV.pro"); }, 0);
     write("Plots/EC CV.pec", [&] { return SaveProfile(DefaultEcProfile(), folder + "Plots/EC CV.pec"); }, 0);
+    written = WriteDefaultSpectroscopyFiles(folder, keepExisting) && written;
     return written;
 }
 

@@ -11,4 +11,9 @@ namespace quorra {
 // settings to their start-up defaults on the way. True when every file could be written.
 bool WriteDefaultProgramFolder(const std::string& folder, bool keepExisting);
 
+// The profiles the live spectroscopy pages take by default in each microscope mode ("Plots/"),
+// and the pages' settings files in the default preference set, so that a first start finds them.
+// Profiles are read back through g_programFolder, which must point at `folder`.
+bool WriteDefaultSpectroscopyFiles(const std::string& folder, bool keepExisting);
+
 }  // namespace quorra

@@ -1,6 +1,9 @@
 #include "spectroscopy/page_actions.h"
 
-#include <string>
+#include <cstdio>
+
+#include "spectroscopy/page_files.h"
+#include "spectroscopy/spectroscopy_page.h"
 
 namespace quorra {
 
@@ -12,10 +15,16 @@ float ElectrochemistryPageScale() {
 }
 
 int TransferSpectroscopyFiles(const char* path, int mode) {
-  std::string copy(path ? path : "");
-  if (copy.size() > 255) copy.resize(255);
-  if (SpectroscopyPageActions* ec = g_spectroscopyPageActions[1]) ec->TransferFile(copy.c_str(), mode);
-  if (SpectroscopyPageActions* iv = g_spectroscopyPageActions[0]) return iv->TransferFile(copy.c_str(), mode);
+  // Each page rewrites its own copy of the path.
+  char copy[256];
+  if (SpectroscopyPage* ec = g_spectroscopyPages[1]) {
+    std::snprintf(copy, sizeof copy, "%s", path ? path : "");
+    TransferPageFile(*ec, mode, copy, sizeof copy);
+  }
+  if (SpectroscopyPage* iv = g_spectroscopyPages[0]) {
+    std::snprintf(copy, sizeof copy, "%s", path ? path : "");
+    return TransferPageFile(*iv, mode, copy, sizeof copy);
+  }
   return -1;
 }
 

@@ -29,9 +29,10 @@ extern SpectroscopyPageActions* g_spectroscopyPageActions[2];
 // Scale of the live electrochemistry page, 0 when it does not exist.
 float ElectrochemistryPageScale();
 
-// Hands a saved or loaded data file to the electrochemistry page (when it exists), then to the
-// point-spectroscopy page, each with a private copy of at most 255 characters of the path.
-// Returns the point-spectroscopy page's result, -1 when that page does not exist.
+// Hands a saved or loaded data file to the live electrochemistry page (when it exists), then to
+// the live point-spectroscopy page, each with a private copy of at most 255 characters of the
+// path (TransferPageFile). Returns the point-spectroscopy page's result, -1 when that page does
+// not exist.
 int TransferSpectroscopyFiles(const char* path, int mode);
 
 }  // namespace quorra

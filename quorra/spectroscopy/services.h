@@ -69,11 +69,24 @@ struct RecorderDisplayRange {
     M(void, LoadDataFile, (int slot, const std::string& path), , PointSpectroscopyPage) \
     /* The settings file of the slot's recorder, without data; reading empties its curves first */ \
     /* and redraws (point spectroscopy) or renews the axis texts (electrochemistry) when visible. */ \
-    M(void, SaveRecorderFile, (int slot, const std::string& path), , PointSpectroscopyRecorder) \
+    M(int, SaveRecorderFile, (int slot, const std::string& path), 0, PointSpectroscopyRecorder) \
     M(void, LoadRecorderFile, (int slot, const std::string& path), , PointSpectroscopyRecorder) \
     /* The shown window of the slot's recorder (false when it has none), and a new one to show. */ \
     M(bool, GetRecorderRange, (int slot, RecorderDisplayRange& range), false, PointSpectroscopyRecorder) \
     M(void, SetRecorderRange, (int slot, const RecorderDisplayRange& range), , PointSpectroscopyRecorder) \
+    /* The recorder of the viewer in the slot: whether it holds a valid sample, stopping it, */ \
+    /* whether its data were saved, and its recording written to or read from a file with data */ \
+    /* (0 done, negative on failure). */ \
+    M(bool, HasRecording, (int slot), false, PointSpectroscopyRecorder) \
+    M(void, StopRecording, (int slot), , PointSpectroscopyRecorder) \
+    M(bool, IsRecordingSaved, (int slot), true, PointSpectroscopyRecorder) \
+    M(int, SaveRecorderData, (int slot, const std::string& path), -1, PointSpectroscopyRecorder) \
+    M(int, LoadRecorderData, (int slot, const std::string& path), -1, PointSpectroscopyRecorder) \
+    /* The recorder page's "Save Data As" and its text-format option of the viewer in the slot. */ \
+    M(void, SaveRecordingAs, (int slot), , PointSpectroscopyRecorder) \
+    M(void, ToggleRecorderTextFormat, (int slot), , PointSpectroscopyRecorder) \
+    /* The profile editor opened for the page of the viewer in the slot. */ \
+    M(void, EditProfile, (int slot), , ProfileEditor) \
     /* Empties every curve buffer of both live pages. */ \
     M(void, ClearCurveBuffers, (), , PointSpectroscopyPage) \
     /* A scan with spectra at the stored points starts: the page of the slot takes grid acquisition */ \

@@ -126,7 +126,8 @@ void WriteLogLines(KeyWriter& w, const SpectroscopyPage& page, int channel) {
 
 }  // namespace
 
-int SaveDataFile(SpectroscopyPage& page, const std::string& path, bool withData, int bufferIndex, bool allBuffers) {
+int SaveDataFile(SpectroscopyPage& page, const std::string& path, bool withData, int bufferIndex, bool allBuffers,
+                 bool noRecentList) {
   if (page.profileName[0] == '\0') {
     // A file without its profile cannot be read back, so none is written.
     ShowWarning(nullptr, "profile name =0 !!");
@@ -134,7 +135,7 @@ int SaveDataFile(SpectroscopyPage& page, const std::string& path, bool withData,
   }
   FileStream file(path, "wb");
   if (!file.IsOpen()) return -1;
-  if (withData) AddSpectroscopyRecentFile(page.pageKind, path.c_str());
+  if (withData && !noRecentList) AddSpectroscopyRecentFile(page.pageKind, path.c_str());
   KeyWriter w(file);
   file.Print("%s\n", kFileSignature);
   w.Text("software", kSoftwareVersion);

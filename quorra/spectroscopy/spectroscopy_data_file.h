@@ -19,8 +19,9 @@ inline constexpr int kSpsFileBadSoftware = -11;
 // Writes the page. `withData` 0 writes the settings form; otherwise the data of `bufferIndex`
 // (0..77), or of every buffer of the multi-buffer set with `allBuffers`. 0 written; -1 when the
 // file cannot be created or the page has no profile name (after "profile name =0 !!"). A data
-// file enters the recent files of the page's kind.
-int SaveDataFile(SpectroscopyPage& page, const std::string& path, bool withData, int bufferIndex, bool allBuffers);
+// file enters the recent files of the page's kind unless `noRecentList`.
+int SaveDataFile(SpectroscopyPage& page, const std::string& path, bool withData, int bufferIndex, bool allBuffers,
+                 bool noRecentList = false);
 
 // Reads a file into the page. `targetBuffer` -1 empties every buffer (once the file's profile and
 // scanner were accepted) and keeps the file's buffer ids; 0..77 redirects a single-buffer file

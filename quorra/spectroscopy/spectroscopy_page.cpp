@@ -2,7 +2,7 @@
 
 namespace quorra {
 
-SpectroscopyPage* g_spectroscopyPages[2] = {nullptr, nullptr};
+SpectroscopyPage* g_spectroscopyPages[kSpectroscopySlots] = {};
 StoredPoint g_storedPoints[26] = {
     {-1, 0}, {-1, 0}, {-1, 0}, {-1, 0}, {-1, 0}, {-1, 0}, {-1, 0}, {-1, 0}, {-1, 0},
     {-1, 0}, {-1, 0}, {-1, 0}, {-1, 0}, {-1, 0}, {-1, 0}, {-1, 0}, {-1, 0}, {-1, 0},

@@ -1,8 +1,8 @@
 #pragma once
 // The data of a spectroscopy page: the curve buffers that sweeps and files fill, their undo copy,
 // the sweep definition and flags, the nine profile controls and the per-buffer records. Slot 0 of
-// g_spectroscopyPages is the live point-spectroscopy page, slot 1 the live electrochemistry page;
-// a slot is null until its page exists. Everything is inline and fixed in size: nothing is
+// g_spectroscopyPages is the live point-spectroscopy page, slot 1 the live electrochemistry page,
+// the others show data files; a slot is null until its page exists. Everything is inline and fixed in size: nothing is
 // allocated per sweep or per file.
 #include <cstdint>
 
@@ -227,7 +227,9 @@ struct SpectroscopyPage {
 // Control 3 is the page's Y input, the first channel of every sweep.
 inline constexpr int kFirstInputControl = 3;
 
-extern SpectroscopyPage* g_spectroscopyPages[2];
+// One page per viewer slot: even slots point spectroscopy, odd slots electrochemistry.
+inline constexpr int kSpectroscopySlots = 32;
+extern SpectroscopyPage* g_spectroscopyPages[kSpectroscopySlots];
 
 // 26 spectroscopy tip positions A..Z in sample coordinates; x of -1 means empty.
 struct StoredPoint {

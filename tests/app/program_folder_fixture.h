@@ -1,7 +1,8 @@
 #pragma once
 // A program folder as a first start needs it, written by the program's own writers: the start-up
 // file, a controller definition on the simulated controller (or none), the default preference set
-// with its window compositions, a microscope definition, a scanner calibration and a colour file.
+// with its window compositions, a microscope definition, a scanner calibration, a colour file and
+// the spectroscopy pages' default profiles and settings files.
 #include <QDir>
 #include <QString>
 #include <QTemporaryDir>
@@ -20,6 +21,7 @@
 #include "data/startup_file.h"
 #include "data/window_layout.h"
 #include "display/color_file.h"
+#include "resources/program_folder_defaults.h"
 
 namespace quorra_test {
 
@@ -80,6 +82,7 @@ inline void WriteProgramFolder(const QString& folder, const ProgramFolderOptions
     // The colour file the preferences name, without which start-up ends.
     InitDefaultColorTable();
     SaveColorTable(g_settingsFileNames.colorTable);
+    WriteDefaultSpectroscopyFiles(g_programFolder, false);
     FreeBufferMemory();
 }
 

@@ -218,7 +218,10 @@ TEST_F(PreferenceSetTest, SpectroscopySettingsFilesFollowTheProfileNamesAndTheSe
             calls.push_back(std::string(what) + std::to_string(slot) + " " + path);
         }
         void SaveDataFile(int slot, const std::string& path) override { Note("save page ", slot, path); }
-        void SaveRecorderFile(int slot, const std::string& path) override { Note("save recorder ", slot, path); }
+        int SaveRecorderFile(int slot, const std::string& path) override {
+            Note("save recorder ", slot, path);
+            return 0;
+        }
         void LoadDataFile(int slot, const std::string& path) override { Note("load page ", slot, path); }
         void LoadRecorderFile(int slot, const std::string& path) override { Note("load recorder ", slot, path); }
     } files;

@@ -63,6 +63,7 @@
 #include "control/ui/control_services.h"
 #include "spectroscopy/ui/spectroscopy_page_window.h"
 #include "spectroscopy/ui/xt_recorder_window.h"
+#include "spectroscopy/ui/viewer_frame.h"
 #include "data/ui/setup_sheet.h"
 #include "data/deferred_action.h"
 #include "data/deferred_actions.h"
@@ -410,6 +411,8 @@ bool CMainApp::InitInstance(const QStringList& arguments)
 
     TraceStartupStep("31 preferences");
     StartupPreferences();
+    InitSpectroscopyWindow();
+    InitECWindow();
 
     TraceStartupStep("32 window positions");
     for (int i = 0; i < g_bufferCount && i < MaxBuffers; ++i)

@@ -34,6 +34,9 @@
 #include "data/mode_banks.h"
 #include "data/preference_file.h"
 #include "data/preference_sets.h"
+#include "spectroscopy/page_files.h"
+#include "spectroscopy/page_settings.h"
+#include "spectroscopy/spectroscopy_page.h"
 #include "data/settings_names.h"
 #include "data/startup_file.h"
 #include "data/view_only_state.h"
@@ -217,6 +220,14 @@ int StartupDataAndController()
     control().HideMonitorChoices();
     g_currentBuffer = 0;
 
+    // The live pages' default profiles by microscope mode; the preference file may name others.
+    for (int slot = 0; slot < 2; ++slot) {
+        if (g_spectroscopyPages[slot])
+            g_spectroscopyPages[slot]->profileName[0] = '\0';
+        for (int m = 0; m < 3; ++m)
+            CopyName(g_modeProfileNames[slot][m], kProfileNameSize, DefaultProfileName(slot, m == 0 ? 'S' : 'A').c_str());
+    }
+
     TraceStartupStep("25.19 old preference files");
     ConvertOldPreferenceFiles();
 
@@ -230,6 +241,12 @@ int StartupDataAndController()
     for (StoredPoint& p : g_storedPoints)
         p = {-1, 0};
     ClearStoredPoints();
+    for (int slot = 0; slot < 2; ++slot) {
+        SpectroscopyPage* page = g_spectroscopyPages[slot];
+        if (page && !page->profileName[0])
+            CopyName(page->profileName, sizeof page->profileName,
+                     DefaultProfileName(slot, g_bufferTable[0]->op_mode).c_str());
+    }
 
     // Start-up keeps buffer 0 current, whatever the file selects.
     TraceStartupStep("25.25 preference file");

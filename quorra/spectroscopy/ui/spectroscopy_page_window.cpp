@@ -48,6 +48,8 @@
 #include "spectroscopy/ui/profile_editor_dlg.h"
 #include "spectroscopy/ui/spectroscopy_mult_buffer.h"
 #include "spectroscopy/ui/spectroscopy_plot_area.h"
+#include "spectroscopy/ui/viewer_frame.h"
+#include "spectroscopy/ui/viewer_services.h"
 
 namespace quorra {
 
@@ -198,7 +200,9 @@ CIVSpectroscopyXY::CIVSpectroscopyXY(SpectroscopyPage& page, QWidget* parent)
     UpdateSweepButtons();
     m_controls->OnTimer();
   });
-  m_timer->start(page.pageKind == 1 ? 200 : 500);
+  // Only the live pages (slots 0 and 1) sweep and hear from the pump; viewers of files do not.
+  const bool live = page.viewerSlot == 0 || page.viewerSlot == 1;
+  if (live) m_timer->start(page.pageKind == 1 ? 200 : 500);
   m_acModeStart = new QTimer(this);
   m_acModeStart->setSingleShot(true);
   connect(m_acModeStart, &QTimer::timeout, this, [this] {
@@ -207,7 +211,8 @@ CIVSpectroscopyXY::CIVSpectroscopyXY(SpectroscopyPage& page, QWidget* parent)
   });
   const PrivateMessageTarget target =
       page.pageKind == 1 ? PrivateMessageTarget::ElectrochemistryPage : PrivateMessageTarget::PointSpectroscopyPage;
-  SetPrivateMessageHandler(target, [this](const PrivateMessage& m) { OnPageMessage(m.wParam, m.lParam, m.slowPoint); });
+  if (live)
+    SetPrivateMessageHandler(target, [this](const PrivateMessage& m) { OnPageMessage(m.wParam, m.lParam, m.slowPoint); });
   OnRefresh();
 }
 
@@ -427,15 +432,16 @@ void CIVSpectroscopyXY::closeEvent(QCloseEvent* event) {
 namespace {
 
 CIVSpectroscopyXY* PageWindow(int slot) {
+  if (CIVSpectroscopyXY* window = ViewerPageWindow(slot)) return window;
   if (slot != 0 && slot != 1) return nullptr;
   return qobject_cast<CIVSpectroscopyXY*>(RegisteredWindow(slot == 0 ? WindowId::PointSpectroscopyPage : WindowId::EcPage));
 }
 
-SpectroscopyPage* PageOfSlot(int slot) { return (slot == 0 || slot == 1) ? g_spectroscopyPages[slot] : nullptr; }
+SpectroscopyPage* PageOfSlot(int slot) { return slot >= 0 && slot < kSpectroscopySlots ? g_spectroscopyPages[slot] : nullptr; }
 
-// What the live point-spectroscopy page serves; the electrochemistry page, the viewer frames and
-// the recorders serve the rest once they exist.
-class SpectroscopyPageServices : public SpectroscopyServicesStandIn {
+// What the live pages serve on top of their viewer frames; the recorders serve the rest once
+// they exist.
+class SpectroscopyPageServices : public ViewerFrameServices {
  public:
   int IsSweeping(int slot) override {
     const SpectroscopyPage* page = PageOfSlot(slot);
@@ -457,9 +463,6 @@ class SpectroscopyPageServices : public SpectroscopyServicesStandIn {
     if (!page) return;
     page->cursors[0] = -1;
     if (CIVSpectroscopyXY* window = PageWindow(slot)) window->OnRefresh();
-  }
-  void SaveEpilog(int slot) override {
-    if (SpectroscopyPage* page = PageOfSlot(slot)) StopSweep(*page);
   }
   void ReloadProfile(int slot) override {
     if (CIVSpectroscopyXY* window = PageWindow(slot))
@@ -488,8 +491,8 @@ class SpectroscopyPageServices : public SpectroscopyServicesStandIn {
     return changed;
   }
   void StopSweeps() override {
-    for (SpectroscopyPage* page : g_spectroscopyPages)
-      if (page) StopSweep(*page);
+    for (int slot : {0, 1})
+      if (SpectroscopyPage* page = PageOfSlot(slot)) StopSweep(*page);
     for (int slot : {0, 1})
       if (CxtSpectroscopy* recorder = LiveRecorder(slot)) recorder->StopRecording();
   }
@@ -503,8 +506,37 @@ class SpectroscopyPageServices : public SpectroscopyServicesStandIn {
     recorder->show();
     recorder->raise();
   }
-  void SaveRecorderFile(int slot, const std::string& path) override {
-    if (CxtSpectroscopy* recorder = LiveRecorder(slot)) recorder->SaveFile(path, false);
+  int SaveRecorderFile(int slot, const std::string& path) override {
+    CxtSpectroscopy* recorder = LiveRecorder(slot);
+    return recorder ? recorder->SaveFile(path, false) : 0;
+  }
+  bool HasRecording(int slot) override {
+    CxtSpectroscopy* recorder = LiveRecorder(slot);
+    return recorder && HasData(recorder->Recorder(), -1);
+  }
+  void StopRecording(int slot) override {
+    if (CxtSpectroscopy* recorder = LiveRecorder(slot)) recorder->StopRecording();
+  }
+  bool IsRecordingSaved(int slot) override {
+    CxtSpectroscopy* recorder = LiveRecorder(slot);
+    return !recorder || recorder->Recorder().saved != 0;
+  }
+  int SaveRecorderData(int slot, const std::string& path) override {
+    CxtSpectroscopy* recorder = LiveRecorder(slot);
+    return recorder ? recorder->SaveFile(path, true) : -1;
+  }
+  int LoadRecorderData(int slot, const std::string& path) override {
+    CxtSpectroscopy* recorder = LiveRecorder(slot);
+    return recorder ? recorder->LoadFile(path, true) : -1;
+  }
+  void SaveRecordingAs(int slot) override {
+    if (CxtSpectroscopy* recorder = LiveRecorder(slot)) recorder->OnSaveAs();
+  }
+  void ToggleRecorderTextFormat(int slot) override {
+    CxtSpectroscopy* recorder = LiveRecorder(slot);
+    if (!recorder) return;
+    recorder->Recorder().asciiFormat = !recorder->Recorder().asciiFormat;
+    recorder->UpdateAxisTexts();
   }
   bool GetRecorderRange(int slot, RecorderDisplayRange& range) override {
     CxtSpectroscopy* recorder = LiveRecorder(slot);
@@ -550,8 +582,8 @@ class SpectroscopyPageServices : public SpectroscopyServicesStandIn {
     RefreshPage(slot);
   }
   void ClearCurveBuffers() override {
-    for (SpectroscopyPage* page : g_spectroscopyPages)
-      if (page) ClearAllBuffers(*page);
+    for (int slot : {0, 1})
+      if (SpectroscopyPage* page = PageOfSlot(slot)) ClearAllBuffers(*page);
     RefreshPage(0);
   }
   void StartGridAcquisition(int slot) override {
@@ -581,8 +613,9 @@ class SpectroscopyPageServices : public SpectroscopyServicesStandIn {
     RefreshPage(slot);
   }
   void SetViewOnlyLayout(bool viewOnly) override {
-    for (SpectroscopyPage* page : g_spectroscopyPages)
-      if (page) page->viewOnly = viewOnly ? 1 : 0;
+    // The viewers of files stay view-only whatever the program does.
+    for (int slot : {0, 1})
+      if (SpectroscopyPage* page = PageOfSlot(slot)) page->viewOnly = viewOnly ? 1 : 0;
     RefreshPage(0);
     RefreshPage(1);
   }
@@ -611,16 +644,6 @@ class SpectroscopyPageServices : public SpectroscopyServicesStandIn {
   std::string ProfileName(int slot) override {
     const SpectroscopyPage* page = PageOfSlot(slot);
     return page ? std::string(page->profileName) : std::string();
-  }
-  bool IsViewerVisible(int slot) override {
-    CIVSpectroscopyXY* window = PageWindow(slot);
-    return window && window->isVisible();
-  }
-  void ShowViewer(int slot, bool toTop) override {
-    CIVSpectroscopyXY* window = PageWindow(slot);
-    if (!window) return;
-    window->showNormal();
-    if (toTop) window->raise();
   }
   int LoadPlot(int slot, const std::string& name, const std::string& path) override {
     SpectroscopyPage* page = PageOfSlot(slot);
@@ -657,6 +680,8 @@ CIVSpectroscopyXY* CreateLivePage(QWidget* parent, int slot) {
   g_spectroscopyPages[slot] = page;
   auto* window = new CIVSpectroscopyXY(*page, parent);
   RegisterWindow(slot == 0 ? WindowId::PointSpectroscopyPage : WindowId::EcPage, window);
+  // The page is shown in its viewer, which lives hidden until data arrive or it is asked for.
+  CreateLiveViewer(slot, window, parent);
   RegisterSpectroscopyServices(&g_spectroscopyPageServices);
   UpdateScaleFactors(*page);
   page->started = 1;

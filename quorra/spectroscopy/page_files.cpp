@@ -1,0 +1,313 @@
+#include "spectroscopy/page_files.h"
+
+#include <algorithm>
+#include <cstring>
+#include <strings.h>
+#include <sys/stat.h>
+
+#include "app/message_boxes.h"
+#include "app/message_dlg.h"
+#include "app/text_helpers.h"
+#include "control/scan_parameter_handoff.h"
+#include "control/services.h"
+#include "data/acquired_data_saving.h"
+#include "data/buffer_banks.h"
+#include "data/buffer_record.h"
+#include "data/scan_settings.h"
+#include "data/preference_sets.h"
+#include "data/settings_names.h"
+#include "data/view_mode.h"
+#include "data/view_only_state.h"
+#include "platform/cformat.h"
+#include "platform/file_dialog_service.h"
+#include "platform/window_registry.h"
+#include "spectroscopy/derived_curves.h"
+#include "spectroscopy/page_buffers.h"
+#include "spectroscopy/page_setup.h"
+#include "spectroscopy/services.h"
+#include "spectroscopy/spectroscopy_data_file.h"
+#include "spectroscopy/spectroscopy_profile.h"
+#include "spectroscopy/sweep_definition.h"
+#include "spectroscopy/sweep_run.h"
+
+namespace quorra {
+
+char g_spectroscopyLastFolder[2][kLastFolderSize] = {};
+
+namespace {
+
+int KindOf(const SpectroscopyPage& page) { return page.pageKind == 1 ? 1 : 0; }
+
+bool FileExists(const std::string& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+// The folder part of a path with its separator, and the name after it.
+std::string FolderOf(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+std::string NameOf(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+void SetLastFolder(const SpectroscopyPage& page, const std::string& folder) {
+  std::snprintf(g_spectroscopyLastFolder[KindOf(page)], kLastFolderSize, "%s", folder.c_str());
+}
+
+// Buffer b takes the name without folder and extension.
+void NameBuffer(SpectroscopyPage& page, int b, const std::string& path) {
+  char* name = page.fileNames[std::clamp(b, 0, kSpectroscopyLetters - 1)];
+  std::snprintf(name, sizeof page.fileNames[0], "%s", NameOf(path).c_str());
+  StripExtension(name);
+}
+
+std::vector<FileDialogFilter> DataFilter(const SpectroscopyPage& page) {
+  return {KindOf(page) == 1 ? FileDialogFilter{"Spectroscopy files(*.ech)", "*.ech"}
+                            : FileDialogFilter{"Spectroscopy files(*.ivs)", "*.ivs"}};
+}
+
+const char* DefaultExtension(const SpectroscopyPage& page) { return KindOf(page) == 1 ? "ech" : "ivs"; }
+
+// The message before the program enters VIEW mode: it flashes and closes by itself.
+void ShowViewModeNotice(const char* text) {
+  CMessageDlg& dlg = g_messageDlgs[kViewModeMessageDlg];
+  std::snprintf(dlg.m_text, sizeof dlg.m_text, "%s", text);
+  dlg.m_showControls = kSwHide;
+  dlg.m_showIcon = kSwShow;
+  dlg.m_flashSeconds = 2;
+  dlg.DoModal();
+}
+
+void AfterLoad(SpectroscopyPage& page, int otherChannel) {
+  for (int b = 0; b < kSpectroscopyLetters; ++b) {
+    ComputeDerivedCurve(page, b, 0);
+    if (page.store_aux) ComputeDerivedCurve(page, b + 26, 1);
+    if (page.ch3_enabled) ComputeDerivedCurve(page, b + 52, 2);
+  }
+  spectroscopy().RefreshPage(page.viewerSlot);
+  if (otherChannel) {
+    page.aux_displ_lo = page.ch3_displ_lo = page.output_low;
+    page.aux_displ_hi = page.ch3_displ_hi = page.output_high;
+  }
+  RedrawCurrentBufferWithPoints();
+}
+
+// The data path of buffer b in the kind's last folder.
+std::string QuickSavePath(const SpectroscopyPage& page, int b) {
+  std::string path = std::string(g_spectroscopyLastFolder[KindOf(page)]) + page.fileNames[b];
+  if (path.find(DataFileExtension(page)) == std::string::npos) path += DataFileExtension(page);
+  return path;
+}
+
+}  // namespace
+
+std::string DefaultProfileName(int kind, char modeLetter) {
+  return std::string(modeLetter == 'A' ? "AFM " : "STM ") + (kind == 1 ? "Potentiostat" : "IV spectroscopy");
+}
+
+const char* RecorderFileExtension(const SpectroscopyPage& page) { return KindOf(page) == 1 ? ".xts" : ".xt1"; }
+
+std::string PageSettingsPath(const SpectroscopyPage& page, const char* extension) {
+  return PreferenceSetFolder(g_settingsFileNames.preferenceSet) + page.profileName + extension;
+}
+
+int OpenPageDataFile(SpectroscopyPage& page, int bufferIndex, const std::string& givenPath, int* selectBuffer,
+                     WindowHandle owner) {
+  std::string path = givenPath;
+  if (path.empty()) {
+    FileDialogRequest request;
+    request.owner = owner;
+    request.title = KindOf(page) == 1 ? "Open EC Files" : "Open Spectroscopy Files";
+    request.filters = DataFilter(page);
+    request.initialFolder = g_spectroscopyLastFolder[KindOf(page)];
+    if (bufferIndex >= 0 && bufferIndex < kSpectroscopyLetters) request.initialName = page.fileNames[bufferIndex];
+    request.defaultExtension = DefaultExtension(page);
+    const FileDialogResult result = CurrentFileDialogService().RunOpenFileDialog(request);
+    if (!result.accepted || result.paths.empty()) return 1;
+    path = result.paths.front();
+  }
+  // A refused file switches the program to VIEW mode once and is loaded again into the page,
+  // which is view-only by then.
+  for (bool retried = false;; retried = true) {
+    SetLastFolder(page, FolderOf(path));
+    if (bufferIndex >= 0) {
+      NameBuffer(page, bufferIndex, path);
+      char stem[512];
+      std::snprintf(stem, sizeof stem, "%s", path.c_str());
+      StripExtension(stem);
+      path = std::string(stem) + DataFileExtension(page);
+      DefineSweep(page, kSweepStop);
+    }
+    int otherChannel = 0;
+    const int result = LoadDataFile(page, path, bufferIndex, &otherChannel, selectBuffer);
+    if (result == 0) {
+      AfterLoad(page, otherChannel);
+      return 0;
+    }
+    const char* notice = nullptr;
+    switch (result) {
+      case kSpsFileOtherProfile: notice = "Parameters in file don't match currently used ones. Switching to View Mode."; break;
+      case kSpsFileOtherScanner:
+        notice = "Scanner parameter in spectroscopy file differ from currently used scanner. Switching to View Mode.";
+        break;
+      case kSpsFileProfileMissing: ShowError(owner, "SPS file is unable to read profile file"); return result;
+      case kSpsFileUnreadable: ShowError(owner, "SPS file is unreadable."); return result;
+      case kSpsFileBadSoftware: ShowError(owner, "SPS file has invalid software format."); return result;
+      default: ShowError(owner, FormatC("error loading : %s", path.c_str()).c_str()); return result;
+    }
+    if (page.viewOnly || retried) return result;
+    ShowViewModeNotice(notice);
+    if (!g_viewOnly) EnterViewMode();
+    // Entering VIEW mode makes the live pages view-only; a viewer page of its own already is.
+    page.viewOnly = 1;
+  }
+}
+
+int AskSaveName(SpectroscopyPage& page, WindowHandle owner, int b) {
+  FileDialogRequest request;
+  request.owner = owner;
+  request.title = KindOf(page) == 1 ? "Save EC Files" : "Save Spectroscopy Files";
+  request.filters = DataFilter(page);
+  request.initialFolder = g_spectroscopyLastFolder[KindOf(page)];
+  b = std::clamp(b, 0, kSpectroscopyLetters - 1);
+  request.initialName = page.fileNames[b];
+  request.defaultExtension = DefaultExtension(page);
+  request.saveDialog = true;
+  request.mustExist = false;
+  const FileDialogResult result = CurrentFileDialogService().RunOpenFileDialog(request);
+  if (!result.accepted || result.paths.empty()) return -1;
+  SetLastFolder(page, FolderOf(result.paths.front()));
+  NameBuffer(page, b, result.paths.front());
+  return 0;
+}
+
+SaveOutcome SavePageData(SpectroscopyPage& page, int b, bool askName, WindowHandle owner) {
+  b = std::clamp(b, 0, kSpectroscopyLetters - 1);
+  bool ask = askName || page.fileNames[b][0] == '\0';
+  if (!ask && FileExists(QuickSavePath(page, b))) {
+    const bool overwrite = ConfirmOverwrite(QuickSavePath(page, b).c_str()) == kIdYes;
+    if (page.auto_save && AskYesNo(owner, "Do you want to turn 'AUTO SAVE' OFF ?") == kIdYes) AutoSaveOff(page);
+    ask = !overwrite;
+  }
+  if (ask && AskSaveName(page, owner, b) < 0) return SaveOutcome::Cancelled;
+  const std::string path = QuickSavePath(page, b);
+  if (SaveDataFile(page, path, true, b, page.store_all != 0) != 0) {
+    if (page.auto_save) AutoSaveOff(page);
+    ShowError(owner, FormatC("The file could not be saved: %s.\nNote: Autosave has been turned off.", path.c_str()).c_str());
+    return SaveOutcome::WriteFailed;
+  }
+  if (!page.auto_save && page.file_incr) {
+    IncrementNameNumber(page.fileNames[b]);
+    spectroscopy().UpdateFrameMenus(page.viewerSlot);
+  }
+  return SaveOutcome::Written;
+}
+
+void AutoSaveOff(SpectroscopyPage& page) {
+  page.auto_save = 0;
+  spectroscopy().UpdateFrameMenus(page.viewerSlot);
+}
+
+int TransferPageFile(SpectroscopyPage& page, int mode, char* path, int pathSize) {
+  const size_t length = std::strlen(path);
+  if (length <= 5) return -1;
+  std::snprintf(path + length - 4, static_cast<size_t>(pathSize) - (length - 4), "%s", DataFileExtension(page));
+  const std::string dataPath = path;
+  char stem[512];
+  std::snprintf(stem, sizeof stem, "%s", path);
+  stem[std::strlen(stem) - 4] = '\0';
+  const std::string recorderPath = std::string(stem) + RecorderFileExtension(page);
+  const int slot = page.viewerSlot;
+  const int current = std::clamp(page.currentBuffer, 0, kSpectroscopyLetters - 1);
+  if (mode == 3) {
+    const int result = LoadDataFile(page, dataPath, current, nullptr, nullptr);
+    spectroscopy().LoadRecorderData(slot, recorderPath);
+    return result;
+  }
+  if (mode == 1) {
+    int result = kNothingToTransfer;
+    if (!page.dataSaved[0] && (!FileExists(dataPath) || ConfirmOverwrite(dataPath.c_str()) == kIdYes))
+      result = SaveDataFile(page, dataPath, true, current, true);
+    if (!spectroscopy().IsRecordingSaved(slot)) {
+      result = spectroscopy().SaveRecorderData(slot, recorderPath);
+      std::snprintf(path, static_cast<size_t>(pathSize), "%s", recorderPath.c_str());
+    }
+    return result;
+  }
+  if (mode == 4) {
+    if (page.dataSaved[0]) return kNothingToTransfer;
+    const int32_t saved[2] = {page.dataSaved[0], page.dataSaved[1]};
+    // The undo copy is the program's own: it never enters the recent files.
+    const int result = SaveDataFile(page, dataPath, true, current, true, true);
+    page.dataSaved[0] = saved[0];
+    page.dataSaved[1] = saved[1];
+    return result;
+  }
+  return kNothingToTransfer;
+}
+
+void LoadInitialPageFiles(SpectroscopyPage& page) {
+  for (char* name : page.fileNames) std::snprintf(name, sizeof page.fileNames[0], "%s", g_scanSettings.Default_name);
+  const bool ec = KindOf(page) == 1;
+  std::string path = PageSettingsPath(page, DataFileExtension(page));
+  int result = LoadDataFile(page, path, -1, nullptr, nullptr, true);
+  if (result < 0) {
+    ShowWarning(nullptr, FormatC(ec ? "Initial file for EC %s not found, error #%i, loading default"
+                                    : "Initial profile for spectroscopy %s not found, error #%i, loading default",
+                                 path.c_str(), result)
+                             .c_str());
+    std::snprintf(page.profileName, sizeof page.profileName, "%s",
+                  DefaultProfileName(KindOf(page), g_bufferTable[0] ? g_bufferTable[0]->op_mode : 'S').c_str());
+    path = PageSettingsPath(page, DataFileExtension(page));
+    result = LoadDataFile(page, path, -1, nullptr, nullptr, true);
+    if (result < 0)
+      ShowWarning(nullptr, FormatC(ec ? "Default file for EC %s not found, error #%i"
+                                      : "Default profile for spectroscopy %s not found, error #%i",
+                                   path.c_str(), result)
+                               .c_str());
+  }
+  spectroscopy().LoadRecorderFile(page.viewerSlot, PageSettingsPath(page, RecorderFileExtension(page)));
+}
+
+void SavePageEpilog(SpectroscopyPage& page) {
+  const int slot = page.viewerSlot;
+  if (page.sweepRunning && IsAcFrequencySweep(page) && RegisteredWindow(WindowId::AcMode))
+    control().StartAcModeSweep(0, 0, 0, 0, 0, 0, 0);
+  StopSweep(page);
+  spectroscopy().StopRecording(slot);
+  if (page.viewOnly) return;
+  const std::string settings = PageSettingsPath(page, DataFileExtension(page));
+  if (SaveDataFile(page, settings, false, page.currentBuffer, false) != 0)
+    ShowWarning(nullptr, FormatC("SPS/EC Epilog: unable to save %s", settings.c_str()).c_str());
+  const std::string recorder = PageSettingsPath(page, RecorderFileExtension(page));
+  if (spectroscopy().SaveRecorderFile(slot, recorder) != 0)
+    ShowWarning(nullptr, FormatC("SPS/EC Epilog: unable to save %s", recorder.c_str()).c_str());
+}
+
+int SwitchPageProfile(SpectroscopyPage& page, const std::string& name, WindowHandle owner) {
+  if (name.empty() || page.profileName[0] == '\0' || strcasecmp(name.c_str(), page.profileName) == 0) return -1;
+  const bool unsaved = !page.dataSaved[0] && HasData(page, -1);
+  if (unsaved && AskYesNo(owner, "The curves of this viewer are not saved.\nSwitching the profile clears them. "
+                                 "Switch anyway ?") != kIdYes)
+    return -1;
+  const int slot = page.viewerSlot;
+  StopSweep(page);
+  spectroscopy().StopRecording(slot);
+  SaveDataFile(page, PageSettingsPath(page, DataFileExtension(page)), false, page.currentBuffer, false);
+  spectroscopy().SaveRecorderFile(slot, PageSettingsPath(page, RecorderFileExtension(page)));
+  std::snprintf(page.profileName, sizeof page.profileName, "%s", name.c_str());
+  // A settings file is not a file the operator opened: it stays out of the recent files.
+  const std::string settings = PageSettingsPath(page, DataFileExtension(page));
+  const int result = LoadDataFile(page, settings, -1, nullptr, nullptr, true);
+  if (result < 0)
+    ShowWarning(owner, FormatC("Frame: unable to load %s data file.\nReturned error code: %i", settings.c_str(), result).c_str());
+  UpdateScaleFactors(page);
+  spectroscopy().RefreshPage(slot);
+  spectroscopy().LoadRecorderFile(slot, PageSettingsPath(page, RecorderFileExtension(page)));
+  return 0;
+}
+
+}  // namespace quorra

@@ -1,0 +1,62 @@
+#include "spectroscopy/ui/viewer_services.h"
+
+#include "app/services.h"
+#include "spectroscopy/page_files.h"
+#include "spectroscopy/ui/spectroscopy_page_window.h"
+#include "spectroscopy/ui/viewer_frame.h"
+
+namespace quorra {
+
+void ViewerFrameServices::UpdateFrameMenus(int slot) {
+  if (CIVFrameNew* frame = ViewerFrame(slot)) frame->UpdateMenuStates();
+}
+
+void ViewerFrameServices::AddModifyProfileMenus() {
+  for (int slot : {0, 1})
+    if (CIVFrameNew* frame = ViewerFrame(slot)) frame->AddModifyProfileItem();
+}
+
+void ViewerFrameServices::OpenDataFile(int slot, const char* path) {
+  CIVFrameNew* frame = ViewerFrame(slot);
+  if (!frame) return;
+  frame->ShowViewer(true);
+  SpectroscopyPage& page = frame->Page();
+  int select = -1;
+  OpenPageDataFile(page, page.currentBuffer, path ? path : "", &select, frame->PageWindow());
+  frame->PageWindow()->OnRefresh();
+}
+
+void ViewerFrameServices::PrintViewer(int slot, bool recorderPage) {
+  CIVFrameNew* frame = ViewerFrame(slot);
+  if (!frame) return;
+  frame->Sheet()->setCurrentIndex(recorderPage ? 2 : 0);
+  shell().SchedulePrintWindow(frame->Sheet()->currentWidget());
+}
+
+bool ViewerFrameServices::IsPlotMenuShown(int slot) {
+  const CIVFrameNew* frame = ViewerFrame(slot);
+  return frame && !frame->IsCompact();
+}
+
+void ViewerFrameServices::FillPlotMenu(int slot, const std::vector<std::string>& names, int firstId) {
+  if (CIVFrameNew* frame = ViewerFrame(slot)) frame->FillPlotMenu(names, firstId);
+}
+
+void ViewerFrameServices::SaveData(int slot, int buffer, bool askName) {
+  if (CIVFrameNew* frame = ViewerFrame(slot)) SavePageData(frame->Page(), buffer, askName, frame->PageWindow());
+}
+
+bool ViewerFrameServices::IsViewerVisible(int slot) {
+  const CIVFrameNew* frame = ViewerFrame(slot);
+  return frame && frame->isVisible();
+}
+
+void ViewerFrameServices::ShowViewer(int slot, bool toTop) {
+  if (CIVFrameNew* frame = ViewerFrame(slot)) frame->ShowViewer(toTop);
+}
+
+void ViewerFrameServices::SaveEpilog(int slot) {
+  if (CIVFrameNew* frame = ViewerFrame(slot)) SavePageEpilog(frame->Page());
+}
+
+}  // namespace quorra
