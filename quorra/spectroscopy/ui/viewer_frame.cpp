@@ -28,6 +28,7 @@
 #include "spectroscopy/page_buffers.h"
 #include "spectroscopy/page_files.h"
 #include "spectroscopy/page_setup.h"
+#include "spectroscopy/page_tools.h"
 #include "spectroscopy/services.h"
 #include "spectroscopy/spectroscopy_data_file.h"
 #include "spectroscopy/ui/spectroscopy_page_window.h"
@@ -267,6 +268,9 @@ void CIVFrameNew::OnCommand(int id) {
     case kCmdCopy:
       if (visible == ViewerPage::Spectroscopy) PageWindow()->OnRefresh();
       QApplication::clipboard()->setImage(m_sheet->currentWidget()->grab().toImage());
+      break;
+    case kCmdCopyRoi:
+      if (visible == ViewerPage::Spectroscopy) CopyCursorRangeToClipboard(page);
       break;
     case kCmdCompactView: OnCompactView(); break;
     case kCmdSaveAsText:

@@ -59,4 +59,8 @@ void ViewerFrameServices::SaveEpilog(int slot) {
   if (CIVFrameNew* frame = ViewerFrame(slot)) SavePageEpilog(frame->Page());
 }
 
+void ViewerFrameServices::OpenDataCommand(int slot) {
+  if (CIVFrameNew* frame = ViewerFrame(slot)) frame->OpenInNewViewer(-1);
+}
+
 }  // namespace quorra

@@ -18,6 +18,7 @@ class ViewerFrameServices : public SpectroscopyServicesStandIn {
   bool IsViewerVisible(int slot) override;
   void ShowViewer(int slot, bool toTop) override;
   void SaveEpilog(int slot) override;
+  void OpenDataCommand(int slot) override;
 };
 
 }  // namespace quorra
