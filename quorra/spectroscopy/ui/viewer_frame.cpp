@@ -31,6 +31,7 @@
 #include "spectroscopy/page_tools.h"
 #include "spectroscopy/services.h"
 #include "spectroscopy/spectroscopy_data_file.h"
+#include "spectroscopy/spectroscopy_profile.h"
 #include "spectroscopy/ui/spectroscopy_page_window.h"
 #include "spectroscopy/ui/xt_recorder_window.h"
 
