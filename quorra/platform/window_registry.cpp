@@ -51,7 +51,6 @@ constexpr std::array<WindowInfo, static_cast<size_t>(WindowId::Count)> kWindows{
     {WindowId::EcPage, "CIVSpectroscopyXY", 0, 0},
     {WindowId::PointSpectroscopyRecorder, "CxtSpectroscopy", 0, 0},
     {WindowId::EcRecorder, "CxtSpectroscopy", 0, 0},
-    {WindowId::ProfileEditor, "CEditProfileDlg", 0, 0},
 }};
 
 constexpr bool InIdOrder() {

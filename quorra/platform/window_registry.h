@@ -53,7 +53,6 @@ enum class WindowId : int {
     EcPage,                // the live electrochemistry page of viewer slot 1
     PointSpectroscopyRecorder,  // the signal-versus-time page of viewer slot 0
     EcRecorder,                 // the signal-versus-time page of viewer slot 1
-    ProfileEditor,              // CEditProfileDlg, the spectroscopy profile editor
     Count
 };
 

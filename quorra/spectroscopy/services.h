@@ -85,8 +85,6 @@ struct RecorderDisplayRange {
     /* The recorder page's "Save Data As" and its text-format option of the viewer in the slot. */ \
     M(void, SaveRecordingAs, (int slot), , PointSpectroscopyRecorder) \
     M(void, ToggleRecorderTextFormat, (int slot), , PointSpectroscopyRecorder) \
-    /* The profile editor opened for the page of the viewer in the slot. */ \
-    M(void, EditProfile, (int slot), , ProfileEditor) \
     /* Empties every curve buffer of both live pages. */ \
     M(void, ClearCurveBuffers, (), , PointSpectroscopyPage) \
     /* A scan with spectra at the stored points starts: the page of the slot takes grid acquisition */ \
