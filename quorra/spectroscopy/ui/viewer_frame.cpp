@@ -30,10 +30,11 @@
 #include "spectroscopy/page_setup.h"
 #include "spectroscopy/page_tools.h"
 #include "spectroscopy/services.h"
+#include "spectroscopy/ui/spectroscopy_mult_buffer.h"
+#include "spectroscopy/ui/xt_recorder_window.h"
 #include "spectroscopy/spectroscopy_data_file.h"
 #include "spectroscopy/spectroscopy_profile.h"
 #include "spectroscopy/ui/spectroscopy_page_window.h"
-#include "spectroscopy/ui/xt_recorder_window.h"
 
 namespace quorra {
 
@@ -60,8 +61,14 @@ QWidget* SheetPage(const char* caption, QWidget* parent) {
 CIVSheetNew::CIVSheetNew(CIVSpectroscopyXY* spectroscopyPage, QWidget* parent)
     : QTabWidget(parent), m_spectroscopy(spectroscopyPage) {
   setWindowTitle("Spectroscopy");
-  m_multiBuffer = SheetPage("Spectroscopy Buffers A to Y", this);
-  m_recorder = SheetPage("signal vs. time", this);
+  const auto& page = spectroscopyPage->Page();
+  m_multiBuffer = new CSpectMultBuffer(page.viewerSlot, this);
+  // The live viewers take their live recorders once start-up has made them; a viewer of a file
+  // gets a view-only recorder of its kind.
+  if (page.viewerSlot >= 2)
+    m_recorder = MakeRecorderPage(page.viewerSlot, page.pageKind, this);
+  else
+    m_recorder = SheetPage("signal vs. time", this);
   addTab(m_spectroscopy, "X vs. Y");
   addTab(m_multiBuffer, "Spectroscopy Buffers A to Y");
   addTab(m_recorder, "signal vs. time");
