@@ -80,7 +80,21 @@ Value CallUpdateCalibration(MemberCall&)
 
 Value CallUseCalibration(MemberCall&)
 {
-    BufferAt(0) = g_setupRecord;
+    // The working record is taken whole, except for the sample memory and its geometry, which stay
+    // record 0's own: the working copy may name a block since freed or reallocated, and taking it
+    // would lose record 0's samples.
+    BufferRecord& r0 = BufferAt(0);
+    uint16_t* const samples = r0.samples;
+    void* const handle = r0.samples_handle;
+    const int32_t columns = r0.samples_x, rows = r0.samples_y;
+    const int32_t drawn = r0.drawn_count, valid = LoadValidCount(r0);
+    r0 = g_setupRecord;
+    r0.samples = samples;
+    r0.samples_handle = handle;
+    r0.samples_x = columns;
+    r0.samples_y = rows;
+    r0.drawn_count = drawn;
+    StoreValidCount(r0, valid);
     CopyCalibrationToFileBlock(g_setupRecord);
     return Value::MakeBool(true);
 }

@@ -111,11 +111,17 @@ TEST_F(CalibrationAndWindowMembers, CalibrationFactorsGoIntoTheWorkingRecordInGr
     for (int i = 0; i < 12; ++i)
         EXPECT_EQ(g_setupRecord.calibration.values[CalibrationElement(keys[i])], float(i + 1)) << keys[i];
 
-    // The working record becomes record 0 as a whole.
+    // The working record becomes record 0 as a whole, but record 0 keeps its own sample memory.
     CopyText(g_setupRecord.buffername, "working");
+    g_setupRecord.samples = nullptr;
+    g_setupRecord.samples_handle = nullptr;
+    g_setupRecord.samples_x = g_setupRecord.samples_y = 512;
+    const uint16_t* samples = BufferAt(0).samples;
     std::vector<Value> none;
     EXPECT_EQ(Call("UseCalibration", none).result, Value::MakeBool(true));
     EXPECT_STREQ(BufferAt(0).buffername, "working");
+    EXPECT_EQ(BufferAt(0).samples, samples);
+    EXPECT_EQ(BufferAt(0).samples_x, 64);
     EXPECT_EQ(BufferAt(0).calibration.values[CalibrationElement("CalFactor_G2")], 12.0f);
 
     // The tabulator opens only for its modes; others give 0 without it.
