@@ -29,7 +29,7 @@ void CTarvixCmd::Suspend() {
 }
 
 int32_t CTarvixCmd::ScanResolution(int32_t x, int32_t y) {
-  if (scanBusy.load()) return ceBusy;
+  if (ScanBusy()) return ceBusy;
   scanLinePixels.store(x);
   SendCommand(std::array<int32_t, 3>{ccResolution, x, y});
   return ceOK;
@@ -40,15 +40,15 @@ int32_t CTarvixCmd::Scan(TScanCommand scan) {
     case scKeepState:
       break;
     case scStop:
-      scanBusy.store(false);
+      SetScanBusy(false);
       break;
     case scStart:
     case scContinue:
-      if (scanBusy.load()) return ceBusy;
-      scanBusy.store(true);
+      if (ScanBusy()) return ceBusy;
+      SetScanBusy(true);
       break;
     case scPrepare:
-      if (scanBusy.load()) return ceBusy;
+      if (ScanBusy()) return ceBusy;
       break;
     default:
       return ceBadValue;
@@ -62,7 +62,7 @@ int32_t CTarvixCmd::ScanParameter(int32_t id, float value) {
   if (id == 0) {
     if (!(value > 0.0f) || !Finite(value)) return ceRange;
   } else if (id == 1 || id == 2) {
-    if (scanBusy.load()) return ceBusy;
+    if (ScanBusy()) return ceBusy;
     if (!(value >= 0.0f && value <= 10.0f)) return ceRange;
     sent = static_cast<float>(value * 0.01);
   } else if (id >= 5 && id <= 12) {

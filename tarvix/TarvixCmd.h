@@ -65,7 +65,9 @@ public:
 
   int32_t ScanLinePixels() const { return scanLinePixels.load(); }
   int32_t FastPlotPoints() const { return fastPlotPoints.load(); }
-  bool ScanBusy() const { return scanBusy.load(); }
+  // A scan counts as busy only on the connection that started it: a new Open starts the controller
+  // afresh, so a scan left running when the last connection closed must not refuse the next start.
+  bool ScanBusy() const { return scanBusyOn.load() == ConnectionSerial() + 1; }
 
 private:
   // Decoding of the replies whose body has arrived; each returns false while words are missing.
@@ -80,7 +82,10 @@ private:
 
   std::atomic<int32_t> scanLinePixels{0};
   std::atomic<int32_t> fastPlotPoints{0};
-  std::atomic<bool> scanBusy{false};
+  void SetScanBusy(bool busy) { scanBusyOn.store(busy ? ConnectionSerial() + 1 : 0); }
+
+  // The connection serial + 1 of the connection whose scan is busy; 0 when none is.
+  std::atomic<uint32_t> scanBusyOn{0};
 
   // Decoder state: touched only by the thread that calls ProcessData.
   TControllerResponse response{};

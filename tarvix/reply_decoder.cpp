@@ -125,7 +125,7 @@ TControllerResponse* CTarvixCmd::ProcessData() {
         LatchStatus(ceUnknownReply);
         return &response;
       }
-      if (command == rcEndOfScan) scanBusy.store(false);
+      if (command == rcEndOfScan) SetScanBusy(false);
       if (held < threshold) return &response;
       switch (command) {
         case rcSlowPlot:

@@ -184,6 +184,22 @@ TEST(ScanState, RunningScanRefusesWhatWouldDisturbIt) {
   EXPECT_EQ(connection.link->TakeWritten(), (std::vector<int32_t>{512, 0, 512, 1}));
 }
 
+// A new connection starts the controller afresh: a scan left running when the last one closed
+// does not refuse the next start, while the new connection's own scan does.
+TEST(ScanState, ANewConnectionForgetsTheScanOfTheLastOne) {
+  FakeConnection connection;
+  CTarvixCmd& cmd = *connection.cmd;
+  ASSERT_EQ(cmd.Scan(scContinue), 0);
+  ASSERT_EQ(cmd.Close(), 0);
+  auto link = std::make_shared<FakeLink>();
+  ASSERT_EQ(cmd.OpenTransport(ctDemo, std::make_unique<FakeTransport>(link)), 0);
+  EXPECT_FALSE(cmd.ScanBusy());
+  EXPECT_EQ(cmd.ScanResolution(32, 32), 0);
+  EXPECT_EQ(cmd.Scan(scStart), 0);
+  EXPECT_EQ(cmd.Scan(scStart), -5);
+  EXPECT_EQ(link->TakeWritten(), (std::vector<int32_t>{50, 32, 32, 512, 1}));
+}
+
 TEST(ScanState, FastPlotAndResolutionSetTheDecoderExpectations) {
   FakeConnection connection;
   EXPECT_EQ(connection.cmd->ScanResolution(300, 200), 0);
