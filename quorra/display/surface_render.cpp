@@ -112,9 +112,34 @@ void TraceEdge(ShadedVertex a, ShadedVertex b, EdgeEntry* table)
     table[n] = {0, -1, 0};
 }
 
-// Upper right, upper left, lower left, lower right.
+bool SamePlace(const ShadedVertex& a, const ShadedVertex& b) { return a.x == b.x && a.y == b.y; }
+
+// True when the walk 0-1-2-3-0 over `ordered` runs along every side of the quad `given`.
+bool WalksEverySide(const ShadedVertex* ordered, const ShadedVertex* given)
+{
+    for (int i = 0; i < 4; ++i) {
+        const ShadedVertex& a = given[i];
+        const ShadedVertex& b = given[(i + 1) & 3];
+        if (SamePlace(a, b)) continue;
+        bool walked = false;
+        for (int e = 0; e < 4 && !walked; ++e) {
+            const ShadedVertex& p = ordered[e];
+            const ShadedVertex& q = ordered[(e + 1) & 3];
+            walked = (SamePlace(p, a) && SamePlace(q, b)) || (SamePlace(p, b) && SamePlace(q, a));
+        }
+        if (!walked) return false;
+    }
+    return true;
+}
+
+// Upper right, upper left, lower left, lower right: sorted by y, then each pair by x. For a cell
+// that projects as a slanted diamond with two corners on one scanline, or folds over on a steep
+// slope, that order walks a diagonal instead of a side and the fill leaves pixels between the
+// cells unpainted; the quad's own order (the callers give their corners round the cell) is then
+// walked from its top corner instead.
 void OrderQuad(ShadedVertex* v)
 {
+    const ShadedVertex given[4] = {v[0], v[1], v[2], v[3]};
     auto swapIf = [&](int i, int j, bool cond) {
         if (cond) std::swap(v[i], v[j]);
     };
@@ -125,6 +150,11 @@ void OrderQuad(ShadedVertex* v)
     swapIf(1, 2, v[2].y < v[1].y);
     swapIf(0, 1, v[1].x > v[0].x);
     swapIf(2, 3, v[3].x < v[2].x);
+    if (WalksEverySide(v, given)) return;
+    int top = 0;
+    for (int i = 1; i < 4; ++i)
+        if (given[i].y < given[top].y) top = i;
+    for (int i = 0; i < 4; ++i) v[i] = given[(top + i) & 3];
 }
 
 }  // namespace
@@ -295,7 +325,8 @@ void FillShadedQuad(uint8_t* frame, uint8_t* depthBuffer, const Viewport3D& port
     for (int e = 0; e < 4; ++e) TraceEdge(v[e], v[(e + 1) & 3], tables[e]);
     int cursor[4] = {0, 0, 0, 0};
     const uint8_t d = static_cast<uint8_t>(depth);
-    for (int y = v[0].y;; ++y) {
+    // The x order of the upper pair can put the lower of the two first: start at the top corner.
+    for (int y = std::min(v[0].y, v[1].y);; ++y) {
         int lowX = 0, lowColour = 0, highX = 0, highColour = 0;
         bool any = false, more = false;
         for (int e = 0; e < 4; ++e) {

@@ -76,6 +76,24 @@ protected:
 
 const float kNoRotation[3] = {0, 0, 0};
 
+// A quadrilateral given round its corners, and whether a pixel lies at least `margin` pixels inside
+// all four of its sides.
+struct QuadOutline {
+    double x[4], y[4];
+
+    bool Inside(int px, int py, double margin) const
+    {
+        double area = 0;
+        for (int i = 0; i < 4; ++i) area += x[i] * y[(i + 1) % 4] - x[(i + 1) % 4] * y[i];
+        for (int i = 0; i < 4; ++i) {
+            const double ex = x[(i + 1) % 4] - x[i], ey = y[(i + 1) % 4] - y[i];
+            const double cross = ex * (py - y[i]) - ey * (px - x[i]);
+            if ((area > 0 ? cross : -cross) < margin * std::hypot(ex, ey)) return false;
+        }
+        return true;
+    }
+};
+
 TEST(SurfaceViewTest, ZeroRotationsPutTheOriginAtTheTileCentreWithTheHandDepthRange)
 {
     const Frame3DRect rect{100, 600, 400, 400};
@@ -140,6 +158,98 @@ TEST_F(SurfaceRenderTest, FlatBufferLitFromAboveColoursEverySurfacePixel23)
     EXPECT_GT(lit, 20000);
     EXPECT_EQ(lit + background, (result.viewport.right - result.viewport.left + 1) *
                                     (result.viewport.bottom - result.viewport.top + 1));
+}
+
+// One quad filled alone paints every pixel more than a pixel inside its sides, whichever corner
+// comes first and however its corners share scanlines.
+TEST(FillShadedQuadTest, PaintsTheWholeInsideOfTheQuad)
+{
+    struct Case {
+        const char* what;
+        ShadedVertex v[4];
+    };
+    const int c = 100 << 20;
+    const Case cases[] = {
+        {"square", {{100, 100, c}, {140, 100, c}, {140, 140, c}, {100, 140, c}}},
+        // The upper-left corner lies above the upper-right one: its scanlines come first.
+        {"parallelogram leaning right", {{170, 160, c}, {220, 180, c}, {240, 220, c}, {190, 200, c}}},
+        {"parallelogram leaning left", {{300, 180, c}, {350, 160, c}, {330, 200, c}, {280, 220, c}}},
+        // Left and right corners on one scanline, the bottom corner right of the right one: sorted
+        // by height and then by x the corners would walk both diagonals.
+        {"slanted diamond", {{100, 300, c}, {50, 350, c}, {160, 400, c}, {150, 350, c}}},
+        {"slanted diamond mirrored", {{400, 300, c}, {450, 350, c}, {340, 400, c}, {350, 350, c}}},
+        {"thin sliver", {{500, 500, c}, {600, 505, c}, {602, 512, c}, {502, 507, c}}},
+    };
+    const Viewport3D port{0, kFrameWidth - 1, 0, kFrameHeight - 1, false};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        std::vector<uint8_t> frame(static_cast<size_t>(kFrameWidth) * kFrameHeight, 0);
+        std::vector<uint8_t> depth(frame.size(), 0);
+        FillShadedQuad(frame.data(), depth.data(), port, k.v[0], k.v[1], k.v[2], k.v[3], 100);
+        QuadOutline outline;
+        for (int i = 0; i < 4; ++i) outline.x[i] = k.v[i].x, outline.y[i] = k.v[i].y;
+        int inside = 0, unpainted = 0;
+        for (int y = 0; y < 700; ++y) {
+            for (int x = 0; x < 700; ++x) {
+                if (!outline.Inside(x, y, 1.0)) continue;
+                ++inside;
+                unpainted += frame[y * kFrameWidth + x] != 100;
+            }
+        }
+        EXPECT_GT(inside, 100);
+        EXPECT_EQ(unpainted, 0);
+    }
+}
+
+// A tilted plane, turned every way, covers its whole projected outline: every pixel more than two
+// pixels inside the outline of its four corners is painted, with no single pixel left between the
+// cells.
+TEST_F(SurfaceRenderTest, TiltedPlaneLeavesNoUnpaintedPixelInsideItsOutline)
+{
+    BufferRecord& r = Square(256, [](int row, int c) -> uint16_t { return static_cast<uint16_t>(1000 + (3 * row + c) / 4); });
+    r.scale_mode = 2;  // No Sphere: only the surface is drawn
+    r.view3d_height = 40.0f;
+    r.view3d_z_scaling = 2.5f;  // the plane stays inside the tile at every turn
+    const Frame3DRect rect{0, 900, 900, 900};
+    struct Case {
+        float rotX, rotY, rotZ;
+        int quality, resolution;
+    };
+    for (const Case& k : {Case{0, 0, 0, 1, 1}, Case{0, 0, 0, 1, 2}, Case{0, 0, 0, 0, 1}, Case{180, 0, 40, 1, 2},
+                          Case{30, -20, 75, 1, 1}, Case{-60, 10, 135, 1, 2}, Case{70, 0, -30, 0, 2},
+                          Case{15, 45, -160, 1, 1}}) {
+        SCOPED_TRACE(testing::Message() << k.rotX << " " << k.rotY << " " << k.rotZ << " q" << k.quality);
+        r.view3d_xyzrot[0] = k.rotX;
+        r.view3d_xyzrot[1] = k.rotY;
+        r.view3d_xyzrot[2] = k.rotZ;
+        r.view3d_resolution = k.resolution;
+        std::fill(frame_.begin(), frame_.end(), 0);
+        const SurfaceRenderResult result = RenderSurfaceFrame(r, rect, k.quality, false, frame_.data());
+        ASSERT_TRUE(result.rendered);
+        // The outline: the four outer grid corners of the cells drawn, projected as the renderer does.
+        SurfaceView view;
+        view.Setup(rect, result.viewport, r.view3d_xyzrot, r.view3d_lightrot, r.view3d_z_scaling);
+        view.ComputeDepthRange(130.56, 130.56, 128.0);
+        const int last = 256 - SurfaceStep(r, k.quality);
+        QuadOutline outline;
+        const int grid[4][2] = {{0, 0}, {0, last}, {last, last}, {last, 0}};
+        for (int i = 0; i < 4; ++i) {
+            const int row = grid[i][0], column = grid[i][1];
+            const double h = (3 * row + column) / 4;
+            const ScreenPoint p = view.Project(column - 128.0, row - 128.0, h * r.view3d_height * 0.005);
+            outline.x[i] = p.x;
+            outline.y[i] = p.y;
+        }
+        int inside = 0, holes = 0;
+        for (int y = result.viewport.top; y <= result.viewport.bottom; ++y)
+            for (int x = result.viewport.left; x <= result.viewport.right; ++x)
+                if (outline.Inside(x, y, 2.0)) {
+                    ++inside;
+                    holes += frame_[y * kFrameWidth + x] == 0;
+                }
+        EXPECT_GT(inside, 1000);
+        EXPECT_EQ(holes, 0);
+    }
 }
 
 TEST_F(SurfaceRenderTest, ColourModesWithoutARuleDrawAsHeightColours)
