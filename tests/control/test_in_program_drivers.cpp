@@ -271,12 +271,29 @@ TEST_F(DriverTest, BootFileOfExactlyTheLoaderSendsItAndSaysThereIsNoProgram) {
   std::string words;
   for (int i = 0; i < 768; ++i) words += "ff\n";
   Write("loader.ldr", words);
-  EXPECT_FALSE(driver.LoadBootFile((folder / "loader.ldr").string()));
+  EXPECT_FALSE(driver.LoadBootFile("loader.ldr"));
   EXPECT_EQ(cardPtr->out.size(), 2u + 1536u);
   EXPECT_EQ(Texts(), std::vector<std::string>{"no program to boot"});
-  boxes.Clear();
-  EXPECT_FALSE(driver.LoadBootFile((folder / "missing.ldr").string()));
-  EXPECT_EQ(Texts().at(0).rfind("the following file in BOOTTAB/DEF cant be opened: ", 0), 0u);
+}
+
+TEST_F(DriverTest, AMissingBootFileIsShownByItsNameInTheTable) {
+  // The two loaders word their message differently; both name the file as the table does.
+  struct Case {
+    bool (CPCLinkDriver::*load)(const std::string&);
+    const char* text;
+  };
+  const Case cases[] = {
+      {&CPCLinkDriver::LoadBootFile, "the following file in BOOTTAB/DEF cant be opened: missing.ldr"},
+      {&CPCLinkDriver::LoadSecondBootFile, "the following file in BOOTTAB/DEF can not be opened: missing.ldr"},
+  };
+  for (const Case& c : cases) {
+    CPCLinkDriver driver(clock);
+    boxes.Clear();
+    cardPtr->out.clear();
+    EXPECT_FALSE((driver.*c.load)("missing.ldr"));
+    EXPECT_EQ(Texts(), std::vector<std::string>{c.text});
+    EXPECT_TRUE(cardPtr->out.empty());
+  }
 }
 
 TEST_F(DriverTest, PcLinkFlashProgramsBytePairsSwappedAndAnOddLastByteAlone) {

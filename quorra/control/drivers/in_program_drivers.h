@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "control/controller_base.h"
+#include "control/drivers/hex_word_file.h"
 #include "control/drivers/link_device.h"
 
 namespace quorra {
@@ -123,7 +124,6 @@ class WordStreamDriver : public InProgramDriver {
   // with sector 3 when the primary sector is 0.
   std::FILE* OpenPrimaryAndErase(const std::string& path, const std::string& name, int32_t sector);
   int32_t SendRawFlash(std::FILE* file, uint32_t address);
-  static int32_t CountFlashWords(std::FILE* file);
   int32_t SendHexFlash(std::FILE* file, uint32_t address, int32_t lines, bool padTo48);
   int32_t SendCountedHexFlash(std::FILE* file, const std::string& name, int32_t sector);
   void MarkSectorTwo();
@@ -261,9 +261,9 @@ class CPCLinkDriver : public InProgramDriver {
   // The flash programming with its file names (the interface's slots carry no text).
   void ProgramFlashFiles(const char* primary, const char* secondary, int32_t sector);
   int32_t WriteFlashFiles(const char* primary, const char* secondary, int32_t sector);
-  // The boot-table loaders (exposed for their tests).
-  bool LoadBootFile(const std::string& path);
-  bool LoadSecondBootFile(const std::string& path);
+  // The boot-table loaders, given a file name below the program folder (exposed for their tests).
+  bool LoadBootFile(const std::string& name);
+  bool LoadSecondBootFile(const std::string& name);
   bool TransputerBoot(const std::string& path, char link, char raw);
   bool DspBoot(const std::string& path, int32_t number, char kind, int32_t linkNumber);
   // The boot table: the ten "Boot_script" lines of the controller definition.
@@ -280,6 +280,8 @@ class CPCLinkDriver : public InProgramDriver {
   bool OpenLink(bool flashBoot);
   int32_t WriteBytes(uint32_t value, int n, int32_t (CPCLinkDriver::*wait)());
   uint32_t ReadBytes(int n, int32_t (CPCLinkDriver::*wait)());
+  // Opens a boot file below the program folder; a missing one is shown by its name.
+  FileCloser OpenBootFile(const std::string& name, const char* missingText);
   // Sends (or only skips) `count` hexadecimal words of a boot file; false at its end.
   bool SendBootWords(std::FILE* file, int32_t count, bool send, const char* eofText);
   // Polls the output (or input) status bit; waits on the clock for it after the fast polls.

@@ -13,6 +13,7 @@
 #include "control/acquisition_pump.h"
 #include "control/controller_records.h"
 #include "control/controller_state.h"
+#include "control/drivers/hex_word_file.h"
 #include "control/drivers/in_program_drivers.h"
 #include "control/lib_controller.h"
 #include "control/line_trip.h"
@@ -37,26 +38,6 @@ uint32_t LinkFloatBits(float v) {
   uint32_t w;
   std::memcpy(&w, &v, 4);
   return w;
-}
-
-
-struct LineReader {
-  std::FILE* file;
-  bool Next(uint32_t& word) {
-    unsigned v = 0;
-    if (std::fscanf(file, "%x", &v) != 1) return false;
-    word = v & 0xFFFFu;
-    return true;
-  }
-};
-
-int32_t CountHexLines(std::FILE* file) {
-  LineReader reader{file};
-  uint32_t w = 0;
-  int32_t n = 0;
-  while (reader.Next(w)) ++n;
-  std::rewind(file);
-  return n;
 }
 
 }  // namespace
@@ -270,7 +251,7 @@ int32_t CPCLinkDriver::FlashBoot() {
       char file[256] = {};
       std::sscanf(bootTable[line].c_str(), "%c %c %c %c %d %255s", &c[0], &c[1], &c[2], &c[3], &number, file);
       Report(FormatC("OK RAZEV RECEIVED > need servocode: booting %s", file));
-      LoadBootFile(ProgramFile("", file));
+      LoadBootFile(file);
       break;
     } else {
       Report(FormatC("UNKNOWN BOOT RESPONSE FROM CONTROLLER %x", answer));
@@ -362,7 +343,7 @@ int32_t CPCLinkDriver::BootOnce(int32_t hold, int32_t progress) {
     Clock().Sleep(2000);
     const std::string path = ProgramFile("", file);
     if (c[0] == 'A' || c[0] == 'D') {
-      const bool ok = c[0] == 'A' ? LoadBootFile(path) : LoadSecondBootFile(path);
+      const bool ok = c[0] == 'A' ? LoadBootFile(file) : LoadSecondBootFile(file);
       Report(FormatC(ok ? "BOOT ONCE loded ok: %s" : "Fault in BOOT ONCE: %s", file));
     } else if (c[0] == 'F' && c[1] == '0') {
       const bool ok = (c[2] == 'P' || c[2] == 'S') ? DspBoot(path, number, c[2], c[3] - '0')
@@ -382,51 +363,48 @@ constexpr const char* kProgramEof = "attempt to read past eof (program loop), l=
 }  // namespace
 
 bool CPCLinkDriver::SendBootWords(std::FILE* file, int32_t count, bool send, const char* eofText) {
-  LineReader reader{file};
   for (int32_t l = 0; l < count; ++l) {
-    uint32_t w = 0;
-    if (!reader.Next(w)) {
+    uint16_t w = 0;
+    if (!ReadHexWord(file, w)) {
       Report(FormatC(eofText, l));
       return false;
     }
-    if (send) WriteWordSlow(static_cast<uint16_t>(w));
+    if (send) WriteWordSlow(w);
   }
   return true;
 }
 
-bool CPCLinkDriver::LoadBootFile(const std::string& path) {
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (!file) {
-    ShowWarning(nullptr, FormatC("the following file in BOOTTAB/DEF cant be opened: %s", path.c_str()).c_str());
-    return false;
-  }
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> closer(file, std::fclose);
-  const int32_t lines = CountHexLines(file);
+FileCloser CPCLinkDriver::OpenBootFile(const std::string& name, const char* missingText) {
+  FileCloser file(std::fopen(ProgramFile("", name.c_str()).c_str(), "rb"), std::fclose);
+  if (!file) ShowWarning(nullptr, FormatC(missingText, name.c_str()).c_str());
+  return file;
+}
+
+bool CPCLinkDriver::LoadBootFile(const std::string& name) {
+  const FileCloser file = OpenBootFile(name, "the following file in BOOTTAB/DEF cant be opened: %s");
+  if (!file) return false;
+  const int32_t lines = CountHexWords(file.get());
   WriteByteSlow(24);
   WriteByteSlow(32);
-  SendBootWords(file, 768, true, kLoaderEof);
+  SendBootWords(file.get(), 768, true, kLoaderEof);
   if (lines == 768) {
     ShowWarning(nullptr, "no program to boot");
     return false;
   }
   WriteByteSlow(34);
   WriteLongSlow(lines - 768);
-  SendBootWords(file, lines - 768, true, kProgramEof);
+  SendBootWords(file.get(), lines - 768, true, kProgramEof);
   return g_viewMode.load() == 0;
 }
 
-bool CPCLinkDriver::LoadSecondBootFile(const std::string& path) {
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (!file) {
-    ShowWarning(nullptr, FormatC("the following file in BOOTTAB/DEF can not be opened: %s", path.c_str()).c_str());
-    return false;
-  }
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> closer(file, std::fclose);
-  const int32_t lines = CountHexLines(file);
-  if (!SendBootWords(file, 768, false, kLoaderEof)) return false;
+bool CPCLinkDriver::LoadSecondBootFile(const std::string& name) {
+  const FileCloser file = OpenBootFile(name, "the following file in BOOTTAB/DEF can not be opened: %s");
+  if (!file) return false;
+  const int32_t lines = CountHexWords(file.get());
+  if (!SendBootWords(file.get(), 768, false, kLoaderEof)) return false;
   if (lines == 1536) ShowWarning(nullptr, "no program to boot");
-  else if (!SendBootWords(file, lines - 1536, true, kProgramEof)) return false;
-  if (!SendBootWords(file, 432, true, kLoaderEof)) return false;
+  else if (!SendBootWords(file.get(), lines - 1536, true, kProgramEof)) return false;
+  if (!SendBootWords(file.get(), 432, true, kLoaderEof)) return false;
   return g_viewMode.load() == 0;
 }
 
@@ -572,13 +550,12 @@ int32_t CPCLinkDriver::WriteFlashFiles(const char* primary, const char* secondar
     return 0;
   }
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> closeSecond(second, std::fclose);
-  const int32_t lines = CountHexLines(second);
+  const int32_t lines = CountHexWords(second);
   for (int k = 0; k < 4; ++k) ProgramByte(0x40000u + k, static_cast<uint8_t>(lines >> (8 * k)));
-  LineReader reader{second};
   address = 0x40004u;
   for (int32_t l = 0; l < lines; ++l) {
-    uint32_t w = 0;
-    if (!reader.Next(w)) {
+    uint16_t w = 0;
+    if (!ReadHexWord(second, w)) {
       ShowWarning(nullptr, "FLASH: attempting to read past eof");
       return 0;
     }

@@ -117,30 +117,13 @@ int32_t WordStreamDriver::SendRawFlash(std::FILE* file, uint32_t address) {
   }
 }
 
-namespace {
-bool ReadFlashWord(std::FILE* file, uint16_t& word) {
-  unsigned value = 0;
-  if (std::fscanf(file, "%x", &value) != 1) return false;
-  word = static_cast<uint16_t>(value);
-  return true;
-}
-}  // namespace
-
-int32_t WordStreamDriver::CountFlashWords(std::FILE* file) {
-  int32_t lines = 0;
-  uint16_t word = 0;
-  while (ReadFlashWord(file, word)) ++lines;
-  std::rewind(file);
-  return lines;
-}
-
 int32_t WordStreamDriver::SendHexFlash(std::FILE* file, uint32_t address, int32_t lines,
                                        bool padTo48) {
   for (int32_t done = 0; done < lines;) {
     const int32_t n = std::min<int32_t>(16, lines - done);
     uint16_t words[16] = {};
     for (int32_t i = 0; i < n; ++i)
-      if (!ReadFlashWord(file, words[i])) {
+      if (!ReadHexWord(file, words[i])) {
         ShowWarning(nullptr, "FLASH: attempting to read past eof");
         return 0;
       }
@@ -158,7 +141,7 @@ int32_t WordStreamDriver::SendHexFlash(std::FILE* file, uint32_t address, int32_
 int32_t WordStreamDriver::SendCountedHexFlash(std::FILE* file, const std::string& name, int32_t sector) {
   const uint32_t address = static_cast<uint32_t>(sector) * 0x10000u;
   g_progressDlg.SetStatusText(FormatC("Programming %s into sector %x...", name.c_str(), sector).c_str());
-  const int32_t lines = CountFlashWords(file);
+  const int32_t lines = CountHexWords(file);
   Send({FlashCode(address), 'G', address, 4, static_cast<uint32_t>(lines)});
   return SendHexFlash(file, address + 4, lines, true);
 }
