@@ -189,19 +189,7 @@ int LoadData(WindowHandle owner)
         EnterViewMode();
         std::memcpy(current.buffername, name, sizeof name);
     }
-    ClearStoredPoints();
-    // The name is outside input (a script or a loaded file set it): it names a file of the data
-    // folder, never a path elsewhere.
-    const bool plainName = !std::strpbrk(current.buffername, "/\\");
-    int count = 0;
-    if (!plainName || !LoadFileIntoBuffers(owner, g_currentBuffer, g_dataFolder.drive, g_dataFolder.directory,
-                                           current.buffername, count)) {
-        ShowWarning(MainFrameWindow(), "file not found");
-        return 0;
-    }
-    BuildChannelNameTable(*g_bufferTable[g_currentBuffer]);
-    RedrawBufferWindow(g_currentBuffer, 0, 0);
-    RefreshAfterLoad();
+    LoadCurrentBufferFile(owner, MainFrameWindow(), g_dataFolder.drive, g_dataFolder.directory);
     return 0;
 }
 
@@ -400,6 +388,24 @@ int OpenDataFileCommand(int code, WindowHandle owner, const char* path)
     default:
         return 0;
     }
+}
+
+bool LoadCurrentBufferFile(WindowHandle owner, WindowHandle messageOwner, const char* drive, const char* folder)
+{
+    const BufferRecord& current = *g_bufferTable[g_currentBuffer];
+    ClearStoredPoints();
+    // The name is outside input (a script or a loaded file set it): it names a file of the
+    // folder, never a path elsewhere.
+    const bool plainName = !std::strpbrk(current.buffername, "/\\");
+    int count = 0;
+    if (!plainName || !LoadFileIntoBuffers(owner, g_currentBuffer, drive, folder, current.buffername, count)) {
+        ShowWarning(messageOwner, "file not found");
+        return false;
+    }
+    BuildChannelNameTable(*g_bufferTable[g_currentBuffer]);
+    RedrawBufferWindow(g_currentBuffer, 0, 0);
+    RefreshAfterLoad();
+    return true;
 }
 
 }  // namespace quorra

@@ -28,6 +28,11 @@ extern bool g_forceContrastAdjust;  // "Force Contrast Adjust": fit the display 
 // dialog. Returns 0, or -1 when a file of Open Data cannot be loaded.
 int OpenDataFileCommand(int code, WindowHandle owner, const char* path);
 
+// Loads the data file the current image buffer is named after from drive + folder into the
+// buffers from the current one on (the stored points cleared first) and refreshes what shows
+// them; false after "file not found" (owned by `messageOwner`).
+bool LoadCurrentBufferFile(WindowHandle owner, WindowHandle messageOwner, const char* drive, const char* folder);
+
 // Position of the first apostrophe of the name; -1 for an empty name or none.
 int FindApostrophe(const char* name);
 // Ends the record's name at an apostrophe above position 0, dropping the blanks directly before

@@ -78,6 +78,9 @@ namespace quorra {
     M(void, RestoreMarkerLine, (QPainter & dc, int window), , DataBuffersToolBar) \
     /* Forgets the saved positions of the three position icons and the point icons. */ \
     M(void, ForgetIconPositions, (), , DataBuffersToolBar) \
+    /* The spectrum position icon over the current buffer's picture at sample (x, y): the pixels */ \
+    /* under the previous icon are put back, then with show the icon is drawn; -1 changes nothing. */ \
+    M(void, ShowSpectrumPositionIcon, (int show, int x, int y), , DataBuffersToolBar) \
     /* The cross sections the mouse tools picked: the kind stored for a buffer (-1 none), its view */ \
     /* and line cursor on the buffer's tile, the empty profile frame of the tile, and the profile */ \
     /* of one row in the tile's profile area. */ \

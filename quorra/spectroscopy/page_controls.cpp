@@ -8,6 +8,10 @@
 #include <cstring>
 
 #include "app/message_boxes.h"
+#include "data/buffer_banks.h"
+#include "data/buffer_record.h"
+#include "data/data_folder.h"
+#include "data/open_commands.h"
 #include "display/number_text.h"
 #include "platform/cformat.h"
 #include "spectroscopy/output_values.h"
@@ -280,6 +284,66 @@ std::string CursorTimeText(const SpectroscopyPage& page) {
   if (a < 0 || b < 0 || a >= n || b >= n) return {};
   const double delta = std::abs(b - a) * double(page.timePerPoint);
   return page.pageKind == 1 ? FormatC("%0.2f[s]", delta * 1e-6) : FormatC("%0.2f[ms]", delta * 0.001);
+}
+
+bool CursorIntegral(const SpectroscopyPage& page, int first, int second, double& result) {
+  result = 0;
+  const int n = PointsPerSweep(page);
+  if (first < 0 || second < 0 || first >= n || second >= n) return false;
+  if (first == second) return true;
+  const int low = std::min(first, second), high = std::max(first, second);
+  const SpectroscopyPoint* p = ShownPoints(page, SelectedCurveBuffer(page));
+  double sum = 0;
+  if (page.pageKind == 1) {
+    // Between the curve and the stored baseline, over the time the points took.
+    for (int i = low; i <= high; ++i) sum += std::fabs(double(p[i].y) - (double(page.baselineA) * p[i].x + page.baselineB));
+    result = sum * double(page.timePerPoint) * 1e-6;
+  } else {
+    for (int i = low; i <= high; ++i) sum += std::fabs(double(p[i].y));
+    result = sum * std::fabs(double(p[high].x) - double(p[low].x)) / double(high - low);
+  }
+  return true;
+}
+
+IntegralReadout MakeIntegralReadout(const SpectroscopyPage& page) {
+  IntegralReadout r;
+  double integral = 0;
+  if (!CursorIntegral(page, page.cursors[0], page.cursors[1], integral)) return r;
+  const char ySymbol = page.profile.ySymbol[0] ? page.profile.ySymbol[0] : 'y';
+  const char xSymbol = page.profile.xSymbol[0] ? page.profile.xSymbol[0] : 'x';
+  r.sumLabel = "\xE5time ";
+  r.integralLabel = FormatC("\xF2%cd%c ", ySymbol, xSymbol);
+  r.time = CursorTimeText(page);
+  const int channel = std::clamp(page.selectedPlot, 0, 2);
+  std::string yUnit = GetUnitText(page, kFirstInputControl);
+  if (channel != 0) {
+    const int input = channel == 1 ? page.aux_input_id : page.ch3_input_id;
+    if (input >= 0 && input < kInputChannels) yUnit = page.inputChannels[input].unit;
+  }
+  if (page.pageKind == 1) {
+    r.integral = FormatC("%0.3f[%s*%s]", integral, yUnit.c_str(), "s");
+    // A cycle crosses each x twice: the area between the other crossings goes beside it.
+    double partner = 0;
+    if ((page.sweep_dir == kSweepCycleUp || page.sweep_dir == kSweepCycleDown) &&
+        CursorIntegral(page, page.cursorOthers[0], page.cursorOthers[1], partner))
+      r.partner = FormatC("%0.3f[%s*%s]", partner, yUnit.c_str(), "s");
+  } else {
+    const std::string xUnit = page.profile.codes[1][0] == 'T' ? std::string("ms") : GetUnitText(page, 4);
+    r.integral = FormatC("%0.3f[%s*%s]", integral, yUnit.c_str(), xUnit.c_str());
+  }
+  return r;
+}
+
+bool LoadAssociatedImage(SpectroscopyPage& page) {
+  if (!page.viewOnly || g_currentBuffer < 0 || g_currentBuffer >= kBufferRecordCount || !g_bufferTable[g_currentBuffer])
+    return false;
+  const SpectroscopyBufferInfo& info = page.bufferInfo[std::clamp(page.currentBuffer, 0, kSpectroscopyLetters - 1)];
+  BufferRecord& image = *g_bufferTable[g_currentBuffer];
+  std::memset(image.buffername, 0, sizeof image.buffername);
+  std::strncpy(image.buffername, info.assoc_image_n, sizeof image.buffername - 1);
+  std::string folder = page.imageSearchFolder;
+  if (folder.empty()) folder = std::string(g_dataFolder.drive) + g_dataFolder.directory;
+  return LoadCurrentBufferFile(nullptr, nullptr, "", folder.c_str());
 }
 
 }  // namespace quorra

@@ -56,4 +56,23 @@ std::string FindAssociatedImage(const std::string& folder, double imageId);
 // "%0.2f[ms]" on a point-spectroscopy page; empty while a cursor is outside the curve.
 std::string CursorTimeText(const SpectroscopyPage& page);
 
+// The area between two point indexes of the selected plot's current curve (shown half), as its
+// shading shows it: on a point-spectroscopy page the sum of |y| times the mean x step, on an
+// electrochemistry page the sum of |y - baseline| times the time per point in seconds. 0 for equal
+// indexes; false for an index outside the curve.
+bool CursorIntegral(const SpectroscopyPage& page, int first, int second, double& result);
+
+// The read-outs between the cursors while the integration is on. The labels start with the
+// sum and integral signs as single Latin-1 characters (0xE5, 0xF2) that the page draws as such;
+// `partner` is the second integral of a cycle sweep between the cursors' other crossings, or empty.
+struct IntegralReadout {
+  std::string sumLabel, integralLabel, time, integral, partner;
+};
+IntegralReadout MakeIntegralReadout(const SpectroscopyPage& page);
+
+// "Load": the associated image named for the current curve buffer, from the folder its search
+// used (the data folder when none was chosen), into the image buffers. Only a view-only page
+// loads; false (after "file not found") when the file cannot be loaded.
+bool LoadAssociatedImage(SpectroscopyPage& page);
+
 }  // namespace quorra

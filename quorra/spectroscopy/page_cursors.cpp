@@ -3,12 +3,16 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/number_format.h"
 #include "control/controller_state.h"
 #include "display/number_text.h"
 #include "platform/cformat.h"
 #include "spectroscopy/output_values.h"
 #include "spectroscopy/page_buffers.h"
 #include "spectroscopy/plot_layout.h"
+#include "spectroscopy/derived_curves.h"
+#include "spectroscopy/page_setup.h"
+#include "spectroscopy/parameter_controls.h"
 #include "spectroscopy/sweep_run.h"
 
 namespace quorra {
@@ -236,6 +240,68 @@ std::vector<PrintCursorMarker> PrintCursorMarkers(SpectroscopyPage& page, int bu
 int RecorderIndexOfTime(float seconds, float totalTime, int samples) {
   if (totalTime <= 0 || samples <= 0) return 0;
   return static_cast<int>((seconds + 0.01f) / (totalTime / static_cast<float>(samples)));
+}
+
+namespace {
+
+// The program's fine adjustment of arrow steps; nothing in the program switches it off.
+constexpr int kFineAdjustment = 1;
+
+bool SecondPlotShowsRecorder(const SpectroscopyPage& page) {
+  return PlotLayout(page) >= 2 && page.selectedPlot == 1 && page.aux_input_id == 99;
+}
+
+}  // namespace
+
+float ParameterBarStep(const SpectroscopyPage& page, int id) {
+  const float outputStep = GetIncrementStep(page.outputRangeHigh - page.outputRangeLow, kFineAdjustment);
+  switch (id) {
+    case kParamTimePerPoint: return page.dwell_time * 0.02f;
+    case kParamOutput1:
+    case kParamOutput2:
+    case kParamOutput3:
+    case kParamSweepStart:
+    case kParamSweepEnd:
+    case kParamXLow: return outputStep;
+    case kParamXHigh: return SecondPlotShowsRecorder(page) ? ParameterValue(page, kParamXHigh) * 0.01f : outputStep;
+    case kParamYLow:
+    case kParamYHigh: return GetIncrementStep(page.yLimitHigh[0] - page.yLimitLow[0], kFineAdjustment);
+    default: return 0.0f;
+  }
+}
+
+bool ScrollParameterBar(SpectroscopyPage& page, int id, int code, int position) {
+  const float step = code == kScrollLineRight ? ParameterBarStep(page, id)
+                     : code == kScrollLineLeft ? -ParameterBarStep(page, id)
+                                               : 0.0f;
+  const bool sweepEnd = id == kParamSweepStart || id == kParamSweepEnd;
+  if (!sweepEnd || !page.link_scale) {
+    if (code == kScrollThumbPosition || code == kScrollThumbTrack) return ApplyParameter(page, id, code, position, 0.0f, true);
+    return ApplyParameter(page, id, code, 0, ParameterValue(page, id) + step, true);
+  }
+  const bool end = id == kParamSweepEnd;
+  const float lo = page.outputRangeLow, hi = page.outputRangeHigh;
+  const float shift = code == kScrollThumbTrack ? lo + position * (hi - lo) / 1000.0f - (end ? page.output_high : page.output_low)
+                                                : step;
+  if (page.viewOnly || page.output_low + shift < lo || page.output_high + shift > hi) return false;
+  // The moved end is stored as it is; the other end goes through the parameter's own checks,
+  // which also stop a slow sweep.
+  if (end) {
+    page.output_high = std::min(page.output_high + shift, hi);
+    return ApplyParameter(page, kParamSweepStart, 0, 0, page.output_low + shift, true);
+  }
+  page.output_low = std::max(page.output_low + shift, lo);
+  return ApplyParameter(page, kParamSweepEnd, 0, 0, page.output_high + shift, true);
+}
+
+bool ToggleOverlayAtColumn(SpectroscopyPage& page, int y) {
+  if (y < 6) return false;
+  const int k = (y - 6) / 13;
+  if (k >= kSpectroscopyLetters) return false;
+  page.overlayFlags[k] = page.overlayFlags[k] ? 0 : 1;
+  ComputeDerivedCurve(page, std::clamp(page.currentBuffer, 0, kSpectroscopyLetters - 1), std::clamp(page.selectedPlot, 0, 2));
+  UpdateScaleFactors(page);
+  return true;
 }
 
 }  // namespace quorra

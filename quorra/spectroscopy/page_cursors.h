@@ -88,4 +88,22 @@ std::vector<PrintCursorMarker> PrintCursorMarkers(SpectroscopyPage& page, int bu
 // A time typed into a cursor box of the signal-versus-time recording as a sample index.
 int RecorderIndexOfTime(float seconds, float totalTime, int samples);
 
+// Scroll-bar events of the parameter bars: the arrows move by one step, the thumb codes carry
+// the bar's position (0..1000) and the page codes move nothing.
+inline constexpr int kScrollLineLeft = 0;
+inline constexpr int kScrollLineRight = 1;
+// The step of one arrow on the bar of parameter `id` (its edit's id): a fiftieth of the time per
+// point, a fine increment of the swept output's allowed span or of the first channel's y limits,
+// a hundredth of the recorder's window when the second plot shows it; 0 for other ids.
+float ParameterBarStep(const SpectroscopyPage& page, int id);
+// A scroll-bar event on the bar of parameter `id`. With "Link" on, the sweep start and end bars
+// shift the whole sweep range, and only when both ends stay within the allowed range (a slow
+// sweep stops first). True when the plots must be redrawn.
+bool ScrollParameterBar(SpectroscopyPage& page, int id, int code, int position);
+
+// A left click at `y` pixels below the top of the overlay colour column: buffer (y - 6) / 13 is
+// taken into or out of the overlay and the current curve is derived again; false for a click
+// beside the 26 cells.
+bool ToggleOverlayAtColumn(SpectroscopyPage& page, int y);
+
 }  // namespace quorra

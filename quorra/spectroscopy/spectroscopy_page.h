@@ -222,6 +222,8 @@ struct SpectroscopyPage {
   int32_t arithDestination = 0;
   char arithOperator = 0;
   float pulseHeightToRun = 0;
+  // The folder the associated-image search looked in last ("" the data folder), ending in "/".
+  char imageSearchFolder[260] = {};
 };
 
 // Control 3 is the page's Y input, the first channel of every sweep.

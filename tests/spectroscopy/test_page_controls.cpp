@@ -6,8 +6,14 @@
 #include <QTemporaryDir>
 
 #include <cstring>
+#include <memory>
+#include <string>
 #include <vector>
 
+#include "data/buffer_banks.h"
+#include "data/buffer_record.h"
+#include "data/data_file.h"
+#include "data/scan_settings.h"
 #include "page_fixture.h"
 #include "spectroscopy/page_controls.h"
 #include "spectroscopy/plot_layout.h"
@@ -192,6 +198,115 @@ TEST_F(PageControls, TimeBetweenTheCursorsBySweepKind) {
   EXPECT_EQ(CursorTimeText(*page), "1.00[s]");
   page->cursors[0] = -1;
   EXPECT_EQ(CursorTimeText(*page), "");
+}
+
+TEST_F(PageControls, IntegralBetweenTheCursorsToZeroOrToTheBaseline) {
+  // Point spectroscopy: the area down to the zero line, the sum of |y| times the mean x step.
+  const float xs[5] = {0, 0.5f, 1, 1.5f, 2}, ys[5] = {1, -2, 3, -4, 5};
+  for (int i = 0; i < 5; ++i) page->buffers[0].points[i] = {xs[i], ys[i], 0, 0, {}, 1};
+  page->data_channels = 5;
+  page->timePerPoint = 250000;
+  std::strcpy(page->profile.units[3], "nA");
+  std::strcpy(page->profile.units[4], "V");
+  std::strcpy(page->profile.ySymbol, "I");
+  std::strcpy(page->profile.xSymbol, "V");
+  page->cursors[0] = 3;
+  page->cursors[1] = 1;
+  double area = -1;
+  ASSERT_TRUE(CursorIntegral(*page, 3, 1, area));
+  EXPECT_DOUBLE_EQ(area, 4.5);  // (2 + 3 + 4) x 1.0 / 2
+  EXPECT_TRUE(CursorIntegral(*page, 2, 2, area));
+  EXPECT_EQ(area, 0);
+  EXPECT_FALSE(CursorIntegral(*page, -1, 2, area));
+  EXPECT_FALSE(CursorIntegral(*page, 1, 5, area));
+  IntegralReadout r = MakeIntegralReadout(*page);
+  EXPECT_EQ(r.sumLabel, "\xE5time ");
+  EXPECT_EQ(r.integralLabel, "\xF2IdV ");
+  EXPECT_EQ(r.time, "500.00[ms]");
+  EXPECT_EQ(r.integral, "4.500[nA*V]");
+  EXPECT_EQ(r.partner, "");
+  SetCode(*page, 1, "T1");
+  EXPECT_EQ(MakeIntegralReadout(*page).integral, "4.500[nA*ms]") << "a time sweep integrates over ms";
+
+  // Electrochemistry: the area to the baseline y = x over the time the points took, and for a
+  // cycle also between the cursors' other crossings.
+  page->pageKind = 1;
+  const float ecY[3] = {1, 3, 2};
+  for (int i = 0; i < 3; ++i) page->buffers[0].points[i] = {float(i), ecY[i], 0, 0, {}, 1};
+  page->data_channels = 3;
+  page->timePerPoint = 2e6f;
+  page->baselineA = 1;
+  page->baselineB = 0;
+  page->cursors[0] = 0;
+  page->cursors[1] = 2;
+  page->cursorOthers[0] = 1;
+  page->cursorOthers[1] = 2;
+  r = MakeIntegralReadout(*page);
+  EXPECT_EQ(r.integral, "6.000[nA*s]");  // (1 + 2 + 0) x 2 s
+  EXPECT_EQ(r.time, "4.00[s]");
+  EXPECT_EQ(r.partner, "") << "not a cycle sweep";
+  page->sweep_dir = kSweepCycleDown;
+  EXPECT_EQ(MakeIntegralReadout(*page).partner, "4.000[nA*s]");  // (2 + 0) x 2 s
+  page->cursors[1] = -1;
+  EXPECT_EQ(MakeIntegralReadout(*page).integral, "") << "nothing while a cursor is outside the curve";
+}
+
+// "Load" reads the associated image into the live image buffers: a real data file is written first.
+class AssociatedImageLoad : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    InitBufferRecords();
+    g_scanSettings = ScanSettings{};
+    InstallMessageService(&boxes);
+  }
+  void TearDown() override {
+    FreeBufferMemory();
+    InstallMessageService(nullptr);
+  }
+  BufferRecord& Buffer(int b) { return *g_bufferTable[b]; }
+  std::vector<std::string> BoxTexts() const {
+    std::vector<std::string> texts;
+    for (const MessageBoxRequest& box : boxes.Boxes()) texts.push_back(box.text);
+    return texts;
+  }
+  TestMessageService boxes;
+};
+
+TEST_F(AssociatedImageLoad, LoadTakesTheAssociatedImageFromTheSearchedFolderOnlyOnAViewOnlyPage) {
+  QTemporaryDir dir;
+  const std::string folder = dir.path().toStdString() + "/";
+  for (int b = 0; b < MaxBuffers; ++b) Buffer(b).samples_x = Buffer(b).samples_y = 4;
+  ASSERT_EQ(AllocateBufferMemory(), 1);
+  BufferRecord& image = Buffer(0);
+  image.op_mode = 'S';
+  std::strcpy(image.buffername, "tip");
+  for (int i = 0; i < 16; ++i) image.samples[i] = 42;
+  StoreValidCount(image, 16);
+  int first = 0, last = 0;
+  ASSERT_EQ(DataFileEngine(nullptr, kSaveOneFile, first, last, true, false, g_bufferTable, g_scanSettings, "",
+                           folder.c_str(), "tip", -1),
+            1);
+  std::memset(image.samples, 0, 16 * sizeof image.samples[0]);
+  std::strcpy(image.buffername, "kept");
+  g_currentBuffer = 0;
+
+  auto page = std::make_unique<SpectroscopyPage>();
+  page->currentBuffer = 1;
+  std::strcpy(page->bufferInfo[1].assoc_image_n, "tip.STP");
+  std::strcpy(page->imageSearchFolder, folder.c_str());
+  EXPECT_FALSE(LoadAssociatedImage(*page)) << "a live page does not load";
+  EXPECT_STREQ(image.buffername, "kept");
+  EXPECT_EQ(image.samples[0], 0);
+
+  page->viewOnly = 1;
+  EXPECT_TRUE(LoadAssociatedImage(*page));
+  EXPECT_EQ(image.samples[5], 42);
+  EXPECT_TRUE(BoxTexts().empty());
+
+  std::strcpy(page->bufferInfo[1].assoc_image_n, "gone.STP");
+  EXPECT_FALSE(LoadAssociatedImage(*page));
+  EXPECT_STREQ(image.buffername, "gone.STP") << "the image buffer is named after the associated image";
+  EXPECT_EQ(BoxTexts(), std::vector<std::string>{"file not found"});
 }
 
 TEST_F(PageControls, PointsComboOffersLongSweepsOnlyFromModel200) {

@@ -10,6 +10,7 @@
 #include "display/number_text.h"
 #include "page_fixture.h"
 #include "spectroscopy/page_cursors.h"
+#include "spectroscopy/parameter_controls.h"
 
 namespace quorra::test {
 namespace {
@@ -213,6 +214,78 @@ TEST_F(PageCursors, PrintedCursorMarksLieInsideThePlotAndBelowItsTop) {
   page->cursors[0] = 0;
   page->cursors[1] = -1;
   EXPECT_TRUE(PrintCursorMarkers(*page, 0, 0, 100, 50, 300, 250).empty()) << "an invalid point has no mark";
+}
+
+TEST_F(PageCursors, ParameterBarArrowsStepByTheirParameter) {
+  page->dwell_time = 1000;
+  page->yLimitLow[0] = -1000;
+  page->yLimitHigh[0] = 1000;
+  // The allowed range -10 .. 10 spans 20: fine steps of 0.01; the y limits span 2000: steps of 1.
+  struct Case {
+    int id;
+    float step;
+  } cases[] = {{kParamTimePerPoint, 20}, {kParamOutput1, 0.01f}, {kParamSweepStart, 0.01f}, {kParamSweepEnd, 0.01f},
+               {kParamXLow, 0.01f},      {kParamXHigh, 0.01f},  {kParamYLow, 1},           {kParamYHigh, 1},
+               {1234, 0}};
+  for (const Case& c : cases) EXPECT_FLOAT_EQ(ParameterBarStep(*page, c.id), c.step) << c.id;
+
+  page->output_low = -1;
+  page->output_high = 1;
+  ScrollParameterBar(*page, kParamSweepStart, kScrollLineRight, 0);
+  EXPECT_FLOAT_EQ(page->output_low, -0.99f);
+  ScrollParameterBar(*page, kParamSweepEnd, kScrollLineLeft, 0);
+  EXPECT_FLOAT_EQ(page->output_high, 0.99f);
+  ScrollParameterBar(*page, kParamSweepEnd, 2, 0);  // a page step moves nothing
+  EXPECT_FLOAT_EQ(page->output_high, 0.99f);
+  EXPECT_FLOAT_EQ(page->output_low, -0.99f) << "without Link the other end stays";
+}
+
+TEST_F(PageCursors, LinkedSweepBarsShiftTheWholeRangeOnlyWithinTheAllowedRange) {
+  page->link_scale = 1;
+  struct Case {
+    int id, code, position;
+    float low, high;  // from -1 .. 1
+  } cases[] = {
+      {kParamSweepEnd, kScrollLineRight, 0, -0.99f, 1.01f},
+      {kParamSweepStart, kScrollLineLeft, 0, -1.01f, 0.99f},
+      {kParamSweepStart, kScrollThumbTrack, 750, 5, 7},   // the thumb at 5 V
+      {kParamSweepEnd, kScrollThumbTrack, 250, -7, -5},   // the end's thumb at -5 V
+      {kParamSweepStart, kScrollThumbTrack, 1000, -1, 1},  // the end would pass 10 V
+      {kParamSweepEnd, kScrollThumbTrack, 0, -1, 1},       // the start would pass -10 V
+  };
+  for (const Case& c : cases) {
+    page->output_low = -1;
+    page->output_high = 1;
+    ScrollParameterBar(*page, c.id, c.code, c.position);
+    EXPECT_FLOAT_EQ(page->output_low, c.low) << c.id << " " << c.code << " " << c.position;
+    EXPECT_FLOAT_EQ(page->output_high, c.high) << c.id << " " << c.code << " " << c.position;
+  }
+  page->output_low = -9.995f;
+  page->output_high = 0;
+  ScrollParameterBar(*page, kParamSweepStart, kScrollLineLeft, 0);
+  EXPECT_FLOAT_EQ(page->output_low, -9.995f) << "a step past the allowed minimum leaves the range";
+
+  page->pageKind = 1;
+  page->sweepDone = 0;
+  ScrollParameterBar(*page, kParamSweepStart, kScrollLineRight, 0);
+  EXPECT_EQ(page->sweepDone, 1) << "an electrochemistry sweep moved counts as done";
+}
+
+TEST_F(PageCursors, ColourColumnClickTogglesTheBufferOfItsCell) {
+  struct Case {
+    int y;
+    bool hit;
+    int buffer;
+  } cases[] = {{5, false, -1}, {6, true, 0}, {18, true, 0}, {19, true, 1}, {6 + 13 * 25 + 12, true, 25},
+               {6 + 13 * 26, false, -1}};
+  for (const Case& c : cases) {
+    std::fill(std::begin(page->overlayFlags), std::end(page->overlayFlags), 0);
+    EXPECT_EQ(ToggleOverlayAtColumn(*page, c.y), c.hit) << c.y;
+    for (int k = 0; k < kSpectroscopyLetters; ++k) EXPECT_EQ(page->overlayFlags[k], k == c.buffer ? 1 : 0) << c.y;
+  }
+  ToggleOverlayAtColumn(*page, 6);
+  ToggleOverlayAtColumn(*page, 12);
+  EXPECT_EQ(page->overlayFlags[0], 0) << "a second click in the cell takes the buffer out again";
 }
 
 }  // namespace

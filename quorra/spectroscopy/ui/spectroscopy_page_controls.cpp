@@ -27,6 +27,7 @@
 #include "data/buffer_window_utils.h"
 #include "data/data_folder.h"
 #include "display/number_text.h"
+#include "display/services.h"
 #include "platform/cformat.h"
 #include "spectroscopy/page_buffers.h"
 #include "spectroscopy/page_controls.h"
@@ -40,6 +41,14 @@ namespace quorra {
 namespace {
 
 QString PanelText(const std::string& text) { return QString::fromLatin1(text.c_str()); }
+
+// A read-out label whose first character is the sum (0xE5) or integral (0xF2) sign.
+QString PanelSymbolText(const std::string& text) {
+  QString shown = PanelText(text);
+  if (!shown.isEmpty() && shown[0] == QChar(0xE5)) shown[0] = QChar(0x2211);
+  if (!shown.isEmpty() && shown[0] == QChar(0xF2)) shown[0] = QChar(0x222B);
+  return shown;
+}
 
 float PanelTypedFloat(const QLineEdit* edit, float fallback) {
   const QByteArray text = edit->text().toLatin1();
@@ -107,6 +116,7 @@ class PanelCursorMarks : public QWidget {
     if (channel != std::clamp(page.selectedPlot, 0, 2)) return;
     const int buffer = SelectedCurveBuffer(page);
     const SpectroscopyPoint* p = ShownPoints(page, buffer);
+    if (page.IntegrateOn) ShadeIntegral(painter, map, p);
     for (int which = 0; which < 2; ++which) {
       const int index = page.cursors[which];
       const int shifted = ShiftedIndex(page, index);
@@ -121,6 +131,29 @@ class PanelCursorMarks : public QWidget {
   }
 
  private:
+  // The area between the cursors, down to the zero line (point spectroscopy) or to the baseline
+  // (electrochemistry), filled in the colour of the integral read-out.
+  void ShadeIntegral(QPainter& painter, const PanelPlotMapping& map, const SpectroscopyPoint* p) {
+    const SpectroscopyPage& page = m_page;
+    const int n = PointsPerSweep(page);
+    const int a = page.cursors[0], b = page.cursors[1];
+    if (a < 0 || b < 0 || a >= n || b >= n || a == b) return;
+    const int low = std::min(a, b), high = std::max(a, b);
+    const QRect& area = map.d.area;
+    auto inside = [&](int x, int y) {
+      return QPoint(std::clamp(x, area.left() + 1, area.right() - 1), std::clamp(y, area.top(), area.bottom()));
+    };
+    auto base = [&](float x) { return page.pageKind == 1 ? page.baselineA * x + page.baselineB : 0.0f; };
+    QPolygon polygon;
+    for (int i = low; i <= high; ++i) polygon << inside(map.XPixel(p[i].x), map.YPixel(p[i].y));
+    for (int i = high; i >= low; --i) polygon << inside(map.XPixel(p[i].x), map.YPixel(base(p[i].x)));
+    const QColor shade(200, 255, 255);
+    painter.setPen(QPen(shade, 2));
+    painter.setBrush(shade);
+    painter.drawPolygon(polygon);
+    painter.setBrush(Qt::NoBrush);
+  }
+
   SpectroscopyPage& m_page;
   CSpectroscopyPlotArea* m_plot;
 };
@@ -202,8 +235,9 @@ CSpectroscopyPageControls::CSpectroscopyPageControls(SpectroscopyPage& page, QWi
     std::memset(m_page.comments, 0, sizeof m_page.comments);
     std::strncpy(m_page.comments, text.constData(), sizeof m_page.comments - 1);
   });
-  m_workBlocks = {m_caption, m_bufferName, BuildCursorBlock(), BuildRangeBlock(), BuildBufferBlock(), BuildEditBlock(), m_comment};
-  for (QWidget* block : m_workBlocks) layout->addWidget(block);
+  for (QWidget* block : {static_cast<QWidget*>(m_caption), static_cast<QWidget*>(m_bufferName), BuildCursorBlock(),
+                         BuildRangeBlock(), BuildBufferBlock(), BuildEditBlock(), static_cast<QWidget*>(m_comment)})
+    layout->addWidget(block);
   m_pulseBlock = BuildPulseBlock();
   layout->addWidget(m_pulseBlock);
   m_information = new QTextEdit(this);
@@ -294,9 +328,18 @@ QWidget* CSpectroscopyPageControls::BuildCursorBlock() {
   m_relative->setToolTip("Cursor y-data relative to Baseline");
   grid->addWidget(m_baselineCheck, 5, 0);
   grid->addWidget(m_relative, 5, 1);
-  m_time = new QLabel(block);
-  m_time->setAccessibleName("Time between cursors");
-  grid->addWidget(m_time, 6, 0, 1, 2);
+  // The read-outs between the cursors while "Integrate" is on: the time and the area.
+  auto* between = new QGridLayout;
+  static const char* const kBetween[5] = {"Sum label", "Integral label", "Time between cursors",
+                                          "Integral between cursors", "Integral between other crossings"};
+  for (int k = 0; k < 5; ++k) {
+    m_between[k] = new QLabel(block);
+    m_between[k]->setAccessibleName(kBetween[k]);
+    between->addWidget(m_between[k], k < 2 ? 0 : 1, k < 2 ? k : k - 2);
+  }
+  m_between[3]->setStyleSheet("background: rgb(200,255,255); color: rgb(0,0,0)");
+  m_between[4]->setStyleSheet("color: rgb(0,0,0); background: rgb(255,255,0)");
+  grid->addLayout(between, 6, 0, 1, 2);
   connect(m_baselineCheck, &QCheckBox::clicked, this, &CSpectroscopyPageControls::OnBaselineCheck);
   connect(m_relative, &QCheckBox::clicked, this, [this](bool on) {
     m_page.baserel_cursor = on ? 1 : 0;
@@ -309,6 +352,7 @@ QWidget* CSpectroscopyPageControls::BuildCursorBlock() {
     m_live[k]->setAccessibleName(kLive[k]);
     m_live[k]->setStyleSheet(k == 0 ? "color: rgb(0,200,0)" : "color: rgb(0,0,0)");
     live->addWidget(m_live[k]);
+    if (k < 2) m_liveOnly.push_back(m_live[k]);  // the output and input read-outs of a live sweep
   }
   grid->addLayout(live, 7, 0, 1, 2);
   return block;
@@ -353,6 +397,7 @@ QWidget* CSpectroscopyPageControls::BuildRangeBlock() {
   grid->addWidget(link, 2, 3);
   grid->addWidget(adjust, 2, 4);
   connect(link, &QCheckBox::clicked, this, [this](bool on) { m_page.link_scale = on ? 1 : 0; });
+  m_liveOnly.push_back(link);
   connect(adjust, &QCheckBox::clicked, this, [this](bool on) { m_page.AdjXAllPlots = on ? 1 : 0; });
   return block;
 }
@@ -372,6 +417,8 @@ QWidget* CSpectroscopyPageControls::BuildBufferBlock() {
   clear->setAccessibleName("Clear integral");
   QPushButton* find = AddPanelButton(grid, 1, 2, "Find", block);
   find->setAccessibleName("Find associated image");
+  QPushButton* load = AddPanelButton(grid, 1, 3, "Load", block);
+  load->setAccessibleName("Load associated image");
   connect(clearAll, &QPushButton::clicked, this, [this] { RunCommand([](SpectroscopyPage& p) { ClearAllCurves(p); }); });
   connect(undo, &QPushButton::clicked, this,
           [this] { RunCommand([](SpectroscopyPage& p) { RestoreFromUndo(p, std::clamp(p.currentBuffer, 0, 25)); }); });
@@ -391,10 +438,19 @@ QWidget* CSpectroscopyPageControls::BuildBufferBlock() {
     QString folder = QFileDialog::getExistingDirectory(this, "Select Folder to search for image file", dataFolder);
     if (folder.size() < 2) folder = dataFolder;  // cancelled: the data folder is searched
     if (!folder.endsWith('/')) folder += '/';
+    const QByteArray searched = folder.toLocal8Bit();
+    std::memset(m_page.imageSearchFolder, 0, sizeof m_page.imageSearchFolder);
+    std::strncpy(m_page.imageSearchFolder, searched.constData(), sizeof m_page.imageSearchFolder - 1);
     const std::string name = FindAssociatedImage(folder.toLocal8Bit().toStdString(), info.assoc_imid_ole);
     std::strncpy(info.assoc_image_n, name.c_str(), sizeof info.assoc_image_n - 1);
     Changed();
     if (name.empty()) ShowWarning(nullptr, "no associated image found");
+  });
+  // Only a page that shows a file loads its image; the file-name display follows in any case.
+  connect(load, &QPushButton::clicked, this, [this] {
+    if (!m_page.viewOnly) return;
+    LoadAssociatedImage(m_page);
+    Changed();
   });
 
   // Switches shown as check boxes: each sets its page flag and refreshes.
@@ -402,17 +458,19 @@ QWidget* CSpectroscopyPageControls::BuildBufferBlock() {
     const char* caption;
     const char* tip;
     int32_t SpectroscopyPage::*flag;
+    bool liveOnly;  // out of sight while the page shows a file
   };
   static const Switch kSwitches[] = {
-      {"Grid", nullptr, &SpectroscopyPage::draw_grid},
-      {"Connect", nullptr, &SpectroscopyPage::connect_line},
-      {"Feedback", nullptr, &SpectroscopyPage::IVservo_on},
-      {"active", "When moving Cursor update output at same time.", &SpectroscopyPage::active_cursor},
-      {"Scale", "Set x axis of plot to same values as this scale.", &SpectroscopyPage::simult_scale}};
+      {"Grid", nullptr, &SpectroscopyPage::draw_grid, false},
+      {"Connect", nullptr, &SpectroscopyPage::connect_line, false},
+      {"Feedback", nullptr, &SpectroscopyPage::IVservo_on, true},
+      {"active", "When moving Cursor update output at same time.", &SpectroscopyPage::active_cursor, true},
+      {"Scale", "Set x axis of plot to same values as this scale.", &SpectroscopyPage::simult_scale, true}};
   int column = 0;
   for (const Switch& s : kSwitches) {
     auto* box = new QCheckBox(s.caption, block);
     if (s.tip) box->setToolTip(s.tip);
+    if (s.liveOnly) m_liveOnly.push_back(box);
     box->setAccessibleName(s.caption == std::string("Scale") ? "Scale sweep range" : s.caption);
     m_switches.push_back({box, s.flag});
     grid->addWidget(box, 2 + column / 3, column % 3);
@@ -473,6 +531,11 @@ QWidget* CSpectroscopyPageControls::BuildEditBlock() {
   int k = 0;
   for (const Edit& e : kEdits) {
     QLineEdit* edit = AddPanelEdit(grid, k / 2, 2 * (k % 2), e.label, block);
+    // Only the overlay count concerns a page that shows a file.
+    if (std::strcmp(e.label, "Previous buffers") != 0) {
+      m_liveOnly.push_back(edit);
+      m_liveOnly.push_back(grid->itemAtPosition(k / 2, 2 * (k % 2))->widget());
+    }
     edit->setText(FormatC("%g", double(e.shown(m_page))).c_str());
     const Edit* entry = &e;
     connect(edit, &QLineEdit::editingFinished, this, [this, edit, entry] {
@@ -564,6 +627,11 @@ void CSpectroscopyPageControls::OnPlotClick(CSpectroscopyPlotArea* plot, const Q
     index = FindNearestCrossing(page, buffer, xv, yv, other);
     if (index < 0) return;
     page.cursorOthers[which] = other;
+    // The left button shows where on the associated image the point was taken.
+    if (left) {
+      const uint16_t* at = page.imageCoordinates[std::clamp(page.currentBuffer, 0, kSpectroscopyLetters - 1)][index];
+      display().ShowSpectrumPositionIcon(1, at[0], at[1]);
+    }
   } else {
     index = PickPointAt(page, buffer, xv, yv);
     if (index < 0) return;
@@ -624,9 +692,30 @@ void CSpectroscopyPageControls::ApplyActiveCursor() {
   // A line whose points share their x keeps the previous text.
   if (ComputeCursorLine(page, buffer, page.cursors[0], page.cursors[1], page.cursorLineA, page.cursorLineB))
     m_line->setText(PanelText(LineEquationText(page.cursorLineA, page.cursorLineB)));
-  m_time->setText(PanelText(CursorTimeText(page)));
+  ShowIntegralReadout();
   for (QWidget* marks : m_marks)
     if (marks) marks->update();
+}
+
+void CSpectroscopyPageControls::ShowIntegralReadout() {
+  // Blank while the integration is off.
+  const IntegralReadout r = m_page.IntegrateOn ? MakeIntegralReadout(m_page) : IntegralReadout{};
+  m_between[0]->setText(PanelSymbolText(r.sumLabel));
+  m_between[1]->setText(PanelSymbolText(r.integralLabel));
+  m_between[2]->setText(PanelText(r.time));
+  m_between[3]->setText(PanelText(r.integral));
+  m_between[4]->setText(PanelText(r.partner));
+  m_between[4]->setVisible(!r.partner.empty());
+}
+
+QWidget* CSpectroscopyPageControls::SweepInformationBox() const { return m_information; }
+
+void CSpectroscopyPageControls::ReturnSweepInformation() {
+  if (m_information->parentWidget() == this && layout()->indexOf(m_information) >= 0) return;
+  // Its place is last, before the stretch.
+  auto* column = static_cast<QVBoxLayout*>(layout());
+  column->insertWidget(column->count() - 1, m_information);
+  m_information->show();
 }
 
 void CSpectroscopyPageControls::RunCommand(void (*command)(SpectroscopyPage&)) {
@@ -683,7 +772,7 @@ void CSpectroscopyPageControls::Refresh() {
   m_relative->setEnabled(page.baseline_rel != 0);
   m_integrate->setEnabled(page.baseline_rel != 0);
   if (page.baseline_rel) m_baseline->setText(PanelText(LineEquationText(page.baselineA, page.baselineB)));
-  for (QWidget* block : m_workBlocks) block->setVisible(!page.viewOnly);
+  for (QWidget* control : m_liveOnly) control->setVisible(!page.viewOnly);
   m_pulseBlock->setVisible(page.pageKind == 1 && !page.viewOnly);
   if (!m_comment->hasFocus()) m_comment->setPlainText(QString::fromLatin1(page.comments).replace("\r\n", "\n"));
   if (!m_bufferName->hasFocus())

@@ -39,6 +39,10 @@ class CSpectroscopyPageControls : public QWidget {
   void OnToolClick(int tool);
   // Cursor read-outs, the line through the cursors and the cursor marks of the selected plot.
   void ApplyActiveCursor();
+  // The sweep information box, which a view-only page shows under its plots; back in place with
+  // ReturnSweepInformation.
+  QWidget* SweepInformationBox() const;
+  void ReturnSweepInformation();
 
  Q_SIGNALS:
   // The page changed: texts, combos and plots need a refresh.
@@ -59,6 +63,7 @@ class CSpectroscopyPageControls : public QWidget {
   void OnDirectionButton(int which);
   void StepCursor(int which, int delta);
   void OnBaselineCheck(bool on);
+  void ShowIntegralReadout();
   void RunCommand(void (*command)(SpectroscopyPage&));
   void Changed();
   void RepaintPlots();
@@ -76,7 +81,7 @@ class CSpectroscopyPageControls : public QWidget {
   QCheckBox* m_relative = nullptr;
   QPushButton* m_integrate = nullptr;
   QLabel* m_caption = nullptr;
-  QLabel* m_time = nullptr;
+  QLabel* m_between[5] = {};  // sum and integral labels, time, integral, second integral
   QLabel* m_live[4] = {};
   QTextEdit* m_information = nullptr;
   QLineEdit* m_pulseHeights[3] = {};
@@ -84,7 +89,7 @@ class CSpectroscopyPageControls : public QWidget {
   QWidget* m_pulseBlock = nullptr;
   QLineEdit* m_bufferName = nullptr;
   QTextEdit* m_comment = nullptr;
-  std::vector<QWidget*> m_workBlocks;  // hidden on a view-only page, which shows its sweep information
+  std::vector<QWidget*> m_liveOnly;  // out of sight on a view-only page
   std::vector<std::pair<QCheckBox*, int32_t SpectroscopyPage::*>> m_switches;  // check boxes of page flags
 };
 

@@ -25,6 +25,7 @@
 #include "data/buffer_banks.h"
 #include "data/buffer_record.h"
 #include "data/settings_names.h"
+#include "display/services.h"
 #include "platform/cformat.h"
 #include "platform/window_registry.h"
 #include "spectroscopy/derived_curves.h"
@@ -89,8 +90,10 @@ CIVSpectroscopyXY::CIVSpectroscopyXY(SpectroscopyPage& page, QWidget* parent)
     left->addWidget(m_plots[channel], 1);
   }
   layout->addLayout(left, 1);
+  m_plotColumn = left;
 
   auto* grid = new QGridLayout;
+  m_sweepGrid = grid;
   int row = 0;
   m_profiles = new QComboBox(this);
   m_profiles->setAccessibleName("Profile");
@@ -299,6 +302,7 @@ void CIVSpectroscopyXY::UpdatePageControls() {
 }
 
 void CIVSpectroscopyXY::OnRefresh() {
+  if (!m_page.viewOnly) LeaveViewOnlyLayout();
   UpdatePageControls();
   RedrawBufferMatrix(m_page.viewerSlot);
   const SpectroscopyPage& page = m_page;
@@ -333,6 +337,44 @@ void CIVSpectroscopyXY::OnRefresh() {
   UpdateSweepButtons();
   for (CSpectroscopyPlotArea* plot : m_plots) plot->update();
   if (m_controls) m_controls->Refresh();
+  if (m_page.viewOnly) EnterViewOnlyLayout();
+}
+
+bool CIVSpectroscopyXY::StaysInViewOnlyLayout(QWidget* widget) const {
+  // The buffer and display rows, the plots' ranges and the sweep information stay.
+  if (widget == m_parameters) return true;
+  const int index = m_sweepGrid->indexOf(widget);
+  if (index < 0) return true;
+  int row = 0, column = 0, rows = 0, columns = 0;
+  m_sweepGrid->getItemPosition(index, &row, &column, &rows, &columns);
+  for (QWidget* kept : {static_cast<QWidget*>(m_buffer), static_cast<QWidget*>(m_displayMode)}) {
+    int keptRow = 0;
+    m_sweepGrid->getItemPosition(m_sweepGrid->indexOf(kept), &keptRow, &column, &rows, &columns);
+    if (row == keptRow) return true;
+  }
+  return false;
+}
+
+void CIVSpectroscopyXY::EnterViewOnlyLayout() {
+  // The sweep definition, its outputs and the sweep buttons go out of sight, and the plots take
+  // their room; every refresh hides them again since the refresh shows what the profile offers.
+  for (int i = 0; i < m_sweepGrid->count(); ++i)
+    if (QWidget* widget = m_sweepGrid->itemAt(i)->widget(); widget && !StaysInViewOnlyLayout(widget)) widget->hide();
+  for (int id : {kParamTimePerPoint, kParamOutput1, kParamOutput2, kParamOutput3, kParamSweepStart, kParamSweepEnd})
+    m_parameters->SetRowVisible(id, false);
+  if (m_viewOnlyLayout) return;
+  m_viewOnlyLayout = true;
+  QWidget* information = m_controls->SweepInformationBox();
+  m_plotColumn->addWidget(information);
+  information->show();  // a widget taken into another parent starts hidden
+}
+
+void CIVSpectroscopyXY::LeaveViewOnlyLayout() {
+  if (!m_viewOnlyLayout) return;
+  m_viewOnlyLayout = false;
+  for (int i = 0; i < m_sweepGrid->count(); ++i)
+    if (QWidget* widget = m_sweepGrid->itemAt(i)->widget(); widget && !StaysInViewOnlyLayout(widget)) widget->show();
+  m_controls->ReturnSweepInformation();
 }
 
 void CIVSpectroscopyXY::EnableSweepButtons() {
@@ -462,6 +504,7 @@ class SpectroscopyPageServices : public ViewerFrameServices {
     SpectroscopyPage* page = PageOfSlot(slot);
     if (!page) return;
     page->cursors[0] = -1;
+    display().ShowSpectrumPositionIcon(0, 0, 0);
     if (CIVSpectroscopyXY* window = PageWindow(slot)) window->OnRefresh();
   }
   void ReloadProfile(int slot) override {

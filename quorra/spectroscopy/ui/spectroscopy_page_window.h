@@ -10,10 +10,12 @@
 #include "spectroscopy/spectroscopy_page.h"
 
 class QComboBox;
+class QGridLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTimer;
+class QVBoxLayout;
 
 namespace quorra {
 
@@ -60,9 +62,17 @@ class CIVSpectroscopyXY : public QWidget {
   void ArmAcModeStart();
   // A second (1) or third (2) channel input chosen, 99 none.
   void OnChannelInput(int channel, int input);
+  // A page that shows a file keeps its plots, cursors, ranges and buffers in sight and moves its
+  // sweep information under the plots.
+  void EnterViewOnlyLayout();
+  void LeaveViewOnlyLayout();
+  bool StaysInViewOnlyLayout(QWidget* widget) const;
 
   SpectroscopyPage& m_page;
   CSpectroscopyPlotArea* m_plots[3] = {};
+  QVBoxLayout* m_plotColumn = nullptr;
+  QGridLayout* m_sweepGrid = nullptr;
+  bool m_viewOnlyLayout = false;
   CSpectroscopyPageControls* m_controls = nullptr;
   QComboBox* m_channelInputs[2] = {};
   QComboBox* m_profiles = nullptr;

@@ -8,6 +8,7 @@
 #include "display/number_text.h"
 #include "platform/cformat.h"
 #include "spectroscopy/page_controls.h"
+#include "spectroscopy/page_cursors.h"
 #include "spectroscopy/parameter_controls.h"
 
 namespace quorra {
@@ -46,10 +47,11 @@ CSpectroscopyParameterPanel::CSpectroscopyParameterPanel(SpectroscopyPage& page,
             [this, row](int position) { ApplyFromBar(row, kScrollThumbTrack, position); });
     connect(m_bars[row], &QScrollBar::sliderReleased, this,
             [this, row] { ApplyFromBar(row, kScrollThumbPosition, m_bars[row]->sliderPosition()); });
-    // Arrows and page steps move the value from where the bar now stands.
+    // An arrow moves the value by its parameter's step; a page step moves nothing.
     connect(m_bars[row], &QScrollBar::actionTriggered, this, [this, row](int action) {
-      if (action == QAbstractSlider::SliderMove || action == QAbstractSlider::SliderNoAction) return;
-      ApplyFromBar(row, kScrollThumbPosition, m_bars[row]->sliderPosition());
+      if (action == QAbstractSlider::SliderSingleStepAdd) ApplyFromBar(row, kScrollLineRight, 0);
+      else if (action == QAbstractSlider::SliderSingleStepSub) ApplyFromBar(row, kScrollLineLeft, 0);
+      else if (action == QAbstractSlider::SliderPageStepAdd || action == QAbstractSlider::SliderPageStepSub) ShowValues();
     });
   }
   ShowValues();
@@ -88,7 +90,7 @@ bool CSpectroscopyParameterPanel::Apply(int id, float value) {
 
 void CSpectroscopyParameterPanel::ApplyFromBar(int row, int scrollCode, int position) {
   if (m_showing) return;
-  const bool redraw = ApplyParameter(m_page, kParameterIds[row], scrollCode, position, 0.0f, true);
+  const bool redraw = ScrollParameterBar(m_page, kParameterIds[row], scrollCode, position);
   ShowValues();
   Q_EMIT Applied(redraw);
 }

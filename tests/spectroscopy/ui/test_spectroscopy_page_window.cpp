@@ -57,6 +57,12 @@ class PageWindowTest : public FileTest {
       if (w->accessibleName() == name) return w;
     return nullptr;
   }
+  CSpectroscopyPlotArea* PlotOf(int channel) {
+    // The plot area has no meta-object of its own, so it is told apart by its real type.
+    for (QWidget* child : window->findChildren<QWidget*>())
+      if (auto* area = dynamic_cast<CSpectroscopyPlotArea*>(child); area && area->Channel() == channel) return area;
+    return nullptr;
+  }
   CIVSpectroscopyXY* window = nullptr;
 };
 
@@ -71,9 +77,15 @@ TEST_F(PageWindowTest, ParameterFieldsAreBoundedAndMoveTheirBars) {
   EXPECT_NEAR(page->output_low, 0.999f, 1e-6) << "kept below the end";
   EXPECT_NEAR(from->text().toFloat(), 0.999f, 1e-6);
   EXPECT_EQ(fromBar->value(), 549) << "0.999 within -10 .. 10";
-  fromBar->triggerAction(QAbstractSlider::SliderToMinimum);
+  Q_EMIT fromBar->sliderMoved(0);  // the thumb dragged to the left end
   EXPECT_EQ(page->output_low, -10.0f);
   EXPECT_EQ(from->text().toFloat(), -10.0f);
+  // An arrow moves by the fine step of the allowed span (20 V: 0.01); a page step moves nothing.
+  fromBar->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+  EXPECT_FLOAT_EQ(page->output_low, -9.99f);
+  fromBar->triggerAction(QAbstractSlider::SliderPageStepAdd);
+  EXPECT_FLOAT_EQ(page->output_low, -9.99f);
+  EXPECT_EQ(fromBar->value(), 0) << "-9.99 within -10 .. 10";
   // The I-V profile has a single output: the other two rows are not offered.
   EXPECT_TRUE(Named<QLineEdit>("Output 1")->isVisibleTo(window));
   EXPECT_FALSE(Named<QLineEdit>("Output 2")->isVisibleTo(window));
@@ -164,6 +176,64 @@ TEST_F(PageWindowTest, ClicksOnTheCurvePlaceTheCursorsWithTheirReadoutsAndLine) 
     if (b->text() == "Max.") b->click();
   EXPECT_EQ(page->cursors[1], 199) << "the right cursor was placed last and goes to the largest y";
   EXPECT_EQ(EditText(window, "Cursor (Right Button) x"), "0.990");
+}
+
+TEST_F(PageWindowTest, YZoomIsWhatThePlotShows) {
+  CSpectroscopyPlotArea* plot = PlotOf(0);
+  ASSERT_NE(plot, nullptr);
+  page->cursors[0] = -1;  // no cursor point: the range shrinks about its centre
+  page->input_low = -10;
+  page->input_high = 10;
+  ASSERT_NE(Named<QPushButton>("Zoom+ y"), nullptr);
+  Named<QPushButton>("Zoom+ y")->click();
+  plot->grab();
+  EXPECT_EQ(plot->LastDrawn().yLow, -5.0f);
+  EXPECT_EQ(plot->LastDrawn().yHigh, 5.0f);
+  Named<QPushButton>("Reset y")->click();
+  plot->grab();
+  EXPECT_EQ(plot->LastDrawn().yLow, page->yLimitLow[0]);
+  EXPECT_EQ(plot->LastDrawn().yHigh, page->yLimitHigh[0]);
+}
+
+TEST_F(PageWindowTest, IntegrateShowsTheAreaBetweenTheCursorsWithItsSigns) {
+  page->data_channels = 200;
+  for (int i = 0; i < 200; ++i) page->buffers[0].points[i] = {0.01f * float(i - 100), 2.0f, 0, 0, {}, 1};
+  page->cursors[0] = 10;
+  page->cursors[1] = 20;
+  window->OnRefresh();
+  EXPECT_EQ(Named<QLabel>("Integral between cursors")->text(), "") << "blank until Integrate";
+  page->IntegrateOn = 1;
+  window->OnRefresh();
+  EXPECT_EQ(Named<QLabel>("Sum label")->text(), QString::fromUtf8("\u2211time "));
+  EXPECT_TRUE(Named<QLabel>("Integral label")->text().startsWith(QChar(0x222B)));
+  // Eleven points of y 2 over 0.1 V: 22 x 0.1 / 10.
+  EXPECT_TRUE(Named<QLabel>("Integral between cursors")->text().startsWith("0.220["));
+  Named<QPushButton>("Clear integral")->click();
+  EXPECT_EQ(page->IntegrateOn, 0);
+  EXPECT_EQ(Named<QLabel>("Integral between cursors")->text(), "");
+}
+
+TEST_F(PageWindowTest, ViewOnlyLayoutKeepsPlotsCursorsAndBuffersAndMovesTheSweepInformation) {
+  QWidget* information = Named<QWidget>("Sweep information");
+  ASSERT_NE(information, nullptr);
+  QWidget* controlsColumn = information->parentWidget();
+  page->viewOnly = 1;
+  window->OnRefresh();
+  for (const char* hidden : {"Time per point", "From", "Points per sweep", "Profile", "Smoothing", "active"})
+    EXPECT_FALSE(Named<QWidget>(hidden)->isVisibleTo(window)) << hidden;
+  EXPECT_FALSE(Button("START")->isVisibleTo(window));
+  for (const char* kept : {"Y low", "X high", "Buffer", "Cursor (Left Button) x", "Load associated image",
+                           "Find associated image", "Zoom+ y", "Previous buffers", "Sweep information"})
+    EXPECT_TRUE(Named<QWidget>(kept)->isVisibleTo(window)) << kept;
+  EXPECT_NE(information->parentWidget(), controlsColumn) << "under the plots";
+  EXPECT_GT(information->mapTo(window, QPoint()).y(), PlotOf(0)->mapTo(window, QPoint()).y());
+
+  page->viewOnly = 0;
+  window->OnRefresh();
+  EXPECT_TRUE(Button("START")->isVisibleTo(window));
+  EXPECT_TRUE(Named<QWidget>("Time per point")->isVisibleTo(window));
+  EXPECT_TRUE(Named<QWidget>("Profile")->isVisibleTo(window));
+  EXPECT_EQ(information->parentWidget(), controlsColumn);
 }
 
 class ViewerCommands : public SpectroscopyServicesStandIn {
