@@ -12,6 +12,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalBlocker>
 #include <QTextEdit>
 #include <QToolBar>
 #include <QToolButton>
@@ -340,8 +341,8 @@ QWidget* CSpectroscopyPageControls::BuildCursorBlock() {
   m_between[3]->setStyleSheet("background: rgb(200,255,255); color: rgb(0,0,0)");
   m_between[4]->setStyleSheet("color: rgb(0,0,0); background: rgb(255,255,0)");
   grid->addLayout(between, 6, 0, 1, 2);
-  connect(m_baselineCheck, &QCheckBox::clicked, this, &CSpectroscopyPageControls::OnBaselineCheck);
-  connect(m_relative, &QCheckBox::clicked, this, [this](bool on) {
+  connect(m_baselineCheck, &QCheckBox::toggled, this, &CSpectroscopyPageControls::OnBaselineCheck);
+  connect(m_relative, &QCheckBox::toggled, this, [this](bool on) {
     m_page.baserel_cursor = on ? 1 : 0;
     ApplyActiveCursor();
   });
@@ -396,9 +397,9 @@ QWidget* CSpectroscopyPageControls::BuildRangeBlock() {
   auto* adjust = new QCheckBox("Adj. All", block);
   grid->addWidget(link, 2, 3);
   grid->addWidget(adjust, 2, 4);
-  connect(link, &QCheckBox::clicked, this, [this](bool on) { m_page.link_scale = on ? 1 : 0; });
+  connect(link, &QCheckBox::toggled, this, [this](bool on) { m_page.link_scale = on ? 1 : 0; });
   m_liveOnly.push_back(link);
-  connect(adjust, &QCheckBox::clicked, this, [this](bool on) { m_page.AdjXAllPlots = on ? 1 : 0; });
+  connect(adjust, &QCheckBox::toggled, this, [this](bool on) { m_page.AdjXAllPlots = on ? 1 : 0; });
   return block;
 }
 
@@ -476,7 +477,7 @@ QWidget* CSpectroscopyPageControls::BuildBufferBlock() {
     grid->addWidget(box, 2 + column / 3, column % 3);
     ++column;
     const Switch* entry = &s;
-    connect(box, &QCheckBox::clicked, this, [this, entry](bool on) {
+    connect(box, &QCheckBox::toggled, this, [this, entry](bool on) {
       m_page.*(entry->flag) = on ? 1 : 0;
       Changed();
     });
@@ -766,9 +767,17 @@ void CSpectroscopyPageControls::Refresh() {
       action->setVisible(!page.viewOnly);
     }
   }
-  for (const auto& [box, flag] : m_switches) box->setChecked(page.*flag != 0);
-  m_baselineCheck->setChecked(page.baseline_rel != 0);
-  m_relative->setChecked(page.baserel_cursor != 0);
+  // The boxes answer a toggle however it comes (mouse, keyboard, assistive tools); showing the
+  // page's flags is no toggle.
+  for (const auto& [box, flag] : m_switches) {
+    const QSignalBlocker quiet(box);
+    box->setChecked(page.*flag != 0);
+  }
+  {
+    const QSignalBlocker quietBaseline(m_baselineCheck), quietRelative(m_relative);
+    m_baselineCheck->setChecked(page.baseline_rel != 0);
+    m_relative->setChecked(page.baserel_cursor != 0);
+  }
   m_relative->setEnabled(page.baseline_rel != 0);
   m_integrate->setEnabled(page.baseline_rel != 0);
   if (page.baseline_rel) m_baseline->setText(PanelText(LineEquationText(page.baselineA, page.baselineB)));

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -202,8 +203,15 @@ TEST_F(PageWindowTest, IntegrateShowsTheAreaBetweenTheCursorsWithItsSigns) {
   page->cursors[1] = 20;
   window->OnRefresh();
   EXPECT_EQ(Named<QLabel>("Integral between cursors")->text(), "") << "blank until Integrate";
-  page->IntegrateOn = 1;
-  window->OnRefresh();
+  QCheckBox* baseline = nullptr;
+  for (QCheckBox* box : window->findChildren<QCheckBox*>())
+    if (box->text() == "Baseline") baseline = box;
+  ASSERT_NE(baseline, nullptr);
+  baseline->toggle();  // as an assistive tool toggles it, without a click
+  EXPECT_EQ(page->baseline_rel, 1);
+  ASSERT_TRUE(Button("Integrate")->isEnabled());
+  Button("Integrate")->click();
+  EXPECT_EQ(page->IntegrateOn, 1);
   EXPECT_EQ(Named<QLabel>("Sum label")->text(), QString::fromUtf8("\u2211time "));
   EXPECT_TRUE(Named<QLabel>("Integral label")->text().startsWith(QChar(0x222B)));
   // Eleven points of y 2 over 0.1 V: 22 x 0.1 / 10.
