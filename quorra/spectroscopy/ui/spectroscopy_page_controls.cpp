@@ -30,6 +30,7 @@
 #include "display/number_text.h"
 #include "display/services.h"
 #include "platform/cformat.h"
+#include "spectroscopy/output_values.h"
 #include "spectroscopy/page_buffers.h"
 #include "spectroscopy/page_controls.h"
 #include "spectroscopy/page_cursors.h"
@@ -479,6 +480,8 @@ QWidget* CSpectroscopyPageControls::BuildBufferBlock() {
     const Switch* entry = &s;
     connect(box, &QCheckBox::toggled, this, [this, entry](bool on) {
       m_page.*(entry->flag) = on ? 1 : 0;
+      // "Scale" puts the sweep range on the plots' x axes.
+      if (on && entry->flag == &SpectroscopyPage::simult_scale) UpdateSweepRangeDisplay(m_page);
       Changed();
     });
   }
@@ -536,6 +539,8 @@ QWidget* CSpectroscopyPageControls::BuildEditBlock() {
     if (std::strcmp(e.label, "Previous buffers") != 0) {
       m_liveOnly.push_back(edit);
       m_liveOnly.push_back(grid->itemAtPosition(k / 2, 2 * (k % 2))->widget());
+    } else {
+      m_overlayCount = edit;
     }
     edit->setText(FormatC("%g", double(e.shown(m_page))).c_str());
     const Edit* entry = &e;
@@ -782,6 +787,8 @@ void CSpectroscopyPageControls::Refresh() {
   m_integrate->setEnabled(page.baseline_rel != 0);
   if (page.baseline_rel) m_baseline->setText(PanelText(LineEquationText(page.baselineA, page.baselineB)));
   for (QWidget* control : m_liveOnly) control->setVisible(!page.viewOnly);
+  // The number of previous buffers counts only while "Previous" buffers are overlaid.
+  m_overlayCount->setEnabled(page.overlay != 0 && page.overlay_mode == 0);
   m_pulseBlock->setVisible(page.pageKind == 1 && !page.viewOnly);
   if (!m_comment->hasFocus()) m_comment->setPlainText(QString::fromLatin1(page.comments).replace("\r\n", "\n"));
   if (!m_bufferName->hasFocus())

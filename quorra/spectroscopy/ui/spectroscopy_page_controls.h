@@ -88,6 +88,7 @@ class CSpectroscopyPageControls : public QWidget {
   QLineEdit* m_pulseDuration = nullptr;
   QWidget* m_pulseBlock = nullptr;
   QLineEdit* m_bufferName = nullptr;
+  QLineEdit* m_overlayCount = nullptr;  // number of previous buffers overlaid
   QTextEdit* m_comment = nullptr;
   std::vector<QWidget*> m_liveOnly;  // out of sight on a view-only page
   std::vector<std::pair<QCheckBox*, int32_t SpectroscopyPage::*>> m_switches;  // check boxes of page flags

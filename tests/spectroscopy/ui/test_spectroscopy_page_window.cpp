@@ -13,6 +13,7 @@
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QToolBar>
 
 #include "../../app/ui/ui_test_env.h"
@@ -242,6 +243,26 @@ TEST_F(PageWindowTest, ViewOnlyLayoutKeepsPlotsCursorsAndBuffersAndMovesTheSweep
   EXPECT_TRUE(Named<QWidget>("Time per point")->isVisibleTo(window));
   EXPECT_TRUE(Named<QWidget>("Profile")->isVisibleTo(window));
   EXPECT_EQ(information->parentWidget(), controlsColumn);
+}
+
+TEST_F(PageWindowTest, OverlayCountOnlyForPreviousBuffersAndScalePutsTheSweepOnTheAxis) {
+  QLineEdit* count = Named<QLineEdit>("Previous buffers");
+  ASSERT_NE(count, nullptr);
+  EXPECT_FALSE(count->isEnabled()) << "no overlay";
+  Button("Overlay")->click();
+  EXPECT_TRUE(count->isEnabled());
+  for (QRadioButton* radio : window->findChildren<QRadioButton*>())
+    if (radio->text() == "Selection") radio->click();
+  EXPECT_FALSE(count->isEnabled()) << "a selection of buffers is no count";
+
+  page->output_low = -0.5f;
+  page->output_high = 0.25f;
+  page->out_dspl_low = -1;
+  page->out_dspl_high = 1;
+  Named<QCheckBox>("Scale sweep range")->toggle();
+  EXPECT_EQ(page->simult_scale, 1);
+  EXPECT_EQ(page->out_dspl_low, -0.5f);
+  EXPECT_EQ(page->out_dspl_high, 0.25f);
 }
 
 class ViewerCommands : public SpectroscopyServicesStandIn {
