@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -217,6 +218,18 @@ TEST_F(PageWindowTest, IntegrateShowsTheAreaBetweenTheCursorsWithItsSigns) {
   EXPECT_TRUE(Named<QLabel>("Integral label")->text().startsWith(QChar(0x222B)));
   // Eleven points of y 2 over 0.1 V: 22 x 0.1 / 10.
   EXPECT_TRUE(Named<QLabel>("Integral between cursors")->text().startsWith("0.220["));
+  // The area between the cursors and the zero line is shaded, outside it the plot is not.
+  CSpectroscopyPlotArea* plot = PlotOf(0);
+  const QImage picture = plot->grab().toImage();
+  const CSpectroscopyPlotArea::Drawn& d = plot->LastDrawn();
+  auto pixel = [&](float x, float y) {
+    const int px = d.area.left() + 1 + int((x - d.xLow) * (d.area.width() - 1) / (d.xHigh - d.xLow));
+    const int py = d.area.bottom() - int((y - d.yLow) * d.area.height() / (d.yHigh - d.yLow));
+    return picture.pixelColor(px, py);
+  };
+  EXPECT_EQ(pixel(-0.85f, 1.0f), QColor(200, 255, 255));
+  EXPECT_NE(pixel(-0.5f, 1.0f), QColor(200, 255, 255)) << "right of the right cursor";
+  EXPECT_NE(pixel(-0.85f, 3.0f), QColor(200, 255, 255)) << "above the curve";
   Named<QPushButton>("Clear integral")->click();
   EXPECT_EQ(page->IntegrateOn, 0);
   EXPECT_EQ(Named<QLabel>("Integral between cursors")->text(), "");
