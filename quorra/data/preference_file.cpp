@@ -289,7 +289,9 @@ int SaveEnvironmentFile(BufferRecord** table, ScanSettings& settings, const char
     text.Bool("fitdiskdata", g_fitDiskData ? 1 : 0);
     text.Bool("show_tip_icon", g_showTipIcon);
 
-    if (g_controllerAbsent.load() == 0 && control().AcModeReadParameters() == 0) {
+    // The AC-mode values are the AC Mode Controls window's to read back; where it was never made
+    // (the program folder laid out by the build) there is nothing to ask and the part is left out.
+    if (g_controllerAbsent.load() == 0 && RegisteredWindow(WindowId::AcMode) && control().AcModeReadParameters() == 0) {
         const AcModeValues& ac = g_acModeValues;
         text.Float("ACFrequency", ac.frequency);
         text.Float("ACDrive_ampl", ac.driveAmplitude);

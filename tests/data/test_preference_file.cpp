@@ -426,7 +426,14 @@ TEST_F(PreferenceFileTest, WriterAlwaysWritesPreferencesEnv)
 {
     ASSERT_EQ(SaveEnvironmentFile(g_bufferTable, g_scanSettings, "default", ".bak", 0), 0);
     EXPECT_FALSE(Get("Preferences/default/Preferences.env").empty());
-    // Written without a controller, the file has no AC-mode part; reading it leaves the values.
+    // Written without a controller, or with one but no AC Mode Controls window to read the values
+    // back from, the file has no AC-mode part; reading it leaves the values.
+    FakeAcModeWindow acWindow;
+    RegisterControlServices(&acWindow);
+    ASSERT_EQ(Save(), 0);
+    EXPECT_EQ(Get("Preferences/default/Preferences.env").find("ACFrequency"), std::string::npos);
+    QObject acModeWindow;
+    RegisterWindow(WindowId::AcMode, &acModeWindow);
     g_controllerAbsent = 1;
     ASSERT_EQ(Save(), 0);
     EXPECT_EQ(Get("Preferences/default/Preferences.env").find("ACFrequency"), std::string::npos);
