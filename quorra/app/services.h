@@ -36,6 +36,8 @@ namespace quorra {
     M(bool, PrintPendingWindow, (), false, MainFrame) \
     /* Runs the print dialog for a window and leaves its printing to the next 500 ms tick. */ \
     M(int, SchedulePrintWindow, (QObject * window), 0, MainFrame) \
+    /* "Compact and tile" of the visible viewers of a kind (0 point spectroscopy, 1 electrochemistry). */ \
+    M(void, TileSpectroscopyWindows, (int kind), , MainFrame) \
     /* A tool of the main window's bar (band name, tool id) disabled (0), enabled (1), hidden (2) */ \
     /* or shown (3); the bar lays itself out again. Nothing when there is no such tool. */ \
     M(void, SetToolState, (const char* band, int tool, int how), , MainFrame)

@@ -1,5 +1,7 @@
 #include "spectroscopy/viewer_slots.h"
 
+#include <algorithm>
+
 #include "spectroscopy/spectroscopy_page.h"
 
 namespace quorra {
@@ -10,6 +12,12 @@ int FindFreeSlot(int kind, bool viewOnly, const ViewerSlotProbe& probe) {
   for (int slot = start; slot < kSpectroscopySlots; slot += 2)
     if (!probe.HasFrame(slot) || probe.IsHidden(slot) || !probe.HoldsData(slot)) return slot;
   return -1;
+}
+
+void OrderChosenNames(std::vector<std::string>& names, int systemMajor, int systemMinor) {
+  if (names.size() < 2 || systemMajor != 5) return;
+  if (systemMinor == 1) std::rotate(names.begin(), names.begin() + 1, names.end());
+  else if (systemMinor == 0) std::swap(names.front(), names.back());
 }
 
 ViewerMenuStates MenuStatesFor(ViewerPage visible, bool viewOnly, bool autoSave) {

@@ -1,6 +1,7 @@
 #pragma once
 // The viewer slots' rules that need no window: which slot takes the next data file, and which
 // items of a viewer's menu are enabled for the page it shows.
+#include <string>
 #include <vector>
 
 namespace quorra {
@@ -19,6 +20,12 @@ class ViewerSlotProbe {
 // with a hidden frame, or whose pages hold no data. The live slots 0 and 1 are only offered while
 // the program only displays data (viewOnly). -1 when every slot of the kind is busy.
 int FindFreeSlot(int kind, bool viewOnly, const ViewerSlotProbe& probe);
+
+// Several files chosen in the open dialog, put in the order they are opened. The open dialogs of
+// system versions 5.0 and 5.1 hand several names over in an order of their own: with 5.1 the
+// first name moves to the end, with 5.0 the first and the last change places. Other versions keep
+// the dialog's order.
+void OrderChosenNames(std::vector<std::string>& names, int systemMajor, int systemMinor);
 
 // The sheet's pages in their order.
 enum class ViewerPage { Spectroscopy = 0, MultiBuffer = 1, Recorder = 2 };

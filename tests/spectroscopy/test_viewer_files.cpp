@@ -11,6 +11,7 @@
 #include "file_fixture.h"
 #include "platform/dialog_service.h"
 #include "platform/file_dialog_service.h"
+#include "spectroscopy/active_cursor.h"
 #include "spectroscopy/curve_rebuilding.h"
 #include "spectroscopy/page_files.h"
 #include "spectroscopy/print_layout.h"
@@ -302,6 +303,208 @@ TEST(ViewerPrinting, PlotsStackFromTheTopWithTheirLabelLines) {
   }
   EXPECT_EQ(CursorReadIndex(198, 5, 200), 3) << "the shifted read wraps past the curve's end";
   EXPECT_EQ(CursorReadIndex(10, 5, 200), 15);
+}
+
+
+TEST(ViewerSlots, SeveralChosenNamesAreOpenedInTheOrderTheSystemVersionCalls) {
+  using Names = std::vector<std::string>;
+  struct Case {
+    int major, minor;
+    Names chosen, opened;
+  } cases[] = {
+      {5, 1, {"a", "b", "c", "d"}, {"b", "c", "d", "a"}},
+      {5, 1, {"a", "b"}, {"b", "a"}},
+      {5, 0, {"a", "b", "c", "d"}, {"d", "b", "c", "a"}},
+      {5, 0, {"a", "b", "c"}, {"c", "b", "a"}},
+      {5, 0, {"a"}, {"a"}},
+      {5, 1, {"a"}, {"a"}},
+      {5, 2, {"a", "b", "c"}, {"a", "b", "c"}},
+      {6, 1, {"a", "b", "c"}, {"a", "b", "c"}},
+      {0, 0, {"a", "b", "c"}, {"a", "b", "c"}},
+  };
+  for (Case& c : cases) {
+    Names names = c.chosen;
+    OrderChosenNames(names, c.major, c.minor);
+    EXPECT_EQ(names, c.opened) << c.major << "." << c.minor << " with " << c.chosen.size() << " names";
+  }
+}
+
+class PrintedPageTest : public FileTest {
+ protected:
+  void SetUp() override {
+    FileTest::SetUp();
+    std::strcpy(page->inputChannels[2].name, "In3");
+    std::strcpy(page->inputChannels[2].unit, "V");
+    std::strcpy(page->inputChannels[4].name, "In5");
+    std::strcpy(page->inputChannels[4].unit, "pA");
+  }
+  std::vector<PrintedLine> Lines() const { return PrintedTextLines(*page, "Current vs Bias", "01.02.2026", "10:20:30"); }
+  // The first line that starts with `prefix`.
+  static const PrintedLine* Find(const std::vector<PrintedLine>& lines, const std::string& prefix) {
+    for (const PrintedLine& line : lines)
+      if (line.text.compare(0, prefix.size(), prefix) == 0) return &line;
+    return nullptr;
+  }
+};
+
+TEST_F(PrintedPageTest, TextsFollowThePlotsOfEachSplit) {
+  struct Expect {
+    const char* prefix;
+    int x, y;  // y -1: the line must be missing
+  };
+  struct Case {
+    int split;
+    int secondInput;
+    std::vector<Expect> lines;
+  } cases[] = {
+      {0, 2, {{"File: ", 300, 20}, {"Plot: Current vs Bias", 300, 32}, {"Date: 01.02.2026 10:20:30", 300, 44},
+              {"Cursor 1:", 300, 481}, {"Cursor 2:", 300, 493}, {"Cursor 3:", 0, -1}, {"No data.", 300, 505},
+              {"Comments:", 300, 517}, {"1st channel", 0, -1}}},
+      {1, 2, {{"1st channel: Current", 300, 249}, {"2nd channel", 0, -1}, {"Cursor 1:", 300, 451},
+              {"Cursor 2:", 300, 463}, {"Cursor 3:     0.000V,  0.000V", 300, 475}, {"Cursor 4:", 300, 487},
+              {"No data.", 600, 499}, {"Comments:", 300, 511}}},
+      {1, 99, {{"1st channel: Current", 300, 249}, {"Cursor 2:", 300, 463}, {"Cursor 3:", 0, -1},
+               {"No data.", 600, 475}}},
+      {2, 99, {{"Signal versus Time", 300, 69}, {"1st channel: Current", 300, 359}, {"Cursor 1:", 300, 651},
+               {"Cursor 3:", 0, -1}, {"No data.", 600, 675}}},
+      {3, 2, {{"3rd channel: In5", 300, 69}, {"2nd channel: In3", 300, 269}, {"1st channel: Current", 300, 469},
+              {"Cursor 1:", 300, 671}, {"Cursor 5:     0.000V,  0.000pA", 300, 719}, {"Cursor 6:", 300, 731},
+              {"No data.", 600, 743}, {"Comments:", 300, 755}}},
+  };
+  for (const Case& c : cases) {
+    page->split_plot_id = c.split;
+    page->aux_input_id = c.secondInput;
+    page->ch3_input_id = 4;
+    const std::vector<PrintedLine> lines = Lines();
+    for (const Expect& e : c.lines) {
+      const PrintedLine* line = Find(lines, e.prefix);
+      if (e.y < 0) {
+        EXPECT_EQ(line, nullptr) << "split " << c.split << ": " << e.prefix;
+        continue;
+      }
+      ASSERT_NE(line, nullptr) << "split " << c.split << ": " << e.prefix;
+      EXPECT_EQ(line->x, e.x) << "split " << c.split << ": " << e.prefix;
+      EXPECT_EQ(line->y, e.y) << "split " << c.split << ": " << e.prefix;
+    }
+  }
+}
+
+TEST_F(PrintedPageTest, CursorLinesReadTheShiftedPointAndKeepTheirLastValuesOutsideTheSweep) {
+  FillY(0, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9});
+  for (int i = 0; i < 10; ++i) page->buffers[0].points[i].x = 0.1f * i;
+  page->cursors[0] = 2;
+  page->cursors[1] = 5;
+  page->first_channel = 1;
+  std::vector<PrintedLine> lines = Lines();
+  ASSERT_NE(Find(lines, "Cursor 1:"), nullptr);
+  EXPECT_EQ(Find(lines, "Cursor 1:")->text, "Cursor 1:     0.200V,  3.000nA");
+  EXPECT_EQ(Find(lines, "Cursor 2:")->text, "Cursor 2:     0.500V,  6.000nA");
+
+  // Relative to the baseline y = 10 x, and a second cursor that left the sweep.
+  page->baseline_rel = page->baserel_cursor = 1;
+  page->baselineA = 10;
+  page->baselineB = 0;
+  page->cursors[1] = -1;
+  lines = Lines();
+  EXPECT_EQ(Find(lines, "Cursor 1:")->text, "Cursor 1:     0.200V,  1.000nA");
+  EXPECT_EQ(Find(lines, "Cursor 2:")->text, "Cursor 2:     0.200V,  1.000nA");
+}
+
+TEST_F(PrintedPageTest, CommentsStandBesideTheirCaptionOneLineEach) {
+  std::strcpy(page->comments, "tip changed\r\nafter sweep 3\nok");
+  const std::vector<PrintedLine> lines = Lines();
+  const PrintedLine* caption = Find(lines, "Comments:");
+  ASSERT_NE(caption, nullptr);
+  const std::vector<PrintedLine> after(lines.end() - 3, lines.end());
+  ASSERT_EQ(after.size(), 3u);
+  EXPECT_EQ(after[0].text, "tip changed");
+  EXPECT_EQ(after[0].x, 370);
+  EXPECT_EQ(after[0].y, caption->y);
+  EXPECT_EQ(after[1].text, "after sweep 3");
+  EXPECT_EQ(after[1].y, caption->y + 12);
+  EXPECT_EQ(after[2].text, "ok");
+  EXPECT_EQ(after[2].y, caption->y + 24);
+}
+
+TEST_F(PrintedPageTest, HeadingWritesTheDisplayModeWithTheProfilesSymbols) {
+  struct Case {
+    int mode, subMode;
+    const char* heading;
+  } cases[] = {
+      {0, 0, "Current vs Sample Bias"},         {1, 0, "dI/dV vs Sample Bias"},
+      {3, 0, "dlnI/dlnV vs Sample Bias"},       {2, 0, "dI/dV over I/V vs Sample Bias"},
+      {2, 1, "dI/dV over I vs Sample Bias"},    {2, 2, "dI/dV over V vs Sample Bias"},
+      {2, 3, "d\xB2I/dV\xB2 vs Sample Bias"},   {2, 4, "I/V vs Sample Bias"},
+      {2, 5, ""},                               {2, 6, "dlnI/dV vs Sample Bias"},
+      {2, 7, "(dlnI/dV)\xB2 vs Sample Bias"},
+  };
+  page->selectedPlot = 1;
+  for (const Case& c : cases) {
+    page->displayMode[1] = c.mode;
+    page->displaySubMode[1] = c.subMode;
+    EXPECT_EQ(FormatPrintHeading(*page, "Sample Bias"), c.heading) << c.mode << "/" << c.subMode;
+  }
+}
+
+TEST_F(PrintedPageTest, CurveXNameSaysWhereTheBiasGoes) {
+  struct Case {
+    const char* what;
+    const char* output1;
+    const char* display;
+    bool data;
+    int stored, live;
+    bool corvan2;
+    const char* name;
+  } cases[] = {
+      {"stored on the probe", "S1", "X1", true, 1, 2, false, "Probe Bias"},
+      {"stored on the sample", "S1", "X1", true, 0, 2, false, "Sample Bias"},
+      {"stored on the tip", "S1", "X1", true, 2, 0, true, "Bias"},
+      {"no data, live on the tip", "S1", "X1", false, 1, 2, true, "Bias"},
+      {"no data, older electronics", "S1", "X1", false, 1, 1, false, "Bias"},
+      {"no data, live on the probe", "S1", "X1", false, 0, 1, true, "Probe Bias"},
+      {"no data, live on the sample", "S1", "X1", false, 1, 0, true, "Sample Bias"},
+      {"a time axis", "T1", "X1", true, 1, 1, true, "Bias"},
+      {"another output", "S2", "X1", true, 1, 1, true, "Bias"},
+      {"display digit 7", "S1", "X7", true, 1, 1, true, "Bias"},
+  };
+  for (const Case& c : cases) {
+    SetCode(*page, 1, c.output1);
+    SetCode(*page, 4, c.display);
+    page->buffers[0] = {};
+    if (c.data) FillY(0, {1, 2});
+    page->bufferTags[0].biasTarget = c.stored;
+    EXPECT_EQ(GetCurveXName(*page, c.live, c.corvan2), c.name) << c.what;
+  }
+}
+
+TEST_F(PrintedPageTest, ActiveCursorSetsOutputOneFromCursorOnesPoint) {
+  struct Case {
+    const char* what;
+    int viewOnly, active, cursor;
+    const char* output1;
+    bool applied;
+    float value;
+  } cases[] = {
+      {"applied", 0, 1, 4, "S1", true, 0.4f},
+      {"a view-only page", 1, 1, 4, "S1", false, -1.0f},
+      {"the active cursor off", 0, 0, 4, "S1", false, -1.0f},
+      {"a cursor before the sweep", 0, 1, -1, "S1", false, -1.0f},
+      {"a cursor past the sweep", 0, 1, 10, "S1", false, -1.0f},
+      {"an AC-mode frequency sweep without its window", 0, 1, 4, "M1", false, -1.0f},
+  };
+  FillY(0, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9});
+  for (int i = 0; i < 10; ++i) page->buffers[0].points[i].x = 0.1f * i;
+  page->outputRangeLow = -2;
+  page->outputRangeHigh = 2;
+  for (const Case& c : cases) {
+    page->controlValues[1] = -1.0f;
+    page->viewOnly = c.viewOnly;
+    page->active_cursor = c.active;
+    page->cursors[0] = c.cursor;
+    SetCode(*page, 1, c.output1);
+    EXPECT_EQ(ApplyActiveCursorValue(*page), c.applied) << c.what;
+    EXPECT_FLOAT_EQ(page->controlValues[1], c.value) << c.what;
+  }
 }
 
 }  // namespace

@@ -111,6 +111,11 @@ public:
     // dialog and menu have closed.
     bool PrintPendingWindow() override { return quorra::PrintPendingWindow(); }
     int SchedulePrintWindow(QObject* window) override { return quorra::SchedulePrintWindow(window); }
+    void TileSpectroscopyWindows(int kind) override
+    {
+        if (g_mainFrame)
+            g_mainFrame->TileSpectroscopyWindows(kind);
+    }
 
 private:
     bool m_waitShown = false;

@@ -38,6 +38,17 @@ QString TestPrinterPath()
 bool QtPrintService::RunPrintDialog(PrintDialogRecord& record)
 {
     record.device.reset();
+    // The stand-in printer is chosen without a dialog, so that a check driving the program from
+    // outside gets its page without a modal dialog in the way.
+    const QString testPath = TestPrinterPath();
+    if (!testPath.isEmpty()) {
+        const std::string name = testPath.toLocal8Bit().toStdString();
+        PrinterSettings settings;
+        record.device = OpenPrinter(name, &settings);
+        record.printerName = name;
+        record.settings = settings;
+        return record.device != nullptr;
+    }
     auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
     if (!record.printerName.empty())
         printer->setPrinterName(QString::fromLocal8Bit(record.printerName.c_str()));

@@ -1,7 +1,7 @@
 #pragma once
 // The print service on Qt: QPrintDialog for the chosen printer, QPrinterInfo for the default one.
-// For whole-program tests, QUORRA_TEST_PRINTER names a PDF file that stands in for the default
-// printer.
+// For whole-program tests and checks, QUORRA_TEST_PRINTER names a PDF file that stands in for the
+// default printer and is what the print dialog chooses, without showing itself.
 #include "platform/print_service.h"
 
 namespace quorra {

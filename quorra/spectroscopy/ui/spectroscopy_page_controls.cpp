@@ -33,6 +33,7 @@
 #include "spectroscopy/output_values.h"
 #include "spectroscopy/page_buffers.h"
 #include "spectroscopy/page_controls.h"
+#include "spectroscopy/active_cursor.h"
 #include "spectroscopy/page_cursors.h"
 #include "spectroscopy/page_tools.h"
 #include "spectroscopy/plot_layout.h"
@@ -390,7 +391,7 @@ QWidget* CSpectroscopyPageControls::BuildRangeBlock() {
   for (QPushButton* button : {minimum, maximum}) {
     const bool isMax = button == maximum;
     connect(button, &QPushButton::clicked, this, [this, isMax] {
-      if (MoveCursorToExtreme(m_page, isMax)) ApplyActiveCursor();
+      if (MoveCursorToExtreme(m_page, isMax)) CursorMoved();
     });
   }
   auto* link = new QCheckBox("Link", block);
@@ -644,7 +645,7 @@ void CSpectroscopyPageControls::OnPlotClick(CSpectroscopyPlotArea* plot, const Q
   }
   page.placingCursor = which;
   page.cursors[which] = index;
-  ApplyActiveCursor();
+  CursorMoved();
 }
 
 void CSpectroscopyPageControls::OnCursorTyped(int which) {
@@ -657,14 +658,14 @@ void CSpectroscopyPageControls::OnCursorTyped(int which) {
     m_page.cursors[which] = FindPointByX(m_page, x);
   }
   m_page.placingCursor = which;
-  ApplyActiveCursor();
+  CursorMoved();
 }
 
 void CSpectroscopyPageControls::OnDirectionButton(int which) {
   const bool down = m_direction[which]->text() != "d";
   m_direction[which]->setText(down ? "d" : "u");
   m_page.cursors[which] = FindPointByXAndDirection(m_page, PanelTypedFloat(m_cursorX[which], 0), down ? 1 : 0);
-  ApplyActiveCursor();
+  CursorMoved();
 }
 
 void CSpectroscopyPageControls::StepCursor(int which, int delta) {
@@ -674,7 +675,7 @@ void CSpectroscopyPageControls::StepCursor(int which, int delta) {
     const SpectroscopyPoint& p = m_page.buffers[std::clamp(m_page.currentBuffer, 0, 25)].points[index];
     m_page.cursorOthers[which] = FindPointByXAndDirection(m_page, p.x, p.direction ? 0 : 1);
   }
-  ApplyActiveCursor();
+  CursorMoved();
 }
 
 void CSpectroscopyPageControls::OnBaselineCheck(bool on) {
@@ -722,6 +723,12 @@ void CSpectroscopyPageControls::ReturnSweepInformation() {
   auto* column = static_cast<QVBoxLayout*>(layout());
   column->insertWidget(column->count() - 1, m_information);
   m_information->show();
+}
+
+void CSpectroscopyPageControls::CursorMoved() {
+  ApplyActiveCursor();
+  // The active cursor may have set the swept output: its field shows the new value.
+  if (ApplyActiveCursorValue(m_page)) Changed();
 }
 
 void CSpectroscopyPageControls::RunCommand(void (*command)(SpectroscopyPage&)) {

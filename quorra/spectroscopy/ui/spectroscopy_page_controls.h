@@ -43,6 +43,8 @@ class CSpectroscopyPageControls : public QWidget {
   // ReturnSweepInformation.
   QWidget* SweepInformationBox() const;
   void ReturnSweepInformation();
+  // After the operator moved a cursor: read-outs, then the active cursor's value.
+  void CursorMoved();
 
  Q_SIGNALS:
   // The page changed: texts, combos and plots need a refresh.

@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QTimer>
 #include <QToolBar>
@@ -49,6 +50,8 @@
 #include "spectroscopy/ui/profile_editor_dlg.h"
 #include "spectroscopy/ui/spectroscopy_mult_buffer.h"
 #include "spectroscopy/ui/spectroscopy_plot_area.h"
+#include "spectroscopy/ui/spectroscopy_plot_frame.h"
+#include "spectroscopy/ui/compact_overlay.h"
 #include "spectroscopy/ui/viewer_frame.h"
 #include "spectroscopy/ui/viewer_services.h"
 
@@ -85,10 +88,13 @@ CIVSpectroscopyXY::CIVSpectroscopyXY(SpectroscopyPage& page, QWidget* parent)
   m_title = new QLabel(this);
   left->addWidget(m_title);
   // Top to bottom: third, second and first channel, as the layout shows them.
+  m_plotFrame = new CSpectroscopyPlotFrame(page, this);
   for (int channel : {2, 1, 0}) {
     m_plots[channel] = new CSpectroscopyPlotArea(page, channel, this);
-    left->addWidget(m_plots[channel], 1);
+    m_plotFrame->AddPlot(channel, m_plots[channel]);
   }
+  left->addWidget(m_plotFrame, 1);
+  m_compact = new CompactOverlay(this, m_plotFrame);
   layout->addLayout(left, 1);
   m_plotColumn = left;
 
@@ -214,8 +220,12 @@ CIVSpectroscopyXY::CIVSpectroscopyXY(SpectroscopyPage& page, QWidget* parent)
   });
   const PrivateMessageTarget target =
       page.pageKind == 1 ? PrivateMessageTarget::ElectrochemistryPage : PrivateMessageTarget::PointSpectroscopyPage;
-  if (live)
-    SetPrivateMessageHandler(target, [this](const PrivateMessage& m) { OnPageMessage(m.wParam, m.lParam, m.slowPoint); });
+  // A message that arrives after the page's window ended (at program end) is dropped.
+  if (live) {
+    SetPrivateMessageHandler(target, [self = QPointer<CIVSpectroscopyXY>(this)](const PrivateMessage& m) {
+      if (self) self->OnPageMessage(m.wParam, m.lParam, m.slowPoint);
+    });
+  }
   OnRefresh();
 }
 
@@ -322,9 +332,7 @@ void CIVSpectroscopyXY::OnRefresh() {
     const bool on = k == 0 ? page.store_aux != 0 : page.ch3_enabled != 0;
     combo->setCurrentIndex(on ? current : std::max(0, combo->findData(99)));
   }
-  const int layout = PlotLayout(page);
-  m_plots[1]->setVisible(layout >= 2);
-  m_plots[2]->setVisible(layout == 3);
+  m_plotFrame->Arrange();
   const int b = std::clamp(page.currentBuffer, 0, 25);
   const char* swept = page.profile.labels[2][0] && page.profile.labels[2][0] != '-' ? page.profile.labels[2] : "Sweep";
   m_title->setText(HasData(page, b)
@@ -376,6 +384,16 @@ void CIVSpectroscopyXY::LeaveViewOnlyLayout() {
     if (QWidget* widget = m_sweepGrid->itemAt(i)->widget(); widget && !StaysInViewOnlyLayout(widget)) widget->show();
   m_controls->ReturnSweepInformation();
 }
+
+void CIVSpectroscopyXY::SetCompact(bool compact) {
+  m_compact->SetCompact(compact);
+  m_controls->ToolBar()->setVisible(!compact);
+  m_plotFrame->Arrange();
+}
+
+bool CIVSpectroscopyXY::IsCompact() const { return m_compact->IsCompact(); }
+
+QWidget* CIVSpectroscopyXY::PlotFrame() const { return m_plotFrame; }
 
 void CIVSpectroscopyXY::EnableSweepButtons() {
   SweepButtonContext context;

@@ -21,6 +21,8 @@ namespace quorra {
 
 class CSpectroscopyPageControls;
 class CSpectroscopyPlotArea;
+class CSpectroscopyPlotFrame;
+class CompactOverlay;
 class CSpectroscopyParameterPanel;
 
 class CIVSpectroscopyXY : public QWidget {
@@ -44,6 +46,10 @@ class CIVSpectroscopyXY : public QWidget {
   bool SelectProfile(const QString& name);
   // The frequency (kHz) and value of an AC-mode sweep as they arrive.
   void ShowLiveSweepValues(float kHz, float value);
+  // Compact view shows the plots alone over the whole page.
+  void SetCompact(bool compact);
+  bool IsCompact() const;
+  QWidget* PlotFrame() const;
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -73,6 +79,8 @@ class CIVSpectroscopyXY : public QWidget {
   QVBoxLayout* m_plotColumn = nullptr;
   QGridLayout* m_sweepGrid = nullptr;
   bool m_viewOnlyLayout = false;
+  CSpectroscopyPlotFrame* m_plotFrame = nullptr;
+  CompactOverlay* m_compact = nullptr;
   CSpectroscopyPageControls* m_controls = nullptr;
   QComboBox* m_channelInputs[2] = {};
   QComboBox* m_profiles = nullptr;

@@ -6,6 +6,7 @@
 #include <QCloseEvent>
 #include <QMenu>
 #include <QMenuBar>
+#include <QTabBar>
 
 #include <algorithm>
 #include <cstring>
@@ -22,6 +23,7 @@
 #include "data/scan_settings.h"
 #include "data/view_only_state.h"
 #include "platform/file_dialog_service.h"
+#include "platform/system_version.h"
 #include "platform/window_registry.h"
 #include "spectroscopy/curve_rebuilding.h"
 #include "spectroscopy/output_values.h"
@@ -344,6 +346,10 @@ void CIVFrameNew::OnCompactView() {
   m_compact = !m_compact;
   SetLayoutProperties();
   hide();
+  // A compact viewer shows its plot alone: the sheet's tabs and the pages' controls go.
+  m_sheet->tabBar()->setVisible(!m_compact);
+  PageWindow()->SetCompact(m_compact);
+  if (auto* recorder = qobject_cast<CxtSpectroscopy*>(m_sheet->RecorderPage())) recorder->SetCompact(m_compact);
   if (m_compact) {
     setWindowFlag(Qt::Tool, true);
     if (QAction* item = MenuItem(kCmdCompactView)) item->setText("Restore View");
@@ -428,6 +434,8 @@ void CIVFrameNew::OpenInNewViewer(int recentIndex) {
     const FileDialogResult result = CurrentFileDialogService().RunOpenFileDialog(request);
     if (!result.accepted) return;
     paths = result.paths;
+    const OsVersionInfo system = CurrentOsVersion();
+    OrderChosenNames(paths, system.major, system.minor);
   }
   CIVFrameNew* last = this;
   for (size_t i = 0; i < paths.size(); ++i) {
@@ -458,6 +466,7 @@ void CIVFrameNew::OpenInNewViewer(int recentIndex) {
     }
     target->ShowViewer(true);
   }
+  if (paths.size() > 1) shell().TileSpectroscopyWindows(m_kind);
   last->UpdateMenuStates();
 }
 

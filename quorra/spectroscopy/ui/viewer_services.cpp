@@ -56,7 +56,12 @@ void ViewerFrameServices::ShowViewer(int slot, bool toTop) {
 }
 
 void ViewerFrameServices::SaveEpilog(int slot) {
-  if (CIVFrameNew* frame = ViewerFrame(slot)) SavePageEpilog(frame->Page());
+  CIVFrameNew* frame = ViewerFrame(slot);
+  if (!frame) return;
+  SavePageEpilog(frame->Page());
+  // The viewer's windows (the page, its multi-buffer and recorder pages) end with the program's
+  // display: none of them draws or runs a timer while the rest shuts down. The page's data stay.
+  delete frame;
 }
 
 void ViewerFrameServices::OpenDataCommand(int slot) {

@@ -35,6 +35,7 @@
 #include "platform/window_registry.h"
 #include "spectroscopy/spectroscopy_page.h"
 #include "spectroscopy/sweep_definition.h"
+#include "spectroscopy/ui/compact_overlay.h"
 #include "spectroscopy/xt_recorder_file.h"
 
 namespace quorra {
@@ -248,6 +249,14 @@ CxtSpectroscopy::CxtSpectroscopy(int kind, int viewerSlot, QWidget* parent, Qt::
 }
 
 CxtSpectroscopy::~CxtSpectroscopy() = default;
+
+QWidget* CxtSpectroscopy::PlotArea() const { return m_plot; }
+
+void CxtSpectroscopy::SetCompact(bool compact) {
+  if (!m_compact) m_compact = new CompactOverlay(this, m_plot);
+  m_compact->SetCompact(compact);
+  m_strip->setVisible(!compact);
+}
 
 void CxtSpectroscopy::BuildControls() {
   auto* outer = new QHBoxLayout(this);

@@ -22,6 +22,7 @@ class QTimer;
 namespace quorra {
 
 class CXtPlotArea;
+class CompactOverlay;
 class CXtTimeStrip;
 
 class CxtSpectroscopy : public QWidget {
@@ -47,6 +48,10 @@ class CxtSpectroscopy : public QWidget {
 
   void StopRecording();
   void SetViewOnly(bool viewOnly);
+  // Compact view shows the plot alone, without the time-stamp strip.
+  void SetCompact(bool compact);
+  // The plot area, which a printout draws as the second channel's plot.
+  QWidget* PlotArea() const;
   void UpdateScales();
   void FillChannelCombo();
   void EnableInputs();
@@ -83,6 +88,7 @@ class CxtSpectroscopy : public QWidget {
   std::unique_ptr<XtRecorder> m_rec;
   CXtPlotArea* m_plot = nullptr;
   CXtTimeStrip* m_strip = nullptr;
+  CompactOverlay* m_compact = nullptr;
   QTimer* m_timer = nullptr;
   QPushButton* m_start = nullptr;
   QPushButton* m_stop = nullptr;

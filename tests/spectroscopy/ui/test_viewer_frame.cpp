@@ -6,14 +6,22 @@
 #include <QApplication>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
+#include <QTabBar>
 
 #include "../../app/ui/ui_test_env.h"
 #include "../file_fixture.h"
+#include "app/services.h"
 #include "app/ui/print_helpers.h"
+#include "platform/file_dialog_service.h"
 #include "platform/print_service.h"
 #include "platform/service_stand_in.h"
+#include "spectroscopy/spectroscopy_data_file.h"
 #include "spectroscopy/ui/spectroscopy_page_window.h"
+#include "spectroscopy/ui/spectroscopy_plot_frame.h"
 #include "spectroscopy/ui/viewer_frame.h"
+#include "spectroscopy/ui/viewer_services.h"
+#include "spectroscopy/ui/xt_recorder_window.h"
 
 namespace quorra::test {
 namespace {
@@ -103,6 +111,97 @@ TEST_F(ViewerFrameTest, PrintDataDrawsThePageOnThePrinterOfTheDialog) {
   for (int y = 0; y < page.height(); ++y)
     for (int x = 0; x < page.width() * 50 / 660; ++x) leftMargin += qGray(page.pixel(x, y)) < 128;
   EXPECT_EQ(leftMargin, 0);
+}
+
+
+TEST_F(ViewerFrameTest, PlotFramePlacesThePlotsOfEachLayoutOneUnderTheOther) {
+  // The compact view's frame of 266 x 178: one plot, two plots of (178 - 4) / 2, three of (178 - 10) / 3.
+  struct Case {
+    int split;
+    QRect channel[3];  // an empty rectangle: the plot is hidden
+  } cases[] = {
+      {0, {QRect(0, 0, 266, 180), QRect(), QRect()}},
+      {1, {QRect(0, 93, 266, 87), QRect(0, 0, 266, 87), QRect()}},
+      {3, {QRect(0, 124, 266, 56), QRect(0, 62, 266, 56), QRect(0, 0, 266, 56)}},
+  };
+  CSpectroscopyPlotFrame frame(*page, nullptr);
+  QWidget* plots[3];
+  for (int channel = 0; channel < 3; ++channel) {
+    plots[channel] = new QWidget;
+    frame.AddPlot(channel, plots[channel]);
+  }
+  frame.resize(266, 178);
+  for (const Case& c : cases) {
+    page->split_plot_id = c.split;
+    frame.Arrange();
+    for (int channel = 0; channel < 3; ++channel) {
+      if (c.channel[channel].isNull()) {
+        EXPECT_TRUE(plots[channel]->isHidden()) << "split " << c.split << " channel " << channel;
+        continue;
+      }
+      EXPECT_FALSE(plots[channel]->isHidden()) << "split " << c.split << " channel " << channel;
+      EXPECT_EQ(plots[channel]->geometry(), c.channel[channel]) << "split " << c.split << " channel " << channel;
+    }
+  }
+}
+
+TEST_F(ViewerFrameTest, CompactViewShowsThePlotsAloneOverEachPage) {
+  ASSERT_EQ(CreateViewerSlot(4, 0, 1), 1);
+  CIVFrameNew* frame = ViewerFrame(4);
+  frame->show();
+  QApplication::processEvents();
+  CIVSpectroscopyXY* window = frame->PageWindow();
+  auto* recorder = qobject_cast<CxtSpectroscopy*>(frame->Sheet()->RecorderPage());
+  ASSERT_NE(recorder, nullptr);
+  ASSERT_LT(window->PlotFrame()->width(), window->width()) << "the controls stand beside the plots";
+
+  frame->OnCompactView();
+  QApplication::processEvents();
+  EXPECT_TRUE(frame->Sheet()->tabBar()->isHidden());
+  EXPECT_EQ(window->PlotFrame()->geometry(), window->rect());
+  frame->Sheet()->setCurrentIndex(2);
+  QApplication::processEvents();
+  EXPECT_EQ(recorder->PlotArea()->geometry(), recorder->rect());
+
+  frame->OnCompactView();
+  frame->Sheet()->setCurrentIndex(0);
+  QApplication::processEvents();
+  EXPECT_FALSE(frame->Sheet()->tabBar()->isHidden());
+  EXPECT_LT(window->PlotFrame()->width(), window->width()) << "the plots are back in the page's layout";
+  EXPECT_LT(recorder->PlotArea()->width(), recorder->width());
+}
+
+TEST_F(ViewerFrameTest, OpeningSeveralFilesCompactsAndTilesTheViewers) {
+  FillY(0, {1, 2, 3});
+  ASSERT_EQ(SaveDataFile(*page, root + "one.ivs", true, 0, false), 0);
+  ASSERT_EQ(SaveDataFile(*page, root + "two.ivs", true, 0, false), 0);
+  ASSERT_EQ(CreateViewerSlot(2, 0, 1), 1);
+  TestFileDialogService dialogs;
+  ScopedFileDialogService scoped(dialogs);
+  ShellServicesStandInObject().ClearCalls();
+
+  dialogs.QueueAccept({root + "one.ivs"});
+  ViewerFrame(2)->OpenInNewViewer(-1);
+  EXPECT_EQ(ShellServicesStandInObject().CallCount("TileSpectroscopyWindows"), 0) << "one file is not tiled";
+
+  dialogs.QueueAccept({root + "one.ivs", root + "two.ivs"});
+  ViewerFrame(2)->OpenInNewViewer(-1);
+  EXPECT_EQ(ShellServicesStandInObject().CallCount("TileSpectroscopyWindows"), 1);
+}
+
+TEST_F(ViewerFrameTest, EpilogEndsTheViewersWindowsAndKeepsItsData) {
+  ASSERT_EQ(CreateViewerSlot(6, 0, 1), 1);
+  CIVFrameNew* frame = ViewerFrame(6);
+  const QPointer<QWidget> window = frame->PageWindow();
+  const QPointer<QWidget> buffers = frame->Sheet()->MultiBufferPage();
+  SpectroscopyPage* data = g_spectroscopyPages[6];
+  ViewerFrameServices services;
+  services.SaveEpilog(6);
+  EXPECT_EQ(ViewerFrame(6), nullptr);
+  EXPECT_TRUE(window.isNull());
+  EXPECT_TRUE(buffers.isNull());
+  EXPECT_EQ(g_spectroscopyPages[6], data);
+  services.SaveEpilog(6);  // nothing left to end
 }
 
 }  // namespace
