@@ -204,5 +204,27 @@ TEST_F(ViewerFrameTest, EpilogEndsTheViewersWindowsAndKeepsItsData) {
   services.SaveEpilog(6);  // nothing left to end
 }
 
+
+TEST_F(ViewerFrameTest, WithEveryViewerBusyAFileGoesIntoTheViewerWhoseMenuWasUsed) {
+  // Slots 2 to 30: fifteen point-spectroscopy viewers, shown and holding a curve.
+  for (int slot = 2; slot < kSpectroscopySlots; slot += 2) {
+    ASSERT_EQ(CreateViewerSlot(slot, 0, 1), 1);
+    SpectroscopyPage& shown = ViewerFrame(slot)->Page();
+    shown.buffers[0].points[0].valid = 1;
+    ViewerFrame(slot)->show();
+  }
+  FillY(0, {1, 2, 3});
+  ASSERT_EQ(SaveDataFile(*page, root + "one.ivs", true, 0, false), 0);
+  TestFileDialogService dialogs;
+  ScopedFileDialogService scoped(dialogs);
+  dialogs.QueueAccept({root + "one.ivs"});
+  messages.Clear();
+  ViewerFrame(6)->OpenInNewViewer(-1);
+  ASSERT_FALSE(messages.Boxes().empty());
+  EXPECT_EQ(messages.Boxes()[0].text, "Unable to Open a New Spectroscopy Viewer Window.\nData are loaded into Current Window.");
+  ASSERT_EQ(dialogs.requests.size(), 1u);
+  EXPECT_EQ(dialogs.requests[0].owner, ViewerFrame(6)->PageWindow()) << "the dialog asks for the viewer whose menu was used";
+}
+
 }  // namespace
 }  // namespace quorra::test
