@@ -206,11 +206,17 @@ TEST_F(ViewerFrameTest, EpilogEndsTheViewersWindowsAndKeepsItsData) {
 
 
 TEST_F(ViewerFrameTest, WithEveryViewerBusyAFileGoesIntoTheViewerWhoseMenuWasUsed) {
-  // Slots 2 to 30: fifteen point-spectroscopy viewers, shown and holding a curve.
+  // Slots 2 to 30: fifteen point-spectroscopy viewers, shown and holding a point. The viewers'
+  // pages outlive their frames: the point goes again when the test ends.
+  struct PointsGone {
+    ~PointsGone() {
+      for (int slot = 2; slot < kSpectroscopySlots; slot += 2)
+        if (g_spectroscopyPages[slot]) g_spectroscopyPages[slot]->buffers[0].points[0].valid = 0;
+    }
+  } pointsGone;
   for (int slot = 2; slot < kSpectroscopySlots; slot += 2) {
     ASSERT_EQ(CreateViewerSlot(slot, 0, 1), 1);
-    SpectroscopyPage& shown = ViewerFrame(slot)->Page();
-    shown.buffers[0].points[0].valid = 1;
+    ViewerFrame(slot)->Page().buffers[0].points[0].valid = 1;
     ViewerFrame(slot)->show();
   }
   FillY(0, {1, 2, 3});
