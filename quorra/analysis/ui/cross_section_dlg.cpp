@@ -2,7 +2,6 @@
 
 #include <QAbstractSpinBox>
 #include <QCheckBox>
-#include <QClipboard>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QGridLayout>
@@ -29,6 +28,7 @@
 #include "data/data_folder.h"
 #include "display/sample_values.h"
 #include "display/services.h"
+#include "display/ui/image_export.h"
 #include "display/tile_drawing.h"
 #include "platform/ansi_text.h"
 #include "platform/file_dialog_service.h"
@@ -521,8 +521,7 @@ void CCrossSectionDlg::OnCopyData() {
 
 void CCrossSectionDlg::OnCopy() {
     Redraw();
-    if (QClipboard* clipboard = QGuiApplication::clipboard())
-        clipboard->setImage(grab().toImage());
+    CopyWindowToClipboard(this);
 }
 
 void CCrossSectionDlg::OnPrint() { SchedulePrintWindow(this); }

@@ -1,7 +1,5 @@
 #include "control/ui/signal_monitor.h"
 
-#include <QApplication>
-#include <QClipboard>
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QGridLayout>
@@ -26,6 +24,7 @@
 #include "data/buffer_window_utils.h"
 #include "data/scan_settings.h"
 #include "display/color_table.h"
+#include "display/ui/image_export.h"
 #include "platform/ui/linear_gauge.h"
 #include "platform/window_registry.h"
 
@@ -266,8 +265,10 @@ void CScopeDlg::contextMenuEvent(QContextMenuEvent* event) {
   QAction* copy = menu.addAction(QStringLiteral("Copy"));
   QAction* chosen = menu.exec(event->globalPos());
   if (chosen == print) shell().SchedulePrintWindow(this);  // printed by the heartbeat's next step
-  else if (chosen == copy) QApplication::clipboard()->setImage(grab().toImage());
+  else if (chosen == copy) OnCopy();
 }
+
+void CScopeDlg::OnCopy() { CopyWindowToClipboard(this); }
 
 void CScopeDlg::OnGaugeSignal(int id) {
   m_gaugeSignal = id;

@@ -52,6 +52,8 @@ public:
   void SetTitle(const char* title);
   // The four signal choices, hidden once the controller is set up.
   void HideSignalChoices();
+  // Command 102: the window's picture to the clipboard.
+  void OnCopy();
 
   LinearGauge* ZGauge() const { return m_gauges[0]; }
   LinearGauge* InputGauge() const { return m_gauges[1]; }

@@ -329,6 +329,9 @@ void BuildRenderingSheet(QTabWidget* sheet)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(sheet);
   }
+  // Every page's tab stays in sight: the frame widens as the 3-D pages join instead of hiding
+  // tabs behind scroll arrows.
+  sheet->setUsesScrollButtons(false);
   g_optimizing = new OptimizingPage(sheet);
   g_signalLevels = new SignalLevelsPage(sheet);
   sheet->addTab(g_optimizing, QStringLiteral("Optimizing"));

@@ -10,11 +10,14 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <functional>
 #include <memory>
 
 #include "../../data/buffer_test_support.h"
 #include "widgets_app_support.h"
+#include "analysis/ui/cross_section_dlg.h"
 #include "app/ui/print_helpers.h"
+#include "control/ui/signal_monitor.h"
 #include "data/buffer_banks.h"
 #include "data/window_layout.h"
 #include "display/image_copy.h"
@@ -167,6 +170,36 @@ TEST_F(ImageExportTest, PrintedCutoutLiesInsideItsFrameAndWindowsCopyThemselves)
   window.resize(10, 40);
   EXPECT_EQ(CopyWindowToClipboard(&window), 0);
   EXPECT_EQ(QGuiApplication::clipboard()->image().size(), QSize(49, 39)) << "the clipboard is left alone";
+}
+
+// The signal monitor's and the cross-section window's "Copy" put the client area from (1, 1), one
+// pixel less each way, on the clipboard, as every window that copies itself does.
+TEST_F(ImageExportTest, MonitorAndCrossSectionCopyTheirClientAreaLessAPixel)
+{
+  struct Case {
+    const char* what;
+    std::function<QWidget*()> make;
+    std::function<void(QWidget*)> copy;
+  };
+  const Case cases[] = {
+      {"signal monitor", [] { return static_cast<QWidget*>(CreateSignalMonitor(nullptr)); },
+       [](QWidget* w) { static_cast<CScopeDlg*>(w)->OnCopy(); }},
+      {"cross section", [] { return static_cast<QWidget*>(new CCrossSectionDlg(nullptr)); },
+       [](QWidget* w) { static_cast<CCrossSectionDlg*>(w)->OnCopy(); }},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    std::unique_ptr<QWidget> window(k.make());
+    window->resize(420, 360);  // a window may keep a larger least size
+    window->show();
+    QGuiApplication::clipboard()->clear();
+    k.copy(window.get());
+    const QImage copied = QGuiApplication::clipboard()->image();
+    const QSize expected(window->width() - 1, window->height() - 1);
+    ASSERT_EQ(copied.size(), expected);
+    const QImage shown = window->grab(QRect(QPoint(1, 1), expected)).toImage();
+    EXPECT_EQ(copied.convertToFormat(QImage::Format_RGB32), shown.convertToFormat(QImage::Format_RGB32));
+  }
 }
 
 }  // namespace

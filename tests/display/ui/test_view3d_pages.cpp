@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSlider>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QThread>
 #include <QToolButton>
@@ -113,6 +114,25 @@ TEST_F(View3DPagesTest, PagesJoinAfterTheTwoDimensionalPagesAndLeave)
   AddRenderingPage("3D Rotation");
   EXPECT_EQ(sheet_->tabText(2), QStringLiteral("3D Rotation"));
   EXPECT_EQ(sheet_->count(), 4);
+}
+
+// The frame shown with the two 2-D pages widens when the 3-D pages join: every tab lies inside it.
+TEST_F(View3DPagesTest, EveryTabStaysInsideTheFrameWhenThe3DPagesJoin)
+{
+  RemoveRenderingPage("3D Rotation");
+  RemoveRenderingPage("3D Scale");
+  frame_->show();
+  QCoreApplication::processEvents();
+  AddRenderingPage("3D Rotation");
+  AddRenderingPage("3D Scale");
+  QCoreApplication::processEvents();
+  ASSERT_EQ(sheet_->count(), 4);
+  QTabBar* tabs = sheet_->tabBar();
+  for (int i = 0; i < sheet_->count(); ++i) {
+    const QRect tab(tabs->mapTo(frame_.get(), tabs->tabRect(i).topLeft()), tabs->tabRect(i).size());
+    EXPECT_TRUE(frame_->rect().contains(tab)) << sheet_->tabText(i).toStdString();
+    EXPECT_TRUE(tabs->rect().contains(tabs->tabRect(i))) << sheet_->tabText(i).toStdString();
+  }
 }
 
 TEST_F(View3DPagesTest, InputsStayInRangeByTheirPagesRules)
