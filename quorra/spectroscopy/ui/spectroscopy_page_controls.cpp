@@ -481,8 +481,10 @@ QWidget* CSpectroscopyPageControls::BuildBufferBlock() {
     const Switch* entry = &s;
     connect(box, &QCheckBox::toggled, this, [this, entry](bool on) {
       m_page.*(entry->flag) = on ? 1 : 0;
-      // "Scale" puts the sweep range on the plots' x axes.
+      // "Scale" puts the sweep range on the plots' x axes; "active" sets the output to the
+      // cursor's point at once.
       if (on && entry->flag == &SpectroscopyPage::simult_scale) UpdateSweepRangeDisplay(m_page);
+      if (on && entry->flag == &SpectroscopyPage::active_cursor) ApplyActiveCursorValue(m_page);
       Changed();
     });
   }

@@ -21,6 +21,7 @@
 #include "../file_fixture.h"
 #include "control/private_message.h"
 #include "platform/cformat.h"
+#include "spectroscopy/page_buffers.h"
 #include "spectroscopy/services.h"
 #include "spectroscopy/ui/spectroscopy_page_window.h"
 #include "spectroscopy/ui/spectroscopy_plot_area.h"
@@ -276,6 +277,22 @@ TEST_F(PageWindowTest, OverlayCountOnlyForPreviousBuffersAndScalePutsTheSweepOnT
   EXPECT_EQ(page->simult_scale, 1);
   EXPECT_EQ(page->out_dspl_low, -0.5f);
   EXPECT_EQ(page->out_dspl_high, 0.25f);
+}
+
+TEST_F(PageWindowTest, ActiveSwitchedOnSetsOutputOneToTheCursorsPointAtOnce) {
+  page->data_channels = 200;
+  for (int i = 0; i < 200; ++i) page->buffers[0].points[i] = {0.01f * float(i - 100), 1.0f, 0, 0, {}, 1};
+  page->cursors[0] = 150;  // x 0.5
+  QCheckBox* active = Named<QCheckBox>("active");
+  ASSERT_NE(active, nullptr);
+  ASSERT_NE(GetOutput1Value(*page), 0.5f);
+  active->toggle();
+  EXPECT_EQ(page->active_cursor, 1);
+  EXPECT_FLOAT_EQ(GetOutput1Value(*page), 0.5f);
+  EXPECT_EQ(Named<QLineEdit>("Output 1")->text().toFloat(), 0.5f) << "the field shows the new value";
+  page->cursors[0] = 50;
+  active->toggle();  // switched off: the output stays
+  EXPECT_FLOAT_EQ(GetOutput1Value(*page), 0.5f);
 }
 
 class ViewerCommands : public SpectroscopyServicesStandIn {
