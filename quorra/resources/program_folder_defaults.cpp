@@ -93,6 +93,28 @@ void SetDefaultDesktop()
 }
 
 
+// The frequency plot that the AC Mode Controls window opens on the point-spectroscopy page: the
+// AC-mode controller's frequency (kHz) swept against the amplitude it reads.
+SpectroscopyProfile FrequencyPlotProfile()
+{
+    SpectroscopyProfile p = DefaultIvProfile();
+    const char* labels[5] = {"Time per point", "Frequency", "Frequency sweep", "Amplitude", "Frequency"};
+    const char* units[5] = {"ms", "kHz", "", "V", "kHz"};
+    for (int c = 0; c < 5; ++c) {
+        std::strcpy(p.labels[c], labels[c]);
+        std::strcpy(p.units[c], units[c]);
+    }
+    std::strcpy(p.codes[1], "M1");
+    for (int c : {1, 4}) {
+        p.minimum[c] = 1.0f;
+        p.maximum[c] = 500.0f;
+        p.maxOutput[c] = 500.0f;
+    }
+    std::strcpy(p.xSymbol, "f");
+    std::strcpy(p.ySymbol, "A");
+    return p;
+}
+
 }  // namespace
 
 bool WriteDefaultSpectroscopyFiles(const std::string& folder, bool keepExisting)
@@ -103,6 +125,27 @@ bool WriteDefaultSpectroscopyFiles(const std::string& folder, bool keepExisting)
             return;
         written = writer() == success && written;
     };
+    // A page's settings file: the page of its kind with the profile of the same name. A frequency
+    // plot sweeps 100 to 200 kHz, and its amplitude axis fits the controller's 0 to 1 V reading
+    // at full drive.
+    auto writeSettings = [&](const std::string& name, int kind, bool frequencyPlot) {
+        const std::string settings = "Preferences/default/" + name + (kind == 1 ? ".ech" : ".ivs");
+        write(settings, [&] {
+            auto page = std::make_unique<SpectroscopyPage>();
+            page->pageKind = kind;
+            page->viewerSlot = kind;
+            CopyField(page->profileName, name.c_str());
+            if (LoadProfile(*page, name.c_str()) < 0)
+                return -1;
+            if (frequencyPlot) {
+                page->output_low = page->out_dspl_low = 100.0f;
+                page->output_high = page->out_dspl_high = 200.0f;
+                page->input_low = 0.0f;
+                page->input_high = 1.2f;
+            }
+            return SaveDataFile(*page, folder + settings, false, 0, false);
+        }, 0);
+    };
     for (const char* sub : {"Plots", "Preferences", "Preferences/default"})
         mkdir((folder + sub).c_str(), 0755);
     for (char mode : {'S', 'A'}) {
@@ -112,17 +155,13 @@ bool WriteDefaultSpectroscopyFiles(const std::string& folder, bool keepExisting)
             write(profile, [&] {
                 return SaveProfile(kind == 1 ? DefaultEcProfile() : DefaultIvProfile(), folder + profile);
             }, 0);
-            const std::string settings = "Preferences/default/" + name + (kind == 1 ? ".ech" : ".ivs");
-            write(settings, [&] {
-                auto page = std::make_unique<SpectroscopyPage>();
-                page->pageKind = kind;
-                page->viewerSlot = kind;
-                CopyField(page->profileName, name.c_str());
-                if (LoadProfile(*page, name.c_str()) < 0)
-                    return -1;
-                return SaveDataFile(*page, folder + settings, false, 0, false);
-            }, 0);
+            writeSettings(name, kind, false);
         }
+    }
+    for (const char* name : {"STM Frequency Plot", "AFM Frequency Plot", "AFM ACmode Frequency Plot"}) {
+        const std::string profile = std::string("Plots/") + name + ".pro";
+        write(profile, [&] { return SaveProfile(FrequencyPlotProfile(), folder + profile); }, 0);
+        writeSettings(name, 0, true);
     }
     return written;
 }

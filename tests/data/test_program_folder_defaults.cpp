@@ -1,10 +1,15 @@
 // The default program folder: every file of a first start reads back with the program's readers,
 // and the controller definition selects the simulated controller.
+#include <memory>
+
 #include "data/calibration_file.h"
 #include "display/color_file.h"
 #include "display/color_table.h"
 #include "resources/program_folder_defaults.h"
 #include "settings_test_support.h"
+#include "spectroscopy/spectroscopy_data_file.h"
+#include "spectroscopy/spectroscopy_page.h"
+#include "spectroscopy/sweep_run.h"
 
 namespace quorra::test {
 namespace {
@@ -58,6 +63,25 @@ TEST_F(ProgramFolderDefaultsTest, FirstStartFilesReadBackAndSelectTheSimulation)
     // Tile background black, texts and frames white.
     EXPECT_EQ(g_colorTable[0].red + g_colorTable[0].green + g_colorTable[0].blue, 0);
     EXPECT_EQ(g_colorTable[1].red + g_colorTable[1].green + g_colorTable[1].blue, 3 * 255);
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{});
+}
+
+// The AC Mode Controls window opens the frequency plot of the microscope mode from the preference
+// set: on a first start each must load and sweep the AC-mode controller's frequency.
+TEST_F(ProgramFolderDefaultsTest, EveryFrequencyPlotLoadsAndSweepsTheAcModeFrequency)
+{
+    ASSERT_TRUE(WriteDefaultProgramFolder(root_, false));
+    for (const char* name : {"STM Frequency Plot", "AFM Frequency Plot", "AFM ACmode Frequency Plot"}) {
+        auto owned = std::make_unique<SpectroscopyPage>();  // too large for the stack
+        SpectroscopyPage& page = *owned;
+        CopyField(page.profileName, name);  // the window names the plot before it loads the file
+        int otherChannel = 0, selected = 0;
+        ASSERT_EQ(LoadDataFile(page, root_ + "Preferences/default/" + name + ".ivs", -1, &otherChannel, &selected, true), 0)
+            << name;
+        EXPECT_TRUE(IsAcFrequencySweep(page)) << name;
+        EXPECT_EQ(page.output_low, 100.0f) << name;
+        EXPECT_EQ(page.output_high, 200.0f) << name;
+    }
     EXPECT_EQ(BoxTexts(), std::vector<std::string>{});
 }
 
