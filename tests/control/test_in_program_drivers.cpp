@@ -38,10 +38,10 @@ class FakeCard : public PortDevice {
       if (item.port == 0) control.push_back(static_cast<int32_t>(item.value));
       return true;
     }
-    if (item.port == 6) item.value = in.empty() ? 0 : 1;
+    if (item.port == 6) item.value = in.empty() && chatter < 0 ? 0 : 1;
     if (item.port == 7) item.value = outReady ? 1 : 0;
     if (item.port == 4) {
-      item.value = in.empty() ? 0 : in.front();
+      item.value = in.empty() ? (chatter < 0 ? 0 : chatter) : in.front();
       if (!in.empty()) in.pop_front();
     }
     return true;
@@ -52,6 +52,7 @@ class FakeCard : public PortDevice {
   std::deque<uint8_t> in;
   bool outReady = true;
   bool failing = false;
+  int chatter = -1;  // once the queue is empty, a byte that always waits (a link that never stops)
   void (*onWrite)(FakeCard&, uint8_t) = nullptr;
 };
 
@@ -266,6 +267,28 @@ TEST_F(DriverTest, FlashBootAnswers) {
   }
 }
 
+TEST_F(DriverTest, TheOlderSoftBootWaitsForItsReadyByteOnlyAsLongAsTheLinkIsSane) {
+  // An older controller answers 27 when it is ready; a link that chatters on without it must
+  // not keep the boot waiting for ever.
+  struct Case {
+    std::initializer_list<uint8_t> answers;
+    int chatter;
+    int32_t result;
+  };
+  const Case cases[] = {{{'S', 5, 5, 27}, -1, 1}, {{'S'}, 5, 0}};
+  g_controllerModel = 50;
+  g_controllerAbsent = 0;
+  for (const Case& c : cases) {
+    CPCLinkDriver driver(clock);
+    cardPtr->in.clear();
+    cardPtr->Queue(c.answers);
+    cardPtr->chatter = c.chatter;
+    EXPECT_EQ(driver.BootController(0, 0, 0), c.result) << c.chatter;
+    EXPECT_EQ(driver.linkReports.front(), "OK RAZEV RECEIVED");
+  }
+  cardPtr->chatter = -1;
+}
+
 TEST_F(DriverTest, BootFileOfExactlyTheLoaderSendsItAndSaysThereIsNoProgram) {
   CPCLinkDriver driver(clock);
   std::string words;
@@ -474,6 +497,28 @@ TEST_F(DriverTest, FireWireOnItsEmptyLink) {
     if (b.size() == 3 && b[1] == 'F') erased.push_back(b[2]);
   EXPECT_EQ(erased, (std::vector<uint32_t>{0x00000, 0x10000, 0x30000}));
   EXPECT_EQ(link.blocks[3], (std::vector<uint32_t>{76, 'G', 0, 2, 0x6162, 0, 0, 0, 0, 0, 0, 0}));
+  driver.SetLink(nullptr);
+}
+
+TEST_F(DriverTest, AFireWireReplyBlockGivesAtMostTwentySevenWords) {
+  // The block announces 40 words but holds 27: only those reach the ring. A scan line heads it,
+  // too short to be taken, so the words stay to be counted.
+  struct OneBlock : CFireWireDriver::Link {
+    int reads = 0;
+    int32_t SendBlock(const uint32_t*, int32_t) override { return 0; }
+    int32_t ReadBlock(uint8_t* data, int32_t bytes, uint32_t, uint32_t, int32_t) override {
+      if (reads++ > 0 || bytes < 112) return 0;
+      const uint32_t words[28] = {40, 38, 0, 0};
+      std::memcpy(data, words, sizeof words);
+      return 1;
+    }
+  } link;
+  g_bufferTable[g_currentBuffer]->samples_x = 256;
+  CFireWireDriver driver(clock);
+  driver.Initialize(nullptr);
+  driver.SetLink(&link);
+  driver.ProcessReplies();
+  EXPECT_EQ(driver.RingWaiting(), 27);
   driver.SetLink(nullptr);
 }
 
