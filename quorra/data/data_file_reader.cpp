@@ -23,6 +23,7 @@
 #include "data/buffer_banks.h"
 #include "data/comments_text.h"
 #include "data/data_file.h"
+#include "data/ole_date.h"
 #include "data/deferred_action.h"
 #include "data/header_values.h"
 #include "data/keyword_line.h"
@@ -100,14 +101,6 @@ void FloatOrZero(const char* line, float& value) {
 
 const char* ValueOf(const char* line) {
   return std::strlen(line) > static_cast<size_t>(kKeyLength) ? line + kKeyLength : "";
-}
-
-// Days since 30 December 1899 in local time, as the dates of the files count: the moment of a
-// load and the time stamps of older files alike.
-double LocalOleDate(std::time_t moment) {
-  std::tm local{};
-  localtime_r(&moment, &local);
-  return 25569.0 + static_cast<double>(moment + local.tm_gmtoff) / 86400.0;
 }
 
 // True when rows x columns samples of two bytes fit the sample budget.

@@ -14,6 +14,7 @@
 #include "data/buffer_banks.h"
 #include "data/channel_names.h"
 #include "data/microscope_file.h"
+#include "data/ole_date.h"
 #include "data/window_layout.h"
 #include "display/axis_drawing.h"
 #include "display/color_table.h"
@@ -128,20 +129,8 @@ const char* RenderingWords(int32_t drawmode)
 std::string MakeImageId(double oleDate)
 {
   if (oleDate == 0.0) return {};
-  // Whole days count from 30 December 1899; the fraction is the time of day, rounded to the
-  // second as the system's date conversion does.
-  const double days = std::trunc(oleDate);
-  long long seconds = std::llround(std::fabs(oleDate - days) * 86400.0);
-  long long dayNumber = static_cast<long long>(days);
-  if (seconds >= 86400) {
-    seconds -= 86400;
-    dayNumber += oleDate < 0 ? -1 : 1;
-  }
-  const QDate date = QDate(1899, 12, 30).addDays(dayNumber);
-  const int hour = static_cast<int>(seconds / 3600);
-  const int minute = static_cast<int>(seconds / 60 % 60);
-  const int second = static_cast<int>(seconds % 60);
-  return FormatC("%02i%02i%02i%02i%02i%04i", date.month(), date.day(), hour, minute, second, date.year());
+  const OleDateParts t = SplitOleDate(oleDate);
+  return FormatC("%02i%02i%02i%02i%02i%04i", t.month, t.day, t.hour, t.minute, t.second, t.year);
 }
 
 std::string TileCaptionText(int buffer)

@@ -4,6 +4,8 @@
 // read-outs of every move. Coordinates are window pixels of the memory picture.
 #include <string>
 
+class QImage;
+
 namespace quorra {
 
 // Texts of the status read-outs of the tool bar, by tool id (10 X, 12 Y, 14 Z, 16 and 31 the

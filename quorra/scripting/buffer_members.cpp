@@ -2,6 +2,8 @@
 // Script buffer numbers count from 1; live buffer n - 1 is script buffer n.
 #include "scripting/automation_object.h"
 
+#include "data/ole_date.h"
+
 #include "app/shell_state.h"
 #include "app/text_helpers.h"
 #include "control/advanced_scan_logic.h"
@@ -347,11 +349,9 @@ void PutDataSource(MemberCall& c)
 
 Value CallAcquisitionTime(MemberCall& c)
 {
-    const double id = CurrentRecord().image_id_ole;
-    const QDateTime t = QDateTime(QDate(1899, 12, 30), QTime(0, 0))
-                            .addMSecs(std::isfinite(id) ? qint64(std::llround(id * 86400000.0)) : 0);
-    const int parts[7] = {t.date().day(), t.date().month(), t.date().year(),
-                          t.time().hour(), t.time().minute(), t.time().second(), 0};
+    // The image id is a wall-clock date: split by the calendar, never through a time zone.
+    const OleDateParts t = SplitOleDate(CurrentRecord().image_id_ole);
+    const int parts[7] = {t.day, t.month, t.year, t.hour, t.minute, t.second, 0};
     for (size_t i = 0; i < 7; ++i)
         c.Out(i) = Value::MakeLong(parts[i]);
     return {};

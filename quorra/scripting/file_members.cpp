@@ -15,6 +15,7 @@
 #include "data/buffer_window_utils.h"
 #include "data/data_file.h"
 #include "data/mode_banks.h"
+#include "data/ole_date.h"
 #include "data/preference_sets.h"
 #include "data/scan_settings.h"
 #include "display/services.h"
@@ -323,9 +324,7 @@ Value CallLoadBitmapFile(MemberCall& c)
     const QFileInfo file(QString::fromStdString(path));
     if (path.empty() || !file.isFile() || !file.isReadable())
         return Value::MakeShort(-1);
-    const QDateTime t = file.lastModified();
-    const QDateTime origin(QDate(1899, 12, 30), QTime(0, 0), t.timeSpec());
-    CurrentRecord().image_id_ole = double(origin.msecsTo(t)) / 86400000.0;
+    CurrentRecord().image_id_ole = LocalOleDate(std::time_t(file.lastModified().toSecsSinceEpoch()));
     return Value::MakeShort(0);
 }
 

@@ -337,11 +337,11 @@ Value CallSavePageFile(MemberCall& c)
     return Value::MakeShort(int16_t(SaveDataFile(*page, path, true, 0, page->store_all != 0)));
 }
 
+// The live page's recorder reads and writes its recording with data; its code is the result.
 template <int Slot>
 Value CallLoadRecording(MemberCall& c)
 {
-    spectroscopy().LoadRecorderFile(Slot, PagePath(c, Slot == kSpsSlot ? ".xt1" : ".xts"));
-    return Value::MakeShort(0);
+    return Value::MakeShort(int16_t(spectroscopy().LoadRecorderData(Slot, PagePath(c, Slot == kSpsSlot ? ".xt1" : ".xts"))));
 }
 
 template <int Slot>
@@ -350,8 +350,7 @@ Value CallSaveRecording(MemberCall& c)
     const std::string path = PagePath(c, Slot == kSpsSlot ? ".xt1" : ".xts");
     if (!MayWrite(path))
         return Value::MakeShort(-1);
-    spectroscopy().SaveRecorderFile(Slot, path);
-    return Value::MakeShort(0);
+    return Value::MakeShort(int16_t(spectroscopy().SaveRecorderData(Slot, path)));
 }
 
 constexpr MemberHandler kSweepDataMembers[] = {

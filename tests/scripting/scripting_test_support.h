@@ -5,6 +5,10 @@
 
 #include <QTemporaryDir>
 
+#include <cstdlib>
+#include <ctime>
+#include <string>
+
 #include "../app/app_test_env.h"
 #include "control/controller_base.h"
 #include "data/buffer_banks.h"
@@ -25,6 +29,33 @@ public:
 
 private:
     CControllerBase* m_previous;
+};
+
+// The local time zone for a test's span (dates on the wall clock must not move with it), the
+// previous one back afterwards.
+class ScopedTimeZone {
+public:
+    explicit ScopedTimeZone(const char* zone) : m_had(std::getenv("TZ") != nullptr)
+    {
+        if (m_had)
+            m_previous = std::getenv("TZ");
+        setenv("TZ", zone, 1);
+        tzset();
+    }
+    ~ScopedTimeZone()
+    {
+        if (m_had)
+            setenv("TZ", m_previous.c_str(), 1);
+        else
+            unsetenv("TZ");
+        tzset();
+    }
+    ScopedTimeZone(const ScopedTimeZone&) = delete;
+    ScopedTimeZone& operator=(const ScopedTimeZone&) = delete;
+
+private:
+    bool m_had;
+    std::string m_previous;
 };
 
 // Fresh live buffers (30 records, `count` in use, 64 x 64 each unless a test changes it) with their

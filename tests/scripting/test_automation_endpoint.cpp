@@ -2,9 +2,15 @@
 
 #include <QLocalSocket>
 
+#include "app/rich_text_dlgs.h"
+#include "app/work_blocks.h"
+#include "data/header_values.h"
+#include "data/microscope_file.h"
+#include "display/rendering.h"
 #include "platform/dialog_service.h"
 #include "platform/message_service.h"
 #include "scripting_test_support.h"
+#include "spectroscopy/spectroscopy_page.h"
 
 using namespace quorra;
 using namespace quorra::automation;
@@ -139,4 +145,120 @@ TEST_F(AutomationEndpointTest, MessageBoxAndInputBoxTakeTheScriptCaptionAndForma
     std::vector<Value> args{Value::MakeString("Value?"), Value::MakeString("T")};
     EXPECT_EQ(Call("InputBox", args).result, Value::MakeString("typed"));
     EXPECT_EQ(dialogs.dialogs.back().title, "T");
+}
+
+TEST_F(AutomationEndpointTest, OutputsOfEveryKindReachTheScriptsVariables)
+{
+    // The acquisition time is split on the calendar, whatever the local zone's summer time.
+    test::ScopedTimeZone summerTime("Europe/Berlin");
+    CurrentRecord().image_id_ole = 46204.5;  // 1 July 2026, midday
+    for (int i = 0; i < 6; ++i)
+        g_approachScriptArgs[i] = 0.5f * float(i + 1);
+    SpsGridInfo& grid = g_gridSpectroscopy;
+    grid = SpsGridInfo{};
+    const float sweep[4] = {-10.0f, 10.0f, -2.0f, 2.0f};  // y range, then x range
+    std::copy(sweep, sweep + 4, grid.sweep);
+    std::snprintf(grid.text1, sizeof grid.text1, "nA");
+    std::snprintf(grid.text2, sizeof grid.text2, "V");
+    ResetImageReadPosition();
+    ASSERT_TRUE(AllocateDisplayPixels());
+    for (int i = 0; i < 64 * 64; ++i)
+        g_displayPixels[i] = uint8_t(i % 251);
+    StoreDrawnCount(CurrentRecord(), 64 * 2);
+    auto page = std::make_unique<SpectroscopyPage>();
+    page->data_channels = 3;
+    page->buffers[1].points[2] = {0.25f, -4.0f, 0.0f, 1, {}, 1};
+    page->bufferInfo[1].acq_tip_pos_x = 6;
+    page->bufferInfo[1].acq_tip_pos_y = 7;
+    g_spectroscopyPages[0] = page.get();
+
+    std::vector<Value> time(7), approach(6), xy(6), image(5);
+    std::vector<Value> curve{Value::MakeArray(std::vector<Value>(8192)), Value::MakeLong(2), Value::MakeBool(false),
+                             Value{}, Value{}};
+    Reply timeReply, approachReply, xyReply, imageReply, curveReply;
+    quorra_test::RunBesideEventLoop([&] {
+        AutomationClient c;
+        ASSERT_TRUE(c.Connect(endpoint));
+        timeReply = c.Call("AcquisitionTime", time);
+        approachReply = c.Call("GetApproachArgs", approach);
+        xyReply = c.Call("bulkXYInfo", xy);
+        imageReply = c.Call("GetImageData", image);
+        curveReply = c.Call("GetSPSData", curve);
+    });
+    g_spectroscopyPages[0] = nullptr;
+    FreeWorkBlocks();
+    grid = SpsGridInfo{};
+
+    EXPECT_EQ(timeReply.status, kOk);
+    const int32_t calendar[7] = {1, 7, 2026, 12, 0, 0, 0};
+    for (size_t i = 0; i < 7; ++i)
+        EXPECT_EQ(time[i], Value::MakeLong(calendar[i])) << i;
+    for (size_t i = 0; i < 6; ++i)
+        EXPECT_EQ(approach[i], Value::MakeSingle(0.5f * float(i + 1))) << i;
+    EXPECT_EQ(xyReply.result, Value::MakeShort(-1));  // no grid data
+    const Value xyExpected[6] = {Value::MakeSingle(-2.0f), Value::MakeSingle(2.0f), Value::MakeSingle(-10.0f),
+                                 Value::MakeSingle(10.0f), Value::MakeString("V"), Value::MakeString("nA")};
+    for (size_t i = 0; i < 6; ++i)
+        EXPECT_EQ(xy[i], xyExpected[i]) << i;
+    // The picture's first two lines as bytes, with the buffer's size and rows by reference.
+    EXPECT_EQ(imageReply.result, Value::MakeLong(1));
+    ASSERT_EQ(image[0].type, VarType::Array);
+    ASSERT_EQ(image[0].array.size(), 128u);
+    EXPECT_EQ(image[0].array[127], Value::MakeByte(127));
+    EXPECT_EQ(image[1], Value::MakeLong(64));
+    EXPECT_EQ(image[2], Value::MakeLong(64));
+    EXPECT_EQ(image[3], Value::MakeLong(0));
+    EXPECT_EQ(image[4], Value::MakeLong(2));
+    // A whole curve array crosses the endpoint both ways.
+    EXPECT_EQ(curveReply.result, Value::MakeShort(3));
+    ASSERT_EQ(curve[0].array.size(), 8192u);
+    EXPECT_EQ(curve[0].array[2], Value::MakeSingle(0.25f));
+    EXPECT_EQ(curve[0].array[2048 + 2], Value::MakeSingle(-4.0f));
+    EXPECT_EQ(curve[0].array[6144 + 2], Value::MakeSingle(1.0f));
+    EXPECT_EQ(curve[3], Value::MakeShort(7));
+    EXPECT_EQ(curve[4], Value::MakeShort(8));
+}
+
+TEST_F(AutomationEndpointTest, RichTextMessageKeepsItsPreviousTextsWhenNewOnesAreTooLong)
+{
+    TestDialogService dialogs;
+    ScopedDialogService useDialogs(dialogs);
+    std::memset(g_richTextSkipDlg.m_title, 0, sizeof g_richTextSkipDlg.m_title);
+    std::memset(g_richTextSkipDlg.m_text, 0, sizeof g_richTextSkipDlg.m_text);
+    const struct {
+        QString text, title;
+        int32_t kind;
+        int pressed;
+        const char *shownText, *shownTitle;
+        bool cancel, skip;
+    } cases[] = {
+        {"Measure now", "Step 1", 1114, 1114, "Measure now", "Step 1", true, true},
+        {QString(500, 'a'), "Step 2", 1, 2, "Measure now", "Step 2", true, false},
+        {"Done", QString(100, 'b'), 0, 1, "Done", "Step 2", false, false},
+    };
+    std::vector<Reply> replies;
+    for (const auto& c : cases)
+        dialogs.QueueReply({c.pressed, {}, {}, {}});
+    quorra_test::RunBesideEventLoop([&] {
+        AutomationClient client;
+        ASSERT_TRUE(client.Connect(endpoint));
+        for (const auto& c : cases) {
+            std::vector<Value> args{Value::MakeString(c.text), Value::MakeString(c.title), Value::MakeLong(c.kind)};
+            replies.push_back(client.Call("ShowMessage", args));
+        }
+    });
+    ASSERT_EQ(replies.size(), std::size(cases));
+    ASSERT_EQ(dialogs.dialogs.size(), std::size(cases));
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        EXPECT_EQ(replies[i].result, Value::MakeShort(int16_t(cases[i].pressed))) << i;
+        EXPECT_EQ(dialogs.dialogs[i].kind, DialogKind::RichTextSkip);
+        EXPECT_EQ(dialogs.dialogs[i].text, cases[i].shownText) << i;
+        EXPECT_EQ(dialogs.dialogs[i].title, cases[i].shownTitle) << i;
+        EXPECT_EQ(dialogs.dialogs[i].skipButtons.cancelShown, cases[i].cancel) << i;
+        EXPECT_EQ(dialogs.dialogs[i].skipButtons.skipShown, cases[i].skip) << i;
+    }
+    // 499 characters still fit.
+    std::vector<Value> longest{Value::MakeString(QString(499, 'c')), Value::MakeString("t"), Value::MakeLong(0)};
+    Call("ShowMessage", longest);
+    EXPECT_EQ(dialogs.dialogs.back().text, std::string(499, 'c'));
 }
