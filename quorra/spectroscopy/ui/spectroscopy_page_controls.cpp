@@ -599,7 +599,16 @@ void CSpectroscopyPageControls::AttachPlot(CSpectroscopyPlotArea* plot) {
   plot->installEventFilter(this);
 }
 
+void CSpectroscopyPageControls::AttachColorColumn(QWidget* column) {
+  m_colorColumn = column;
+  column->installEventFilter(this);
+}
+
 bool CSpectroscopyPageControls::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == m_colorColumn && event->type() == QEvent::MouseButtonPress) {
+    const auto* mouse = static_cast<QMouseEvent*>(event);
+    if (mouse->button() == Qt::LeftButton && ToggleOverlayAtColumn(m_page, int(mouse->position().y()))) Changed();
+  }
   for (int c = 0; c < 3; ++c) {
     if (watched != m_plots[c]) continue;
     if (event->type() == QEvent::Resize && m_marks[c]) m_marks[c]->setGeometry(m_plots[c]->rect());

@@ -31,6 +31,8 @@ class CSpectroscopyPageControls : public QWidget {
   QToolBar* ToolBar() const { return m_toolBar; }
   // Clicks on the plot place the cursors; the plot shows their marks.
   void AttachPlot(CSpectroscopyPlotArea* plot);
+  // A left click on a cell of the overlay colour column takes its buffer into or out of the overlay.
+  void AttachColorColumn(QWidget* column);
   // Texts, check boxes and read-outs from the page.
   void Refresh();
   // The page's timer tick: the live read-outs.
@@ -74,6 +76,7 @@ class CSpectroscopyPageControls : public QWidget {
   QToolBar* m_toolBar = nullptr;
   CSpectroscopyPlotArea* m_plots[3] = {};
   QWidget* m_marks[3] = {};
+  QWidget* m_colorColumn = nullptr;
   QLineEdit* m_cursorX[2] = {};
   QLabel* m_cursorY[2] = {};
   QPushButton* m_direction[2] = {};

@@ -23,6 +23,7 @@
 #include "platform/cformat.h"
 #include "spectroscopy/page_buffers.h"
 #include "spectroscopy/services.h"
+#include "spectroscopy/ui/spectroscopy_page_controls.h"
 #include "spectroscopy/ui/spectroscopy_page_window.h"
 #include "spectroscopy/ui/spectroscopy_plot_area.h"
 
@@ -293,6 +294,29 @@ TEST_F(PageWindowTest, ActiveSwitchedOnSetsOutputOneToTheCursorsPointAtOnce) {
   page->cursors[0] = 50;
   active->toggle();  // switched off: the output stays
   EXPECT_FLOAT_EQ(GetOutput1Value(*page), 0.5f);
+}
+
+TEST_F(PageWindowTest, LeftClickOnTheColourColumnTogglesTheBufferOfTheCell) {
+  CSpectroscopyPageControls* controls = window->findChild<CSpectroscopyPageControls*>();
+  ASSERT_NE(controls, nullptr);
+  QWidget column;
+  column.resize(20, 400);
+  controls->AttachColorColumn(&column);
+  int refreshes = 0;
+  QObject::connect(controls, &CSpectroscopyPageControls::refreshRequested, [&] { ++refreshes; });
+  auto press = [&](int y, Qt::MouseButton button) {
+    QMouseEvent event(QEvent::MouseButtonPress, QPointF(10, y), column.mapToGlobal(QPointF(10, y)), button, button,
+                      Qt::NoModifier);
+    QApplication::sendEvent(&column, &event);
+  };
+  page->overlayFlags[1] = 0;
+  press(6 + 13 + 5, Qt::LeftButton);  // in the cell of B
+  EXPECT_EQ(page->overlayFlags[1], 1);
+  EXPECT_EQ(refreshes, 1);
+  press(6 + 13 + 5, Qt::RightButton);
+  EXPECT_EQ(page->overlayFlags[1], 1) << "only the left button";
+  press(3, Qt::LeftButton);
+  EXPECT_EQ(refreshes, 1) << "above the first cell";
 }
 
 class ViewerCommands : public SpectroscopyServicesStandIn {
