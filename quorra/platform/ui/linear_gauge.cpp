@@ -7,6 +7,14 @@
 
 namespace quorra {
 
+int GaugeLabelStride(int intervals, double tickPixels, int widestLabel) {
+  if (intervals < 1) return 1;
+  int stride = tickPixels > 0.0 ? static_cast<int>(std::ceil((widestLabel + 4) / tickPixels)) : intervals;
+  stride = std::clamp(stride, 1, intervals);
+  while (intervals % stride != 0) ++stride;
+  return stride;
+}
+
 LinearGauge::LinearGauge(QWidget* parent) : QWidget(parent) {
   setMinimumSize(180, 56);
   Describe();
@@ -81,17 +89,18 @@ void LinearGauge::paintEvent(QPaintEvent*) {
   const bool ticks = tick > 0.0 && std::fabs(span) / tick <= 100.0;
   const int labelY = scaleY + 6 + fm.ascent();
   if (ticks) {
-    const double end = hi + tick * 1e-6;
-    int lastLabelRight = -1000;
-    for (double v = lo; v <= end; v += tick) {
+    const int intervals = static_cast<int>(std::floor((hi - lo) / tick + 1e-6));
+    int widest = 0;
+    for (int k = 0; k <= intervals; ++k)
+      widest = std::max(widest, fm.horizontalAdvance(QString::number(lo + k * tick, 'f', labelDigits)));
+    const int stride = GaugeLabelStride(intervals, std::fabs(tick / span) * (right - left), widest);
+    for (int k = 0; k <= intervals; ++k) {
+      const double v = lo + k * tick;
       const int x = xOf(v);
       p.drawLine(x, scaleY, x, scaleY + 4);
+      if (k % stride != 0) continue;
       const QString label = QString::number(std::fabs(v) < tick * 1e-6 ? 0.0 : v, 'f', labelDigits);
-      const int w = fm.horizontalAdvance(label);
-      if (x - w / 2 > lastLabelRight + 3) {
-        p.drawText(x - w / 2, labelY, label);
-        lastLabelRight = x + w / 2;
-      }
+      p.drawText(x - fm.horizontalAdvance(label) / 2, labelY, label);
     }
   } else {
     for (double v : {lo, hi}) p.drawLine(xOf(v), scaleY, xOf(v), scaleY + 4);

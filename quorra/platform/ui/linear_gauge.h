@@ -8,6 +8,11 @@
 
 namespace quorra {
 
+// Every how many tick intervals a scale label goes so that labels `widestLabel` pixels wide do
+// not touch at `tickPixels` per interval: evenly stepped, and a step that divides `intervals`
+// where one fits, so that the upper end is labelled as well as the lower.
+int GaugeLabelStride(int intervals, double tickPixels, int widestLabel);
+
 class LinearGauge : public QWidget {
   Q_OBJECT
 public:

@@ -216,6 +216,25 @@ TEST_F(MonitorWindowTest, GaugesFollowTheServoAndDimWhileItIsOff) {
   EXPECT_FALSE(z->grab().isNull());
 }
 
+TEST(LinearGaugeLabels, LabelsStepEvenlyAndReachBothEndsWhereTheyFit) {
+  struct Case {
+    int intervals;
+    double tickPixels;
+    int widest;
+    int stride;
+  };
+  const Case cases[] = {
+      {8, 40.0, 26, 1},   // room for every label
+      {8, 17.5, 26, 2},   // -100 -50 0 50 100, never -100 -50 0 25 50 75
+      {8, 10.0, 26, 4},   // three would not reach the upper end: four does
+      {10, 10.0, 26, 5},  // nor would three or four of ten
+      {8, 2.0, 26, 8},    // only the two ends
+      {0, 10.0, 26, 1},   // a scale without ticks
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(GaugeLabelStride(c.intervals, c.tickPixels, c.widest), c.stride) << c.intervals << " " << c.tickPixels;
+}
+
 TEST_F(MonitorWindowTest, ThePumpsTraceIsDrawnOverTheGridAndTheGridForgetsIt) {
   g_colorTable[247] = {255, 255, 255};
   monitor.reset(CreateSignalMonitor(nullptr));
