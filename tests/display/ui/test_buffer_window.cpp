@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QImage>
 #include <QMouseEvent>
@@ -11,6 +12,8 @@
 #include "../../data/buffer_test_support.h"
 #include "app/gdi_primitives.h"
 #include "control/acquisition_timers.h"
+#include "data/preference_file.h"
+#include "data/scan_settings.h"
 #include "data/buffer_banks.h"
 #include "data/window_layout.h"
 #include "display/color_table.h"
@@ -235,6 +238,38 @@ TEST_F(BufferWindowTest, TheZoomToolFramesAnAreaWithTheMouse)
   EXPECT_EQ(Pixel(110, 120), qRgb(10, 20, 30));  // the empty tile's colour again
   RegisterDisplayServices(nullptr);
   g_scanSettings.zoom_square = 1;
+}
+
+// The View menu's display options: each choice flips its option and the tick follows the option,
+// both ways, also when the option was changed behind the menu's back (a loaded preference set).
+TEST_F(BufferWindowTest, ViewMenuTicksFollowTheDisplayOptionsTheyFlip)
+{
+  InstallDisplayServices();
+  RegisterWindow(WindowId::DataBuffers, window_.get());
+  struct Case {
+    const char* command;
+    int32_t* option;
+    bool tickedWhenSet;  // "Hide Tip Icon" is ticked while the icon is hidden
+  };
+  const Case cases[] = {{"32804", &g_scanSettings.showno_scales, true},
+                        {"32836", &g_scanSettings.show_imageid, true},
+                        {"32868", &g_scanSettings.show_time, true},
+                        {"32935", &g_showTipIcon, false}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.command);
+    QAction* item = window_->findChild<QAction*>(QString::fromLatin1(k.command));
+    ASSERT_NE(item, nullptr);
+    const int32_t before = *k.option;
+    *k.option = 1;
+    for (int n = 1; n <= 2; ++n) {
+      item->trigger();
+      const bool set = *k.option != 0;
+      EXPECT_EQ(set, n == 2);
+      EXPECT_EQ(item->isChecked(), set == k.tickedWhenSet);
+    }
+    *k.option = before;
+  }
+  RegisterDisplayServices(nullptr);
 }
 
 }  // namespace
