@@ -298,10 +298,16 @@ Value CallBulkXYInfo(MemberCall& c)
 }
 
 // The file members' path: the script's path, its extension (up to three characters) replaced by
-// the page's own. Held in a string, so no path is too long.
+// the page's own. Held in a string, so no path is too long. Empty when the script's path leads
+// nowhere on this machine: the members refuse it rather than write a bare extension beside the
+// program.
 std::string PagePath(MemberCall& c, const char* extension)
 {
     std::string path = TranslateScriptPath(c.Ansi(0));
+    if (path.empty()) {
+        c.self.pathBuffer.clear();
+        return {};
+    }
     const size_t dot = path.rfind('.');
     const size_t slash = path.find_last_of("/\\");
     if (dot != std::string::npos && path.size() - dot <= 4 && (slash == std::string::npos || dot > slash))
@@ -315,7 +321,7 @@ Value CallLoadPageFile(MemberCall& c)
 {
     const std::string path = PagePath(c, Slot == kSpsSlot ? ".ivs" : ".ech");
     SpectroscopyPage* page = g_spectroscopyPages[Slot];
-    if (!page)
+    if (!page || path.empty())
         return Value::MakeShort(-1);
     int other = 0, select = 0;
     const int result = LoadDataFile(*page, path, page->currentBuffer, &other, &select);
@@ -332,7 +338,7 @@ Value CallSavePageFile(MemberCall& c)
 {
     const std::string path = PagePath(c, Slot == kSpsSlot ? ".ivs" : ".ech");
     SpectroscopyPage* page = g_spectroscopyPages[Slot];
-    if (!page || !MayWrite(path))
+    if (!page || path.empty() || !MayWrite(path))
         return Value::MakeShort(-1);
     return Value::MakeShort(int16_t(SaveDataFile(*page, path, true, 0, page->store_all != 0)));
 }
@@ -341,14 +347,17 @@ Value CallSavePageFile(MemberCall& c)
 template <int Slot>
 Value CallLoadRecording(MemberCall& c)
 {
-    return Value::MakeShort(int16_t(spectroscopy().LoadRecorderData(Slot, PagePath(c, Slot == kSpsSlot ? ".xt1" : ".xts"))));
+    const std::string path = PagePath(c, Slot == kSpsSlot ? ".xt1" : ".xts");
+    if (path.empty())
+        return Value::MakeShort(-1);
+    return Value::MakeShort(int16_t(spectroscopy().LoadRecorderData(Slot, path)));
 }
 
 template <int Slot>
 Value CallSaveRecording(MemberCall& c)
 {
     const std::string path = PagePath(c, Slot == kSpsSlot ? ".xt1" : ".xts");
-    if (!MayWrite(path))
+    if (path.empty() || !MayWrite(path))
         return Value::MakeShort(-1);
     return Value::MakeShort(int16_t(spectroscopy().SaveRecorderData(Slot, path)));
 }

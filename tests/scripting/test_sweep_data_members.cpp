@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 
 #include "control/sps_grid_data.h"
+#include "data/data_folder.h"
+#include "data/settings_names.h"
 #include "platform/message_service.h"
 #include "scripting/script_ticker.h"
 #include "scripting_test_support.h"
@@ -141,4 +144,21 @@ TEST_F(SweepDataMembers, SavingOverAnExistingFileAskedNoLeavesIt)
     EXPECT_EQ(boxes.Boxes()[0].text, dir + "curve.ivs already exists! Overwrite ?");
     ASSERT_TRUE(existing.open(QIODevice::ReadOnly));
     EXPECT_EQ(existing.readAll(), QByteArray("old"));
+}
+
+TEST_F(SweepDataMembers, PathsThatLeadNowhereAreRefusedAndNothingIsWritten)
+{
+    QTemporaryDir data, program, workingFolder;
+    g_dataFolder.drive[0] = '\0';
+    std::snprintf(g_dataFolder.directory, sizeof g_dataFolder.directory, "%s/", qPrintable(data.path()));
+    std::snprintf(g_programFolder, sizeof g_programFolder, "%s/", qPrintable(program.path()));
+    const QString before = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(workingFolder.path()));
+    for (const char* member : {"SaveSPFile", "LoadSPfile", "SaveSPxtFile", "LoadSPxtFile"}) {
+        std::vector<Value> path{Value::MakeString("C:\\Nowhere\\curve.ivs")};
+        EXPECT_EQ(Call(member, path).result, Value::MakeShort(-1)) << member;
+        EXPECT_EQ(object.pathBuffer, "") << member;
+    }
+    EXPECT_TRUE(QDir(workingFolder.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
+    QDir::setCurrent(before);
 }
