@@ -356,7 +356,9 @@ void CIVFrameNew::OnCompactView() {
     while (m_menus.size() > 1) RemoveTopMenu(m_menus.back()->title());
     setFixedSize(270, 227);
   } else {
-    setWindowFlag(Qt::Tool, false);
+    // The tool type shares its bits with the plain window type: clearing it would leave a child
+    // widget inside the owner, so the type is set back whole.
+    setWindowFlags((windowFlags() & ~Qt::WindowType_Mask) | Qt::Window);
     BuildMenu();
     TrimMenuForSlot(true);
     delete m_items[kCmdModifyProfile];

@@ -16,6 +16,7 @@
 #include "platform/file_dialog_service.h"
 #include "platform/print_service.h"
 #include "platform/service_stand_in.h"
+#include "platform/window_registry.h"
 #include "spectroscopy/spectroscopy_data_file.h"
 #include "spectroscopy/ui/spectroscopy_page_window.h"
 #include "spectroscopy/ui/spectroscopy_plot_frame.h"
@@ -68,15 +69,23 @@ TEST_F(ViewerFrameTest, ANewViewerSitsByItsSlotAndShowsOnlyFileAndOptions) {
 }
 
 TEST_F(ViewerFrameTest, CompactViewKeepsOnlyFileAndRestoringBringsBackTheSlotsMenus) {
+  // Viewers are owned by the main window, which takes the ones it owns with it.
+  QWidget owner;
+  RegisterWindow(WindowId::MainFrame, &owner);
   ASSERT_EQ(CreateViewerSlot(5, 1, 1), 1);
   CIVFrameNew* frame = ViewerFrame(5);
+  EXPECT_EQ(frame->parentWidget(), &owner);
   frame->OnCompactView();
   EXPECT_TRUE(frame->IsCompact());
   EXPECT_EQ(MenuTitles(frame), QStringList{"File"});
   EXPECT_EQ(frame->MenuItem(kCmdCompactView)->text(), "Restore View");
   EXPECT_EQ(frame->size(), QSize(270, 227));
+  EXPECT_EQ(frame->windowType(), Qt::Tool);
   frame->OnCompactView();
   EXPECT_FALSE(frame->IsCompact());
+  EXPECT_TRUE(frame->isWindow()) << "a restored viewer is a window of its own again";
+  EXPECT_EQ(frame->windowType(), Qt::Window);
+  EXPECT_EQ(frame->size(), QSize(846, 644));
   EXPECT_EQ(MenuTitles(frame), (QStringList{"File", "Options"}));
   EXPECT_EQ(frame->MenuItem(kCmdCompactView)->text(), "Compact View");
   EXPECT_EQ(frame->MenuItem(kCmdModifyProfile), nullptr);
