@@ -76,15 +76,20 @@ std::string TranslateScriptPath(const std::string& text)
         QString::fromLocal8Bit(g_programFolder),
     };
     // The longest tail that exists below either folder; then the longest whose folder exists (a
-    // file to be written), as long as at least one folder part of the script's path was found.
+    // file to be written), as long as at least one folder part of the script's path was found:
+    // below the tail, or the folder itself named just before it ("C:\Data\new.stp" written into a
+    // data folder called Data).
     for (int pass = 0; pass < 2; ++pass) {
         for (int k = 0; k < parts.size(); ++k) {
             const QStringList tail = parts.mid(k);
             for (const QString& base : bases) {
                 if (base.isEmpty() || !QFileInfo(base).isDir())
                     continue;
-                const Resolved r = ResolveParts(QDir::cleanPath(base), tail);
-                const bool ok = pass == 0 ? r.exists : (r.parentExists && tail.size() >= 2);
+                const QString folder = QDir::cleanPath(base);
+                const Resolved r = ResolveParts(folder, tail);
+                const bool namedFolder =
+                    k > 0 && parts[k - 1].compare(QFileInfo(folder).fileName(), Qt::CaseInsensitive) == 0;
+                const bool ok = pass == 0 ? r.exists : (r.parentExists && (tail.size() >= 2 || namedFolder));
                 if (ok)
                     return (r.path + (folderPath ? "/" : "")).toLocal8Bit().toStdString();
             }

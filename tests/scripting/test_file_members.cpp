@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include "data/buffer_banks.h"
 #include "data/calibration_file.h"
@@ -50,6 +51,8 @@ TEST_F(FileMembers, WindowsPathsAreFoundBelowTheDataAndProgramFolders)
         {"C:\\Somewhere\\Run3\\new.stp", Data("Run3/new.stp")},  // a file to be written
         {"C:\\Program Files\\Tarvix\\scripts\\", (program.path() + "/Scripts/").toStdString()},
         {"C:\\nowhere\\new.stp", ""},
+        // A new file straight in the data folder, named by the folder's own name.
+        {"C:\\" + QFileInfo(data.path()).fileName().toUpper().toStdString() + "\\new.stp", Data("new.stp")},
         {"C:\\..\\..\\etc\\passwd", ""},
         {(data.path() + "/run3/scan013.STP").toStdString(), Data("Run3/scan013.stp")},
         {"relative/name.stp", "relative/name.stp"},
