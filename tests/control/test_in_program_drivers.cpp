@@ -71,7 +71,7 @@ class FakeUsb : public UsbStillDevice {
     log.push_back(FormatC("%s %d %d %d", type == 0xC0 ? "in" : "out", request, value, index));
     if (failAt >= 0 && static_cast<int>(log.size()) - 1 == failAt) return false;
     if (type == 0xC0 && request == 72 && value == 840 && length >= 2) {
-      const size_t waiting = pipe.size();
+      const size_t waiting = announced >= 0 ? static_cast<size_t>(announced) : pipe.size();
       data[0] = static_cast<uint8_t>(waiting);
       data[1] = static_cast<uint8_t>(waiting >> 8);
     } else if (type == 0xC0 && length >= 2) {
@@ -103,6 +103,7 @@ class FakeUsb : public UsbStillDevice {
   std::deque<uint8_t> pipe;
   int failAt = -1;
   bool failWrite = false;
+  int announced = -1;  // the byte count request 72 reports, when not what the pipe holds
 };
 
 class FakeBus : public UsbStillBus {
@@ -420,6 +421,34 @@ TEST_F(DriverTest, UsbPacketsAndTheirFailures) {
   boxes.Clear();
   EXPECT_EQ(driver.Connect(), -1);
   EXPECT_EQ(g_viewMode.load(), 1);
+}
+
+TEST_F(DriverTest, AFailedUsbReadIsReportedAndStopsTheLinkRatherThanReadingAsNoData) {
+  struct Case {
+    int failRequest;  // the reply pass's vendor request that fails, counted from the pass's first
+    int announced;
+    const char* text;
+  };
+  const Case cases[] = {
+      {0, -1, "fault V_BLOCK_READ"},   // the count of waiting bytes
+      {1, -1, "fault V_BLOCK_READ"},   // the announcement of the blocks to read
+      {-1, 256, "fault READ PIPE"},    // two blocks announced, one there
+  };
+  for (const Case& c : cases) {
+    FakeUsb usb;
+    CUsbDriver driver(clock);
+    ConnectUsb(usb, driver);
+    boxes.Clear();
+    usb.QueueWords(std::vector<uint32_t>(32, 66));
+    usb.announced = c.announced;
+    usb.failAt = c.failRequest < 0 ? -1 : static_cast<int>(usb.log.size()) + c.failRequest;
+    driver.ProcessReplies();
+    EXPECT_EQ(g_viewMode.load(), 1) << c.text;
+    EXPECT_EQ(Texts(), std::vector<std::string>{c.text});
+    EXPECT_EQ(driver.RingWaiting(), 0) << c.text;
+    g_viewMode = 0;
+    CloseUsbDevice();
+  }
 }
 
 TEST_F(DriverTest, UsbChipFirmwareDownload) {
