@@ -37,7 +37,7 @@ constexpr StepRow kSteps[] = {
 constexpr int kHorizontalStepRows = 34;
 
 // Label of tick i (i >= 0) of a row; `negative` for the ticks left of value 0.
-std::string TickLabel(const StepRow& row, int i, bool negative, bool signFlag)
+std::string TickLabel(const StepRow& row, int i, bool negative, bool signFlag, bool minusAlways)
 {
   if (i == 0) return "0";
   std::string text;
@@ -46,10 +46,10 @@ std::string TickLabel(const StepRow& row, int i, bool negative, bool signFlag)
     long long scale = 1;
     for (int d = 0; d < row.decimals; ++d) scale *= 10;
     text = FormatC("%lld.%0*lld", n / scale, row.decimals, n % scale);
-    if (negative && !signFlag) text = "-" + text;
+    if (negative && (!signFlag || minusAlways)) text = "-" + text;
   } else {
     text = FormatC("%.0f", std::round(row.step * i));
-    if (negative && signFlag) text = "-" + text;
+    if (negative && (signFlag || minusAlways)) text = "-" + text;
   }
   return text;
 }
@@ -128,7 +128,7 @@ void DrawHorizontalAxis(QPainter& dc, const QFont* labelFont, const HorizontalAx
         dc.drawLine(tx, axis.axisY - 1, tx, axis.farY);
       }
       if (!withText) continue;
-      std::string label = TickLabel(*row, i, k < 0, axis.signFlag);
+      std::string label = TickLabel(*row, i, k < 0, axis.signFlag, axis.minusAlways);
       if (i != 0) label += suffix;
       const QString qlabel = QString::fromLatin1(label.c_str());
       const int width = metrics.horizontalAdvance(qlabel);
@@ -204,7 +204,7 @@ void DrawVerticalAxis(QPainter& dc, const QFont* labelFont, const VerticalAxis& 
         dc.setPen(*axis.gridPen);
         dc.drawLine(axis.axisX, ty, axis.gridEndX - 1, ty);
       }
-      const QString label = QString::fromLatin1(TickLabel(*row, i, k < 0, axis.signFlag).c_str());
+      const QString label = QString::fromLatin1(TickLabel(*row, i, k < 0, axis.signFlag, axis.minusAlways).c_str());
       const int width = metrics.horizontalAdvance(label);
       const int top = ty - h / 2;
       if (top <= labelLimit) continue;

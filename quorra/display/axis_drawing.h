@@ -23,6 +23,7 @@ struct HorizontalAxis {
   const char* unit = "";  // Windows-1252
   bool rightEnd = false;   // labels past the end are held back; labels clipped to the area
   bool signFlag = false;   // which labels of the negative side carry the minus sign
+  bool minusAlways = false;  // every label of the negative side carries it, whatever the step
   bool noAxisLine = false;
   float marginFactor = 1.0f, heightFactor = 1.0f, spacingFactor = 1.0f;
 };
@@ -46,6 +47,7 @@ struct VerticalAxis {
   float tickSizeFactor = 1.0f, spacingFactor = 1.0f;
   bool clip = false;      // labels clipped to their cell
   bool signFlag = false;  // as on the horizontal axis
+  bool minusAlways = false;
 };
 
 // Draws the axis from low (at bottomY) to high (at topY) at axisX with ticks to its left, labels

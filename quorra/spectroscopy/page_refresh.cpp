@@ -1,15 +1,19 @@
 #include "spectroscopy/page_refresh.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "data/buffer_banks.h"
 #include "data/buffer_record.h"
+#include "data/microscope_file.h"
 #include "platform/cformat.h"
 #include "spectroscopy/derived_curves.h"
 #include "spectroscopy/output_values.h"
 #include "spectroscopy/page_buffers.h"
+#include "spectroscopy/page_setup.h"
 #include "spectroscopy/parameter_controls.h"
+#include "spectroscopy/plot_layout.h"
 
 namespace quorra {
 namespace {
@@ -103,6 +107,153 @@ bool HasControlLabel(const SpectroscopyPage& page, int control) {
   if (control < 0 || control >= kProfileControls) return false;
   const char* label = page.profile.labels[control];
   return label[0] && std::strcmp(label, "-") != 0;
+}
+
+bool RecorderPlotSelected(const SpectroscopyPage& page) { return page.selectedPlot == 1 && page.aux_input_id == 99; }
+
+RangeBar PageRangeBar(const SpectroscopyPage& page, int group, const RecorderDisplayRange* recorder) {
+  RangeBar bar;
+  const auto linear = [&](int control, float value) {
+    bar.shown = HasControlLabel(page, control);
+    bar.caption = OutputCaption(page, control);
+    bar.low = GetControlMin(page, control);
+    bar.high = GetControlMax(page, control);
+    bar.value = value;
+    bar.mode = page.profile.modes[control];
+  };
+  const bool timeSweep = TimeAxisOutput(page);
+  const int channel = std::clamp(page.selectedPlot, 0, 2);
+  switch (group) {
+    case kBarTimeAxis:
+      // A time sweep names the axis by its label over the gain-scaled range, any other sweep by
+      // label and unit over the profile's own decades.
+      linear(0, page.dwell_time);
+      if (timeSweep) {
+        bar.caption = FieldText(page.profile.labels[0], sizeof page.profile.labels[0]);
+      } else {
+        bar.caption = TimeAxisCaption(page);
+        bar.low = page.profile.minimum[0];
+        bar.high = page.profile.maximum[0];
+      }
+      break;
+    case kBarOutput1: linear(1, GetOutput1Value(page)); break;
+    case kBarOutput2: linear(5, page.controlValues[5]); break;
+    case kBarOutput3: linear(8, page.controlValues[8]); break;
+    case kBarSweepRange:
+      bar.shown = !timeSweep && (HasControlLabel(page, 1) || HasControlLabel(page, 2));
+      bar.caption = SweepRangeCaption(page);
+      bar.low = page.outputRangeLow;
+      bar.high = page.outputRangeHigh;
+      bar.value = page.output_low;
+      bar.value2 = page.output_high;
+      bar.pair = true;
+      bar.mode = page.profile.modes[1];
+      bar.colorIndex = 254;
+      break;
+    case kBarYRange:
+      bar.caption = "Y Axis:";
+      bar.pair = true;
+      if (RecorderPlotSelected(page)) {
+        if (!recorder) break;
+        bar.shown = true;
+        bar.low = recorder->lowerLimit;
+        bar.high = recorder->upperLimit;
+        bar.value = recorder->displayMinimum;
+        bar.value2 = recorder->displayMinimum + recorder->displayRange;
+        break;
+      }
+      // A logarithmic axis is set with its decade combos instead.
+      bar.shown = !IsLogAxis(page, channel);
+      bar.low = page.yLimitLow[channel];
+      bar.high = page.yLimitHigh[channel];
+      bar.value = ChannelRangeValues(page, channel).yLow;
+      bar.value2 = ChannelRangeValues(page, channel).yHigh;
+      bar.mode = page.profile.modes[kFirstInputControl];
+      bar.colorIndex = 252;
+      break;
+    case kBarXRange:
+      if (RecorderPlotSelected(page)) {
+        if (!recorder) break;
+        // The recorded time shown, over four decades from 1 s.
+        bar.shown = true;
+        bar.caption = "X Axis: time [sec]";
+        bar.low = 0;
+        bar.high = 4;
+        bar.mode = 4;
+        bar.value = recorder->capacity > 0 ? recorder->shownCount * recorder->retainedSeconds / recorder->capacity : 0;
+        break;
+      }
+      bar.shown = true;
+      bar.caption = FormatC("X Axis: %s [%s]", FieldText(page.profile.labels[4], sizeof page.profile.labels[4]).c_str(),
+                            GetUnitText(page, 4).c_str());
+      bar.low = page.pageKind == 0 ? page.outputRangeLow : page.profile.minimum[4];
+      bar.high = page.pageKind == 0 ? page.outputRangeHigh : page.profile.maximum[4];
+      bar.value = ChannelRangeValues(page, channel).xLow;
+      bar.value2 = ChannelRangeValues(page, channel).xHigh;
+      bar.pair = true;
+      bar.mode = page.profile.modes[4];
+      bar.colorIndex = 254;
+      break;
+    default: break;
+  }
+  return bar;
+}
+
+int RangeBarPosition(const RangeBar& bar, float value) {
+  double position = 0;
+  if (bar.mode > 0) {
+    position = value > 0 ? (std::log10(double(value)) - bar.low) * 1000.0 / bar.mode : 0.0;
+  } else if (bar.high != bar.low) {
+    position = (double(value) - bar.low) * 1000.0 / (double(bar.high) - bar.low);
+  }
+  return int(std::clamp(position, 0.0, 1000.0));
+}
+
+FileToolStates FileToolState(const SpectroscopyPage& page) {
+  FileToolStates states;
+  states.toolsEnabled = page.auto_save == 0;
+  states.numberingChecked = page.auto_save != 0 || page.file_incr != 0;
+  states.numberingMenuEnabled = page.auto_save == 0 && page.viewOnly == 0;
+  states.saveAsMenuEnabled = page.auto_save == 0;
+  return states;
+}
+
+bool SweepChoiceShown(const SpectroscopyPage& page, int control, bool fix) {
+  if (control != 1 && control != 5 && control != 8) return false;
+  const uint8_t allowed = fix ? page.profile.fixAllowed[control] : page.profile.sweepAllowed[control];
+  return allowed != 0 && (g_corvan2Electronics != 0 || page.profile.corvan2Only[5] == 0);
+}
+
+bool SelectSweptControl(SpectroscopyPage& page, int control) {
+  if (!SweepChoiceShown(page, control, false)) return false;
+  page.sweep_index = control;
+  page.outputRangeLow = GetControlMin(page, control);
+  page.outputRangeHigh = GetControlMax(page, control);
+  return true;
+}
+
+bool SelectFixedControl(SpectroscopyPage& page, int control) {
+  if (!SweepChoiceShown(page, control, true)) return false;
+  page.fixed_index = control;
+  UpdateControlVisibility(page);
+  return true;
+}
+
+// Lower limits from 0.01, upper ones from 0.1, one entry a decade.
+const char* const kLogMinEntries[8] = {"0.01", "0.1", "1", "10", "100", "1000", "10000", "100000"};
+const char* const kLogMaxEntries[7] = {"0.1", "1", "10", "100", "1000", "10000", "100000"};
+
+void LogComboSelection(const SpectroscopyPage& page, int channel, int& minItem, int& maxItem) {
+  channel = std::clamp(channel, 0, 2);
+  int low = 0, high = 0;
+  minItem = DecadeIndex(page.input_low_log[channel], low) && low + 2 >= 0 ? low + 2 : -1;
+  maxItem = DecadeIndex(page.input_hi_log[channel], high) && high + 1 >= 0 ? high + 1 : -1;
+}
+
+bool LogCheckShown(const SpectroscopyPage& page) {
+  const int channel = std::clamp(page.selectedPlot, 0, 2);
+  const bool squaredLogSlope = page.displayMode[channel] == 2 && page.displaySubMode[channel] == 7;
+  return (squaredLogSlope && !RecorderPlotSelected(page)) || page.profile.options[11] != 0;
 }
 
 std::vector<ChannelMenuEntry> ChannelMenuEntries(const SpectroscopyPage& page, int channel, bool interfaceBoard) {
@@ -275,6 +426,24 @@ void FillComboRanges(SpectroscopyPage& page) {
   // The point-spectroscopy page shows the electrochemistry current in that page's unit.
   if (page.pageKind == 0 && g_spectroscopyPages[1] && g_spectroscopyPages[1] != &page)
     SetInputUnit(page, 1, GetUnitText(*g_spectroscopyPages[1], kFirstInputControl).c_str());
+  if (page.viewOnly) return;
+  // The recorders scale by the amplifier gain; the electrochemistry gain also decides how the
+  // point-spectroscopy page plots the electrochemistry current it records.
+  if (page.pageKind == 0) {
+    spectroscopy().RescaleRecorder(page.viewerSlot);
+    return;
+  }
+  SpectroscopyPage* points = g_spectroscopyPages[0];
+  if (points && points != &page) spectroscopy().RescaleRecorder(0);
+  spectroscopy().RescaleRecorder(page.viewerSlot);
+  if (!points || points == &page) return;
+  for (int channel : {1, 2}) {
+    if ((channel == 1 ? points->aux_input_id : points->ch3_input_id) != 1) continue;
+    points->yLimitLow[channel] = GetControlMin(page, kFirstInputControl);
+    points->yLimitHigh[channel] = GetControlMax(page, kFirstInputControl);
+  }
+  SetInputUnit(*points, 1, GetUnitText(page, kFirstInputControl).c_str());
+  spectroscopy().RefreshPage(0);
 }
 
 }  // namespace quorra

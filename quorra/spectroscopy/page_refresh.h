@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "spectroscopy/services.h"
 #include "spectroscopy/spectroscopy_page.h"
 
 namespace quorra {
@@ -60,6 +61,55 @@ struct ChannelMenuEntry {
   bool checked;
 };
 std::vector<ChannelMenuEntry> ChannelMenuEntries(const SpectroscopyPage& page, int channel, bool interfaceBoard);
+
+// The coloured range bars of the page's control groups: each shows its caption, the limits of
+// its parameter and where one value (or a pair) stands between them.
+enum RangeBarGroup { kBarTimeAxis, kBarOutput1, kBarOutput2, kBarOutput3, kBarSweepRange, kBarYRange, kBarXRange };
+inline constexpr int kRangeBarGroups = 7;
+struct RangeBar {
+  bool shown = false;
+  std::string caption;
+  float low = 0, high = 0;    // limits; with a mode above 0 the exponents of its decades
+  float value = 0, value2 = 0;
+  bool pair = false;          // value and value2 mark a range
+  int mode = 0;               // above 0: logarithmic over that many decades from 10^low
+  int colorIndex = 243;
+};
+// The bar of a group as the selected plot and the profile show it. `recorder` is the window of the
+// signal-versus-time recorder that the second plot shows while it has no input (null: none).
+RangeBar PageRangeBar(const SpectroscopyPage& page, int group, const RecorderDisplayRange* recorder);
+// Where a bar marks a value, 0 .. 1000.
+int RangeBarPosition(const RangeBar& bar, float value);
+// The second plot is selected while it shows the signal-versus-time recorder.
+bool RecorderPlotSelected(const SpectroscopyPage& page);
+
+// The file tools: "save", "saveas" and "NamePP" wait while automatic saving is on; "NamePP" and
+// the menu's "Filename ++" are checked with automatic saving or file numbering; the menu's
+// "Filename ++" is greyed with automatic saving or in the view-only layout, "Save Data As..."
+// with automatic saving.
+struct FileToolStates {
+  bool toolsEnabled = true;
+  bool numberingChecked = false;
+  bool numberingMenuEnabled = true;
+  bool saveAsMenuEnabled = true;
+};
+FileToolStates FileToolState(const SpectroscopyPage& page);
+
+// The "Swp" and "Fix" buttons of outputs 1, 2 and 3 (controls 1, 5 and 8): shown when the profile
+// allows the output to be swept (fixed) and the electronics can do it; a shown button makes its
+// control the swept (fixed) one. The swept control's limits become the output control's range.
+bool SweepChoiceShown(const SpectroscopyPage& page, int control, bool fix);
+bool SelectSweptControl(SpectroscopyPage& page, int control);
+bool SelectFixedControl(SpectroscopyPage& page, int control);
+
+// The log-scale combos of a logarithmic y axis: their entries, and the entries that show the
+// channel's log limits (-1 for a limit that is no entry).
+extern const char* const kLogMinEntries[8];
+extern const char* const kLogMaxEntries[7];
+void LogComboSelection(const SpectroscopyPage& page, int channel, int& minItem, int& maxItem);
+// "Log" is offered for the (dlnY/dX)^2 display of a plot other than the recorder's, or by the
+// profile.
+bool LogCheckShown(const SpectroscopyPage& page);
 
 // A control with a label other than "-".
 bool HasControlLabel(const SpectroscopyPage& page, int control);

@@ -105,6 +105,12 @@ void FillInputChannels(SpectroscopyPage& page) {
   }
 }
 
+std::vector<int> ControlsHiddenForKind(int kind) {
+  if (kind == 1)
+    return {1701, 1421, 120, 238, 117, 237, 113, 1463, 1863, 1465, 1619, 1400, 1399, 1404, 119, 116, 1801, 1154, 1214};
+  return {1096, 1861, 1235, 189, 217, 218, 1231, 1232, 1233, 1700, 1702, 1692, 1693, 1855, 222};
+}
+
 void SetUpPageForKind(SpectroscopyPage& page, int kind, int slot) {
   page.pageKind = kind;
   page.viewerSlot = slot;
@@ -138,8 +144,9 @@ void SetUpPageForKind(SpectroscopyPage& page, int kind, int slot) {
   }
   std::fill(std::begin(page.overlayFlags), std::end(page.overlayFlags), 0);
   page.overlayFlags[0] = 1;
-  for (int b = 0; b < kSpectroscopyLetters; ++b) page.overlayColors[b] = static_cast<int32_t>(DefaultOverlayColor(b));
+  RestoreDefaultOverlayColors(page);
   page.first_channel = 0;
+  ResetPlotCache(page);
   FillInputChannels(page);
 }
 

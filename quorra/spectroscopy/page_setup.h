@@ -2,6 +2,8 @@
 // A page set up for its kind and the microscope mode: its defaults, the names and units of the
 // controller inputs, the per-control scale factors and the plot limits that follow from the
 // profile, the calibration, the display mode and the amplifier gain.
+#include <vector>
+
 #include "spectroscopy/spectroscopy_page.h"
 
 namespace quorra {
@@ -10,6 +12,11 @@ namespace quorra {
 // input table of the microscope mode that image buffer 0 records. The window hides what the kind
 // does not offer; a settings file read afterwards overrides these values.
 void SetUpPageForKind(SpectroscopyPage& page, int kind, int slot);
+
+// The controls (by id) a page of the kind does not offer: the electrochemistry page has no
+// feedback, averaging, sweeps at different Z, limit or smoothing controls; the point-spectroscopy
+// page no pulses, cursor directions or baseline.
+std::vector<int> ControlsHiddenForKind(int kind);
 
 // Input names by the microscope mode of image buffer 0 (input 2 is "Phase", "Friction" or
 // "Aux In"); the page keeps the mode letters.

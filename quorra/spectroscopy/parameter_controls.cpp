@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <cmath>
 
+#include "control/services.h"
 #include "data/buffer_banks.h"
 #include "data/buffer_record.h"
 #include "data/microscope_file.h"
 #include "spectroscopy/output_values.h"
 #include "spectroscopy/page_buffers.h"
 #include "spectroscopy/page_controls.h"
+#include "spectroscopy/page_refresh.h"
 #include "spectroscopy/plot_layout.h"
 #include "spectroscopy/services.h"
 #include "spectroscopy/sweep_definition.h"
@@ -39,9 +41,6 @@ bool IsZOutput1(const SpectroscopyPage& page) {
   const char* code = page.profile.codes[1];
   return code[0] == 'S' && (code[1] == '2' || code[1] == '4' || code[1] == '5' || code[1] == '6');
 }
-
-// The recorder takes the second plot's place while the second channel has no input.
-bool RecorderPlotSelected(const SpectroscopyPage& page) { return page.selectedPlot == 1 && page.aux_input_id == 99; }
 
 int SelectedPlotIndex(const SpectroscopyPage& page) { return std::clamp(page.selectedPlot, 0, 2); }
 
@@ -252,6 +251,8 @@ bool StopSlowSweep(SpectroscopyPage& page) {
   if (!page.slowSweep || !page.sweepRunning) return false;
   DefineSweep(page, kSweepStop);
   page.sweepRunning = 0;
+  // A slow sweep holds the servo's set-point and gain controls; the servo page shows them again.
+  control().RefreshServoPage();
   return true;
 }
 

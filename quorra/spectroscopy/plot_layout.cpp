@@ -1,6 +1,9 @@
 #include "spectroscopy/plot_layout.h"
 
 #include <algorithm>
+#include <cmath>
+
+#include "spectroscopy/page_buffers.h"
 
 namespace quorra {
 
@@ -45,6 +48,67 @@ bool IsLogAxis(const SpectroscopyPage& page, int channel) {
   return page.profile.options[11] != 0 || (page.displayMode[channel] == 2 && page.displaySubMode[channel] == 7);
 }
 
+void CurvePixels(const SpectroscopyPage& page, int buffer, const PlotRect& rect, float xSpan, float ySpan, float xMin,
+                 float yMin, bool logAxis, uint16_t (&pixels)[kSpectroscopyBufferPoints]) {
+  std::fill(std::begin(pixels), std::end(pixels), kPixelNotDrawn);
+  if (buffer < 0 || buffer >= kSpectroscopyBuffers || xSpan == 0 || ySpan == 0) return;
+  const SpectroscopyPoint* points = page.buffers[buffer].points + (page.shownHalf ? kMaxSweepPoints : 0);
+  const int width = rect.right - rect.left + 1;
+  const int height = rect.bottom - rect.top + 1;
+  const int n = std::clamp(PointsPerSweep(page), 0, kMaxSweepPoints);
+  for (int i = 0; i < n; ++i) {
+    const SpectroscopyPoint& p = points[i];
+    if (!p.valid) continue;
+    const double x = std::floor((double(p.x) - xMin) * (width - 1) / xSpan) + rect.left + 1;
+    if (!(x > rect.left + 1 && x < rect.right - 1)) continue;  // also a NaN
+    const double v = logAxis ? (p.y > 0 ? std::log10(double(p.y)) : 0.0) : double(p.y);
+    double y = rect.bottom - std::floor((v - yMin) * height / ySpan);
+    if (std::isnan(y)) continue;
+    y = std::clamp(y, double(rect.top + 1), double(rect.bottom - 1));
+    pixels[i] = uint16_t(x);
+    pixels[kMaxSweepPoints + i] = uint16_t(y);
+  }
+}
+
+void ResetPlotCache(SpectroscopyPage& page) {
+  for (auto& table : page.plotPixels) std::fill(std::begin(table), std::end(table), kPixelNotDrawn);
+}
+
+bool OverlayPresent(const SpectroscopyPage& page) {
+  const int current = std::clamp(page.currentBuffer, 0, kSpectroscopyLetters - 1);
+  for (int b = 0; b < kSpectroscopyLetters; ++b)
+    if (b != current && page.overlayFlags[b]) return true;
+  return false;
+}
+
+int PanBarPosition(const SpectroscopyPage& page) {
+  const float lo = page.outputRangeLow, hi = page.outputRangeHigh;
+  if (hi == lo) return 0;
+  const PlotRangeValues r = ChannelRangeValues(page, std::clamp(page.selectedPlot, 0, 2));
+  const double centre = 0.5 * (double(r.xLow) + r.xHigh);
+  return int(std::clamp(1000.0 * (centre - lo) / (double(hi) - lo), 0.0, 1000.0));
+}
+
+void PanPlotWindow(SpectroscopyPage& page, int position) {
+  const float lo = page.outputRangeLow, hi = page.outputRangeHigh;
+  const int selected = std::clamp(page.selectedPlot, 0, 2);
+  const PlotRangeValues r = ChannelRangeValues(page, selected);
+  const float half = 0.5f * (r.xHigh - r.xLow);
+  const float centre = lo + std::clamp(position, 0, 1000) * (hi - lo) / 1000.0f;
+  for (int channel = 0; channel < 3; ++channel) {
+    if (channel != selected && !page.AdjXAllPlots) continue;
+    PlotRanges target = ChannelRanges(page, channel);
+    target.xLow = centre - half;
+    target.xHigh = centre + half;
+  }
+}
+
+uint32_t PlotIndexColor(int index) {
+  static constexpr uint32_t kFixed[13] = {0x000000, 0xFFFFC8, 0x682020, 0x50C8FF, 0x686868, 0x969696, 0x303030,
+                                          0xE6E6E6, 0x00FFFF, 0xFF0000, 0x0000FF, 0x00C800, 0xFFFFFF};
+  return index >= 243 && index <= 255 ? kFixed[index - 243] : 0x606060;
+}
+
 uint32_t DefaultOverlayColor(int letter) {
   struct Rgb {
     uint8_t r, g, b;
@@ -58,6 +122,10 @@ uint32_t DefaultOverlayColor(int letter) {
                             : Rgb{uint8_t(140 + 10 * (letter - 14)), uint8_t(140 + 10 * (letter - 14)),
                                   uint8_t(140 + 10 * (letter - 14))};
   return uint32_t(c.r) | uint32_t(c.g) << 8 | uint32_t(c.b) << 16;
+}
+
+void RestoreDefaultOverlayColors(SpectroscopyPage& page) {
+  for (int b = 0; b < kSpectroscopyLetters; ++b) page.overlayColors[b] = static_cast<int32_t>(DefaultOverlayColor(b));
 }
 
 }  // namespace quorra

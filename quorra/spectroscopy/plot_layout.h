@@ -36,7 +36,37 @@ PlotRangeValues ChannelRangeValues(const SpectroscopyPage& page, int channel);
 // channel while it has no input.
 bool IsLogAxis(const SpectroscopyPage& page, int channel);
 
+// The rectangle a curve is drawn into, edges inclusive: the plot area right of the label column
+// and above the x axis.
+struct PlotRect {
+  int left = 0, top = 0, right = 0, bottom = 0;
+};
+// The pixels of the shown half of a buffer's points as the curve is drawn over x from xMin
+// (xSpan wide) and y (its log10 on a log axis, 0 for y <= 0) from yMin (ySpan high): x at entry i,
+// y at 2048 + i; a point that is not valid or falls on or beyond the left or right edge gets
+// 0xFFFF. y is held one pixel inside the top and bottom. The first points-per-sweep points are
+// set, the rest marked not drawn.
+void CurvePixels(const SpectroscopyPage& page, int buffer, const PlotRect& rect, float xSpan, float ySpan, float xMin,
+                 float yMin, bool logAxis, uint16_t (&pixels)[kSpectroscopyBufferPoints]);
+inline constexpr uint16_t kPixelNotDrawn = 0xFFFF;
+// Every plot's remembered curve forgotten.
+void ResetPlotCache(SpectroscopyPage& page);
+// A buffer other than the current one is overlaid: the quick redraw would leave its curves
+// behind, so the plots are drawn whole.
+bool OverlayPresent(const SpectroscopyPage& page);
+// Where the pan bar shows the selected plot's x window: its centre within the swept output's
+// allowed range, 0 .. 1000. A position moves the window there, keeping its width, on the selected
+// plot or with "Adj. All" on all three.
+int PanBarPosition(const SpectroscopyPage& page);
+void PanPlotWindow(SpectroscopyPage& page, int position);
+
+// 0x00BBGGRR of a fixed colour index of the plots and their texts (243 to 255); any other index
+// is dark grey.
+uint32_t PlotIndexColor(int index);
+
 // 0x00BBGGRR of buffer A .. Z as "dflt colors" restores them.
 uint32_t DefaultOverlayColor(int letter);
+// "dflt colors": every buffer's overlay colour back to its default.
+void RestoreDefaultOverlayColors(SpectroscopyPage& page);
 
 }  // namespace quorra

@@ -130,6 +130,9 @@ struct RecorderDisplayRange {
     /* the slot marks the sample recorded while the row of the buffer was scanned; the live */ \
     /* electrochemistry page redraws its current curve with its cursors taken off. */ \
     M(void, MarkImageLineTime, (int slot, int buffer, int row), , PointSpectroscopyRecorder) \
+    /* The recorder of the live viewer of the slot takes its page's amplifier gain into its scales */ \
+    /* and redraws when visible. */ \
+    M(void, RescaleRecorder, (int slot), , PointSpectroscopyRecorder) \
     M(void, RedrawCurrentCurve, (int slot, int buffer, int column, int row), , EcPage) \
     /* Runs the profile editor for the page in the slot (the main window's tools 72 and 82). */ \
     M(void, EditProfile, (int slot), , PointSpectroscopyPage) \

@@ -193,6 +193,9 @@ struct SpectroscopyPage {
   int32_t displayMode[3] = {};    // 0 raw, 1 slope, 2 by sub-mode, 3 log slope
   int32_t displaySubMode[3] = {};
   float derivedWork[kMaxSweepPoints + 1] = {};
+  // Where each plot last drew its current curve: x pixel of point i at i, its y pixel at 2048 + i,
+  // 0xFFFF for a point not drawn. The quick redraw erases the old curve along it.
+  uint16_t plotPixels[3][kSpectroscopyBufferPoints] = {};
   char comments[490] = {};
 
   int32_t cycle_preset = 10;

@@ -26,7 +26,9 @@ ViewerMenuStates MenuStatesFor(ViewerPage visible, bool viewOnly, bool autoSave)
     case ViewerPage::Spectroscopy:
       s.enabled = {kCmdPrintData, kCmdCopyRoi, kCmdSaveAsText, kCmdSaveAllBuffers};
       // A view-only page keeps both greyed, as its viewer was made.
-      if (!viewOnly) s.enabled.insert(s.enabled.end(), {kCmdFilenameIncrement, kCmdAutoSave});
+      if (!viewOnly) s.enabled.push_back(kCmdAutoSave);
+      // Automatic saving numbers its files itself and picks their names.
+      (autoSave || viewOnly ? s.greyed : s.enabled).push_back(kCmdFilenameIncrement);
       (autoSave ? s.greyed : s.enabled).push_back(kCmdSaveDataAs);
       break;
     case ViewerPage::Recorder:

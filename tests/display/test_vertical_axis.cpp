@@ -6,6 +6,7 @@
 
 #include "display/axis_drawing.h"
 #include "rendering_test_support.h"
+#include "text_recording_device.h"
 
 using namespace quorra;
 
@@ -66,6 +67,53 @@ TEST(VerticalAxis, RangesBeyondItsLimitsDrawNothingAndNarrowOnesOnlyTheLine)
   const QImage narrow = Draw(5.0f, 5.000001f);
   EXPECT_TRUE(Black(narrow, 80, 150));
   EXPECT_FALSE(Black(narrow, 75, 250));
+}
+
+// Which labels below zero carry their minus sign: whole-number steps only with the sign flag,
+// fractional ones only without it, and every one of both kinds with minusAlways.
+TEST(VerticalAxis, NegativeLabelsCarryTheirMinusByTheFlags)
+{
+  quorra::test::EnsureGuiApp();
+  struct Case {
+    float range;  // the axis runs from -range to +range
+    int height;
+    bool signFlag, minusAlways;
+    const char* negative;  // the label one major tick below zero
+  } cases[] = {
+      // -10 .. 10 over 400 pixels: step 0.2, whole-number labels every 1.
+      {10, 400, false, false, "1"},
+      {10, 400, true, false, "-1"},
+      {10, 400, false, true, "-1"},
+      // -1 .. 1 over 200 pixels: step 0.05, fractional labels every 0.25.
+      {1, 200, false, false, "-0.25"},
+      {1, 200, true, false, "0.25"},
+      {1, 200, true, true, "-0.25"},
+  };
+  for (const Case& c : cases) {
+    quorra::test::TextRecordingDevice device(120, c.height + 100);
+    const QPen pen(Qt::black, 1);
+    VerticalAxis axis;
+    axis.axisPen = &pen;
+    axis.axisX = 80;
+    axis.gridEndX = 80;
+    axis.bottomY = c.height + 50;
+    axis.topY = 50;
+    axis.low = -c.range;
+    axis.high = c.range;
+    axis.signFlag = c.signFlag;
+    axis.minusAlways = c.minusAlways;
+    QPainter dc(&device);
+    DrawVerticalAxis(dc, nullptr, axis);
+    dc.end();
+    const QStringList& texts = device.Texts();
+    const QString negative = QString::fromLatin1(c.negative);
+    const QString positive = negative.startsWith('-') ? negative.mid(1) : negative;
+    // The positive label and the negative one: twice the magnitude when the minus is missing.
+    EXPECT_EQ(texts.count(positive), negative == positive ? 2 : 1) << c.range << c.signFlag << c.minusAlways << texts.join(' ').toStdString();
+    if (negative != positive) {
+      EXPECT_EQ(texts.count(negative), 1) << c.range << c.signFlag << c.minusAlways;
+    }
+  }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "page_fixture.h"
+#include "data/microscope_file.h"
 #include "spectroscopy/page_refresh.h"
 
 namespace quorra::test {
@@ -166,6 +167,193 @@ TEST_F(PageRefresh, ChannelMenusNameTheInputsAndNeedTheBoardForTheUpperOnes) {
   ASSERT_EQ(third.size(), 14u) << "no recorder on the third channel";
   EXPECT_EQ(third[13].commandId, 32914);
   for (const ChannelMenuEntry& entry : third) EXPECT_FALSE(entry.enabled) << entry.commandId;
+}
+
+TEST_F(PageRefresh, RangeBarsShowEachGroupsLimitsValuesAndColour) {
+  std::strcpy(page->profile.labels[0], "Time/Pt");
+  std::strcpy(page->profile.units[0], "ms");
+  SetCode(*page, 0, "C0");
+  page->profile.minimum[0] = -1;  // 0.1 .. 1000 ms over four decades
+  page->profile.maximum[0] = 3;
+  page->profile.modes[0] = 4;
+  page->dwell_time = 10;
+  std::strcpy(page->profile.labels[1], "Bias");
+  std::strcpy(page->profile.units[1], "V");
+  SetCode(*page, 1, "U3");
+  page->profile.minimum[1] = -10;
+  page->profile.maximum[1] = 10;
+  page->controlValues[1] = 2.5f;
+  std::strcpy(page->profile.labels[4], "Bias");
+  page->outputRangeLow = -10;
+  page->outputRangeHigh = 10;
+  page->output_low = -1;
+  page->output_high = 1;
+  page->input_low = -5;
+  page->input_high = 5;
+  page->out_dspl_low = -2;
+  page->out_dspl_high = 2;
+  struct Expected {
+    int group;
+    const char* caption;
+    int from, to, color;  // bar positions of the value (pair) and the colour index
+  } cases[] = {
+      {kBarTimeAxis, "Time/Pt [ms]", 500, -1, 243},  // log10(10) is two of four decades up
+      {kBarOutput1, "Bias [V]", 625, -1, 243},
+      {kBarSweepRange, "Bias [V]", 450, 550, 254},
+      {kBarYRange, "Y Axis:", 250, 750, 252},
+      {kBarXRange, "X Axis: Bias [V]", 400, 600, 254},
+  };
+  for (const Expected& e : cases) {
+    const RangeBar bar = PageRangeBar(*page, e.group, nullptr);
+    EXPECT_TRUE(bar.shown) << e.group;
+    EXPECT_EQ(bar.caption, e.caption) << e.group;
+    EXPECT_EQ(RangeBarPosition(bar, bar.value), e.from) << e.group;
+    EXPECT_EQ(bar.pair, e.to >= 0) << e.group;
+    if (bar.pair) {
+      EXPECT_EQ(RangeBarPosition(bar, bar.value2), e.to) << e.group;
+    }
+    EXPECT_EQ(bar.colorIndex, e.color) << e.group;
+  }
+  EXPECT_FALSE(PageRangeBar(*page, kBarOutput2, nullptr).shown) << "no second output in the profile";
+
+  page->ylogaxis[0] = 1;
+  page->profile.options[11] = 1;
+  EXPECT_FALSE(PageRangeBar(*page, kBarYRange, nullptr).shown) << "a log axis is set with its decade combos";
+
+  // The second plot showing the recorder: its value window and the time it shows.
+  page->selectedPlot = 1;
+  page->aux_input_id = 99;
+  EXPECT_FALSE(PageRangeBar(*page, kBarXRange, nullptr).shown) << "no recorder, no bar";
+  RecorderDisplayRange recorder;
+  recorder.lowerLimit = -10;
+  recorder.upperLimit = 10;
+  recorder.displayMinimum = -2;
+  recorder.displayRange = 4;
+  recorder.retainedSeconds = 500;
+  recorder.capacity = 5000;
+  recorder.shownCount = 1000;  // 100 s of the 500 kept
+  const RangeBar y = PageRangeBar(*page, kBarYRange, &recorder);
+  EXPECT_EQ(RangeBarPosition(y, y.value), 400);
+  EXPECT_EQ(RangeBarPosition(y, y.value2), 600);
+  const RangeBar x = PageRangeBar(*page, kBarXRange, &recorder);
+  EXPECT_EQ(x.caption, "X Axis: time [sec]");
+  EXPECT_EQ(RangeBarPosition(x, x.value), 500) << "100 s is two of four decades from 1 s";
+}
+
+TEST_F(PageRefresh, FileToolsWaitWhileSavingAutomatically) {
+  struct Case {
+    int autoSave, fileIncr, viewOnly;
+    bool tools, checked, numberingMenu, saveAsMenu;
+  } cases[] = {
+      {0, 0, 0, true, false, true, true},
+      {0, 1, 0, true, true, true, true},
+      {1, 0, 0, false, true, false, false},
+      {0, 1, 1, true, true, false, true},
+  };
+  for (const Case& c : cases) {
+    page->auto_save = c.autoSave;
+    page->file_incr = c.fileIncr;
+    page->viewOnly = uint8_t(c.viewOnly);
+    const FileToolStates s = FileToolState(*page);
+    EXPECT_EQ(s.toolsEnabled, c.tools) << c.autoSave << c.fileIncr << c.viewOnly;
+    EXPECT_EQ(s.numberingChecked, c.checked) << c.autoSave << c.fileIncr << c.viewOnly;
+    EXPECT_EQ(s.numberingMenuEnabled, c.numberingMenu) << c.autoSave << c.fileIncr << c.viewOnly;
+    EXPECT_EQ(s.saveAsMenuEnabled, c.saveAsMenu) << c.autoSave << c.fileIncr << c.viewOnly;
+  }
+}
+
+TEST_F(PageRefresh, SwpAndFixButtonsFollowTheProfileAndTheElectronics) {
+  std::strcpy(page->profile.labels[1], "Vsample");
+  std::strcpy(page->profile.labels[5], "Vtip");
+  page->profile.minimum[5] = -2;
+  page->profile.maximum[5] = 3;
+  struct Case {
+    uint8_t sweepAllowed, fixAllowed;
+    int corvan2Only, electronics;
+    bool swp, fix;
+  } cases[] = {
+      {1, 0, 0, 0, true, false},
+      {0, 1, 0, 0, false, true},
+      {1, 1, 1, 0, false, false},  // control 5 needs the other electronics
+      {1, 1, 1, 1, true, true},
+  };
+  for (const Case& c : cases) {
+    page->profile.sweepAllowed[5] = c.sweepAllowed;
+    page->profile.fixAllowed[5] = c.fixAllowed;
+    page->profile.corvan2Only[5] = c.corvan2Only;
+    g_corvan2Electronics = c.electronics;
+    page->sweep_index = 1;
+    page->fixed_index = -1;
+    page->outputRangeLow = -10;
+    page->outputRangeHigh = 10;
+    EXPECT_EQ(SweepChoiceShown(*page, 5, false), c.swp);
+    EXPECT_EQ(SweepChoiceShown(*page, 5, true), c.fix);
+    EXPECT_EQ(SelectSweptControl(*page, 5), c.swp);
+    EXPECT_EQ(page->sweep_index, c.swp ? 5 : 1);
+    EXPECT_EQ(page->outputRangeLow, c.swp ? -2.0f : -10.0f) << "the swept control's limits become the output range";
+    EXPECT_EQ(page->outputRangeHigh, c.swp ? 3.0f : 10.0f);
+    EXPECT_EQ(SelectFixedControl(*page, 5), c.fix);
+    EXPECT_EQ(page->fixed_index, c.fix ? 5 : -1);
+  }
+}
+
+TEST_F(PageRefresh, LogCombosShowTheDecadesOfTheLimits) {
+  struct Case {
+    float low, high;
+    int minItem, maxItem;
+  } cases[] = {{0.01f, 1000, 0, 4}, {1, 100000, 2, 6}, {0.001f, 0.1f, -1, 0}, {0.5f, 10, -1, 2}};
+  for (const Case& c : cases) {
+    page->input_low_log[2] = c.low;
+    page->input_hi_log[2] = c.high;
+    int minItem = -2, maxItem = -2;
+    LogComboSelection(*page, 2, minItem, maxItem);
+    EXPECT_EQ(minItem, c.minItem) << c.low;
+    EXPECT_EQ(maxItem, c.maxItem) << c.high;
+    if (minItem >= 0) {
+      EXPECT_EQ(std::stof(kLogMinEntries[minItem]), c.low);
+    }
+    if (maxItem >= 0) {
+      EXPECT_EQ(std::stof(kLogMaxEntries[maxItem]), c.high);
+    }
+  }
+  EXPECT_FALSE(LogCheckShown(*page));
+  page->displayMode[0] = 2;
+  page->displaySubMode[0] = 7;
+  EXPECT_TRUE(LogCheckShown(*page)) << "(dlnY/dX)^2 may be drawn logarithmically";
+  page->selectedPlot = 1;
+  page->aux_input_id = 99;
+  page->displayMode[1] = 2;
+  page->displaySubMode[1] = 7;
+  EXPECT_FALSE(LogCheckShown(*page)) << "never on the recorder's plot";
+  page->profile.options[11] = 1;
+  EXPECT_TRUE(LogCheckShown(*page)) << "the profile offers it everywhere";
+}
+
+TEST_F(PageRefresh, ElectrochemistryRangesReachThePointSpectroscopyPlotsAndRecorders) {
+  auto points = std::make_unique<SpectroscopyPage>();
+  points->aux_input_id = 1;  // the second plot records the electrochemistry current
+  points->ch3_input_id = 4;
+  SpectroscopyPage* const previous = g_spectroscopyPages[0];
+  g_spectroscopyPages[0] = points.get();
+  page->pageKind = 1;
+  page->viewerSlot = 1;
+  page->profile.minimum[3] = -5;
+  page->profile.maximum[3] = 5;
+  std::strcpy(page->profile.units[3], "uA");
+  RegisterSpectroscopyServices(nullptr);
+  SpectroscopyServicesStandIn& views = SpectroscopyServicesStandInObject();
+  for (int viewOnly : {1, 0}) {
+    views.ClearCalls();
+    page->viewOnly = uint8_t(viewOnly);
+    FillComboRanges(*page);
+    EXPECT_EQ(views.CallCount("RescaleRecorder"), viewOnly ? 0 : 2) << "both live recorders";
+    EXPECT_EQ(views.CallCount("RefreshPage"), viewOnly ? 0 : 1);
+    EXPECT_EQ(points->yLimitLow[1], viewOnly ? -10.0f : -5.0f);
+    EXPECT_EQ(points->yLimitHigh[1], viewOnly ? 10.0f : 5.0f);
+    EXPECT_EQ(points->yLimitHigh[2], 10.0f) << "the third plot records another input";
+  }
+  EXPECT_STREQ(points->inputChannels[1].unit, "uA");
+  g_spectroscopyPages[0] = previous;
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "page_fixture.h"
+#include "control/services.h"
 #include "data/buffer_banks.h"
 #include "data/buffer_record.h"
 #include "data/microscope_file.h"
@@ -117,6 +118,25 @@ TEST_F(ParameterControls, ElectrochemistryOutputsFollowTheElectronicsOrRefuse) {
     EXPECT_NEAR(page->controlValues[8], c.expect3, 1e-5) << c.corvan2 << " " << c.v3;
     EXPECT_NEAR(controller.dacValue, c.expect1, 1e-5) << "output 1 is sent last, new or kept";
     EXPECT_EQ(page->sweepDone, 1);
+  }
+}
+
+TEST_F(ParameterControls, StoppingASlowSweepGivesTheServoPageItsControlsBack) {
+  page->pageKind = 1;
+  page->fixed_index = -1;
+  page->sweep_index = 1;
+  struct Case {
+    int slow, running;
+    bool stopped;
+  } cases[] = {{1, 1, true}, {1, 0, false}, {0, 1, false}};
+  for (const Case& c : cases) {
+    RegisterControlServices(nullptr);
+    ControlServicesStandInObject().ClearCalls();
+    page->slowSweep = c.slow;
+    page->sweepRunning = c.running;
+    ApplyParameter(*page, kParamOutput1, 0, 0, 0.25f, false);
+    EXPECT_EQ(page->sweepRunning, c.stopped ? 0 : c.running) << c.slow << c.running;
+    EXPECT_EQ(ControlServicesStandInObject().CallCount("RefreshServoPage"), c.stopped ? 1 : 0) << c.slow << c.running;
   }
 }
 

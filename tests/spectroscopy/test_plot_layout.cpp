@@ -113,5 +113,48 @@ TEST_F(PlotLayoutTest, ElectrochemistryXAxisShowsTheElectrodePotential) {
   g_currentBuffer = previousCurrent;
 }
 
+TEST_F(PlotLayoutTest, CurvePixelsAreClippedAtTheSidesAndHeldInsideTopAndBottom) {
+  // 400 x 300 pixels right of the label column: x -1 .. 1, y -10 .. 10.
+  const PlotRect rect{50, 0, 449, 299};
+  page->data_channels = 6;
+  const struct {
+    float x, y;
+    uint32_t valid;
+    int px, py;  // -1: not drawn
+  } points[6] = {
+      {-1, 0, 1, -1, -1},     // on the left edge
+      {0, 0, 1, 250, 149},    // 51 + 399 / 2, 299 - 300 / 2
+      {0, 0, 0, -1, -1},      // not valid
+      {0.5f, 100, 1, 350, 1}, // above the top: one pixel inside
+      {1, 0, 1, -1, -1},      // on the right edge
+      {0, -20, 1, 250, 298},  // below the bottom
+  };
+  for (int i = 0; i < 6; ++i) page->buffers[0].points[i] = {points[i].x, points[i].y, 0, 0, {}, points[i].valid};
+  page->buffers[0].points[7] = {0, 0, 0, 0, {}, 1};  // beyond the points per sweep: never drawn
+  uint16_t pixels[kSpectroscopyBufferPoints];
+  CurvePixels(*page, 0, rect, 2, 20, -1, -10, false, pixels);
+  for (int i = 0; i < 6; ++i) {
+    EXPECT_EQ(pixels[i], points[i].px < 0 ? kPixelNotDrawn : points[i].px) << i;
+    if (points[i].px >= 0) {
+      EXPECT_EQ(pixels[kMaxSweepPoints + i], points[i].py) << i;
+    }
+  }
+  EXPECT_EQ(pixels[7], kPixelNotDrawn);
+  // A log axis from 1 to 100: y 100 is the top decade, y <= 0 counts as log value 0.
+  page->buffers[0].points[5].y = -3;
+  CurvePixels(*page, 0, rect, 2, 2, -1, 0, true, pixels);
+  EXPECT_EQ(pixels[kMaxSweepPoints + 3], 1);
+  EXPECT_EQ(pixels[kMaxSweepPoints + 5], 298);
+  EXPECT_EQ(pixels[kMaxSweepPoints + 1], 298) << "log10 of 0 is not taken";
+}
+
+TEST_F(PlotLayoutTest, QuickRedrawOnlyWithoutOverlaidBuffers) {
+  page->currentBuffer = 2;
+  page->overlayFlags[2] = 1;
+  EXPECT_FALSE(OverlayPresent(*page)) << "the current buffer's own flag";
+  page->overlayFlags[0] = 1;
+  EXPECT_TRUE(OverlayPresent(*page));
+}
+
 }  // namespace
 }  // namespace quorra::test

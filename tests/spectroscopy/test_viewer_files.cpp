@@ -270,6 +270,8 @@ TEST(ViewerSlots, MenuStatesFollowTheVisiblePage) {
   const ViewerMenuStates saving = MenuStatesFor(ViewerPage::Spectroscopy, false, true);
   EXPECT_TRUE(has(saving.greyed, kCmdSaveDataAs)) << "Save As waits while automatic saving is on";
   EXPECT_TRUE(has(saving.enabled, kCmdAutoSave));
+  EXPECT_TRUE(has(saving.greyed, kCmdFilenameIncrement)) << "automatic saving numbers its own files";
+  EXPECT_TRUE(has(MenuStatesFor(ViewerPage::Spectroscopy, false, false).enabled, kCmdFilenameIncrement));
   const ViewerMenuStates viewing = MenuStatesFor(ViewerPage::Spectroscopy, true, false);
   EXPECT_TRUE(has(viewing.enabled, kCmdSaveDataAs));
   EXPECT_FALSE(has(viewing.enabled, kCmdAutoSave)) << "a view-only page never saves automatically";

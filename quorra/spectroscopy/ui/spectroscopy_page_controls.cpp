@@ -1,5 +1,6 @@
 #include "spectroscopy/ui/spectroscopy_page_controls.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QCheckBox>
 #include <QEvent>
@@ -35,6 +36,8 @@
 #include "spectroscopy/page_controls.h"
 #include "spectroscopy/active_cursor.h"
 #include "spectroscopy/page_cursors.h"
+#include "spectroscopy/page_refresh.h"
+#include "spectroscopy/page_setup.h"
 #include "spectroscopy/page_tools.h"
 #include "spectroscopy/plot_layout.h"
 #include "spectroscopy/services.h"
@@ -249,7 +252,36 @@ CSpectroscopyPageControls::CSpectroscopyPageControls(SpectroscopyPage& page, QWi
   m_information->setMaximumHeight(120);
   layout->addWidget(m_information);
   layout->addStretch(1);
+  TagControlIds();
   Refresh();
+}
+
+void CSpectroscopyPageControls::TagControlIds() {
+  // By the accessible names or captions the blocks give their controls.
+  static const struct {
+    const char* name;
+    int id;
+  } kIds[] = {{"Cursor (Left Button) direction", 1700}, {"Cursor (Right Button) direction", 1702},
+              {"Equation of Baseline", 222}, {"Baseline", 1692}, {"Rel.Curs.", 1693}, {"active", 1701},
+              {"Feedback", 1421}, {"Adj. All", 1214}, {"Smoothing", 1465}, {"Pre-sweep delay", 1463},
+              {"Sweeps", 116}, {"dz", 117}, {"dz steps", 113}, {"Limit", 1399}};
+  for (QWidget* w : findChildren<QWidget*>()) {
+    if (m_toolBar->isAncestorOf(w)) continue;  // the tools are shown by the profile's options
+    auto* button = qobject_cast<QAbstractButton*>(w);
+    const QString name = w->accessibleName().isEmpty() && button ? button->text() : w->accessibleName();
+    for (const auto& entry : kIds)
+      if (name == QLatin1String(entry.name)) w->setProperty("controlId", entry.id);
+  }
+  // What the page's kind does not offer stays hidden, with the captions of its fields.
+  const std::vector<int> hidden = ControlsHiddenForKind(m_page.pageKind);
+  for (QWidget* w : findChildren<QWidget*>()) {
+    const QVariant id = w->property("controlId");
+    if (!id.isValid() || std::find(hidden.begin(), hidden.end(), id.toInt()) == hidden.end()) continue;
+    m_kindHidden.push_back(w);
+    for (QLabel* label : findChildren<QLabel*>())
+      if (label->buddy() == w) m_kindHidden.push_back(label);
+  }
+  for (QWidget* w : m_kindHidden) w->hide();
 }
 
 void CSpectroscopyPageControls::BuildToolBar() {
@@ -323,7 +355,9 @@ QWidget* CSpectroscopyPageControls::BuildCursorBlock() {
   m_baseline->setAccessibleName("Equation of Baseline");
   grid->addWidget(new QLabel("y=", block), 3, 0, Qt::AlignRight);
   grid->addWidget(m_line, 3, 1);
-  grid->addWidget(new QLabel("y=", block), 4, 0, Qt::AlignRight);
+  auto* baselineCaption = new QLabel("y=", block);
+  baselineCaption->setProperty("controlId", 1855);
+  grid->addWidget(baselineCaption, 4, 0, Qt::AlignRight);
   grid->addWidget(m_baseline, 4, 1);
   m_baselineCheck = new QCheckBox("Baseline", block);
   m_baselineCheck->setToolTip("Reposition to Cursor positions\nand display Baseline.");
@@ -415,6 +449,9 @@ QWidget* CSpectroscopyPageControls::BuildBufferBlock() {
   undo->setToolTip("Undo last sweep or filter.");
   QPushButton* overlay = AddPanelButton(grid, 0, 2, "Overlay", block);
   QPushButton* refresh = AddPanelButton(grid, 0, 3, "Refresh", block);
+  m_defaultColors = AddPanelButton(grid, 0, 4, "dflt colors", block);
+  m_defaultColors->setToolTip("Overlay colours of the buffers as they were at first");
+  connect(m_defaultColors, &QPushButton::clicked, this, [this] { RunCommand(RestoreDefaultOverlayColors); });
   m_integrate = AddPanelButton(grid, 1, 0, "Integrate", block);
   QPushButton* clear = AddPanelButton(grid, 1, 1, "Clear", block);
   clear->setAccessibleName("Clear integral");
@@ -750,8 +787,9 @@ void CSpectroscopyPageControls::RunCommand(void (*command)(SpectroscopyPage&)) {
 void CSpectroscopyPageControls::Changed() { Q_EMIT refreshRequested(); }
 
 void CSpectroscopyPageControls::RepaintPlots() {
+  // The tools change only the current curve: the plots erase it quickly.
   for (CSpectroscopyPlotArea* plot : m_plots)
-    if (plot) plot->update();
+    if (plot) plot->DrawPlot(false);
   ApplyActiveCursor();
 }
 
@@ -779,10 +817,12 @@ void CSpectroscopyPageControls::Refresh() {
   const int layout = PlotLayout(page);
   if (layout == 0) page.selectedPlot = 0;
   m_caption->setText(PlotCaption(layout, std::clamp(page.selectedPlot, 0, 2)));
+  const FileToolStates files = FileToolState(page);
   for (QAction* action : m_toolBar->actions()) {
     const int id = action->data().toInt();
+    if (id == kToolSave || id == kToolSaveAs || id == kToolNamePP) action->setEnabled(files.toolsEnabled);
     if (id == kToolNamePP) {
-      action->setChecked(page.file_incr != 0);
+      action->setChecked(files.numberingChecked);
       action->setVisible(!page.viewOnly);
     }
     if (id == kToolCell) {
@@ -801,10 +841,12 @@ void CSpectroscopyPageControls::Refresh() {
     m_baselineCheck->setChecked(page.baseline_rel != 0);
     m_relative->setChecked(page.baserel_cursor != 0);
   }
+  m_defaultColors->setEnabled(page.overlay != 0);
   m_relative->setEnabled(page.baseline_rel != 0);
   m_integrate->setEnabled(page.baseline_rel != 0);
   if (page.baseline_rel) m_baseline->setText(PanelText(LineEquationText(page.baselineA, page.baselineB)));
-  for (QWidget* control : m_liveOnly) control->setVisible(!page.viewOnly);
+  for (QWidget* control : m_liveOnly)
+    control->setVisible(!page.viewOnly && std::find(m_kindHidden.begin(), m_kindHidden.end(), control) == m_kindHidden.end());
   // The number of previous buffers counts only while "Previous" buffers are overlaid.
   m_overlayCount->setEnabled(page.overlay != 0 && page.overlay_mode == 0);
   m_pulseBlock->setVisible(page.pageKind == 1 && !page.viewOnly);

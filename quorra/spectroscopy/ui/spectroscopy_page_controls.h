@@ -57,6 +57,8 @@ class CSpectroscopyPageControls : public QWidget {
 
  private:
   void BuildToolBar();
+  // Each control a page kind may leave out carries its id as the property "controlId".
+  void TagControlIds();
   QWidget* BuildCursorBlock();
   QWidget* BuildRangeBlock();
   QWidget* BuildBufferBlock();
@@ -85,6 +87,8 @@ class CSpectroscopyPageControls : public QWidget {
   QCheckBox* m_baselineCheck = nullptr;
   QCheckBox* m_relative = nullptr;
   QPushButton* m_integrate = nullptr;
+  QPushButton* m_defaultColors = nullptr;  // "dflt colors", with the overlay on
+  std::vector<QWidget*> m_kindHidden;       // controls the page's kind does not offer
   QLabel* m_caption = nullptr;
   QLabel* m_between[5] = {};  // sum and integral labels, time, integral, second integral
   QLabel* m_live[4] = {};

@@ -1,6 +1,7 @@
 #include "spectroscopy/ui/spectroscopy_page_window.h"
 #include "spectroscopy/ui/xt_recorder_window.h"
 
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
@@ -11,6 +12,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -95,6 +97,25 @@ CIVSpectroscopyXY::CIVSpectroscopyXY(SpectroscopyPage& page, QWidget* parent)
   }
   left->addWidget(m_plotFrame, 1);
   m_compact = new CompactOverlay(this, m_plotFrame);
+  m_pan = new QScrollBar(Qt::Horizontal, this);
+  m_pan->setRange(0, 1000);
+  m_pan->setAccessibleName("Pan");
+  m_pan->setToolTip("Move the plot's x window over the sweep range");
+  left->addWidget(m_pan);
+  connect(m_pan, &QScrollBar::actionTriggered, this, [this](int action) {
+    if (action == QAbstractSlider::SliderNoAction) return;
+    PanPlotWindow(m_page, m_pan->sliderPosition());
+    m_parameters->ShowValues();
+    DrawAllPlots(1);
+  });
+  auto* legend = new QHBoxLayout;
+  static const char* const kLegend[2] = {"up", "down"};
+  for (int k = 0; k < 2; ++k) {
+    m_legend[k] = new QLabel(kLegend[k], this);
+    legend->addWidget(m_legend[k]);
+  }
+  legend->addStretch(1);
+  left->addLayout(legend);
   layout->addLayout(left, 1);
   m_plotColumn = left;
 
@@ -135,6 +156,30 @@ CIVSpectroscopyXY::CIVSpectroscopyXY(SpectroscopyPage& page, QWidget* parent)
   gainLabel->setBuddy(m_gain);
   grid->addWidget(gainLabel, row, 0);
   grid->addWidget(m_gain, row++, 1);
+  m_log = new QCheckBox("Log", this);
+  m_log->setToolTip("Logarithmic y axis of the selected plot");
+  grid->addWidget(m_log, row++, 1);
+  static const char* const kLogCaptions[2] = {"Log Scale Min", "Log Scale Max"};
+  for (int k = 0; k < 2; ++k) {
+    m_logLimits[k] = new QComboBox(this);
+    m_logLimits[k]->setAccessibleName(kLogCaptions[k]);
+    if (k == 0)
+      for (const char* entry : kLogMinEntries) m_logLimits[k]->addItem(entry);
+    else
+      for (const char* entry : kLogMaxEntries) m_logLimits[k]->addItem(entry);
+    auto* caption = new QLabel(kLogCaptions[k], this);
+    caption->setBuddy(m_logLimits[k]);
+    grid->addWidget(caption, row, 0);
+    grid->addWidget(m_logLimits[k], row++, 1);
+    connect(m_logLimits[k], &QComboBox::textActivated, this, [this, k](const QString& text) {
+      SetLogLimit(m_page, std::clamp(m_page.selectedPlot, 0, 2), k == 1, text.toLatin1().constData());
+      OnRefresh();
+    });
+  }
+  connect(m_log, &QCheckBox::clicked, this, [this](bool on) {
+    m_page.ylogaxis[std::clamp(m_page.selectedPlot, 0, 2)] = on ? 1 : 0;
+    OnRefresh();
+  });
   static const char* const kChannelCaptions[2] = {"2nd Channel", "3rd Channel"};
   for (int k = 0; k < 2; ++k) {
     m_channelInputs[k] = new QComboBox(this);
@@ -197,9 +242,9 @@ CIVSpectroscopyXY::CIVSpectroscopyXY(SpectroscopyPage& page, QWidget* parent)
     m_points->setText(QString::number(TakePointsPerSweep(m_page, typed)));
     OnRefresh();
   });
+  connect(m_parameters, &CSpectroscopyParameterPanel::ChoiceChanged, this, &CIVSpectroscopyXY::OnRefresh);
   connect(m_parameters, &CSpectroscopyParameterPanel::Applied, this, [this](bool redrawPlots) {
-    if (!redrawPlots) return;
-    for (CSpectroscopyPlotArea* plot : m_plots) plot->update();
+    if (redrawPlots) DrawAllPlots(1);
   });
 
   m_timer = new QTimer(this);
@@ -263,8 +308,25 @@ void CIVSpectroscopyXY::ApplyParameterValue(int id, float value) {
   // Scripts and other windows set the parameter itself; "Link" belongs to the operator's typing.
   const bool redraw = ApplyParameter(m_page, id, 0, 0, value, true);
   m_parameters->ShowValues();
-  if (redraw)
-    for (CSpectroscopyPlotArea* plot : m_plots) plot->update();
+  if (redraw) DrawAllPlots(1);
+}
+
+void CIVSpectroscopyXY::DrawAllPlots(int full) {
+  for (CSpectroscopyPlotArea* plot : m_plots) plot->DrawPlot(full != 0);
+  const SpectroscopyPage& page = m_page;
+  if (!m_pan->isSliderDown()) {
+    const QSignalBlocker quiet(m_pan);
+    m_pan->setValue(PanBarPosition(page));
+  }
+  // The legend: rising points blue, falling ones in the curve colour.
+  static const int kLegendColors[2] = {252, -1};
+  for (int k = 0; k < 2; ++k) {
+    const uint32_t bgr = PlotIndexColor(kLegendColors[k] < 0 ? page.curveColorIndex : kLegendColors[k]);
+    m_legend[k]->setStyleSheet(QString("background: rgb(230,230,230); color: rgb(%1,%2,%3)")
+                                   .arg(bgr & 0xFF)
+                                   .arg((bgr >> 8) & 0xFF)
+                                   .arg((bgr >> 16) & 0xFF));
+  }
 }
 
 void CIVSpectroscopyXY::UpdatePageControls() {
@@ -308,7 +370,31 @@ void CIVSpectroscopyXY::UpdatePageControls() {
   const QString sweepCaption = QString::fromLatin1(SweepRangeCaption(page).c_str());
   m_parameters->SetCaption(kParamSweepStart, "From: " + sweepCaption);
   m_parameters->SetCaption(kParamSweepEnd, "To: " + sweepCaption);
+  // The recorder's plot keeps its own time window and has no derived curves.
+  const bool recorder = RecorderPlotSelected(page);
+  m_parameters->SetRowVisible(kParamXLow, !recorder);
+  m_displayMode->setVisible(!recorder);
+  UpdateLogControls();
   m_parameters->ShowValues();
+}
+
+void CIVSpectroscopyXY::UpdateLogControls() {
+  const SpectroscopyPage& page = m_page;
+  const int channel = std::clamp(page.selectedPlot, 0, 2);
+  const bool log = IsLogAxis(page, channel);
+  m_log->setVisible(LogCheckShown(page));
+  m_log->setChecked(log);
+  m_parameters->SetRowVisible(kParamYLow, !log);
+  m_parameters->SetRowVisible(kParamYHigh, !log);
+  int items[2] = {-1, -1};
+  LogComboSelection(page, channel, items[0], items[1]);
+  for (int k = 0; k < 2; ++k) {
+    m_logLimits[k]->setVisible(log);
+    m_logLimits[k]->setEnabled(log);
+    if (items[k] >= 0) m_logLimits[k]->setCurrentIndex(items[k]);
+  }
+  for (QLabel* label : findChildren<QLabel*>())
+    if (label->buddy() == m_logLimits[0] || label->buddy() == m_logLimits[1]) label->setVisible(log);
 }
 
 void CIVSpectroscopyXY::OnRefresh() {
@@ -343,7 +429,7 @@ void CIVSpectroscopyXY::OnRefresh() {
                        : QString("Plot: no data"));
   m_counter->setText(QString("Sweeps: %1").arg(page.sweep.sweepCounters[b]));
   UpdateSweepButtons();
-  for (CSpectroscopyPlotArea* plot : m_plots) plot->update();
+  DrawAllPlots(1);
   if (m_controls) m_controls->Refresh();
   if (m_page.viewOnly) EnterViewOnlyLayout();
 }
@@ -556,6 +642,9 @@ class SpectroscopyPageServices : public ViewerFrameServices {
       if (SpectroscopyPage* page = PageOfSlot(slot)) StopSweep(*page);
     for (int slot : {0, 1})
       if (CxtSpectroscopy* recorder = LiveRecorder(slot)) recorder->StopRecording();
+  }
+  void RescaleRecorder(int slot) override {
+    if (CxtSpectroscopy* recorder = LiveRecorder(slot)) recorder->RescaleAndRedraw();
   }
   void MarkImageLineTime(int slot, int buffer, int row) override {
     if (CxtSpectroscopy* recorder = LiveRecorder(slot)) recorder->MarkImageLineTime(buffer, row);

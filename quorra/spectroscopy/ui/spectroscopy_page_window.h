@@ -9,11 +9,13 @@
 
 #include "spectroscopy/spectroscopy_page.h"
 
+class QCheckBox;
 class QComboBox;
 class QGridLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QScrollBar;
 class QTimer;
 class QVBoxLayout;
 
@@ -50,6 +52,9 @@ class CIVSpectroscopyXY : public QWidget {
   void SetCompact(bool compact);
   bool IsCompact() const;
   QWidget* PlotFrame() const;
+  // Every shown plot drawn again: whole (1), or quickly (0) erasing only the last curves; then the
+  // pan bar and the legend.
+  void DrawAllPlots(int full);
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -59,6 +64,8 @@ class CIVSpectroscopyXY : public QWidget {
   void FillProfileCombo();
   // Combo boxes, the points count and the parameter rows from the page and its profile.
   void UpdatePageControls();
+  // "Log" and the log-scale combos of the selected plot, and the linear range rows they replace.
+  void UpdateLogControls();
   void TakeEdits();
   void UpdateSweepButtons();
   // Every second timer tick: START, STOP and CONTINUE follow the sweep state.
@@ -88,6 +95,8 @@ class CIVSpectroscopyXY : public QWidget {
   QComboBox* m_buffer = nullptr;
   QComboBox* m_displayMode = nullptr;
   QComboBox* m_gain = nullptr;
+  QCheckBox* m_log = nullptr;        // "Log": the selected plot's y axis logarithmic
+  QComboBox* m_logLimits[2] = {};    // "Log Scale Min" and "Log Scale Max"
   QComboBox* m_pointsChoice = nullptr;
   QLineEdit* m_points = nullptr;  // the user's points per sweep
   CSpectroscopyParameterPanel* m_parameters = nullptr;
@@ -97,6 +106,8 @@ class CIVSpectroscopyXY : public QWidget {
   QLabel* m_status = nullptr;
   QLabel* m_counter = nullptr;
   QLabel* m_title = nullptr;
+  QLabel* m_legend[2] = {};          // "up" and "down"
+  QScrollBar* m_pan = nullptr;       // the selected plot's x window over the swept range
   QTimer* m_timer = nullptr;
   QTimer* m_acModeStart = nullptr;
   bool m_blink = false;

@@ -1,15 +1,22 @@
 #include "spectroscopy/ui/spectroscopy_parameter_panel.h"
 
+#include <QButtonGroup>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
+#include <QRadioButton>
 #include <QScrollBar>
+
+#include <cmath>
 
 #include "display/number_text.h"
 #include "platform/cformat.h"
 #include "spectroscopy/page_controls.h"
 #include "spectroscopy/page_cursors.h"
 #include "spectroscopy/parameter_controls.h"
+#include "spectroscopy/plot_layout.h"
+#include "spectroscopy/services.h"
 
 namespace quorra {
 
@@ -17,6 +24,57 @@ namespace {
 
 const char* const kParameterCaptions[10] = {"Time per point", "Output 1", "Output 2", "Output 3", "From",
                                             "To",             "Y low",    "Y high",   "X low",    "X high"};
+
+// The row after which each control group's range bar stands.
+constexpr int kBarAfterRow[kRangeBarGroups] = {0, 1, 2, 3, 5, 7, 9};
+constexpr int kOutputControls[3] = {1, 5, 8};
+
+QColor BarColor(int index) {
+  const uint32_t bgr = PlotIndexColor(index);
+  return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF);
+}
+
+QString BarLimitText(float value) {
+  char text[kNumberTextSize];
+  FormatNiceValue(&value, text);
+  return QString::fromLatin1(text);
+}
+
+// A control group's range bar: the lower limit, the scale with the value (or the range between
+// two values) filled in the group's colour, the upper limit.
+class ParameterRangeBar : public QWidget {
+ public:
+  explicit ParameterRangeBar(QWidget* parent) : QWidget(parent) { setFixedHeight(16); }
+  void Show(const RangeBar& bar) {
+    m_bar = bar;
+    setAccessibleName(QString::fromLatin1(bar.caption.c_str()));
+    setToolTip(accessibleName());
+    update();
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    const bool log = m_bar.mode > 0;
+    const QString low = BarLimitText(log ? std::pow(10.0f, m_bar.low) : m_bar.low);
+    const QString high = BarLimitText(log ? std::pow(10.0f, m_bar.low + m_bar.mode) : m_bar.high);
+    const int textWidth = 48;
+    const QRect scale(textWidth + 2, 3, std::max(10, width() - 2 * textWidth - 4), height() - 6);
+    painter.setPen(Qt::black);
+    painter.drawText(QRect(0, 0, textWidth, height()), Qt::AlignRight | Qt::AlignVCenter, low);
+    painter.drawText(QRect(scale.right() + 3, 0, textWidth, height()), Qt::AlignLeft | Qt::AlignVCenter, high);
+    painter.fillRect(scale, QColor(230, 230, 230));
+    const auto at = [&](float value) { return scale.left() + RangeBarPosition(m_bar, value) * (scale.width() - 1) / 1000; };
+    const int from = m_bar.pair ? at(m_bar.value) : scale.left();
+    const int to = at(m_bar.pair ? m_bar.value2 : m_bar.value);
+    painter.fillRect(QRect(QPoint(std::min(from, to), scale.top()), QPoint(std::max(from, to), scale.bottom())),
+                     BarColor(m_bar.colorIndex));
+    painter.drawRect(scale.adjusted(0, 0, -1, -1));
+  }
+
+ private:
+  RangeBar m_bar;
+};
 
 }  // namespace
 
@@ -32,9 +90,10 @@ CSpectroscopyParameterPanel::CSpectroscopyParameterPanel(SpectroscopyPage& page,
     m_bars[row] = new QScrollBar(Qt::Horizontal, this);
     m_bars[row]->setRange(0, 1000);
     m_bars[row]->setAccessibleName(QString::fromLatin1(kParameterCaptions[row]) + " bar");
-    grid->addWidget(m_captions[row], 2 * row, 0);
-    grid->addWidget(m_edits[row], 2 * row, 1);
-    grid->addWidget(m_bars[row], 2 * row + 1, 0, 1, 2);
+    grid->addWidget(m_captions[row], 3 * row, 0);
+    grid->addWidget(m_edits[row], 3 * row, 1);
+    grid->addWidget(m_bars[row], 3 * row + 1, 0, 1, 4);
+    m_rowShown[row] = true;
     connect(m_edits[row], &QLineEdit::editingFinished, this, [this, row] {
       if (m_showing) return;
       m_edits[row]->setModified(false);
@@ -54,7 +113,66 @@ CSpectroscopyParameterPanel::CSpectroscopyParameterPanel(SpectroscopyPage& page,
       else if (action == QAbstractSlider::SliderPageStepAdd || action == QAbstractSlider::SliderPageStepSub) ShowValues();
     });
   }
+  for (int group = 0; group < kRangeBarGroups; ++group) {
+    m_rangeBars[group] = new ParameterRangeBar(this);
+    grid->addWidget(m_rangeBars[group], 3 * kBarAfterRow[group] + 2, 0, 1, 4);
+  }
+  // The swept and the fixed output: a "Swp" and a "Fix" button on each output's row.
+  m_sweepGroup = new QButtonGroup(this);
+  m_fixGroup = new QButtonGroup(this);
+  for (int k = 0; k < 4; ++k) {
+    const QString output = QString("output %1").arg(k + 1);
+    if (k < 3) {
+      m_sweepButtons[k] = new QRadioButton("Swp", this);
+      m_sweepButtons[k]->setAccessibleName("Swp " + output);
+      m_sweepGroup->addButton(m_sweepButtons[k], k);
+      grid->addWidget(m_sweepButtons[k], 3 * (k + 1), 2);
+    }
+    m_fixButtons[k] = new QRadioButton(k < 3 ? "Fix" : "Fix None", this);
+    m_fixButtons[k]->setAccessibleName(k < 3 ? "Fix " + output : QString("Fix None"));
+    m_fixGroup->addButton(m_fixButtons[k], k);
+    grid->addWidget(m_fixButtons[k], k < 3 ? 3 * (k + 1) : 3 * 3 + 1, 3);
+  }
+  connect(m_sweepGroup, &QButtonGroup::idClicked, this, [this](int k) {
+    if (m_showing) return;
+    SelectSweptControl(m_page, kOutputControls[k]);
+    ShowValues();
+    Q_EMIT ChoiceChanged();
+  });
+  connect(m_fixGroup, &QButtonGroup::idClicked, this, [this](int k) {
+    if (m_showing) return;
+    // "Fix None" only shows that no output is fixed.
+    if (k < 3) SelectFixedControl(m_page, kOutputControls[k]);
+    ShowValues();
+    Q_EMIT ChoiceChanged();
+  });
   ShowValues();
+}
+
+void CSpectroscopyParameterPanel::ShowSweepChoices() {
+  const SpectroscopyPage& page = m_page;
+  for (int k = 0; k < 3; ++k) {
+    const bool rowShown = m_rowShown[1 + k];
+    m_sweepButtons[k]->setVisible(rowShown && SweepChoiceShown(page, kOutputControls[k], false));
+    m_fixButtons[k]->setVisible(rowShown && SweepChoiceShown(page, kOutputControls[k], true));
+  }
+  m_fixButtons[3]->setVisible(m_fixButtons[0]->isVisibleTo(this) || m_fixButtons[1]->isVisibleTo(this) ||
+                              m_fixButtons[2]->isVisibleTo(this));
+  const int swept = page.sweep_index == 1 ? 0 : page.sweep_index == 5 ? 1 : 2;
+  const int fixed = page.fixed_index == 1 ? 0 : page.fixed_index == 5 ? 1 : page.fixed_index == 8 ? 2 : 3;
+  m_sweepButtons[swept]->setChecked(true);
+  m_fixButtons[fixed]->setChecked(true);
+}
+
+void CSpectroscopyParameterPanel::ShowRangeBars() {
+  // Only the recorder's plot asks the recorder for its window.
+  RecorderDisplayRange recorder;
+  const bool haveRecorder = RecorderPlotSelected(m_page) && spectroscopy().GetRecorderRange(m_page.viewerSlot, recorder);
+  for (int group = 0; group < kRangeBarGroups; ++group) {
+    m_groupBars[group] = PageRangeBar(m_page, group, haveRecorder ? &recorder : nullptr);
+    static_cast<ParameterRangeBar*>(m_rangeBars[group])->Show(m_groupBars[group]);
+    m_rangeBars[group]->setVisible(m_groupBars[group].shown && m_rowShown[kBarAfterRow[group]]);
+  }
 }
 
 int CSpectroscopyParameterPanel::Row(int id) const {
@@ -105,6 +223,8 @@ void CSpectroscopyParameterPanel::ShowValues() {
     if (!m_edits[row]->isModified()) m_edits[row]->setText(QString::fromLatin1(text));
     if (!m_bars[row]->isSliderDown()) m_bars[row]->setValue(ParameterBarPosition(m_page, kParameterIds[row]));
   }
+  ShowSweepChoices();
+  ShowRangeBars();
   m_showing = false;
 }
 
@@ -119,6 +239,7 @@ void CSpectroscopyParameterPanel::SetRowVisible(int id, bool visible) {
   m_captions[row]->setVisible(visible);
   m_edits[row]->setVisible(visible);
   m_bars[row]->setVisible(visible);
+  m_rowShown[row] = visible;
 }
 
 }  // namespace quorra

@@ -4,10 +4,13 @@
 // afterwards every field and bar shows the page again, since one output may move the others.
 #include <QWidget>
 
+#include "spectroscopy/page_refresh.h"
 #include "spectroscopy/spectroscopy_page.h"
 
+class QButtonGroup;
 class QLabel;
 class QLineEdit;
+class QRadioButton;
 class QScrollBar;
 
 namespace quorra {
@@ -26,19 +29,32 @@ class CSpectroscopyParameterPanel : public QWidget {
   void SetRowVisible(int id, bool visible);
   QLineEdit* Edit(int id) const;
   QScrollBar* Bar(int id) const;
+  // The coloured range bar of a control group (RangeBarGroup) as last shown.
+  const RangeBar& GroupBar(int group) const { return m_groupBars[group]; }
 
  Q_SIGNALS:
   // A parameter changed; `redrawPlots` when the plots must be drawn again.
   void Applied(bool redrawPlots);
+  // The swept or fixed output was chosen: the page's groups and plots follow.
+  void ChoiceChanged();
 
  private:
   int Row(int id) const;
   void ApplyFromBar(int row, int scrollCode, int position);
+  void ShowSweepChoices();
+  void ShowRangeBars();
 
   SpectroscopyPage& m_page;
   QLabel* m_captions[10] = {};
   QLineEdit* m_edits[10] = {};
   QScrollBar* m_bars[10] = {};
+  QWidget* m_rangeBars[kRangeBarGroups] = {};
+  RangeBar m_groupBars[kRangeBarGroups];
+  QRadioButton* m_sweepButtons[3] = {};  // "Swp" of outputs 1, 2, 3
+  QRadioButton* m_fixButtons[4] = {};    // "Fix" of outputs 1, 2, 3 and "Fix None"
+  QButtonGroup* m_sweepGroup = nullptr;
+  QButtonGroup* m_fixGroup = nullptr;
+  bool m_rowShown[10] = {};
   bool m_showing = false;
 };
 

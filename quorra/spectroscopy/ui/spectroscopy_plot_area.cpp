@@ -29,6 +29,27 @@ const char* DecadeLabel(int d) {
   return d >= -6 && d <= 6 ? kLabels[d + 6] : "";
 }
 
+// A curve along its pixels: lines between drawn points (a point not drawn breaks the line) or a
+// short mark at each; falling points (by the points' direction) in `down`.
+void DrawPixelCurve(QPainter& painter, const uint16_t (&pixels)[kSpectroscopyBufferPoints], int n, bool connect,
+                    const SpectroscopyPoint* points, const QColor& up, const QColor& down) {
+  n = std::clamp(n, 0, kMaxSweepPoints);
+  QPoint previous;
+  bool havePrevious = false;
+  for (int i = 0; i < n; ++i) {
+    if (pixels[i] == kPixelNotDrawn) {
+      havePrevious = false;
+      continue;
+    }
+    const QPoint at(pixels[i], pixels[kMaxSweepPoints + i]);
+    painter.setPen(points && points[i].direction ? down : up);
+    if (connect && havePrevious) painter.drawLine(previous, at);
+    else painter.drawLine(at.x(), at.y() - 1, at.x(), at.y() + 1);
+    previous = at;
+    havePrevious = true;
+  }
+}
+
 }  // namespace
 
 CSpectroscopyPlotArea::CSpectroscopyPlotArea(SpectroscopyPage& page, int channel, QWidget* parent)
@@ -39,12 +60,30 @@ CSpectroscopyPlotArea::CSpectroscopyPlotArea(SpectroscopyPage& page, int channel
 }
 
 void CSpectroscopyPlotArea::paintEvent(QPaintEvent*) {
+  if (m_picture.size() != size()) DrawPicture(true);
   QPainter painter(this);
-  painter.fillRect(rect(), palette().window());
-  const QRect area(50, 0, width() - 50, height() - 30);
-  painter.fillRect(area, kPlotBackground);
+  painter.drawImage(0, 0, m_picture);
+}
+
+void CSpectroscopyPlotArea::DrawPlot(bool full) {
+  if (!isVisible()) {
+    m_picture = QImage();  // drawn whole when it is painted next
+    return;
+  }
+  DrawPicture(full);
+  update();
+}
+
+void CSpectroscopyPlotArea::DrawPicture(bool full) {
   SpectroscopyPage& page = m_page;
   const int c = m_channel;
+  const bool quick = !full && !OverlayPresent(page) && m_picture.size() == size() && !m_picture.isNull();
+  if (!quick) {
+    m_picture = QImage(size(), QImage::Format_RGB32);
+    m_picture.fill(palette().window().color());
+  }
+  QPainter painter(&m_picture);
+  const QRect area(50, 0, width() - 50, height() - 30);
   const int letter = std::clamp(page.currentBuffer, 0, 25);
   const int current = letter + kSpectroscopyLetters * c;
   PlotRanges ranges = ChannelRanges(page, c);
@@ -61,23 +100,32 @@ void CSpectroscopyPlotArea::paintEvent(QPaintEvent*) {
     yHigh = page.input_hi_log[c];
   }
   m_drawn = {area, xLow, xHigh, yLow, yHigh, logAxis};
-  DrawFrame(painter, area, xLow, xHigh, yLow, yHigh);
-  if (logAxis && (yLow <= 0 || yHigh <= 0)) return;  // no curves over a limit at or below zero
-
-  const QColor curveColor = page.curveColorIndex == 254 ? QColor(0, 200, 0) : QColor(255, 0, 0);
-  const bool overlay = page.overlay != 0;
-  for (int k = 0; k < kSpectroscopyLetters; ++k) {
-    const int buffer = k + kSpectroscopyLetters * c;
-    if (buffer == current) continue;
-    if (!overlay || !page.overlayFlags[k]) continue;
-    const QColor color = ColorOf(page.overlayColors[k]);
-    DrawBuffer(painter, area, buffer, color, color, xLow, xHigh, yLow, yHigh, logAxis);
+  // The old curve goes before the frame is drawn over it again, so that axes and grid lines it
+  // crossed stay whole.
+  if (quick) RedrawStoredCurve(painter, kPlotBackground);
+  else painter.fillRect(area, kPlotBackground);
+  DrawPlotFrame(painter);
+  const bool curves = !(logAxis && (yLow <= 0 || yHigh <= 0));  // none over a limit at or below zero
+  if (curves) {
+    const QColor curveColor = page.curveColorIndex == 254 ? QColor(0, 200, 0) : QColor(255, 0, 0);
+    if (page.overlay && !quick) {
+      for (int k = 0; k < kSpectroscopyLetters; ++k) {
+        const int buffer = k + kSpectroscopyLetters * c;
+        if (buffer == current || !page.overlayFlags[k]) continue;
+        const QColor color = ColorOf(page.overlayColors[k]);
+        DrawBuffer(painter, area, buffer, color, color, false);
+      }
+    }
+    // Only the shown area remembers its curve: a picture drawn for the printer is not on screen.
+    DrawBuffer(painter, area, current, QColor(0, 0, 255), curveColor, isVisible());
+  } else if (isVisible()) {
+    std::fill(std::begin(page.plotPixels[c]), std::end(page.plotPixels[c]), kPixelNotDrawn);
   }
-  DrawBuffer(painter, area, current, QColor(0, 0, 255), curveColor, xLow, xHigh, yLow, yHigh, logAxis);
 }
 
-void CSpectroscopyPlotArea::DrawFrame(QPainter& painter, const QRect& area, float xLow, float xHigh, float yLow,
-                                      float yHigh) {
+void CSpectroscopyPlotArea::DrawPlotFrame(QPainter& painter) const {
+  const QRect& area = m_drawn.area;
+  const float xLow = m_drawn.xLow, xHigh = m_drawn.xHigh, yLow = m_drawn.yLow, yHigh = m_drawn.yHigh;
   const SpectroscopyPage& page = m_page;
   const int c = m_channel;
   painter.setPen(Qt::black);
@@ -92,6 +140,8 @@ void CSpectroscopyPlotArea::DrawFrame(QPainter& painter, const QRect& area, floa
   h.gridPen = page.draw_grid ? &gridPen : nullptr;
   h.low = xLow, h.high = xHigh;
   h.rightEnd = true;
+  // Sweeps and currents run through zero: a value left of or below it always reads negative.
+  h.minusAlways = true;
   DrawHorizontalAxis(painter, &font, h);
   if (!IsLogAxis(page, c)) {
     const QPen axisPen(QColor(0, 0, 255));
@@ -102,6 +152,7 @@ void CSpectroscopyPlotArea::DrawFrame(QPainter& painter, const QRect& area, floa
     v.gridPen = page.draw_grid ? &gridPen : nullptr;
     v.low = yLow, v.high = yHigh;
     v.clip = true;
+    v.minusAlways = true;
     DrawVerticalAxis(painter, &font, v);
   } else {
     // The limits were checked when chosen; one that is no decade counts as decade 0 here.
@@ -138,36 +189,25 @@ void CSpectroscopyPlotArea::DrawFrame(QPainter& painter, const QRect& area, floa
 }
 
 void CSpectroscopyPlotArea::DrawBuffer(QPainter& painter, const QRect& area, int buffer, const QColor& up,
-                                       const QColor& down, float xLow, float xHigh, float yLow, float yHigh,
-                                       bool logAxis) {
-  if (xHigh == xLow) return;
-  double vLow = yLow, vSpan = yHigh - yLow;
-  if (logAxis) {
-    vLow = std::log10(yLow);
-    vSpan = std::log10(yHigh) - vLow;
+                                       const QColor& down, bool remember) {
+  const Drawn& d = m_drawn;
+  double yMin = d.yLow, ySpan = double(d.yHigh) - d.yLow;
+  if (d.logAxis) {
+    yMin = std::log10(double(d.yLow));
+    ySpan = std::log10(double(d.yHigh)) - yMin;
   }
-  if (vSpan == 0) return;
-  const SpectroscopyPage& page = m_page;
+  SpectroscopyPage& page = m_page;
+  static uint16_t scratch[kSpectroscopyBufferPoints];
+  uint16_t(&pixels)[kSpectroscopyBufferPoints] = remember ? page.plotPixels[m_channel] : scratch;
+  const PlotRect rect{area.left(), area.top(), area.right(), area.bottom()};
+  CurvePixels(page, buffer, rect, d.xHigh - d.xLow, float(ySpan), d.xLow, float(yMin), d.logAxis, pixels);
   const SpectroscopyPoint* points = page.buffers[buffer].points + (page.shownHalf ? kMaxSweepPoints : 0);
-  const int n = PointsPerSweep(page);
-  QPoint previous;
-  bool havePrevious = false;
-  for (int i = 0; i < n; ++i) {
-    const SpectroscopyPoint& p = points[i];
-    const int x = int((p.x - xLow) * (area.width() - 1) / (xHigh - xLow)) + area.left() + 1;
-    if (!p.valid || x <= area.left() + 1 || x >= area.right() - 1) {
-      havePrevious = false;
-      continue;
-    }
-    const double v = logAxis ? (p.y > 0 ? std::log10(double(p.y)) : 0.0) : double(p.y);
-    const int y = std::clamp(area.bottom() - int((v - vLow) * area.height() / vSpan), area.top() + 1, area.bottom() - 1);
-    const QPoint at(x, y);
-    painter.setPen(p.direction ? down : up);
-    if (page.connect_line == 1 && havePrevious) painter.drawLine(previous, at);
-    else painter.drawLine(x, y - 1, x, y + 1);
-    previous = at;
-    havePrevious = true;
-  }
+  DrawPixelCurve(painter, pixels, PointsPerSweep(page), page.connect_line == 1, points, up, down);
+}
+
+void CSpectroscopyPlotArea::RedrawStoredCurve(QPainter& painter, const QColor& color) {
+  DrawPixelCurve(painter, m_page.plotPixels[m_channel], PointsPerSweep(m_page), m_page.connect_line == 1, nullptr, color,
+                 color);
 }
 
 }  // namespace quorra

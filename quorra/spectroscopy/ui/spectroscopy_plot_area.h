@@ -1,13 +1,20 @@
 #pragma once
 // One plot area of a spectroscopy page: the curve of one channel's current buffer, and the
-// overlaid buffers in their colours, over a linear or logarithmic y axis.
+// overlaid buffers in their colours, over a linear or logarithmic y axis. The area keeps its
+// picture: a whole drawing erases it and draws frame, axes and curves; a quick one erases only the
+// last curve along the pixels the page remembers for it and draws the new one.
+#include <QImage>
 #include <QWidget>
+
+class QPainter;
 
 #include "spectroscopy/spectroscopy_page.h"
 
 namespace quorra {
 
 class CSpectroscopyPlotArea : public QWidget {
+  Q_OBJECT
+
  public:
   CSpectroscopyPlotArea(SpectroscopyPage& page, int channel, QWidget* parent);
   int Channel() const { return m_channel; }
@@ -18,18 +25,26 @@ class CSpectroscopyPlotArea : public QWidget {
     bool logAxis = false;
   };
   const Drawn& LastDrawn() const { return m_drawn; }
+  // Draws the picture again: whole when `full`, when an overlay is present or when the area has
+  // none of its size yet, else quickly; then shows it. A hidden area only forgets its picture.
+  void DrawPlot(bool full);
+  // The frame, axes and heading over the ranges of the last drawing.
+  void DrawPlotFrame(QPainter& painter) const;
 
  protected:
   void paintEvent(QPaintEvent*) override;
 
  private:
-  void DrawFrame(class QPainter& painter, const QRect& area, float xLow, float xHigh, float yLow, float yHigh);
-  void DrawBuffer(QPainter& painter, const QRect& area, int buffer, const QColor& up, const QColor& down, float xLow,
-                  float xHigh, float yLow, float yHigh, bool logAxis);
+  void DrawPicture(bool full);
+  // The buffer's curve; with `remember` its pixels become the area's remembered curve.
+  void DrawBuffer(QPainter& painter, const QRect& area, int buffer, const QColor& up, const QColor& down, bool remember);
+  // The remembered curve drawn again in one colour, as the quick redraw erases it.
+  void RedrawStoredCurve(QPainter& painter, const QColor& color);
 
   SpectroscopyPage& m_page;
   int m_channel;
   Drawn m_drawn;
+  QImage m_picture;
 };
 
 }  // namespace quorra

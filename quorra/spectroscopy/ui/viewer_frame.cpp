@@ -29,6 +29,7 @@
 #include "spectroscopy/output_values.h"
 #include "spectroscopy/page_buffers.h"
 #include "spectroscopy/page_files.h"
+#include "spectroscopy/page_refresh.h"
 #include "spectroscopy/page_setup.h"
 #include "spectroscopy/page_tools.h"
 #include "spectroscopy/services.h"
@@ -221,7 +222,7 @@ void CIVFrameNew::RefreshChecks() {
     int id;
     bool on;
   } checks[] = {{kCmdSaveAsText, page.ascii_format != 0}, {kCmdSaveAllBuffers, page.store_all != 0},
-                {kCmdFilenameIncrement, page.file_incr != 0}, {kCmdAutoSave, page.auto_save != 0},
+                {kCmdFilenameIncrement, FileToolState(page).numberingChecked}, {kCmdAutoSave, page.auto_save != 0},
                 {kCmdEnable2ndChannel, page.store_aux != 0},  {kCmdEnable3rdChannel, page.ch3_enabled != 0}};
   for (const auto& c : checks)
     if (QAction* item = MenuItem(c.id)) item->setChecked(c.on);

@@ -1,5 +1,7 @@
 // The live point-spectroscopy page on the offscreen platform: a sweep from its START button,
-// the pump's completion message drawn, and the close question while it sweeps.
+// the pump's completion message drawn, and the close question while it sweeps; what its kind
+// leaves out, the Swp and Fix buttons, the log axis controls, the pan bar, "dflt colors", the
+// quick redraw of a plot and the signs of its axis labels.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -9,19 +11,24 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QImage>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QScrollBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QToolBar>
 
 #include "../../app/ui/ui_test_env.h"
+#include "../../display/text_recording_device.h"
 #include "../file_fixture.h"
 #include "control/private_message.h"
 #include "platform/cformat.h"
 #include "spectroscopy/page_buffers.h"
+#include "spectroscopy/page_setup.h"
+#include "spectroscopy/plot_layout.h"
 #include "spectroscopy/services.h"
 #include "spectroscopy/ui/spectroscopy_page_controls.h"
 #include "spectroscopy/ui/spectroscopy_page_window.h"
@@ -346,6 +353,190 @@ TEST_F(PageWindowTest, FileToolsGoToThePagesViewerAndSaveAsksForANameOnlyWithout
   trigger("Print...");
   RegisterSpectroscopyServices(nullptr);
   EXPECT_EQ(viewer.calls, (std::vector<std::string>{"save 0 2 1", "save 0 2 0", "save 0 2 1", "open 0", "print 0 0"}));
+}
+
+// A control by its accessible name, or by its caption when it has none.
+template <class W>
+W* Find(QWidget* in, const char* name) {
+  for (W* w : in->findChildren<W*>())
+    if (w->accessibleName() == QLatin1String(name) ||
+        (w->accessibleName().isEmpty() && w->property("text").toString() == QLatin1String(name)))
+      return w;
+  return nullptr;
+}
+
+CSpectroscopyPlotArea* PlotOf(QWidget* window, int channel) {
+  for (CSpectroscopyPlotArea* plot : window->findChildren<CSpectroscopyPlotArea*>())
+    if (plot->Channel() == channel) return plot;
+  return nullptr;
+}
+
+TEST_F(PageWindowTest, EachKindLeavesOutTheControlsItDoesNotOffer) {
+  auto ec = std::make_unique<SpectroscopyPage>();
+  SetUpPageForKind(*ec, 1, 5);
+  CIVSpectroscopyXY ecWindow(*ec);
+  ecWindow.show();
+  struct Case {
+    const char* name;
+    bool pointSpectroscopy, electrochemistry;
+  } cases[] = {
+      {"Baseline", false, true},        {"Rel.Curs.", false, true},     {"Cursor (Left Button) direction", false, true},
+      {"Equation of Baseline", false, true}, {"Feedback", true, false}, {"Adj. All", true, false},
+      {"Smoothing", true, false},       {"Pre-sweep delay", true, false}, {"dz steps", true, false},
+      {"Grid", true, true},
+  };
+  for (const Case& c : cases) {
+    QWidget* points = Find<QWidget>(window, c.name);
+    QWidget* cell = Find<QWidget>(&ecWindow, c.name);
+    ASSERT_NE(points, nullptr) << c.name;
+    ASSERT_NE(cell, nullptr) << c.name;
+    EXPECT_EQ(points->isVisibleTo(window), c.pointSpectroscopy) << c.name;
+    EXPECT_EQ(cell->isVisibleTo(&ecWindow), c.electrochemistry) << c.name;
+  }
+  for (QLabel* label : ecWindow.findChildren<QLabel*>())
+    EXPECT_FALSE(label->text() == "Smoothing" && label->isVisibleTo(&ecWindow)) << "the caption goes with its field";
+}
+
+TEST_F(PageWindowTest, SwpAndFixButtonsChooseTheSweptAndTheFixedOutput) {
+  std::strcpy(page->profile.labels[5], "Vtip");
+  page->profile.sweepAllowed[5] = page->profile.fixAllowed[5] = 1;
+  page->profile.minimum[5] = -3;
+  page->profile.maximum[5] = 4;
+  window->OnRefresh();
+  QRadioButton* swp2 = Find<QRadioButton>(window, "Swp output 2");
+  QRadioButton* fix1 = Find<QRadioButton>(window, "Fix output 1");
+  ASSERT_TRUE(swp2 && fix1);
+  EXPECT_TRUE(swp2->isVisibleTo(window));
+  EXPECT_FALSE(Find<QRadioButton>(window, "Swp output 3")->isVisibleTo(window)) << "the profile has no output 3";
+  EXPECT_TRUE(Find<QRadioButton>(window, "Swp output 1")->isChecked());
+  swp2->click();
+  EXPECT_EQ(page->sweep_index, 5);
+  EXPECT_EQ(page->outputRangeLow, -3.0f);
+  EXPECT_EQ(page->outputRangeHigh, 4.0f);
+  EXPECT_TRUE(swp2->isChecked());
+  fix1->click();
+  EXPECT_EQ(page->fixed_index, 1);
+  EXPECT_TRUE(fix1->isChecked());
+  page->profile.sweepAllowed[5] = 0;
+  window->OnRefresh();
+  EXPECT_FALSE(swp2->isVisibleTo(window)) << "a profile that does not allow it hides the button";
+}
+
+TEST_F(PageWindowTest, ALogAxisTradesTheYRangeRowsForTheDecadeCombos) {
+  QCheckBox* log = Find<QCheckBox>(window, "Log");
+  QComboBox* low = Find<QComboBox>(window, "Log Scale Min");
+  QComboBox* high = Find<QComboBox>(window, "Log Scale Max");
+  ASSERT_TRUE(log && low && high);
+  EXPECT_FALSE(log->isVisibleTo(window)) << "the profile offers no log axis";
+  page->profile.options[11] = 1;
+  page->input_low_log[0] = 0.01f;
+  page->input_hi_log[0] = 1000;
+  window->OnRefresh();
+  EXPECT_TRUE(log->isVisibleTo(window));
+  EXPECT_TRUE(Find<QLineEdit>(window, "Y low")->isVisibleTo(window));
+  EXPECT_FALSE(low->isVisibleTo(window));
+  log->click();
+  EXPECT_EQ(page->ylogaxis[0], 1);
+  EXPECT_FALSE(Find<QLineEdit>(window, "Y low")->isVisibleTo(window));
+  EXPECT_TRUE(low->isVisibleTo(window) && high->isVisibleTo(window));
+  EXPECT_EQ(low->currentText(), "0.01");
+  EXPECT_EQ(high->currentText(), "1000");
+  Q_EMIT low->textActivated("0.1");
+  EXPECT_EQ(page->input_low_log[0], 0.1f);
+  Q_EMIT high->textActivated("0.1");
+  EXPECT_EQ(page->input_hi_log[0], 1000.0f) << "an upper limit must stay above the lower one";
+  EXPECT_EQ(high->currentText(), "1000");
+}
+
+TEST_F(PageWindowTest, PanBarShowsAndMovesTheSelectedPlotsXWindow) {
+  page->outputRangeLow = -10;
+  page->outputRangeHigh = 10;
+  page->out_dspl_low = -4;
+  page->out_dspl_high = 0;
+  window->OnRefresh();
+  QScrollBar* pan = Find<QScrollBar>(window, "Pan");
+  ASSERT_NE(pan, nullptr);
+  EXPECT_EQ(pan->value(), 400) << "the window's centre -2 within -10 .. 10";
+  pan->triggerAction(QAbstractSlider::SliderToMaximum);
+  EXPECT_EQ(page->out_dspl_low, 8.0f) << "the window keeps its width";
+  EXPECT_EQ(page->out_dspl_high, 12.0f);
+  EXPECT_EQ(page->aux_displ_lo, -10.0f) << "without \"Adj. All\" the other plots keep theirs";
+}
+
+TEST_F(PageWindowTest, DefaultColorsComeBackWithTheOverlayOn) {
+  QPushButton* colors = Find<QPushButton>(window, "dflt colors");
+  ASSERT_NE(colors, nullptr);
+  EXPECT_FALSE(colors->isEnabled());
+  page->overlay = 1;
+  page->overlayColors[1] = 0x123456;
+  page->overlayColors[25] = 0;
+  window->OnRefresh();
+  ASSERT_TRUE(colors->isEnabled());
+  colors->click();
+  EXPECT_EQ(page->overlayColors[1], 0x0000FF) << "B red";
+  EXPECT_EQ(page->overlayColors[25], 0xFAFAFA) << "Z grey 250";
+}
+
+// A straight curve across the plot: y = level at every point.
+void FillLevel(SpectroscopyPage& page, float level) {
+  for (int i = 0; i < page.data_channels; ++i) {
+    SpectroscopyPoint& p = page.buffers[0].points[i];
+    p.x = -1.0f + 2.0f * i / (page.data_channels - 1);
+    p.y = level;
+    p.direction = 0;
+    p.valid = 1;
+  }
+}
+
+TEST_F(PageWindowTest, AQuickRedrawErasesTheLastCurveAlongItsPixels) {
+  page->data_channels = 200;
+  page->out_dspl_low = -1;
+  page->out_dspl_high = 1;
+  page->input_low = -10;
+  page->input_high = 10;
+  FillLevel(*page, 5);
+  window->DrawAllPlots(1);
+  CSpectroscopyPlotArea* plot = PlotOf(window, 0);
+  ASSERT_NE(plot, nullptr);
+  const int i = 100;
+  const QPoint old(page->plotPixels[0][i], page->plotPixels[0][kMaxSweepPoints + i]);
+  ASSERT_NE(old.x(), kPixelNotDrawn);
+  const QColor rising(0, 0, 255), background(230, 230, 230);
+  EXPECT_EQ(plot->grab().toImage().pixelColor(old), rising);
+
+  FillLevel(*page, -5);
+  plot->DrawPlot(false);
+  const QPoint now(page->plotPixels[0][i], page->plotPixels[0][kMaxSweepPoints + i]);
+  EXPECT_EQ(now.x(), old.x());
+  EXPECT_GT(now.y(), old.y());
+  const QImage picture = plot->grab().toImage();
+  EXPECT_EQ(picture.pixelColor(old), background) << "the old curve is erased";
+  EXPECT_EQ(picture.pixelColor(now), rising);
+
+  // An overlaid buffer would be left behind by the quick way: the plot is drawn whole.
+  page->overlay = 1;
+  page->overlayFlags[3] = 1;
+  FillLevel(*page, 0);
+  plot->DrawPlot(false);
+  EXPECT_EQ(plot->grab().toImage().pixelColor(now), background);
+}
+
+TEST_F(PageWindowTest, AxisLabelsBelowZeroReadNegative) {
+  page->input_low = -10;
+  page->input_high = 10;
+  page->out_dspl_low = 200;  // x labels that cannot be taken for y labels
+  page->out_dspl_high = 300;
+  CSpectroscopyPlotArea* plot = PlotOf(window, 0);
+  ASSERT_NE(plot, nullptr);
+  plot->resize(600, 430);  // 400 pixels of y: labels every whole unit
+  plot->DrawPlot(true);
+  TextRecordingDevice device(plot->width(), plot->height());
+  QPainter painter(&device);
+  plot->DrawPlotFrame(painter);
+  painter.end();
+  const QStringList& texts = device.Texts();
+  for (const char* label : {"-10", "-5", "-1", "1", "5"})
+    EXPECT_EQ(texts.count(label), 1) << label << ": " << texts.join(' ').toStdString();
 }
 
 }  // namespace

@@ -1,0 +1,56 @@
+#pragma once
+// A paint device that keeps the texts drawn on it and nothing else, so that a test can read the
+// labels a drawing routine writes.
+#include <QPaintDevice>
+#include <QPaintEngine>
+#include <QStringList>
+
+namespace quorra::test {
+
+class TextRecordingEngine : public QPaintEngine {
+ public:
+  TextRecordingEngine() : QPaintEngine(QPaintEngine::AllFeatures) {}
+  bool begin(QPaintDevice*) override { return true; }
+  bool end() override { return true; }
+  void updateState(const QPaintEngineState&) override {}
+  void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
+  void drawImage(const QRectF&, const QImage&, const QRectF&, Qt::ImageConversionFlags) override {}
+  void drawPath(const QPainterPath&) override {}
+  void drawRects(const QRectF*, int) override {}
+  void drawRects(const QRect*, int) override {}
+  void drawLines(const QLineF*, int) override {}
+  void drawLines(const QLine*, int) override {}
+  void drawPolygon(const QPointF*, int, PolygonDrawMode) override {}
+  void drawPolygon(const QPoint*, int, PolygonDrawMode) override {}
+  void drawTextItem(const QPointF&, const QTextItem& item) override { texts.append(item.text()); }
+  Type type() const override { return QPaintEngine::User; }
+  QStringList texts;
+};
+
+class TextRecordingDevice : public QPaintDevice {
+ public:
+  TextRecordingDevice(int width, int height) : m_width(width), m_height(height) {}
+  QPaintEngine* paintEngine() const override { return &m_engine; }
+  const QStringList& Texts() const { return m_engine.texts; }
+
+ protected:
+  int metric(PaintDeviceMetric metric) const override {
+    switch (metric) {
+      case PdmWidth: return m_width;
+      case PdmHeight: return m_height;
+      case PdmWidthMM: return m_width * 254 / 960;
+      case PdmHeightMM: return m_height * 254 / 960;
+      case PdmDepth: return 32;
+      case PdmNumColors: return 1 << 24;
+      case PdmDevicePixelRatio: return 1;
+      case PdmDevicePixelRatioScaled: return int(QPaintDevice::devicePixelRatioFScale());
+      default: return 96;  // resolutions
+    }
+  }
+
+ private:
+  int m_width, m_height;
+  mutable TextRecordingEngine m_engine;
+};
+
+}  // namespace quorra::test
