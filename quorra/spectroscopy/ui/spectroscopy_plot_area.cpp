@@ -60,8 +60,14 @@ CSpectroscopyPlotArea::CSpectroscopyPlotArea(SpectroscopyPage& page, int channel
 }
 
 void CSpectroscopyPlotArea::paintEvent(QPaintEvent*) {
-  if (m_picture.size() != size()) DrawPicture(true);
   QPainter painter(this);
+  if (!isVisible()) {
+    // Rendered elsewhere (a printout): drawn straight onto that device at its resolution.
+    painter.fillRect(rect(), palette().window());
+    DrawScene(painter, false, false);
+    return;
+  }
+  if (m_picture.size() != size()) DrawPicture(true);
   painter.drawImage(0, 0, m_picture);
 }
 
@@ -75,14 +81,18 @@ void CSpectroscopyPlotArea::DrawPlot(bool full) {
 }
 
 void CSpectroscopyPlotArea::DrawPicture(bool full) {
-  SpectroscopyPage& page = m_page;
-  const int c = m_channel;
-  const bool quick = !full && !OverlayPresent(page) && m_picture.size() == size() && !m_picture.isNull();
+  const bool quick = !full && !OverlayPresent(m_page) && m_picture.size() == size() && !m_picture.isNull();
   if (!quick) {
     m_picture = QImage(size(), QImage::Format_RGB32);
     m_picture.fill(palette().window().color());
   }
   QPainter painter(&m_picture);
+  DrawScene(painter, quick, true);
+}
+
+void CSpectroscopyPlotArea::DrawScene(QPainter& painter, bool quick, bool remember) {
+  SpectroscopyPage& page = m_page;
+  const int c = m_channel;
   const QRect area(50, 0, width() - 50, height() - 30);
   const int letter = std::clamp(page.currentBuffer, 0, 25);
   const int current = letter + kSpectroscopyLetters * c;
@@ -116,9 +126,8 @@ void CSpectroscopyPlotArea::DrawPicture(bool full) {
         DrawBuffer(painter, area, buffer, color, color, false);
       }
     }
-    // Only the shown area remembers its curve: a picture drawn for the printer is not on screen.
-    DrawBuffer(painter, area, current, QColor(0, 0, 255), curveColor, isVisible());
-  } else if (isVisible()) {
+    DrawBuffer(painter, area, current, QColor(0, 0, 255), curveColor, remember);
+  } else if (remember) {
     std::fill(std::begin(page.plotPixels[c]), std::end(page.plotPixels[c]), kPixelNotDrawn);
   }
 }

@@ -36,6 +36,10 @@ class CSpectroscopyPlotArea : public QWidget {
 
  private:
   void DrawPicture(bool full);
+  // Frame, axes and curves; quick: only the last curve erased first. With `remember` the current
+  // curve's pixels become the ones the next quick drawing erases: only the picture on screen
+  // remembers, a printout does not.
+  void DrawScene(QPainter& painter, bool quick, bool remember);
   // The buffer's curve; with `remember` its pixels become the area's remembered curve.
   void DrawBuffer(QPainter& painter, const QRect& area, int buffer, const QColor& up, const QColor& down, bool remember);
   // The remembered curve drawn again in one colour, as the quick redraw erases it.

@@ -70,9 +70,8 @@ class PageWindowTest : public FileTest {
     return nullptr;
   }
   CSpectroscopyPlotArea* PlotOf(int channel) {
-    // The plot area has no meta-object of its own, so it is told apart by its real type.
-    for (QWidget* child : window->findChildren<QWidget*>())
-      if (auto* area = dynamic_cast<CSpectroscopyPlotArea*>(child); area && area->Channel() == channel) return area;
+    for (CSpectroscopyPlotArea* area : window->findChildren<CSpectroscopyPlotArea*>())
+      if (area->Channel() == channel) return area;
     return nullptr;
   }
   CIVSpectroscopyXY* window = nullptr;
@@ -365,12 +364,6 @@ W* Find(QWidget* in, const char* name) {
   return nullptr;
 }
 
-CSpectroscopyPlotArea* PlotOf(QWidget* window, int channel) {
-  for (CSpectroscopyPlotArea* plot : window->findChildren<CSpectroscopyPlotArea*>())
-    if (plot->Channel() == channel) return plot;
-  return nullptr;
-}
-
 TEST_F(PageWindowTest, EachKindLeavesOutTheControlsItDoesNotOffer) {
   auto ec = std::make_unique<SpectroscopyPage>();
   SetUpPageForKind(*ec, 1, 5);
@@ -496,7 +489,7 @@ TEST_F(PageWindowTest, AQuickRedrawErasesTheLastCurveAlongItsPixels) {
   page->input_high = 10;
   FillLevel(*page, 5);
   window->DrawAllPlots(1);
-  CSpectroscopyPlotArea* plot = PlotOf(window, 0);
+  CSpectroscopyPlotArea* plot = PlotOf(0);
   ASSERT_NE(plot, nullptr);
   const int i = 100;
   const QPoint old(page->plotPixels[0][i], page->plotPixels[0][kMaxSweepPoints + i]);
@@ -526,7 +519,7 @@ TEST_F(PageWindowTest, AxisLabelsBelowZeroReadNegative) {
   page->input_high = 10;
   page->out_dspl_low = 200;  // x labels that cannot be taken for y labels
   page->out_dspl_high = 300;
-  CSpectroscopyPlotArea* plot = PlotOf(window, 0);
+  CSpectroscopyPlotArea* plot = PlotOf(0);
   ASSERT_NE(plot, nullptr);
   plot->resize(600, 430);  // 400 pixels of y: labels every whole unit
   plot->DrawPlot(true);
