@@ -214,6 +214,15 @@ TEST_F(DriverTest, WithNoLinkDeviceEveryPortReadIsZeroAndThePollTimerNeverPumps)
   FakeLibrary::replies.push_back(ValueReply(rcScanInProgress, 1));
   for (int i = 0; i < 5; ++i) g_acquisitionTimers.OnTimer(kAcquisitionPollTimer);
   EXPECT_EQ(FakeLibrary::replies.size(), 1u);  // process_io was never asked
+  EXPECT_EQ(g_viewMode.load(), 0);
+
+  // A card that is open but fails its requests is a broken link, not one without data.
+  auto card = std::make_unique<FakeCard>();
+  card->failing = true;
+  card->Queue({1});
+  SetLinkDevice(std::move(card));
+  EXPECT_EQ(ReadLinkInputStatus(), 0);
+  EXPECT_EQ(g_viewMode.load(), 1);
 }
 
 TEST_F(DriverTest, FlashBootAnswers) {
