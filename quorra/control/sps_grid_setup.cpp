@@ -32,6 +32,18 @@ void CopyPageSweepToGridHeader(const SpectroscopyPage& page, SpsGridInfo& header
     CopyUnit(header.text2, GetUnitText(page, swept));
 }
 
+void CopyGridHeaderToPageSweep(const SpsGridInfo& header, SpectroscopyPage& page) {
+    page.input_low = header.sweep[0];
+    page.input_high = header.sweep[1];
+    page.output_low = page.out_dspl_low = header.sweep[2];
+    page.output_high = page.out_dspl_high = header.sweep[3];
+    if (header.points >= 1 && header.points <= kMaxSweepPoints) page.data_channels = header.points;
+    page.sweep.timePerPoint = header.sweep[5];
+    const int swept = (page.sweep_index == 5 || page.sweep_index == 8) ? page.sweep_index : 1;
+    CopyText(page.profile.units[kFirstInputControl], std::string(header.text1, strnlen(header.text1, sizeof header.text1)).c_str());
+    CopyText(page.profile.units[swept], std::string(header.text2, strnlen(header.text2, sizeof header.text2)).c_str());
+}
+
 void ResetGridSweepHeader(SpsGridInfo& header) {
     const float values[7] = {-10.0f, 10.0f, -10.0f, 10.0f, 200.0f, 1000.0f, 0.0f};
     std::copy(std::begin(values), std::end(values), header.sweep);

@@ -20,6 +20,9 @@ void FreeSpsGrid();
 // (output low, high), the points per sweep, the time per point in microseconds and a spare 0,
 // then the y and the x unit. Scripts read them back in x, y order.
 void CopyPageSweepToGridHeader(const SpectroscopyPage& page, SpsGridInfo& header);
+// The reverse, when a grid curve is shown on the live page: its y and x ranges (also shown), the
+// points per curve, the time per point and the units of the first input and of the swept output.
+void CopyGridHeaderToPageSweep(const SpsGridInfo& header, SpectroscopyPage& page);
 // The header before any grid is set up: both ranges -10 .. 10, "V" and "V", 200 points, 1000 us.
 void ResetGridSweepHeader(SpsGridInfo& header);
 // The grid-spectroscopy state as the Buffer Assignment window starts it: no array, no grid, no

@@ -16,6 +16,9 @@ namespace quorra {
     M(void, CommentsChanged, (), , Comments) \
     /* The image window placed a calibration point: the open tabulation dialog shows the new lists. */ \
     M(void, CalFactorListsChanged, (), , CalFactor) \
+    /* The image window ended its grid-point tool: the shown tabulation dialog offers to reactivate */ \
+    /* placement, its point list disabled, and the current buffer is redrawn. */ \
+    M(void, GridPointToolEnded, (), , CalFactor) \
     /* A calibration script opens the tabulation dialog with an instruction, an axis letter (0 */ \
     /* hides it), a series and the Skip code; the dialog's result. */ \
     M(int, RunCalFactorTabulator, (const char* text, int axis, int series, int skipCode), 0, MainFrame) \

@@ -13,6 +13,7 @@
 #include "data/open_commands.h"
 #include "data/preference_file.h"
 #include "data/scan_settings.h"
+#include "data/services.h"
 #include "data/view_only_state.h"
 #include "control/scan_area.h"
 #include "control/scan_page_logic.h"
@@ -120,9 +121,11 @@ void SelectMouseTool(int tool, const char* prompt)
 
 void CancelMouseTool()
 {
+  const int ended = g_mouseTool;
   ResetMouseToolState();
   EraseToolMarkers();
   analysis().ForgetCrossSectionCursorMarks();
+  if (ended == 1018) data().GridPointToolEnded();
   display().UpdateToolStates();
 }
 
@@ -348,6 +351,16 @@ void OnToolClick(int tool, WindowHandle window)
       break;
     case 49:
       ToggleTool(49, "Click scan line to show assoc.red cursor in SPS XT");
+      break;
+    case 53:
+      // Always (re)selected: a second click keeps the tool.
+      ClearImageSelection();
+      SelectMouseTool(53, "Click on image to extract SPS curve");
+      break;
+    case 160:
+      CancelMouseTool();
+      Invert(g_scanSettings.show_points);
+      RedrawBufferTile(g_currentBuffer, 0);
       break;
     case 76:
     case 77:

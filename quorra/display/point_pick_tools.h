@@ -1,6 +1,7 @@
 #pragma once
 // The mouse tools that pick one sample for another window: the scan-line cursors of the
-// spectroscopy viewers (47, 48, 49), the stored spectroscopy points dragged to new places (115),
+// spectroscopy viewers (47, 48, 49), the grid-spectroscopy curve under a point (53), the stored
+// spectroscopy points dragged to new places (115),
 // the scripts' marker point (80) and the calibration grid points of the tabulator (1018).
 #include <QPainter>
 
@@ -10,8 +11,8 @@ namespace quorra {
 
 // The scripts' marker point in window pixels (x -1: none yet).
 extern TilePoint g_markerPoint;
-// The stored point picked by the last press of tool 115, -1 none.
-extern int32_t g_pickedStoredPoint;
+// The profile the live page shows a grid curve with (tool 53).
+inline constexpr const char* kGridCurveProfile = "Generic SPS View";
 
 // Mouse handling of the tools above; false when the current tool is none of them.
 bool PointPickMouseDown(int x, int y);

@@ -81,6 +81,10 @@ namespace quorra {
     /* The spectrum position icon over the current buffer's picture at sample (x, y): the pixels */ \
     /* under the previous icon are put back, then with show the icon is drawn; -1 changes nothing. */ \
     M(void, ShowSpectrumPositionIcon, (int show, int x, int y), , DataBuffersToolBar) \
+    /* The recorders' position icons, electrochemistry and point spectroscopy, left of the picture */ \
+    /* of the buffer with the image id, at the row. */ \
+    M(void, ShowXtPositionIcon, (bool show, double imageId, int row), , DataBuffersToolBar) \
+    M(void, ShowXtPositionIconAlt, (bool show, double imageId, int row), , DataBuffersToolBar) \
     /* The cross sections the mouse tools picked: the kind stored for a buffer (-1 none), its view */ \
     /* and line cursor on the buffer's tile, the empty profile frame of the tile, and the profile */ \
     /* of one row in the tile's profile area. */ \

@@ -238,6 +238,9 @@ bool WriteDefaultProgramFolder(const std::string& folder, bool keepExisting)
     }, 1);
     write("Plots/STM IV.pro", [&] { return SaveProfile(DefaultIvProfile(), folder + "Plots/STM IV.pro"); }, 0);
     write("Plots/EC CV.pec", [&] { return SaveProfile(DefaultEcProfile(), folder + "Plots/EC CV.pec"); }, 0);
+    // The profile the image window's grid-curve tool shows a grid curve with.
+    write("Plots/Generic SPS View.pro",
+          [&] { return SaveProfile(DefaultIvProfile(), folder + "Plots/Generic SPS View.pro"); }, 0);
     written = WriteDefaultSpectroscopyFiles(folder, keepExisting) && written;
     return written;
 }

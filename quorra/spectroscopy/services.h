@@ -11,6 +11,9 @@
 
 namespace quorra {
 
+struct SpectroscopyPoint;
+struct SpsGridInfo;
+
 // The shown window of a signal-versus-time recorder's current slot, as the page's y and x range
 // controls adjust it: the slot's limits and smallest span, the shown value range, and the recorded
 // time with the samples shown of it.
@@ -139,7 +142,17 @@ struct RecorderDisplayRange {
     /* The unit text of control 3 of the live electrochemistry page (data type 12). */ \
     M(std::string, ElectrochemistryUnitText, (), std::string(), EcPage) \
     /* The page's START (1), STOP (0) or CONTINUE (2) button, as if pressed. */ \
-    M(void, PressSweepButton, (int slot, int button), , PointSpectroscopyPage)
+    M(void, PressSweepButton, (int slot, int button), , PointSpectroscopyPage) \
+    /* The live page's current stored point: the index (0 .. 25) of g_storedPoints that the image */ \
+    /* window's point tools pick and move; -1 without a page. */ \
+    M(int, CurrentStoredPoint, (int slot), -1, PointSpectroscopyPage) \
+    M(void, SetCurrentStoredPoint, (int slot, int index), , PointSpectroscopyPage) \
+    /* The image window's grid-curve tool: the live page of the slot loads the profile and takes */ \
+    /* the sweep kept with the grid data (y and x ranges, points per curve, units), refreshed; 0, */ \
+    /* or -1 when the profile does not load. Then one grid curve into its current curve buffer, */ \
+    /* its plots redrawn. */ \
+    M(int, TakeGridSweep, (int slot, const char* profile, const SpsGridInfo& header), -1, PointSpectroscopyPage) \
+    M(void, ShowGridCurve, (int slot, const SpectroscopyPoint* points, int count), , PointSpectroscopyPage)
 
 QUORRA_DECLARE_SERVICES(SpectroscopyServices, QUORRA_SPECTROSCOPY_SERVICES, spectroscopy)
 

@@ -132,6 +132,7 @@ struct SpectroscopyPage {
   float scaleFactors[9] = {};     // output volts per unit of each control
   int32_t data_channels = 200;    // points per sweep, at most 2048
   int32_t currentBuffer = 0;      // 0..25
+  int32_t currentPoint = 0;       // the stored point (g_storedPoints) the image window's tools move
   float sweep_arg_0 = 0;          // sweep at different Z: on (1.0)
   float sweep_arg_1 = 0;          // dz step
   float sweep_arg_2 = 0;          // number of dz steps

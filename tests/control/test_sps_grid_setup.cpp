@@ -76,6 +76,28 @@ TEST_F(SpsGridSetupTest, TheGridHeaderTakesThePageSweep) {
   EXPECT_STREQ(g_gridSpectroscopy.text2, "V");
 }
 
+// A grid curve shown on the live page brings the sweep it was measured with.
+TEST_F(SpsGridSetupTest, TheLivePageTakesTheGridHeaderBack) {
+  SpsGridInfo header;
+  const float sweep[7] = {-0.5f, 2.0f, -3.0f, 4.0f, 64, 500, 0};
+  std::copy(std::begin(sweep), std::end(sweep), header.sweep);
+  header.points = 64;
+  std::snprintf(header.text1, sizeof header.text1, "%s", "pA");
+  std::snprintf(header.text2, sizeof header.text2, "%s", "mV");
+  page_->sweep_index = 5;
+  CopyGridHeaderToPageSweep(header, *page_);
+  EXPECT_EQ((std::vector<float>{page_->input_low, page_->input_high, page_->output_low, page_->output_high,
+                                page_->out_dspl_low, page_->out_dspl_high, page_->sweep.timePerPoint}),
+            (std::vector<float>{-0.5f, 2.0f, -3.0f, 4.0f, -3.0f, 4.0f, 500}));
+  EXPECT_EQ(page_->data_channels, 64);
+  EXPECT_STREQ(page_->profile.units[kFirstInputControl], "pA");
+  EXPECT_STREQ(page_->profile.units[5], "mV") << "the swept output's unit";
+  // A points count no sweep can hold leaves the page's own.
+  header.points = 5000;
+  CopyGridHeaderToPageSweep(header, *page_);
+  EXPECT_EQ(page_->data_channels, 64);
+}
+
 TEST_F(SpsGridSetupTest, RefusalsKeepThePreviousGridAndPoints) {
   boxes.QueueAnswer(kIdYes);
   ASSERT_EQ(SetupSpsGrid(1, 0, 0), 0);

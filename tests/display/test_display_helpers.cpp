@@ -180,9 +180,7 @@ class ToolGeometryTest : public test::BufferTest {
   {
     test::EnsureGuiApp();
     BufferTest::SetUp();
-    ResetWindowLayout();
-    std::memset(&g_windowCompositions, 0, sizeof g_windowCompositions);
-    for (int w = 0; w < kWindowsPerComposition; ++w) test::Window(w)[6] = -1.0f;
+    test::HideAllWindows();
     PublishMeterState(MeterState{});
   }
   void TearDown() override

@@ -27,6 +27,8 @@
 #include "analysis/services.h"
 #include "spectroscopy/services.h"
 #include "spectroscopy/spectroscopy_page.h"
+#include "control/sps_grid_data.h"
+#include "data/header_values.h"
 #include "display/tool_geometry.h"
 #include "data/preference_file.h"
 
@@ -540,7 +542,8 @@ TEST_F(PageToolTest, AnAreaGrownFromASeedIsMarkedAndMeasured)
             "The area you want to measure is too large.\nPlease adjust Edge Height or reduce buffer resolution.");
 }
 
-// What the spectroscopy viewers receive from the scan-line cursors.
+// What the spectroscopy viewers receive from the image window's point tools; the live page's
+// current stored point and the grid curve it was given.
 class RecordingViewers : public SpectroscopyServicesStandIn {
  public:
   void MarkImageLineTime(int slot, int buffer, int row) override { calls.push_back({47, slot, buffer, row}); }
@@ -548,7 +551,25 @@ class RecordingViewers : public SpectroscopyServicesStandIn {
   {
     calls.push_back({48, slot, buffer, column, row});
   }
+  int CurrentStoredPoint(int) override { return current; }
+  void SetCurrentStoredPoint(int, int index) override { current = index; }
+  int TakeGridSweep(int slot, const char* profile, const SpsGridInfo&) override
+  {
+    profiles.push_back(std::to_string(slot) + " " + profile);
+    return profileResult;
+  }
+  void ShowViewer(int slot, bool) override { shown.push_back(slot); }
+  void ShowGridCurve(int, const SpectroscopyPoint* points, int count) override
+  {
+    curve.clear();
+    for (int i = 0; i < count; ++i) curve.push_back(points[i].x);
+  }
   std::vector<std::vector<int>> calls;
+  int current = 0;
+  int profileResult = 0;
+  std::vector<std::string> profiles;
+  std::vector<int> shown;
+  std::vector<float> curve;
 };
 
 TEST_F(PageToolTest, ScanLineCursorsAndStoredPointsTakeTheSampleUnderThePress)
@@ -568,9 +589,9 @@ TEST_F(PageToolTest, ScanLineCursorsAndStoredPointsTakeTheSampleUnderThePress)
   EXPECT_EQ(viewers.calls, (std::vector<std::vector<int>>{{47, 1, 0, 4}, {48, 1, 0, 3, 4}, {47, 0, 0, 4}}));
   OnToolClick(49, nullptr);
   EXPECT_EQ(g_mouseTool, -1) << "the active tool's own button ends it";
-  RegisterSpectroscopyServices(nullptr);
 
-  // Stored points: the first within 6 samples across and 25 below to 5 above the press is dragged.
+  // Stored points: the first within 6 samples across and 25 below to 5 above the press becomes the
+  // page's current point, and the release moves it.
   for (StoredPoint& p : g_storedPoints) p = StoredPoint{-1, 0};
   g_storedPoints[0] = StoredPoint{0, 4};   // x 0 is no point
   g_storedPoints[1] = StoredPoint{16, 4};  // too far across from either press
@@ -578,13 +599,108 @@ TEST_F(PageToolTest, ScanLineCursorsAndStoredPointsTakeTheSampleUnderThePress)
   g_storedPoints[3] = StoredPoint{5, 8};
   g_mouseTool = 115;
   OnToolMouseDown(x, y);
+  EXPECT_EQ(viewers.current, 3);
   OnToolMouseMove(X(9 * 16 + 8), Y(6 * 16 + 8), true);
   OnToolMouseUp(X(9 * 16 + 8), Y(6 * 16 + 8));
   EXPECT_EQ((std::vector<int>{g_storedPoints[3].x, g_storedPoints[3].y}), (std::vector<int>{9, 6}));
   EXPECT_EQ((std::vector<int>{g_storedPoints[2].x, g_storedPoints[2].y}), (std::vector<int>{5, 20}));
+  // A press that finds no point still lets the release move the page's current point.
+  viewers.current = 2;
+  OnToolMouseDown(X(15 * 16 + 8), Y(15 * 16 + 8));
+  OnToolMouseUp(X(1 * 16 + 8), Y(2 * 16 + 8));
+  EXPECT_EQ((std::vector<int>{g_storedPoints[2].x, g_storedPoints[2].y}), (std::vector<int>{1, 2}));
   OnToolMouseDown(X(9 * 16 + 8), Y(6 * 16 + 8));
+  EXPECT_EQ(viewers.current, 3);
   OnToolMouseUp(X(-20), Y(10));
   EXPECT_EQ(g_storedPoints[3].x, -1) << "released off every image, the point is deleted";
   EXPECT_EQ(g_mouseToolStep, 0);
+  RegisterSpectroscopyServices(nullptr);
   for (StoredPoint& p : g_storedPoints) p = StoredPoint{-1, 0};
+}
+
+class GridCurveToolTest : public PageToolTest {
+ protected:
+  void SetUp() override
+  {
+    PageToolTest::SetUp();
+    RegisterSpectroscopyServices(&viewers_);
+    // A 4 x 4 grid over the 16 x 16 buffer (step 4), 3 points a curve: 48 records, record i has x = i.
+    Buffer(0).source_mode = 9;
+    grid_.resize(48);
+    for (int i = 0; i < 48; ++i) grid_[i].x = static_cast<float>(i);
+    g_spsDataArray.points = grid_.data();
+    g_spsDataArray.recordCount = 48;
+    g_spsDataArray.gridSize = 4;
+    g_gridSpectroscopy.points = 3;
+    g_gridSpectroscopy.count = 16;
+    for (StoredPoint& p : g_storedPoints) p = StoredPoint{-1, 0};
+    viewers_.current = 2;
+  }
+  void TearDown() override
+  {
+    g_spsDataArray.points = nullptr;
+    g_spsDataArray.recordCount = 0;
+    g_spsDataArray.gridSize = 0;
+    g_gridSpectroscopy = SpsGridInfo{};
+    for (StoredPoint& p : g_storedPoints) p = StoredPoint{-1, 0};
+    RegisterSpectroscopyServices(nullptr);
+    PageToolTest::TearDown();
+  }
+  void PressSample(int column, int row) { OnToolMouseDown(X(column * 16 + 8), Y(row * 16 + 8)); }
+  RecordingViewers viewers_;
+  std::vector<SpectroscopyPoint> grid_;
+};
+
+TEST_F(GridCurveToolTest, ThePressedCellsCurveGoesToTheLivePageWithItsCentreAsTheCurrentPoint)
+{
+  OnToolClick(53, nullptr);
+  OnToolClick(53, nullptr);
+  EXPECT_EQ(g_mouseTool, 53) << "a second click keeps the tool";
+  EXPECT_EQ(g_promptText, "Click on image to extract SPS curve");
+  // Column 9, row 6: cell (2, 1) of the 4-cell rows, the seventh curve, records 18 to 20.
+  PressSample(9, 6);
+  EXPECT_EQ(viewers_.profiles, (std::vector<std::string>{"0 Generic SPS View"}));
+  EXPECT_EQ(viewers_.shown, (std::vector<int>{0}));
+  EXPECT_EQ(viewers_.curve, (std::vector<float>{18, 19, 20}));
+  EXPECT_EQ((std::vector<int>{g_storedPoints[2].x, g_storedPoints[2].y}), (std::vector<int>{10, 6}));
+  // The last cell's curve ends at the last record; one record fewer and nothing is shown.
+  PressSample(15, 15);
+  EXPECT_EQ(viewers_.curve, (std::vector<float>{45, 46, 47}));
+  g_spsDataArray.recordCount = 47;
+  viewers_.curve.clear();
+  PressSample(15, 15);
+  EXPECT_TRUE(viewers_.curve.empty());
+  EXPECT_TRUE(BoxTexts().empty());
+}
+
+TEST_F(GridCurveToolTest, WhatIsMissingIsNamedAndNothingIsShown)
+{
+  struct Case {
+    const char* what;
+    void (*set)(GridCurveToolTest&);
+    const char* message;
+    size_t profileLoads;
+  };
+  const Case cases[] = {
+      {"the image brought one spectrum", [](GridCurveToolTest&) { g_gridSpectroscopy.count = 1; },
+       " Unable to proceed: The associated SPS [.ivs] file was not found.", 0},
+      {"the profile does not load", [](GridCurveToolTest& t) { t.viewers_.profileResult = -1; },
+       " Unable to proceed. Profile 'Generic SPS View' is missing.", 1},
+      {"no buffer holds grid data", [](GridCurveToolTest& t) { t.Buffer(0).source_mode = 1; },
+       "Unable to find topo&SPS buffer", 1},
+      {"the grid has no step", [](GridCurveToolTest&) { g_spsDataArray.gridSize = 0; },
+       "Unable to find topo&SPS buffer", 1},
+  };
+  for (const Case& c : cases) {
+    g_mouseTool = 53;
+    c.set(*this);
+    PressSample(9, 6);
+    EXPECT_EQ(BoxTexts(), (std::vector<std::string>{c.message})) << c.what;
+    EXPECT_EQ(viewers_.profiles.size(), c.profileLoads) << c.what;
+    EXPECT_TRUE(viewers_.curve.empty()) << c.what;
+    EXPECT_EQ(g_storedPoints[2].x, -1) << c.what;
+    // Each case from the fixture's start.
+    TearDown();
+    SetUp();
+  }
 }

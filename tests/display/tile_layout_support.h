@@ -1,5 +1,7 @@
 #pragma once
 // Windows of composition 0 placed by hand, for tests that need tiles at known window pixels.
+#include <cstring>
+
 #include "data/window_layout.h"
 
 namespace quorra::test {
@@ -20,6 +22,14 @@ inline void ShowWindow(int w, float x, float bottom, float width, float height, 
   e[17] = dy;
   e[18] = dw;
   e[19] = dh;
+}
+
+// The layout reset and composition 0 without any window shown.
+inline void HideAllWindows()
+{
+  ResetWindowLayout();
+  std::memset(&g_windowCompositions, 0, sizeof g_windowCompositions);
+  for (int w = 0; w < kWindowsPerComposition; ++w) Window(w)[6] = -1.0f;
 }
 
 }  // namespace quorra::test

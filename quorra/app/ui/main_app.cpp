@@ -31,6 +31,7 @@
 #include "app/ui/main_frame.h"
 #include "app/ui/shell_services.h"
 #include "control/services.h"
+#include "display/ui/title_bitmap.h"
 #include "display/ui/bitmap_view.h"
 #include "display/ui/layout_editor.h"
 #include "display/ui/buffer_info_dlg.h"
@@ -389,6 +390,9 @@ bool CMainApp::InitInstance(const QStringList& arguments)
     }
     CreateAuxIoWindow(frame);  // a failure here is ignored
     CreateAcModeWindow(frame);
+
+    TraceStartupStep("22 title");
+    DrawTitleBitmap(frame);
 
     if (fileStart)
         g_viewOnly = 1;

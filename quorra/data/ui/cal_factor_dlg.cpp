@@ -267,6 +267,15 @@ void CCalFactorDlg::OnReactivatePlacement()
   RedrawCurrentBuffer(0);
 }
 
+void CCalFactorDlg::OnGridToolEnded()
+{
+  if (!isVisible())
+    return;
+  m_buttons[kReactivateButton]->setEnabled(true);
+  m_points->setEnabled(false);
+  RedrawCurrentBuffer(0);
+}
+
 void CCalFactorDlg::OnSkip() { done(kCalFactorSkip); }
 
 int RunCalFactorTabulator(const char* instruction, char axis, int series, int skipCode,

@@ -30,6 +30,10 @@ class CCalFactorDlg : public QDialog {
   // Shows the point and series lists again (after the image window placed a point).
   void ShowLists();
 
+  // The image window ended its grid-point tool: while shown, placement can be reactivated and the
+  // point list is left alone until then.
+  void OnGridToolEnded();
+
   // The entries the image window runs after each placed point.
   void DrawPoints();
   void FitX();

@@ -135,6 +135,11 @@ public:
         if (auto* dialog = qobject_cast<CCalFactorDlg*>(RegisteredWindow(WindowId::CalFactor)))
             dialog->ShowLists();
     }
+    void GridPointToolEnded() override
+    {
+        if (auto* dialog = qobject_cast<CCalFactorDlg*>(RegisteredWindow(WindowId::CalFactor)))
+            dialog->OnGridToolEnded();
+    }
     void AccessSetupPage(int page, int action) override
     {
         auto* sheet = qobject_cast<CPrefSheet*>(RegisteredWindow(WindowId::SetupSheet));

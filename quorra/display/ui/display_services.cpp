@@ -15,6 +15,7 @@
 #include "display/marker_lines.h"
 #include "display/mouse_tool_state.h"
 #include "display/recent_files.h"
+#include "display/point_markers.h"
 #include "display/point_pick_tools.h"
 #include "display/tool_mouse.h"
 #include "display/services.h"
@@ -213,6 +214,22 @@ public:
     {
         g_promptText = text;
         UpdateToolStates();
+    }
+    // The point letters and the position icons.
+    void DrawStoredPoints(QPainter& dc, int buffer) override { quorra::DrawStoredPoints(dc, buffer); }
+    void DrawSpectroscopyPointLetters(QPainter& dc, int buffer) override
+    {
+        quorra::DrawSpectroscopyPointLetters(dc, buffer);
+    }
+    void ForgetIconPositions() override { quorra::ForgetIconPositions(); }
+    void ShowSpectrumPositionIcon(int show, int x, int y) override { quorra::ShowSpectrumPositionIcon(show != 0, x, y); }
+    void ShowXtPositionIcon(bool show, double imageId, int row) override
+    {
+        quorra::ShowXtPositionIcon(show, imageId, row);
+    }
+    void ShowXtPositionIconAlt(bool show, double imageId, int row) override
+    {
+        quorra::ShowXtPositionIconAlt(show, imageId, row);
     }
     void DrawToolOverlay(QPainter& dc, int plain) override
     {

@@ -24,6 +24,7 @@
 #include "control/controller_base.h"
 #include "control/controller_state.h"
 #include "control/services.h"
+#include "control/sps_grid_setup.h"
 #include "control/private_message.h"
 #include "data/buffer_banks.h"
 #include "data/buffer_record.h"
@@ -812,6 +813,34 @@ class SpectroscopyPageServices : public ViewerFrameServices {
   std::string ElectrochemistryUnitText() override {
     const SpectroscopyPage* page = PageOfSlot(1);
     return page ? GetUnitText(*page, kFirstInputControl) : std::string();
+  }
+  int CurrentStoredPoint(int slot) override {
+    const SpectroscopyPage* page = PageOfSlot(slot);
+    return page ? std::clamp(page->currentPoint, 0, kSpectroscopyLetters - 1) : -1;
+  }
+  void SetCurrentStoredPoint(int slot, int index) override {
+    SpectroscopyPage* page = PageOfSlot(slot);
+    if (page && index >= 0 && index < kSpectroscopyLetters) page->currentPoint = index;
+  }
+  int TakeGridSweep(int slot, const char* profile, const SpsGridInfo& header) override {
+    SpectroscopyPage* page = PageOfSlot(slot);
+    if (!page || !profile) return -1;
+    std::strncpy(page->profileName, profile, sizeof page->profileName - 1);
+    CIVSpectroscopyXY* window = PageWindow(slot);
+    if (window ? !window->SelectProfile(QString::fromLatin1(profile)) : LoadProfile(*page, profile) < 0) return -1;
+    CopyGridHeaderToPageSweep(header, *page);
+    quorra::UpdateScaleFactors(*page);
+    RefreshPage(slot);
+    return 0;
+  }
+  void ShowGridCurve(int slot, const SpectroscopyPoint* points, int count) override {
+    SpectroscopyPage* page = PageOfSlot(slot);
+    if (!page || !points) return;
+    const int buffer = std::clamp(page->currentBuffer, 0, kSpectroscopyLetters - 1);
+    count = std::clamp(count, 0, kMaxSweepPoints);
+    std::copy(points, points + count, page->buffers[buffer].points);
+    ComputeDerivedCurve(*page, buffer, 0);
+    RefreshPage(slot);
   }
 };
 

@@ -18,6 +18,8 @@
 #include "data/services.h"
 #include "data/ui/setup_sheet.h"
 #include "display/services.h"
+#include "display/buffer_window_commands.h"
+#include "display/mouse_tool_state.h"
 #include "../../app/ui/ui_test_env.h"
 
 namespace quorra::test {
@@ -105,6 +107,30 @@ TEST_F(CalFactorWindowTest, ReviewKeepsTheRecordAndCancelReturnsTwo)
   EXPECT_FLOAT_EQ(setup_.calibration.values[kCalXSens1], 3.5f);
   EXPECT_FLOAT_EQ(g_calFactorTabulator.m_gridSpacing, 5.0f);
   EXPECT_EQ(changed_, 0);
+}
+
+TEST_F(CalFactorWindowTest, EndingTheGridPointToolOffersToReactivatePlacement)
+{
+  bool checked = false;
+  WhenTabulatorOpens([&](CCalFactorDlg* w) {
+    // Placement reactivated: the button is off and the list takes points.
+    w->Button(1480)->setEnabled(true);
+    w->Button(1480)->click();
+    ASSERT_FALSE(w->Button(1480)->isEnabled());
+    // Another tool than the grid-point tool ends: the dialog stays as it is.
+    g_mouseTool = 52;
+    CancelMouseTool();
+    EXPECT_FALSE(w->Button(1480)->isEnabled());
+    EXPECT_TRUE(w->PointList()->isEnabled());
+    g_mouseTool = 1018;
+    CancelMouseTool();
+    EXPECT_TRUE(w->Button(1480)->isEnabled());
+    EXPECT_FALSE(w->PointList()->isEnabled());
+    checked = true;
+    w->Button(2)->click();
+  });
+  RunCalFactorTabulator("Click the grid points along x", 'X', 1, 0, setup_, &changed_);
+  EXPECT_TRUE(checked);
 }
 
 }  // namespace
