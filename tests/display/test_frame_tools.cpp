@@ -606,9 +606,10 @@ TEST_F(PageToolTest, ScanLineCursorsAndStoredPointsTakeTheSampleUnderThePress)
   EXPECT_EQ((std::vector<int>{g_storedPoints[2].x, g_storedPoints[2].y}), (std::vector<int>{5, 20}));
   // A press that finds no point still lets the release move the page's current point.
   viewers.current = 2;
-  OnToolMouseDown(X(15 * 16 + 8), Y(15 * 16 + 8));
-  OnToolMouseUp(X(1 * 16 + 8), Y(2 * 16 + 8));
-  EXPECT_EQ((std::vector<int>{g_storedPoints[2].x, g_storedPoints[2].y}), (std::vector<int>{1, 2}));
+  OnToolMouseDown(X(1 * 16 + 8), Y(0 * 16 + 8));
+  EXPECT_EQ(viewers.current, 2);
+  OnToolMouseUp(X(2 * 16 + 8), Y(3 * 16 + 8));
+  EXPECT_EQ((std::vector<int>{g_storedPoints[2].x, g_storedPoints[2].y}), (std::vector<int>{2, 3}));
   OnToolMouseDown(X(9 * 16 + 8), Y(6 * 16 + 8));
   EXPECT_EQ(viewers.current, 3);
   OnToolMouseUp(X(-20), Y(10));
@@ -635,6 +636,11 @@ class GridCurveToolTest : public PageToolTest {
     g_gridSpectroscopy.count = 16;
     for (StoredPoint& p : g_storedPoints) p = StoredPoint{-1, 0};
     viewers_.current = 2;
+    viewers_.profileResult = 0;
+    viewers_.profiles.clear();
+    viewers_.shown.clear();
+    viewers_.curve.clear();
+    boxes_.Clear();
   }
   void TearDown() override
   {
@@ -675,25 +681,23 @@ TEST_F(GridCurveToolTest, ThePressedCellsCurveGoesToTheLivePageWithItsCentreAsTh
 
 TEST_F(GridCurveToolTest, WhatIsMissingIsNamedAndNothingIsShown)
 {
-  struct Case {
-    const char* what;
-    void (*set)(GridCurveToolTest&);
+  enum Missing { kSpectra, kProfile, kGridBuffer, kGridStep };
+  const struct {
+    Missing what;
     const char* message;
     size_t profileLoads;
+  } cases[] = {
+      {kSpectra, " Unable to proceed: The associated SPS [.ivs] file was not found.", 0},
+      {kProfile, " Unable to proceed. Profile 'Generic SPS View' is missing.", 1},
+      {kGridBuffer, "Unable to find topo&SPS buffer", 1},
+      {kGridStep, "Unable to find topo&SPS buffer", 1},
   };
-  const Case cases[] = {
-      {"the image brought one spectrum", [](GridCurveToolTest&) { g_gridSpectroscopy.count = 1; },
-       " Unable to proceed: The associated SPS [.ivs] file was not found.", 0},
-      {"the profile does not load", [](GridCurveToolTest& t) { t.viewers_.profileResult = -1; },
-       " Unable to proceed. Profile 'Generic SPS View' is missing.", 1},
-      {"no buffer holds grid data", [](GridCurveToolTest& t) { t.Buffer(0).source_mode = 1; },
-       "Unable to find topo&SPS buffer", 1},
-      {"the grid has no step", [](GridCurveToolTest&) { g_spsDataArray.gridSize = 0; },
-       "Unable to find topo&SPS buffer", 1},
-  };
-  for (const Case& c : cases) {
+  for (const auto& c : cases) {
     g_mouseTool = 53;
-    c.set(*this);
+    if (c.what == kSpectra) g_gridSpectroscopy.count = 1;  // the image brought one spectrum
+    if (c.what == kProfile) viewers_.profileResult = -1;
+    if (c.what == kGridBuffer) Buffer(0).source_mode = 1;
+    if (c.what == kGridStep) g_spsDataArray.gridSize = 0;
     PressSample(9, 6);
     EXPECT_EQ(BoxTexts(), (std::vector<std::string>{c.message})) << c.what;
     EXPECT_EQ(viewers_.profiles.size(), c.profileLoads) << c.what;

@@ -1,10 +1,12 @@
 #include "platform/ui/tool_band.h"
 
 #include <QAction>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QToolBar>
+#include <QWidgetAction>
 
 #include <algorithm>
 #include <cstdlib>
@@ -92,10 +94,26 @@ ToolBandBar::Tool* ToolBandBar::Find(const QString& band, int id) const
     return nullptr;
 }
 
+namespace {
+
+// The box of a text tool, where the operator types the tool's value.
+QLineEdit* TextBox(QAction* action)
+{
+    auto* box = qobject_cast<QWidgetAction*>(action);
+    return box ? qobject_cast<QLineEdit*>(box->defaultWidget()) : nullptr;
+}
+
+}  // namespace
+
 void ToolBandBar::Apply(Tool& tool)
 {
     QAction* a = tool.action;
     a->setText(tool.kind == ToolKind::Text ? tool.text : tool.caption);
+    if (QLineEdit* box = TextBox(a)) {
+        if (box->text() != tool.text)
+            box->setText(tool.text);
+        box->setEnabled(tool.enabled);
+    }
     a->setEnabled(tool.enabled);
     a->setCheckable(tool.checked);
     a->setChecked(tool.checked);
@@ -135,8 +153,24 @@ bool ToolBandBar::AddTool(const QString& bandName, int id, const QString& captio
         tool->action = menu->menuAction();
         connect(menu, &QMenu::aboutToShow, this, [this, id] { Q_EMIT MenuDropDown(id); });
     } else {
-        tool->action = new QAction(container);
         Tool* raw = tool.get();
+        if (kind == ToolKind::Text) {
+            // A text tool is a box the operator can type into, named by the tool's caption; what is
+            // typed is the tool's text.
+            auto* action = new QWidgetAction(container);
+            auto* box = new QLineEdit;
+            box->setAccessibleName(caption);
+            box->setToolTip(name.isEmpty() ? caption : name);
+            box->setMaximumWidth(box->fontMetrics().horizontalAdvance(QLatin1Char('0')) * 10 + 12);
+            connect(box, &QLineEdit::textChanged, this, [raw](const QString& text) {
+                raw->text = text;
+                raw->action->setText(text);
+            });
+            action->setDefaultWidget(box);
+            tool->action = action;
+        } else {
+            tool->action = new QAction(container);
+        }
         connect(tool->action, &QAction::triggered, this, [this, raw] {
             // The owner decides the checked state; a click never flips it by itself.
             raw->action->setChecked(raw->checked);

@@ -1,3 +1,6 @@
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QToolBar>
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -63,6 +66,24 @@ TEST(ToolBand, StatesTextsAndToolsChangeAtRunTime)
     b.bar.SetText("B1", 90, "Detecting Controller");
     EXPECT_EQ(b.bar.Action("B1", 90)->text(), "Detecting Controller");
     EXPECT_EQ(b.bar.Caption("B1", 90), "Info Field");
+    // The operator types a text tool's value into its box, found by the tool's caption.
+    QToolBar* band = b.bar.ToolBar("B1");
+    ASSERT_NE(band, nullptr);
+    QLineEdit* box = nullptr;
+    for (QLineEdit* e : band->findChildren<QLineEdit*>())
+        if (e->accessibleName() == "Info Field")
+            box = e;
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->text(), "Detecting Controller");
+    box->selectAll();
+    for (const QChar c : QString("2.5")) {
+        QKeyEvent key(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        QCoreApplication::sendEvent(box, &key);
+    }
+    EXPECT_EQ(b.bar.Text("B1", 90), "2.5");
+    b.bar.SetEnabled("B1", 90, false);
+    EXPECT_FALSE(box->isEnabled());
+    b.bar.SetEnabled("B1", 90, true);
     b.bar.SetCaption("MFL", 124, "Quit");
     EXPECT_EQ(b.bar.Action("MFL", 124)->text(), "Quit");
 
