@@ -727,7 +727,7 @@ void CSpectroscopyPageControls::StepCursor(int which, int delta) {
 }
 
 void CSpectroscopyPageControls::OnBaselineCheck(bool on) {
-  m_integrate->setEnabled(on);
+  m_integrate->setEnabled(on || m_page.pageKind == 0);
   m_relative->setEnabled(on);
   m_page.baseline_rel = on ? 1 : 0;
   if (on && ComputeBaseline(m_page, SelectedCurveBuffer(m_page), m_page.cursors[0], m_page.cursors[1]))
@@ -843,7 +843,9 @@ void CSpectroscopyPageControls::Refresh() {
   }
   m_defaultColors->setEnabled(page.overlay != 0);
   m_relative->setEnabled(page.baseline_rel != 0);
-  m_integrate->setEnabled(page.baseline_rel != 0);
+  // The electrochemistry page integrates down to its baseline and needs one; the point-spectroscopy
+  // page, which offers no baseline, integrates down to zero at any time.
+  m_integrate->setEnabled(page.pageKind == 0 || page.baseline_rel != 0);
   if (page.baseline_rel) m_baseline->setText(PanelText(LineEquationText(page.baselineA, page.baselineB)));
   for (QWidget* control : m_liveOnly)
     control->setVisible(!page.viewOnly && std::find(m_kindHidden.begin(), m_kindHidden.end(), control) == m_kindHidden.end());

@@ -213,12 +213,7 @@ TEST_F(PageWindowTest, IntegrateShowsTheAreaBetweenTheCursorsWithItsSigns) {
   page->cursors[1] = 20;
   window->OnRefresh();
   EXPECT_EQ(Named<QLabel>("Integral between cursors")->text(), "") << "blank until Integrate";
-  QCheckBox* baseline = nullptr;
-  for (QCheckBox* box : window->findChildren<QCheckBox*>())
-    if (box->text() == "Baseline") baseline = box;
-  ASSERT_NE(baseline, nullptr);
-  baseline->toggle();  // as an assistive tool toggles it, without a click
-  EXPECT_EQ(page->baseline_rel, 1);
+  // A point-spectroscopy page offers no baseline and integrates down to zero at any time.
   ASSERT_TRUE(Button("Integrate")->isEnabled());
   Button("Integrate")->click();
   EXPECT_EQ(page->IntegrateOn, 1);
