@@ -42,6 +42,8 @@ void ComputeBufferMatrix(int plotWidth, int plotHeight, bool viewOnly, BufferMat
 
 MatrixRect PatchRect(const MatrixRect& plot) { return {plot.left, plot.bottom + 2, plot.left + 13, plot.bottom + 14}; }
 
+MatrixRect ColorStripCell(int buffer) { return {4, 6 + 13 * buffer, 15, 18 + 13 * buffer}; }
+
 int HitTestBufferMatrix(const BufferMatrix& matrix, int x, int y, bool* onPatch) {
   // The twelve pixels around the point that a patch must cover for the point to be on it.
   static constexpr int kSamples[12][2] = {{0, 0},  {-1, 0}, {-2, 0}, {-3, 0}, {1, 0}, {2, 0},

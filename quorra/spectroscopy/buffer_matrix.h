@@ -13,7 +13,8 @@ struct MatrixRect {
 };
 using BufferMatrix = MatrixRect[kSpectroscopyLetters];
 
-// The small plots are cut from the "X vs. Y" plot area of this size.
+// The small plots are cut from the "X vs. Y" page's plot frame; this is its size in the full
+// layout, used while that page has no frame laid out.
 inline constexpr int kMatrixPlotAreaWidth = 690;
 inline constexpr int kMatrixPlotAreaHeight = 386;
 
@@ -25,6 +26,10 @@ void ComputeBufferMatrix(int plotWidth, int plotHeight, bool viewOnly, BufferMat
 
 // The overlay patch under a small plot: 13 x 12 pixels from (left, bottom + 2). Z has none.
 MatrixRect PatchRect(const MatrixRect& plot);
+
+// The legend cell of buffer 0..25 in the colour strip beside the "X vs. Y" plot: 11 x 12 pixels,
+// one under the other 13 pixels apart.
+MatrixRect ColorStripCell(int buffer);
 
 // The buffer whose small plot or patch band (30 pixels under the plot) holds the point, -1 for
 // none; the last in order wins. `onPatch` tells whether the point lies on a patch: the point or

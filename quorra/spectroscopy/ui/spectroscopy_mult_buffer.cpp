@@ -1,10 +1,13 @@
 #include "spectroscopy/ui/spectroscopy_mult_buffer.h"
+#include "spectroscopy/ui/spectroscopy_page_window.h"
+#include "spectroscopy/ui/viewer_frame.h"
 
 #include <QCloseEvent>
 #include <QColorDialog>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
+#include <QScrollArea>
 
 #include <algorithm>
 #include <iterator>
@@ -63,8 +66,32 @@ CSpectMultBuffer::CSpectMultBuffer(int slot, QWidget* parent) : QWidget(parent),
   setAccessibleName(QStringLiteral("Spectroscopy Buffers A to Y"));
   BufferMatrix matrix;
   ComputeBufferMatrix(kMatrixPlotAreaWidth, kMatrixPlotAreaHeight, false, matrix);
-  setMinimumSize(matrix[4].right + 4, matrix[25].bottom + 40);
+  FitToMatrix(matrix);
   if (slot >= 0 && slot < kViewerSlots) g_multBufferPages[slot] = this;
+}
+
+void CSpectMultBuffer::CurrentMatrix(BufferMatrix& matrix) const {
+  const SpectroscopyPage* page = PageOfViewerSlot(m_slot);
+  QSize frame;
+  if (CIVSpectroscopyXY* xy = ViewerPageWindow(m_slot)) frame = xy->PlotFrameSize();
+  if (frame.isEmpty()) frame = QSize(kMatrixPlotAreaWidth, kMatrixPlotAreaHeight);
+  ComputeBufferMatrix(frame.width(), frame.height(), page && page->viewOnly != 0, matrix);
+}
+
+void CSpectMultBuffer::FitToMatrix(const BufferMatrix& matrix) {
+  const QSize room(matrix[4].right + 4, matrix[25].bottom + 8 + fontMetrics().height());
+  if (minimumSize() != room) setMinimumSize(room);
+}
+
+void CSpectMultBuffer::FollowPlotFrame() {
+  BufferMatrix matrix;
+  CurrentMatrix(matrix);
+  FitToMatrix(matrix);
+}
+
+void CSpectMultBuffer::showEvent(QShowEvent* event) {
+  FollowPlotFrame();
+  QWidget::showEvent(event);
 }
 
 void CSpectMultBuffer::paintEvent(QPaintEvent*) {
@@ -73,7 +100,7 @@ void CSpectMultBuffer::paintEvent(QPaintEvent*) {
   const SpectroscopyPage* page = PageOfViewerSlot(m_slot);
   if (!page) return;
   BufferMatrix matrix;
-  ComputeBufferMatrix(kMatrixPlotAreaWidth, kMatrixPlotAreaHeight, page->viewOnly != 0, matrix);
+  CurrentMatrix(matrix);
   const int current = std::clamp(page->currentBuffer, 0, kSpectroscopyLetters - 1);
   for (int i = 0; i < kSpectroscopyLetters - 1; ++i) {
     const QRect plot = ToQRect(matrix[i]);
@@ -105,7 +132,7 @@ void CSpectMultBuffer::Click(int x, int y, int setColour, unsigned colour) {
   SpectroscopyPage* page = PageOfViewerSlot(m_slot);
   if (!page) return;
   BufferMatrix matrix;
-  ComputeBufferMatrix(kMatrixPlotAreaWidth, kMatrixPlotAreaHeight, page->viewOnly != 0, matrix);
+  CurrentMatrix(matrix);
   if (OnBufferMatrixClick(*page, matrix, x, y, setColour, colour) < 0) return;
   spectroscopy().RefreshPage(m_slot);
   update();
@@ -122,7 +149,7 @@ void CSpectMultBuffer::mouseDoubleClickEvent(QMouseEvent* event) {
   // The colour dialog offers the patch colours of buffers A to P as its custom colours.
   for (int i = 0; i < 16; ++i) QColorDialog::setCustomColor(i, MatrixColor(page->overlayColors[i]));
   BufferMatrix matrix;
-  ComputeBufferMatrix(kMatrixPlotAreaWidth, kMatrixPlotAreaHeight, page->viewOnly != 0, matrix);
+  CurrentMatrix(matrix);
   const int b = HitTestBufferMatrix(matrix, at.x(), at.y());
   const QColor start = b >= 0 ? MatrixColor(page->overlayColors[b]) : QColor(Qt::white);
   const QColor chosen = QColorDialog::getColor(start, this, QStringLiteral("Color"));
@@ -137,7 +164,38 @@ void CSpectMultBuffer::closeEvent(QCloseEvent* event) {
 
 void RedrawBufferMatrix(int slot) {
   if (slot < 0 || slot >= kViewerSlots) return;
-  if (CSpectMultBuffer* page = g_multBufferPages[slot]; page && page->isVisible()) page->update();
+  CSpectMultBuffer* page = g_multBufferPages[slot];
+  if (!page || !page->isVisible()) return;
+  page->FollowPlotFrame();
+  page->update();
+}
+
+QWidget* ScrolledMultBufferPage(CSpectMultBuffer* page, QWidget* parent) {
+  auto* area = new QScrollArea(parent);
+  area->setFrameShape(QFrame::NoFrame);
+  area->setWidgetResizable(true);
+  area->setWidget(page);
+  area->setAccessibleName(page->accessibleName());
+  return area;
+}
+
+CBufferColorStrip::CBufferColorStrip(const int32_t (&colors)[kSpectroscopyLetters], QWidget* parent) : QWidget(parent), m_colors(colors) {
+  setFixedWidth(20);
+  setAccessibleName(QStringLiteral("Overlay colors"));
+}
+
+void CBufferColorStrip::paintEvent(QPaintEvent*) {
+  QPainter dc(this);
+  QFont small = font();
+  small.setPixelSize(9);
+  dc.setFont(small);
+  dc.setPen(QColor(230, 230, 230));
+  for (int i = 0; i < kSpectroscopyLetters; ++i) {
+    const MatrixRect cell = ColorStripCell(i);
+    dc.fillRect(QRect(cell.left, cell.top, cell.right - cell.left, cell.bottom - cell.top), MatrixColor(m_colors[i]));
+    dc.drawText(QRect(cell.left + 2, cell.top - 1, cell.right - cell.left, cell.bottom - cell.top + 1),
+                Qt::AlignLeft | Qt::AlignTop, QString(QChar('A' + i)));
+  }
 }
 
 }  // namespace quorra

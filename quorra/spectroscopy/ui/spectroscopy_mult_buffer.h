@@ -4,6 +4,8 @@
 // current, a click on a patch switches its overlay, a double click chooses its overlay colour.
 #include <QWidget>
 
+#include "spectroscopy/buffer_matrix.h"
+
 namespace quorra {
 
 class CSpectMultBuffer : public QWidget {
@@ -13,9 +15,15 @@ class CSpectMultBuffer : public QWidget {
   // `slot` is the viewer slot (0 to 31) whose page is shown.
   explicit CSpectMultBuffer(int slot, QWidget* parent = nullptr);
   int Slot() const { return m_slot; }
+  // The matrix as it is drawn now: cut from the plot frame of the viewer's "X vs. Y" page, or
+  // from the full layout's frame while that page has none.
+  void CurrentMatrix(BufferMatrix& matrix) const;
+  // Asks for room for the whole matrix and the hint under it; the sheet scrolls the page.
+  void FollowPlotFrame();
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  void showEvent(QShowEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
@@ -23,9 +31,26 @@ class CSpectMultBuffer : public QWidget {
  private:
   // A click or a chosen colour handled by the page, then the page and this matrix redrawn.
   void Click(int x, int y, int setColour, unsigned colour);
+  void FitToMatrix(const BufferMatrix& matrix);
 
   int m_slot;
 };
+
+// The colour legend left of the "X vs. Y" plots: a cell in its overlay colour for every buffer A
+// to Z, labelled with the buffer's letter. The page shows it while previous buffers are overlaid.
+class CBufferColorStrip : public QWidget {
+ public:
+  CBufferColorStrip(const int32_t (&colors)[kSpectroscopyLetters], QWidget* parent);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  const int32_t (&m_colors)[kSpectroscopyLetters];
+};
+
+// The page of a viewer slot's multi-buffer page in a scroll area, as the sheet holds it.
+QWidget* ScrolledMultBufferPage(CSpectMultBuffer* page, QWidget* parent);
 
 // Redraws the multi-buffer page of the viewer slot while it is visible (after each stored point
 // and each completed sweep).

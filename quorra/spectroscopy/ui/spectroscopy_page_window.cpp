@@ -90,13 +90,19 @@ CIVSpectroscopyXY::CIVSpectroscopyXY(SpectroscopyPage& page, QWidget* parent)
   auto* left = new QVBoxLayout;
   m_title = new QLabel(this);
   left->addWidget(m_title);
-  // Top to bottom: third, second and first channel, as the layout shows them.
+  // Top to bottom: third, second and first channel, as the layout shows them; the overlay colour
+  // legend stands left of them.
   m_plotFrame = new CSpectroscopyPlotFrame(page, this);
   for (int channel : {2, 1, 0}) {
     m_plots[channel] = new CSpectroscopyPlotArea(page, channel, this);
     m_plotFrame->AddPlot(channel, m_plots[channel]);
   }
-  left->addWidget(m_plotFrame, 1);
+  auto* plotRow = new QHBoxLayout;
+  plotRow->setSpacing(0);
+  m_colorStrip = new CBufferColorStrip(page.overlayColors, this);
+  plotRow->addWidget(m_colorStrip);
+  plotRow->addWidget(m_plotFrame, 1);
+  left->addLayout(plotRow, 1);
   m_compact = new CompactOverlay(this, m_plotFrame);
   m_pan = new QScrollBar(Qt::Horizontal, this);
   m_pan->setRange(0, 1000);
@@ -398,10 +404,23 @@ void CIVSpectroscopyXY::UpdateLogControls() {
     if (label->buddy() == m_logLimits[0] || label->buddy() == m_logLimits[1]) label->setVisible(log);
 }
 
+QSize CIVSpectroscopyXY::PlotFrameSize() {
+  // Behind another page of the sheet this page is not laid out when the viewer changes size: it is
+  // laid out for the size it will have when shown.
+  if (!isVisible() && layout()) {
+    if (QWidget* stack = parentWidget(); stack && size() != stack->size()) resize(stack->size());
+    layout()->invalidate();
+    layout()->activate();
+  }
+  return m_plotFrame->size();
+}
+
 void CIVSpectroscopyXY::OnRefresh() {
   if (!m_page.viewOnly) LeaveViewOnlyLayout();
   UpdatePageControls();
   RedrawBufferMatrix(m_page.viewerSlot);
+  m_colorStrip->setVisible(m_page.overlay != 0);
+  m_colorStrip->update();
   const SpectroscopyPage& page = m_page;
   m_buffer->setCurrentIndex(std::clamp(page.currentBuffer, 0, 25));
   for (int k = 0; k < 2; ++k) {

@@ -21,6 +21,7 @@ class QVBoxLayout;
 
 namespace quorra {
 
+class CBufferColorStrip;
 class CSpectroscopyPageControls;
 class CSpectroscopyPlotArea;
 class CSpectroscopyPlotFrame;
@@ -55,6 +56,8 @@ class CIVSpectroscopyXY : public QWidget {
   // Every shown plot drawn again: whole (1), or quickly (0) erasing only the last curves; then the
   // pan bar and the legend.
   void DrawAllPlots(int full);
+  // The size of the frame around the plots; the multi-buffer page cuts its small plots from it.
+  QSize PlotFrameSize();
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -88,6 +91,7 @@ class CIVSpectroscopyXY : public QWidget {
   bool m_viewOnlyLayout = false;
   CSpectroscopyPlotFrame* m_plotFrame = nullptr;
   CompactOverlay* m_compact = nullptr;
+  CBufferColorStrip* m_colorStrip = nullptr;
   CSpectroscopyPageControls* m_controls = nullptr;
   QComboBox* m_channelInputs[2] = {};
   QComboBox* m_profiles = nullptr;

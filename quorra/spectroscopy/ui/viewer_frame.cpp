@@ -65,7 +65,8 @@ CIVSheetNew::CIVSheetNew(CIVSpectroscopyXY* spectroscopyPage, QWidget* parent)
     : QTabWidget(parent), m_spectroscopy(spectroscopyPage) {
   setWindowTitle("Spectroscopy");
   const auto& page = spectroscopyPage->Page();
-  m_multiBuffer = new CSpectMultBuffer(page.viewerSlot, this);
+  auto* multiBuffer = new CSpectMultBuffer(page.viewerSlot, this);
+  m_multiBuffer = multiBuffer;
   // The live viewers take their live recorders once start-up has made them; a viewer of a file
   // gets a view-only recorder of its kind.
   if (page.viewerSlot >= 2)
@@ -73,7 +74,7 @@ CIVSheetNew::CIVSheetNew(CIVSpectroscopyXY* spectroscopyPage, QWidget* parent)
   else
     m_recorder = SheetPage("signal vs. time", this);
   addTab(m_spectroscopy, "X vs. Y");
-  addTab(m_multiBuffer, "Spectroscopy Buffers A to Y");
+  addTab(ScrolledMultBufferPage(multiBuffer, this), "Spectroscopy Buffers A to Y");
   addTab(m_recorder, "signal vs. time");
   // The pages are activated last to first so that each exists, the spectroscopy page shown.
   for (int i : {2, 1, 0}) setCurrentIndex(i);

@@ -7,9 +7,13 @@
 #include <QMouseEvent>
 
 #include "../../app/ui/ui_test_env.h"
+#include "../file_fixture.h"
 #include "../page_fixture.h"
 #include "spectroscopy/buffer_matrix.h"
 #include "spectroscopy/ui/spectroscopy_mult_buffer.h"
+#include "spectroscopy/ui/spectroscopy_page_window.h"
+#include "spectroscopy/ui/viewer_frame.h"
+#include "platform/service_stand_in.h"
 
 namespace quorra::test {
 namespace {
@@ -87,6 +91,91 @@ TEST_F(MultBufferTest, ClicksOnPatchAndPlotReachThePage) {
   EXPECT_EQ(page->currentBuffer, 7);
   Press(10, 635);
   EXPECT_EQ(page->currentBuffer, 25);
+}
+
+TEST(BufferColorStrip, CellsShowTheOverlayColoursOneUnderTheOther) {
+  quorra_test::EnsureWidgetsApp();
+  int32_t colors[26];
+  for (int b = 0; b < 26; ++b) colors[b] = 0x00400000 + b;  // dark blue, red rising with the buffer
+  CBufferColorStrip strip(colors, nullptr);
+  strip.resize(20, 386);
+  const QImage picture = strip.grab().toImage();
+  // Cells are 11 x 12 pixels from (4, 6), 13 pixels apart; Z's spans y 331 .. 342.
+  const struct {
+    int x, y;
+    int buffer;  // -1: not inside a cell
+  } cases[] = {{4, 6, 0}, {14, 17, 0}, {14, 18, -1}, {14, 19, 1}, {3, 10, -1}, {15, 10, -1}, {14, 342, 25}, {14, 343, -1}};
+  for (const auto& c : cases) {
+    const QRgb seen = picture.pixel(c.x, c.y) & 0xFFFFFF;
+    if (c.buffer >= 0) EXPECT_EQ(seen, unsigned(c.buffer) << 16 | 0x40u) << c.x << "," << c.y;
+    else EXPECT_NE(seen & 0xFF, 0x40u) << c.x << "," << c.y;
+  }
+  // The letter A is written in light grey inside A's cell.
+  bool letter = false;
+  for (int x = 5; x < 14; ++x)
+    for (int y = 6; y < 17; ++y) letter |= qGray(picture.pixel(x, y)) > 120;
+  EXPECT_TRUE(letter);
+}
+
+class MultBufferViewerTest : public FileTest {
+ protected:
+  void SetUp() override {
+    quorra_test::EnsureWidgetsApp();
+    FileTest::SetUp();
+    ASSERT_EQ(CreateViewerSlot(4, 0, 1), 1);
+    frame = ViewerFrame(4);
+    frame->show();
+  }
+  void TearDown() override {
+    delete ViewerFrame(4);
+    ResetAllServices();
+    FileTest::TearDown();
+  }
+  CSpectMultBuffer* MultBuffer() { return frame->findChild<CSpectMultBuffer*>(); }
+  CIVFrameNew* frame = nullptr;
+};
+
+TEST_F(MultBufferViewerTest, SmallPlotsFollowThePlotFrameOfTheXvsYPage) {
+  CIVSpectroscopyXY* xy = frame->PageWindow();
+  CSpectMultBuffer* mult = MultBuffer();
+  ASSERT_NE(mult, nullptr);
+  for (QSize size : {QSize(900, 700), QSize(1200, 900)}) {
+    frame->resize(size);
+    QApplication::processEvents();
+    const QSize plots = xy->PlotFrameSize();
+    ASSERT_FALSE(plots.isEmpty());
+    BufferMatrix m;
+    mult->CurrentMatrix(m);
+    // A view-only page: small plots are 0.233 of the frame's width and 0.248 of its height,
+    // 7 pixels apart across and 15 down.
+    const int w = int(plots.width() * 0.233f), h = int(plots.height() * 0.248f);
+    EXPECT_EQ((std::array{m[6].left, m[6].top, m[6].right, m[6].bottom}), (std::array{w + 7, h + 15, 2 * w + 7, 2 * h + 15}))
+        << size.width() << "x" << size.height();
+  }
+  // Resized while the multi-buffer page is shown: the hidden page is laid out for its new size.
+  frame->Sheet()->setCurrentIndex(1);
+  QApplication::processEvents();
+  BufferMatrix before, after;
+  mult->CurrentMatrix(before);
+  frame->resize(800, 640);
+  QApplication::processEvents();
+  mult->CurrentMatrix(after);
+  EXPECT_LT(after[1].left, before[1].left);
+  EXPECT_LT(after[5].top, before[5].top);
+  EXPECT_GE(mult->height(), after[25].bottom) << "the page makes room for all rows; its sheet page scrolls";
+}
+
+TEST_F(MultBufferViewerTest, ColourLegendIsShownWhileBuffersAreOverlaid) {
+  CIVSpectroscopyXY* xy = frame->PageWindow();
+  QWidget* strip = nullptr;
+  for (QWidget* w : xy->findChildren<QWidget*>())
+    if (w->accessibleName() == "Overlay colors") strip = w;
+  ASSERT_NE(strip, nullptr);
+  for (int overlay : {1, 0}) {
+    frame->Page().overlay = overlay;
+    xy->OnRefresh();
+    EXPECT_EQ(strip->isVisible(), overlay == 1);
+  }
 }
 
 }  // namespace
