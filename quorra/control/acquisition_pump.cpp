@@ -481,6 +481,7 @@ void AcquisitionPump::Meter(const TControllerResponse& r, PassFlags& f) {
   m.servoInputVoltage = w[0] * kCountToVolt / InputStageGain(m_s.inputGain);
   m.servoSignal = m.servoInputVoltage * m_s.conversion;
   m.zVoltage = w[1] * kCountToVolt - 10.0f;
+  m.auxVolts = w[26] * (20.0f / 65536.0f) - 10.0f;
 
   if (LoadScanning() == 0) g_timeConstant = 227.25f;
   else m.scanProgress = 5.0f;

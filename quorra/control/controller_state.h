@@ -46,6 +46,7 @@ struct MeterState {
   float servoInputVoltage;   // volts at the servo input
   float servoSignal;         // servo input x convers_coeff
   float zVoltage;            // -10 .. +10 V
+  float auxVolts;            // the auxiliary input (last word): -10 .. +10 V over the unsigned count
   int32_t controllerLine;    // line the controller reports
   int32_t liveLine;          // line last written or reported (a copy of g_liveLine)
   int32_t tipX;

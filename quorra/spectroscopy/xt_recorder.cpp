@@ -131,7 +131,7 @@ float SampleSourceValue(const XtRecorder& rec, int slot, const XtTickInput& in) 
     default: break;
   }
   if (slot >= 16 && slot < kXtSlots) return v[slot - 12] * rec.meterFactors[slot - 12];
-  return in.auxVolts;  // In6, and the slots no input selects repeat it
+  return in.meter.auxVolts;  // In6, and the slots no input selects repeat it
 }
 
 XtTickResult RecordTick(XtRecorder& rec, const XtTickInput& in) {

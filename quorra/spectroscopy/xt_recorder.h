@@ -90,7 +90,6 @@ struct XtTickInput {
   int32_t scanLine = 0;
   // The live electrochemistry page's scale factor of its Y input (In2 is divided by it).
   float ecInputScale = 0.0f;
-  float auxVolts = 0.0f;
 };
 
 // Takes the snapshot from the published meter record, the scanning flag, the current image

@@ -320,6 +320,7 @@ TEST_F(PumpTest, MeterValuesApproachStateAndZOffset) {
   SetMeterWord(r, 23, 40);
   SetMeterWord(r, 24, 11);
   SetMeterWord(r, 25, 12);
+  SetMeterWord(r, 26, 49152);  // three quarters of the auxiliary input's span
   g_approachDirection = 1;
   Pump({r, ScanLineReply(0, 0, {1})});
   EXPECT_EQ(FakeLibrary::replies.size(), 1u) << "a meter reply ends the pass";
@@ -328,6 +329,7 @@ TEST_F(PumpTest, MeterValuesApproachStateAndZOffset) {
   EXPECT_NEAR(m.servoInputVoltage, 3277 * 4 / 3276.8 / 4, 1e-5);
   EXPECT_NEAR(m.servoSignal, 10.0 * 3277 / 3276.8, 1e-4);
   EXPECT_NEAR(m.zVoltage, 32768 / 3276.8 - 10.0, 1e-5);
+  EXPECT_NEAR(m.auxVolts, 5.0, 1e-5);
   EXPECT_EQ(m.controllerLine, 40);
   EXPECT_EQ(m.liveLine, 40);
   EXPECT_EQ(m.tipX, 11);

@@ -113,7 +113,7 @@ TEST_F(XtRecorderTest, EachSlotRecordsItsInput) {
   for (int i = 0; i < 12; ++i) in.meter.values[i] = 100.0f * (i + 1);
   in.meter.servoInputVoltage = 0.25f;
   in.meter.servoSignal = 2.5f;
-  in.auxVolts = -3.0f;
+  in.meter.auxVolts = -3.0f;
   in.ecInputScale = 4.0f;
   rec->meterFactors[0] = 0.5f;
   rec->meterFactors[3] = 2.0f;
