@@ -243,7 +243,9 @@ CxtSpectroscopy::CxtSpectroscopy(int kind, int viewerSlot, QWidget* parent, Qt::
   m_timer = new QTimer(this);
   connect(m_timer, &QTimer::timeout, this, &CxtSpectroscopy::OnTimer);
   BuildControls();
-  UpdateScales();
+  // The live recorders are made before the calibration and the profiles are loaded: limits taken
+  // now would be 0 and would narrow the display windows for good. They take theirs when opened.
+  if (viewerSlot >= 2) UpdateScales();
   FillChannelCombo();
   UpdateAxisTexts();
 }
@@ -872,6 +874,11 @@ void CxtSpectroscopy::OnOpen() {
 
 void CxtSpectroscopy::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
+  if (!m_opened) {
+    m_opened = true;
+    UpdateScales();
+    FillChannelCombo();
+  }
   EnableInputs();
   Refresh();
   if (!m_rec->viewOnly) m_liveValue->setText(FormatLiveValue());

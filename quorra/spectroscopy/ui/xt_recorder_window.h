@@ -124,6 +124,7 @@ class CxtSpectroscopy : public QWidget {
   QLabel* m_integralValue = nullptr;
   QLabel* m_yAxisText = nullptr;
   bool m_updating = false;  // the controls are being set from the recorder
+  bool m_opened = false;    // shown once: labels, units and limits taken from the live pages
 };
 
 // The live recorder of slot 0 (point spectroscopy) or 1 (electrochemistry), made at start-up and

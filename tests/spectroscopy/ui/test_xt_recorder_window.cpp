@@ -12,6 +12,7 @@
 #include "../file_fixture.h"
 #include "control/controller_state.h"
 #include "platform/window_registry.h"
+#include "spectroscopy/page_setup.h"
 #include "spectroscopy/services.h"
 #include "spectroscopy/ui/spectroscopy_page_window.h"
 #include "spectroscopy/ui/xt_recorder_window.h"
@@ -104,6 +105,25 @@ TEST_F(RecorderWindowTest, TimeBaseButtonOfTheBaseInForceChangesNothing) {
   Control<QRadioButton>("200 ms")->click();
   EXPECT_FLOAT_EQ(rec.shownCount, shown);
   EXPECT_FLOAT_EQ(rec.firstShown, 7.0f);
+}
+
+TEST_F(RecorderWindowTest, LiveRecorderTakesItsLimitsWhenFirstOpenedNotWhenMade) {
+  // Start-up makes the live recorder before the calibration is known (conversion 0).
+  SetUpPageForKind(*page, 0, 0);
+  SpectroscopyPage* kept = g_spectroscopyPages[0];
+  g_spectroscopyPages[0] = page.get();
+  page->convers_coeff = 0.0f;
+  CxtSpectroscopy live(0, 0);
+  page->convers_coeff = 2.0f;
+  live.show();
+  const XtRecorder& rec = live.Recorder();
+  ASSERT_NE(rec.units[4][0], 'V');
+  // In5 in physical units: +-(conversion x 20 x 0.5) at gain 1, and the default window -10 .. 10 fits.
+  EXPECT_FLOAT_EQ(rec.lowerLimit[4], -20.0f);
+  EXPECT_FLOAT_EQ(rec.upperLimit[4], 20.0f);
+  EXPECT_FLOAT_EQ(rec.displayMin[4], -10.0f);
+  EXPECT_FLOAT_EQ(rec.displayRange[4], 20.0f);
+  g_spectroscopyPages[0] = kept;
 }
 
 TEST_F(RecorderWindowTest, ControlsWithoutTextCarryAccessibleNames) {
