@@ -20,6 +20,7 @@
 #include "display/color_file.h"
 #include "display/color_table.h"
 #include "spectroscopy/page_files.h"
+#include "spectroscopy/page_setup.h"
 #include "spectroscopy/spectroscopy_data_file.h"
 #include "spectroscopy/spectroscopy_profile.h"
 
@@ -131,9 +132,10 @@ bool WriteDefaultSpectroscopyFiles(const std::string& folder, bool keepExisting)
     auto writeSettings = [&](const std::string& name, int kind, bool frequencyPlot) {
         const std::string settings = "Preferences/default/" + name + (kind == 1 ? ".ech" : ".ivs");
         write(settings, [&] {
+            // A page as the live viewer of the kind starts, so that the file carries its defaults
+            // (overlay colours, line drawing) rather than zeros.
             auto page = std::make_unique<SpectroscopyPage>();
-            page->pageKind = kind;
-            page->viewerSlot = kind;
+            SetUpPageForKind(*page, kind, kind);
             CopyField(page->profileName, name.c_str());
             if (LoadProfile(*page, name.c_str()) < 0)
                 return -1;

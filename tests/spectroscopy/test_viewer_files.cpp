@@ -11,6 +11,7 @@
 #include "file_fixture.h"
 #include "platform/dialog_service.h"
 #include "platform/file_dialog_service.h"
+#include "resources/program_folder_defaults.h"
 #include "spectroscopy/active_cursor.h"
 #include "spectroscopy/curve_rebuilding.h"
 #include "spectroscopy/page_files.h"
@@ -231,6 +232,18 @@ class SlotTable : public ViewerSlotProbe {
   bool HoldsData(int slot) const override { return withData.count(slot) != 0; }
   std::set<int> framed, hidden, withData;
 };
+
+TEST_F(ViewerFileTest, FirstStartSettingsFilesCarryTheDefaultOverlayColours) {
+  ASSERT_TRUE(WriteDefaultSpectroscopyFiles(root, false));
+  auto viewer = Viewer();
+  int other = 0, select = 0;
+  ASSERT_EQ(LoadDataFile(*viewer, root + "Preferences/default/STM IV spectroscopy.ivs", -1, &other, &select, true), 0);
+  // A black, B red, D blue, Z light grey (250): colours as 0x00BBGGRR.
+  EXPECT_EQ(viewer->overlayColors[0], 0x000000);
+  EXPECT_EQ(viewer->overlayColors[1], 0x0000FF);
+  EXPECT_EQ(viewer->overlayColors[3], 0xFF0000);
+  EXPECT_EQ(viewer->overlayColors[25], 0xFAFAFA);
+}
 
 TEST(ViewerSlots, TheSearchTakesTheFirstSlotOfTheKindThatIsEmptyHiddenOrWithoutData) {
   SlotTable busy;
