@@ -214,6 +214,7 @@ CIVSpectroscopyXY::CIVSpectroscopyXY(SpectroscopyPage& page, QWidget* parent)
   m_controls = new CSpectroscopyPageControls(page, this);
   outer->insertWidget(0, m_controls->ToolBar());
   for (CSpectroscopyPlotArea* plot : m_plots) m_controls->AttachPlot(plot);
+  m_controls->AttachColorColumn(m_colorStrip);
   layout->addWidget(m_controls);
   connect(m_controls, &CSpectroscopyPageControls::refreshRequested, this, &CIVSpectroscopyXY::OnRefresh);
 

@@ -176,6 +176,14 @@ TEST_F(MultBufferViewerTest, ColourLegendIsShownWhileBuffersAreOverlaid) {
     xy->OnRefresh();
     EXPECT_EQ(strip->isVisible(), overlay == 1);
   }
+  // A click on C's cell of the shown legend takes C into the overlay.
+  frame->Page().overlay = 1;
+  xy->OnRefresh();
+  frame->Page().overlayFlags[2] = 0;
+  QMouseEvent press(QEvent::MouseButtonPress, QPointF(8, 6 + 26 + 5), strip->mapToGlobal(QPointF(8, 37)), Qt::LeftButton,
+                    Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(strip, &press);
+  EXPECT_EQ(frame->Page().overlayFlags[2], 1);
 }
 
 }  // namespace
