@@ -86,6 +86,8 @@ CSpectroscopyParameterPanel::CSpectroscopyParameterPanel(SpectroscopyPage& page,
     m_captions[row] = new QLabel(QString::fromLatin1(kParameterCaptions[row]), this);
     m_edits[row] = new QLineEdit(this);
     m_edits[row]->setAccessibleName(QString::fromLatin1(kParameterCaptions[row]));
+    // A value field keeps room for a whole value: the layout squeezes the column before the plots.
+    m_edits[row]->setMinimumWidth(m_edits[row]->fontMetrics().horizontalAdvance(QStringLiteral("-0000.0000")) + 12);
     m_captions[row]->setBuddy(m_edits[row]);
     m_bars[row] = new QScrollBar(Qt::Horizontal, this);
     m_bars[row]->setRange(0, 1000);

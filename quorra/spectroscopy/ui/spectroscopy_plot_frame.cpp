@@ -1,5 +1,7 @@
 #include "spectroscopy/ui/spectroscopy_plot_frame.h"
 
+#include <algorithm>
+
 #include "spectroscopy/plot_layout.h"
 
 namespace quorra {
@@ -15,6 +17,11 @@ void CSpectroscopyPlotFrame::AddPlot(int channel, QWidget* plot) {
   if (channel < 0 || channel > 2 || !plot) return;
   plot->setParent(this);
   m_plots[channel] = plot;
+  // The frame lays the plots out, so it claims the width a plot needs and the plot takes the width
+  // it is given: a plot kept at its own minimum would be cut off where the frame is narrower (the
+  // compact view, or controls beside it that have grown).
+  setMinimumWidth(std::max(minimumWidth(), plot->minimumWidth()));
+  plot->setMinimumWidth(0);
   Arrange();
 }
 

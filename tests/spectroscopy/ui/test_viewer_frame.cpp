@@ -19,6 +19,7 @@
 #include "platform/window_registry.h"
 #include "spectroscopy/spectroscopy_data_file.h"
 #include "spectroscopy/ui/spectroscopy_page_window.h"
+#include "spectroscopy/ui/spectroscopy_plot_area.h"
 #include "spectroscopy/ui/spectroscopy_plot_frame.h"
 #include "spectroscopy/ui/viewer_frame.h"
 #include "spectroscopy/ui/viewer_services.h"
@@ -163,11 +164,19 @@ TEST_F(ViewerFrameTest, CompactViewShowsThePlotsAloneOverEachPage) {
   auto* recorder = qobject_cast<CxtSpectroscopy*>(frame->Sheet()->RecorderPage());
   ASSERT_NE(recorder, nullptr);
   ASSERT_LT(window->PlotFrame()->width(), window->width()) << "the controls stand beside the plots";
+  // Every shown plot fits its frame: a plot wider than the frame is cut off at its right side.
+  auto plotsFitTheirFrame = [&] {
+    const QWidget* plotFrame = window->PlotFrame();
+    for (const QWidget* plot : plotFrame->findChildren<CSpectroscopyPlotArea*>())
+      if (!plot->isHidden()) EXPECT_EQ(plot->width(), plotFrame->width()) << plot->accessibleName().toStdString();
+  };
+  plotsFitTheirFrame();
 
   frame->OnCompactView();
   QApplication::processEvents();
   EXPECT_TRUE(frame->Sheet()->tabBar()->isHidden());
   EXPECT_EQ(window->PlotFrame()->geometry(), window->rect());
+  plotsFitTheirFrame();
   frame->Sheet()->setCurrentIndex(2);
   QApplication::processEvents();
   EXPECT_EQ(recorder->PlotArea()->geometry(), recorder->rect());
