@@ -317,9 +317,14 @@ void CIVFrameNew::OnCommand(int id) {
 void CIVFrameNew::FillPlotMenu(const std::vector<std::string>& names, int firstId) {
   QMenu* mode = TopMenu("Mode");
   if (!mode) return;
-  mode->clear();
+  // Only the profile entries are refilled: "Modify Profile", appended by the access code, stays
+  // below them (clearing the menu would delete it under the frame's own record of it).
+  QAction* modify = MenuItem(kCmdModifyProfile);
+  for (QAction* old : mode->actions())
+    if (old != modify) delete old;
   for (size_t i = 0; i < names.size(); ++i) {
-    QAction* item = mode->addAction(QString::fromLatin1(names[i].c_str()));
+    auto* item = new QAction(QString::fromLatin1(names[i].c_str()), mode);
+    mode->insertAction(modify, item);
     item->setData(firstId + static_cast<int>(i));
     item->setCheckable(true);
     item->setChecked(strcasecmp(names[i].c_str(), Page().profileName) == 0);

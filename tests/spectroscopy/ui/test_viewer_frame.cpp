@@ -92,6 +92,28 @@ TEST_F(ViewerFrameTest, CompactViewKeepsOnlyFileAndRestoringBringsBackTheSlotsMe
   EXPECT_EQ(frame->MenuItem(kCmdModifyProfile), nullptr);
 }
 
+// The access code appends "Modify Profile" to the Mode menu; refilling the menu's profile entries
+// (start-up, a profile switch) keeps it below them instead of deleting it under the frame's record.
+TEST_F(ViewerFrameTest, RefillingTheProfileEntriesKeepsModifyProfile) {
+  ASSERT_EQ(CreateViewerSlot(0, 0, 0), 1);
+  CIVFrameNew* frame = ViewerFrame(0);
+  QMenu* mode = frame->TopMenu("Mode");
+  ASSERT_NE(mode, nullptr);
+  frame->AddModifyProfileItem();
+  auto texts = [&] {
+    QStringList list;
+    for (QAction* action : mode->actions()) list << action->text();
+    return list;
+  };
+  frame->FillPlotMenu({"STM IV", "My IV"}, 40000);
+  EXPECT_EQ(texts(), (QStringList{"STM IV", "My IV", "Modify Profile"}));
+  frame->FillPlotMenu({"AFM IV"}, 40000);
+  EXPECT_EQ(texts(), (QStringList{"AFM IV", "Modify Profile"}));
+  ASSERT_NE(frame->MenuItem(kCmdModifyProfile), nullptr);
+  EXPECT_EQ(frame->MenuItem(kCmdModifyProfile)->text(), "Modify Profile");
+  delete frame;
+}
+
 TEST_F(ViewerFrameTest, PrintDataDrawsThePageOnThePrinterOfTheDialog) {
   ASSERT_EQ(CreateViewerSlot(2, 0, 1), 1);
   CIVFrameNew* frame = ViewerFrame(2);
