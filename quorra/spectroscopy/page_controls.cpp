@@ -17,6 +17,7 @@
 #include "spectroscopy/output_values.h"
 #include "spectroscopy/page_buffers.h"
 #include "spectroscopy/page_cursors.h"
+#include "spectroscopy/page_refresh.h"
 #include "spectroscopy/plot_layout.h"
 #include "spectroscopy/sweep_definition.h"
 #include "spectroscopy/sweep_run.h"
@@ -252,6 +253,39 @@ bool SelectPointsPerSweep(SpectroscopyPage& page, int item, int controllerModel)
   page.data_channels = user ? std::clamp(page.user_channels, 20, kMaxSweepPoints) : choices[item];
   DefineSweep(page, kSweepUpdate);
   return user;
+}
+
+void SetAveraging(SpectroscopyPage& page, bool on) {
+  page.averaging_mode = on ? 2 : 0;
+  DefineSweep(page, kSweepUpdate);
+}
+
+bool ToggleDirectionFlip(SpectroscopyPage& page) {
+  if (!page.profile.options[4]) return false;
+  page.toggle_sweep = page.toggle_sweep ? 0 : 1;
+  return true;
+}
+
+bool ToggleSweepAtZ(SpectroscopyPage& page) {
+  const bool on = page.sweep_arg_0 != 1.0f;
+  page.sweep_arg_0 = on ? 1.0f : 0.0f;
+  if (on) {
+    page.mult_sweep = 0;
+    page.buffer_incr = 0;
+    page.toggle_sweep = 0;
+    ShowWarning(nullptr, "First data set(with no Z change)\nstored into buffer A.\ndz data sets into B,C ...");
+  }
+  DefineSweep(page, kSweepUpdate);
+  return on;
+}
+
+bool TakeDirectionText(SpectroscopyPage& page, const std::string& text) {
+  int direction = 0;
+  if (!DirectionOfText(text, direction)) return false;
+  if (direction == kSweepLoop && !page.profile.options[5]) return false;
+  page.sweep_dir = direction;
+  if (page.pageKind == 1 && (direction == kSweepUp || direction == kSweepDown)) page.mult_sweep = 0;
+  return true;
 }
 
 bool ClearAllCurves(SpectroscopyPage& page) {

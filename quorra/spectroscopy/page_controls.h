@@ -45,6 +45,17 @@ void TakeLinkedSweepEnd(SpectroscopyPage& page, bool end, float value);
 std::vector<int> PointsPerSweepChoices(int controllerModel);
 bool SelectPointsPerSweep(SpectroscopyPage& page, int item, int controllerModel);
 
+// The sweep options. "Average" averages each point (mode 2) and sends the sweep again; "Tgl"
+// flips the direction after each sweep, only when the profile offers it (false otherwise).
+void SetAveraging(SpectroscopyPage& page, bool on);
+bool ToggleDirectionFlip(SpectroscopyPage& page);
+// "Sweep at different Z" switched: on, the curves of the dz steps fill the following buffers, so
+// repeats, buffer increments and direction flips are off. True when switched on.
+bool ToggleSweepAtZ(SpectroscopyPage& page);
+// A direction chosen by its text; "Loop" needs profile option B6. On an electrochemistry page "Up"
+// and "Down" are single sweeps. False when the text changed nothing.
+bool TakeDirectionText(SpectroscopyPage& page, const std::string& text);
+
 // "Clear All" after its question; false when the operator said No.
 bool ClearAllCurves(SpectroscopyPage& page);
 

@@ -447,3 +447,93 @@ void FillComboRanges(SpectroscopyPage& page) {
 }
 
 }  // namespace quorra
+
+namespace quorra {
+
+const ControlState* PageControlStates::Find(int id) const {
+  const auto it = controls.find(id);
+  return it == controls.end() ? nullptr : &it->second;
+}
+
+PageControlStates ComputeControlStates(const SpectroscopyPage& page) {
+  PageControlStates states;
+  auto& c = states.controls;
+  const int32_t* options = page.profile.options;  // B1 .. B12
+  const auto B = [&](int n) { return options[n - 1] != 0; };
+  const bool ec = page.pageKind == 1;
+  const bool slow = page.slowSweep != 0;
+  const bool sweepAtZ = B(4) && page.sweep_arg_0 == 1.0f;
+  const auto show = [&](std::initializer_list<int> ids, bool shown) {
+    for (int id : ids) c[id].shown = shown;
+  };
+  const auto check = [&](int id, bool on) { c[id].checked = on ? 1 : 0; };
+
+  // Sweeping needs a time axis, an output or a sweep range.
+  const bool sweeps = HasControlLabel(page, 0) || HasControlLabel(page, 1) || HasControlLabel(page, 2);
+  show({kCtlStart, kCtlStop, kCtlLamp, kCtlSingleSweep}, sweeps);
+  show({kCtlMultipleSweeps, kCtlBufferIncrement}, sweeps && !sweepAtZ);
+  // Only the electrochemistry page resumes an idle sweep.
+  show({kCtlContinue}, ec);
+  check(kCtlSingleSweep, page.mult_sweep == 0);
+  check(kCtlMultipleSweeps, page.mult_sweep != 0);
+  // Single Up and Down sweeps of an electrochemistry cell have no repeats.
+  c[kCtlMultipleSweeps].enabled = ec && (page.sweep_dir == kSweepUp || page.sweep_dir == kSweepDown) ? 0 : 1;
+  check(kCtlBufferIncrement, page.buffer_incr != 0);
+
+  const bool sweepRange = !TimeAxisOutput(page) && (HasControlLabel(page, 1) || HasControlLabel(page, 2));
+  show({kCtlToggle}, ec ? B(5) : sweepRange && B(5) && !sweepAtZ);
+  c[kCtlToggle].enabled = B(5) ? 1 : 0;
+  check(kCtlToggle, page.toggle_sweep != 0);
+
+  show({kCtlSweepAtZ, kCtlDzStep, kCtlDzSteps, kCtlDzStepCaption, kCtlDzStepsCaption}, B(4));
+  check(kCtlSweepAtZ, page.sweep_arg_0 == 1.0f);
+  states.setZeroTool = states.limitTool = B(4);
+  states.backgroundTool = B(10);
+  states.dzStepCaption = FormatC("delta Z[%c%c]", page.zUnitText[0], page.zUnitText[1]);
+
+  show({kCtlAverage, kCtlAverages, kCtlAveragesCaption}, !ec && B(2) && !slow);
+  show({kCtlAveragingSpin}, false);
+  check(kCtlAverage, page.averaging_mode == 1 || page.averaging_mode == 2);
+  show({kCtlPreSweepDelay, kCtlPreSweepCaption}, !ec && B(11) && !slow);
+  show({kCtlSmoothing, kCtlSmoothingCaption}, B(1));
+  show({kCtlFeedback}, B(3));
+  check(kCtlFeedback, page.IVservo_on != 0);
+
+  // The limit of the measured input belongs to a Z output held by the feedback.
+  const bool limit = page.profile.codes[1][1] == '6';
+  show({kCtlLimitCaption, kCtlLimit, kCtlDeltaF}, limit);
+  check(kCtlDeltaF, page.deltaFenabled != 0);
+  states.limitCaption = FormatC("Limit [%s]", GetUnitText(page, kFirstInputControl).c_str());
+
+  // The recorder's plot has no derived curves and no line through the cursors.
+  const int channel = std::clamp(page.selectedPlot, 0, 2);
+  const bool recorder = RecorderPlotSelected(page);
+  show({kCtlDerivative, kCtlCursorLine, kCtlCursorLineTitle, kCtlCursorLineCaption}, !recorder);
+  show({kCtlCursorDirection1, kCtlCursorDirection2}, ec && !recorder);
+  show({kCtlActive}, !ec && B(9) && !recorder);
+  check(kCtlActive, page.active_cursor != 0);
+
+  // Sums and integrals between the cursors mean nothing on a derived curve or a log axis.
+  const bool log = IsLogAxis(page, channel);
+  const bool readouts = recorder || (page.displayMode[channel] == 0 && !log);
+  show({kCtlReadTime, kCtlReadIntegral, kCtlReadSumLabel, kCtlReadIntegralLabel, kCtlReadPartner}, readouts);
+  check(kCtlBaseline, page.baseline_rel != 0);
+  check(kCtlRelativeCursor, page.baserel_cursor != 0);
+  if (ec) {
+    // The electrochemistry page integrates down to its baseline and needs one.
+    const bool integrate = readouts && page.baseline_rel != 0;
+    for (int id : {kCtlIntegrate, kCtlRelativeCursor, kCtlBaselineCaption, kCtlBaselineEquation}) {
+      c[id].shown = integrate;
+      c[id].enabled = integrate ? 1 : 0;
+    }
+    show({kCtlBaseline}, !log);
+  } else {
+    show({kCtlIntegrate}, readouts);
+  }
+  show({kCtlZoomInY, kCtlZoomOutY, kCtlResetY, kCtlScaleY}, !log);
+
+  for (int id : ControlsHiddenForKind(page.pageKind)) c[id].shown = false;
+  return states;
+}
+
+}  // namespace quorra

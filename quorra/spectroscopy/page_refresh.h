@@ -2,6 +2,7 @@
 // What the page's refresh shows, decided without widgets: the entries of the derivative, direction,
 // gain and points combo boxes, the captions of the parameter rows, which control groups the
 // profile offers, and the control ranges that follow from output 1's code and the microscope mode.
+#include <map>
 #include <string>
 #include <vector>
 
@@ -113,5 +114,39 @@ bool LogCheckShown(const SpectroscopyPage& page);
 
 // A control with a label other than "-".
 bool HasControlLabel(const SpectroscopyPage& page, int control);
+
+// Shown, enabled and check state of the page's option controls by control id, as the profile's
+// options, the page kind, the selected plot and the page's switches decide them. A control the
+// page's kind does not offer stays hidden whatever the profile says.
+struct ControlState {
+  bool shown = false;
+  int enabled = -1;  // 0 or 1; -1 leaves it alone
+  int checked = -1;  // 0 or 1 for a check box or radio button; -1 leaves it alone
+};
+enum PageControlId {
+  kCtlStart = 315, kCtlStop = 107, kCtlContinue = 244, kCtlLamp = 1035,
+  kCtlSingleSweep = 1164, kCtlMultipleSweeps = 1165, kCtlBufferIncrement = 1009, kCtlToggle = 316,
+  kCtlAverage = 119, kCtlAverages = 116, kCtlAveragesCaption = 1801, kCtlAveragingSpin = 1154,
+  kCtlPreSweepDelay = 1463, kCtlPreSweepCaption = 1863, kCtlSmoothing = 1465, kCtlSmoothingCaption = 1619,
+  kCtlFeedback = 1421, kCtlActive = 1701,
+  kCtlSweepAtZ = 120, kCtlDzStep = 117, kCtlDzSteps = 113, kCtlDzStepCaption = 238, kCtlDzStepsCaption = 237,
+  kCtlLimitCaption = 1400, kCtlLimit = 1399, kCtlDeltaF = 1404,
+  kCtlReadTime = 155, kCtlReadIntegral = 156, kCtlReadSumLabel = 157, kCtlReadIntegralLabel = 158,
+  kCtlReadPartner = 214, kCtlIntegrate = 159, kCtlBaseline = 1692, kCtlRelativeCursor = 1693,
+  kCtlBaselineCaption = 1855, kCtlBaselineEquation = 222,
+  kCtlZoomInY = 150, kCtlZoomOutY = 153, kCtlResetY = 1160, kCtlScaleY = 148,
+  kCtlDerivative = 207, kCtlCursorLine = 206, kCtlCursorLineTitle = 1852, kCtlCursorLineCaption = 1853,
+  kCtlCursorDirection1 = 1700, kCtlCursorDirection2 = 1702,
+};
+struct PageControlStates {
+  std::map<int, ControlState> controls;
+  // Tools of band "BE": "SetZero" and "Limit" with option B4, "Background" with option B10.
+  bool setZeroTool = false, limitTool = false, backgroundTool = false;
+  std::string limitCaption;  // "Limit [%s]" with the measured input's unit
+  std::string dzStepCaption;  // "delta Z[%s]" with the page's z unit
+  // The state of a control, null for a control these rules leave alone.
+  const ControlState* Find(int id) const;
+};
+PageControlStates ComputeControlStates(const SpectroscopyPage& page);
 
 }  // namespace quorra

@@ -156,6 +156,63 @@ TEST_F(PageControls, InputLimitIsBoundedAtTheConverterEndsAndShownOffThere) {
   EXPECT_EQ(page->input_limit, 20);
 }
 
+TEST_F(PageControls, DirectionTextsTakeLoopOnlyWhenOfferedAndMakeElectrochemistryUpAndDownSingle) {
+  struct Case {
+    int kind, loopOffered;
+    const char* text;
+    bool taken;
+    int direction, multiple;
+  } cases[] = {
+      {0, 0, "Down", true, kSweepDown, 1},          {0, 0, "Loop", false, kSweepCycleUp, 1},
+      {0, 1, "Loop", true, kSweepLoop, 1},          {1, 0, "Up", true, kSweepUp, 0},
+      {1, 0, "Cycle Down", true, kSweepCycleDown, 1}, {1, 0, "Sideways", false, kSweepCycleUp, 1},
+  };
+  for (const Case& c : cases) {
+    page->pageKind = c.kind;
+    page->profile.options[5] = c.loopOffered;  // B6
+    page->sweep_dir = kSweepCycleUp;
+    page->mult_sweep = 1;
+    EXPECT_EQ(TakeDirectionText(*page, c.text), c.taken) << c.kind << " " << c.text;
+    EXPECT_EQ(page->sweep_dir, c.direction) << c.kind << " " << c.text;
+    EXPECT_EQ(page->mult_sweep, c.multiple) << c.kind << " " << c.text;
+  }
+}
+
+TEST_F(PageControls, SweepOptionsSetTheirSwitches) {
+  // "Tgl" flips only when the profile offers it.
+  EXPECT_FALSE(ToggleDirectionFlip(*page));
+  EXPECT_EQ(page->toggle_sweep, 0);
+  page->profile.options[4] = 1;  // B5
+  EXPECT_TRUE(ToggleDirectionFlip(*page));
+  EXPECT_EQ(page->toggle_sweep, 1);
+
+  // Sweeps at different Z fill buffer after buffer: no repeats, increments or flips, and a word why.
+  page->mult_sweep = page->buffer_incr = 1;
+  EXPECT_TRUE(ToggleSweepAtZ(*page));
+  EXPECT_EQ(page->sweep_arg_0, 1.0f);
+  EXPECT_EQ(page->mult_sweep + page->buffer_incr + page->toggle_sweep, 0);
+  ASSERT_EQ(messages.Boxes().size(), 1u);
+  EXPECT_EQ(messages.Boxes()[0].text, "First data set(with no Z change)\nstored into buffer A.\ndz data sets into B,C ...");
+  EXPECT_FALSE(ToggleSweepAtZ(*page));
+  EXPECT_EQ(page->sweep_arg_0, 0.0f);
+  EXPECT_EQ(messages.Boxes().size(), 1u) << "switching off says nothing";
+
+  // "Average" averages each point as often as the sweeps count says, and the sweep is sent again.
+  SetCode(*page, 1, "S1");
+  page->sweep_index = 1;
+  page->output_low = -1;
+  page->output_high = 1;
+  page->cycle_preset = 7;
+  SetAveraging(*page, true);
+  EXPECT_EQ(page->averaging_mode, 2);
+  ASSERT_TRUE(controller.fast.has_value());
+  EXPECT_EQ(controller.fast->averagingMode, 2.0f);
+  EXPECT_EQ(controller.fast->averages, 7.0f);
+  SetAveraging(*page, false);
+  EXPECT_EQ(page->averaging_mode, 0);
+  EXPECT_EQ(controller.fast->averages, 1.0f);
+}
+
 TEST_F(PageControls, ClearAllAsksFirst) {
   FillY(3, {1, 2});
   std::strcpy(page->fileNames[3], "iv003");

@@ -356,5 +356,122 @@ TEST_F(PageRefresh, ElectrochemistryRangesReachThePointSpectroscopyPlotsAndRecor
   g_spectroscopyPages[0] = previous;
 }
 
+// The option controls of a page: which the profile's options B1 .. B12 (by number), the page kind,
+// slow sweeps and the sweep at different Z show.
+TEST_F(PageRefresh, OptionControlsFollowTheProfileOptionsAndThePageKind) {
+  struct Case {
+    const char* what;
+    int kind;
+    std::vector<int> options;
+    bool slow, sweepAtZ;
+    const char* code1;
+    std::vector<int> shown, hidden;
+  } cases[] = {
+      {"bare point spectroscopy", 0, {}, false, false, "S1", {315, 107, 1035, 1164, 1165, 1009},
+       {244, 316, 119, 116, 1801, 1463, 1863, 1465, 1619, 1421, 1701, 120, 117, 113, 238, 237, 1400, 1399, 1404, 1154}},
+      {"averaging and pre-sweep delay", 0, {2, 11}, false, false, "S1", {119, 116, 1801, 1463, 1863}, {1154}},
+      {"slow sweeps neither average nor wait", 0, {2, 11}, true, false, "S1", {}, {119, 116, 1801, 1463, 1863}},
+      {"smoothing, feedback, active cursor", 0, {1, 3, 9}, false, false, "S1", {1465, 1619, 1421, 1701}, {}},
+      {"sweeps at different Z offered", 0, {4, 5}, false, false, "S1", {120, 117, 113, 238, 237, 316, 1165, 1009}, {}},
+      {"sweeps at different Z on", 0, {4, 5}, false, true, "S1", {120, 1164}, {316, 1165, 1009}},
+      {"a held Z output has a limit", 0, {}, false, false, "S6", {1400, 1399, 1404}, {}},
+      {"electrochemistry", 1, {2, 4, 9, 11, 5}, false, false, "S6", {244, 316, 1164},
+       {119, 116, 1801, 1463, 1701, 120, 117, 1400, 1399, 1404}},
+  };
+  std::strcpy(page->profile.labels[1], "Bias");
+  for (const Case& c : cases) {
+    page->pageKind = c.kind;
+    std::fill(std::begin(page->profile.options), std::end(page->profile.options), 0);
+    for (int b : c.options) page->profile.options[b - 1] = 1;
+    page->slowSweep = c.slow;
+    page->sweep_arg_0 = c.sweepAtZ ? 1.0f : 0.0f;
+    SetCode(*page, 1, c.code1);
+    const PageControlStates states = ComputeControlStates(*page);
+    for (int id : c.shown) {
+      ASSERT_NE(states.Find(id), nullptr) << c.what << " " << id;
+      EXPECT_TRUE(states.Find(id)->shown) << c.what << ": " << id << " shown";
+    }
+    for (int id : c.hidden) {
+      ASSERT_NE(states.Find(id), nullptr) << c.what << " " << id;
+      EXPECT_FALSE(states.Find(id)->shown) << c.what << ": " << id << " hidden";
+    }
+  }
+  // A profile without outputs or a time axis offers no sweep at all.
+  for (int control : {0, 1, 2}) std::strcpy(page->profile.labels[control], "-");
+  page->pageKind = 0;
+  const PageControlStates none = ComputeControlStates(*page);
+  for (int id : {315, 107, 1164, 1165, 1009}) EXPECT_FALSE(none.Find(id)->shown) << id;
+}
+
+TEST_F(PageRefresh, OptionControlsShowThePageSwitchesAndTheirTexts) {
+  std::strcpy(page->profile.labels[1], "Bias");
+  page->mult_sweep = 1;
+  page->deltaFenabled = 1;
+  page->averaging_mode = 2;
+  page->profile.options[9] = 1;  // B10
+  PageControlStates states = ComputeControlStates(*page);
+  EXPECT_EQ(states.Find(1164)->checked, 0);
+  EXPECT_EQ(states.Find(1165)->checked, 1);
+  EXPECT_EQ(states.Find(1404)->checked, 1);
+  EXPECT_EQ(states.Find(119)->checked, 1);
+  EXPECT_TRUE(states.backgroundTool);
+  EXPECT_FALSE(states.setZeroTool || states.limitTool);
+  page->profile.options[3] = 1;  // B4
+  EXPECT_TRUE(ComputeControlStates(*page).setZeroTool && ComputeControlStates(*page).limitTool);
+  EXPECT_EQ(states.limitCaption, "Limit [nA]");
+  EXPECT_EQ(states.dzStepCaption, "delta Z[ \xC5]");
+  EXPECT_EQ(states.Find(1165)->enabled, 1);
+
+  // Up and Down on an electrochemistry page are single sweeps; the cycles may repeat.
+  page->pageKind = 1;
+  struct Case {
+    int direction, multipleEnabled;
+  } cases[] = {{kSweepUp, 0}, {kSweepDown, 0}, {kSweepLoop, 1}, {kSweepCycleUp, 1}, {kSweepCycleDown, 1}};
+  for (const Case& c : cases) {
+    page->sweep_dir = c.direction;
+    EXPECT_EQ(ComputeControlStates(*page).Find(1165)->enabled, c.multipleEnabled) << c.direction;
+  }
+}
+
+// The read-outs between the cursors, "Integrate" and the y zoom buttons by what the selected plot
+// shows: a derived curve or a log axis has no sums or integrals, a log axis no linear zoom.
+TEST_F(PageRefresh, ReadoutsAndZoomFollowTheSelectedPlot) {
+  struct Case {
+    const char* what;
+    int kind, plot, displayMode, logAxis, baseline;
+    bool readouts, integrate, zoom, baselineShown;
+  } cases[] = {
+      {"raw curve", 0, 0, 0, 0, 0, true, true, true, false},
+      {"derived curve", 0, 0, 1, 0, 0, false, false, true, false},
+      {"log axis", 0, 0, 0, 1, 0, false, false, false, false},
+      {"recorder with a derived first plot", 0, 1, 1, 0, 0, true, true, true, false},
+      {"electrochemistry without baseline", 1, 0, 0, 0, 0, true, false, true, true},
+      {"electrochemistry with baseline", 1, 0, 0, 0, 1, true, true, true, true},
+      {"electrochemistry derived with baseline", 1, 0, 1, 0, 1, false, false, true, true},
+      {"electrochemistry log axis", 1, 0, 0, 1, 1, false, false, false, false},
+  };
+  for (const Case& c : cases) {
+    page->pageKind = c.kind;
+    page->selectedPlot = c.plot;
+    page->aux_input_id = 99;
+    for (int ch = 0; ch < 3; ++ch) page->displayMode[ch] = c.displayMode;
+    page->ylogaxis[0] = c.logAxis;
+    page->profile.options[11] = c.logAxis;  // B12 offers the log axis
+    page->baseline_rel = c.baseline;
+    const PageControlStates s = ComputeControlStates(*page);
+    for (int id : {155, 156, 157, 158, 214}) EXPECT_EQ(s.Find(id)->shown, c.readouts) << c.what << " " << id;
+    EXPECT_EQ(s.Find(159)->shown, c.integrate) << c.what;
+    for (int id : {150, 153, 1160, 148}) EXPECT_EQ(s.Find(id)->shown, c.zoom) << c.what << " " << id;
+    EXPECT_EQ(s.Find(1692)->shown, c.baselineShown) << c.what;
+    if (c.kind == 1) {
+      EXPECT_EQ(s.Find(159)->enabled, c.integrate ? 1 : 0) << c.what;
+      for (int id : {1693, 1855, 222}) EXPECT_EQ(s.Find(id)->shown, c.integrate) << c.what << " " << id;
+    }
+    // The recorder's plot has no derivative and no line through its cursors.
+    const bool recorder = c.plot == 1;
+    for (int id : {207, 206, 1852, 1853}) EXPECT_EQ(s.Find(id)->shown, !recorder) << c.what << " " << id;
+  }
+}
+
 }  // namespace
 }  // namespace quorra::test

@@ -264,13 +264,38 @@ void CSpectroscopyPageControls::TagControlIds() {
   } kIds[] = {{"Cursor (Left Button) direction", 1700}, {"Cursor (Right Button) direction", 1702},
               {"Equation of Baseline", 222}, {"Baseline", 1692}, {"Rel.Curs.", 1693}, {"active", 1701},
               {"Feedback", 1421}, {"Adj. All", 1214}, {"Smoothing", 1465}, {"Pre-sweep delay", 1463},
-              {"Sweeps", 116}, {"dz", 117}, {"dz steps", 113}, {"Limit", 1399}};
+              {"Sweeps", 116}, {"dz", 117}, {"dz steps", 113}, {"Limit", 1399},
+              {"Zoom+ y", kCtlZoomInY}, {"Zoom- y", kCtlZoomOutY}, {"Reset y", kCtlResetY},
+              {"Scale y", kCtlScaleY}, {"Integrate", kCtlIntegrate},
+              {"Equation of fictional line between cursors", kCtlCursorLine},
+              {"Time between cursors", kCtlReadTime}, {"Integral between cursors", kCtlReadIntegral},
+              {"Sum label", kCtlReadSumLabel}, {"Integral label", kCtlReadIntegralLabel},
+              {"Integral between other crossings", kCtlReadPartner}};
+  // The captions of the edits, with the texts the page gives them.
+  static const struct {
+    int edit, caption;
+    const char* text;
+  } kCaptions[] = {{kCtlAverages, kCtlAveragesCaption, "Sweeps"},
+                   {kCtlPreSweepDelay, kCtlPreSweepCaption, "Pre-Sweep Delay [ms]"},
+                   {kCtlSmoothing, kCtlSmoothingCaption, "Smooth Output Factor"},
+                   {kCtlDzStep, kCtlDzStepCaption, nullptr},
+                   {kCtlDzSteps, kCtlDzStepsCaption, "#dz sweeps"},
+                   {kCtlLimit, kCtlLimitCaption, nullptr},
+                   {kCtlCursorLine, kCtlCursorLineCaption, nullptr}};
   for (QWidget* w : findChildren<QWidget*>()) {
     if (m_toolBar->isAncestorOf(w)) continue;  // the tools are shown by the profile's options
     auto* button = qobject_cast<QAbstractButton*>(w);
     const QString name = w->accessibleName().isEmpty() && button ? button->text() : w->accessibleName();
     for (const auto& entry : kIds)
       if (name == QLatin1String(entry.name)) w->setProperty("controlId", entry.id);
+  }
+  for (QLabel* label : findChildren<QLabel*>()) {
+    const QVariant buddy = label->buddy() ? label->buddy()->property("controlId") : QVariant();
+    for (const auto& entry : kCaptions) {
+      if (!buddy.isValid() || buddy.toInt() != entry.edit) continue;
+      label->setProperty("controlId", entry.caption);
+      if (entry.text) label->setText(entry.text);
+    }
   }
   // What the page's kind does not offer stays hidden, with the captions of its fields.
   const std::vector<int> hidden = ControlsHiddenForKind(m_page.pageKind);
@@ -296,7 +321,7 @@ void CSpectroscopyPageControls::BuildToolBar() {
       edit->setToolTip(tool.description);
       edit->setPlaceholderText(tool.caption);
       edit->setMaximumWidth(tool.id == kToolLimit ? 70 : 50);
-      m_toolBar->addWidget(edit);
+      m_toolBar->addWidget(edit)->setData(tool.id);
       const int id = tool.id;
       connect(edit, &QLineEdit::textChanged, this,
               [this, id](const QString& text) { TakeToolText(m_page, id, text.toLatin1().constData()); });
@@ -353,7 +378,9 @@ QWidget* CSpectroscopyPageControls::BuildCursorBlock() {
   m_baseline->setReadOnly(true);
   m_baseline->setToolTip("Equation of Baseline");
   m_baseline->setAccessibleName("Equation of Baseline");
-  grid->addWidget(new QLabel("y=", block), 3, 0, Qt::AlignRight);
+  auto* lineCaption = new QLabel("y=", block);
+  lineCaption->setBuddy(m_line);
+  grid->addWidget(lineCaption, 3, 0, Qt::AlignRight);
   grid->addWidget(m_line, 3, 1);
   auto* baselineCaption = new QLabel("y=", block);
   baselineCaption->setProperty("controlId", 1855);
@@ -727,8 +754,6 @@ void CSpectroscopyPageControls::StepCursor(int which, int delta) {
 }
 
 void CSpectroscopyPageControls::OnBaselineCheck(bool on) {
-  m_integrate->setEnabled(on || m_page.pageKind == 0);
-  m_relative->setEnabled(on);
   m_page.baseline_rel = on ? 1 : 0;
   if (on && ComputeBaseline(m_page, SelectedCurveBuffer(m_page), m_page.cursors[0], m_page.cursors[1]))
     m_baseline->setText(PanelText(LineEquationText(m_page.baselineA, m_page.baselineB)));
@@ -760,7 +785,7 @@ void CSpectroscopyPageControls::ShowIntegralReadout() {
   m_between[2]->setText(PanelText(r.time));
   m_between[3]->setText(PanelText(r.integral));
   m_between[4]->setText(PanelText(r.partner));
-  m_between[4]->setVisible(!r.partner.empty());
+  m_between[4]->setVisible(!r.partner.empty() && m_readoutsShown);
 }
 
 QWidget* CSpectroscopyPageControls::SweepInformationBox() const { return m_information; }
@@ -842,10 +867,6 @@ void CSpectroscopyPageControls::Refresh() {
     m_relative->setChecked(page.baserel_cursor != 0);
   }
   m_defaultColors->setEnabled(page.overlay != 0);
-  m_relative->setEnabled(page.baseline_rel != 0);
-  // The electrochemistry page integrates down to its baseline and needs one; the point-spectroscopy
-  // page, which offers no baseline, integrates down to zero at any time.
-  m_integrate->setEnabled(page.pageKind == 0 || page.baseline_rel != 0);
   if (page.baseline_rel) m_baseline->setText(PanelText(LineEquationText(page.baselineA, page.baselineB)));
   for (QWidget* control : m_liveOnly)
     control->setVisible(!page.viewOnly && std::find(m_kindHidden.begin(), m_kindHidden.end(), control) == m_kindHidden.end());
@@ -862,7 +883,39 @@ void CSpectroscopyPageControls::Refresh() {
     if (!m_pulseDuration->hasFocus()) m_pulseDuration->setText(PanelFieldText(page.pulse_length_s));
   }
   m_information->setPlainText(PanelText(SweepInformation(page)));
+  ApplyControlStates(ComputeControlStates(page));
   ApplyActiveCursor();
+}
+
+void ApplyControlState(QWidget* widget, const ControlState& state, bool mayShow) {
+  widget->setVisible(state.shown && mayShow);
+  if (state.enabled >= 0) widget->setEnabled(state.enabled == 1);
+  auto* button = qobject_cast<QAbstractButton*>(widget);
+  if (button && state.checked >= 0) {
+    const QSignalBlocker quiet(button);
+    button->setChecked(state.checked == 1);
+  }
+}
+
+void CSpectroscopyPageControls::ApplyControlStates(const PageControlStates& states) {
+  for (QWidget* w : findChildren<QWidget*>()) {
+    const QVariant id = w->property("controlId");
+    const ControlState* state = id.isValid() ? states.Find(id.toInt()) : nullptr;
+    if (!state) continue;
+    // A page that shows a file keeps its live controls out of sight.
+    const bool live = std::find(m_liveOnly.begin(), m_liveOnly.end(), w) != m_liveOnly.end();
+    ApplyControlState(w, *state, !(live && m_page.viewOnly));
+    if (id.toInt() == kCtlLimitCaption) static_cast<QLabel*>(w)->setText(PanelText(states.limitCaption));
+    if (id.toInt() == kCtlDzStepCaption) static_cast<QLabel*>(w)->setText(PanelText(states.dzStepCaption));
+  }
+  const ControlState* readouts = states.Find(kCtlReadTime);
+  m_readoutsShown = readouts && readouts->shown;
+  for (QAction* action : m_toolBar->actions()) {
+    const int id = action->data().toInt();
+    if (id == kToolSetZero) action->setVisible(states.setZeroTool);
+    if (id == kToolLimit) action->setVisible(states.limitTool);
+    if (id == kToolBackground) action->setVisible(states.backgroundTool);
+  }
 }
 
 void CSpectroscopyPageControls::OnTimer() {

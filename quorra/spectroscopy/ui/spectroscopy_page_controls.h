@@ -22,6 +22,11 @@ class QToolBar;
 namespace quorra {
 
 class CSpectroscopyPlotArea;
+struct ControlState;
+struct PageControlStates;
+
+// A page control shown (when `mayShow`), enabled and checked as its state says.
+void ApplyControlState(QWidget* widget, const ControlState& state, bool mayShow);
 
 class CSpectroscopyPageControls : public QWidget {
   Q_OBJECT
@@ -59,6 +64,8 @@ class CSpectroscopyPageControls : public QWidget {
   void BuildToolBar();
   // Each control a page kind may leave out carries its id as the property "controlId".
   void TagControlIds();
+  // The option controls, read-outs and tools as the profile and the selected plot offer them.
+  void ApplyControlStates(const PageControlStates& states);
   QWidget* BuildCursorBlock();
   QWidget* BuildRangeBlock();
   QWidget* BuildBufferBlock();
@@ -91,6 +98,7 @@ class CSpectroscopyPageControls : public QWidget {
   std::vector<QWidget*> m_kindHidden;       // controls the page's kind does not offer
   QLabel* m_caption = nullptr;
   QLabel* m_between[5] = {};  // sum and integral labels, time, integral, second integral
+  bool m_readoutsShown = true;  // the read-outs between the cursors suit the selected plot
   QLabel* m_live[4] = {};
   QTextEdit* m_information = nullptr;
   QLineEdit* m_pulseHeights[3] = {};

@@ -12,6 +12,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QScrollBar>
 #include <QTimer>
 #include <QToolBar>
@@ -202,9 +203,56 @@ CIVSpectroscopyXY::CIVSpectroscopyXY(SpectroscopyPage& page, QWidget* parent)
   grid->addWidget(m_start, row, 0);
   grid->addWidget(m_stop, row++, 1);
   grid->addWidget(m_continue, row++, 1);
+  m_start->setToolTip("Start sweep.");
+  m_stop->setToolTip("Stop sweep.");
+  m_continue->setToolTip("Continue sweep.");
+  // The sweep options: repeats, buffer steps, direction flips, averaging, the frequency shift of a
+  // held Z and sweeps at different Z.
+  auto* single = new QRadioButton("Single Sweep", this);
+  auto* multiple = new QRadioButton("Multiple Sweeps", this);
+  grid->addWidget(single, row, 0);
+  grid->addWidget(multiple, row++, 1);
+  auto* bufferIncrement = new QCheckBox("Buffer ++", this);
+  auto* toggle = new QCheckBox("Tgl", this);
+  toggle->setToolTip("Sweep direction reversed after each sweep");
+  grid->addWidget(bufferIncrement, row, 0);
+  grid->addWidget(toggle, row++, 1);
+  auto* average = new QCheckBox("Average", this);
+  auto* deltaF = new QCheckBox("dF", this);
+  grid->addWidget(average, row, 0);
+  grid->addWidget(deltaF, row++, 1);
+  auto* sweepAtZ = new QCheckBox("Sweep at different Z", this);
+  grid->addWidget(sweepAtZ, row++, 0, 1, 2);
+  const std::pair<QWidget*, int> ids[] = {{m_start, kCtlStart},         {m_stop, kCtlStop},
+                                          {m_continue, kCtlContinue},   {single, kCtlSingleSweep},
+                                          {multiple, kCtlMultipleSweeps}, {bufferIncrement, kCtlBufferIncrement},
+                                          {toggle, kCtlToggle},         {average, kCtlAverage},
+                                          {deltaF, kCtlDeltaF},         {sweepAtZ, kCtlSweepAtZ},
+                                          {m_displayMode, kCtlDerivative}};
+  for (const auto& [widget, id] : ids) widget->setProperty("controlId", id);
+  // Each option sets its page value as clicked; the refresh shows the options it changed.
+  const struct {
+    QAbstractButton* button;
+    void (*take)(SpectroscopyPage&, bool);
+  } options[] = {
+      {single, [](SpectroscopyPage& p, bool) { p.mult_sweep = 0; }},
+      {multiple, [](SpectroscopyPage& p, bool) { p.mult_sweep = 1; }},
+      {bufferIncrement, [](SpectroscopyPage& p, bool on) { p.buffer_incr = on ? 1 : 0; }},
+      {toggle, [](SpectroscopyPage& p, bool) { ToggleDirectionFlip(p); }},
+      {average, [](SpectroscopyPage& p, bool on) { SetAveraging(p, on); }},
+      {deltaF, [](SpectroscopyPage& p, bool on) { p.deltaFenabled = on ? 1 : 0; }},
+      {sweepAtZ, [](SpectroscopyPage& p, bool) { ToggleSweepAtZ(p); }},
+  };
+  for (const auto& option : options) {
+    connect(option.button, &QAbstractButton::clicked, this, [this, take = option.take](bool on) {
+      take(m_page, on);
+      OnRefresh();
+    });
+  }
   m_status = new QLabel(this);
   m_status->setFixedSize(16, 16);
   m_status->setAccessibleName("Acquiring Data");
+  m_status->setProperty("controlId", kCtlLamp);
   grid->addWidget(m_status, row, 0);
   grid->addWidget(new QLabel("Acquiring Data", this), row++, 1);
   m_counter = new QLabel(this);
@@ -234,8 +282,7 @@ CIVSpectroscopyXY::CIVSpectroscopyXY(SpectroscopyPage& page, QWidget* parent)
     OnRefresh();
   });
   connect(m_direction, &QComboBox::textActivated, this, [this](const QString& text) {
-    int direction = 0;
-    if (DirectionOfText(text.toStdString(), direction)) m_page.sweep_dir = direction;
+    TakeDirectionText(m_page, text.toStdString());
     OnRefresh();
   });
   connect(m_gain, &QComboBox::activated, this, &CIVSpectroscopyXY::OnGainSelChange);
@@ -452,6 +499,14 @@ void CIVSpectroscopyXY::OnRefresh() {
   UpdateSweepButtons();
   DrawAllPlots(1);
   if (m_controls) m_controls->Refresh();
+  // The sweep block shows what the profile and the page's kind offer.
+  const PageControlStates states = ComputeControlStates(m_page);
+  for (int i = 0; i < m_sweepGrid->count(); ++i) {
+    QWidget* widget = m_sweepGrid->itemAt(i)->widget();
+    const QVariant id = widget ? widget->property("controlId") : QVariant();
+    if (const ControlState* state = id.isValid() ? states.Find(id.toInt()) : nullptr)
+      ApplyControlState(widget, *state, true);
+  }
   if (m_page.viewOnly) EnterViewOnlyLayout();
 }
 

@@ -364,6 +364,14 @@ TEST_F(PageWindowTest, EachKindLeavesOutTheControlsItDoesNotOffer) {
   SetUpPageForKind(*ec, 1, 5);
   CIVSpectroscopyXY ecWindow(*ec);
   ecWindow.show();
+  // Both profiles offer every option (smoothing, feedback, sweeps at different Z, the active
+  // cursor, the pre-sweep delay); the electrochemistry page has its baseline.
+  for (SpectroscopyPage* p : {page.get(), ec.get()})
+    for (int b : {1, 3, 4, 9, 11}) p->profile.options[b - 1] = 1;
+  ec->baseline_rel = 1;
+  std::strcpy(ec->profile.labels[1], "Vec");
+  window->OnRefresh();
+  ecWindow.OnRefresh();
   struct Case {
     const char* name;
     bool pointSpectroscopy, electrochemistry;
@@ -371,7 +379,8 @@ TEST_F(PageWindowTest, EachKindLeavesOutTheControlsItDoesNotOffer) {
       {"Baseline", false, true},        {"Rel.Curs.", false, true},     {"Cursor (Left Button) direction", false, true},
       {"Equation of Baseline", false, true}, {"Feedback", true, false}, {"Adj. All", true, false},
       {"Smoothing", true, false},       {"Pre-sweep delay", true, false}, {"dz steps", true, false},
-      {"Grid", true, true},
+      {"Grid", true, true},             {"CONTINUE", false, true},      {"Single Sweep", true, true},
+      {"active", true, false},
   };
   for (const Case& c : cases) {
     QWidget* points = Find<QWidget>(window, c.name);
@@ -382,7 +391,13 @@ TEST_F(PageWindowTest, EachKindLeavesOutTheControlsItDoesNotOffer) {
     EXPECT_EQ(cell->isVisibleTo(&ecWindow), c.electrochemistry) << c.name;
   }
   for (QLabel* label : ecWindow.findChildren<QLabel*>())
-    EXPECT_FALSE(label->text() == "Smoothing" && label->isVisibleTo(&ecWindow)) << "the caption goes with its field";
+    EXPECT_FALSE(label->text() == "Smooth Output Factor" && label->isVisibleTo(&ecWindow))
+        << "the caption goes with its field";
+  // A profile without the options leaves their controls out on the point-spectroscopy page too.
+  std::fill(std::begin(page->profile.options), std::end(page->profile.options), 0);
+  window->OnRefresh();
+  for (const char* name : {"Feedback", "Smoothing", "dz steps", "Pre-sweep delay", "active", "Sweep at different Z"})
+    EXPECT_FALSE(Find<QWidget>(window, name)->isVisibleTo(window)) << name;
 }
 
 TEST_F(PageWindowTest, SwpAndFixButtonsChooseTheSweptAndTheFixedOutput) {
