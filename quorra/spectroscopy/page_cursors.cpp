@@ -304,4 +304,10 @@ bool ToggleOverlayAtColumn(SpectroscopyPage& page, int y) {
   return true;
 }
 
+int OverlayColorCellAt(int x, int y, int height) {
+  if (x <= 0 || x >= 20 || y <= 6 || y >= height) return -1;
+  const int k = (y - 6) / 13;
+  return k < kSpectroscopyLetters ? k : -1;
+}
+
 }  // namespace quorra

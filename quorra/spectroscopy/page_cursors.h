@@ -105,5 +105,9 @@ bool ScrollParameterBar(SpectroscopyPage& page, int id, int code, int position);
 // taken into or out of the overlay and the current curve is derived again; false for a click
 // beside the 26 cells.
 bool ToggleOverlayAtColumn(SpectroscopyPage& page, int y);
+// The buffer whose overlay colour a double click at (x, y) in the colour column chooses: inside the
+// column's 20 pixels and below its first 6, buffer (y - 6) / 13 up to Z; -1 elsewhere. `height`
+// is the column's height.
+int OverlayColorCellAt(int x, int y, int height);
 
 }  // namespace quorra

@@ -22,23 +22,6 @@ std::string FieldText(const char* field, size_t size) { return std::string(field
 
 bool TimeAxisOutput(const SpectroscopyPage& page) { return page.profile.codes[1][0] == 'T'; }
 
-// Name and unit of the curve a channel shows: the Y input for the first, the chosen input for the
-// second and third.
-void ChannelNameAndUnit(const SpectroscopyPage& page, int channel, std::string& name, std::string& unit) {
-  if (channel == 0) {
-    name = FieldText(page.profile.labels[kFirstInputControl], sizeof page.profile.labels[0]);
-    unit = GetUnitText(page, kFirstInputControl);
-    return;
-  }
-  const int input = channel == 1 ? page.aux_input_id : page.ch3_input_id;
-  if (input < 0 || input >= kInputChannels) {
-    name.clear();
-    unit.clear();
-    return;
-  }
-  name = FieldText(page.inputChannels[input].name, sizeof page.inputChannels[input].name);
-  unit = FieldText(page.inputChannels[input].unit, sizeof page.inputChannels[input].unit);
-}
 
 std::string DerivativeText(int code, const std::string& n, char c, const std::string& u) {
   const char* N = n.c_str();
@@ -103,6 +86,22 @@ void SetInputUnit(SpectroscopyPage& page, int input, const char* unit) {
 
 }  // namespace
 
+void ChannelNameAndUnit(const SpectroscopyPage& page, int channel, std::string& name, std::string& unit) {
+  if (channel == 0) {
+    name = FieldText(page.profile.labels[kFirstInputControl], sizeof page.profile.labels[0]);
+    unit = GetUnitText(page, kFirstInputControl);
+    return;
+  }
+  const int input = channel == 1 ? page.aux_input_id : page.ch3_input_id;
+  if (input < 0 || input >= kInputChannels) {
+    name.clear();
+    unit.clear();
+    return;
+  }
+  name = FieldText(page.inputChannels[input].name, sizeof page.inputChannels[input].name);
+  unit = FieldText(page.inputChannels[input].unit, sizeof page.inputChannels[input].unit);
+}
+
 bool HasControlLabel(const SpectroscopyPage& page, int control) {
   if (control < 0 || control >= kProfileControls) return false;
   const char* label = page.profile.labels[control];
@@ -160,6 +159,7 @@ RangeBar PageRangeBar(const SpectroscopyPage& page, int group, const RecorderDis
         bar.high = recorder->upperLimit;
         bar.value = recorder->displayMinimum;
         bar.value2 = recorder->displayMinimum + recorder->displayRange;
+        bar.color = recorder->color;
         break;
       }
       // A logarithmic axis is set with its decade combos instead.

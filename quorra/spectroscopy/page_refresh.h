@@ -2,6 +2,7 @@
 // What the page's refresh shows, decided without widgets: the entries of the derivative, direction,
 // gain and points combo boxes, the captions of the parameter rows, which control groups the
 // profile offers, and the control ranges that follow from output 1's code and the microscope mode.
+#include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
@@ -10,6 +11,10 @@
 #include "spectroscopy/spectroscopy_page.h"
 
 namespace quorra {
+
+// Name and unit of the curve a channel shows: the Y input for the first, the chosen input for the
+// second and third (both empty for no input).
+void ChannelNameAndUnit(const SpectroscopyPage& page, int channel, std::string& name, std::string& unit);
 
 // Derivative combo: one entry per display mode whose profile flag is 'Y', with its combo code, and
 // the code of the channel's present mode.
@@ -75,6 +80,7 @@ struct RangeBar {
   bool pair = false;          // value and value2 mark a range
   int mode = 0;               // above 0: logarithmic over that many decades from 10^low
   int colorIndex = 243;
+  int64_t color = -1;         // 0x00BBGGRR in place of the colour index (a recorder slot's colour)
 };
 // The bar of a group as the selected plot and the profile show it. `recorder` is the window of the
 // signal-versus-time recorder that the second plot shows while it has no input (null: none).

@@ -4,6 +4,7 @@
 // register the implementation at start-up.
 // Until a window serves a member, the accessor's recording stand-in takes the call
 // (platform/service_stand_in.h).
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -16,13 +17,15 @@ struct SpsGridInfo;
 
 // The shown window of a signal-versus-time recorder's current slot, as the page's y and x range
 // controls adjust it: the slot's limits and smallest span, the shown value range, and the recorded
-// time with the samples shown of it.
+// time with the samples shown of it; the slot's name and colour (0x00BBGGRR) label it on the page.
 struct RecorderDisplayRange {
   float lowerLimit = 0, upperLimit = 0, minimumRange = 0;
   float displayMinimum = 0, displayRange = 0;
   float retainedSeconds = 0;
   int capacity = 0;
   float shownCount = 0;
+  std::string name;
+  uint32_t color = 0;
 };
 
 // result, member, parameters, stand-in result, the window that serves it

@@ -232,10 +232,13 @@ TEST_F(PageRefresh, RangeBarsShowEachGroupsLimitsValuesAndColour) {
   recorder.retainedSeconds = 500;
   recorder.capacity = 5000;
   recorder.shownCount = 1000;  // 100 s of the 500 kept
+  recorder.color = 0x00C08040;
   const RangeBar y = PageRangeBar(*page, kBarYRange, &recorder);
   EXPECT_EQ(RangeBarPosition(y, y.value), 400);
   EXPECT_EQ(RangeBarPosition(y, y.value2), 600);
+  EXPECT_EQ(y.color, 0x00C08040) << "the y bar takes the recorder slot's colour";
   const RangeBar x = PageRangeBar(*page, kBarXRange, &recorder);
+  EXPECT_EQ(x.color, -1) << "the time bar keeps its colour index";
   EXPECT_EQ(x.caption, "X Axis: time [sec]");
   EXPECT_EQ(RangeBarPosition(x, x.value), 500) << "100 s is two of four decades from 1 s";
 }

@@ -146,15 +146,19 @@ void CSpectMultBuffer::mouseDoubleClickEvent(QMouseEvent* event) {
   const SpectroscopyPage* page = PageOfViewerSlot(m_slot);
   if (!page || event->button() != Qt::LeftButton) return;
   const QPoint at = event->position().toPoint();
-  // The colour dialog offers the patch colours of buffers A to P as its custom colours.
-  for (int i = 0; i < 16; ++i) QColorDialog::setCustomColor(i, MatrixColor(page->overlayColors[i]));
   BufferMatrix matrix;
   CurrentMatrix(matrix);
   const int b = HitTestBufferMatrix(matrix, at.x(), at.y());
-  const QColor start = b >= 0 ? MatrixColor(page->overlayColors[b]) : QColor(Qt::white);
-  const QColor chosen = QColorDialog::getColor(start, this, QStringLiteral("Color"));
-  if (!chosen.isValid()) return;
-  Click(at.x(), at.y(), 1, unsigned(chosen.red()) | unsigned(chosen.green()) << 8 | unsigned(chosen.blue()) << 16);
+  const int64_t chosen = AskOverlayColor(*page, b >= 0 ? uint32_t(page->overlayColors[b]) : 0xFFFFFFu, this);
+  if (chosen < 0) return;
+  Click(at.x(), at.y(), 1, uint32_t(chosen));
+}
+
+int64_t AskOverlayColor(const SpectroscopyPage& page, uint32_t start, QWidget* parent) {
+  for (int i = 0; i < 16; ++i) QColorDialog::setCustomColor(i, MatrixColor(page.overlayColors[i]));
+  const QColor chosen = QColorDialog::getColor(MatrixColor(int32_t(start)), parent, QStringLiteral("Color"));
+  if (!chosen.isValid()) return -1;
+  return int64_t(chosen.red()) | int64_t(chosen.green()) << 8 | int64_t(chosen.blue()) << 16;
 }
 
 void CSpectMultBuffer::closeEvent(QCloseEvent* event) {

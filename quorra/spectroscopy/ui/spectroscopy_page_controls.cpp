@@ -1,4 +1,5 @@
 #include "spectroscopy/ui/spectroscopy_page_controls.h"
+#include "spectroscopy/ui/spectroscopy_mult_buffer.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -359,12 +360,21 @@ QWidget* CSpectroscopyPageControls::BuildCursorBlock() {
     auto* up = new QToolButton(block);
     up->setArrowType(Qt::RightArrow);
     up->setAccessibleName(caption + " step on");
+    static const char* const kUnitNames[2] = {" x unit", " y unit"};
+    for (int k = 0; k < 2; ++k) {
+      m_cursorUnits[which][k] = new QLabel(block);
+      m_cursorUnits[which][k]->setAccessibleName(caption + kUnitNames[k]);
+    }
     row->addWidget(m_cursorX[which]);
+    row->addWidget(m_cursorUnits[which][0]);
     row->addWidget(m_direction[which]);
     row->addWidget(down);
     row->addWidget(up);
     grid->addLayout(row, 1, which);
-    grid->addWidget(m_cursorY[which], 2, which);
+    auto* yRow = new QHBoxLayout;
+    yRow->addWidget(m_cursorY[which], 1);
+    yRow->addWidget(m_cursorUnits[which][1]);
+    grid->addLayout(yRow, 2, which);
     connect(m_cursorX[which], &QLineEdit::returnPressed, this, [this, which] { OnCursorTyped(which); });
     connect(m_direction[which], &QPushButton::clicked, this, [this, which] { OnDirectionButton(which); });
     connect(down, &QToolButton::clicked, this, [this, which] { StepCursor(which, -1); });
@@ -668,10 +678,37 @@ void CSpectroscopyPageControls::AttachColorColumn(QWidget* column) {
   column->installEventFilter(this);
 }
 
+void CSpectroscopyPageControls::ShowCursorUnits(const PlotText& x, const PlotText& y) {
+  for (int which = 0; which < 2; ++which) {
+    ShowPlotText(m_cursorUnits[which][0], x);
+    ShowPlotText(m_cursorUnits[which][1], y);
+  }
+}
+
+void ShowPlotText(QLabel* label, const PlotText& text) {
+  label->setText(QString::fromLatin1(text.text.c_str()));
+  label->setStyleSheet(QString("background: rgb(230,230,230); color: rgb(%1,%2,%3)")
+                           .arg(text.color & 0xFF)
+                           .arg((text.color >> 8) & 0xFF)
+                           .arg((text.color >> 16) & 0xFF));
+}
+
 bool CSpectroscopyPageControls::eventFilter(QObject* watched, QEvent* event) {
   if (watched == m_colorColumn && event->type() == QEvent::MouseButtonPress) {
     const auto* mouse = static_cast<QMouseEvent*>(event);
     if (mouse->button() == Qt::LeftButton && ToggleOverlayAtColumn(m_page, int(mouse->position().y()))) Changed();
+  }
+  if (watched == m_colorColumn && event->type() == QEvent::MouseButtonDblClick) {
+    const auto* mouse = static_cast<QMouseEvent*>(event);
+    const QPoint at = mouse->position().toPoint();
+    const int buffer = OverlayColorCellAt(at.x(), at.y(), m_colorColumn->height());
+    if (mouse->button() == Qt::LeftButton && buffer >= 0) {
+      const int64_t chosen = AskOverlayColor(m_page, uint32_t(m_page.overlayColors[buffer]), this);
+      if (chosen >= 0) {
+        m_page.overlayColors[buffer] = int32_t(chosen);
+        Changed();
+      }
+    }
   }
   for (int c = 0; c < 3; ++c) {
     if (watched != m_plots[c]) continue;

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "spectroscopy/plot_texts.h"
 #include "spectroscopy/spectroscopy_page.h"
 
 class QCheckBox;
@@ -46,6 +47,8 @@ class CSpectroscopyPageControls : public QWidget {
   void OnToolClick(int tool);
   // Cursor read-outs, the line through the cursors and the cursor marks of the selected plot.
   void ApplyActiveCursor();
+  // The units beside both cursors' x and y read-outs.
+  void ShowCursorUnits(const PlotText& x, const PlotText& y);
   // The sweep information box, which a view-only page shows under its plots; back in place with
   // ReturnSweepInformation.
   QWidget* SweepInformationBox() const;
@@ -88,6 +91,7 @@ class CSpectroscopyPageControls : public QWidget {
   QWidget* m_colorColumn = nullptr;
   QLineEdit* m_cursorX[2] = {};
   QLabel* m_cursorY[2] = {};
+  QLabel* m_cursorUnits[2][2] = {};  // per cursor: the x and the y unit
   QPushButton* m_direction[2] = {};
   QLineEdit* m_line = nullptr;
   QLineEdit* m_baseline = nullptr;
@@ -110,5 +114,8 @@ class CSpectroscopyPageControls : public QWidget {
   std::vector<QWidget*> m_liveOnly;  // out of sight on a view-only page
   std::vector<std::pair<QCheckBox*, int32_t SpectroscopyPage::*>> m_switches;  // check boxes of page flags
 };
+
+// A text of the plots on the plot background in its colour.
+void ShowPlotText(QLabel* label, const PlotText& text);
 
 }  // namespace quorra

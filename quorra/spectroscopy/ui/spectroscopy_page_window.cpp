@@ -29,6 +29,7 @@
 #include "control/private_message.h"
 #include "data/buffer_banks.h"
 #include "data/buffer_record.h"
+#include "data/microscope_file.h"
 #include "data/settings_names.h"
 #include "display/services.h"
 #include "platform/cformat.h"
@@ -49,6 +50,7 @@
 #include "spectroscopy/sweep_definition.h"
 #include "spectroscopy/sweep_run.h"
 #include "spectroscopy/plot_layout.h"
+#include "spectroscopy/plot_texts.h"
 #include "spectroscopy/ui/spectroscopy_page_controls.h"
 #include "spectroscopy/ui/spectroscopy_parameter_panel.h"
 #include "spectroscopy/ui/profile_editor_dlg.h"
@@ -121,6 +123,12 @@ CIVSpectroscopyXY::CIVSpectroscopyXY(SpectroscopyPage& page, QWidget* parent)
   for (int k = 0; k < 2; ++k) {
     m_legend[k] = new QLabel(kLegend[k], this);
     legend->addWidget(m_legend[k]);
+  }
+  static const char* const kPlotNames[4] = {"First channel", "Swept quantity", "Second channel", "Third channel"};
+  for (int k = 0; k < 4; ++k) {
+    m_plotNames[k] = new QLabel(this);
+    m_plotNames[k]->setAccessibleName(kPlotNames[k]);
+    legend->addWidget(m_plotNames[k]);
   }
   legend->addStretch(1);
   left->addLayout(legend);
@@ -375,13 +383,23 @@ void CIVSpectroscopyXY::DrawAllPlots(int full) {
   }
   // The legend: rising points blue, falling ones in the curve colour.
   static const int kLegendColors[2] = {252, -1};
-  for (int k = 0; k < 2; ++k) {
-    const uint32_t bgr = PlotIndexColor(kLegendColors[k] < 0 ? page.curveColorIndex : kLegendColors[k]);
-    m_legend[k]->setStyleSheet(QString("background: rgb(230,230,230); color: rgb(%1,%2,%3)")
-                                   .arg(bgr & 0xFF)
-                                   .arg((bgr >> 8) & 0xFF)
-                                   .arg((bgr >> 16) & 0xFF));
+  for (int k = 0; k < 2; ++k)
+    ShowPlotText(m_legend[k], {m_legend[k]->text().toStdString(),
+                               PlotIndexColor(kLegendColors[k] < 0 ? page.curveColorIndex : kLegendColors[k])});
+  // The names of what the plots show and the cursors' units; the recorder names the second channel
+  // while it has no input.
+  RecorderDisplayRange recorder;
+  const bool haveRecorder =
+      page.aux_input_id == 99 && page.store_aux && spectroscopy().GetRecorderRange(page.viewerSlot, recorder);
+  const BufferRecord* image = g_currentBuffer >= 0 && g_currentBuffer < kBufferRecordCount ? g_bufferTable[g_currentBuffer] : nullptr;
+  const PlotTexts texts = ComputePlotTexts(page, image ? image->BiasAppliedTo : 0, g_corvan2Electronics != 0,
+                                           haveRecorder ? &recorder : nullptr);
+  const PlotText* names[4] = {&texts.yName, &texts.xName, &texts.second, &texts.third};
+  for (int k = 0; k < 4; ++k) {
+    ShowPlotText(m_plotNames[k], *names[k]);
+    m_plotNames[k]->setVisible(!names[k]->text.empty());
   }
+  if (m_controls) m_controls->ShowCursorUnits(texts.cursorX, texts.cursorY);
 }
 
 void CIVSpectroscopyXY::UpdatePageControls() {
@@ -777,6 +795,8 @@ class SpectroscopyPageServices : public ViewerFrameServices {
     range.retainedSeconds = rec.retainedSeconds;
     range.capacity = rec.capacity;
     range.shownCount = rec.shownCount;
+    range.name.assign(rec.labels[c], strnlen(rec.labels[c], sizeof rec.labels[c]));
+    range.color = rec.colors[c];
     return true;
   }
   void SetRecorderRange(int slot, const RecorderDisplayRange& range) override {

@@ -111,6 +111,7 @@ class CIVSpectroscopyXY : public QWidget {
   QLabel* m_counter = nullptr;
   QLabel* m_title = nullptr;
   QLabel* m_legend[2] = {};          // "up" and "down"
+  QLabel* m_plotNames[4] = {};       // first channel, swept quantity, second and third channel
   QScrollBar* m_pan = nullptr;       // the selected plot's x window over the swept range
   QTimer* m_timer = nullptr;
   QTimer* m_acModeStart = nullptr;

@@ -29,8 +29,8 @@ const char* const kParameterCaptions[10] = {"Time per point", "Output 1", "Outpu
 constexpr int kBarAfterRow[kRangeBarGroups] = {0, 1, 2, 3, 5, 7, 9};
 constexpr int kOutputControls[3] = {1, 5, 8};
 
-QColor BarColor(int index) {
-  const uint32_t bgr = PlotIndexColor(index);
+QColor BarColor(const RangeBar& bar) {
+  const uint32_t bgr = bar.color >= 0 ? uint32_t(bar.color) : PlotIndexColor(bar.colorIndex);
   return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF);
 }
 
@@ -68,7 +68,7 @@ class ParameterRangeBar : public QWidget {
     const int from = m_bar.pair ? at(m_bar.value) : scale.left();
     const int to = at(m_bar.pair ? m_bar.value2 : m_bar.value);
     painter.fillRect(QRect(QPoint(std::min(from, to), scale.top()), QPoint(std::max(from, to), scale.bottom())),
-                     BarColor(m_bar.colorIndex));
+                     BarColor(m_bar));
     painter.drawRect(scale.adjusted(0, 0, -1, -1));
   }
 

@@ -1,0 +1,61 @@
+#include "spectroscopy/plot_texts.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "spectroscopy/derived_curves.h"
+#include "spectroscopy/output_values.h"
+#include "spectroscopy/page_refresh.h"
+#include "spectroscopy/plot_layout.h"
+
+namespace quorra {
+namespace {
+
+std::string ProfileText(const char* field, size_t size) { return std::string(field, strnlen(field, size)); }
+
+}  // namespace
+
+std::string GetXDisplayName(const SpectroscopyPage& page, int liveBiasTarget, bool corvan2) {
+  const SpectroscopyProfile& profile = page.profile;
+  const char swept = profile.codes[std::clamp(page.sweep_index, 0, kProfileControls - 1)][0];
+  if (corvan2 && profile.codes[1][1] == '1' && profile.codes[4][1] != '7' && swept != 'M')
+    return liveBiasTarget == 1 ? "Probe Bias" : "Sample Bias";
+  return ProfileText(profile.labels[4], sizeof profile.labels[4]);
+}
+
+PlotTexts ComputePlotTexts(const SpectroscopyPage& page, int liveBiasTarget, bool corvan2,
+                           const RecorderDisplayRange* recorder) {
+  const uint32_t blue = PlotIndexColor(252), green = PlotIndexColor(254), black = PlotIndexColor(243);
+  PlotTexts texts;
+  std::string name, unit;
+  ChannelNameAndUnit(page, 0, name, unit);
+  texts.yName = {name, blue};
+  if (page.profile.codes[1][0] != 'T') texts.xName = {GetXDisplayName(page, liveBiasTarget, corvan2), green};
+  const PlotText recorderName = recorder ? PlotText{recorder->name, recorder->color} : PlotText{"", black};
+  texts.second = {" ", blue};
+  if (page.store_aux) {
+    ChannelNameAndUnit(page, 1, name, unit);
+    texts.second = page.aux_input_id == 99 ? PlotText{"2nd: " + recorderName.text, recorderName.color}
+                                           : PlotText{"2nd: " + name, blue};
+  }
+  texts.third = {" ", blue};
+  if (page.ch3_enabled) {
+    ChannelNameAndUnit(page, 2, name, unit);
+    texts.third = {"3rd: " + name, blue};
+  }
+  if (RecorderPlotSelected(page)) {
+    texts.cursorX = {"sec", black};
+    texts.cursorY = recorderName;
+    return texts;
+  }
+  const int channel = std::clamp(page.selectedPlot, 0, 2);
+  const std::string unitX = GetUnitText(page, 4);
+  texts.cursorX = {unitX, green};
+  ChannelNameAndUnit(page, channel, name, unit);
+  std::string derived;
+  FormatDerivedUnit(derived, page.displayMode[channel], page.displaySubMode[channel], unit, unitX);
+  texts.cursorY = {derived, blue};
+  return texts;
+}
+
+}  // namespace quorra
