@@ -532,6 +532,25 @@ PageControlStates ComputeControlStates(const SpectroscopyPage& page) {
   }
   show({kCtlZoomInY, kCtlZoomOutY, kCtlResetY, kCtlScaleY}, !log);
 
+  // The plot caption names the selected one of several plots; "Adj. All" sets them all.
+  show({kCtlPlotCaption, kCtlAdjustAll}, page.split_plot_id > 0);
+  check(kCtlAdjustAll, page.AdjXAllPlots != 0);
+  show({kCtlLink}, !TimeAxisOutput(page) && (HasControlLabel(page, 1) || HasControlLabel(page, 2)));
+  check(kCtlLink, page.link_scale != 0);
+  show({kCtlScaleSweep}, sweepRange);
+  c[kCtlUndo].shown = true;
+  c[kCtlUndo].enabled = UndoValid(page, std::clamp(page.currentBuffer, 0, 25)) ? 1 : 0;
+  for (int id : {kCtlOverlayPrevious, kCtlOverlaySelection}) {
+    c[id].shown = true;
+    c[id].enabled = page.overlay ? 1 : 0;
+  }
+  check(kCtlOverlayPrevious, page.overlay_mode == 0);
+  check(kCtlOverlaySelection, page.overlay_mode != 0);
+  // The pulses of outputs 2 and 3 need those outputs.
+  show({kCtlPulse1, kCtlPulseHeight1}, ec);
+  show({kCtlPulse2, kCtlPulseHeight2}, ec && HasControlLabel(page, 5));
+  show({kCtlPulse3, kCtlPulseHeight3}, ec && HasControlLabel(page, 8));
+
   for (int id : ControlsHiddenForKind(page.pageKind)) c[id].shown = false;
   return states;
 }

@@ -11,6 +11,8 @@
 #include "spectroscopy/output_values.h"
 #include "spectroscopy/page_buffers.h"
 #include "spectroscopy/page_refresh.h"
+#include "spectroscopy/page_tools.h"
+#include "spectroscopy/services.h"
 #include "spectroscopy/parameter_controls.h"
 #include "spectroscopy/plot_layout.h"
 
@@ -217,6 +219,8 @@ void ChangeGain(SpectroscopyPage& page, int item) {
   const float f = (old < 1000.0f && gain >= 1000.0f) ? 0.001f : (old >= 1000.0f && gain < 1000.0f) ? 1000.0f : 1.0f;
   page.y_gain = gain;
   const int32_t* dependent = page.profile.gainDependent;
+  // The cell's amplifier takes the new gain first.
+  if (page.pageKind == 1) SendECControl(page);
 
   page.yLimitLow[0] = GetControlMin(page, kFirstInputControl);
   page.yLimitHigh[0] = GetControlMax(page, kFirstInputControl);
@@ -240,6 +244,13 @@ void ChangeGain(SpectroscopyPage& page, int item) {
     }
     CopyText(sps->inputChannels[1].unit, sizeof sps->inputChannels[1].unit,
              GetUnitText(page, kFirstInputControl).c_str());
+  }
+  // The recorders plot the amplified input; the electrochemistry gain also scales the current
+  // that the point-spectroscopy page records.
+  if (!page.viewOnly) {
+    if (page.pageKind == 1 && sps && sps != &page) spectroscopy().RescaleRecorder(0);
+    spectroscopy().RescaleRecorder(page.viewerSlot);
+    if (page.pageKind == 1 && sps && sps != &page) spectroscopy().RefreshPage(0);
   }
 
   const int c = page.sweep_index;

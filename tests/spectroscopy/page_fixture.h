@@ -29,7 +29,12 @@ class SweepRecordingController : public CControllerBase {
     dacOutput = output;
     dacValue = value;
   }
+  void DefineBoolParameter(int32_t id, int32_t value) override {
+    boolId = id;
+    boolValue = value;
+  }
   std::optional<SpectroscopySweepDefinition> fast, slow;
+  int32_t boolId = -1, boolValue = 0;
   int32_t dacOutput = -1;
   float dacValue = 0;
   int calls = 0;

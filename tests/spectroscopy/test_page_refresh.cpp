@@ -476,5 +476,61 @@ TEST_F(PageRefresh, ReadoutsAndZoomFollowTheSelectedPlot) {
   }
 }
 
+TEST_F(PageRefresh, PlotLinkUndoOverlayAndPulseControlsFollowThePage) {
+  std::strcpy(page->profile.labels[1], "Bias");
+  SetCode(*page, 1, "S1");
+  struct Case {
+    const char* what;
+    int kind, split;
+    const char* code1;
+    bool caption, adjustAll, link;
+  } cases[] = {
+      {"single plot", 0, 0, "S1", false, false, true},
+      {"split plot", 0, 2, "S1", true, true, true},
+      {"time sweep", 0, 2, "T1", true, true, false},
+      {"electrochemistry split", 1, 1, "S1", true, false, true},
+  };
+  for (const Case& c : cases) {
+    page->pageKind = c.kind;
+    page->split_plot_id = c.split;
+    SetCode(*page, 1, c.code1);
+    const PageControlStates s = ComputeControlStates(*page);
+    EXPECT_EQ(s.Find(1802)->shown, c.caption) << c.what;
+    EXPECT_EQ(s.Find(1214)->shown, c.adjustAll) << c.what;
+    EXPECT_EQ(s.Find(1213)->shown, c.link) << c.what;
+  }
+  SetCode(*page, 1, "S1");
+  std::strcpy(page->profile.labels[1], "-");
+  std::strcpy(page->profile.labels[2], "-");
+  EXPECT_FALSE(ComputeControlStates(*page).Find(1213)->shown) << "no sweep range, nothing to link";
+
+  page->currentBuffer = 3;
+  EXPECT_EQ(ComputeControlStates(*page).Find(1178)->enabled, 0);
+  page->undo[3].points[0].valid = 1;
+  EXPECT_EQ(ComputeControlStates(*page).Find(1178)->enabled, 1);
+
+  for (int overlay : {0, 1}) {
+    page->overlay = overlay;
+    page->overlay_mode = 1;
+    const PageControlStates s = ComputeControlStates(*page);
+    EXPECT_EQ(s.Find(1867)->enabled, overlay);
+    EXPECT_EQ(s.Find(1868)->enabled, overlay);
+    EXPECT_EQ(s.Find(1867)->checked, 0);
+    EXPECT_EQ(s.Find(1868)->checked, 1);
+  }
+
+  // The electrochemistry pulses of outputs 2 and 3 need those outputs.
+  page->pageKind = 1;
+  std::strcpy(page->profile.labels[5], "-");
+  std::strcpy(page->profile.labels[8], "Vref");
+  PageControlStates s = ComputeControlStates(*page);
+  EXPECT_TRUE(s.Find(1231)->shown && s.Find(189)->shown);
+  EXPECT_FALSE(s.Find(1232)->shown || s.Find(217)->shown);
+  EXPECT_TRUE(s.Find(1233)->shown && s.Find(218)->shown);
+  page->pageKind = 0;
+  s = ComputeControlStates(*page);
+  EXPECT_FALSE(s.Find(1231)->shown || s.Find(1233)->shown) << "no pulses on point spectroscopy";
+}
+
 }  // namespace
 }  // namespace quorra::test

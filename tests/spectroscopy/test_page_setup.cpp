@@ -186,6 +186,20 @@ TEST_F(PageSetup, GainCrossingThousandMovesGainDependentValuesOnePrefix) {
   EXPECT_EQ(page->y_gain, 1000.0f) << "without gain dependence the combo changes nothing";
 }
 
+TEST_F(PageSetup, AnElectrochemistryGainReachesTheCell) {
+  page->gainDependence = 1;
+  page->pageKind = 1;
+  std::strcpy(page->digitalStates, "11");
+  page->y_gain = 100;
+  ChangeGain(*page, 4);
+  EXPECT_EQ(controller.boolId, 19);
+  EXPECT_EQ(controller.boolValue, 23) << "gain 1000 with both switches on";
+  controller.boolId = -1;
+  page->pageKind = 0;
+  ChangeGain(*page, 3);
+  EXPECT_EQ(controller.boolId, -1) << "a point-spectroscopy page has no cell";
+}
+
 TEST_F(PageSetup, LogLimitsAreCheckedWhenChosen) {
   struct Decade {
     float value;

@@ -271,7 +271,12 @@ void CSpectroscopyPageControls::TagControlIds() {
               {"Equation of fictional line between cursors", kCtlCursorLine},
               {"Time between cursors", kCtlReadTime}, {"Integral between cursors", kCtlReadIntegral},
               {"Sum label", kCtlReadSumLabel}, {"Integral label", kCtlReadIntegralLabel},
-              {"Integral between other crossings", kCtlReadPartner}};
+              {"Integral between other crossings", kCtlReadPartner}, {"Selected plot", kCtlPlotCaption},
+              {"Link", kCtlLink}, {"Scale sweep range", kCtlScaleSweep}, {"Undo", kCtlUndo},
+              {"Previous", kCtlOverlayPrevious}, {"Selection", kCtlOverlaySelection},
+              {"Pulse output 1 run", kCtlPulse1}, {"Pulse output 2 run", kCtlPulse2},
+              {"Pulse output 3 run", kCtlPulse3}, {"Pulse output 1", kCtlPulseHeight1},
+              {"Pulse output 2", kCtlPulseHeight2}, {"Pulse output 3", kCtlPulseHeight3}};
   // The captions of the edits, with the texts the page gives them.
   static const struct {
     int edit, caption;
@@ -282,7 +287,10 @@ void CSpectroscopyPageControls::TagControlIds() {
                    {kCtlDzStep, kCtlDzStepCaption, nullptr},
                    {kCtlDzSteps, kCtlDzStepsCaption, "#dz sweeps"},
                    {kCtlLimit, kCtlLimitCaption, nullptr},
-                   {kCtlCursorLine, kCtlCursorLineCaption, nullptr}};
+                   {kCtlCursorLine, kCtlCursorLineCaption, nullptr},
+                   {kCtlPulseHeight1, kCtlPulseHeight1, nullptr},
+                   {kCtlPulseHeight2, kCtlPulseHeight2, nullptr},
+                   {kCtlPulseHeight3, kCtlPulseHeight3, nullptr}};
   for (QWidget* w : findChildren<QWidget*>()) {
     if (m_toolBar->isAncestorOf(w)) continue;  // the tools are shown by the profile's options
     auto* button = qobject_cast<QAbstractButton*>(w);
@@ -588,26 +596,34 @@ QWidget* CSpectroscopyPageControls::BuildEditBlock() {
   auto* block = new QWidget(this);
   auto* grid = new QGridLayout(block);
   grid->setContentsMargins(0, 0, 0, 0);
+  // Each edit: what it takes, its value as a fallback for text that is no number, and its text.
   struct Edit {
     const char* label;
     std::string (*take)(SpectroscopyPage&, float);
     float (*shown)(const SpectroscopyPage&);
+    std::string (*text)(const SpectroscopyPage&);
   };
   static const Edit kEdits[] = {
       {"Smoothing", [](SpectroscopyPage& p, float v) { return std::to_string(TakeSmoothFactor(p, int(v))); },
-       [](const SpectroscopyPage& p) { return float(p.smooth_fctr); }},
+       [](const SpectroscopyPage& p) { return float(p.smooth_fctr); },
+       [](const SpectroscopyPage& p) { return FormatC("%i", p.smooth_fctr); }},
       {"Pre-sweep delay", [](SpectroscopyPage& p, float v) { return std::to_string(TakePreSweepDelay(p, v)); },
-       [](const SpectroscopyPage& p) { return float(p.sweep.pre_sweep_dly); }},
+       [](const SpectroscopyPage& p) { return float(p.sweep.pre_sweep_dly); },
+       [](const SpectroscopyPage& p) { return FormatC("%i", p.sweep.pre_sweep_dly); }},
       {"Sweeps", [](SpectroscopyPage& p, float v) { return std::to_string(TakeCyclePreset(p, v)); },
-       [](const SpectroscopyPage& p) { return float(p.cycle_preset); }},
-      {"dz", [](SpectroscopyPage& p, float v) { p.sweep_arg_1 = v; return FormatC("%g", double(v)); },
-       [](const SpectroscopyPage& p) { return p.sweep_arg_1; }},
+       [](const SpectroscopyPage& p) { return float(p.cycle_preset); },
+       [](const SpectroscopyPage& p) { return FormatC("%d", p.cycle_preset); }},
+      {"dz", [](SpectroscopyPage& p, float v) { p.sweep_arg_1 = v; return FormatC("%1.1f", double(v)); },
+       [](const SpectroscopyPage& p) { return p.sweep_arg_1; },
+       [](const SpectroscopyPage& p) { return FormatC("%1.1f", double(p.sweep_arg_1)); }},
       {"dz steps", [](SpectroscopyPage& p, float v) { return std::to_string(TakeDzSteps(p, int(v))); },
-       [](const SpectroscopyPage& p) { return p.sweep_arg_2; }},
+       [](const SpectroscopyPage& p) { return p.sweep_arg_2; },
+       [](const SpectroscopyPage& p) { return FormatC("%1.0f", double(p.sweep_arg_2)); }},
       {"Previous buffers", [](SpectroscopyPage& p, float v) { return std::to_string(TakeOverlayCount(p, int(v))); },
-       [](const SpectroscopyPage& p) { return float(p.nr_overlay_buf); }},
+       [](const SpectroscopyPage& p) { return float(p.nr_overlay_buf); },
+       [](const SpectroscopyPage& p) { return FormatC("%d", p.nr_overlay_buf); }},
       {"Limit", [](SpectroscopyPage& p, float v) { return TakeInputLimit(p, v); },
-       [](const SpectroscopyPage& p) { return p.input_limit; }},
+       [](const SpectroscopyPage& p) { return p.input_limit; }, InputLimitText},
   };
   int k = 0;
   for (const Edit& e : kEdits) {
@@ -619,7 +635,7 @@ QWidget* CSpectroscopyPageControls::BuildEditBlock() {
     } else {
       m_overlayCount = edit;
     }
-    edit->setText(FormatC("%g", double(e.shown(m_page))).c_str());
+    m_valueEdits.push_back({edit, e.text});
     const Edit* entry = &e;
     connect(edit, &QLineEdit::editingFinished, this, [this, edit, entry] {
       edit->setText(PanelText(entry->take(m_page, PanelTypedFloat(edit, entry->shown(m_page)))));
@@ -920,6 +936,9 @@ void CSpectroscopyPageControls::Refresh() {
     if (!m_pulseDuration->hasFocus()) m_pulseDuration->setText(PanelFieldText(page.pulse_length_s));
   }
   m_information->setPlainText(PanelText(SweepInformation(page)));
+  // Values a file or a profile brought; the field being typed in keeps its text.
+  for (const auto& [edit, text] : m_valueEdits)
+    if (!edit->hasFocus()) edit->setText(PanelText(text(page)));
   ApplyControlStates(ComputeControlStates(page));
   ApplyActiveCursor();
 }

@@ -7,6 +7,7 @@
 // window for a refresh after each command.
 #include <QWidget>
 
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -110,6 +111,7 @@ class CSpectroscopyPageControls : public QWidget {
   QWidget* m_pulseBlock = nullptr;
   QLineEdit* m_bufferName = nullptr;
   QLineEdit* m_overlayCount = nullptr;  // number of previous buffers overlaid
+  std::vector<std::pair<QLineEdit*, std::string (*)(const SpectroscopyPage&)>> m_valueEdits;  // with their texts
   QTextEdit* m_comment = nullptr;
   std::vector<QWidget*> m_liveOnly;  // out of sight on a view-only page
   std::vector<std::pair<QCheckBox*, int32_t SpectroscopyPage::*>> m_switches;  // check boxes of page flags

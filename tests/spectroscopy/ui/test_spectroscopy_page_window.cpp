@@ -370,6 +370,7 @@ TEST_F(PageWindowTest, EachKindLeavesOutTheControlsItDoesNotOffer) {
     for (int b : {1, 3, 4, 9, 11}) p->profile.options[b - 1] = 1;
   ec->baseline_rel = 1;
   std::strcpy(ec->profile.labels[1], "Vec");
+  page->split_plot_id = 2;  // "Adj. All" adjusts several plots
   window->OnRefresh();
   ecWindow.OnRefresh();
   struct Case {
@@ -398,6 +399,25 @@ TEST_F(PageWindowTest, EachKindLeavesOutTheControlsItDoesNotOffer) {
   window->OnRefresh();
   for (const char* name : {"Feedback", "Smoothing", "dz steps", "Pre-sweep delay", "active", "Sweep at different Z"})
     EXPECT_FALSE(Find<QWidget>(window, name)->isVisibleTo(window)) << name;
+}
+
+TEST_F(PageWindowTest, ValueFieldsShowWhatTheyHoldAfterARefresh) {
+  // Values that arrive from a file or a script, not from the fields themselves.
+  page->sweep_arg_1 = 1.5f;
+  page->sweep_arg_2 = 3;
+  page->cycle_preset = 7;
+  page->smooth_fctr = 6;
+  page->sweep.pre_sweep_dly = 250;
+  window->OnRefresh();
+  const struct {
+    const char* name;
+    const char* text;
+  } cases[] = {{"dz", "1.5"}, {"dz steps", "3"}, {"Sweeps", "7"}, {"Smoothing", "6"}, {"Pre-sweep delay", "250"}};
+  for (const auto& c : cases) {
+    QLineEdit* edit = Named<QLineEdit>(c.name);
+    ASSERT_NE(edit, nullptr) << c.name;
+    EXPECT_EQ(edit->text(), QString(c.text)) << c.name;
+  }
 }
 
 TEST_F(PageWindowTest, SwpAndFixButtonsChooseTheSweptAndTheFixedOutput) {
