@@ -1,7 +1,9 @@
 #include "app/progress_dlg.h"
 
 #include <cmath>
+#include <string>
 
+#include "control/ui_calls.h"
 #include "platform/cformat.h"
 
 namespace quorra {
@@ -17,11 +19,23 @@ int BarPixel(float position)
     return static_cast<int>(std::lround(position));
 }
 
+// Flash and firmware work runs on a thread of its own, but the window belongs to the UI thread:
+// what that work does to the bar is handed over and done there, in the order it was asked.
+template <class Call>
+bool HandedToUiThread(Call&& call)
+{
+    if (OnUiThread())
+        return false;
+    PostToUi(std::forward<Call>(call));
+    return true;
+}
+
 }  // namespace
 
 void CProgressDlg::Create(WindowHandle parent)
 {
-    if (m_view)
+    // Only the UI thread makes windows; work on another thread finds the dialog made or goes without.
+    if (m_view || !OnUiThread())
         return;
     m_view = CurrentDialogService().CreateProgress(parent);
     // A window that could not be made leaves the dialog uncreated; callers check IsCreated().
@@ -41,18 +55,24 @@ WindowHandle CProgressDlg::Window() const
 
 void CProgressDlg::SetWindowText(const char* caption)
 {
+    if (HandedToUiThread([this, text = std::string(caption ? caption : "")] { SetWindowText(text.c_str()); }))
+        return;
     if (m_view)
         m_view->SetCaption(caption ? caption : "");
 }
 
 void CProgressDlg::SetStatusText(const char* text)
 {
+    if (HandedToUiThread([this, copy = std::string(text ? text : "")] { SetStatusText(copy.c_str()); }))
+        return;
     if (m_view)
         m_view->SetStatusText(text ? text : "");
 }
 
 void CProgressDlg::ShowWindow(bool show)
 {
+    if (HandedToUiThread([this, show] { ShowWindow(show); }))
+        return;
     if (!m_view)
         return;
     m_view->Show(show);
@@ -67,6 +87,8 @@ bool CProgressDlg::IsVisible() const
 
 void CProgressDlg::SetRange(int32_t lower, int32_t upper)
 {
+    if (HandedToUiThread([this, lower, upper] { SetRange(lower, upper); }))
+        return;
     // An empty range has no steps to spread the bar over; dividing by it would make the step
     // infinite.
     if (!m_view || upper == lower)
@@ -76,6 +98,8 @@ void CProgressDlg::SetRange(int32_t lower, int32_t upper)
 
 void CProgressDlg::StepIt()
 {
+    if (HandedToUiThread([this] { StepIt(); }))
+        return;
     if (!m_view)
         return;
     m_view->FillBar(BarPixel(m_position + m_step));
@@ -85,8 +109,24 @@ void CProgressDlg::StepIt()
 
 void CProgressDlg::Paint()
 {
+    if (HandedToUiThread([this] { Paint(); }))
+        return;
     if (m_view)
         m_view->FillBar(BarPixel(m_position));
+}
+
+void CProgressDlg::SetPos(float pixels)
+{
+    if (HandedToUiThread([this, pixels] { SetPos(pixels); }))
+        return;
+    m_position = pixels;
+}
+
+void CProgressDlg::SetStep(float pixels)
+{
+    if (HandedToUiThread([this, pixels] { SetStep(pixels); }))
+        return;
+    m_step = pixels;
 }
 
 }  // namespace quorra

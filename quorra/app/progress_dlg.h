@@ -1,7 +1,8 @@
 #pragma once
 // The modeless progress bar. Callers create it once, set its caption and status text, and move
 // the bar in pixels with SetPos, SetRange, SetStep and StepIt; then hide it. SetRange and SetPos do
-// not redraw: only StepIt and a repaint fill the bar.
+// not redraw: only StepIt and a repaint fill the bar. Called from another thread, every change is
+// posted to the UI thread and done there in order; Create does nothing there.
 #include <cstdint>
 #include <memory>
 
@@ -22,8 +23,8 @@ public:
     void ShowWindow(bool show);
     bool IsVisible() const;
 
-    void SetPos(float pixels) { m_position = pixels; }
-    void SetStep(float pixels) { m_step = pixels; }
+    void SetPos(float pixels);
+    void SetStep(float pixels);
     // upper - lower calls of StepIt fill the bar. Equal bounds leave the step as it is.
     void SetRange(int32_t lower, int32_t upper);
     // Fills the bar to position + step, advances the position and shows the percentage.

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <thread>
 
@@ -20,6 +21,12 @@ std::mutex g_threadMutex;  // guards g_worker itself (start, stop and join come 
 std::thread g_worker;
 std::atomic<bool> g_workerInLoop{false};
 
+// The pause hand-shake: requests nest; a pause is acknowledged once no pass runs.
+std::mutex g_pauseMutex;
+std::condition_variable g_passEnded;
+int g_pauseRequests = 0;
+int g_passesRunning = 0;
+
 // Below normal: one step under the UI thread, so drawing and input stay responsive.
 void LowerPriority() {
   const pid_t tid = static_cast<pid_t>(syscall(SYS_gettid));
@@ -29,7 +36,10 @@ void LowerPriority() {
 
 int AcquisitionThreadProc() {
   while (g_acquisitionRunning.load() == 1 && g_viewMode.load() == 0) {
-    g_controller->ProcessReplies();
+    if (BeginPumpPass()) {
+      g_controller->ProcessReplies();
+      EndPumpPass();
+    }
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
   return 0;
@@ -61,5 +71,36 @@ void StopAcquisitionThread() {
 }
 
 bool AcquisitionThreadActive() { return g_workerInLoop.load(); }
+
+void PauseAcquisition() {
+  std::unique_lock<std::mutex> lock(g_pauseMutex);
+  ++g_pauseRequests;
+  g_passEnded.wait(lock, [] { return g_passesRunning == 0; });
+}
+
+void ResumeAcquisition() {
+  std::lock_guard<std::mutex> lock(g_pauseMutex);
+  if (g_pauseRequests > 0) --g_pauseRequests;
+}
+
+bool AcquisitionPaused() {
+  std::lock_guard<std::mutex> lock(g_pauseMutex);
+  return g_pauseRequests > 0;
+}
+
+bool BeginPumpPass() {
+  std::lock_guard<std::mutex> lock(g_pauseMutex);
+  if (g_pauseRequests > 0) return false;
+  ++g_passesRunning;
+  return true;
+}
+
+void EndPumpPass() {
+  {
+    std::lock_guard<std::mutex> lock(g_pauseMutex);
+    --g_passesRunning;
+  }
+  g_passEnded.notify_all();
+}
 
 }  // namespace quorra

@@ -17,4 +17,24 @@ void StopAcquisitionThread();
 void JoinAcquisitionThread();
 bool AcquisitionThreadActive();
 
+// Flash and firmware work talks to the controller while the pump must keep off the link.
+// PauseAcquisition asks the pump to rest and returns once it acknowledges: no pass is running and
+// none starts until the matching ResumeAcquisition. Pauses nest. Any thread, but never from within
+// a pass (it would wait for itself).
+void PauseAcquisition();
+void ResumeAcquisition();
+bool AcquisitionPaused();
+// Every pump pass (the worker's or the poll timer's) runs between these; BeginPumpPass is false,
+// and the pass is skipped, while the pump rests.
+bool BeginPumpPass();
+void EndPumpPass();
+
+class AcquisitionPause {
+ public:
+  AcquisitionPause() { PauseAcquisition(); }
+  ~AcquisitionPause() { ResumeAcquisition(); }
+  AcquisitionPause(const AcquisitionPause&) = delete;
+  AcquisitionPause& operator=(const AcquisitionPause&) = delete;
+};
+
 }  // namespace quorra

@@ -1,5 +1,6 @@
 #include "control/acquisition_timers.h"
 #include "control/drivers/link_device.h"
+#include "control/acquisition_thread.h"
 
 #include "analysis/services.h"
 #include "app/services.h"
@@ -77,8 +78,10 @@ void AcquisitionTimers::OnTimer(int id) {
     // data; that register belongs to the in-program driver, which is never current, so no link
     // device is open, it reads 0 and the worker thread stays the only caller of the pump.
     if (g_interfaceType == 2 && !(ReadLinkInputStatus() & 1)) return;
+    if (!BeginPumpPass()) return;  // flash or firmware work has the link
     PublishPumpSnapshot();  // this pass runs here, on the UI thread
     g_controller->ProcessReplies();
+    EndPumpPass();
     return;
   }
   if (id != kDisplayTimer) return;

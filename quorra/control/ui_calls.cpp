@@ -2,15 +2,19 @@
 
 #include <QCoreApplication>
 #include <QMetaObject>
+#include <QThread>
 
 #include <deque>
 #include <mutex>
+#include <thread>
 
 namespace quorra {
 
 namespace {
 std::mutex g_queueMutex;
 std::deque<std::function<void()>> g_queue;
+// Static initialisation runs on the thread that starts the program.
+const std::thread::id g_startingThread = std::this_thread::get_id();
 }  // namespace
 
 void PostToUi(std::function<void()> call) {
@@ -40,6 +44,11 @@ int DrainUiCalls() {
 void DiscardUiCalls() {
   std::lock_guard<std::mutex> lock(g_queueMutex);
   g_queue.clear();
+}
+
+bool OnUiThread() {
+  if (QCoreApplication* app = QCoreApplication::instance()) return QThread::currentThread() == app->thread();
+  return std::this_thread::get_id() == g_startingThread;
 }
 
 }  // namespace quorra

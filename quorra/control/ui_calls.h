@@ -13,5 +13,8 @@ void PostToUi(std::function<void()> call);
 int DrainUiCalls();
 // Forgets queued calls (tests).
 void DiscardUiCalls();
+// Whether the caller runs on the user-interface thread (the application's, else the one that
+// started the program).
+bool OnUiThread();
 
 }  // namespace quorra

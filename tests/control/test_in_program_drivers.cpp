@@ -2,14 +2,21 @@
 // that answers vendor requests from a script, and a clock that only counts.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <deque>
+#include <functional>
+#include <thread>
 #include <filesystem>
 #include <fstream>
 #include <map>
 
+#include "app/progress_dlg.h"
+#include "control/acquisition_thread.h"
 #include "control/acquisition_timers.h"
 #include "control/drivers/in_program_drivers.h"
+#include "control/firmware_work.h"
 #include "control_fixture.h"
 #include "data/settings_names.h"
 #include "platform/cformat.h"
@@ -68,6 +75,7 @@ class FakeUsb : public UsbStillDevice {
   }
   bool Vendor(uint8_t type, uint8_t request, uint16_t value, uint16_t index, uint8_t* data,
               uint16_t length) override {
+    Watch();
     log.push_back(FormatC("%s %d %d %d", type == 0xC0 ? "in" : "out", request, value, index));
     if (failAt >= 0 && static_cast<int>(log.size()) - 1 == failAt) return false;
     if (type == 0xC0 && request == 72 && value == 840 && length >= 2) {
@@ -88,6 +96,7 @@ class FakeUsb : public UsbStillDevice {
     return true;
   }
   bool BulkWrite(const uint8_t* data, int32_t count) override {
+    Watch();
     std::vector<uint32_t> words(static_cast<size_t>(count / 4));
     std::memcpy(words.data(), data, words.size() * 4);
     packets.push_back(words);
@@ -104,6 +113,23 @@ class FakeUsb : public UsbStillDevice {
   int failAt = -1;
   bool failWrite = false;
   int announced = -1;  // the byte count request 72 reports, when not what the pipe holds
+
+  // With a pump to watch, each request notes the pump's passes so far, whether one was running
+  // and whether it came from the UI thread; it takes a millisecond, so that a pump left running
+  // would get passes in.
+  struct Seen {
+    int passes;
+    bool inPass;
+    bool uiThread;
+  };
+  const std::atomic<int>* watchedPasses = nullptr;
+  const std::atomic<bool>* watchedInPass = nullptr;
+  std::vector<Seen> seen;
+  void Watch() {
+    if (!watchedPasses) return;
+    seen.push_back({watchedPasses->load(), watchedInPass->load(), OnUiThread()});
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
 };
 
 class FakeBus : public UsbStillBus {
@@ -558,6 +584,146 @@ TEST_F(DriverTest, AFireWireReplyBlockGivesAtMostTwentySevenWords) {
   driver.ProcessReplies();
   EXPECT_EQ(driver.RingWaiting(), 27);
   driver.SetLink(nullptr);
+}
+
+
+// The pump of the acquisition thread, counting its passes.
+class CountingPump : public CControllerBase {
+ public:
+  void ProcessReplies() override {
+    inPass = true;
+    ++passes;
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+    inPass = false;
+  }
+  std::atomic<int> passes{0};
+  std::atomic<bool> inPass{false};
+};
+
+// Work that runs one driver operation and keeps what came back on the UI thread.
+class DriverWork : public FirmwareWork {
+ public:
+  DriverWork(std::function<int32_t()> op, int32_t& result, bool& finishedOnUi)
+      : op(std::move(op)), result(result), finishedOnUi(finishedOnUi) {}
+  int32_t Run() override { return op(); }
+  void Finished(int32_t code) override {
+    result = code;
+    finishedOnUi = OnUiThread();
+  }
+  std::function<int32_t()> op;
+  int32_t& result;
+  bool& finishedOnUi;
+};
+
+// The counting pump made current and pumping on the acquisition thread while this lives.
+struct PumpingThread {
+  PumpingThread() : previous(g_controller) {
+    g_controller = &pump;
+    g_acquisitionRunning = 1;
+    StartAcquisitionThread();
+  }
+  ~PumpingThread() {
+    StopAcquisitionThread();
+    g_controller = previous;
+  }
+  CountingPump pump;
+  CControllerBase* previous;
+};
+
+bool WaitFor(const std::function<bool()>& done) {
+  for (int i = 0; i < 2000 && !done(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  return done();
+}
+
+TEST_F(DriverTest, FlashAndFirmwareWorkRunOffTheUiThreadWhileThePumpRests) {
+  TestDialogService dialogs;
+  ScopedDialogService dialogScope(dialogs);
+  g_progressDlg = CProgressDlg{};  // made anew by the work's start, in this test's dialog service
+  Write("Firmware/chip.bin", std::string(24, '\x5A'));
+  Write("Firmware/main.bin", std::string(64, '\x01'));
+  Write("Firmware/second.hex", "1234\n5678\n");
+  PumpingThread running;
+  CountingPump& pump = running.pump;
+  ASSERT_TRUE(WaitFor([&] { return pump.passes.load() > 0; }));
+
+  struct Case {
+    const char* what;
+    int failAt;  // the request of the work that fails, -1 none
+    std::function<int32_t(CUsbDriver&)> op;
+    int32_t expected;
+    bool flashWords;  // program packets [17, 'G', ...] go out
+  };
+  const Case cases[] = {
+      {"chip firmware", -1, [](CUsbDriver& d) { return d.UpdateUsbFirmware("chip.bin"); }, 0, false},
+      {"chip file missing", -1, [](CUsbDriver& d) { return d.UpdateUsbFirmware("none.bin"); }, -10, false},
+      {"chip strobe failing", 4, [](CUsbDriver& d) { return d.UpdateUsbFirmware("chip.bin"); }, -3, false},
+      {"flash", -1,
+       [](CUsbDriver& d) {
+         d.ProgramFlashFiles("main.bin", 2, "second.hex", 4);
+         return 1;
+       },
+       1, true},
+  };
+  for (const Case& c : cases) {
+    FakeUsb usb;
+    CUsbDriver driver(clock);
+    ConnectUsb(usb, driver);
+    g_viewMode = 0;
+    usb.log.clear();
+    usb.failAt = c.failAt;
+    usb.watchedPasses = &pump.passes;
+    usb.watchedInPass = &pump.inPass;
+    const size_t fillsBefore = dialogs.lastProgress ? dialogs.lastProgress->fills.size() : 0;
+    int32_t result = 12345;
+    bool finishedOnUi = false;
+    ASSERT_TRUE(StartFirmwareWork(std::make_unique<DriverWork>([&] { return c.op(driver); }, result, finishedOnUi)))
+        << c.what;
+    JoinFirmwareWork();
+    usb.watchedPasses = nullptr;
+
+    ASSERT_FALSE(usb.seen.empty()) << c.what;
+    for (const FakeUsb::Seen& s : usb.seen) {
+      EXPECT_EQ(s.passes, usb.seen.front().passes) << c.what << ": the pump ran while the device was busy";
+      EXPECT_FALSE(s.inPass) << c.what;
+      EXPECT_FALSE(s.uiThread) << c.what;
+    }
+    bool sawFlashWords = false;
+    for (const auto& packet : usb.packets)
+      sawFlashWords |= packet.size() > 2 && packet[0] % 0x10000 == 17 && packet[1] == 'G';
+    EXPECT_EQ(sawFlashWords, c.flashWords) << c.what;
+
+    // The result and the progress wait in the UI queue until the UI thread takes them.
+    EXPECT_EQ(result, 12345) << c.what;
+    ASSERT_NE(dialogs.lastProgress, nullptr);
+    EXPECT_EQ(dialogs.lastProgress->fills.size(), fillsBefore) << c.what;
+    DrainUiCalls();
+    EXPECT_EQ(result, c.expected) << c.what;
+    EXPECT_TRUE(finishedOnUi) << c.what;
+    if (c.expected == 0 || c.flashWords) {
+      EXPECT_GT(dialogs.lastProgress->fills.size(), fillsBefore) << c.what;
+    }
+
+    // The pump goes on afterwards.
+    const int after = pump.passes.load();
+    EXPECT_TRUE(WaitFor([&] { return pump.passes.load() > after; })) << c.what;
+    CloseUsbDevice();
+  }
+}
+
+TEST_F(DriverTest, PausesNestAndAPassIsAcknowledgedBeforeThePauseReturns) {
+  PumpingThread running;
+  CountingPump& pump = running.pump;
+  ASSERT_TRUE(WaitFor([&] { return pump.passes.load() > 0; }));
+  PauseAcquisition();
+  EXPECT_FALSE(pump.inPass.load());
+  PauseAcquisition();
+  ResumeAcquisition();
+  const int resting = pump.passes.load();
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_EQ(pump.passes.load(), resting);  // one pause is still asked for
+  EXPECT_FALSE(BeginPumpPass());           // the poll timer's pass is skipped too
+  ResumeAcquisition();
+  EXPECT_TRUE(WaitFor([&] { return pump.passes.load() > resting; }));
 }
 
 }  // namespace

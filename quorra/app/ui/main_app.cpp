@@ -46,6 +46,7 @@
 #include "app/update_dates.h"
 #include "app/work_blocks.h"
 #include "control/acquisition_thread.h"
+#include "control/firmware_work.h"
 #include "control/acquisition_timers.h"
 #include "control/controller_base.h"
 #include "control/group_enable.h"
@@ -514,6 +515,8 @@ int CMainApp::ExitInstance()
 {
     if (g_startupStage == 0)
         return 0;
+    // Flash or firmware work still under way talks to the controller: it ends first.
+    JoinFirmwareWork();
     if (g_startupStage == 2) {
         if (g_automationStart)
             ShutdownForAutomationClient();

@@ -36,6 +36,7 @@
 #include "app/update_dates.h"
 #include "app/window_arrangement.h"
 #include "control/acquisition_thread.h"
+#include "control/firmware_work.h"
 #include "control/acquisition_timers.h"
 #include "control/controller_base.h"
 #include "control/controller_state.h"
@@ -317,8 +318,9 @@ void CMainFrameDlg::ExitProgram()
         SavePreferenceFile(1);
     }
 
-    // The worker must be out of the pump before the controller stops sending and anything it
-    // uses is freed.
+    // The worker must be out of the pump, and flash or firmware work over, before the controller
+    // stops sending and anything they use is freed.
+    JoinFirmwareWork();
     StopAcquisitionThread();
     g_controller->DisableData();
     ShutdownHousekeeping();

@@ -273,8 +273,8 @@ void CUsbDriver::ProgramFlashFiles(const char* primary, int32_t primarySector,
                                    const char* secondary, int32_t secondarySector) {
   Send({34, 0});
   receiveDisabled = 1;
-  // The worker stops pumping and acknowledges by ending before the flash is touched.
-  StopAcquisitionThread();
+  // The pump acknowledges that it rests before the flash is touched, and goes on afterwards.
+  AcquisitionPause pause;
   Clock().Sleep(1000);
   if (!g_progressDlg.IsCreated()) g_progressDlg.Create(window);
   g_progressDlg.ShowWindow(true);
@@ -286,7 +286,6 @@ void CUsbDriver::ProgramFlashFiles(const char* primary, int32_t primarySector,
     Clock().Sleep(2000);
     g_progressDlg.ShowWindow(false);
   }
-  StartAcquisitionThread();
   EnableData();
 }
 

@@ -25,6 +25,7 @@
 #include "data/scan_settings.h"
 #include "display/color_table.h"
 #include "display/ui/image_export.h"
+#include "platform/ui/captioned_combo.h"
 #include "platform/ui/linear_gauge.h"
 #include "platform/window_registry.h"
 
@@ -134,13 +135,17 @@ CScopeDlg::CScopeDlg(QWidget* owner) : QDialog(owner, Qt::Tool) {
   m_verticalLabel->setReadOnly(true);
   m_verticalLabel->setFrame(false);
   m_verticalLabel->setAccessibleName(QStringLiteral("vertical scale unit"));
-  m_vertical = new QComboBox(this);
-  DescribeControl(m_vertical, 1616, "vertical scale per division");
+  m_vertical = new CaptionedComboBox(m_verticalLabel->text(), this);
+  m_vertical->setObjectName(QStringLiteral("1616"));
+  m_vertical->setToolTip(QStringLiteral("vertical scale per division"));
   grid->addWidget(m_verticalLabel, 3, 0);
   grid->addWidget(m_vertical, 3, 1);
-  grid->addWidget(new QLabel(QStringLiteral("Horiz[ms/div]"), this), 3, 2);
-  m_horizontal = new QComboBox(this);
-  DescribeControl(m_horizontal, 1617, "horizontal time per division");
+  auto* horizontalCaption = new QLabel(QStringLiteral("Horiz[ms/div]"), this);
+  grid->addWidget(horizontalCaption, 3, 2);
+  m_horizontal = new CaptionedComboBox(horizontalCaption->text(), this);
+  m_horizontal->setObjectName(QStringLiteral("1617"));
+  m_horizontal->setToolTip(QStringLiteral("horizontal time per division"));
+  horizontalCaption->setBuddy(m_horizontal);
   grid->addWidget(m_horizontal, 3, 3);
   grid->addWidget(new QLabel(QStringLiteral("Vpos [div]"), this), 4, 0);
   auto* offsetBox = new QWidget(this);
@@ -191,6 +196,7 @@ void CScopeDlg::OnPaint() {
 
   const bool volts = afm || !channel1;
   m_verticalLabel->setText(volts ? QStringLiteral("Vert[V/div]") : QStringLiteral("Vert[nA/div]"));
+  m_vertical->setAccessibleName(m_verticalLabel->text());
   const std::vector<const char*> list = VerticalScaleList(!volts, current.calibration.values[kCalConversion]);
   m_vertical->clear();
   for (const char* entry : list) m_vertical->addItem(QString::fromLatin1(entry));

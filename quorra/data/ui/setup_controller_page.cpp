@@ -16,6 +16,7 @@
 #include "app/message_boxes.h"
 #include "app/services.h"
 #include "control/controller_base.h"
+#include "control/firmware_work.h"
 #include "control/file_name_check.h"
 #include "data/buffer_banks.h"
 #include "data/scan_settings.h"
@@ -283,14 +284,31 @@ void prefpage5::OnSaveDefaultDesktop()
   SaveDesktopFile("", g_programFolder, g_settingsFileNames.desktop);
 }
 
+namespace {
+
+// The USB chip's firmware download, off the UI thread; its report is shown when it ends.
+class UsbChipUpdate : public FirmwareWork {
+public:
+  explicit UsbChipUpdate(std::string file) : m_file(std::move(file)) {}
+  int32_t Run() override { return g_controller->UpdateUsbFirmware(m_file.c_str()); }
+  void Finished(int32_t result) override
+  {
+    MessageBoxRequest request;
+    request.caption = "Tarvix";
+    request.text = UsbUpdateReport(result);
+    request.topmost = false;
+    CurrentMessageService().Show(request);
+  }
+
+private:
+  std::string m_file;
+};
+
+}  // namespace
+
 void prefpage5::OnUsbUpdate()
 {
-  const int32_t result = g_controller->UpdateUsbFirmware(UsbFirmwareFileName().c_str());
-  MessageBoxRequest request;
-  request.caption = "Tarvix";
-  request.text = UsbUpdateReport(result);
-  request.topmost = false;
-  CurrentMessageService().Show(request);
+  StartFirmwareWork(std::make_unique<UsbChipUpdate>(UsbFirmwareFileName()));
 }
 
 void prefpage5::OnOnboardFlash(bool checked)

@@ -9,6 +9,7 @@
 #include "spectroscopy/spectroscopy_page.h"
 
 class QAbstractButton;
+class QGridLayout;
 class QLineEdit;
 class QTextEdit;
 
@@ -31,8 +32,8 @@ class CEditProfileDlg : public QDialog {
  private:
   QLineEdit* AddEdit(int id, const QString& accessibleName, int maxLength);
   QAbstractButton* AddCheck(int id, const QString& caption);
-  void BuildColumns(class QGridLayout* grid);
-  void BuildOptions(class QGridLayout* grid);
+  void BuildColumns(QGridLayout* grid);
+  void BuildOptions(QGridLayout* grid);
   QLineEdit* Edit(int id) const;
   bool Ticked(int id) const;
   void SetTicked(int id, bool ticked);

@@ -2,6 +2,7 @@
 // them: typed and dragged outputs reach the controller limited, the inputs show only while the
 // window is visible, the monitor's scale choices travel with the buffer parameters, its gauges
 // follow the servo, and the pump's trace lands in the trace area.
+#include <QAccessible>
 #include <QComboBox>
 #include <QLCDNumber>
 #include <QLineEdit>
@@ -261,6 +262,32 @@ TEST_F(MonitorWindowTest, ThePumpsTraceIsDrawnOverTheGridAndTheGridForgetsIt) {
   control().HideMonitorChoices();
   for (const char* id : {"1115", "1116", "1202", "1203"})
     EXPECT_TRUE(Control<QRadioButton>(monitor.get(), id)->isHidden()) << id;
+}
+
+TEST_F(MonitorWindowTest, TheScaleListsAreNamedByTheCaptionsBesideThemNotByTheirEntries) {
+  g_scanSettings.scope_hrz_div = 4;  // entry "2.0" of the five horizontal choices
+  monitor.reset(CreateSignalMonitor(nullptr));
+  struct Case {
+    char channel;
+    const char* verticalCaption;
+  };
+  for (const Case c : {Case{'1', "Vert[nA/div]"}, Case{'2', "Vert[V/div]"}}) {
+    g_scopeTraceSelector = c.channel;
+    monitor->OnPaint();
+    const std::pair<const char*, const char*> boxes[] = {{"1616", c.verticalCaption}, {"1617", "Horiz[ms/div]"}};
+    for (const auto& [id, caption] : boxes) {
+      auto* box = Control<QComboBox>(monitor.get(), id);
+      QAccessibleInterface* a = QAccessible::queryAccessibleInterface(box);
+      ASSERT_NE(a, nullptr) << id;
+      EXPECT_EQ(a->role(), QAccessible::ComboBox) << id;
+      EXPECT_EQ(a->text(QAccessible::Name), QString::fromLatin1(caption)) << c.channel << " " << id;
+      EXPECT_FALSE(box->currentText().isEmpty()) << id;
+      EXPECT_EQ(a->text(QAccessible::Value), box->currentText()) << id;
+      EXPECT_EQ(a->childCount(), 1) << id;  // the popup list
+    }
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(Control<QComboBox>(monitor.get(), "1617"))->text(QAccessible::Value),
+              QStringLiteral("2.0"));
+  }
 }
 
 }  // namespace

@@ -14,6 +14,8 @@
 
 #include "../settings_test_support.h"
 #include "app/services.h"
+#include "control/firmware_work.h"
+#include "control/ui_calls.h"
 #include "data/setup_pages.h"
 #include "data/ui/setup_calibration_page.h"
 #include "data/ui/setup_controller_page.h"
@@ -232,6 +234,9 @@ TEST_F(SetupPagesTest, UsbUpdateReportsTheResult)
   EXPECT_EQ(page.UsbButton()->text(), "Update Link4208.bin");
   pageController_.usbResult = -1;
   page.UsbButton()->click();
+  // The download runs on its own thread; its report comes back to the UI thread when it ends.
+  JoinFirmwareWork();
+  DrainUiCalls();
   EXPECT_EQ(pageController_.calls.back(), "UpdateUsbFirmware LINK4208.bin");
   EXPECT_EQ(BoxTexts(), (std::vector<std::string>{"Unable to update USB Controller: timeout"}));
 }
