@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <cstdlib>
 #include <string>
 
@@ -110,6 +111,11 @@ void DrawHorizontalAxis(QPainter& dc, const QFont* labelFont, const HorizontalAx
   }
   if (row) {
     if (axis.rightEnd) dc.setClipRect(area);
+    // With the right-end flag the label that would run past the axis end waits for the loop's
+    // end and is then set right-aligned at its tick, where it does not meet the labels before it.
+    QString heldBack;
+    int heldBackTick = 0;
+    int lastLabelEnd = std::numeric_limits<int>::min() / 2;
     // Ticks stand at whole multiples of the step inside the range; the tick count is bounded
     // by the step choice (fewer than 1000 steps across the span).
     const long long first = static_cast<long long>(std::ceil(lo / row->step - 1e-9));
@@ -135,8 +141,21 @@ void DrawHorizontalAxis(QPainter& dc, const QFont* labelFont, const HorizontalAx
       int lx = tx - width / 2 + 1;
       if (lx < axis.startX + 10 * axis.marginFactor) lx += static_cast<int>(2 * axis.marginFactor);
       if (unitWidth > 0 && lx + width > axis.endX - unitWidth) continue;
+      if (axis.rightEnd && lx + width > axis.endX) {
+        heldBack = qlabel;
+        heldBackTick = tx;
+        continue;
+      }
       dc.setPen(QColor(axis.textColor));
       dc.drawText(lx, labelY + metrics.ascent(), qlabel);
+      lastLabelEnd = lx + width;
+    }
+    if (!heldBack.isEmpty()) {
+      const int lx = heldBackTick - metrics.horizontalAdvance(heldBack);
+      if (lx > lastLabelEnd + 5) {
+        dc.setPen(QColor(axis.textColor));
+        dc.drawText(lx, labelY + metrics.ascent(), heldBack);
+      }
     }
     dc.setClipping(false);
   }

@@ -138,7 +138,9 @@ struct SpectroscopyPage {
   float sweep_arg_2 = 0;          // number of dz steps
   int32_t aux_input_id = 99;      // input kind of the second channel, 99 none
   int32_t ch3_input_id = 99;      // input kind of the third channel, 99 none
-  float z_v_to_angs = 0, max_z_volt = 0, convers_coeff = 0, Parameter_11 = 0, Parameter_22 = 0;
+  // The scanner calibration copy; these defaults stand until a page copies the calibration of
+  // the current image buffer (the live point-spectroscopy page only late in start-up).
+  float z_v_to_angs = 20, max_z_volt = 215, convers_coeff = 100, Parameter_11 = 100, Parameter_22 = 10;
   float zUnitFactor = 1.0f;
   float zRange = 0;
   char zUnitText[4] = " \xC5";

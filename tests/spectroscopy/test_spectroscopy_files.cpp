@@ -85,6 +85,7 @@ class DataFiles : public FileTest {
     page->z_v_to_angs = 12.5f;
     page->max_z_volt = 220;
     page->convers_coeff = 1;
+    page->Parameter_11 = page->Parameter_22 = 0;
     std::strcpy(page->comments, "first\r\nsecond");
     std::strcpy(page->fileNames[0], "curve\xE9");
     std::strcpy(page->bufferInfo[1].assoc_image_n, "image7");

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "page_fixture.h"
+#include "spectroscopy/page_setup.h"
 #include "spectroscopy/xt_recorder.h"
 
 namespace quorra::test {
@@ -310,6 +311,26 @@ TEST_F(XtScalesTest, ScalesComeFromTheLivePages) {
   page->profile.maximum[3] = 60.0f;
   UpdateScales(*rec, page.get(), nullptr, 2.0f);
   EXPECT_FLOAT_EQ(rec->upperLimit[3], 6.0f);  // a view-only recorder keeps what it loaded
+}
+
+TEST_F(XtRecorderTest, CurrentWindowOfALiveRecorderScaledBeforeTheCalibrationArrives) {
+  // The live page's calibration copy starts at its defaults (100 nA per volt) until start-up
+  // copies the scanner's; a scaling in between must not narrow the Current window for good.
+  auto page = std::make_unique<SpectroscopyPage>();
+  SetUpPageForKind(*page, 0, 0);
+  std::strcpy(rec->units[4], "nA");
+  struct Step { float conversion; float lower, upper; } steps[] = {
+      {-1.0f, -1000.0f, 1000.0f},  // the page's own default: -(100 x 20 x 0.5) / 1
+      {10.0f, -100.0f, 100.0f},
+  };
+  for (const Step& step : steps) {
+    if (step.conversion > 0) page->convers_coeff = step.conversion;
+    UpdateScales(*rec, page.get(), nullptr, 1.0f);
+    EXPECT_FLOAT_EQ(rec->lowerLimit[4], step.lower);
+    EXPECT_FLOAT_EQ(rec->upperLimit[4], step.upper);
+    EXPECT_FLOAT_EQ(rec->displayMin[4], -10.0f) << "the default window -10 .. 10 nA stays";
+    EXPECT_FLOAT_EQ(rec->displayRange[4], 20.0f);
+  }
 }
 
 TEST_F(XtRecorderTest, ChannelListFollowsSelectionAndBoards) {

@@ -116,6 +116,11 @@ public:
         if (g_mainFrame)
             g_mainFrame->TileSpectroscopyWindows(kind);
     }
+    void UpdateViewMenuChecks() override
+    {
+        if (g_mainFrame)
+            g_mainFrame->UpdateViewMenuChecks();
+    }
 
 private:
     bool m_waitShown = false;

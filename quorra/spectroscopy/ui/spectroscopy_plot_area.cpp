@@ -11,6 +11,8 @@
 #include "spectroscopy/page_buffers.h"
 #include "spectroscopy/page_setup.h"
 #include "spectroscopy/plot_layout.h"
+#include "spectroscopy/ui/viewer_frame.h"
+#include "spectroscopy/ui/xt_recorder_window.h"
 
 namespace quorra {
 namespace {
@@ -81,7 +83,7 @@ void CSpectroscopyPlotArea::DrawPlot(bool full) {
 }
 
 void CSpectroscopyPlotArea::DrawPicture(bool full) {
-  const bool quick = !full && !OverlayPresent(m_page) && m_picture.size() == size() && !m_picture.isNull();
+  const bool quick = !full && !OverlayPresent(m_page) && !ShownRecorder() && m_picture.size() == size() && !m_picture.isNull();
   if (!quick) {
     m_picture = QImage(size(), QImage::Format_RGB32);
     m_picture.fill(palette().window().color());
@@ -90,10 +92,24 @@ void CSpectroscopyPlotArea::DrawPicture(bool full) {
   DrawScene(painter, quick, true);
 }
 
+CxtSpectroscopy* CSpectroscopyPlotArea::ShownRecorder() const {
+  // With "x vs t" as the second input the second plot shows the viewer's own recording.
+  if (m_channel != 1 || m_page.aux_input_id != 99) return nullptr;
+  CIVFrameNew* frame = ViewerFrame(m_page.viewerSlot);
+  return frame ? qobject_cast<CxtSpectroscopy*>(frame->Sheet()->RecorderPage()) : nullptr;
+}
+
 void CSpectroscopyPlotArea::DrawScene(QPainter& painter, bool quick, bool remember) {
   SpectroscopyPage& page = m_page;
   const int c = m_channel;
   const QRect area(50, 0, width() - 50, height() - 30);
+  if (CxtSpectroscopy* recorder = ShownRecorder()) {
+    m_drawn = {area, 0.0f, 0.0f, 0.0f, 1.0f, false};  // no x range: the page draws no marks of its own here
+    if (remember) std::fill(std::begin(page.plotPixels[c]), std::end(page.plotPixels[c]), kPixelNotDrawn);
+    // The recorder draws its cursors here only while this plot is the selected one.
+    recorder->PaintPlot(painter, size(), page.selectedPlot == 1);
+    return;
+  }
   const int letter = std::clamp(page.currentBuffer, 0, 25);
   const int current = letter + kSpectroscopyLetters * c;
   PlotRanges ranges = ChannelRanges(page, c);
@@ -142,7 +158,8 @@ void CSpectroscopyPlotArea::DrawPlotFrame(QPainter& painter) const {
   const QFont font = this->font();
   const QPen gridPen(kGridPen);
   HorizontalAxis h;
-  h.left = area.left(), h.top = area.bottom(), h.right = area.right(), h.bottom = height();
+  // The labels may use the margin left of the axis: the first one stands centred on its start.
+  h.left = 0, h.top = area.bottom(), h.right = width(), h.bottom = height();
   h.textFont = &font;
   h.textColor = qRgb(0, 200, 0);
   h.startX = area.left(), h.axisY = area.bottom(), h.endX = area.right(), h.farY = area.top();

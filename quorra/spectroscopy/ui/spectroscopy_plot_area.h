@@ -12,6 +12,8 @@ class QPainter;
 
 namespace quorra {
 
+class CxtSpectroscopy;
+
 class CSpectroscopyPlotArea : public QWidget {
   Q_OBJECT
 
@@ -36,6 +38,8 @@ class CSpectroscopyPlotArea : public QWidget {
 
  private:
   void DrawPicture(bool full);
+  // The viewer's recorder when this plot shows it instead of the second channel, else none.
+  CxtSpectroscopy* ShownRecorder() const;
   // Frame, axes and curves; quick: only the last curve erased first. With `remember` the current
   // curve's pixels become the ones the next quick drawing erases: only the picture on screen
   // remembers, a printout does not.

@@ -388,6 +388,8 @@ void CIVFrameNew::ShowViewer(bool toTop) {
 void CIVFrameNew::closeEvent(QCloseEvent* event) {
   hide();
   event->ignore();
+  // The main window's View menu shows the viewer as closed at once, not when it is opened next.
+  shell().UpdateViewMenuChecks();
 }
 
 namespace {

@@ -36,6 +36,8 @@
 #include "spectroscopy/spectroscopy_page.h"
 #include "spectroscopy/sweep_definition.h"
 #include "spectroscopy/ui/compact_overlay.h"
+#include "spectroscopy/ui/spectroscopy_page_window.h"
+#include "spectroscopy/ui/viewer_frame.h"
 #include "spectroscopy/xt_recorder_file.h"
 
 namespace quorra {
@@ -77,9 +79,6 @@ class CXtPlotArea : public QWidget {
   void mousePressEvent(QMouseEvent* event) override;
 
  private:
-  void DrawTrace(QPainter& p, int slot);
-  void DrawCursor(QPainter& p, int which);
-  void ShadeIntegral(QPainter& p);
   CxtSpectroscopy& m_page;
 };
 
@@ -98,10 +97,74 @@ class CXtTimeStrip : public QWidget {
   CxtSpectroscopy& m_page;
 };
 
+namespace {
+
+void DrawXtTrace(QPainter& p, XtRecorder& rec, const QSize& size, int slot) {
+  static int points[kXtMaxCapacity][2];
+  const int n = TracePoints(rec, XtPlotRect{0, 0, size.width(), size.height()}, slot, points, kXtMaxCapacity);
+  if (n < 2) return;
+  QPolygon line(n);
+  for (int i = 0; i < n; ++i) line.setPoint(i, points[i][0], points[i][1]);
+  p.setPen(QPen(XtColor(rec.colors[slot]), 1));
+  p.drawPolyline(line);
+}
+
+// A 20-pixel line that ends at the sample's point, red for the left cursor, black for the right.
+void DrawXtCursor(QPainter& p, const XtRecorder& rec, const QSize& size, int which) {
+  const int cursor = rec.cursors[which];
+  if (cursor < 0 || cursor >= rec.capacity) return;
+  const int slot = std::clamp(rec.currentChannel, 0, kXtSlots - 1);
+  const double xScale = (size.width() - 51) / static_cast<double>(rec.shownCount);
+  const int x = static_cast<int>(std::clamp((cursor - rec.firstShown) * xScale, -1.0e6, 1.0e6));
+  const int plotHeight = size.height() - 31;
+  int y = 0;
+  if (IsValidAt(rec, slot, cursor) && rec.displayRange[slot] > 0) {
+    const double value = (ValueAt(rec, slot, cursor) - rec.displayMin[slot]) * plotHeight / rec.displayRange[slot];
+    y = std::isnan(value) ? 0 : static_cast<int>(std::clamp(value, -1.0e6, 1.0e6));
+  }
+  const int X = 50 + x, Y = plotHeight - y;
+  if (x < 0 || y < 0 || X > size.width()) return;
+  int from = Y - 20, to = Y;
+  if (Y < 0) from = 1, to = 21;
+  else if (Y > plotHeight) from = plotHeight - 20, to = plotHeight;
+  else if (Y < 20) from = Y, to = Y + 20;
+  p.setPen(QPen(which == 0 ? QColor(255, 0, 0) : QColor(0, 0, 0), 1));
+  p.drawLine(X, from, X, to);
+}
+
+// The area between the current slot's trace and the value 0 from the left to the right cursor.
+void ShadeXtIntegral(QPainter& p, const XtRecorder& rec, const QSize& size) {
+  const int slot = std::clamp(rec.currentChannel, 0, kXtSlots - 1);
+  const int a = rec.cursors[0], b = rec.cursors[1];
+  if (a < 0 || b < 0 || a >= rec.capacity || b >= rec.capacity || a == b || rec.displayRange[slot] <= 0) return;
+  const XtPlotRect r{0, 0, size.width(), size.height()};
+  const int plotHeight = size.height() - 31;
+  auto yOf = [&](float v) {
+    const double y = plotHeight - (v - rec.displayMin[slot]) * plotHeight / rec.displayRange[slot];
+    return static_cast<int>(std::clamp(std::isnan(y) ? 0.0 : y, 0.0, static_cast<double>(plotHeight)));
+  };
+  QPolygon area;
+  const int lo = std::min(a, b), hi = std::max(a, b);
+  const int left = std::clamp(XOfPosition(rec, r, lo), 51, size.width() - 1);
+  area << QPoint(left, yOf(0.0f));
+  for (int i = lo; i <= hi; ++i)
+    area << QPoint(std::clamp(XOfPosition(rec, r, i), 51, size.width() - 1), yOf(ValueAt(rec, slot, i)));
+  area << QPoint(std::clamp(XOfPosition(rec, r, hi), 51, size.width() - 1), yOf(0.0f));
+  p.setPen(Qt::NoPen);
+  p.setBrush(XtColor(0xFFFFC8));
+  p.drawPolygon(area);
+}
+
+}  // namespace
+
 void CXtPlotArea::paintEvent(QPaintEvent*) {
   QPainter p(this);
-  XtRecorder& rec = m_page.Recorder();
-  const int right = width(), bottom = height();
+  m_page.PaintPlot(p, size(), true);
+}
+
+void CxtSpectroscopy::PaintPlot(QPainter& p, const QSize& size, bool withCursors) {
+  XtRecorder& rec = *m_rec;
+  const int right = size.width(), bottom = size.height();
   p.fillRect(QRect(1, 0, right - 2, bottom - 1), kXtBackground);
   const float period = SamplePeriod(rec);
   const int slot = std::clamp(rec.currentChannel, 0, kXtSlots - 1);
@@ -128,73 +191,16 @@ void CXtPlotArea::paintEvent(QPaintEvent*) {
   v.signFlag = true;  // the whole-number labels below 0 carry their minus sign
   DrawVerticalAxis(p, &labelFont, v);
   p.setPen(Qt::black);
-  p.drawText(QRect(0, bottom - 14 - 14, right, 14), Qt::AlignHCenter,
+  // Under the time axis's labels, 14 pixels above the bottom.
+  p.drawText(QRect(0, bottom - 14, right, 14), Qt::AlignHCenter,
              XtLatin(FormatC("%s [%s] vs time [sec]", rec.labels[slot], rec.units[slot]).c_str()));
-  if (rec.integrate) ShadeIntegral(p);
+  if (rec.integrate && withCursors) ShadeXtIntegral(p, rec, size);
   for (int s = 0; s < kXtSlots; ++s)
-    if (rec.selected[s] && s != slot) DrawTrace(p, s);
-  if (rec.selected[slot]) DrawTrace(p, slot);
-  DrawCursor(p, 0);
-  DrawCursor(p, 1);
-}
-
-void CXtPlotArea::DrawTrace(QPainter& p, int slot) {
-  XtRecorder& rec = m_page.Recorder();
-  static int points[kXtMaxCapacity][2];
-  const int n = TracePoints(rec, XtPlotRect{0, 0, width(), height()}, slot, points, kXtMaxCapacity);
-  if (n < 2) return;
-  QPolygon line(n);
-  for (int i = 0; i < n; ++i) line.setPoint(i, points[i][0], points[i][1]);
-  p.setPen(QPen(XtColor(rec.colors[slot]), 1));
-  p.drawPolyline(line);
-}
-
-// A 20-pixel line that ends at the sample's point, red for the left cursor, black for the right.
-void CXtPlotArea::DrawCursor(QPainter& p, int which) {
-  XtRecorder& rec = m_page.Recorder();
-  const int cursor = rec.cursors[which];
-  if (cursor < 0 || cursor >= rec.capacity) return;
-  const int slot = std::clamp(rec.currentChannel, 0, kXtSlots - 1);
-  const double xScale = (width() - 51) / static_cast<double>(rec.shownCount);
-  const int x = static_cast<int>(std::clamp((cursor - rec.firstShown) * xScale, -1.0e6, 1.0e6));
-  const int plotHeight = height() - 31;
-  int y = 0;
-  if (IsValidAt(rec, slot, cursor) && rec.displayRange[slot] > 0) {
-    const double value = (ValueAt(rec, slot, cursor) - rec.displayMin[slot]) * plotHeight / rec.displayRange[slot];
-    y = std::isnan(value) ? 0 : static_cast<int>(std::clamp(value, -1.0e6, 1.0e6));
-  }
-  const int X = 50 + x, Y = plotHeight - y;
-  if (x < 0 || y < 0 || X > width()) return;
-  int from = Y - 20, to = Y;
-  if (Y < 0) from = 1, to = 21;
-  else if (Y > plotHeight) from = plotHeight - 20, to = plotHeight;
-  else if (Y < 20) from = Y, to = Y + 20;
-  p.setPen(QPen(which == 0 ? QColor(255, 0, 0) : QColor(0, 0, 0), 1));
-  p.drawLine(X, from, X, to);
-}
-
-// The area between the current slot's trace and the value 0 from the left to the right cursor.
-void CXtPlotArea::ShadeIntegral(QPainter& p) {
-  XtRecorder& rec = m_page.Recorder();
-  const int slot = std::clamp(rec.currentChannel, 0, kXtSlots - 1);
-  const int a = rec.cursors[0], b = rec.cursors[1];
-  if (a < 0 || b < 0 || a >= rec.capacity || b >= rec.capacity || a == b || rec.displayRange[slot] <= 0) return;
-  const XtPlotRect r{0, 0, width(), height()};
-  const int plotHeight = height() - 31;
-  auto yOf = [&](float v) {
-    const double y = plotHeight - (v - rec.displayMin[slot]) * plotHeight / rec.displayRange[slot];
-    return static_cast<int>(std::clamp(std::isnan(y) ? 0.0 : y, 0.0, static_cast<double>(plotHeight)));
-  };
-  QPolygon area;
-  const int lo = std::min(a, b), hi = std::max(a, b);
-  const int left = std::clamp(XOfPosition(rec, r, lo), 51, width() - 1);
-  area << QPoint(left, yOf(0.0f));
-  for (int i = lo; i <= hi; ++i)
-    area << QPoint(std::clamp(XOfPosition(rec, r, i), 51, width() - 1), yOf(ValueAt(rec, slot, i)));
-  area << QPoint(std::clamp(XOfPosition(rec, r, hi), 51, width() - 1), yOf(0.0f));
-  p.setPen(Qt::NoPen);
-  p.setBrush(XtColor(0xFFFFC8));
-  p.drawPolygon(area);
+    if (rec.selected[s] && s != slot) DrawXtTrace(p, rec, size, s);
+  if (rec.selected[slot]) DrawXtTrace(p, rec, size, slot);
+  if (!withCursors) return;
+  DrawXtCursor(p, rec, size, 0);
+  DrawXtCursor(p, rec, size, 1);
 }
 
 void CXtPlotArea::mousePressEvent(QMouseEvent* event) {
@@ -566,6 +572,11 @@ void CxtSpectroscopy::OnTimer() {
   if (isVisible()) {
     if (tick.frameChanged) Refresh();
     else Redraw();
+  } else if (m_rec->viewerSlot == 0 || m_rec->viewerSlot == 1) {
+    // The live page may show this recording as its second plot.
+    const SpectroscopyPage* page = g_spectroscopyPages[m_rec->viewerSlot];
+    if (page && page->aux_input_id == 99 && page->split_plot_id >= 1)
+      if (CIVSpectroscopyXY* window = ViewerPageWindow(m_rec->viewerSlot)) window->DrawAllPlots(0);
   }
 }
 

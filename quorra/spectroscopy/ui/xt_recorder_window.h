@@ -14,6 +14,7 @@ class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QPainter;
 class QPushButton;
 class QRadioButton;
 class QScrollBar;
@@ -52,6 +53,9 @@ class CxtSpectroscopy : public QWidget {
   void SetCompact(bool compact);
   // The plot area, which a printout draws as the second channel's plot.
   QWidget* PlotArea() const;
+  // Axes and traces drawn over a plot of the given size; the live page's second plot shows the
+  // recording this way. Cursors and the integral's area only with `withCursors`.
+  void PaintPlot(QPainter& p, const QSize& size, bool withCursors);
   void UpdateScales();
   void FillChannelCombo();
   void EnableInputs();

@@ -19,6 +19,7 @@
 #include "app/data_file_open.h"
 #include "app/shell_state.h"
 #include "app/ui/main_frame.h"
+#include "app/ui/shell_services.h"
 #include "control/acquisition_thread.h"
 #include "control/controller_base.h"
 #include "control/controller_state.h"
@@ -33,6 +34,8 @@
 #include "display/services.h"
 #include "scripting/services.h"
 #include "spectroscopy/services.h"
+#include "spectroscopy/ui/spectroscopy_page_window.h"
+#include "spectroscopy/ui/viewer_frame.h"
 #include "platform/dialog_service.h"
 #include "platform/message_service.h"
 #include "platform/program_folder.h"
@@ -367,6 +370,28 @@ TEST(MainFrame, MenuDropDownSetsViewAndModeStates)
     }
     g_viewOnly = 0;
     g_highVoltageOn = 0;
+}
+
+TEST(MainFrame, ClosingALiveViewerUnchecksItsViewEntryAtOnce)
+{
+    quorra_test::EnsureWidgetsApp();
+    FrameFixture f;
+    InstallShellServices();
+    ToolBandBar& bar = *f.frame.m_activeBar;
+    CreatePointSpectroscopyPage(&f.frame);
+    CreateElectrochemistryPage(&f.frame);
+    struct Case { int slot, viewTool; };
+    for (const Case c : {Case{0, 25}, Case{1, 31}}) {
+        CIVFrameNew* viewer = ViewerFrame(c.slot);
+        ASSERT_NE(viewer, nullptr);
+        viewer->show();
+        f.frame.UpdateViewMenuChecks();
+        EXPECT_TRUE(bar.IsChecked("VIEW", c.viewTool)) << c.slot;
+        viewer->close();
+        EXPECT_FALSE(bar.IsChecked("VIEW", c.viewTool)) << "no menu opened in between, slot " << c.slot;
+    }
+    ResetAllServices();
+    g_spectroscopyPages[0] = g_spectroscopyPages[1] = nullptr;
 }
 
 TEST(MainFrame, ReloadOfThePreferenceSetAsksBeforeDroppingImageData)

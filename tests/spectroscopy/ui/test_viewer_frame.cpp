@@ -4,16 +4,22 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QFontMetrics>
+#include <QImage>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
 #include <QTabBar>
+
+#include <algorithm>
+#include <vector>
 
 #include "../../app/ui/ui_test_env.h"
 #include "../file_fixture.h"
 #include "app/services.h"
 #include "app/ui/print_helpers.h"
 #include "platform/file_dialog_service.h"
+#include "platform/pixel_font.h"
 #include "platform/print_service.h"
 #include "platform/service_stand_in.h"
 #include "platform/window_registry.h"
@@ -145,6 +151,71 @@ TEST_F(ViewerFrameTest, PrintDataDrawsThePageOnThePrinterOfTheDialog) {
   EXPECT_EQ(leftMargin, 0);
 }
 
+
+TEST_F(ViewerFrameTest, PrintedPlotShowsBothEndLabelsOfItsXAxisWhole) {
+  // A plot drawn off screen at a printout's size, over a sweep from -1 to 1: the first label is
+  // centred on the axis start in the margin, the last one set right-aligned at the axis end.
+  page->out_dspl_low = -1.0f;
+  page->out_dspl_high = 1.0f;
+  CSpectroscopyPlotArea plot(*page, 0, nullptr);
+  plot.resize(560, 170);
+  QImage image(plot.size(), QImage::Format_RGB32);
+  image.fill(Qt::white);
+  plot.render(&image);
+  const QFontMetrics metrics(PixelFont(plot.font()));
+  // Columns of the label row (below the axis at 30 pixels over the bottom) with label ink.
+  std::vector<int> inked;
+  for (int x = 0; x < image.width(); ++x)
+    for (int y = image.height() - 29; y < image.height(); ++y)
+      if (image.pixel(x, y) == qRgb(0, 200, 0)) {
+        inked.push_back(x);
+        break;
+      }
+  ASSERT_FALSE(inked.empty());
+  const int first = metrics.horizontalAdvance("-1.0"), last = metrics.horizontalAdvance("1.0");
+  EXPECT_LT(inked.front(), 48) << "the minus of -1.0 stands left of the axis start";
+  EXPECT_GE(inked.front(), 50 - first / 2) << "the first label is centred near the axis start";
+  EXPECT_GE(inked.back(), plot.width() - 4) << "1.0 ends at the axis end";
+  const long endColumns = std::count_if(inked.begin(), inked.end(), [&](int x) { return x >= plot.width() - last - 2; });
+  EXPECT_GE(endColumns, last * 2 / 3) << "1.0 is not cut in half at the right edge";
+}
+
+TEST_F(ViewerFrameTest, WithXvsTTheSecondPlotShowsTheViewersRecording) {
+  ASSERT_EQ(CreateViewerSlot(8, 0, 1), 1);
+  CIVFrameNew* frame = ViewerFrame(8);
+  auto* recorder = qobject_cast<CxtSpectroscopy*>(frame->Sheet()->RecorderPage());
+  ASSERT_NE(recorder, nullptr);
+  XtRecorder& rec = recorder->Recorder();
+  rec.selected[0] = 1;
+  rec.currentChannel = 0;
+  rec.colors[0] = 0x00C8C8;  // RGB 200, 200, 0
+  rec.meterFactors[2] = 1.0f;
+  rec.recording = 1;
+  for (int i = 0; i < 40; ++i) {
+    XtTickInput in;
+    in.meter.values[2] = float(i % 10) - 5.0f;
+    RecordTick(rec, in);
+  }
+  SpectroscopyPage& shown = frame->Page();
+  shown.split_plot_id = 1;
+  shown.selectedPlot = 0;
+  CSpectroscopyPlotArea plot(shown, 1, nullptr);
+  plot.resize(560, 170);
+  auto traceInk = [&] {
+    QImage image(plot.size(), QImage::Format_RGB32);
+    image.fill(Qt::white);
+    plot.render(&image);
+    int ink = 0;
+    for (int y = 0; y < image.height(); ++y)
+      for (int x = 51; x < image.width(); ++x) ink += image.pixel(x, y) == qRgb(200, 200, 0);
+    return ink;
+  };
+  struct Case { int input; bool recording; } cases[] = {{99, true}, {2, false}};
+  for (const Case& c : cases) {
+    shown.aux_input_id = c.input;
+    EXPECT_EQ(traceInk() > 20, c.recording) << "second input " << c.input;
+  }
+}
 
 TEST_F(ViewerFrameTest, PlotFramePlacesThePlotsOfEachLayoutOneUnderTheOther) {
   // The compact view's frame of 266 x 178: one plot, two plots of (178 - 4) / 2, three of (178 - 10) / 3.
