@@ -25,6 +25,7 @@
 #include "data/buffer_banks.h"
 #include "data/buffer_window_utils.h"
 #include "data/deferred_action.h"
+#include "data/header_values.h"
 #include "display/services.h"
 #include "platform/cformat.h"
 #include "spectroscopy/page_actions.h"
@@ -191,7 +192,7 @@ void StoreFastCurve(const FastCurve& c) {
       p.y = missing ? 0.0f : data[i] * scale;
       p.valid = missing ? 0 : 1;
     }
-    g_spsDataArray.storedCount.fetch_add(1);
+    NoteGridSpectrumStored(static_cast<int32_t>(perSweep));
     return;
   }
 

@@ -532,6 +532,10 @@ void OnDataSourceSelect(int32_t code) {
         if (IsGridPattern(g_spsDataArray.placementMode))
             ClearStoredPoints();
         g_spsDataArray.placementMode = 11;
+        // The sampling list shows "every 32nd point" for a divisor it has no entry for (none is
+        // chosen at first): take that divisor, or the grid set-up at START refuses without a word.
+        if (SpsSamplingIndex(code, 11, g_spsDataArray.gridSize) == 0)
+            g_spsDataArray.gridSize = 32;
         break;
     case 24:
         g_scanSettings.show_points = 1;

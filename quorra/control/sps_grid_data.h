@@ -28,6 +28,10 @@ int64_t SpsGridRecordCount(int32_t columns, int32_t gridSize, int32_t pointsPerS
 // The largest grid array the program sets up (320 MB of records).
 inline constexpr int64_t kMaxSpsGridRecords = int64_t{1} << 24;
 
+// One more grid curve has arrived: the stored count goes up, and the grid description that files
+// carry counts it too, never beyond the curves the array has room for.
+void NoteGridSpectrumStored(int32_t pointsPerSweep);
+
 // Whether a live buffer holds spectra taken at the stored points and kept with its image: data
 // type 24 (topography with spectroscopy) while the points are placed as one of the two patterns.
 bool HasGridSpectroscopy(int buffer);

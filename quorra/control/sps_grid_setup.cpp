@@ -107,6 +107,8 @@ int SetupSpsGrid(int ask, int buffer, int copyHeader) {
     RedrawCurrentBufferWithPoints();
     grid.recordCount = static_cast<int32_t>(records);
     grid.bufferIndex = buffer;
+    // The new array holds no curve yet: a file saved now carries none.
+    g_gridSpectroscopy.count = 0;
     // The maps computed from the grid later name their x interval in the swept control's unit.
     const int swept = page ? page->sweep_index : 1;
     CopyText(grid.xUnit, page && swept >= 0 && swept < kProfileControls ? page->profile.units[swept] : "V");

@@ -12,6 +12,7 @@
 #include "display/services.h"
 #include "spectroscopy/page_actions.h"
 #include "control_fixture.h"
+#include "data/header_values.h"
 
 namespace quorra::testing {
 namespace {
@@ -519,7 +520,8 @@ TEST_F(SpectroscopyPumpTest, GridCurvesFillTheGridArray) {
   g_spsDataArray.points = grid.data();
   g_spsDataArray.recordCount = 10;
   page->buffers[0].points[1].direction = 1;
-  Pump({Curve(101, {2, 4, 6, 8}), Curve(102, {2, 4, 6, 8})});
+  g_gridSpectroscopy.count = 0;
+  Pump({Curve(101, {2, 4, 6, 8}), Curve(102, {2, 4, 6, 8}), Curve(103, {2, 4, 6, 8})});
   EXPECT_EQ(grid[4].valid, 0u) << "the grid array is the UI thread's";
   DrainUiCalls();
   // Curve 1 fills records 4..7, curve 2 only 8 and 9: the array ends there.
@@ -530,7 +532,9 @@ TEST_F(SpectroscopyPumpTest, GridCurvesFillTheGridArray) {
   EXPECT_EQ(grid[7].valid, 1u);
   EXPECT_FLOAT_EQ(grid[9].y, 8.0f);
   EXPECT_EQ(grid[0].valid, 0u);
-  EXPECT_EQ(g_spsDataArray.storedCount.load(), 2);
+  EXPECT_EQ(g_spsDataArray.storedCount.load(), 3);
+  // The description a saved file carries counts the curves, as many as the array holds: 10 / 4.
+  EXPECT_EQ(g_gridSpectroscopy.count, 2);
   g_spsDataArray.points = nullptr;
 }
 

@@ -10,6 +10,7 @@
 
 #include "control/buffer_assign_panel.h"
 #include "control/scan_parameter_handoff.h"
+#include "control/sps_grid_setup.h"
 #include "control_fixture.h"
 #include "data/acquired_data_saving.h"
 #include "data/data_folder.h"
@@ -412,6 +413,30 @@ TEST_F(BufferAssignPanelTest, ScriptSourceIsRefusedButKept) {
   OnDataSourceSelect(9);
   EXPECT_EQ(g_spsDataArray.placementMode, 11);
   EXPECT_EQ(g_storedPoints[0].x, -1);
+}
+
+TEST_F(BufferAssignPanelTest, TopographAndSpsSamplesTheGridTheListShows) {
+  struct Case {
+    int32_t divisorBefore, divisorAfter;
+  };
+  // The list shows "every 32nd point" for any divisor it has no entry for.
+  const Case cases[] = {{0, 32}, {3, 32}, {32, 32}, {16, 16}, {4, 4}, {1, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.divisorBefore);
+    g_spsDataArray.placementMode = 0;
+    g_spsDataArray.gridSize = c.divisorBefore;
+    OnDataSourceSelect(9);
+    EXPECT_EQ(g_spsDataArray.placementMode, 11);
+    EXPECT_EQ(g_spsDataArray.gridSize, c.divisorAfter);
+  }
+  // From the panel's first state, the source alone is enough for the grid set-up at START:
+  // 256 columns every 32nd point is an 8 x 8 grid of 200-point curves.
+  ResetGridSpectroscopyState();
+  CurrentRecord().samples_x = 256;
+  OnDataSourceSelect(9);
+  ASSERT_EQ(SetupSpsGrid(0, g_currentBuffer, 1), 0);
+  EXPECT_EQ(g_spsDataArray.recordCount, 8 * 8 * 200);
+  FreeSpsGrid();
 }
 
 // A stand-in Scan page: the increment options act only while it exists.

@@ -27,6 +27,7 @@
 #include "display/tool_mouse.h"
 #include "display/ui/buffer_window.h"
 #include "display/undo_files.h"
+#include "spectroscopy/grid_maps.h"
 
 using namespace quorra;
 
@@ -89,7 +90,7 @@ const Tool kCrossSectionBand[] = {
 const Tool kProcessingBand[] = {
     {1, "Linearity Correction", false}, {76, "Marking Frames", true}, {77, "Marking Frame", true},
     {243, "Marking Frames Alike", true}, {8, "Zoom To Frame", false}, {18, "Square Zoom", false},
-    {245, "Construct image from SPS", false}, {246, "CITS Current Interval", false},
+    {53, "Extract SPS bulk curve", true}, {245, "Construct image from SPS", false}, {246, "CITS Current Interval", false},
     {247, "F/D Trigger Topology", false}, {248, "F/D Retract Adhesion Z", false},
     {249, "F/DRetract Adhesion V", false}, {250, "F/D Stiffness A", false}, {253, "CITS dI/dV(ds)", false},
     {254, "CITS dlnI/dV(ds)", false}, {255, "CITS 0.95*sqr(dlnI/dV)", false},
@@ -320,6 +321,7 @@ void CBufferWindowDlg::UpdateToolStates()
       {25, twoD && !fft, 103}, {23, twoD, 101},      {24, twoD, 102},          {27, twoD, 104},
       {33, twoD, 118},        {34, twoD, 0},         {47, twoD, 47},           {48, twoD, 48},
       {49, twoD, 49},         {41, true, 41},        {44, true, 44},
+      {53, twoD && FindSpectroscopyGridBuffer() >= 0, 53},
   };
   for (const auto& t : states) {
     QAction* action = m_tools[t.tool];
