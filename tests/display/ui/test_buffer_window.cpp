@@ -12,6 +12,7 @@
 #include "../../data/buffer_test_support.h"
 #include "app/gdi_primitives.h"
 #include "control/acquisition_timers.h"
+#include "control/sps_grid_data.h"
 #include "data/preference_file.h"
 #include "data/scan_settings.h"
 #include "data/buffer_banks.h"
@@ -270,6 +271,41 @@ TEST_F(BufferWindowTest, ViewMenuTicksFollowTheDisplayOptionsTheyFlip)
     *k.option = before;
   }
   RegisterDisplayServices(nullptr);
+}
+
+// The grid-curve tool sits on the bar and can be chosen only while grid spectra are there; choosing
+// it asks for a click on the image and ticks it.
+TEST_F(BufferWindowTest, GridCurveToolIsOfferedWhileGridSpectraExist)
+{
+  QAction* tool = window_->findChild<QAction*>(QStringLiteral("53"));
+  ASSERT_NE(tool, nullptr);
+  EXPECT_EQ(tool->text(), QStringLiteral("Extract SPS bulk curve"));
+  std::vector<SpectroscopyPoint> curves(4 * 200);
+  struct Case {
+    bool array;
+    int32_t source, gridSize;
+    bool enabled;
+  };
+  const Case cases[] = {{false, 9, 32, false}, {true, 1, 32, false}, {true, 9, 0, false}, {true, 9, 32, true},
+                        {true, 10, 16, true}};
+  const int32_t source = Buffer(0).source_mode;
+  for (const Case& k : cases) {
+    SCOPED_TRACE(std::to_string(k.source) + " " + std::to_string(k.gridSize));
+    g_spsDataArray.points = k.array ? curves.data() : nullptr;
+    g_spsDataArray.recordCount = static_cast<int32_t>(curves.size());
+    g_spsDataArray.gridSize = k.gridSize;
+    Buffer(0).source_mode = k.source;
+    window_->UpdateToolStates();
+    EXPECT_EQ(tool->isEnabled(), k.enabled);
+  }
+  tool->trigger();
+  EXPECT_EQ(g_mouseTool, 53);
+  EXPECT_EQ(window_->ToolText(15), QStringLiteral("Click on image to extract SPS curve"));
+  EXPECT_TRUE(tool->isChecked());
+  g_mouseTool = -1;
+  g_spsDataArray.points = nullptr;
+  g_spsDataArray.recordCount = g_spsDataArray.gridSize = 0;
+  Buffer(0).source_mode = source;
 }
 
 }  // namespace
