@@ -238,21 +238,22 @@ CIVSpectroscopyXY::CIVSpectroscopyXY(SpectroscopyPage& page, QWidget* parent)
                                           {deltaF, kCtlDeltaF},         {sweepAtZ, kCtlSweepAtZ},
                                           {m_displayMode, kCtlDerivative}};
   for (const auto& [widget, id] : ids) widget->setProperty("controlId", id);
-  // Each option sets its page value as clicked; the refresh shows the options it changed.
+  // Each option takes its box's new state however it was toggled (mouse, keyboard, assistive
+  // tools); the refresh shows the options it changed without toggling them again.
   const struct {
     QAbstractButton* button;
     void (*take)(SpectroscopyPage&, bool);
   } options[] = {
-      {single, [](SpectroscopyPage& p, bool) { p.mult_sweep = 0; }},
-      {multiple, [](SpectroscopyPage& p, bool) { p.mult_sweep = 1; }},
+      {single, [](SpectroscopyPage& p, bool on) { if (on) p.mult_sweep = 0; }},
+      {multiple, [](SpectroscopyPage& p, bool on) { if (on) p.mult_sweep = 1; }},
       {bufferIncrement, [](SpectroscopyPage& p, bool on) { p.buffer_incr = on ? 1 : 0; }},
-      {toggle, [](SpectroscopyPage& p, bool) { ToggleDirectionFlip(p); }},
+      {toggle, [](SpectroscopyPage& p, bool on) { if (on != (p.toggle_sweep != 0)) ToggleDirectionFlip(p); }},
       {average, [](SpectroscopyPage& p, bool on) { SetAveraging(p, on); }},
       {deltaF, [](SpectroscopyPage& p, bool on) { p.deltaFenabled = on ? 1 : 0; }},
-      {sweepAtZ, [](SpectroscopyPage& p, bool) { ToggleSweepAtZ(p); }},
+      {sweepAtZ, [](SpectroscopyPage& p, bool on) { if (on != (p.sweep_arg_0 == 1.0f)) ToggleSweepAtZ(p); }},
   };
   for (const auto& option : options) {
-    connect(option.button, &QAbstractButton::clicked, this, [this, take = option.take](bool on) {
+    connect(option.button, &QAbstractButton::toggled, this, [this, take = option.take](bool on) {
       take(m_page, on);
       OnRefresh();
     });

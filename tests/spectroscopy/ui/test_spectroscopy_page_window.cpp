@@ -420,6 +420,21 @@ TEST_F(PageWindowTest, ValueFieldsShowWhatTheyHoldAfterARefresh) {
   }
 }
 
+TEST_F(PageWindowTest, SweepOptionsTakeTheirClicks) {
+  page->mult_sweep = 1;
+  window->OnRefresh();
+  Find<QRadioButton>(window, "Single Sweep")->click();
+  EXPECT_EQ(page->mult_sweep, 0);
+  EXPECT_TRUE(Find<QRadioButton>(window, "Single Sweep")->isChecked());
+  // Assistive tools toggle a box without clicking it.
+  Find<QRadioButton>(window, "Multiple Sweeps")->toggle();
+  EXPECT_EQ(page->mult_sweep, 1);
+  EXPECT_FALSE(Find<QRadioButton>(window, "Single Sweep")->isChecked());
+  Find<QCheckBox>(window, "Buffer ++")->click();
+  EXPECT_EQ(page->buffer_incr, 1);
+  EXPECT_TRUE(Find<QCheckBox>(window, "Buffer ++")->isChecked());
+}
+
 TEST_F(PageWindowTest, SwpAndFixButtonsChooseTheSweptAndTheFixedOutput) {
   std::strcpy(page->profile.labels[5], "Vtip");
   page->profile.sweepAllowed[5] = page->profile.fixAllowed[5] = 1;
