@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "data/buffer_banks.h"
+#include "data/buffer_record.h"
 #include "spectroscopy/derived_curves.h"
 #include "spectroscopy/output_values.h"
 #include "spectroscopy/page_refresh.h"
@@ -13,7 +15,21 @@ namespace {
 
 std::string ProfileText(const char* field, size_t size) { return std::string(field, strnlen(field, size)); }
 
+// The unit of the curve a channel shows in its own display mode; its name goes to `name`.
+std::string DerivedUnitText(const SpectroscopyPage& page, int channel, std::string& name) {
+  std::string unit;
+  ChannelNameAndUnit(page, channel, name, unit);
+  std::string derived = unit;
+  FormatDerivedUnit(derived, page.displayMode[channel], page.displaySubMode[channel], unit, GetUnitText(page, 4));
+  return derived;
+}
+
 }  // namespace
+
+int LiveBiasTarget() {
+  const BufferRecord* image = g_currentBuffer >= 0 && g_currentBuffer < kBufferRecordCount ? g_bufferTable[g_currentBuffer] : nullptr;
+  return image ? image->BiasAppliedTo : 0;
+}
 
 std::string GetXDisplayName(const SpectroscopyPage& page, int liveBiasTarget, bool corvan2) {
   const SpectroscopyProfile& profile = page.profile;
@@ -49,13 +65,18 @@ PlotTexts ComputePlotTexts(const SpectroscopyPage& page, int liveBiasTarget, boo
     return texts;
   }
   const int channel = std::clamp(page.selectedPlot, 0, 2);
-  const std::string unitX = GetUnitText(page, 4);
-  texts.cursorX = {unitX, green};
-  ChannelNameAndUnit(page, channel, name, unit);
-  std::string derived;
-  FormatDerivedUnit(derived, page.displayMode[channel], page.displaySubMode[channel], unit, unitX);
-  texts.cursorY = {derived, blue};
+  texts.cursorX = {GetUnitText(page, 4), green};
+  texts.cursorY = {DerivedUnitText(page, channel, name), blue};
   return texts;
+}
+
+std::string GetYAxisLabel(const SpectroscopyPage& page, int channel, const std::string& xName) {
+  channel = std::clamp(channel, 0, 2);
+  std::string name;
+  const std::string unit = DerivedUnitText(page, channel, name);
+  std::string label = name;
+  FormatDerivedLabel(label, page.displayMode[0], page.displaySubMode[0], name, xName, unit);
+  return label;
 }
 
 }  // namespace quorra

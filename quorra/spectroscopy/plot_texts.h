@@ -24,10 +24,18 @@ struct PlotTexts {
   PlotText cursorY;  // unit of the cursors' y read-outs
 };
 
+// Where the current image buffer's bias is applied (2 tip, 1 probe, other sample; 0 without one):
+// the live names of the swept quantity follow it.
+int LiveBiasTarget();
+
 // The name the swept quantity goes by on the page: on Corvan2 electronics a bias sweep (output 1's
 // digit '1', not a frequency axis, not swept by the "M" control) names the side the bias is applied
 // to, 1 the probe, else the sample; otherwise control 4's label.
 std::string GetXDisplayName(const SpectroscopyPage& page, int liveBiasTarget, bool corvan2);
+
+// The axis label of a channel's curve: its name and unit as the first channel's display mode
+// derives them ("dI/dBias [nA/ V]"), with `xName` for the swept quantity.
+std::string GetYAxisLabel(const SpectroscopyPage& page, int channel, const std::string& xName);
 
 // `recorder`: the signal-versus-time recorder that the second plot shows while it has no input
 // (null: none); its slot's name and colour stand for that channel.

@@ -229,7 +229,7 @@ void StopSweep(SpectroscopyPage& page) {
   if (!page.sweepRunning) return;
   DefineSweep(page, kSweepStop);
   page.sweepRunning = 0;
-  page.sweepDone = 1;
+  // A stopped sweep is not done: CONTINUE resumes a slow one where it stood.
   EndClosedLoop(page);
 }
 

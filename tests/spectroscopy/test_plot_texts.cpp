@@ -119,6 +119,26 @@ TEST_F(PlotTextsTest, RecorderStandsForASecondChannelWithoutInput) {
   EXPECT_EQ(first.second.text, "2nd: In6");
 }
 
+TEST_F(PlotTextsTest, AxisLabelDerivesByTheFirstChannelsModeInEachChannelsUnit) {
+  page->store_aux = 1;
+  page->aux_input_id = 4;
+  struct Case {
+    int channel, mode0, mode1;
+    const char* label;
+  } cases[] = {
+      {0, 0, 0, "Current [nA]"},
+      {0, 1, 0, "dCurrent/dBias [nA/ V]"},
+      {1, 1, 1, "dZ/dBias [nm/ V]"},
+      {1, 1, 0, "dZ/dBias [nm]"},  // the unit follows the channel's own mode
+      {1, 0, 1, "Z [nm/ V]"},
+  };
+  for (const Case& c : cases) {
+    page->displayMode[0] = c.mode0;
+    page->displayMode[1] = c.mode1;
+    EXPECT_EQ(GetYAxisLabel(*page, c.channel, "Bias"), c.label) << c.channel << " " << c.mode0 << c.mode1;
+  }
+}
+
 TEST(OverlayColorColumn, DoubleClickPicksTheCellUnderIt) {
   struct Case {
     int x, y, height, buffer;

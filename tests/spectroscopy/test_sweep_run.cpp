@@ -5,6 +5,7 @@
 #include "control/controller_state.h"
 #include "spectroscopy/services.h"
 #include "spectroscopy/page_buffers.h"
+#include "spectroscopy/page_cursors.h"
 #include "spectroscopy/sweep_run.h"
 
 namespace quorra::test {
@@ -123,6 +124,27 @@ TEST_F(SweepRun, LastPointOfASingleSlowSweepEndsIt) {
   EXPECT_EQ(page->sweepDone, 1);
   EXPECT_EQ(page->buffers[2].points[3].y, 30);
   EXPECT_EQ(page->currentPhase, 0);
+}
+
+TEST_F(SweepRun, AStoppedSlowSweepIsOfferedToContinueAndAFinishedOneIsNot) {
+  page->slowSweep = 1;
+  page->fixed_index = -1;
+  const SweepButtonContext idle;
+  ASSERT_TRUE(StartSweep(*page));
+  const int32_t first[6] = {2, 0, 0, 5, 0, 0};
+  HandlePointMessage(*page, first);
+  StopSweepAndRestore(*page);
+  SweepButtonStates s = ComputeSweepButtons(*page, idle);
+  EXPECT_TRUE(s.start);
+  EXPECT_EQ(s.cont, 1) << "CONTINUE after STOP";
+  ASSERT_TRUE(ContinueSweep(*page));
+  for (int i = 1; i < 4; ++i) {
+    const int32_t words[6] = {2, i, 0, 10 * i, 0, 0};
+    HandlePointMessage(*page, words);
+  }
+  ASSERT_EQ(page->sweepRunning, 0);
+  s = ComputeSweepButtons(*page, idle);
+  EXPECT_EQ(s.cont, 0) << "a finished sweep has nothing to continue";
 }
 
 TEST_F(SweepRun, PointBeyondTheRawHalfEndsTheSweep) {

@@ -392,9 +392,8 @@ void CIVSpectroscopyXY::DrawAllPlots(int full) {
   RecorderDisplayRange recorder;
   const bool haveRecorder =
       page.aux_input_id == 99 && page.store_aux && spectroscopy().GetRecorderRange(page.viewerSlot, recorder);
-  const BufferRecord* image = g_currentBuffer >= 0 && g_currentBuffer < kBufferRecordCount ? g_bufferTable[g_currentBuffer] : nullptr;
-  const PlotTexts texts = ComputePlotTexts(page, image ? image->BiasAppliedTo : 0, g_corvan2Electronics != 0,
-                                           haveRecorder ? &recorder : nullptr);
+  const PlotTexts texts =
+      ComputePlotTexts(page, LiveBiasTarget(), g_corvan2Electronics != 0, haveRecorder ? &recorder : nullptr);
   const PlotText* names[4] = {&texts.yName, &texts.xName, &texts.second, &texts.third};
   for (int k = 0; k < 4; ++k) {
     ShowPlotText(m_plotNames[k], *names[k]);
@@ -663,9 +662,13 @@ void CIVSpectroscopyXY::OnPageMessage(int wParam, int lParam, const int32_t (&wo
   OnRefresh();
 }
 
-void CIVSpectroscopyXY::closeEvent(QCloseEvent* event) {
+void CIVSpectroscopyXY::AskToStopSweep() {
   // A sweep the operator keeps runs on in the hidden page.
   if (m_page.sweepRunning && AskYesNo(nullptr, "Do you want to stop sweeping ?") == kIdYes) StopSweep(m_page);
+}
+
+void CIVSpectroscopyXY::closeEvent(QCloseEvent* event) {
+  AskToStopSweep();
   hide();
   event->ignore();
 }

@@ -40,6 +40,8 @@ class CIVSpectroscopyXY : public QWidget {
   void OnStart();
   void OnStop();
   void OnContinue();
+  // Closing the page or its viewer while it sweeps asks whether the sweep stops; kept, it runs on.
+  void AskToStopSweep();
   // Combo 213: a new amplifier gain for a gain-dependent profile.
   void OnGainSelChange(int item);
   // A parameter control (185 time per point, 182/144/145 outputs, 169/180 sweep range, 173/175

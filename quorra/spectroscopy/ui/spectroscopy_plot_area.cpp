@@ -13,6 +13,9 @@
 #include "spectroscopy/plot_layout.h"
 #include "spectroscopy/ui/viewer_frame.h"
 #include "spectroscopy/ui/xt_recorder_window.h"
+#include "spectroscopy/plot_texts.h"
+#include "spectroscopy/print_layout.h"
+#include "data/microscope_file.h"
 
 namespace quorra {
 namespace {
@@ -205,13 +208,12 @@ void CSpectroscopyPlotArea::DrawPlotFrame(QPainter& painter) const {
       }
     }
   }
-  // Heading: the channel's quantity against the x display's name and unit.
-  const char* yName = c == 0   ? page.profile.labels[kFirstInputControl]
-                      : c == 1 ? page.inputChannels[std::clamp(page.aux_input_id, 0, kInputChannels - 1)].name
-                               : page.inputChannels[std::clamp(page.ch3_input_id, 0, kInputChannels - 1)].name;
+  // Heading: the channel's curve as the display mode derives it against the swept quantity.
+  const std::string xName = GetCurveXName(page, LiveBiasTarget(), g_corvan2Electronics != 0);
   painter.setPen(Qt::black);
   painter.drawText(QRect(50, area.top() + 2, area.width(), 16), Qt::AlignHCenter,
-                   Latin(FormatC("%s vs %s [%s]", yName, page.profile.labels[4], GetUnitText(page, 4).c_str())));
+                   Latin(FormatC("%s vs %s [%s]", GetYAxisLabel(page, c, xName).c_str(), xName.c_str(),
+                                 GetUnitText(page, 4).c_str())));
 }
 
 void CSpectroscopyPlotArea::DrawBuffer(QPainter& painter, const QRect& area, int buffer, const QColor& up,

@@ -386,6 +386,8 @@ void CIVFrameNew::ShowViewer(bool toTop) {
 }
 
 void CIVFrameNew::closeEvent(QCloseEvent* event) {
+  // The close box of a live viewer is how the operator closes its page.
+  if (CIVSpectroscopyXY* page = PageWindow()) page->AskToStopSweep();
   hide();
   event->ignore();
   // The main window's View menu shows the viewer as closed at once, not when it is opened next.

@@ -11,6 +11,7 @@
 #include "data/buffer_record.h"
 #include "data/microscope_file.h"
 #include "spectroscopy/page_cursors.h"
+#include "spectroscopy/plot_texts.h"
 #include "spectroscopy/print_layout.h"
 #include "spectroscopy/ui/spectroscopy_page_window.h"
 #include "spectroscopy/ui/spectroscopy_plot_area.h"
@@ -67,9 +68,7 @@ void PrintData(CIVFrameNew& frame) {
     return;
   }
   QPainter& painter = *device.Painter();
-  const BufferRecord* image = g_currentBuffer >= 0 && g_currentBuffer < kBufferRecordCount ? g_bufferTable[g_currentBuffer] : nullptr;
-  const std::string heading =
-      FormatPrintHeading(page, GetCurveXName(page, image ? image->BiasAppliedTo : 0, g_corvan2Electronics != 0));
+  const std::string heading = FormatPrintHeading(page, GetCurveXName(page, LiveBiasTarget(), g_corvan2Electronics != 0));
   const std::vector<PrintedLine> lines = PrintedTextLines(page, heading, g_dateText, g_timeText);
   // Layouts whose plots and texts reach past the 600 units of the page get a taller logical page,
   // kept in proportion, so that everything fits on the sheet.

@@ -16,6 +16,7 @@
 
 #include "../../app/ui/ui_test_env.h"
 #include "../file_fixture.h"
+#include "app/message_boxes.h"
 #include "app/services.h"
 #include "app/ui/print_helpers.h"
 #include "platform/file_dialog_service.h"
@@ -117,6 +118,32 @@ TEST_F(ViewerFrameTest, RefillingTheProfileEntriesKeepsModifyProfile) {
   EXPECT_EQ(texts(), (QStringList{"AFM IV", "Modify Profile"}));
   ASSERT_NE(frame->MenuItem(kCmdModifyProfile), nullptr);
   EXPECT_EQ(frame->MenuItem(kCmdModifyProfile)->text(), "Modify Profile");
+  delete frame;
+}
+
+// The close box of a live viewer closes its page: while it sweeps the operator is asked first, and
+// a sweep kept runs on in the hidden viewer.
+TEST_F(ViewerFrameTest, ClosingALiveViewerWhileItSweepsAsksFirst) {
+  ASSERT_EQ(CreateViewerSlot(0, 0, 0), 1);
+  CIVFrameNew* frame = ViewerFrame(0);
+  SpectroscopyPage& live = frame->Page();
+  frame->show();
+  live.sweepRunning = 1;
+  messages.Clear();
+  messages.QueueAnswer(kIdNo);
+  frame->close();
+  ASSERT_EQ(messages.Boxes().size(), 1u);
+  EXPECT_EQ(messages.Boxes()[0].text, "Do you want to stop sweeping ?");
+  EXPECT_FALSE(frame->isVisible());
+  EXPECT_EQ(live.sweepRunning, 1) << "No keeps the sweep";
+  frame->show();
+  messages.QueueAnswer(kIdYes);
+  frame->close();
+  EXPECT_EQ(live.sweepRunning, 0) << "Yes stops it";
+  frame->show();
+  messages.Clear();
+  frame->close();
+  EXPECT_TRUE(messages.Boxes().empty()) << "an idle viewer closes without a question";
   delete frame;
 }
 
