@@ -129,6 +129,18 @@ void TakeToolText(SpectroscopyPage& page, int tool, const char* text) {
   }
 }
 
+std::string ToolText(const SpectroscopyPage& page, int tool) {
+  const auto letter = [](int buffer) { return std::string(1, char('A' + std::clamp(buffer, 0, 25))); };
+  switch (tool) {
+    case kToolArithSource1: return letter(page.arithSources[0]);
+    case kToolArithSource2: return letter(page.arithSources[1]);
+    case kToolArithDest: return letter(page.arithDestination);
+    case kToolArithOperator: return page.arithOperator == '-' ? "-" : page.arithOperator == '+' ? "+" : "to";
+    case kToolLimit: return FormatC("%0.2f", double(page.zero_interval));
+    default: return std::string();
+  }
+}
+
 bool CursorRangeText(const SpectroscopyPage& page, std::string& text) {
   const int n = PointsPerSweep(page);
   const int a = page.cursors[0], b = page.cursors[1];

@@ -25,6 +25,9 @@ enum class ToolOutcome { kNothing, kRedrawPlots, kRefresh, kArrangePlots, kCellS
 ToolOutcome ApplyTool(SpectroscopyPage& page, int tool);
 // The text tools 110, 111, 112, 113 and 115.
 void TakeToolText(SpectroscopyPage& page, int tool, const char* text);
+// What a text tool shows of the page: the operator ("-", "+" or "to"), a buffer's letter, or the
+// limit with two decimals; empty for any other tool.
+std::string ToolText(const SpectroscopyPage& page, int tool);
 
 // Three-point median over the shown half of the selected curve; false (nothing changed) for a
 // curve of fewer than 3 points.

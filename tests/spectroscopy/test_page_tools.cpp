@@ -41,6 +41,29 @@ class PageTools : public PageTest {
   }
 };
 
+TEST_F(PageTools, TextToolsShowTheOperandsAndTheLimit) {
+  page->arithSources[0] = 2;
+  page->arithSources[1] = 25;
+  page->arithDestination = 40;  // beyond Z: shown as Z
+  page->zero_interval = 1.5f;
+  struct Case {
+    char op;
+    const char* shown;
+  } ops[] = {{'-', "-"}, {'+', "+"}, {'t', "to"}, {0, "to"}};
+  for (const Case& c : ops) {
+    page->arithOperator = c.op;
+    EXPECT_EQ(ToolText(*page, kToolArithOperator), c.shown) << int(c.op);
+  }
+  EXPECT_EQ(ToolText(*page, kToolArithSource1), "C");
+  EXPECT_EQ(ToolText(*page, kToolArithSource2), "Z");
+  EXPECT_EQ(ToolText(*page, kToolArithDest), "Z");
+  EXPECT_EQ(ToolText(*page, kToolLimit), "1.50");
+  EXPECT_EQ(ToolText(*page, kToolSmooth), "");
+  // What a tool shows is what it takes back.
+  TakeToolText(*page, kToolArithSource1, ToolText(*page, kToolArithSource2).c_str());
+  EXPECT_EQ(page->arithSources[0], 25);
+}
+
 TEST_F(PageTools, CellControlWordComparesGainsWithATolerance) {
   struct Case {
     float gain;

@@ -971,6 +971,12 @@ void CSpectroscopyPageControls::ApplyControlStates(const PageControlStates& stat
     if (id == kToolSetZero) action->setVisible(states.setZeroTool);
     if (id == kToolLimit) action->setVisible(states.limitTool);
     if (id == kToolBackground) action->setVisible(states.backgroundTool);
+    // The text tools show the page's operands; showing them takes nothing back.
+    auto* edit = qobject_cast<QLineEdit*>(m_toolBar->widgetForAction(action));
+    if (edit && !edit->hasFocus()) {
+      const QSignalBlocker quiet(edit);
+      edit->setText(PanelText(ToolText(m_page, id)));
+    }
   }
 }
 
