@@ -546,6 +546,9 @@ PageControlStates ComputeControlStates(const SpectroscopyPage& page) {
   }
   check(kCtlOverlayPrevious, page.overlay_mode == 0);
   check(kCtlOverlaySelection, page.overlay_mode != 0);
+  // Only a page that shows a file loads the image its curve was taken on.
+  c[kCtlLoadImage].shown = true;
+  c[kCtlLoadImage].enabled = page.viewOnly ? 1 : 0;
   // The pulses of outputs 2 and 3 need those outputs.
   show({kCtlPulse1, kCtlPulseHeight1}, ec);
   show({kCtlPulse2, kCtlPulseHeight2}, ec && HasControlLabel(page, 5));

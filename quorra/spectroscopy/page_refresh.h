@@ -146,7 +146,7 @@ enum PageControlId {
   kCtlPlotCaption = 1802, kCtlAdjustAll = 1214, kCtlLink = 1213, kCtlScaleSweep = 1212, kCtlUndo = 1178,
   kCtlOverlayPrevious = 1867, kCtlOverlaySelection = 1868,
   kCtlPulse1 = 1231, kCtlPulse2 = 1232, kCtlPulse3 = 1233, kCtlPulseHeight1 = 189, kCtlPulseHeight2 = 217,
-  kCtlPulseHeight3 = 218,
+  kCtlPulseHeight3 = 218, kCtlLoadImage = 1320,
 };
 struct PageControlStates {
   std::map<int, ControlState> controls;

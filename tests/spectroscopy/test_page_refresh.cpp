@@ -508,6 +508,10 @@ TEST_F(PageRefresh, PlotLinkUndoOverlayAndPulseControlsFollowThePage) {
   EXPECT_EQ(ComputeControlStates(*page).Find(1178)->enabled, 0);
   page->undo[3].points[0].valid = 1;
   EXPECT_EQ(ComputeControlStates(*page).Find(1178)->enabled, 1);
+  EXPECT_EQ(ComputeControlStates(*page).Find(1320)->enabled, 0) << "a live page loads no image";
+  page->viewOnly = 1;
+  EXPECT_EQ(ComputeControlStates(*page).Find(1320)->enabled, 1);
+  page->viewOnly = 0;
 
   for (int overlay : {0, 1}) {
     page->overlay = overlay;

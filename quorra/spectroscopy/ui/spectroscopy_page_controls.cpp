@@ -31,6 +31,7 @@
 #include "data/data_folder.h"
 #include "display/number_text.h"
 #include "display/services.h"
+#include "display/tile_captions.h"
 #include "platform/cformat.h"
 #include "spectroscopy/output_values.h"
 #include "spectroscopy/page_buffers.h"
@@ -504,6 +505,14 @@ QWidget* CSpectroscopyPageControls::BuildBufferBlock() {
   find->setAccessibleName("Find associated image");
   QPushButton* load = AddPanelButton(grid, 1, 3, "Load", block);
   load->setAccessibleName("Load associated image");
+  load->setProperty("controlId", kCtlLoadImage);
+  // The image the current curve was taken on: its identifier and, once found, its file.
+  for (int k = 0; k < 2; ++k) {
+    m_associatedImage[k] = new QLineEdit(block);
+    m_associatedImage[k]->setReadOnly(true);
+    m_associatedImage[k]->setAccessibleName(k == 0 ? "Associated image identifier" : "Associated image file");
+    grid->addWidget(m_associatedImage[k], 5, k == 0 ? 0 : 2, 1, k == 0 ? 2 : 3);
+  }
   connect(clearAll, &QPushButton::clicked, this, [this] { RunCommand([](SpectroscopyPage& p) { ClearAllCurves(p); }); });
   connect(undo, &QPushButton::clicked, this,
           [this] { RunCommand([](SpectroscopyPage& p) { RestoreFromUndo(p, std::clamp(p.currentBuffer, 0, 25)); }); });
@@ -936,6 +945,10 @@ void CSpectroscopyPageControls::Refresh() {
     if (!m_pulseDuration->hasFocus()) m_pulseDuration->setText(PanelFieldText(page.pulse_length_s));
   }
   m_information->setPlainText(PanelText(SweepInformation(page)));
+  const SpectroscopyBufferInfo& info = page.bufferInfo[std::clamp(page.currentBuffer, 0, kSpectroscopyLetters - 1)];
+  const bool imaged = info.assoc_imid_ole != 0;
+  m_associatedImage[0]->setText(imaged ? PanelText(MakeImageId(info.assoc_imid_ole)) : QString());
+  m_associatedImage[1]->setText(imaged ? QString::fromLatin1(info.assoc_image_n) : QString());
   // Values a file or a profile brought; the field being typed in keeps its text.
   for (const auto& [edit, text] : m_valueEdits)
     if (!edit->hasFocus()) edit->setText(PanelText(text(page)));

@@ -110,6 +110,7 @@ class CSpectroscopyPageControls : public QWidget {
   QLineEdit* m_pulseDuration = nullptr;
   QWidget* m_pulseBlock = nullptr;
   QLineEdit* m_bufferName = nullptr;
+  QLineEdit* m_associatedImage[2] = {};  // identifier and file of the current curve's image
   QLineEdit* m_overlayCount = nullptr;  // number of previous buffers overlaid
   std::vector<std::pair<QLineEdit*, std::string (*)(const SpectroscopyPage&)>> m_valueEdits;  // with their texts
   QTextEdit* m_comment = nullptr;

@@ -435,6 +435,20 @@ TEST_F(PageWindowTest, SweepOptionsTakeTheirClicks) {
   EXPECT_TRUE(Find<QCheckBox>(window, "Buffer ++")->isChecked());
 }
 
+TEST_F(PageWindowTest, AssociatedImageFieldsNameTheCurrentCurvesImage) {
+  page->currentBuffer = 1;
+  page->bufferInfo[1].assoc_imid_ole = 45351.57326388889;  // 29 February 2024, 13:45:30
+  std::strcpy(page->bufferInfo[1].assoc_image_n, "surface7.STP");
+  window->OnRefresh();
+  EXPECT_EQ(Named<QLineEdit>("Associated image identifier")->text(), QString("02291345302024"));
+  EXPECT_EQ(Named<QLineEdit>("Associated image file")->text(), QString("surface7.STP"));
+  EXPECT_FALSE(Named<QPushButton>("Load associated image")->isEnabled()) << "a live page loads no image";
+  page->currentBuffer = 0;  // a curve taken on no image
+  window->OnRefresh();
+  EXPECT_EQ(Named<QLineEdit>("Associated image identifier")->text(), QString());
+  EXPECT_EQ(Named<QLineEdit>("Associated image file")->text(), QString());
+}
+
 TEST_F(PageWindowTest, SwpAndFixButtonsChooseTheSweptAndTheFixedOutput) {
   std::strcpy(page->profile.labels[5], "Vtip");
   page->profile.sweepAllowed[5] = page->profile.fixAllowed[5] = 1;
