@@ -511,6 +511,7 @@ QWidget* CSpectroscopyPageControls::BuildBufferBlock() {
     m_associatedImage[k] = new QLineEdit(block);
     m_associatedImage[k]->setReadOnly(true);
     m_associatedImage[k]->setAccessibleName(k == 0 ? "Associated image identifier" : "Associated image file");
+    m_associatedImage[k]->setToolTip(m_associatedImage[k]->accessibleName());
     grid->addWidget(m_associatedImage[k], 5, k == 0 ? 0 : 2, 1, k == 0 ? 2 : 3);
   }
   connect(clearAll, &QPushButton::clicked, this, [this] { RunCommand([](SpectroscopyPage& p) { ClearAllCurves(p); }); });

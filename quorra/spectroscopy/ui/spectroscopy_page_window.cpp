@@ -420,7 +420,9 @@ void CIVSpectroscopyXY::UpdatePageControls() {
 
   m_direction->clear();
   for (const std::string& entry : DirectionEntries(page)) m_direction->addItem(QString::fromStdString(entry));
-  m_direction->setVisible(m_direction->count() > 0);
+  // The electrochemistry page always offers its directions; the other page only those its
+  // profile allows.
+  m_direction->setVisible(page.pageKind == 1 || m_direction->count() > 0);
   m_direction->setCurrentText(QString::fromLatin1(DirectionText(page.sweep_dir)));
 
   m_gain->setCurrentIndex(GainComboItem(page.y_gain));
