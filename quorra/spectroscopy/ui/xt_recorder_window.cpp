@@ -31,6 +31,7 @@
 #include "data/data_folder.h"
 #include "display/axis_drawing.h"
 #include "display/number_text.h"
+#include "display/services.h"
 #include "platform/cformat.h"
 #include "platform/window_registry.h"
 #include "spectroscopy/spectroscopy_page.h"
@@ -775,6 +776,12 @@ void CxtSpectroscopy::ShowIntegral() {
   m_integralValue->setText(XtLatin(FormatC("%0.3f[%s*sec]", static_cast<double>(sum), rec.units[slot]).c_str()));
 }
 
+void CxtSpectroscopy::ShowPositionIcon(bool show, double frameTime, int line) {
+  // The electrochemistry recorder has the first icon of the image window, the other the second.
+  if (m_rec->kind == 1) display().ShowXtPositionIcon(show, frameTime, line);
+  else display().ShowXtPositionIconAlt(show, frameTime, line);
+}
+
 void CxtSpectroscopy::SetCursorIndex(int which, int index) {
   XtRecorder& rec = *m_rec;
   which &= 1;
@@ -782,15 +789,28 @@ void CxtSpectroscopy::SetCursorIndex(int which, int index) {
   else if (index < 0) index = 0;
   rec.cursors[which] = index;
   Redraw();
+  // The left cursor shows on the image window the line that was scanned when it was recorded.
+  if (which == 0 && index < rec.capacity) {
+    m_strip->update();
+    const XtTimeStamp& stamp = rec.stamps[RingPosition(rec, index)];
+    ShowPositionIcon(true, stamp.frameTime, stamp.imageLine);
+  }
 }
 
 void CxtSpectroscopy::MarkImageLineTime(int buffer, int line) {
   if (buffer < 0 || buffer >= MaxBuffers || !g_bufferTable[buffer]) return;
   const BufferRecord& record = *g_bufferTable[buffer];
-  int position = FindImageLine(*m_rec, record.image_id_ole, line);
-  if (position < 0) position = FindImageLine(*m_rec, record.image_id_alt, line);
+  double date = record.image_id_ole;
+  int position = FindImageLine(*m_rec, date, line);
+  if (position < 0) {
+    date = record.image_id_alt;
+    position = FindImageLine(*m_rec, date, line);
+  }
   m_rec->cursors[0] = position;
   Redraw();
+  if (position >= 0) ShowPositionIcon(true, date, line);
+  else if (m_rec->kind == 1) ShowPositionIcon(true, record.image_id_ole, line);
+  else ShowPositionIcon(false, record.image_id_ole, line);
 }
 
 void CxtSpectroscopy::OnValueButton(int id) {

@@ -68,6 +68,8 @@ class CxtSpectroscopy : public QWidget {
   void SetCursorIndex(int which, int index);
   // The sample recorded while the line of the image buffer was scanned becomes the left cursor.
   void MarkImageLineTime(int buffer, int line);
+  // The recorder's position icon on the image window at a line of the frame of that date.
+  void ShowPositionIcon(bool show, double frameTime, int line);
 
   // The recorder files; LoadFile also renews the title and the channel list.
   int LoadFile(const std::string& path, bool withData);

@@ -8,9 +8,16 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include <string>
+#include <vector>
+
 #include "../../app/ui/ui_test_env.h"
 #include "../file_fixture.h"
 #include "control/controller_state.h"
+#include "data/buffer_banks.h"
+#include "data/buffer_record.h"
+#include "display/services.h"
+#include "platform/cformat.h"
 #include "platform/window_registry.h"
 #include "spectroscopy/page_setup.h"
 #include "spectroscopy/services.h"
@@ -124,6 +131,63 @@ TEST_F(RecorderWindowTest, LiveRecorderTakesItsLimitsWhenFirstOpenedNotWhenMade)
   EXPECT_FLOAT_EQ(rec.displayMin[4], -10.0f);
   EXPECT_FLOAT_EQ(rec.displayRange[4], 20.0f);
   g_spectroscopyPages[0] = kept;
+}
+
+// The image window's position icons as the recorder asks for them.
+class IconLog : public DisplayServicesStandIn {
+ public:
+  void ShowXtPositionIcon(bool show, double imageId, int row) override { Log("first", show, imageId, row); }
+  void ShowXtPositionIconAlt(bool show, double imageId, int row) override { Log("second", show, imageId, row); }
+  std::vector<std::string> calls;
+
+ private:
+  void Log(const char* icon, bool show, double imageId, int row) {
+    calls.push_back(FormatC("%s %s %.2f %d", icon, show ? "show" : "hide", imageId, row));
+  }
+};
+
+TEST_F(RecorderWindowTest, LeftCursorAndImageLinesShowTheRecordersIconOnTheImageWindow) {
+  IconLog icons;
+  RegisterDisplayServices(&icons);
+  InitBufferRecords();
+  g_bufferTable[3]->image_id_ole = 45000.5;
+  g_bufferTable[3]->image_id_alt = 0.0;
+  struct Case {
+    int kind;
+    const char* action;  // "left", "right", "line 12", "line 40"
+    std::vector<std::string> expected;
+    int leftCursor;
+  } cases[] = {
+      {0, "left", {"second show 45000.50 20"}, 2},
+      {1, "left", {"first show 45000.50 20"}, 2},
+      {0, "right", {}, -2},
+      {0, "line 15", {"second show 45000.50 15"}, 2},  // recorded between lines 10 and 20
+      {0, "line 40", {"second hide 45000.50 40"}, -1},
+      {1, "line 40", {"first show 45000.50 40"}, -1},
+  };
+  for (const Case& c : cases) {
+    CxtSpectroscopy page(c.kind, 7);
+    XtRecorder& rec = page.Recorder();
+    rec.currentChannel = 0;
+    rec.recording = 1;
+    // Ticks during a scan of buffer 3's frame at lines 0, 10, 20 and 30.
+    for (int line = 0; line <= 30; line += 10) {
+      XtTickInput in;
+      in.scanning = 1;
+      in.frameTime = 45000.5;
+      in.scanLine = line;
+      RecordTick(rec, in);
+    }
+    rec.recording = 0;
+    icons.calls.clear();
+    const std::string action = c.action;
+    if (action == "left") page.SetCursorIndex(0, 2);
+    else if (action == "right") page.SetCursorIndex(1, 2);
+    else page.MarkImageLineTime(3, std::stoi(action.substr(5)));
+    EXPECT_EQ(icons.calls, c.expected) << c.kind << " " << c.action;
+    if (c.leftCursor != -2) EXPECT_EQ(rec.cursors[0], c.leftCursor) << c.kind << " " << c.action;
+  }
+  RegisterDisplayServices(nullptr);
 }
 
 TEST_F(RecorderWindowTest, ControlsWithoutTextCarryAccessibleNames) {
