@@ -400,6 +400,9 @@ QWidget* CSpectroscopyPageControls::BuildCursorBlock() {
   auto* lineCaption = new QLabel("y=", block);
   lineCaption->setBuddy(m_line);
   grid->addWidget(lineCaption, 3, 0, Qt::AlignRight);
+  auto* lineTitle = new QLabel("Line Defined by Cursors:", block);
+  lineTitle->setProperty("controlId", kCtlCursorLineTitle);
+  grid->addWidget(lineTitle, 3, 0, Qt::AlignLeft);
   grid->addWidget(m_line, 3, 1);
   auto* baselineCaption = new QLabel("y=", block);
   baselineCaption->setProperty("controlId", 1855);
