@@ -353,7 +353,10 @@ QWidget* CSpectroscopyPageControls::BuildCursorBlock() {
   static const char* const kCaptions[2] = {"Cursor (Left Button)", "Cursor (Right Button)"};
   for (int which = 0; which < 2; ++which) {
     const QString caption = kCaptions[which];
-    grid->addWidget(new QLabel(caption, block), 0, which);
+    // The left button's cursor is the red one.
+    auto* captionLabel = new QLabel(block);
+    ShowPlotText(captionLabel, {kCaptions[which], PlotIndexColor(which == 0 ? 253 : 243)});
+    grid->addWidget(captionLabel, 0, which);
     m_cursorX[which] = new QLineEdit(block);
     m_cursorX[which]->setAccessibleName(caption + " x");
     m_cursorY[which] = new QLabel(block);

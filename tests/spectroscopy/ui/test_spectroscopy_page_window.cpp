@@ -103,6 +103,15 @@ TEST_F(PageWindowTest, ParameterFieldsAreBoundedAndMoveTheirBars) {
   EXPECT_FALSE(Named<QLineEdit>("Output 3")->isVisibleTo(window));
 }
 
+TEST_F(PageWindowTest, ANewPageHasItsCursorsApartAndNamesItsCurveAndUnits) {
+  EXPECT_EQ(page->cursors[0], 10);
+  EXPECT_EQ(page->cursors[1], 20);
+  EXPECT_EQ(Named<QLabel>("First channel")->text(), "Current");
+  EXPECT_EQ(Named<QLabel>("Swept quantity")->text(), "Bias");
+  EXPECT_EQ(Named<QLabel>("Cursor (Left Button) x unit")->text(), "V");
+  EXPECT_EQ(Named<QLabel>("Cursor (Right Button) y unit")->text(), "nA");
+}
+
 TEST_F(PageWindowTest, SweepFromStartIsDrawnWhenTheCurveArrives) {
   EXPECT_STREQ(page->profileName, "STM IV") << "a page without a profile takes the first listed";
   ASSERT_NE(Button("START"), nullptr);
