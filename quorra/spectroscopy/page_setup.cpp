@@ -4,9 +4,12 @@
 #include <cmath>
 #include <cstring>
 
+#include "analysis/services.h"
 #include "app/message_boxes.h"
 #include "data/buffer_banks.h"
 #include "data/buffer_record.h"
+#include "data/buffer_window_utils.h"
+#include "display/tile_drawing.h"
 #include "platform/cformat.h"
 #include "spectroscopy/output_values.h"
 #include "spectroscopy/page_buffers.h"
@@ -251,6 +254,13 @@ void ChangeGain(SpectroscopyPage& page, int item) {
     if (page.pageKind == 1 && sps && sps != &page) spectroscopy().RescaleRecorder(0);
     spectroscopy().RescaleRecorder(page.viewerSlot);
     if (page.pageKind == 1 && sps && sps != &page) spectroscopy().RefreshPage(0);
+    // An image of the cell current shows it in the new unit.
+    const BufferRecord* image = CurrentImageRecord();
+    if (page.pageKind == 1 && image && image->source_mode == 12) {
+      RefreshZRangeViews();
+      RedrawBufferWindow(g_currentBuffer, 0, 0);
+      analysis().RedrawCrossSection();
+    }
   }
 
   const int c = page.sweep_index;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "page_fixture.h"
+#include "analysis/services.h"
 #include "control/services.h"
 #include "data/buffer_banks.h"
 #include "data/buffer_record.h"
@@ -191,13 +192,20 @@ TEST_F(PageSetup, AnElectrochemistryGainReachesTheCell) {
   page->pageKind = 1;
   std::strcpy(page->digitalStates, "11");
   page->y_gain = 100;
+  AnalysisServicesStandInObject().ClearCalls();
   ChangeGain(*page, 4);
   EXPECT_EQ(controller.boolId, 19);
   EXPECT_EQ(controller.boolValue, 23) << "gain 1000 with both switches on";
+  EXPECT_EQ(AnalysisServicesStandInObject().CallCount("RedrawCrossSection"), 0) << "no image of the current";
+  // An image of the cell current is redrawn in the new unit.
+  image->source_mode = 12;
+  ChangeGain(*page, 3);
+  EXPECT_EQ(AnalysisServicesStandInObject().CallCount("RedrawCrossSection"), 1);
   controller.boolId = -1;
   page->pageKind = 0;
-  ChangeGain(*page, 3);
+  ChangeGain(*page, 4);
   EXPECT_EQ(controller.boolId, -1) << "a point-spectroscopy page has no cell";
+  EXPECT_EQ(AnalysisServicesStandInObject().CallCount("RedrawCrossSection"), 1);
 }
 
 TEST_F(PageSetup, LogLimitsAreCheckedWhenChosen) {
