@@ -43,6 +43,9 @@ namespace quorra {
     /* as y * 65536 + x); its tools refreshed and its shapes drawn on the spectrum while shown. */ \
     M(void, ApplyFftMouseTool, (int tool, const std::array<int32_t, 4>& values), , FilterToolbox) \
     M(void, RefreshFftPage, (), , FilterToolbox) \
+    /* The tool box's pages refresh their tool states while it is shown (the image window's */ \
+    /* tool states changed). */ \
+    M(void, UpdateToolboxTools, (), , FilterToolbox) \
     /* The tool box's "Cover" page: it exists; its edge height (a value of the buffer's Z unit); */ \
     /* a click of its colour pick (317) or text placing (306) tool, the point as y * 65536 + x; */ \
     /* the buffer a fill marks; the coverage of the yellow marks on a buffer's tile; the results */ \

@@ -129,6 +129,12 @@ public:
         PaintScreenBitmap([](QPainter& dc) { DrawFftFilters(dc); });
     }
 
+    void UpdateToolboxTools() override {
+        CToolboxFrame* frame = Toolbox();
+        if (frame && frame->isVisible())
+            frame->UpdateTools();
+    }
+
     bool HasCoveragePage() override { return Toolbox() != nullptr; }
     float CoverageTolerance() override { return Toolbox() ? Toolbox()->Coverage().GetTolerance() : 0.0f; }
     void CoveragePickColor(int tool, int packedPoint) override {

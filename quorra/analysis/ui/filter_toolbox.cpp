@@ -1,12 +1,14 @@
 #include "analysis/ui/filter_toolbox.h"
 
 #include <QCloseEvent>
+#include <QShowEvent>
 #include <QMainWindow>
 #include <QTabWidget>
 #include <QToolBar>
 #include <QVBoxLayout>
 
 #include <cstdlib>
+#include <iterator>
 
 #include "analysis/area_filters.h"
 #include "analysis/filter_commands.h"
@@ -14,6 +16,7 @@
 #include "analysis/fourier_page.h"
 #include "analysis/services.h"
 #include "analysis/ui/coverage_page.h"
+#include "app/message_boxes.h"
 #include "control/controller_state.h"
 #include "data/buffer_banks.h"
 #include "display/services.h"
@@ -21,6 +24,7 @@
 #include "platform/cformat.h"
 #include "platform/ui/tool_band.h"
 #include "platform/window_registry.h"
+#include "spectroscopy/grid_maps.h"
 
 namespace quorra {
 
@@ -34,7 +38,11 @@ enum : int {
     kStatisticsNow = 1035, kExecute = 104, kRotate = 90, kMirrorX = 91, kInvert = 93, kSharpen = 105,
     kPercent = 96, kPeriod = 98, kSharpenFactor = 230, kArithOperator = 110, kArithSource1 = 111,
     kArithSource2 = 112, kArithDest = 113, kOptions = 78, kUndo = 20012,
+    kGridCurve = 53, kGridImage = 245,
 };
+// The grid-image kind tools: STM kinds (mean current, slopes, barrier) and force-curve kinds.
+constexpr int kStmKindTools[] = {246, 253, 254, 255};
+constexpr int kForceKindTools[] = {247, 248, 249, 250};
 // Matrix page tools.
 enum : int { kEdgeProcessing = 115, kEdgeKindFirst = 1150, kCellFirst = 200, kOffset = 225, kMultiplier = 226,
              kMatrixPercent = 235 };
@@ -54,6 +62,8 @@ const QString kOneStepBand = QStringLiteral("OneStepTools");
 const QString kTwoStepBand = QStringLiteral("TwoStepTools");
 const QString kParameterBand = QStringLiteral("Filter");
 const QString kMiscBand = QStringLiteral("Miscellaneous");
+const QString kGridBand = QStringLiteral("SpsGrid");
+const QString kForceGridBand = QStringLiteral("ForceGrid");
 const QString kMatrixBand = QStringLiteral("Matrix");
 const QString kKindsBand = QStringLiteral("EdgeKinds");
 
@@ -147,6 +157,21 @@ void CToolboxFrame::BuildFilterPage(QWidget* page) {
     StackedBand(host, b, kMiscBand);
     b.AddTool(kMiscBand, kOptions, QStringLiteral("Options"));
     b.AddTool(kMiscBand, kUndo, QStringLiteral("Undo"));
+    // The grid-spectroscopy tools: the curve and image tools with the STM kinds, then the force kinds.
+    StackedBand(host, b, kGridBand);
+    b.AddTool(kGridBand, kGridCurve, QStringLiteral("Extract SPS bulk curve"), ToolKind::Button,
+              QStringLiteral("extract closest SPS curve"));
+    b.AddTool(kGridBand, kGridImage, QStringLiteral("Extract SPS bulk curve"), ToolKind::Button,
+              QStringLiteral("construct image from SPS"));
+    const char* const stmKinds[] = {"SPS Average Current", "SPS dI/dV or dI/ds", "SPS dlnI/dV or dlnI/ds",
+                                    "SPS 0.95*sqr(dlnI/dV(s))"};
+    for (size_t i = 0; i < std::size(kStmKindTools); ++i)
+        b.AddTool(kGridBand, kStmKindTools[i], QString::fromLatin1(stmKinds[i]), ToolKind::Button, {}, {}, i == 0);
+    StackedBand(host, b, kForceGridBand);
+    const char* const forceKinds[] = {"F/D Trigger Topology", "F/D Retract Adhesion Z", "F/D Retract Adhesion V",
+                                      "F/D Stiffness A"};
+    for (size_t i = 0; i < std::size(kForceKindTools); ++i)
+        b.AddTool(kForceGridBand, kForceKindTools[i], QString::fromLatin1(forceKinds[i]));
 
     const FilterSettings& s = g_filterSettings;
     b.SetText(kParameterBand, kPercent, FormatC("%3.0f", s.percent).c_str());
@@ -339,7 +364,17 @@ void CToolboxFrame::OnFilterTool(int id) {
         ShowStatistics();
         break;
     case kUndo: RestoreUndoBackup(); break;
-    default: break;
+    case kGridCurve: display().SelectMouseTool(kGridCurve, "Click on image to extract SPS curve"); break;
+    case kGridImage:
+        if (LoadScanning() != 0)
+            ShowWarning(nullptr, "Please wait for completions of scan.");
+        else
+            ComputeSpectroscopyMap();
+        break;
+    default:
+        if (SpsMapKindOfTool(id) > 0)
+            g_spsMapKind = SpsMapKindOfTool(id);
+        break;
     }
     UpdateTools();
 }
@@ -424,8 +459,28 @@ void CToolboxFrame::UpdateTools() {
     for (int i = 0; i < 4; ++i)
         b.SetChecked(kOrderBand, kFirstOrder + i, s.fitOrder == i + 1);
     b.SetCaption(kOrderBand, kOrderCaption, OrderCaption(s.fitOrder));
+    UpdateGridTools(twoD);
     UpdateFftTools();
     m_cover->UpdateTools();
+}
+
+// The grid-spectroscopy tools follow the grid data and the current buffer's microscope mode: an STM
+// buffer offers the current maps, any other the force-curve maps; the chosen kind stays pressed.
+void CToolboxFrame::UpdateGridTools(bool twoD) {
+    ToolBandBar& b = *m_filter;
+    const bool grid = twoD && FindSpectroscopyGridBuffer() >= 0;
+    b.SetEnabled(kGridBand, kGridCurve, grid);
+    b.SetChecked(kGridBand, kGridCurve, display().CurrentMouseTool() == kGridCurve);
+    b.SetEnabled(kGridBand, kGridImage, grid && LoadScanning() == 0);
+    const bool stm = g_currentBuffer >= 0 && g_currentBuffer < MaxBuffers && BufferAt(g_currentBuffer).op_mode == 'S';
+    for (int id : kStmKindTools) {
+        b.SetEnabled(kGridBand, id, stm);
+        b.SetChecked(kGridBand, id, stm && g_spsMapKind == SpsMapKindOfTool(id));
+    }
+    for (int id : kForceKindTools) {
+        b.SetEnabled(kForceGridBand, id, !stm);
+        b.SetChecked(kForceGridBand, id, !stm && g_spsMapKind == SpsMapKindOfTool(id));
+    }
 }
 
 bool CToolboxFrame::IsFftPageShown() const { return isVisible() && m_sheet->currentWidget() == m_fftPage; }
@@ -437,6 +492,11 @@ void CToolboxFrame::closeEvent(QCloseEvent* event) {
     if (mouseTool == 300 || mouseTool == 301)
         display().CancelMouseTool();
     hide();
+}
+
+void CToolboxFrame::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    UpdateTools();
 }
 
 CToolboxFrame* CreateFilterToolbox(QWidget* owner) {

@@ -27,6 +27,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;  // closing only hides the frame
+    void showEvent(QShowEvent* event) override;    // a shown page is refreshed
 
 private:
     void BuildFilterPage(QWidget* page);
@@ -34,6 +35,7 @@ private:
     void BuildFftPage(QWidget* page);
     void OnFftTool(int id);
     void UpdateFftTools();
+    void UpdateGridTools(bool twoD);
     void OnFilterTool(int id);
     void OnMatrixTool(int id);
     void ReadFilterTexts();

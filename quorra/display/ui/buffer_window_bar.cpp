@@ -345,6 +345,7 @@ void CBufferWindowDlg::UpdateToolStates()
   m_readouts[32]->setVisible(g_mouseTool == 118);
   ShowRecentFiles();
   ShowReadouts();
+  analysis().UpdateToolboxTools();
 }
 
 void CBufferWindowDlg::CanvasMouse(int kind, int x, int y, bool leftDown)

@@ -16,10 +16,13 @@
 #include "analysis/filter_commands.h"
 #include "analysis/fourier_page.h"
 #include "analysis/ui/filter_toolbox.h"
+#include "control/controller_state.h"
+#include "control/sps_grid_data.h"
 #include "display/services.h"
 #include "platform/file_dialog_service.h"
 #include "platform/ui/tool_band.h"
 #include "platform/window_registry.h"
+#include "spectroscopy/grid_maps.h"
 
 namespace quorra {
 namespace {
@@ -224,6 +227,78 @@ TEST_F(FilterToolboxTest, FftShapesFromTheMouseFillFreeSlotsUntilNoneIsLeft) {
     g_fftPage.slots[5] = FFTFilterSlot{};
     SelectFftShapeTool(302);
     EXPECT_EQ(DisplayServicesStandInObject().CallCount("SelectMouseTool"), 1);
+}
+
+// The grid-spectroscopy tools follow the grid data, the scan and the buffer's microscope mode, and
+// their clicks choose the map kind, refuse the map during a scan and ask for the curve tool.
+TEST_F(FilterToolboxTest, GridToolsFollowTheGridDataTheScanAndTheMicroscopeMode) {
+    ToolBandBar& bar = frame_->FilterBar();
+    const QString band = QStringLiteral("SpsGrid"), force = QStringLiteral("ForceGrid");
+    std::vector<SpectroscopyPoint> curves(4 * 200);
+    g_spsDataArray.points = curves.data();
+    g_spsDataArray.recordCount = int32_t(curves.size());
+    g_spsDataArray.gridSize = 32;
+    BufferAt(1).source_mode = 9;
+    g_currentBuffer = 0;
+
+    struct Case {
+        char mode;
+        int32_t scanning;
+        bool curveTool, imageTool, stmKinds;
+    } const cases[] = {{'S', 0, true, true, true}, {'S', 1, true, false, true}, {'A', 0, true, true, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(1, c.mode) + " scanning " + std::to_string(c.scanning));
+        BufferAt(0).op_mode = c.mode;
+        StoreScanning(c.scanning);
+        frame_->UpdateTools();
+        EXPECT_EQ(bar.IsEnabled(band, 53), c.curveTool);
+        EXPECT_EQ(bar.IsEnabled(band, 245), c.imageTool);
+        for (int id : {246, 253, 254, 255})
+            EXPECT_EQ(bar.IsEnabled(band, id), c.stmKinds) << id;
+        for (int id : {247, 248, 249, 250})
+            EXPECT_EQ(bar.IsEnabled(force, id), !c.stmKinds) << id;
+    }
+
+    // A kind tool chooses its kind and stays pressed alone.
+    BufferAt(0).op_mode = 'S';
+    StoreScanning(0);
+    frame_->UpdateTools();
+    Click(bar, "SpsGrid", 254);
+    EXPECT_EQ(g_spsMapKind, 12);
+    EXPECT_TRUE(bar.IsChecked(band, 254));
+    EXPECT_FALSE(bar.IsChecked(band, 246));
+    BufferAt(0).op_mode = 'A';
+    frame_->UpdateTools();
+    Click(bar, "ForceGrid", 248);
+    EXPECT_EQ(g_spsMapKind, 2);
+    EXPECT_TRUE(bar.IsChecked(force, 248));
+
+    // During a scan the map is refused with its message.
+    StoreScanning(1);
+    bar.Action(band, 245)->setEnabled(true);
+    Click(bar, "SpsGrid", 245);
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{"Please wait for completions of scan."});
+    StoreScanning(0);
+
+    DisplayServicesStandInObject().ClearCalls();
+    Click(bar, "SpsGrid", 53);
+    EXPECT_EQ(DisplayServicesStandInObject().CallCount("SelectMouseTool"), 1);
+
+    g_spsDataArray.points = nullptr;
+    g_spsDataArray.recordCount = g_spsDataArray.gridSize = 0;
+    g_spsMapKind = 0;
+    frame_->UpdateTools();
+    EXPECT_FALSE(bar.IsEnabled(band, 53)) << "no grid data, no curve tool";
+    EXPECT_FALSE(bar.IsEnabled(band, 245));
+
+    // Grid data that came while the tool box was hidden is offered as soon as it is shown.
+    g_spsDataArray.points = curves.data();
+    g_spsDataArray.gridSize = 32;
+    frame_->show();
+    EXPECT_TRUE(bar.IsEnabled(band, 53));
+    frame_->hide();
+    g_spsDataArray.points = nullptr;
+    g_spsDataArray.recordCount = g_spsDataArray.gridSize = 0;
 }
 
 }  // namespace
