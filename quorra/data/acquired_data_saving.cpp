@@ -191,6 +191,10 @@ int SaveDataCommand(int code, WindowHandle) {
     request.initialName = g_bufferTable[g_currentBuffer]->buffername;
     request.initialFolder = std::string(g_dataFolder.drive) + g_dataFolder.directory;
     request.mustExist = false;
+    // The save itself asks about every existing file of the chosen form (the name can change there),
+    // so the dialog does not ask as well.
+    request.saveDialog = true;
+    request.dialogAsksOverwrite = false;
     if (NeedsOneFile(g_bufferTable[first]->source_mode)) {
       request.filters = {{"Binary File(*.STP)", "*.STP"}};
       request.filterIndex = 1;

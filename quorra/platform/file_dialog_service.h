@@ -30,6 +30,7 @@ struct FileDialogRequest {
     bool mustExist = true;          // the path and the file must exist
     bool folderOnly = false;        // a folder is chosen instead of files
     bool saveDialog = false;        // a file to write: any name may be typed, an existing one asks first
+    bool dialogAsksOverwrite = true;  // false where the caller puts its own question about an existing file
     // A panel of the program's own inside the dialog, by its template name ("LOADALIEN"); empty
     // for none. The back-end creates the panel registered under that name.
     std::string panel;

@@ -233,6 +233,8 @@ TEST_F(SavingTest, SaveAsOffersTheFormsAndTakesNameFormAndFolder) {
     EXPECT_EQ(SaveDataCommand(3, nullptr), 1);
     const FileDialogRequest& request = dialogs_.requests.back();
     EXPECT_EQ(request.title, "Save As");
+    EXPECT_TRUE(request.saveDialog);
+    EXPECT_FALSE(request.dialogAsksOverwrite) << "the save asks its own question about existing files";
     ASSERT_EQ(request.filters.size(), 4u);
     EXPECT_EQ(request.filters[2].caption, "Split Binary(*.STD;*.TXT;*.STP)");
     EXPECT_EQ(request.filterIndex, c.initialFilter);

@@ -39,6 +39,7 @@ void SetUpFileDialog(QFileDialog& dialog, const FileDialogRequest& request)
     dialog.setOption(QFileDialog::HideNameFilterDetails, true);
     dialog.setOption(QFileDialog::ReadOnly, !request.saveDialog);
     dialog.setAcceptMode(request.saveDialog ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, !request.dialogAsksOverwrite);
     dialog.setFileMode(request.folderOnly          ? QFileDialog::Directory
                        : request.multipleSelection ? QFileDialog::ExistingFiles
                        : request.mustExist         ? QFileDialog::ExistingFile

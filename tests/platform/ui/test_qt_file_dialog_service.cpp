@@ -18,9 +18,11 @@ TEST(QtFileDialogService, OpenAndSaveRequestsSetTheDialogsMode) {
         QFileDialog::AcceptMode accept;
         QFileDialog::FileMode mode;
         bool readOnly;
+        bool dialogAsks;
     } const cases[] = {
-        {"open", false, true, QFileDialog::AcceptOpen, QFileDialog::ExistingFile, true},
-        {"save", true, false, QFileDialog::AcceptSave, QFileDialog::AnyFile, false},
+        {"open", false, true, QFileDialog::AcceptOpen, QFileDialog::ExistingFile, true, true},
+        {"save", true, false, QFileDialog::AcceptSave, QFileDialog::AnyFile, false, true},
+        {"save, the caller asks", true, false, QFileDialog::AcceptSave, QFileDialog::AnyFile, false, false},
     };
     for (const Case& c : cases) {
         FileDialogRequest request;
@@ -28,12 +30,13 @@ TEST(QtFileDialogService, OpenAndSaveRequestsSetTheDialogsMode) {
         request.filters = {{"Filter files(*.FFT)", "*.FFT"}};
         request.saveDialog = c.save;
         request.mustExist = c.mustExist;
+        request.dialogAsksOverwrite = c.dialogAsks;
         QFileDialog dialog;
         SetUpFileDialog(dialog, request);
         EXPECT_EQ(dialog.acceptMode(), c.accept) << c.name;
         EXPECT_EQ(dialog.fileMode(), c.mode) << c.name;
         EXPECT_EQ(dialog.testOption(QFileDialog::ReadOnly), c.readOnly) << c.name;
-        EXPECT_FALSE(dialog.testOption(QFileDialog::DontConfirmOverwrite)) << c.name << ": overwriting asks first";
+        EXPECT_EQ(dialog.testOption(QFileDialog::DontConfirmOverwrite), !c.dialogAsks) << c.name;
     }
 }
 
