@@ -169,7 +169,10 @@ void CxtSpectroscopy::PaintPlot(QPainter& p, const QSize& size, bool withCursors
   p.fillRect(QRect(1, 0, right - 2, bottom - 1), kXtBackground);
   const float period = SamplePeriod(rec);
   const int slot = std::clamp(rec.currentChannel, 0, kXtSlots - 1);
-  const QFont labelFont = font();
+  // Both axes are numbered in a narrow face 10 pixels high: a value label such as "-38.0725"
+  // must fit whole into the 44 pixels left of the value axis, which the page's font overruns.
+  QFont labelFont(QStringLiteral("Arial Narrow"));
+  labelFont.setPixelSize(10);
   const QPen gridPen(QColor(0x96, 0x96, 0x96));
   HorizontalAxis h;
   h.left = 0, h.top = bottom - 30, h.right = right, h.bottom = bottom;

@@ -4,6 +4,8 @@
 
 #include <QAbstractSlider>
 #include <QComboBox>
+#include <QImage>
+#include <QPainter>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -112,6 +114,37 @@ TEST_F(RecorderWindowTest, TimeBaseButtonOfTheBaseInForceChangesNothing) {
   Control<QRadioButton>("200 ms")->click();
   EXPECT_FLOAT_EQ(rec.shownCount, shown);
   EXPECT_FLOAT_EQ(rec.firstShown, 7.0f);
+}
+
+TEST_F(RecorderWindowTest, ValueAxisLabelsStandWholeLeftOfTheAxis) {
+  // The value axis stands 50 pixels in; its labels end 6 pixels left of it. A label that runs
+  // past the plot's left edge leaves pixels in the first two columns, where nothing else draws.
+  struct Case {
+    float low, range;
+  };
+  const Case cases[] = {{-38.11f, 0.04f}, {-12.3456f, 0.0008f}, {-99000.0f, 198000.0f}, {250.5f, 0.05f}};
+  XtRecorder& rec = window->Recorder();
+  rec.currentChannel = 4;
+  rec.colors[4] = 0x000000FF;  // pure red
+  const QRgb red = qRgb(255, 0, 0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.low);
+    rec.displayMin[4] = c.low;
+    rec.displayRange[4] = c.range;
+    QImage image(700, 600, QImage::Format_RGB32);
+    image.fill(QColor(0xE6, 0xE6, 0xE6));
+    {
+      QPainter p(&image);
+      window->PaintPlot(p, image.size(), false);
+    }
+    int edge = 0, labels = 0;
+    for (int y = 0; y < 600 - 31; ++y) {
+      for (int x = 0; x < 2; ++x) edge += image.pixel(x, y) == red;
+      for (int x = 2; x < 44; ++x) labels += image.pixel(x, y) == red;
+    }
+    EXPECT_EQ(edge, 0);
+    EXPECT_GT(labels, 0);
+  }
 }
 
 TEST_F(RecorderWindowTest, LiveRecorderTakesItsLimitsWhenFirstOpenedNotWhenMade) {
