@@ -45,6 +45,9 @@ PrefPage3::PrefPage3(QWidget* parent)
     auto* fileRow = new QHBoxLayout;
     auto* fileCaption = new QLineEdit("Microscope Definition File", this);
     fileCaption->setReadOnly(true);
+    // The caption is a read-only box beside the file list, which takes the stretch; without a width
+    // of its own the box shrinks and shows only the end of its caption.
+    fileCaption->setMinimumWidth(fileCaption->fontMetrics().horizontalAdvance(fileCaption->text()) + 12);
     fileCaption->setObjectName("ctl1615");
     m_controls[1615] = fileCaption;
     auto* files = new QComboBox(this);

@@ -108,6 +108,23 @@ TEST_F(SetupSheetWindowTest, MicroscopePageShowsTheControlsOfTheWorkingDevice)
     CloseSetupSheet(0);
 }
 
+TEST_F(SetupSheetWindowTest, MicroscopeFileCaptionShowsItsWholeText)
+{
+    OpenSetupSheet();
+    PrefPage3 page;
+    page.Refresh();
+    page.resize(page.minimumSizeHint());
+    page.show();
+    auto* box = static_cast<QLineEdit*>(page.Control(1615));
+    EXPECT_EQ(box->text(), "Microscope Definition File");
+    box->end(false);
+    box->grab();  // the box works out its scrolling when it paints
+    // A box too narrow for its text scrolls it, so its left edge no longer shows the first letter.
+    const QRect inside = box->contentsRect();
+    EXPECT_EQ(box->cursorPositionAt(QPoint(inside.left() + 3, inside.center().y())), 0);
+    CloseSetupSheet(0);
+}
+
 TEST_F(SetupSheetWindowTest, MiscPageRepaintsFromTheCopiesAndResetNeedsYes)
 {
     OpenSetupSheet();
