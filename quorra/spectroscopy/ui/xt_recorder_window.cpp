@@ -193,6 +193,7 @@ void CxtSpectroscopy::PaintPlot(QPainter& p, const QSize& size, bool withCursors
   v.gridPen = rec.grid ? &gridPen : nullptr;
   v.clip = true;
   v.signFlag = true;  // the whole-number labels below 0 carry their minus sign
+  v.minusAlways = true;  // and so do the fractional ones: a current of -38.09 nA never reads 38.09
   DrawVerticalAxis(p, &labelFont, v);
   p.setPen(Qt::black);
   // Under the time axis's labels, 14 pixels above the bottom.

@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -127,24 +128,35 @@ TEST_F(RecorderWindowTest, ValueAxisLabelsStandWholeLeftOfTheAxis) {
   rec.currentChannel = 4;
   rec.colors[4] = 0x000000FF;  // pure red
   const QRgb red = qRgb(255, 0, 0);
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.low);
-    rec.displayMin[4] = c.low;
-    rec.displayRange[4] = c.range;
+  // The leftmost label column; the first two columns are counted in edge.
+  auto leftmostLabel = [&](float low, float range, int& edge) {
+    rec.displayMin[4] = low;
+    rec.displayRange[4] = range;
     QImage image(700, 600, QImage::Format_RGB32);
     image.fill(QColor(0xE6, 0xE6, 0xE6));
     {
       QPainter p(&image);
       window->PaintPlot(p, image.size(), false);
     }
-    int edge = 0, labels = 0;
-    for (int y = 0; y < 600 - 31; ++y) {
-      for (int x = 0; x < 2; ++x) edge += image.pixel(x, y) == red;
-      for (int x = 2; x < 44; ++x) labels += image.pixel(x, y) == red;
-    }
+    int leftmost = 44;
+    edge = 0;
+    for (int y = 0; y < 600 - 31; ++y)
+      for (int x = 0; x < 44; ++x)
+        if (image.pixel(x, y) == red) {
+          edge += x < 2;
+          leftmost = std::min(leftmost, x);
+        }
+    return leftmost;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.low);
+    int edge = 0;
+    EXPECT_LT(leftmostLabel(c.low, c.range, edge), 44) << "labels are drawn";
     EXPECT_EQ(edge, 0);
-    EXPECT_GT(labels, 0);
   }
+  // Labels are right-aligned at the axis: the minus sign of values below 0 reaches further left.
+  int edge = 0;
+  EXPECT_LT(leftmostLabel(-38.11f, 0.04f, edge), leftmostLabel(38.07f, 0.04f, edge));
 }
 
 TEST_F(RecorderWindowTest, LiveRecorderTakesItsLimitsWhenFirstOpenedNotWhenMade) {
