@@ -34,8 +34,11 @@ QColor MatrixColor(int32_t bgr) { return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (
 QRect ToQRect(const MatrixRect& r) { return QRect(QPoint(r.left, r.top), QPoint(r.right - 1, r.bottom - 1)); }
 
 // One buffer's curve reduced into its small plot, over the page's current X display range and the
-// first channel's Y range: rising points blue, falling points in the page's curve colour.
-void DrawSmallCurve(QPainter& dc, const SpectroscopyPage& page, int buffer, const QRect& area) {
+// first channel's Y range: rising points blue, falling points in the page's curve colour. As in the
+// full plot, values beyond the Y range stay on the plot's top or bottom row inside the frame, so a
+// curve outside the window still shows where it lies.
+void DrawSmallCurve(QPainter& dc, const SpectroscopyPage& page, int buffer, const QRect& plot) {
+  const QRect area = plot.adjusted(1, 1, -1, -1);  // inside the frame
   const float xLow = page.out_dspl_low, xHigh = page.out_dspl_high;
   const float yLow = page.input_low, yHigh = page.input_high;
   if (xHigh == xLow || yHigh == yLow) return;
@@ -43,7 +46,7 @@ void DrawSmallCurve(QPainter& dc, const SpectroscopyPage& page, int buffer, cons
   const SpectroscopyPoint* points = page.buffers[buffer].points + (page.shownHalf ? kMaxSweepPoints : 0);
   const int n = PointsPerSweep(page);
   dc.save();
-  dc.setClipRect(area.adjusted(1, 1, -1, -1));
+  dc.setClipRect(area);
   for (int i = 0; i < n; ++i) {
     const SpectroscopyPoint& p = points[i];
     if (!p.valid) continue;

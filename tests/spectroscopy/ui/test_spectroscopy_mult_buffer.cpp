@@ -83,6 +83,24 @@ TEST_F(MultBufferTest, PatchesCurvesAndOverlayMarksAreDrawn) {
   EXPECT_FALSE(hasBlackIn(Picture(), matrix[4])) << "no x under the current buffer";
 }
 
+TEST_F(MultBufferTest, CurvesBeyondTheYWindowLieOnTheRowInsideTheFrame) {
+  // The Y window is -1 .. 1; the frame takes the rectangle's top row and its last row (bottom - 1).
+  const struct {
+    int buffer;
+    float y;
+    bool above;
+  } cases[] = {{3, 38.0f, true}, {5, -38.0f, false}, {6, 1.5f, true}};
+  for (const auto& c : cases) page->buffers[c.buffer].points[1] = {0.0f, c.y, 0.0f, 0, {}, 1};
+  const QImage picture = Picture();
+  for (const auto& c : cases) {
+    const MatrixRect& r = matrix[c.buffer];
+    const int row = c.above ? r.top + 1 : r.bottom - 2;
+    int blue = 0;
+    for (int x = r.left + 1; x < r.right - 1; ++x) blue += (picture.pixel(x, row) & 0xFFFFFF) == 0x0000FFu;
+    EXPECT_EQ(blue, 1) << "buffer " << c.buffer;
+  }
+}
+
 TEST_F(MultBufferTest, ClicksOnPatchAndPlotReachThePage) {
   const MatrixRect& h = matrix[7];
   Press(h.left + 5, h.bottom + 8);
