@@ -372,6 +372,12 @@ bool CIVSpectroscopyXY::SelectProfile(const QString& name) {
   return true;
 }
 
+void CIVSpectroscopyXY::ReloadProfile() {
+  SelectProfile(QString::fromLatin1(m_page.profileName));
+  // A profile saved under a new name is a new file: the box lists it and shows it as chosen.
+  FillProfileCombo();
+}
+
 void CIVSpectroscopyXY::ApplyParameterValue(int id, float value) {
   // Scripts and other windows set the parameter itself; "Link" belongs to the operator's typing.
   const bool redraw = ApplyParameter(m_page, id, 0, 0, value, true);
@@ -716,8 +722,7 @@ class SpectroscopyPageServices : public ViewerFrameServices {
     if (CIVSpectroscopyXY* window = PageWindow(slot)) window->OnRefresh();
   }
   void ReloadProfile(int slot) override {
-    if (CIVSpectroscopyXY* window = PageWindow(slot))
-      window->SelectProfile(QString::fromLatin1(window->Page().profileName));
+    if (CIVSpectroscopyXY* window = PageWindow(slot)) window->ReloadProfile();
   }
   void UpdateCalibration(int slot) override {
     SpectroscopyPage* page = PageOfSlot(slot);

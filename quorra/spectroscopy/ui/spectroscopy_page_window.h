@@ -49,6 +49,8 @@ class CIVSpectroscopyXY : public QWidget {
   void ApplyParameterValue(int id, float value);
   // Loads the named profile (without extension) from "Plots/".
   bool SelectProfile(const QString& name);
+  // The page's profile, by its name, read again from disk after the profile editor.
+  void ReloadProfile();
   // The frequency (kHz) and value of an AC-mode sweep as they arrive.
   void ShowLiveSweepValues(float kHz, float value);
   // Compact view shows the plots alone over the whole page.

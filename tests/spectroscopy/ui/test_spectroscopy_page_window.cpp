@@ -483,6 +483,17 @@ TEST_F(PageWindowTest, SwpAndFixButtonsChooseTheSweptAndTheFixedOutput) {
   EXPECT_FALSE(swp2->isVisibleTo(window)) << "a profile that does not allow it hides the button";
 }
 
+TEST_F(PageWindowTest, AProfileSavedUnderANewNameIsListedAndShownAfterTheEditor) {
+  ASSERT_EQ(Named<QComboBox>("Profile")->currentText(), QString("STM IV"));
+  SpectroscopyProfile slow = DefaultIvProfile();
+  slow.optionFlags = 1;
+  ASSERT_EQ(SaveProfile(slow, root + "Plots/STM IV slow.pro"), 0);
+  std::strcpy(page->profileName, "STM IV slow");
+  window->ReloadProfile();
+  EXPECT_EQ(Named<QComboBox>("Profile")->currentText(), QString("STM IV slow")) << "only a listed name can be shown";
+  EXPECT_EQ(page->slowSweep, 1) << "the page sweeps as the new profile says";
+}
+
 TEST_F(PageWindowTest, ALogAxisTradesTheYRangeRowsForTheDecadeCombos) {
   QCheckBox* log = Find<QCheckBox>(window, "Log");
   QComboBox* low = Find<QComboBox>(window, "Log Scale Min");
