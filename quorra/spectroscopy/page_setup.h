@@ -12,6 +12,9 @@ namespace quorra {
 // input table of the microscope mode that image buffer 0 records. The window hides what the kind
 // does not offer; a settings file read afterwards overrides these values.
 void SetUpPageForKind(SpectroscopyPage& page, int kind, int slot);
+// The plot state a page starts with once its settings are loaded: the cursor and baseline pairs
+// on points 10 and 20 (apart, so both marks and the line between them show) and the raw half shown.
+void InitPlotState(SpectroscopyPage& page);
 
 // The controls (by id) a page of the kind does not offer: the electrochemistry page has no
 // feedback, averaging, sweeps at different Z, limit or smoothing controls; the point-spectroscopy

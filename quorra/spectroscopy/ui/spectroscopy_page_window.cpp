@@ -87,10 +87,7 @@ float EditValue(const QLineEdit* edit, float fallback) {
 CIVSpectroscopyXY::CIVSpectroscopyXY(SpectroscopyPage& page, QWidget* parent)
     : QWidget(parent, Qt::Tool), m_page(page) {
   setWindowTitle("X vs. Y");
-  // A new page's cursors stand apart on the curve, so that both marks and the line between them
-  // can be seen.
-  page.cursors[0] = 10;
-  page.cursors[1] = 20;
+  InitPlotState(page);
   auto* outer = new QVBoxLayout(this);
   auto* layout = new QHBoxLayout;
   outer->addLayout(layout);

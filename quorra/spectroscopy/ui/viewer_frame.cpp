@@ -529,6 +529,7 @@ int CreateViewerSlot(int slot, int kind, int viewOnly) {
   for (char* name : page.fileNames) std::snprintf(name, sizeof page.fileNames[0], "%s", g_scanSettings.Default_name);
   LoadDataFile(page, PageSettingsPath(page, DataFileExtension(page)), -1, nullptr, nullptr, true);
   spectroscopy().LoadRecorderFile(slot, PageSettingsPath(page, RecorderFileExtension(page)));
+  InitPlotState(page);
   MarkOverlayBuffers(page);
   frame->SetLayoutProperties();
   frame->PageWindow()->OnRefresh();
@@ -543,6 +544,7 @@ void InitLiveViewer(int slot) {
   // The live recorder, made beside the page, becomes the viewer's signal-versus-time page.
   if (CIVFrameNew* frame = ViewerFrame(slot)) frame->Sheet()->SetRecorderPage(LiveRecorder(slot));
   LoadInitialPageFiles(*page);
+  InitPlotState(*page);
   MarkOverlayBuffers(*page);
   if (CIVSpectroscopyXY* window = ViewerPageWindow(slot)) window->OnRefresh();
   page->started = 1;

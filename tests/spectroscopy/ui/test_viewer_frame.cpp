@@ -24,6 +24,7 @@
 #include "platform/print_service.h"
 #include "platform/service_stand_in.h"
 #include "platform/window_registry.h"
+#include "resources/program_folder_defaults.h"
 #include "spectroscopy/spectroscopy_data_file.h"
 #include "spectroscopy/ui/spectroscopy_page_window.h"
 #include "spectroscopy/ui/spectroscopy_plot_area.h"
@@ -40,8 +41,10 @@ class ViewerFrameTest : public FileTest {
   void SetUp() override {
     quorra_test::EnsureWidgetsApp();
     FileTest::SetUp();
+    std::memcpy(savedSet, g_settingsFileNames.preferenceSet, sizeof savedSet);
   }
   void TearDown() override {
+    std::memcpy(g_settingsFileNames.preferenceSet, savedSet, sizeof savedSet);
     for (int slot = 2; slot < kSpectroscopySlots; ++slot) delete ViewerFrame(slot);
     g_printDlg = PrintDialogRecord{};
     ResetAllServices();
@@ -52,6 +55,7 @@ class ViewerFrameTest : public FileTest {
     for (QAction* action : frame->menuBar()->actions()) titles << action->text();
     return titles;
   }
+  char savedSet[sizeof g_settingsFileNames.preferenceSet] = {};
 };
 
 TEST_F(ViewerFrameTest, ANewViewerSitsByItsSlotAndShowsOnlyFileAndOptions) {
@@ -74,6 +78,26 @@ TEST_F(ViewerFrameTest, ANewViewerSitsByItsSlotAndShowsOnlyFileAndOptions) {
   frame->close();
   EXPECT_TRUE(frame->isHidden()) << "closing only hides a viewer";
   EXPECT_EQ(ViewerFrame(6), frame);
+}
+
+TEST_F(ViewerFrameTest, ANewViewerStartsWithItsCursorsApartWhateverItsSettingsFileHeld) {
+  ASSERT_TRUE(WriteDefaultSpectroscopyFiles(root, false));
+  std::snprintf(g_settingsFileNames.preferenceSet, sizeof g_settingsFileNames.preferenceSet, "default");
+  // Settings saved with both cursors on the first point: the page's read-outs would name one point
+  // twice and draw no line between them.
+  const std::string settings = root + "Preferences/default/STM IV spectroscopy.ivs";
+  std::string bytes = ReadBytes(settings);
+  const size_t at = bytes.find("cursor_channel");
+  ASSERT_NE(at, std::string::npos);
+  bytes.replace(at, bytes.find('\n', at) - at, "cursor_channel2 0 0");
+  WriteBytes(settings, bytes);
+  ASSERT_EQ(CreateViewerSlot(6, 0, 1), 1);
+  const SpectroscopyPage& page = ViewerFrame(6)->Page();
+  ASSERT_STREQ(page.profileName, "STM IV spectroscopy");
+  EXPECT_EQ(page.cursors[0], 10);
+  EXPECT_EQ(page.cursors[1], 20);
+  EXPECT_EQ(page.baselineCursors[0], 10);
+  EXPECT_EQ(page.baselineCursors[1], 20);
 }
 
 TEST_F(ViewerFrameTest, CompactViewKeepsOnlyFileAndRestoringBringsBackTheSlotsMenus) {
