@@ -120,6 +120,7 @@ void InitPlotState(SpectroscopyPage& page) {
   page.cursors[0] = page.baselineCursors[0] = 10;
   page.cursors[1] = page.baselineCursors[1] = 20;
   page.shownHalf = 0;
+  page.titleSuppressed = 0;
 }
 
 void SetUpPageForKind(SpectroscopyPage& page, int kind, int slot) {

@@ -13,7 +13,8 @@ namespace quorra {
 // does not offer; a settings file read afterwards overrides these values.
 void SetUpPageForKind(SpectroscopyPage& page, int kind, int slot);
 // The plot state a page starts with once its settings are loaded: the cursor and baseline pairs
-// on points 10 and 20 (apart, so both marks and the line between them show) and the raw half shown.
+// on points 10 and 20 (apart, so both marks and the line between them show), the raw half shown
+// and the plot title showing again.
 void InitPlotState(SpectroscopyPage& page);
 
 // The controls (by id) a page of the kind does not offer: the electrochemistry page has no

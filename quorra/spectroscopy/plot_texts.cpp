@@ -5,10 +5,14 @@
 
 #include "data/buffer_banks.h"
 #include "data/buffer_record.h"
+#include "platform/cformat.h"
 #include "spectroscopy/derived_curves.h"
 #include "spectroscopy/output_values.h"
+#include "spectroscopy/page_buffers.h"
 #include "spectroscopy/page_refresh.h"
+#include "spectroscopy/page_tools.h"
 #include "spectroscopy/plot_layout.h"
+#include "spectroscopy/print_layout.h"
 
 namespace quorra {
 namespace {
@@ -77,6 +81,23 @@ std::string GetYAxisLabel(const SpectroscopyPage& page, int channel, const std::
   std::string label = name;
   FormatDerivedLabel(label, page.displayMode[0], page.displaySubMode[0], name, xName, unit);
   return label;
+}
+
+bool PlotTitle(const SpectroscopyPage& page, int liveBiasTarget, bool corvan2, std::string& title) {
+  if (page.titleSuppressed) return false;
+  if (!HasData(page, std::clamp(page.currentBuffer, 0, kSpectroscopyLetters - 1))) {
+    title = "Plot: no data";
+    return true;
+  }
+  const std::string xName = GetCurveXName(page, liveBiasTarget, corvan2);
+  if (page.profile.codes[1][0] == 'T') {
+    title = FormatC("%s vs %s plot.", page.profile.labels[3], xName.c_str());
+  } else {
+    title = FormatC("%s vs %s plot. %s: %0.2f to %0.2f %s", page.profile.labels[3], xName.c_str(),
+                    GetCurveSweepName(page).c_str(), double(page.output_low), double(page.output_high),
+                    GetUnitText(page, page.sweep_index).c_str());
+  }
+  return true;
 }
 
 }  // namespace quorra

@@ -193,6 +193,7 @@ struct SpectroscopyPage {
   int32_t first_channel = 0;
   int32_t curveColorIndex = 253;  // falling points: 253 red, 254 green for a frequency display
   int32_t shownHalf = 0;          // 0 raw, 1 derived
+  uint8_t titleSuppressed = 0;    // set: the plot title keeps its text through redraws
   int32_t displayMode[3] = {};    // 0 raw, 1 slope, 2 by sub-mode, 3 log slope
   int32_t displaySubMode[3] = {};
   float derivedWork[kMaxSweepPoints + 1] = {};

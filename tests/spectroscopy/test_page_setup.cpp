@@ -214,7 +214,11 @@ TEST_F(PageSetup, LogLimitsAreCheckedWhenChosen) {
     bool valid;
     int decade;
   } decades[] = {{0.001f, true, -3}, {0.01f, true, -2}, {0.1f, true, -1}, {1, true, 0},
-                 {1000, true, 3},    {100000, true, 5}, {0.5f, false, 0}, {0.0001f, false, 0}};
+                 {1000, true, 3},    {100000, true, 5}, {0.5f, false, 0}, {0.0001f, false, 0},
+                 // the fractions' bands exclude both ends; the whole decades must be exact
+                 {0.00099f, false, 0}, {0.0010009f, true, -3}, {0.001001f, false, 0}, {0.0099f, false, 0},
+                 {0.0991f, true, -1},  {0.1001f, false, 0},    {10000, true, 4},      {1.001f, false, 0},
+                 {1000000, false, 0},  {0, false, 0},          {-1, false, 0}};
   for (const Decade& d : decades) {
     int decade = 99;
     EXPECT_EQ(DecadeIndex(d.value, decade), d.valid) << d.value;

@@ -6,6 +6,7 @@
 
 #include "page_fixture.h"
 #include "spectroscopy/page_cursors.h"
+#include "spectroscopy/page_setup.h"
 #include "spectroscopy/plot_texts.h"
 
 namespace quorra::test {
@@ -150,6 +151,42 @@ TEST(OverlayColorColumn, DoubleClickPicksTheCellUnderIt) {
   };
   for (const Case& c : cases)
     EXPECT_EQ(OverlayColorCellAt(c.x, c.y, c.height), c.buffer) << c.x << "," << c.y << " in " << c.height;
+}
+
+TEST_F(PlotTextsTest, TitleNamesTheSweepRangeUnlessTimedAndStaysWhileSuppressed) {
+  SetText(page->profile.labels[2], "Bias sweep");
+  SetText(page->profile.labels[0], "Time");
+  SetText(page->profile.units[1], "V");
+  page->output_low = -0.5f;
+  page->output_high = 1.25f;
+  page->bufferTags[0].biasTarget = 1;  // the stored curve was swept on the probe
+  struct Case {
+    const char* output1;
+    bool data;
+    const char* title;
+  } cases[] = {
+      {"S1", true, "Current vs Probe Bias plot. Bias sweep: -0.50 to 1.25 V"},
+      {"T1", true, "Current vs Bias plot."},
+      {"S1", false, "Plot: no data"},
+      {"T1", false, "Plot: no data"},
+  };
+  for (const Case& c : cases) {
+    SetCode(*page, 1, c.output1);
+    page->buffers[0].points[3].valid = c.data;
+    std::string title = "old";
+    EXPECT_TRUE(PlotTitle(*page, 0, false, title)) << c.output1 << c.data;
+    EXPECT_EQ(title, c.title) << c.output1 << c.data;
+  }
+
+  page->titleSuppressed = 1;
+  page->shownHalf = 1;
+  std::string title = "kept";
+  EXPECT_FALSE(PlotTitle(*page, 0, false, title));
+  EXPECT_EQ(title, "kept");
+  InitPlotState(*page);
+  EXPECT_EQ(page->shownHalf, 0) << "a starting page shows the raw half";
+  EXPECT_TRUE(PlotTitle(*page, 0, false, title)) << "and its title again";
+  EXPECT_EQ(title, "Plot: no data");
 }
 
 }  // namespace

@@ -515,13 +515,9 @@ void CIVSpectroscopyXY::OnRefresh() {
   }
   m_plotFrame->Arrange();
   const int b = std::clamp(page.currentBuffer, 0, 25);
-  const char* swept = page.profile.labels[2][0] && page.profile.labels[2][0] != '-' ? page.profile.labels[2] : "Sweep";
-  m_title->setText(HasData(page, b)
-                       ? QString::fromLatin1(FormatC("%s vs %s plot. %s: %0.2f to %0.2f %s", page.profile.labels[3],
-                                                     page.profile.labels[4], swept, double(page.output_low),
-                                                     double(page.output_high), page.profile.units[page.sweep_index % 9])
-                                                 .c_str())
-                       : QString("Plot: no data"));
+  std::string title;
+  if (PlotTitle(page, LiveBiasTarget(), g_corvan2Electronics != 0, title))
+    m_title->setText(QString::fromLatin1(title.c_str()));
   m_counter->setText(QString("Sweeps: %1").arg(page.sweep.sweepCounters[b]));
   UpdateSweepButtons();
   DrawAllPlots(1);
