@@ -30,6 +30,7 @@
 #include "platform/cformat.h"
 #include "spectroscopy/page_actions.h"
 #include "spectroscopy/spectroscopy_page.h"
+#include "spectroscopy/sweep_run.h"
 
 namespace quorra {
 
@@ -161,18 +162,7 @@ void StoreFastCurve(const FastCurve& c) {
   }
   const BufferRecord& image = Buf(g_currentBuffer);
   const bool closedLoop = page->sweep.zMode == 5;
-  auto currentInputScale = [&](char unit, bool signRule) {
-    const float base = kCountToVolt / InputStageGain(image.Prog_inp_gain);
-    if (unit == 'V') return base;
-    float scale = image.calibration.values[kCalConversion] * base;
-    if (signRule && page->scaleFactors[kFirstInputControl] < 0.0f) scale = -scale;
-    return scale;
-  };
-  auto firstChannelScale = [&] {
-    if (page->sweep.inputChannel == '1')
-      return currentInputScale(page->profile.units[kFirstInputControl][0], true);
-    return SafeDivide(1.0f, page->scaleFactors[kFirstInputControl]);
-  };
+  auto firstChannelScale = [&] { return FirstChannelCountScale(*page, image); };
 
   const SpsGridData& grid = g_spsDataArray;
   if (s >= grid.sourceBase) {
@@ -206,7 +196,7 @@ void StoreFastCurve(const FastCurve& c) {
     b = page->currentBuffer + 26 * channel;
     const int32_t kind = channel == 1 ? page->aux_input_id : page->ch3_input_id;
     if (kind == 4) {
-      scale = currentInputScale(page->profile.units[channel == 1 ? 6 : 7][0], false);
+      scale = CurrentInputCountScale(image, page->profile.units[channel == 1 ? 6 : 7][0]);
     } else if (kind == 1) {
       const float ecScale = ElectrochemistryPageScale();
       scale = ecScale != 0.0f ? SafeDivide(1.0f, ecScale) : kCountToVolt;

@@ -16,6 +16,7 @@
 #include "spectroscopy/page_refresh.h"
 #include "spectroscopy/page_tools.h"
 #include "spectroscopy/services.h"
+#include "spectroscopy/sweep_definition.h"
 #include "spectroscopy/parameter_controls.h"
 #include "spectroscopy/plot_layout.h"
 
@@ -42,10 +43,6 @@ void CopyText(char* to, size_t size, const char* from) {
   std::strncpy(to, from, size - 1);
 }
 
-const BufferRecord* CurrentImageRecord() {
-  return g_currentBuffer >= 0 && g_currentBuffer < kBufferRecordCount ? g_bufferTable[g_currentBuffer] : nullptr;
-}
-
 bool IsZOutput(const char* code) {
   return code[0] == 'S' && (code[1] == '2' || code[1] == '4' || code[1] == '5' || code[1] == '6');
 }
@@ -62,7 +59,7 @@ void InputChannelLimits(const SpectroscopyPage& page, int input, float& low, flo
   float bound = 10.0f;
   if (input == 4) {
     static constexpr float kInputGains[5] = {1, 2, 4, 8, 16};
-    const BufferRecord* image = CurrentImageRecord();
+    const BufferRecord* image = CurrentImage();
     const float g = image ? kInputGains[std::clamp(image->Prog_inp_gain, 0, 4)] : 1.0f;
     bound = page.inputChannels[4].unit[0] == 'V' ? 10.0f / g : 10.0f * page.convers_coeff / g;
   } else if (input == 1 && page.pageKind == 0 && page.started && g_spectroscopyPages[1]) {
@@ -174,7 +171,7 @@ void UpdateScaleFactors(SpectroscopyPage& page) {
   if (IsZOutput(page.profile.codes[1]) && page.z_v_to_angs != 0) {
     const float factor = page.zUnitFactor / page.z_v_to_angs;
     page.scaleFactors[1] = page.scaleFactors[2] = factor;
-    const BufferRecord* image = CurrentImageRecord();
+    const BufferRecord* image = CurrentImage();
     if (image && factor != 0) page.imageOutput1Value = image->z_bias / factor;
   }
   page.scaleFactors[kFirstInputControl] = ScaleFactorOf(page, kFirstInputControl);
@@ -262,7 +259,7 @@ void ChangeGain(SpectroscopyPage& page, int item) {
     spectroscopy().RescaleRecorder(page.viewerSlot);
     if (page.pageKind == 1 && sps && sps != &page) spectroscopy().RefreshPage(0);
     // An image of the cell current shows it in the new unit.
-    const BufferRecord* image = CurrentImageRecord();
+    const BufferRecord* image = CurrentImage();
     if (page.pageKind == 1 && image && image->source_mode == 12) {
       RefreshZRangeViews();
       RedrawBufferWindow(g_currentBuffer, 0, 0);

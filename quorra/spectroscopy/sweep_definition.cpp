@@ -50,10 +50,6 @@ void ClearValidWords(SpectroscopyBuffer& buffer) {
 }
 
 // The current image buffer, or null before the buffer records exist.
-const BufferRecord* CurrentImage() {
-  return g_currentBuffer >= 0 && g_currentBuffer < kBufferRecordCount ? g_bufferTable[g_currentBuffer] : nullptr;
-}
-
 uint8_t InputCodeOrNone(int32_t selection, bool noneIs99) {
   if (selection == 99) return noneIs99 ? 99 : 0;
   return InputCode(selection);
@@ -395,6 +391,10 @@ void StartDueAcModeSweep(SpectroscopyPage& page) {
   a.due = 0;
   control().StartAcModeSweep(a.start, a.end, a.points, a.timePerPoint, 1, a.inputDigit, a.buffer);
   ClearValidWords(page.buffers[std::clamp(a.buffer, 0, 25) + 26]);
+}
+
+const BufferRecord* CurrentImage() {
+  return g_currentBuffer >= 0 && g_currentBuffer < kBufferRecordCount ? g_bufferTable[g_currentBuffer] : nullptr;
 }
 
 }  // namespace quorra

@@ -29,6 +29,9 @@ int LaySweepPhases(SpectroscopyPage& page, int buffer = -1);
 // The selection of a second or third input as the controller's input code ('5', '4', ...).
 uint8_t InputCode(int32_t selection);
 
+// The current image buffer's record, nullptr when the current index is out of range.
+const BufferRecord* CurrentImage();
+
 // Builds the record for `mode` and hands it to g_controller. 0 when handed on or when there was
 // nothing to hand on, -1 when refused (equal start and end, an invalid phase, phases not laid).
 int DefineSweep(SpectroscopyPage& page, int mode);

@@ -5,6 +5,7 @@
 #include "app/message_boxes.h"
 #include "app/text_helpers.h"
 #include "control/controller_base.h"
+#include "control/controller_records.h"
 #include "control/controller_state.h"
 #include "control/services.h"
 #include "platform/window_registry.h"
@@ -303,12 +304,31 @@ int StorePoint(SpectroscopyPage& page, int b, int index, float auxiliary, float 
   return i;
 }
 
+float CurrentInputCountScale(const BufferRecord& image, char unit) {
+  const float volts = (1.0f / 3276.8f) / InputStageGain(image.Prog_inp_gain);
+  return unit == 'V' ? volts : image.calibration.values[kCalConversion] * volts;
+}
+
+float FirstChannelCountScale(const SpectroscopyPage& page, const BufferRecord& image) {
+  const float factor = page.scaleFactors[kFirstInputControl];
+  if (page.sweep.inputChannel != '1') return SafeDivide(1.0f, factor);
+  const char unit = page.profile.units[kFirstInputControl][0];
+  const float scale = CurrentInputCountScale(image, unit);
+  return unit != 'V' && factor < 0.0f ? -scale : scale;
+}
+
 void HandlePointMessage(SpectroscopyPage& page, const int32_t (&w)[6]) {
   const float auxiliary = static_cast<float>(w[2]);
   if (page.store_aux && page.aux_input_id != 99) StorePoint(page, w[0] + 26, w[1], auxiliary, 0, 0, 0);
   if (page.ch3_enabled) StorePoint(page, w[0] + 52, w[1], auxiliary, 0, 0, 0);
-  StorePoint(page, w[0], w[1], static_cast<float>(w[2]), static_cast<float>(w[3]), static_cast<float>(w[4]),
-             static_cast<float>(w[5]));
+  float measured = static_cast<float>(w[3]);
+  // The store divides by the first-channel scale factor; counts of the current input are first
+  // put into the page's unit the way a fast curve's are, so that the division leaves that value.
+  const BufferRecord* image = CurrentImage();
+  const float factor = page.scaleFactors[kFirstInputControl];
+  if (page.pageKind == 0 && page.sweep.inputChannel == '1' && image && factor != 0.0f)
+    measured *= FirstChannelCountScale(page, *image) * factor;
+  StorePoint(page, w[0], w[1], auxiliary, measured, static_cast<float>(w[4]), static_cast<float>(w[5]));
 }
 
 bool IsAcFrequencySweep(const SpectroscopyPage& page) { return SweptLetter(page) == 'M'; }

@@ -28,7 +28,17 @@ int StorePoint(SpectroscopyPage& page, int buffer, int index, float auxiliary, f
 // electrochemistry page's current, input 4 the servo input in volts or in its unit.
 float ChannelReading(const SpectroscopyPage& page, int input);
 // The point message of the pump: the six words buffer, index, auxiliary, measured, image x and y.
+// The measured word is in controller counts; on a point-spectroscopy page it takes the first
+// channel's count scale, so a slow curve reads in the same unit as a fast one.
 void HandlePointMessage(SpectroscopyPage& page, const int32_t (&words)[6]);
+
+// Controller counts of the current input in its unit: volts when the unit begins with 'V', else
+// the image's conversion coefficient times volts; both through the image's input stage gain.
+float CurrentInputCountScale(const BufferRecord& image, char unit);
+// The factor that turns the first channel's controller counts into its values: for the current
+// input ('1') the current input's scale (negated for a negative first-channel scale factor unless
+// the unit is volts), for any other input 1 / the first-channel scale factor.
+float FirstChannelCountScale(const SpectroscopyPage& page, const BufferRecord& image);
 
 // The AC-mode frequency sweep, whose points the AC-mode controller reports: whether the page's
 // active control is its AC-mode frequency control ('M'); one point at xHz (shown in kHz) into

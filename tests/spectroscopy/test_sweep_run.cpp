@@ -3,6 +3,8 @@
 
 #include "page_fixture.h"
 #include "control/controller_state.h"
+#include "data/buffer_banks.h"
+#include "data/buffer_record.h"
 #include "spectroscopy/services.h"
 #include "spectroscopy/page_buffers.h"
 #include "spectroscopy/page_cursors.h"
@@ -124,6 +126,46 @@ TEST_F(SweepRun, LastPointOfASingleSlowSweepEndsIt) {
   EXPECT_EQ(page->sweepDone, 1);
   EXPECT_EQ(page->buffers[2].points[3].y, 30);
   EXPECT_EQ(page->currentPhase, 0);
+}
+
+// A slow point of the current input reads in the unit a fast curve of the same counts gets:
+// counts / 3276.8 volts through the input stage gain, times the conversion coefficient for a
+// current unit; another input keeps counts over the first-channel scale factor.
+TEST_F(SweepRun, SlowPointsOfTheCurrentInputReadLikeAFastCurve) {
+  BufferRecord image{};
+  image.calibration.values[kCalConversion] = 10.0f;
+  image.Prog_inp_gain = 1;  // input gain 2
+  BufferRecord* previousImage = g_bufferTable[0];
+  const int32_t previousCurrent = g_currentBuffer;
+  g_bufferTable[0] = &image;
+  g_currentBuffer = 0;
+  struct Case {
+    char input;
+    const char* unit;
+    float scaleFactor;
+    float expected;  // for 6,554 counts: 2 V at the converter, 1 V behind the gain
+  } const cases[] = {
+      {'1', "nA", 1.0f, 10.0f},    {'1', "nA", 4.0f, 10.0f},    {'1', "nA", -1.0f, -10.0f},
+      {'1', "V", -1.0f, 1.0f},     {'2', "nA", 4.0f, 1638.5f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(1, c.input) + " " + c.unit + " " + std::to_string(c.scaleFactor));
+    std::strcpy(page->profile.units[3], c.unit);
+    page->scaleFactors[3] = c.scaleFactor;
+    const char code[3] = {'I', c.input, 0};
+    SetCode(*page, 3, code);  // START takes the measured input from this code
+    page->slowSweep = 1;
+    page->fixed_index = -1;
+    page->sweepRunning = 0;
+    page->currentPhase = 0;
+    ASSERT_TRUE(StartSweep(*page));
+    const int32_t words[6] = {2, 0, 0, 6554, 0, 0};
+    HandlePointMessage(*page, words);
+    EXPECT_NEAR(page->buffers[2].points[0].y, c.expected, 0.01f);
+    StopSweepAndRestore(*page);
+  }
+  g_bufferTable[0] = previousImage;
+  g_currentBuffer = previousCurrent;
 }
 
 TEST_F(SweepRun, AStoppedSlowSweepIsOfferedToContinueAndAFinishedOneIsNot) {
