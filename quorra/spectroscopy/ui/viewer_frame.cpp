@@ -30,6 +30,7 @@
 #include "spectroscopy/page_buffers.h"
 #include "spectroscopy/page_files.h"
 #include "spectroscopy/page_refresh.h"
+#include "spectroscopy/sweep_definition.h"
 #include "spectroscopy/page_setup.h"
 #include "spectroscopy/page_tools.h"
 #include "spectroscopy/services.h"
@@ -545,6 +546,8 @@ void InitLiveViewer(int slot) {
   if (CIVFrameNew* frame = ViewerFrame(slot)) frame->Sheet()->SetRecorderPage(LiveRecorder(slot));
   LoadInitialPageFiles(*page);
   InitPlotState(*page);
+  // A live page starts with the controller's sweep stopped, whatever a previous run left running.
+  DefineSweep(*page, kSweepStop);
   MarkOverlayBuffers(*page);
   if (CIVSpectroscopyXY* window = ViewerPageWindow(slot)) window->OnRefresh();
   page->started = 1;

@@ -171,6 +171,24 @@ TEST_F(ViewerFrameTest, ClosingALiveViewerWhileItSweepsAsksFirst) {
   delete frame;
 }
 
+TEST_F(ViewerFrameTest, TheLivePointSpectroscopyViewerStartsWithTheControllersSweepStopped) {
+  ASSERT_EQ(CreateViewerSlot(0, 0, 0), 1);
+  SpectroscopyPage& live = ViewerFrame(0)->Page();
+  live.output_low = -1;
+  live.output_high = 1;
+  SetCode(live, 1, "S1");  // the bias swept, the current measured
+  SetCode(live, 3, "I1");
+  controller.calls = 0;
+  controller.fast.reset();
+  controller.slow.reset();
+  InitSpectroscopyWindow();
+  ASSERT_EQ(controller.calls, 1);
+  const auto& sent = controller.fast ? controller.fast : controller.slow;
+  ASSERT_TRUE(sent.has_value());
+  EXPECT_EQ(sent->command, 0) << "a stop";
+  delete ViewerFrame(0);
+}
+
 TEST_F(ViewerFrameTest, PrintDataDrawsThePageOnThePrinterOfTheDialog) {
   ASSERT_EQ(CreateViewerSlot(2, 0, 1), 1);
   CIVFrameNew* frame = ViewerFrame(2);
