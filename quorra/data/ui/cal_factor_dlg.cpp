@@ -307,7 +307,12 @@ int RunCalFactorTabulator(const char* instruction, char axis, int series, int sk
         t.m_gridSpacing = 1000.0f;
     }
   }
-  return dialog->DoModal();
+  const int result = dialog->DoModal();
+  // The window stays alive hidden: an edit that loses its focus later must not write into a record
+  // the caller has moved on from.
+  t.m_record = nullptr;
+  t.m_changedScanner = nullptr;
+  return result;
 }
 
 }  // namespace quorra

@@ -94,7 +94,9 @@ TEST_F(CalFactorWindowTest, ReviewKeepsTheRecordAndCancelReturnsTwo)
   setup_.calibration.values[kCalXSens0] = 42.0f;
   Buffer(0).calibration.values[kCalXSens0] = 7.0f;
   g_calFactorTabulator.m_gridSpacing = 5.0f;
-  WhenTabulatorOpens([](CCalFactorDlg* w) {
+  CCalFactorDlg* window = nullptr;
+  WhenTabulatorOpens([&window](CCalFactorDlg* w) {
+    window = w;
     EXPECT_FALSE(w->Button(kCalFactorSkip)->isVisibleTo(w));
     EXPECT_TRUE(w->Box(1383)->isEnabled());
     // Tabulator edits go straight into the record.
@@ -107,6 +109,11 @@ TEST_F(CalFactorWindowTest, ReviewKeepsTheRecordAndCancelReturnsTwo)
   EXPECT_FLOAT_EQ(setup_.calibration.values[kCalXSens1], 3.5f);
   EXPECT_FLOAT_EQ(g_calFactorTabulator.m_gridSpacing, 5.0f);
   EXPECT_EQ(changed_, 0);
+  // The window lives on hidden; an edit that loses its focus afterwards leaves the record alone.
+  ASSERT_NE(window, nullptr);
+  window->Box(1384)->setText("9.0");
+  Q_EMIT window->Box(1384)->editingFinished();
+  EXPECT_FLOAT_EQ(setup_.calibration.values[kCalXSens1], 3.5f);
 }
 
 TEST_F(CalFactorWindowTest, EndingTheGridPointToolOffersToReactivatePlacement)
