@@ -8,6 +8,7 @@
 #include "spectroscopy/services.h"
 #include "spectroscopy/page_buffers.h"
 #include "spectroscopy/page_cursors.h"
+#include "spectroscopy/parameter_controls.h"
 #include "spectroscopy/sweep_run.h"
 
 namespace quorra::test {
@@ -56,6 +57,20 @@ TEST_F(SweepRun, RefusedStartLeavesTheCurveAndItsUndoCopy) {
     EXPECT_EQ(page->undo[2].points[0].y, 9) << c.message;
     EXPECT_EQ(page->sweepRunning, 0);
   }
+  EXPECT_EQ(controller.calls, 0);
+}
+
+TEST_F(SweepRun, ARangeTypedToZeroAtZeroVoltsIsRefusedAtStart) {
+  // The typed ends keep a thousandth of the other end apart, which is nothing at 0 V.
+  page->fixed_index = -1;
+  ApplyParameter(*page, kParamSweepEnd, 0, 0, 0.0f, false);
+  ApplyParameter(*page, kParamSweepStart, 0, 0, 0.0f, false);
+  EXPECT_EQ(page->output_low, 0.0f);
+  EXPECT_EQ(page->output_high, 0.0f);
+  controller.calls = 0;
+  EXPECT_FALSE(StartSweep(*page));
+  ASSERT_EQ(messages.Boxes().size(), 1u);
+  EXPECT_EQ(messages.Boxes()[0].text, "sweep range equals 0, please correct");
   EXPECT_EQ(controller.calls, 0);
 }
 
