@@ -105,9 +105,17 @@ CIVFrameNew::CIVFrameNew(int slot, CIVSpectroscopyXY* page, QWidget* owner)
   m_sheet = new CIVSheetNew(page, this);
   setCentralWidget(m_sheet);
   BuildMenu();
-  connect(m_sheet, &QTabWidget::currentChanged, this, [this] { UpdateMenuStates(); });
+  connect(m_sheet, &QTabWidget::currentChanged, this, [this] {
+    if (m_sheet->SpectroscopyPage()) UpdateMenuStates();
+  });
   g_spectroscopyFrames[slot] = this;
   SetLayoutProperties();
+}
+
+CIVFrameNew::~CIVFrameNew() {
+  // The sheet and its pages are taken down after this frame's own part: the tab changes that their
+  // removal signals must not reach a frame whose page is already gone.
+  disconnect(m_sheet, nullptr, this, nullptr);
 }
 
 SpectroscopyPage& CIVFrameNew::Page() const { return m_sheet->SpectroscopyPage()->Page(); }

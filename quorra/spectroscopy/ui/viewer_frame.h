@@ -36,7 +36,8 @@ class CIVSheetNew : public QTabWidget {
   void SetRecorderPage(QWidget* recorder);
 
  private:
-  CIVSpectroscopyXY* m_spectroscopy;
+  // Null once the page is being taken down (a page can go before its frame).
+  QPointer<CIVSpectroscopyXY> m_spectroscopy;
   QWidget* m_multiBuffer;
   QWidget* m_recorder;
 };
@@ -47,6 +48,7 @@ class CIVFrameNew : public QMainWindow {
  public:
   // The frame of a slot around its spectroscopy page, which it takes over.
   CIVFrameNew(int slot, CIVSpectroscopyXY* page, QWidget* owner);
+  ~CIVFrameNew() override;
 
   int Slot() const { return m_slot; }
   int Kind() const { return m_kind; }
