@@ -14,6 +14,7 @@
 #include "spectroscopy/page_setup.h"
 #include "spectroscopy/parameter_controls.h"
 #include "spectroscopy/plot_layout.h"
+#include "spectroscopy/spectroscopy_profile.h"
 
 namespace quorra {
 namespace {
@@ -491,7 +492,7 @@ PageControlStates ComputeControlStates(const SpectroscopyPage& page) {
   states.backgroundTool = B(10);
   states.dzStepCaption = FormatC("delta Z[%c%c]", page.zUnitText[0], page.zUnitText[1]);
 
-  show({kCtlAverage, kCtlAverages, kCtlAveragesCaption}, !ec && B(2) && !slow);
+  show({kCtlAverage, kCtlAverages, kCtlAveragesCaption}, AveragingOffered(page));
   show({kCtlAveragingSpin}, false);
   check(kCtlAverage, page.averaging_mode == 1 || page.averaging_mode == 2);
   show({kCtlPreSweepDelay, kCtlPreSweepCaption}, !ec && B(11) && !slow);

@@ -164,6 +164,7 @@ void ApplyProfile(SpectroscopyPage& page, const SpectroscopyProfile& profile) {
   page.slowSweep = p.optionFlags & 1;
   page.gainDependence = (p.optionFlags & 2) ? 1 : 0;
   if (!page.gainDependence) page.y_gain = 1.0f;
+  if (!AveragingOffered(page)) page.averaging_mode = 0;
   const int fixed = page.fixed_index;
   if (fixed < 0 || fixed > 8 || p.fixAllowed[fixed] == 0) page.fixed_index = -1;
   ClearSweepField(p);
@@ -177,6 +178,10 @@ void ApplyProfile(SpectroscopyPage& page, const SpectroscopyProfile& profile) {
     p.gainDependent[1] = 0;
     p.maxOutput[1] = p.maxOutput[4] = 10.0f;
   }
+}
+
+bool AveragingOffered(const SpectroscopyPage& page) {
+  return page.pageKind == 0 && page.profile.options[1] != 0 && !page.slowSweep;
 }
 
 void SetMissingProfileDefaults(SpectroscopyProfile& p) {

@@ -30,8 +30,12 @@ std::string FormatProfileCode(const char (&code)[4]);
 void ParseProfileCode(int control, const std::string& text, char (&code)[4]);
 
 // Takes a profile into the page: the option flags, the fixed control's validation, control 2
-// reduced to its label and the adjustment to the electronics generation.
+// reduced to its label and the adjustment to the electronics generation. A profile that does not
+// offer averaging switches it off, since the page then has no "Average" box to switch it off with.
 void ApplyProfile(SpectroscopyPage& page, const SpectroscopyProfile& profile);
+
+// Whether the page offers "Average": fast point-spectroscopy sweeps of a profile with option B2.
+bool AveragingOffered(const SpectroscopyPage& page);
 
 // What stands in for a profile that cannot be read: controls 0 to 5 labelled "LABEL", linear from
 // 0 to 10 with a max output of 10.

@@ -62,6 +62,21 @@ TEST_F(ProfileFiles, OptionLinesAndOverlongTextsAndABadIndex) {
   EXPECT_EQ(messages.Boxes()[0].text, "index out of range");
 }
 
+TEST_F(ProfileFiles, AProfileWithoutAveragingSwitchesItOff) {
+  // Only fast point-spectroscopy sweeps of a profile with "Average Input" (B2) show "Average".
+  struct Case {
+    int kind, slowScan, averageInput, averaging;
+  } cases[] = {{0, 0, 1, 2}, {0, 0, 0, 0}, {0, 1, 1, 0}, {1, 0, 1, 0}};
+  for (const Case& c : cases) {
+    page->pageKind = c.kind;
+    WriteBytes(root + (c.kind ? "Plots/avg.pec" : "Plots/avg.pro"),
+               FormatC("SPECTROSCOPY PROFILE 5.1\r\n-\r\nOF 0 %d\r\nB2 0 %d\r\nEND 0 0\r\n", c.slowScan, c.averageInput));
+    page->averaging_mode = 2;
+    ASSERT_EQ(LoadProfile(*page, "avg"), 0);
+    EXPECT_EQ(page->averaging_mode, c.averaging) << c.kind << c.slowScan << c.averageInput;
+  }
+}
+
 TEST_F(ProfileFiles, MissingProfileGivesDefaultRangesAndFails) {
   EXPECT_EQ(LoadProfile(*page, "absent"), -1);
   EXPECT_STREQ(page->profile.labels[5], "LABEL");
