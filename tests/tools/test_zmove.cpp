@@ -109,7 +109,8 @@ TEST_F(ZmoveTest, ExitHandsTheBatchToTheHelperAndTheNextStartReportsAFailure) {
   Write("record.sh", "#!/bin/sh\necho \"$1 $2\" > \"$(dirname \"$1\")/given.txt\"\n");
   chmod((folder + "record.sh").c_str(), 0755);
   ASSERT_TRUE(InstallPendingUpdate(folder, folder + "record.sh"));
-  for (int i = 0; i < 200 && Read("given.txt") == "(missing)"; ++i) usleep(10000);
+  // The shell creates the file before it writes the line: wait for the whole line.
+  for (int i = 0; i < 200 && Read("given.txt").find('\n') == std::string::npos; ++i) usleep(10000);
   EXPECT_EQ(Read("given.txt"), folder + "zmove.bat " + std::to_string(getpid()) + "\n");
   EXPECT_EQ(Read("zmove.bat"), BuildInstallBatch(Read("Updates/UpdateList.txt"), folder, true));
   EXPECT_FALSE(InstallPendingUpdate(folder, folder + "no-helper"));
