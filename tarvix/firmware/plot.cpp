@@ -420,13 +420,19 @@ void HandleFastPlot(const Command& c) {
   F.points = std::clamp(c[18], 0, kMaxSweepPoints);
   F.mainInput = ConvertChannel(c[3]);
   F.output = c[2];
-  gFastPlotPreviousDACValue = CurrentDACValue(F.output);
+  // A sweep under way keeps the level its output returns to and the averaging of its pass: taken
+  // from a definition that arrives meanwhile (an update or the stop), the output would return to a
+  // level of the sweep itself and a pass summed once would be divided as if averaged.
+  const bool running = gFastPlotActive != 0;
+  if (!running) gFastPlotPreviousDACValue = CurrentDACValue(F.output);
   F.aux1Enabled = c[4] != 0;
   if (F.aux1Enabled) F.aux1Input = ConvertChannel(c[4]);
   F.aux2Enabled = c[5] != 0;
   if (F.aux2Enabled) F.aux2Input = ConvertChannel(c[5]);
-  F.sweepsPerPoint = c[11];
-  F.averaging = c[11] > 1 ? 2 : 0;
+  if (!running) {
+    F.sweepsPerPoint = c[11];
+    F.averaging = c[11] > 1 ? 2 : 0;
+  }
   F.zCycles = c[12];
   F.zStep = WordToFloat(c[13]);
   F.settleTime = c[15];

@@ -291,3 +291,29 @@ TEST(SimSlowPlot, SendsOneReplyPerPointAcrossAStopAndResumeThenEnds) {
   for (size_t i = 2; i < plots.size(); ++i) EXPECT_GT(plots[i].body[2], plots[i - 1].body[2]) << i;
   EXPECT_EQ(fw::gSlowPlotDivisor, 0);
 }
+
+TEST(SimFastPlot, ADefinitionArrivingDuringASweepLeavesItsPassAndTheLevelItReturnsTo) {
+  const auto single = SingleSweep(FastPlotCommand(1, 1, kDAC1Input, -16384, 16384, 0, 50));
+  const struct {
+    const char* what;
+    int32_t command;
+    size_t plots;
+  } cases[] = {{"an update asking for 5 sweeps per point", 255, 1}, {"the stop", 0, 0}};
+  for (const auto& c : cases) {
+    Board board;
+    board.Activate();
+    board.Send({ccChangeDac, 1, F(0.125f)});
+    board.Send(FastPlotCommand(1, 1, kDAC1Input, -16384, 16384, 0, 50));
+    for (int pass = 0; pass < 60; ++pass) board.Pass();
+    ASSERT_TRUE(fw::FastPlotActive()) << c.what;
+    board.Send(FastPlotCommand(c.command, 1, kDAC1Input, -16384, 16384, 0, 50, 5));
+    const auto plots = FastPlots(board, 1, 20000);
+    ASSERT_EQ(plots.size(), c.plots) << c.what;
+    if (!plots.empty()) {
+      const auto data = Data(plots[0]);
+      ASSERT_EQ(data.size(), single.size());
+      for (size_t i = 0; i < data.size(); ++i) EXPECT_NEAR(data[i], single[i], 1) << c.what << " " << i;
+    }
+    EXPECT_FLOAT_EQ(fw::gCurrentDACValue[1], 0.125f * 8388607.0f) << c.what;
+  }
+}
