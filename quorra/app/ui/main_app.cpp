@@ -357,6 +357,9 @@ bool CMainApp::InitInstance(const QStringList& arguments)
     m_instanceServer->Listen(instanceName);
 
     TraceStartupStep("19 dialog colour");
+    // The image window asks the tool box to refresh as it sets its tools up; the analysis services
+    // answer that while the tool box is not there yet.
+    InstallAnalysisServices();
     CBufferWindowDlg* bufferWindow = CreateBufferWindow(frame);
     if (!bufferWindow) {
         ShowWarning(MainFrameWindow(), "Unable to create IDD_BUFFER_WINDOW");
@@ -365,7 +368,6 @@ bool CMainApp::InitInstance(const QStringList& arguments)
     InstallDisplayServices();
     CreateFilterToolbox(bufferWindow);
     CreateCrossSectionWindow(bufferWindow);
-    InstallAnalysisServices();
     if (!CreateScriptEditor(frame)) {
         ShowWarning(MainFrameWindow(), "Aborting program: Unable to create script dialog");
         return false;
