@@ -6,6 +6,7 @@
 #include <array>
 #include <atomic>
 #include <bit>
+#include <chrono>
 #include <cstdint>
 
 namespace firmware {
@@ -20,8 +21,11 @@ constexpr float kDACFullScale = 8388607.0f;
 constexpr float kADCFullScale = 32767.0f;
 // Passes between two scope samples is this + 1; a meter reply is asked for every 25 samples.
 constexpr int kScopeDivider = 200;
-// The main loop sleeps 10 ms once the pass count exceeds this.
+// The main loop sleeps once the pass count exceeds this.
 constexpr int kPassesPerSleep = 1000;
+// One pass of the controller's clock: its waits, scan steps and sweep steps count 0.05 passes per
+// microsecond.
+constexpr std::chrono::microseconds kPassPeriod{20};
 
 // The command slot. The transport's thread writes the words and then gCommandSize, only while
 // gCommandSize is 0; the firmware takes one word per pass and clears gCommandSize after the last.
@@ -88,7 +92,7 @@ bool TXActive();
 
 void WriteOutputConverter(unsigned converter, float dacValue);
 
-// One run of the idle task; true when the pass count has come round and the 10 ms pacing sleep is
+// One run of the idle task; true when the pass count has come round and the pacing sleep is
 // due (the thread that runs the loop sleeps, so tests can step the firmware without sleeping).
 bool LibIdleTask();
 void AddThisQuadlet(int32_t word);

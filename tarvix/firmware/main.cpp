@@ -1,5 +1,6 @@
 #include "firmware/main.h"
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -51,8 +52,16 @@ bool MainLoopPass() {
 
 int main() {
   InitFirmware();
+  // The firmware counts its time in passes at the controller's clock, so the sleep after each
+  // block of passes lasts until the block has taken its clock time; a machine that runs the passes
+  // slower than that still sleeps the 10 ms that leave the host its share.
+  using Clock = std::chrono::steady_clock;
+  constexpr auto kBlock = kPassPeriod * (kPassesPerSleep + 1);
+  auto due = Clock::now();
   while (!gKillMainThread.load(std::memory_order_acquire)) {
-    if (MainLoopPass()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (!MainLoopPass()) continue;
+    due = std::max(due + kBlock, Clock::now() + std::chrono::milliseconds(10));
+    std::this_thread::sleep_until(due);
   }
   return 0;
 }

@@ -14,7 +14,7 @@ int main();
 void InitFirmware();
 
 // One pass of the main loop: the idle task, then, while active, the board status and the slices.
-// True when the 10 ms pacing sleep is due.
+// True when the pacing sleep is due.
 bool MainLoopPass();
 
 // Every module's state back to its power-on values, so that each test starts from a fresh board.

@@ -116,3 +116,34 @@ TEST(SimDemoTransport, OpenCloseOpenThroughTheConnectionLeavesOneFirmwareThread)
   EXPECT_LT(Clock::now() - start, std::chrono::seconds(2));
   EXPECT_EQ(FirmwareThreads(), 0);
 }
+
+TEST(SimDemoTransport, ASlowSweepTakesTheTimeItsPassesCountAtTheControllersClock) {
+  fw::ResetFirmware();
+  CDemoController demo;
+  uint32_t written = 0;
+  const int32_t activate[1] = {ccActivate};
+  ASSERT_EQ(demo.Write(activate, 1, written), 0);
+  ASSERT_TRUE(Has(ReadUntil(demo, rcHardwareInfo, std::chrono::seconds(5)), rcHardwareInfo));
+  // 100 points over 2 s: the firmware counts 500 passes per point (0.025 passes per microsecond),
+  // 50,000 passes or 1 s at 20 us a pass. Run free, the loop took about a quarter of that.
+  const int32_t sweep[13] = {ccSlowPlot, 1, 1, 2, 5, 4, F(-262144), F(262143), F(0), F(0), F(2.0e6f), 7, 100};
+  const auto start = Clock::now();
+  ASSERT_EQ(demo.Write(sweep, 13, written), 0);
+  std::vector<int32_t> words;
+  int points = 0;
+  while (points < 100 && Clock::now() - start < std::chrono::seconds(10)) {
+    std::vector<int32_t> block(8192);
+    uint32_t got = 0;
+    ASSERT_EQ(demo.Read(block.data(), 8192, got), 0);
+    words.insert(words.end(), block.begin(), block.begin() + got);
+    points = 0;
+    for (const Reply& reply : SplitReplies(words)) points += reply.code == rcSlowPlot ? 1 : 0;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  const auto took = Clock::now() - start;
+  ASSERT_EQ(points, 100);
+  // The sweep may start late in a block of passes that then runs without its sleep: at most 20 ms.
+  EXPECT_GT(took, std::chrono::milliseconds(900));
+  EXPECT_LT(took, std::chrono::seconds(5));
+  fw::ResetFirmware();
+}
