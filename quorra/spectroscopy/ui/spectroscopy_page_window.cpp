@@ -65,6 +65,19 @@ namespace quorra {
 
 namespace {
 
+// What a sweep's progress may change beyond its curve and its swept output: the page refreshes
+// whole when any of it moved.
+struct SweepShape {
+  int32_t running, done, phase, buffer, direction, counter;
+  bool operator==(const SweepShape&) const = default;
+};
+
+SweepShape ShapeOf(const SpectroscopyPage& page) {
+  const int b = std::clamp(page.currentBuffer, 0, 25);
+  return {page.sweepRunning, page.sweepDone, page.currentPhase, page.currentBuffer, page.sweep_dir,
+          page.sweep.sweepCounters[b]};
+}
+
 QLineEdit* LabelledEdit(QGridLayout* grid, int row, const char* label, QWidget* parent) {
   auto* text = new QLabel(QString::fromLatin1(label), parent);
   text->setObjectName(QString::fromLatin1(label) + "Label");
@@ -514,11 +527,7 @@ void CIVSpectroscopyXY::OnRefresh() {
     combo->setCurrentIndex(on ? current : std::max(0, combo->findData(99)));
   }
   m_plotFrame->Arrange();
-  const int b = std::clamp(page.currentBuffer, 0, 25);
-  std::string title;
-  if (PlotTitle(page, LiveBiasTarget(), g_corvan2Electronics != 0, title))
-    m_title->setText(QString::fromLatin1(title.c_str()));
-  m_counter->setText(QString("Sweeps: %1").arg(page.sweep.sweepCounters[b]));
+  ShowTitleAndCounter();
   UpdateSweepButtons();
   DrawAllPlots(1);
   if (m_controls) m_controls->Refresh();
@@ -602,6 +611,14 @@ void CIVSpectroscopyXY::ShowLiveSweepValues(float kHz, float value) {
   m_status->setText(QString::fromLatin1(FormatC("%0.3f kHz: %0.4f", double(kHz), double(value)).c_str()));
 }
 
+void CIVSpectroscopyXY::ShowTitleAndCounter() {
+  const SpectroscopyPage& page = m_page;
+  std::string title;
+  if (PlotTitle(page, LiveBiasTarget(), g_corvan2Electronics != 0, title))
+    m_title->setText(QString::fromLatin1(title.c_str()));
+  m_counter->setText(QString("Sweeps: %1").arg(page.sweep.sweepCounters[std::clamp(page.currentBuffer, 0, 25)]));
+}
+
 void CIVSpectroscopyXY::UpdateSweepButtons() {
   const bool running = m_page.sweepRunning != 0;
   m_status->setStyleSheet(running && m_blink ? "background: rgb(0,200,0); border: 1px solid black"
@@ -655,6 +672,7 @@ void CIVSpectroscopyXY::OnContinue() {
 }
 
 void CIVSpectroscopyXY::OnPageMessage(int wParam, int lParam, const int32_t (&words)[6]) {
+  const SweepShape before = ShapeOf(m_page);
   switch (wParam) {
     case 0: OnSweepComplete(m_page, lParam); break;
     case 1: HandlePointMessage(m_page, words); break;
@@ -664,6 +682,15 @@ void CIVSpectroscopyXY::OnPageMessage(int wParam, int lParam, const int32_t (&wo
   // The completion is over: its automatic save may ask its questions now.
   RunAutoSave(m_page, m_page.viewerSlot);
   ArmAcModeStart();
+  // A point inside a phase adds to the curve and moves the swept output, nothing else: drawing
+  // just those keeps up with the controller, where a whole refresh rebuilt every list of the page
+  // for each point.
+  if (wParam == 1 && ShapeOf(m_page) == before) {
+    ShowTitleAndCounter();
+    DrawAllPlots(0);
+    m_parameters->ShowValues();
+    return;
+  }
   OnRefresh();
 }
 

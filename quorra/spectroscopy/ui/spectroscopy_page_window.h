@@ -60,6 +60,8 @@ class CIVSpectroscopyXY : public QWidget {
   // Every shown plot drawn again: whole (1), or quickly (0) erasing only the last curves; then the
   // pan bar and the legend.
   void DrawAllPlots(int full);
+  // The plot title and the sweep counter of the current buffer.
+  void ShowTitleAndCounter();
   // The size of the frame around the plots; the multi-buffer page cuts its small plots from it.
   QSize PlotFrameSize();
 

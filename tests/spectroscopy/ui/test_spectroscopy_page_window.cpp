@@ -160,6 +160,32 @@ QString EditText(QWidget* window, const char* name) {
   return "(no edit)";
 }
 
+TEST_F(PageWindowTest, PointsInsideAPhaseDrawWithoutRebuildingThePageAndItsEndRefreshesIt) {
+  Button("START")->click();
+  ASSERT_EQ(page->sweepRunning, 1);
+  const int n = page->data_channels;
+  ASSERT_EQ(n, 200);
+  int rebuilt = 0;
+  for (const char* name : {"Sweep direction", "Display mode"})
+    QObject::connect(Named<QComboBox>(name)->model(), &QAbstractItemModel::rowsRemoved, window, [&rebuilt] { ++rebuilt; });
+  PrivateMessage message;
+  message.wParam = 1;
+  auto arrive = [&](int index) {
+    const int32_t words[6] = {0, index, 0, 3277, 0, 0};
+    std::memcpy(message.slowPoint, words, sizeof words);
+    SendPrivateMessage(PrivateMessageTarget::PointSpectroscopyPage, message);
+  };
+  for (int i = 0; i < n - 1; ++i) arrive(i);
+  EXPECT_EQ(rebuilt, 0);
+  EXPECT_EQ(page->sweepRunning, 1);
+  // The swept bias follows the sweep: point 198 of -1 .. 1 V over 200 points.
+  EXPECT_NEAR(EditText(window, "Output 1").toFloat(), -1.0f + 2.0f * 198 / 199, 1e-3f);
+  EXPECT_TRUE(ShowsLabel("Current vs Bias plot. Bias sweep: -1.00 to 1.00 V"));
+  arrive(n - 1);
+  EXPECT_EQ(page->sweepRunning, 0) << "a single sweep ends with its last point";
+  EXPECT_GT(rebuilt, 0) << "the end of the sweep refreshes the page";
+}
+
 void ClickAt(CSpectroscopyPlotArea* plot, float x, Qt::MouseButton button) {
   const CSpectroscopyPlotArea::Drawn& d = plot->LastDrawn();
   const int px = d.area.left() + 1 + int((x - d.xLow) * (d.area.width() - 1) / (d.xHigh - d.xLow));
