@@ -719,10 +719,13 @@ void CSpectroscopyPageControls::ShowCursorUnits(const PlotText& x, const PlotTex
 
 void ShowPlotText(QLabel* label, const PlotText& text) {
   label->setText(QString::fromLatin1(text.text.c_str()));
-  label->setStyleSheet(QString("background: rgb(230,230,230); color: rgb(%1,%2,%3)")
-                           .arg(text.color & 0xFF)
-                           .arg((text.color >> 8) & 0xFF)
-                           .arg((text.color >> 16) & 0xFF));
+  const QString style = QString("background: rgb(230,230,230); color: rgb(%1,%2,%3)")
+                            .arg(text.color & 0xFF)
+                            .arg((text.color >> 8) & 0xFF)
+                            .arg((text.color >> 16) & 0xFF);
+  // Setting a style sheet polishes the label again even when it is the same; the plots ask for
+  // their texts with every arriving point.
+  if (label->styleSheet() != style) label->setStyleSheet(style);
 }
 
 bool CSpectroscopyPageControls::eventFilter(QObject* watched, QEvent* event) {

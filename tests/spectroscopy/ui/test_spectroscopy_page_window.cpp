@@ -160,6 +160,14 @@ QString EditText(QWidget* window, const char* name) {
   return "(no edit)";
 }
 
+struct StyleChangeCounter : QObject {
+  bool eventFilter(QObject*, QEvent* event) override {
+    count += event->type() == QEvent::StyleChange ? 1 : 0;
+    return false;
+  }
+  int count = 0;
+};
+
 TEST_F(PageWindowTest, PointsInsideAPhaseDrawWithoutRebuildingThePageAndItsEndRefreshesIt) {
   Button("START")->click();
   ASSERT_EQ(page->sweepRunning, 1);
@@ -175,8 +183,11 @@ TEST_F(PageWindowTest, PointsInsideAPhaseDrawWithoutRebuildingThePageAndItsEndRe
     std::memcpy(message.slowPoint, words, sizeof words);
     SendPrivateMessage(PrivateMessageTarget::PointSpectroscopyPage, message);
   };
+  StyleChangeCounter restyled;
+  for (QLabel* label : window->findChildren<QLabel*>()) label->installEventFilter(&restyled);
   for (int i = 0; i < n - 1; ++i) arrive(i);
   EXPECT_EQ(rebuilt, 0);
+  EXPECT_EQ(restyled.count, 0) << "the texts keep their colours without being styled again";
   EXPECT_EQ(page->sweepRunning, 1);
   // The swept bias follows the sweep: point 198 of -1 .. 1 V over 200 points.
   EXPECT_NEAR(EditText(window, "Output 1").toFloat(), -1.0f + 2.0f * 198 / 199, 1e-3f);
