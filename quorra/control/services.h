@@ -124,6 +124,7 @@ using ScopePoint = int32_t[2];  // x, y of one drawn scope sample
     M(void, ShowScanPage, (), , ScanPage) \
     M(void, ClearApproachMove, (), , ApproachPage) \
     M(void, TurnHighVoltageOff, (), , ApproachPage) \
+    M(void, TurnHighVoltageOn, (), , ApproachPage) \
     M(void, ShowApproachState, (), , ApproachPage) \
     M(void, RefreshServoPage, (), , ServoPage) \
     /* The visible Servo page's "Servo Off" box is set exactly when the current buffer's gains */ \

@@ -7,6 +7,7 @@
 #include "control/controller_base.h"
 #include "control/controller_records.h"
 #include "control/controller_state.h"
+#include "control/group_enable.h"
 #include "control/services.h"
 #include "platform/window_registry.h"
 #include "spectroscopy/derived_curves.h"
@@ -41,9 +42,13 @@ void EndClosedLoop(const SpectroscopyPage& page) {
   if ((code[0] == 'S' && code[1] == '5') || code[1] == '6') g_controller->DefineBoolParameter(8, 1);
 }
 
+// The servo page blanks its groups while a sweep owns the bias or Z, and shows them again after.
+void UpdateServoForSweep() { control().RefreshServoPage(); }
+
 void EndSweep(SpectroscopyPage& page) {
   page.sweepRunning = 0;
   page.sweepDone = 1;
+  UpdateServoForSweep();
 }
 
 void ToggleDirection(SpectroscopyPage& page) {
@@ -181,6 +186,12 @@ bool StartSweep(SpectroscopyPage& page) {
     return false;
   }
   if (g_viewMode.load() || page.sweepRunning) return false;
+  // A sweep of Z, open or closed loop, needs the high voltage and the feedback.
+  if (!g_highVoltageOn && RegisteredWindow(WindowId::ApproachPage) && SweptLetter(page) == 'S' &&
+      (page.profile.codes[page.sweep_index][1] == '2' || page.profile.codes[page.sweep_index][1] == '6')) {
+    if (AskYesNo(nullptr, "HV and feedback will now be enabled !") != kIdYes) return false;
+    control().TurnHighVoltageOn();
+  }
   if (page.sweep_index == page.fixed_index) {
     ShowError(nullptr, "SWEEP and FIXED are set in same control, please correct");
     return false;
@@ -221,6 +232,7 @@ bool StartSweep(SpectroscopyPage& page) {
   page.sweepReference = reference;
   page.sweepRunning = 1;
   page.sweepDone = 0;
+  UpdateServoForSweep();
   if (SweptLetter(page) == 'M' && RegisteredWindow(WindowId::AcMode)) control().SaveAcModeFrequency();
   if (DefineSweep(page, kSweepStart) < 0) EndSweep(page);
   return page.sweepRunning != 0;
@@ -232,6 +244,7 @@ void StopSweep(SpectroscopyPage& page) {
   page.sweepRunning = 0;
   // A stopped sweep is not done: CONTINUE resumes a slow one where it stood.
   EndClosedLoop(page);
+  UpdateServoForSweep();
 }
 
 void StopSweepAndRestore(SpectroscopyPage& page) {
@@ -245,6 +258,7 @@ bool ContinueSweep(SpectroscopyPage& page) {
   page.sweepRunning = 1;
   page.sweepDone = 0;
   DefineSweep(page, kSweepContinue);
+  UpdateServoForSweep();
   return true;
 }
 
@@ -254,6 +268,7 @@ int StorePoint(SpectroscopyPage& page, int b, int index, float auxiliary, float 
   const int i = RawPointIndex(page, index);
   if (index < 0 || index >= kMaxSweepPoints || i < 0 || !IsSpectroscopyBuffer(b)) {
     page.sweepRunning = 0;
+    UpdateServoForSweep();
     return -1;
   }
   if (b >= kSpectroscopyLetters) {

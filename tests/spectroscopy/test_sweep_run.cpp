@@ -3,6 +3,9 @@
 
 #include "page_fixture.h"
 #include "control/controller_state.h"
+#include "control/group_enable.h"
+#include "control/services.h"
+#include "platform/window_registry.h"
 #include "data/buffer_banks.h"
 #include "data/buffer_record.h"
 #include "spectroscopy/services.h"
@@ -141,6 +144,76 @@ TEST_F(SweepRun, LastPointOfASingleSlowSweepEndsIt) {
   EXPECT_EQ(page->sweepDone, 1);
   EXPECT_EQ(page->buffers[2].points[3].y, 30);
   EXPECT_EQ(page->currentPhase, 0);
+}
+
+// The servo page, noting whether the page's sweep ran at each refresh, and the high-voltage switch.
+class ServoAndApproachPages : public ControlServicesStandIn {
+ public:
+  explicit ServoAndApproachPages(const SpectroscopyPage& page) : page_(page) {}
+  void RefreshServoPage() override { runningAtRefresh.push_back(page_.sweepRunning); }
+  void TurnHighVoltageOn() override { ++switchedOn; }
+  std::vector<int32_t> runningAtRefresh;
+  int switchedOn = 0;
+
+ private:
+  const SpectroscopyPage& page_;
+};
+
+// A sweep of Z asks before it switches the high voltage on, only while the approach page is there to
+// do it and the voltage is off; a No starts nothing.
+TEST_F(SweepRun, ZSweepAsksToSwitchTheHighVoltageOn) {
+  ServoAndApproachPages pages(*page);
+  RegisterControlServices(&pages);
+  QObject approachPage;
+  const int32_t hvBefore = g_highVoltageOn;
+  struct Case {
+    const char* code;
+    int32_t hv;
+    bool approachPage;
+    int answer;  // 0: no question expected
+    bool started;
+  } cases[] = {
+      {"S2", 0, true, kIdNo, false}, {"S2", 0, true, kIdYes, true}, {"S6", 0, true, kIdYes, true},
+      {"S2", 1, true, 0, true},      {"S2", 0, false, 0, true},      {"S1", 0, true, 0, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.code) + " hv " + std::to_string(c.hv) + " page " + std::to_string(c.approachPage));
+    SetCode(*page, 1, c.code);
+    page->fixed_index = -1;
+    page->sweepRunning = 0;
+    g_highVoltageOn = c.hv;
+    RegisterWindow(WindowId::ApproachPage, c.approachPage ? &approachPage : nullptr);
+    messages.Clear();
+    if (c.answer) messages.QueueAnswer(c.answer);
+    pages.switchedOn = 0;
+    controller.calls = 0;
+    EXPECT_EQ(StartSweep(*page), c.started);
+    ASSERT_EQ(messages.Boxes().size(), c.answer ? 1u : 0u);
+    if (c.answer) EXPECT_EQ(messages.Boxes()[0].text, "HV and feedback will now be enabled !");
+    EXPECT_EQ(pages.switchedOn, c.answer == kIdYes ? 1 : 0);
+    EXPECT_EQ(controller.calls, c.started ? 1 : 0) << "a No sends nothing";
+  }
+  RegisterWindow(WindowId::ApproachPage, nullptr);
+  g_highVoltageOn = hvBefore;
+  RegisterControlServices(nullptr);
+}
+
+// The servo page follows the sweep: it is refreshed after START, STOP, CONTINUE and the end of a
+// sweep, each time with the running state already changed.
+TEST_F(SweepRun, TheServoPageIsRefreshedWheneverTheSweepStartsOrEnds) {
+  ServoAndApproachPages pages(*page);
+  RegisterControlServices(&pages);
+  page->slowSweep = 1;
+  page->fixed_index = -1;
+  ASSERT_TRUE(StartSweep(*page));
+  StopSweepAndRestore(*page);
+  ASSERT_TRUE(ContinueSweep(*page));
+  for (int i = 0; i < 4; ++i) {
+    const int32_t words[6] = {2, i, 0, 10 * i, 0, 0};
+    HandlePointMessage(*page, words);
+  }
+  EXPECT_EQ(pages.runningAtRefresh, (std::vector<int32_t>{1, 0, 1, 0}));
+  RegisterControlServices(nullptr);
 }
 
 // A slow point of the current input reads in the unit a fast curve of the same counts gets:

@@ -145,5 +145,4 @@ TEST(SimDemoTransport, ASlowSweepTakesTheTimeItsPassesCountAtTheControllersClock
   // The sweep may start late in a block of passes that then runs without its sleep: at most 20 ms.
   EXPECT_GT(took, std::chrono::milliseconds(900));
   EXPECT_LT(took, std::chrono::seconds(5));
-  fw::ResetFirmware();
 }

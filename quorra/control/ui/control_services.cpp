@@ -120,6 +120,14 @@ public:
             p->UpdateControls();
         }
     }
+    void TurnHighVoltageOn() override
+    {
+        if (auto* p = MotorApproachPage()) {
+            if (::quorra::TurnHighVoltageOn())
+                p->ClearMove();
+            p->UpdateControls();
+        }
+    }
     void ShowApproachState() override
     {
         if (auto* p = VisibleInchwormPage()) p->UpdateControls();
