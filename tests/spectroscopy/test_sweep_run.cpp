@@ -198,6 +198,28 @@ TEST_F(SweepRun, ZSweepAsksToSwitchTheHighVoltageOn) {
   RegisterControlServices(nullptr);
 }
 
+// While the AC-mode window still runs its frequency sweep, START of another is refused.
+TEST_F(SweepRun, AFrequencySweepWaitsForTheAcModeWindowsSweepToEnd) {
+  struct AcModeWindow : ControlServicesStandIn {
+    bool IsAcModeSweepRunning() override { return running; }
+    bool running = true;
+  } acMode;
+  RegisterControlServices(&acMode);
+  QObject window;
+  RegisterWindow(WindowId::AcMode, &window);
+  SetCode(*page, 1, "M1");
+  page->fixed_index = -1;
+  EXPECT_FALSE(StartSweep(*page));
+  ASSERT_EQ(messages.Boxes().size(), 1u);
+  EXPECT_EQ(messages.Boxes()[0].text, "Sweep still in progress, please wait a second and press START again");
+  EXPECT_EQ(page->sweepRunning, 0);
+  acMode.running = false;
+  EXPECT_TRUE(StartSweep(*page));
+  EXPECT_EQ(messages.Boxes().size(), 1u);
+  RegisterWindow(WindowId::AcMode, nullptr);
+  RegisterControlServices(nullptr);
+}
+
 // The servo page follows the sweep: it is refreshed after START, STOP, CONTINUE and the end of a
 // sweep, each time with the running state already changed.
 TEST_F(SweepRun, TheServoPageIsRefreshedWheneverTheSweepStartsOrEnds) {
