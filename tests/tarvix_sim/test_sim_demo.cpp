@@ -43,7 +43,7 @@ TEST(SimDemoTransport, FirmwareRunsInOneThreadAndAnswersOnlyOnceActivated) {
   fw::ResetFirmware();
   {
     CDemoController demo;
-    EXPECT_EQ(FirmwareThreads(), 1);
+    EXPECT_EQ(FirmwareThreads(1), 1);
     const int32_t dac[3] = {ccChangeDac, 3, F(0.1f)};
     uint32_t written = 0;
     ASSERT_EQ(demo.Write(dac, 3, written), 0);
@@ -61,7 +61,7 @@ TEST(SimDemoTransport, FirmwareRunsInOneThreadAndAnswersOnlyOnceActivated) {
       }
     }
   }
-  EXPECT_EQ(FirmwareThreads(), 0);
+  EXPECT_EQ(FirmwareThreads(0), 0);
 }
 
 TEST(SimDemoTransport, ABlockLongerThanTheSlotArrivesWhole) {
@@ -82,10 +82,10 @@ TEST(SimDemoTransport, ANewTransportEndsTheOldFirmwareAndTheOldWriteStopsWaiting
   fw::ResetFirmware();
   auto first = std::make_unique<CDemoController>();
   auto second = std::make_unique<CDemoController>();
-  EXPECT_EQ(FirmwareThreads(), 1);
+  EXPECT_EQ(FirmwareThreads(1), 1);
   EXPECT_FALSE(first->Running());
   second.reset();
-  EXPECT_EQ(FirmwareThreads(), 0);
+  EXPECT_EQ(FirmwareThreads(0), 0);
 
   // No firmware takes words any more: the first command fills the slot, the second cannot wait for
   // a slot that is never freed.
@@ -103,18 +103,18 @@ TEST(SimDemoTransport, ANewTransportEndsTheOldFirmwareAndTheOldWriteStopsWaiting
 TEST(SimDemoTransport, OpenCloseOpenThroughTheConnectionLeavesOneFirmwareThread) {
   fw::ResetFirmware();
   ASSERT_EQ(Open(ctDemo), 0);
-  EXPECT_EQ(FirmwareThreads(), 1);
+  EXPECT_EQ(FirmwareThreads(1), 1);
   auto start = Clock::now();
   EXPECT_EQ(Close(), 0);
   EXPECT_LT(Clock::now() - start, std::chrono::seconds(2));
-  EXPECT_EQ(FirmwareThreads(), 0);
+  EXPECT_EQ(FirmwareThreads(0), 0);
   ASSERT_EQ(Open(ctDemo), 0);
   ASSERT_EQ(Open(ctDemo), 0);  // a reconnect without Close
-  EXPECT_EQ(FirmwareThreads(), 1);
+  EXPECT_EQ(FirmwareThreads(1), 1);
   start = Clock::now();
   EXPECT_EQ(Close(), 0);
   EXPECT_LT(Clock::now() - start, std::chrono::seconds(2));
-  EXPECT_EQ(FirmwareThreads(), 0);
+  EXPECT_EQ(FirmwareThreads(0), 0);
 }
 
 TEST(SimDemoTransport, ASlowSweepTakesTheTimeItsPassesCountAtTheControllersClock) {

@@ -127,7 +127,7 @@ TEST(SimThroughExports, ScanFramesAndReconnectAsACallerSeesThem) {
   char empty[1] = "";
   ASSERT_EQ(setFirmwarePath(empty), 0);
   ASSERT_EQ(caller.open(ctDemo), 0);
-  EXPECT_EQ(sim::FirmwareThreads(), 1);
+  EXPECT_EQ(sim::FirmwareThreads(1), 1);
   enableData();
 
   std::vector<Seen> seen;
@@ -181,15 +181,15 @@ TEST(SimThroughExports, ScanFramesAndReconnectAsACallerSeesThem) {
   auto start = Clock::now();
   EXPECT_EQ(caller.close(), 0);
   EXPECT_LT(Clock::now() - start, std::chrono::seconds(2));
-  EXPECT_EQ(sim::FirmwareThreads(), 0);
+  EXPECT_EQ(sim::FirmwareThreads(0), 0);
 
   // Opened again, the simulation runs again in exactly one thread.
   ASSERT_EQ(caller.open(ctDemo), 0);
-  EXPECT_EQ(sim::FirmwareThreads(), 1);
+  EXPECT_EQ(sim::FirmwareThreads(1), 1);
   enableData();
   seen.clear();
   ASSERT_TRUE(caller.PollUntil(rcHardwareInfo, seen));
   disableData();
   EXPECT_EQ(caller.close(), 0);
-  EXPECT_EQ(sim::FirmwareThreads(), 0);
+  EXPECT_EQ(sim::FirmwareThreads(0), 0);
 }
