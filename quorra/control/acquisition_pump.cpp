@@ -36,7 +36,6 @@ namespace quorra {
 
 namespace {
 
-constexpr float kCountToVolt = 1.0f / 3276.8f;
 constexpr int kMaxLineSamples = 1024;
 constexpr int kMaxCurvePoints = 2048;
 

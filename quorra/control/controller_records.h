@@ -34,6 +34,8 @@ using TipPositionList = WordRecord<26>;
 
 // From a bias value to the value written to the bias output.
 inline constexpr float kBiasDacScale = 52428.7f;
+// Volts of one count of the controller's input converters (+-10 V over +-32,768 counts).
+inline constexpr float kCountToVolt = 1.0f / 3276.8f;
 
 // Values of the controller and microscope definitions that the records carry.
 inline constexpr int kIoCalibrationSize = 49;

@@ -37,13 +37,13 @@ std::string GetXDisplayName(const SpectroscopyPage& page, int liveBiasTarget, bo
 // derives them ("dI/dBias [nA/ V]"), with `xName` for the swept quantity.
 std::string GetYAxisLabel(const SpectroscopyPage& page, int channel, const std::string& xName);
 
-// `recorder`: the signal-versus-time recorder that the second plot shows while it has no input
-// (null: none); its slot's name and colour stand for that channel.
 // The title above the plots: the first channel's quantity against the swept one and, unless the
 // sweep runs over time, the sweep range; "Plot: no data" while the current buffer is empty. False
 // while the page suppresses its title, which then keeps what it shows.
 bool PlotTitle(const SpectroscopyPage& page, int liveBiasTarget, bool corvan2, std::string& title);
 
+// `recorder`: the signal-versus-time recorder that the second plot shows while it has no input
+// (null: none); its slot's name and colour stand for that channel.
 PlotTexts ComputePlotTexts(const SpectroscopyPage& page, int liveBiasTarget, bool corvan2,
                            const RecorderDisplayRange* recorder);
 

@@ -49,7 +49,6 @@ void ClearValidWords(SpectroscopyBuffer& buffer) {
   for (SpectroscopyPoint& p : buffer.points) p.valid = 0;
 }
 
-// The current image buffer, or null before the buffer records exist.
 uint8_t InputCodeOrNone(int32_t selection, bool noneIs99) {
   if (selection == 99) return noneIs99 ? 99 : 0;
   return InputCode(selection);

@@ -172,7 +172,7 @@ float ChannelReading(const SpectroscopyPage& page, int input) {
   if (input == 4) return page.inputChannels[4].unit[0] == 'V' ? meter.servoInputVoltage : meter.servoSignal;
   const int word = input == 0 ? 2 : input == 2 ? 0 : input >= 16 ? input - 12 : input;
   if (word >= 12) return 0.0f;
-  return meter.values[word] * (1.0f / 3276.8f);
+  return meter.values[word] * kCountToVolt;
 }
 
 void SelectNextBuffer(SpectroscopyPage& page) {
@@ -320,7 +320,7 @@ int StorePoint(SpectroscopyPage& page, int b, int index, float auxiliary, float 
 }
 
 float CurrentInputCountScale(const BufferRecord& image, char unit) {
-  const float volts = (1.0f / 3276.8f) / InputStageGain(image.Prog_inp_gain);
+  const float volts = kCountToVolt / InputStageGain(image.Prog_inp_gain);
   return unit == 'V' ? volts : image.calibration.values[kCalConversion] * volts;
 }
 
