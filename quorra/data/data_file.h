@@ -21,7 +21,11 @@ inline constexpr char kSaveUndo = '3';           // one binary file, absolute id
 inline constexpr char kSaveSplitSet = 'S';       // header, sample and comment files
 inline constexpr char kLoadDataFile = 'D';
 
-// Returns 1 on success, 0 on failure. `first` and `last` give the buffer range; a load updates
+// A load the user declined when asked to reconfigure the buffers for the file's resolution.
+inline constexpr int kLoadDeclined = 2;
+
+// Returns 1 on success, 0 on failure, and for a load kLoadDeclined when the user declined
+// reconfiguring the buffers: then nothing has changed. `first` and `last` give the buffer range; a load updates
 // `last` to the last buffer filled. `single` -1 loads every image into first, first + 1, ...;
 // k >= 0 loads only image k into buffer k without questions or reconfiguration. Saving works on
 // g_bufferTable alone; loading also fills another table (see LoadDataFile).
@@ -81,7 +85,8 @@ int LoadDataFile(const std::string& base, int& first, int& last, bool loadAllIma
                  bool fitToBuffers, ScanSettings& settings, int single, BufferRecord** table = nullptr);
 
 // Open command entry: loads with the program's open options and prepares every loaded buffer.
-// count receives the number of buffers loaded.
+// count receives the number of buffers loaded. 1, 0 on failure, or kLoadDeclined (nothing
+// prepared, nothing changed).
 int LoadFileIntoBuffers(WindowHandle parent, int first, const char* drive, const char* folder,
                         const char* name, int& count);
 extern bool g_loadAllImages;

@@ -715,12 +715,31 @@ void TakeSeriesSizes(DataFileHeader& h, const DataFileHeaderInfo& info) {
   }
 }
 
-// How many images of a reconfiguring load can find memory: the targets beyond the buffers the
-// sample budget holds at the planned sizes get none.
-int ImagesWithMemory(const DataFileHeader& h, int first) {
+// How many buffers the sample budget holds at the planned sizes: those beyond get no memory when
+// the load reconfigures or re-allocates them.
+int PlannedBuffersWithMemory(const DataFileHeader& h) {
   const BufferRecord* planned[MaxBuffers];
   for (int b = 0; b < MaxBuffers; ++b) planned[b] = &h.records[b];
-  return BuffersFittingMemory(planned) - first;
+  return BuffersFittingMemory(planned);
+}
+
+// How many images of a reconfiguring load can find memory.
+int ImagesWithMemory(const DataFileHeader& h, int first) { return PlannedBuffersWithMemory(h) - first; }
+
+// Checked before anything changes: every image that a reconfiguration or re-allocation gives its
+// memory must find it at the planned sizes (a series can name more buffers than the budget holds).
+bool ImagesFindMemory(const DataFileHeader& h, const std::vector<PendingImage>& images, bool reconfigure,
+                      bool reallocating) {
+  const int fitting = PlannedBuffersWithMemory(h);
+  for (const PendingImage& image : images) {
+    const bool allocated =
+        reconfigure || (reallocating && LoadCapacity(image.buffer) < static_cast<int64_t>(image.samples.size()));
+    if (allocated && image.buffer >= fitting) {
+      ShowWarning(nullptr, h.records[image.buffer].samples_handle ? kNoPointer : kNoHandle);
+      return false;
+    }
+  }
+  return true;
 }
 
 // A split set's sample file: in a series the images of buffers 0 to buffer_arg_1 one after
@@ -890,7 +909,7 @@ int LoadDataFile(const std::string& base, int& first, int& last, bool loadAllIma
             : info.blocks > g_bufferCount
                 ? "Not all images on disk fit into configured buffer space!\nDo you want to reconfigure buffers ?\nImages in other buffers will be erased."
                 : "Scan resolution of image on disk is different from buffer!\nDo you want to reconfigure buffers ?\nImages in other buffers will be erased.";
-        if (AskYesNo(nullptr, question) != kIdYes) return 1;
+        if (AskYesNo(nullptr, question) != kIdYes) return kLoadDeclined;
       }
       TakeFileSize(*header, info.rows, info.columns);
       reconfigure = redrawAll = true;
@@ -1007,6 +1026,8 @@ int LoadDataFile(const std::string& base, int& first, int& last, bool loadAllIma
     }
   }
 
+  if (LiveLoad() && !ImagesFindMemory(*header, images, reconfigure, reallocating)) return 0;
+
   // The load goes ahead: nothing the file holds can fail it from here on.
   CommitHeader(*header, settings);
   if (reconfigure) {
@@ -1060,9 +1081,9 @@ int LoadDataFile(const std::string& base, int& first, int& last, bool loadAllIma
 int LoadFileIntoBuffers(WindowHandle parent, int first, const char* drive, const char* folder,
                         const char* name, int& count) {
   int last = first;
-  if (!DataFileEngine(parent, kLoadDataFile, first, last, g_loadAllImages, g_fitDiskData, g_bufferTable,
-                      g_scanSettings, drive, folder, name, -1))
-    return 0;
+  const int loaded = DataFileEngine(parent, kLoadDataFile, first, last, g_loadAllImages, g_fitDiskData,
+                                    g_bufferTable, g_scanSettings, drive, folder, name, -1);
+  if (loaded != 1) return loaded;
   count = g_loadAllImages ? last - first + 1 : 1;
   for (int b = first; b < first + count && b < MaxBuffers; ++b) {
     g_controller->DefineScan(0);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -180,6 +181,54 @@ void JoinGroupOfSameName(int i)
         r.Group_id = previous.Group_id;
 }
 
+// What Open Data changes before it reads any file: every buffer made its own group (which sizes
+// them alike and may change how many are in use) and the comments emptied. Put back when the
+// command loads nothing, so that a declined or failed open leaves the buffers as they were.
+class OpenPreparation {
+public:
+    OpenPreparation()
+        : bufferCount_(g_bufferCount), bufferMode_(g_scanSettings.buffer_mode),
+          uniformGroups_(g_scanSettings.uniform_groups), bufferArg1_(g_scanSettings.buffer_arg_1),
+          comments_(CommentsText())
+    {
+        for (int b = 0; b < MaxBuffers; ++b)
+            layout_[b] = {g_bufferTable[b]->samples_x, g_bufferTable[b]->samples_y, g_bufferTable[b]->Group_id};
+    }
+
+    void Restore() const
+    {
+        {
+            std::lock_guard<std::mutex> gate(g_sampleMemoryGate);
+            for (int b = 0; b < MaxBuffers; ++b) {
+                BufferRecord& r = *g_bufferTable[b];
+                r.samples_x = layout_[b].columns;
+                r.samples_y = layout_[b].rows;
+                r.Group_id = layout_[b].group;
+            }
+            g_scanSettings.buffer_mode = bufferMode_;
+            g_scanSettings.uniform_groups = uniformGroups_;
+            g_scanSettings.buffer_arg_1 = bufferArg1_;
+            StoreBufferCount(bufferCount_);
+        }
+        SetCommentsText(comments_);
+        control().FillBufferTabs();
+        RedrawBufferWindow(g_currentBuffer, 1, 1);
+    }
+
+private:
+    struct Layout {
+        int32_t columns;
+        int32_t rows;
+        int32_t group;
+    };
+    std::array<Layout, MaxBuffers> layout_{};
+    int32_t bufferCount_;
+    int32_t bufferMode_;
+    int32_t uniformGroups_;
+    float bufferArg1_;
+    std::string comments_;
+};
+
 int LoadData(WindowHandle owner)
 {
     BufferRecord& current = *g_bufferTable[g_currentBuffer];
@@ -224,6 +273,7 @@ int OpenData(WindowHandle owner, const char* path)
         names = SelectedNames(result);
     }
 
+    const OpenPreparation before;
     ResetBufferGroups();
     ClearStoredPoints();
     control().FillBufferTabs();
@@ -235,8 +285,13 @@ int OpenData(WindowHandle owner, const char* path)
     const char* drive = g_dataFolder.drive;
     const char* folder = g_dataFolder.directory;
     std::vector<std::string> loadedSets;  // bases of the split sets loaded by this command
+    bool loadedAny = false;
+    // A declined reconfiguration answers for the whole command: nothing more is loaded or asked.
+    bool declined = false;
     int k = 0;
     for (const std::string& name : names) {
+        if (declined)
+            break;
         int i = g_currentBuffer + k;
         if (i >= g_bufferCount) {
             ShowWarning(MainFrameWindow(), "out of buffers");
@@ -249,7 +304,7 @@ int OpenData(WindowHandle owner, const char* path)
                 ++k;
                 continue;
             }
-            bool loadedAny = false;
+            bool loadedSet = false;
             for (int j = 1; i < g_bufferCount; ++j) {
                 BufferRecord& r = *g_bufferTable[i];
                 char oldName[sizeof r.buffername];
@@ -257,11 +312,13 @@ int OpenData(WindowHandle owner, const char* path)
                 r.buffername[0] = '\0';
                 const std::string member = FormatC("%s'%i", base.c_str(), j);
                 int count = 0;
-                if (!LoadFileIntoBuffers(owner, i, drive, folder, member.c_str(), count)) {
+                const int loaded = LoadFileIntoBuffers(owner, i, drive, folder, member.c_str(), count);
+                if (loaded != 1) {
                     std::memcpy(r.buffername, oldName, sizeof oldName);
+                    declined = loaded == kLoadDeclined;
                     break;
                 }
-                loadedAny = true;
+                loadedSet = loadedAny = true;
                 if (!r.buffername[0])
                     CopyText(r.buffername, base.c_str());
                 BuildChannelNameTable(r);
@@ -275,18 +332,29 @@ int OpenData(WindowHandle owner, const char* path)
             // The set's tiles are drawn once, when its members end or the buffers run out.
             if (k > 0)
                 RedrawBufferWindow(i - 1, 0, 0);
-            if (loadedAny)
+            if (loadedSet)
                 loadedSets.push_back(base);
             continue;
         }
 
         BufferRecord& r = *g_bufferTable[i];
+        char oldName[sizeof r.buffername];
+        std::memcpy(oldName, r.buffername, sizeof oldName);
         r.buffername[0] = '\0';
         int count = 0;
-        if (!LoadFileIntoBuffers(owner, i, drive, folder, name.c_str(), count)) {
+        const int loaded = LoadFileIntoBuffers(owner, i, drive, folder, name.c_str(), count);
+        if (loaded != 1) {
+            std::memcpy(r.buffername, oldName, sizeof oldName);
+            if (loaded == kLoadDeclined) {
+                declined = true;
+                break;
+            }
             ShowWarning(MainFrameWindow(), FormatC("%s not found", name.c_str()).c_str());
+            if (!loadedAny)
+                before.Restore();
             return -1;
         }
+        loadedAny = true;
         if (!r.buffername[0])
             CopyText(r.buffername, NameBeforeDot(name).c_str());
         CutNameAtApostrophe(r);
@@ -300,6 +368,8 @@ int OpenData(WindowHandle owner, const char* path)
         k += apostrophe >= 0 ? 1 : count;
     }
 
+    if (!loadedAny)
+        before.Restore();
     BuildRenderedHistogram(*g_bufferTable[g_currentBuffer]);
     if (g_deferredAction.redrawAll) {
         BuildChannelNameTable(*g_bufferTable[g_currentBuffer]);
@@ -327,13 +397,15 @@ int ImportImage()
         if (!BufferAvailable(i))
             break;
         BufferRecord& r = *g_bufferTable[i];
-        CopyText(r.buffername, NameBeforeDot(name).c_str());
         const std::string path = DataFolderPath() + name;
+        // The buffer takes the picture's name only with its samples: an unreadable file leaves it
+        // as it was.
         if (!PasteImageToBuffer(ReadPicture24(path), r)) {
             ShowWarning(MainFrameWindow(), FormatC("File not found: %s", path.c_str()).c_str());
             ++i;
             continue;
         }
+        CopyText(r.buffername, NameBeforeDot(name).c_str());
         r.partial_data = 0;
         StoreValidCount(r, r.samples_x * r.samples_y);
         if (g_forceContrastAdjust)
@@ -359,9 +431,8 @@ int ImportRawData(WindowHandle owner)
     for (const std::string& name : names) {
         if (!BufferAvailable(i))
             break;
-        CopyText(g_bufferTable[i]->buffername, NameBeforeDot(name).c_str());
         int images = 1;
-        if (!ImportRawFile(owner, i, DataFolderPath() + name, images))
+        if (!ImportRawFile(owner, i, DataFolderPath() + name, NameBeforeDot(name), images))
             break;
         i += images;
         if (i >= MaxBuffers)
@@ -398,7 +469,11 @@ bool LoadCurrentBufferFile(WindowHandle owner, WindowHandle messageOwner, const 
     // folder, never a path elsewhere.
     const bool plainName = !std::strpbrk(current.buffername, "/\\");
     int count = 0;
-    if (!plainName || !LoadFileIntoBuffers(owner, g_currentBuffer, drive, folder, current.buffername, count)) {
+    const int loaded =
+        plainName ? LoadFileIntoBuffers(owner, g_currentBuffer, drive, folder, current.buffername, count) : 0;
+    if (loaded == kLoadDeclined)
+        return false;
+    if (loaded != 1) {
         ShowWarning(messageOwner, "file not found");
         return false;
     }

@@ -30,7 +30,8 @@ int OpenDataFileCommand(int code, WindowHandle owner, const char* path);
 
 // Loads the data file the current image buffer is named after from drive + folder into the
 // buffers from the current one on (the stored points cleared first) and refreshes what shows
-// them; false after "file not found" (owned by `messageOwner`).
+// them; false after "file not found" (owned by `messageOwner`), or without a message when the
+// user declined reconfiguring the buffers for it.
 bool LoadCurrentBufferFile(WindowHandle owner, WindowHandle messageOwner, const char* drive, const char* folder);
 
 // Position of the first apostrophe of the name; -1 for an empty name or none.

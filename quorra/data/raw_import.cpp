@@ -2,7 +2,9 @@
 
 #include <cctype>
 #include <cmath>
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 
 #include "app/app_windows.h"
 #include "app/message_boxes.h"
@@ -115,7 +117,7 @@ RawSizing SizeRawImage(int64_t fileLength, RawImportOptions& options, int& image
     return RawSizing::Ok;
 }
 
-bool ImportRawFile(WindowHandle owner, int buffer, const std::string& path, int& images)
+bool ImportRawFile(WindowHandle owner, int buffer, const std::string& path, const std::string& name, int& images)
 {
     images = 1;
     int64_t fileLength = 0;
@@ -142,6 +144,15 @@ bool ImportRawFile(WindowHandle owner, int buffer, const std::string& path, int&
                                 : o.swapBytes    ? SampleFormat::WordSwapped
                                                  : SampleFormat::Word;
     const int64_t count = static_cast<int64_t>(o.columns) * o.rows;
+
+    // Every image is read before a buffer changes, so that a file that cannot be read leaves the
+    // buffers, their sizes and names as they were.
+    const BufferRecord* planned[MaxBuffers];
+    std::vector<BufferRecord> resized;
+    resized.reserve(images);
+    for (int b = 0; b < MaxBuffers; ++b)
+        planned[b] = g_bufferTable[b];
+    std::vector<std::vector<uint16_t>> samples(images, std::vector<uint16_t>(static_cast<size_t>(count)));
     for (int n = 0; n < images; ++n) {
         const int b = buffer + n;
         // Buffers beyond those in use have no sample memory to read into.
@@ -149,9 +160,29 @@ bool ImportRawFile(WindowHandle owner, int buffer, const std::string& path, int&
             ShowWarning(MainFrameWindow(), "out of buffers");
             return false;
         }
+        if (ReadImageSamples(path, o.skipBytes + n * count * 2, format, o.rows, o.columns, samples[n].data()) != 0) {
+            ShowWarning(MainFrameWindow(), FormatC("Unable to read the image data of %s", path.c_str()).c_str());
+            return true;
+        }
+        if (o.signedData) {
+            for (uint16_t& value : samples[n])
+                value ^= 0x8000;
+        }
+        resized.push_back(*g_bufferTable[b]);
+        resized.back().samples_x = o.columns;
+        resized.back().samples_y = o.rows;
+        planned[b] = &resized.back();
+    }
+    // The buffers after a resized one keep their memory only while the budget holds them all.
+    if (BuffersFittingMemory(planned) < buffer + images) {
+        ShowWarning(MainFrameWindow(), "out of buffers");
+        return false;
+    }
+
+    CopyText(g_bufferTable[buffer]->buffername, name.c_str());
+    for (int n = 0; n < images; ++n) {
+        const int b = buffer + n;
         BufferRecord& r = *g_bufferTable[b];
-        const int32_t oldColumns = r.samples_x;
-        const int32_t oldRows = r.samples_y;
         if (r.samples_x != o.columns || r.samples_y != o.rows) {
             {
                 std::lock_guard<std::mutex> gate(g_sampleMemoryGate);
@@ -160,25 +191,11 @@ bool ImportRawFile(WindowHandle owner, int buffer, const std::string& path, int&
             }
             ReconfigureBuffer(b);
         }
-        bool read = false;
         {
             std::lock_guard<std::mutex> gate(g_sampleMemoryGate);
-            read = r.samples && AllocatedSampleCount(b) >= count &&
-                   ReadImageSamples(path, o.skipBytes + n * count * 2, format, o.rows, o.columns, r.samples) == 0;
-            if (read && o.signedData) {
-                for (int64_t s = 0; s < count; ++s)
-                    r.samples[s] ^= 0x8000;
-            }
-        }
-        if (!read) {
-            ShowWarning(MainFrameWindow(), FormatC("File not found: %s", path.c_str()).c_str());
-            {
-                std::lock_guard<std::mutex> gate(g_sampleMemoryGate);
-                r.samples_x = oldColumns;
-                r.samples_y = oldRows;
-            }
-            ReconfigureBuffers();
-            return true;
+            if (!r.samples || AllocatedSampleCount(b) < count)
+                break;
+            std::copy(samples[n].begin(), samples[n].end(), r.samples);
         }
         StoreValidCount(r, r.samples_x * r.samples_y);
         AutoAdjustDisplayWindow(r);

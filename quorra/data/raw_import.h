@@ -69,9 +69,10 @@ int32_t DialogNumber(const std::string& text);
 enum class RawSizing { Ok = 0, TooSmallSide = 1, FileTooShort = 2 };
 RawSizing SizeRawImage(int64_t fileLength, RawImportOptions& options, int& images);
 
-// Imports the raw file `path` into buffers `buffer`, `buffer` + 1, ... with g_rawImportOptions.
-// `images` receives how many buffers the file was meant to fill. Returns false when the command is
-// to stop (the file cannot be opened, is too small, or no buffer is left).
-bool ImportRawFile(WindowHandle owner, int buffer, const std::string& path, int& images);
+// Imports the raw file `path` into buffers `buffer`, `buffer` + 1, ... with g_rawImportOptions;
+// buffer `buffer` is named `name`. Every image is read first: a file that cannot be read (reported)
+// changes no buffer. `images` receives how many buffers the file was meant to fill. Returns false
+// when the command is to stop (the file cannot be opened, is too small, or no buffer is left).
+bool ImportRawFile(WindowHandle owner, int buffer, const std::string& path, const std::string& name, int& images);
 
 }  // namespace quorra

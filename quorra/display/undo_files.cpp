@@ -108,6 +108,11 @@ bool RestoreUndoBackup()
   int first = 0, last = 0;
   const int loaded = DataFileEngine(BufferWindow(), kLoadDataFile, first, last, true, true, g_bufferTable,
                                     g_scanSettings, "", g_programFolder, name.c_str(), -1);
+  // Declined: the buffers are as they were, and the backup stays for another try.
+  if (loaded == kLoadDeclined) {
+    if (wasScanning) g_controller->DefineScan(1);
+    return false;
+  }
   --g_undoCount;
   if (!loaded || first < 0 || last < 0) return false;
 

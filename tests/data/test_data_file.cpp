@@ -541,7 +541,7 @@ TEST_F(DataFileTest, DeclinedOrFailedLoadLeavesEveryLiveValue) {
     int result;
     std::vector<std::string> boxes;
   } cases[] = {
-      {"reconfiguration declined", 3, withComments("5"), 1, {question}},
+      {"reconfiguration declined", 3, withComments("5"), kLoadDeclined, {question}},
       {"short sample data", 2, without(samples.substr(3) + SpectrumRecords(2)), 0, {}},
       {"comment count above 1000", 2, withComments("1001"), 0, {}},
       {"split set without its sample file", 2, without("Data_type     attached\r\n"), 0, {}},
@@ -646,7 +646,7 @@ TEST_F(DataFileTest, ReconfigurationIsAskedBeforeDataIsLost) {
   ASSERT_EQ(Save('1', 0, 0, "small"), 1);
   MakeFixture(4, 4);  // other rows, buffers hold data
   boxes_.QueueAnswer(kIdNo);
-  EXPECT_EQ(Load("small"), 1);
+  EXPECT_EQ(Load("small"), kLoadDeclined) << "declined is no success";
   EXPECT_EQ(Buffer(0).samples_y, 4) << "declined: nothing changed";
   EXPECT_EQ(BoxTexts(), std::vector<std::string>{"Scan resolution of image on disk is different from buffer!\n"
                                                  "Do you want to reconfigure buffers ?\n"

@@ -563,6 +563,196 @@ TEST_F(OpenCommandTest, AutomaticContrastFollowsTheOptimizingBoxes)
     }
 }
 
+// What the user sees of every buffer: its size, group, name, valid samples and display window.
+struct KeptBuffers {
+    struct Kept {
+        std::string name;
+        int32_t columns, rows, group, valid;
+        float low, high;
+        std::vector<uint16_t> samples;
+        bool operator==(const Kept&) const = default;
+    };
+    std::vector<Kept> buffers;
+    int32_t count = 0;
+    int32_t uniformGroups = 0;
+    std::string recent;
+    std::string comments;
+    bool operator==(const KeptBuffers&) const = default;
+
+    static KeptBuffers Take()
+    {
+        KeptBuffers k;
+        for (int b = 0; b < MaxBuffers; ++b) {
+            const BufferRecord& r = *g_bufferTable[b];
+            const int32_t valid = LoadValidCount(r);
+            k.buffers.push_back({r.buffername, r.samples_x, r.samples_y, r.Group_id, valid, r.co_window_lo,
+                                 r.co_window_hi, std::vector<uint16_t>(r.samples, r.samples + (r.samples ? valid : 0))});
+        }
+        k.count = g_bufferCount;
+        k.uniformGroups = g_scanSettings.uniform_groups;
+        k.recent = g_recentFileMenu[0].toStdString();
+        k.comments = CommentsText();
+        return k;
+    }
+};
+
+void ExpectKept(const KeptBuffers& before)
+{
+    const KeptBuffers now = KeptBuffers::Take();
+    for (int b = 0; b < MaxBuffers; ++b) {
+        const KeptBuffers::Kept& was = before.buffers[b];
+        const KeptBuffers::Kept& is = now.buffers[b];
+        EXPECT_EQ(is.name, was.name) << "buffer " << b;
+        EXPECT_EQ(is.columns, was.columns) << "buffer " << b;
+        EXPECT_EQ(is.rows, was.rows) << "buffer " << b;
+        EXPECT_EQ(is.group, was.group) << "buffer " << b;
+        EXPECT_EQ(is.valid, was.valid) << "buffer " << b;
+        EXPECT_EQ(is.low, was.low) << "buffer " << b << ": display window refitted";
+        EXPECT_EQ(is.high, was.high) << "buffer " << b;
+        EXPECT_TRUE(is.samples == was.samples) << "buffer " << b << ": samples changed";
+    }
+    EXPECT_EQ(now.count, before.count) << "buffers in use";
+    EXPECT_EQ(now.uniformGroups, before.uniformGroups);
+    EXPECT_EQ(now.recent, before.recent) << "recent file list";
+    EXPECT_EQ(now.comments, before.comments);
+}
+
+// Buffers 0 to 3 of 8 x 8 samples hold named images, buffers 0 and 1 as one group; buffer 0 is a
+// line-fitted 3-D view (an open levels it again).
+void FillFourBuffers()
+{
+    for (int b = 0; b < MaxBuffers; ++b)
+        BufferAt(b).Group_id = b;
+    for (int b = 0; b < 4; ++b) {
+        BufferRecord& r = BufferAt(b);
+        FillRamp(r);
+        r.samples[0] = static_cast<uint16_t>(b);
+        CopyText(r.buffername, ("kept" + std::to_string(b)).c_str());
+    }
+    BufferAt(1).Group_id = 0;
+    BufferAt(0).drawmode = 4;
+    BufferAt(0).view3d_draw_mode = 1;
+    g_scanSettings.uniform_groups = 0;
+    g_recentFileMenu[0] = "/data/earlier";
+    SetCommentsText("notes of the images");
+}
+
+struct LevelRecorder : AnalysisServicesStandIn {
+    std::vector<int> levelled;
+    void LevelFlatten(int buffer, int, const std::array<int32_t, 9>&) override { levelled.push_back(buffer); }
+};
+
+TEST_F(OpenCommandTest, DeclinedReconfigurationChangesNothingAndAsksOnce)
+{
+    // Files of 4 x 4 samples: a single one and a split set of two members.
+    SizeBuffers(4, 4);
+    WriteDataFile("other", 7);
+    WriteDataFile("s'1", 11);
+    WriteDataFile("s'2", 12);
+    LevelRecorder toolbox;
+    RegisterAnalysisServices(&toolbox);
+    const std::string question =
+        "Scan resolution of image on disk is different from buffer!\nDo you want to reconfigure buffers ?\n"
+        "Images in other buffers will be erased.";
+    struct Case {
+        const char* what;
+        std::vector<std::string> selected;
+    } cases[] = {
+        {"one file", {"other.STP"}},
+        {"a member of a split set", {"s'1.STP"}},
+        {"the first of two files", {"other.STP", "s'1.STP"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SizeBuffers(8, 8);
+        FillFourBuffers();
+        boxes_.Clear();
+        toolbox.levelled.clear();
+        const KeptBuffers before = KeptBuffers::Take();
+        boxes_.QueueAnswer(kIdNo);
+        SelectInDialog(c.selected);
+        EXPECT_EQ(OpenDataFileCommand(kOpenDataCommand, nullptr, nullptr), 0);
+        EXPECT_EQ(BoxTexts(), std::vector<std::string>{question}) << "asked once, nothing else said";
+        ExpectKept(before);
+        EXPECT_TRUE(toolbox.levelled.empty()) << "buffer levelled again";
+    }
+    RegisterAnalysisServices(nullptr);
+}
+
+TEST_F(OpenCommandTest, FailedOpensAndImportsLeaveTheBuffersAsTheyWere)
+{
+    SizeBuffers(8, 8);
+    // A data file of the buffers' size whose image block ends early.
+    WriteDataFile("broken", 9);
+    const std::string whole = ReadBytes(Path("broken.STP"));
+    WriteBytes(Path("broken.STP"), whole.substr(0, whole.size() - 3));
+    // A picture file that holds no picture.
+    WriteBytes(Path("garbage.bmp"), "BM this is no bitmap");
+    // A text raw file of fewer values than the 64 x 64 samples asked for.
+    std::string text;
+    for (int i = 0; i < 3000; ++i)
+        text += "1234\r\n";
+    WriteBytes(Path("short.txt"), text);
+    RawImportOptions textOptions;
+    textOptions.ascii = 1;
+    textOptions.columns = textOptions.rows = 64;
+    textOptions.skipBytes = 0;
+
+    struct Case {
+        const char* what;
+        int code;
+        std::string path;      // given to Open Data, else chosen in the dialog
+        std::string selected;  // chosen in the dialog
+        int result;
+        std::vector<std::string> boxes;
+    } cases[] = {
+        {"open a missing file", kOpenDataCommand, Path("absent.STP"), "", -1, {"absent not found"}},
+        {"open a damaged file", kOpenDataCommand, "", "broken.STP", -1, {"broken.STP not found"}},
+        {"import a file that is no picture", kImportImageCommand, "", "garbage.bmp", 0,
+         {"File not found: " + Path("garbage.bmp")}},
+        {"import a raw file that cannot be read", kImportRawDataCommand, "", "short.txt", 0,
+         {"Unable to read the image data of " + Path("short.txt")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SizeBuffers(8, 8);
+        FillFourBuffers();
+        g_currentBuffer = 1;
+        g_rawImportOptions = textOptions;
+        boxes_.Clear();
+        const KeptBuffers before = KeptBuffers::Take();
+        if (c.path.empty())
+            SelectInDialog({c.selected});
+        EXPECT_EQ(OpenDataFileCommand(c.code, nullptr, c.path.empty() ? nullptr : c.path.c_str()), c.result);
+        EXPECT_EQ(BoxTexts(), c.boxes);
+        ExpectKept(before);
+    }
+}
+
+TEST_F(OpenCommandTest, SeriesBeyondTheSampleMemoryFailsBeforeAnythingChanges)
+{
+    // A split bias series of ten 512 x 512 images: the sample memory holds eight of them.
+    std::string header =
+        "ZU RORA\r\nsoftware      RA2002R 5.3\r\nop_mode       STM\r\nbuffer_id     0\r\nsamples_y     512\r\n"
+        "samples_x     512\r\nbuffername    series\r\nbuffer_mode   1\r\nbuffer_arg_1  9\r\nbuffer_arg_2  512\r\n"
+        "last_entry    \r\n";
+    WriteBytes(Path("series.STP"), header);
+    WriteBytes(Path("series.STD"), std::string(10 * 512 * 512 * 2, '\x01'));
+    SizeBuffers(8, 8);
+    FillFourBuffers();
+    const KeptBuffers before = KeptBuffers::Take();
+    SelectInDialog({"series.STP"});
+    EXPECT_EQ(OpenDataFileCommand(kOpenDataCommand, nullptr, nullptr), -1);
+    const std::vector<std::string> boxes = BoxTexts();
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_TRUE(boxes[0] == "No data pointer found - file load terminated" ||
+                boxes[0] == "No data handle found - file load terminated")
+        << boxes[0];
+    EXPECT_EQ(boxes[1], "series.STP not found");
+    ExpectKept(before);
+    EXPECT_EQ(g_scanSettings.buffer_mode, 0) << "the file's series mode stays out of the settings";
+}
+
 TEST(OpenCommandNames, ApostrophesAndDriveLetters)
 {
     struct NameCase {
