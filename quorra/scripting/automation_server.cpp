@@ -14,9 +14,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <utility>
+
 namespace quorra::automation {
 
 struct AutomationServer::Connection {
+    quint64 id = 0;  // names the connection to work deferred past the moment it may be dropped
     QPointer<QLocalSocket> socket;
     QByteArray pending;
     AutomationObject object;
@@ -90,6 +93,7 @@ void AutomationServer::OnNewConnection()
             continue;
         }
         auto connection = std::make_unique<Connection>();
+        connection->id = ++m_lastId;
         connection->socket = socket;
         Connection* c = connection.get();
         m_connections.push_back(std::move(connection));
@@ -134,14 +138,8 @@ void AutomationServer::OnReadable(Connection* c)
             // The script waits in this call; later requests stay queued behind it.
             c->heldReply = Frame(EncodeReply(reply));
             c->heldWhileSuspended = hold == AutomationObject::Hold::WhileSuspended;
-            if (hold == AutomationObject::Hold::ForTime) {
-                QPointer<QLocalSocket> socket = c->socket;
-                QTimer::singleShot(holdMs, this, [this, socket] {
-                    for (auto& held : m_connections)
-                        if (socket && held->socket == socket)
-                            return ReleaseHeld(held.get());
-                });
-            }
+            if (hold == AutomationObject::Hold::ForTime)
+                QTimer::singleShot(holdMs, this, [this, id = c->id] { ReleaseHeld(id); });
             break;
         }
         c->socket->write(Frame(EncodeReply(reply)));
@@ -170,33 +168,50 @@ void AutomationServer::Drop(Connection* c)
     }
 }
 
-void AutomationServer::ScriptResumed()
+AutomationServer::Connection* AutomationServer::Find(quint64 id) const
 {
-    std::vector<QPointer<QLocalSocket>> waiting;
-    for (auto& c : m_connections)
-        if (!c->heldReply.isEmpty() && c->heldWhileSuspended)
-            waiting.push_back(c->socket);
-    for (const QPointer<QLocalSocket>& socket : waiting)
-        for (auto& c : m_connections)
-            if (socket && c->socket == socket) {
-                ReleaseHeld(c.get());
-                break;
-            }
+    for (const auto& c : m_connections)
+        if (c->id == id)
+            return c.get();
+    return nullptr;
 }
 
-void AutomationServer::ReleaseHeld(Connection* c)
+void AutomationServer::ScriptResumed()
 {
+    // Releasing one answer can drop its connection (a host that was killed meanwhile), so the
+    // waiting connections are named first and looked up again one by one.
+    std::vector<quint64> waiting;
+    for (auto& c : m_connections)
+        if (!c->heldReply.isEmpty() && c->heldWhileSuspended)
+            waiting.push_back(c->id);
+    for (quint64 id : waiting)
+        ReleaseHeld(id);
+}
+
+void AutomationServer::ReleaseHeld(quint64 id)
+{
+    // The answer of a connection that is gone went with it.
+    Connection* c = Find(id);
+    if (!c || c->heldReply.isEmpty())
+        return;
+    // Writing to a host that has ended reports the broken connection at once, which drops the
+    // connection; while busy the drop only marks it, and it is completed here afterwards.
+    const bool wasBusy = std::exchange(c->busy, true);
     if (c->socket && !c->dropped) {
         c->socket->write(c->heldReply);
         c->socket->flush();
     }
     c->heldReply.clear();
+    c->busy = wasBusy;
+    if (c->dropped) {
+        if (!wasBusy)
+            Drop(c);
+        return;
+    }
     // Requests that arrived meanwhile are served from the event loop, never inside the caller.
-    QPointer<QLocalSocket> socket = c->socket;
-    QMetaObject::invokeMethod(this, [this, socket] {
-        for (auto& other : m_connections)
-            if (socket && other->socket == socket)
-                return OnReadable(other.get());
+    QMetaObject::invokeMethod(this, [this, id] {
+        if (Connection* waiting = Find(id))
+            OnReadable(waiting);
     }, Qt::QueuedConnection);
 }
 

@@ -36,12 +36,15 @@ private:
     void OnNewConnection();
     void OnReadable(Connection* connection);
     void Drop(Connection* connection);
-    // Sends a held answer and serves what the script sent meanwhile.
-    void ReleaseHeld(Connection* connection);
+    Connection* Find(quint64 id) const;
+    // Sends the held answer of connection `id`, if it still exists, and serves what the script
+    // sent meanwhile.
+    void ReleaseHeld(quint64 id);
 
     std::unique_ptr<QLocalServer> m_server;
     QString m_path;
     std::vector<std::unique_ptr<Connection>> m_connections;
+    quint64 m_lastId = 0;
 };
 
 // Whether the peer of a connected local socket runs as this process's user.

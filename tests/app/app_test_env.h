@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
@@ -65,6 +66,20 @@ void RunBesideEventLoop(Fn fn, int timeoutMs = 10000)
     QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
     loop.exec();
     t.join();
+}
+
+// Serves this thread's events until `done` holds or `timeoutMs` have passed; whether it holds.
+template <class Pred>
+bool ServeEventsUntil(Pred done, int timeoutMs = 10000)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > timeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return true;
 }
 
 }  // namespace quorra_test

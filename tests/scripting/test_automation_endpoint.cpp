@@ -2,6 +2,9 @@
 
 #include <QLocalSocket>
 
+#include <cstring>
+#include <memory>
+
 #include "app/rich_text_dlgs.h"
 #include "app/work_blocks.h"
 #include "data/header_values.h"
@@ -9,6 +12,7 @@
 #include "display/rendering.h"
 #include "platform/dialog_service.h"
 #include "platform/message_service.h"
+#include "scripting/script_ticker.h"
 #include "scripting_test_support.h"
 #include "spectroscopy/spectroscopy_page.h"
 
@@ -261,4 +265,65 @@ TEST_F(AutomationEndpointTest, RichTextMessageKeepsItsPreviousTextsWhenNewOnesAr
     std::vector<Value> longest{Value::MakeString(QString(499, 'c')), Value::MakeString("t"), Value::MakeLong(0)};
     Call("ShowMessage", longest);
     EXPECT_EQ(dialogs.dialogs.back().text, std::string(499, 'c'));
+}
+
+// Script hosts waiting in `pause`, each on a socket of its own: one is killed while its answer is
+// held, the other lives on. Lifting the pause, by an abort or by the countdown's end, must drop
+// the dead host's answer with its connection and still answer the living one, which is then served
+// as before.
+TEST_F(AutomationEndpointTest, HeldAnswerOfAKilledHostGoesWithItsConnection)
+{
+    ScriptTicker& ticker = ScriptTicker::Instance();
+    const auto send = [](QLocalSocket& socket, const char* member, Kind kind, std::vector<Value> args) {
+        socket.write(Frame(EncodeRequest({kind, 0, member, std::move(args)})));
+        socket.flush();
+    };
+    const auto answer = [](QLocalSocket& socket, QByteArray& pending) -> std::optional<Reply> {
+        pending += socket.readAll();
+        bool tooLarge = false;
+        const std::optional<QByteArray> body = TakeFrame(pending, &tooLarge);
+        return body ? DecodeReply(*body) : std::nullopt;
+    };
+    for (const char* lift : {"abort", "countdown"}) {
+        SCOPED_TRACE(lift);
+        ticker.Abort();
+        std::strcpy(BufferAt(0).buffername, "kept");
+        auto killed = std::make_unique<QLocalSocket>();
+        QLocalSocket living;
+        for (QLocalSocket* host : {killed.get(), &living}) {
+            host->connectToServer(endpoint);
+            ASSERT_TRUE(host->waitForConnected(1000));
+        }
+        ASSERT_TRUE(quorra_test::ServeEventsUntil([&] { return server.ConnectionCount() == 2; }));
+        send(*killed, "pause", Kind::Call, {Value::MakeSingle(1.0f)});
+        ASSERT_TRUE(quorra_test::ServeEventsUntil([&] { return ticker.Suspended(); }));
+        send(living, "pause", Kind::Call, {Value::MakeSingle(1.0f)});
+        ASSERT_TRUE(quorra_test::ServeEventsUntil([&] { return ticker.PauseCountdown() == 10 && living.bytesToWrite() == 0; }));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(living.bytesAvailable(), 0);  // the living host waits in its pause
+
+        // The host dies; the program lifts the pause before it has seen the socket close.
+        killed->abort();
+        killed.reset();
+        if (std::strcmp(lift, "abort") == 0) {
+            ticker.Abort();
+        } else {
+            for (int tick = 0; tick <= 10; ++tick)
+                ticker.Tick();
+        }
+        EXPECT_FALSE(ticker.Suspended());
+        EXPECT_EQ(server.ConnectionCount(), 1);
+
+        QByteArray pending;
+        std::optional<Reply> paused;
+        ASSERT_TRUE(quorra_test::ServeEventsUntil([&] { return (paused = answer(living, pending)).has_value(); }));
+        EXPECT_EQ(paused->status, kOk);
+        EXPECT_EQ(paused->result, Value::MakeBool(true));
+        send(living, "BufferName", Kind::Get, {});
+        std::optional<Reply> name;
+        ASSERT_TRUE(quorra_test::ServeEventsUntil([&] { return (name = answer(living, pending)).has_value(); }));
+        EXPECT_EQ(name->result, Value::MakeString("kept"));
+        living.abort();
+        EXPECT_TRUE(quorra_test::ServeEventsUntil([&] { return server.ConnectionCount() == 0; }));
+    }
 }

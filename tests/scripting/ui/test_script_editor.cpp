@@ -14,14 +14,21 @@
 #include <QTextEdit>
 #include <QThread>
 
+#include <csignal>
 #include <cstdio>
+#include <cstring>
 
+#include "../../app/app_test_env.h"
 #include "../../app/ui/ui_test_env.h"
+#include "data/buffer_banks.h"
 #include "data/settings_io.h"
 #include "data/settings_names.h"
 #include "platform/file_dialog_service.h"
 #include "platform/message_service.h"
+#include "scripting/automation_protocol.h"
+#include "scripting/automation_server.h"
 #include "scripting/script_process.h"
+#include "scripting/script_ticker.h"
 #include "scripting/services.h"
 #include "scripting/ui/script_editor_dlg.h"
 
@@ -171,6 +178,105 @@ TEST_F(ScriptEditorTest, RunningScriptIsSuspendedCountedResumedAndAborted) {
   EXPECT_EQ(TheScriptProcess().Pid(), 0);
   EXPECT_EQ(ProcessState(pid), '?');
   EXPECT_FALSE(editor->Tool(8)->isEnabled());
+}
+
+// The program's automation endpoint beside the editor, so that a script run by Execute reaches the
+// program from the real script host. The scripts mark their progress in the current buffer's name.
+class ScriptEditorWithProgram : public ScriptEditorTest {
+ protected:
+  void SetUp() override {
+    ScriptEditorTest::SetUp();
+    if (ScriptHostProgram().isEmpty()) GTEST_SKIP() << "no script host built beside the tests";
+    qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
+    InitBufferRecords();
+    g_currentBuffer = 0;
+    ticker.Abort();
+    ASSERT_TRUE(server.Listen());
+    Write("pause.vbs", "Set t = CreateObject(\"Tarvix\")\r\nt.BufferName = \"paused\"\r\nt.pause 30\r\n"
+                       "t.BufferName = \"resumed\"\r\n");
+    Write("short.vbs", "Set t = CreateObject(\"Tarvix\")\r\nt.BufferName = \"paused\"\r\nt.pause 0.5\r\n"
+                       "t.BufferName = \"resumed\"\r\n");
+    Write("after.vbs", "Set t = CreateObject(\"Tarvix\")\r\nt.BufferName = \"after\"\r\n");
+  }
+  void TearDown() override {
+    TheScriptProcess().Abort();
+    server.Close();
+    ticker.Abort();
+    qunsetenv("XDG_RUNTIME_DIR");
+    ScriptEditorTest::TearDown();
+  }
+  static std::string Name() { return g_bufferTable[0]->buffername; }
+  // Execute on `name`, then waits until the script's answer is held in its pause.
+  void ExecuteUntilPaused(const char* name) {
+    Select(name);
+    editor->OnToolClick(4);
+    ASSERT_NE(TheScriptProcess().Pid(), 0);
+    ASSERT_TRUE(quorra_test::ServeEventsUntil([&] { return Name() == "paused" && ticker.Suspended(); }));
+  }
+  // The program lives on: the dead host's connection is gone and Execute runs the next script.
+  void ExpectProgramServesTheNextScript() {
+    EXPECT_TRUE(quorra_test::ServeEventsUntil([&] { return server.ConnectionCount() == 0; }));
+    EXPECT_NE(Name(), "resumed");
+    Select("after.vbs");
+    editor->OnToolClick(4);
+    EXPECT_TRUE(quorra_test::ServeEventsUntil([&] { return Name() == "after" && !TheScriptProcess().IsRunning(); }));
+  }
+
+  QTemporaryDir runtime;
+  automation::AutomationServer server;
+  automation::ScriptTicker& ticker = automation::ScriptTicker::Instance();
+};
+
+TEST_F(ScriptEditorWithProgram, AbortWhileTheScriptWaitsInItsPause) {
+  ExecuteUntilPaused("pause.vbs");
+  const qint64 pid = TheScriptProcess().Pid();
+  editor->OnToolClick(8);  // Abort
+  EXPECT_EQ(TheScriptProcess().Pid(), 0);
+  EXPECT_EQ(ProcessState(pid), '?');
+  EXPECT_FALSE(ticker.Suspended());
+  EXPECT_FALSE(editor->Tool(8)->isEnabled());
+  ExpectProgramServesTheNextScript();
+}
+
+TEST_F(ScriptEditorWithProgram, SuspendOutlastsThePauseAndAbortEndsASuspendedPause) {
+  // Suspended during its pause, the script stays stopped after the pause has ended and goes on
+  // only when resumed.
+  ExecuteUntilPaused("short.vbs");
+  const qint64 pid = TheScriptProcess().Pid();
+  editor->OnToolClick(9);  // Suspend
+  EXPECT_TRUE(quorra_test::ServeEventsUntil([&] { return ProcessState(pid) == 'T'; }));
+  ASSERT_TRUE(quorra_test::ServeEventsUntil([&] { return !ticker.Suspended(); }));
+  quorra_test::ServeEventsUntil([] { return false; }, 300);
+  EXPECT_EQ(Name(), "paused");
+  editor->OnToolClick(10);  // Resume
+  EXPECT_TRUE(quorra_test::ServeEventsUntil([&] { return Name() == "resumed" && !TheScriptProcess().IsRunning(); }));
+
+  // Suspended in its pause and then aborted.
+  ExecuteUntilPaused("pause.vbs");
+  const qint64 second = TheScriptProcess().Pid();
+  editor->OnToolClick(9);
+  EXPECT_TRUE(quorra_test::ServeEventsUntil([&] { return ProcessState(second) == 'T'; }));
+  editor->OnToolClick(8);
+  EXPECT_EQ(TheScriptProcess().Pid(), 0);
+  EXPECT_EQ(ProcessState(second), '?');
+  ExpectProgramServesTheNextScript();
+}
+
+TEST_F(ScriptEditorWithProgram, HostKilledFromOutsideWhileItsAnswerIsHeld) {
+  ExecuteUntilPaused("pause.vbs");
+  const qint64 pid = TheScriptProcess().Pid();
+  ::kill(pid_t(pid), SIGKILL);
+  QElapsedTimer waited;
+  waited.start();
+  while (ProcessState(pid) != 'Z' && waited.elapsed() < 5000) QThread::msleep(10);
+  ASSERT_EQ(ProcessState(pid), 'Z');
+  // The pause ends (the script editor's timer ticks) before the program has seen the host go.
+  for (int tick = 0; tick <= 300; ++tick) ticker.Tick();
+  EXPECT_FALSE(ticker.Suspended());
+  editor->WatchScriptProcess(0);  // the 500 ms watch finds the host ended
+  EXPECT_EQ(TheScriptProcess().Pid(), 0);
+  EXPECT_FALSE(editor->Tool(8)->isEnabled());
+  ExpectProgramServesTheNextScript();
 }
 
 }  // namespace
