@@ -285,13 +285,12 @@ int OpenData(WindowHandle owner, const char* path)
     const char* drive = g_dataFolder.drive;
     const char* folder = g_dataFolder.directory;
     std::vector<std::string> loadedSets;  // bases of the split sets loaded by this command
+    // Bases of the split sets whose reconfiguration was declined: their other selected members are
+    // not asked about again, and they take no buffer.
+    std::vector<std::string> declinedSets;
     bool loadedAny = false;
-    // A declined reconfiguration answers for the whole command: nothing more is loaded or asked.
-    bool declined = false;
     int k = 0;
     for (const std::string& name : names) {
-        if (declined)
-            break;
         int i = g_currentBuffer + k;
         if (i >= g_bufferCount) {
             ShowWarning(MainFrameWindow(), "out of buffers");
@@ -304,6 +303,8 @@ int OpenData(WindowHandle owner, const char* path)
                 ++k;
                 continue;
             }
+            if (std::find(declinedSets.begin(), declinedSets.end(), base) != declinedSets.end())
+                continue;
             bool loadedSet = false;
             for (int j = 1; i < g_bufferCount; ++j) {
                 BufferRecord& r = *g_bufferTable[i];
@@ -315,7 +316,8 @@ int OpenData(WindowHandle owner, const char* path)
                 const int loaded = LoadFileIntoBuffers(owner, i, drive, folder, member.c_str(), count);
                 if (loaded != 1) {
                     std::memcpy(r.buffername, oldName, sizeof oldName);
-                    declined = loaded == kLoadDeclined;
+                    if (loaded == kLoadDeclined && !loadedSet)
+                        declinedSets.push_back(base);
                     break;
                 }
                 loadedSet = loadedAny = true;
@@ -345,10 +347,9 @@ int OpenData(WindowHandle owner, const char* path)
         const int loaded = LoadFileIntoBuffers(owner, i, drive, folder, name.c_str(), count);
         if (loaded != 1) {
             std::memcpy(r.buffername, oldName, sizeof oldName);
-            if (loaded == kLoadDeclined) {
-                declined = true;
-                break;
-            }
+            // A declined file leaves its buffer to the next selected name.
+            if (loaded == kLoadDeclined)
+                continue;
             ShowWarning(MainFrameWindow(), FormatC("%s not found", name.c_str()).c_str());
             if (!loadedAny)
                 before.Restore();

@@ -642,7 +642,7 @@ struct LevelRecorder : AnalysisServicesStandIn {
     void LevelFlatten(int buffer, int, const std::array<int32_t, 9>&) override { levelled.push_back(buffer); }
 };
 
-TEST_F(OpenCommandTest, DeclinedReconfigurationChangesNothingAndAsksOnce)
+TEST_F(OpenCommandTest, DeclinedReconfigurationChangesNothingAndAsksOncePerFileOrSet)
 {
     // Files of 4 x 4 samples: a single one and a split set of two members.
     SizeBuffers(4, 4);
@@ -657,10 +657,12 @@ TEST_F(OpenCommandTest, DeclinedReconfigurationChangesNothingAndAsksOnce)
     struct Case {
         const char* what;
         std::vector<std::string> selected;
+        size_t questions;  // each answered No
     } cases[] = {
-        {"one file", {"other.STP"}},
-        {"a member of a split set", {"s'1.STP"}},
-        {"the first of two files", {"other.STP", "s'1.STP"}},
+        {"one file", {"other.STP"}, 1},
+        {"a member of a split set", {"s'1.STP"}, 1},
+        {"two members of one split set", {"s'1.STP", "s'2.STP"}, 1},
+        {"a file and a split set", {"other.STP", "s'1.STP"}, 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -669,14 +671,34 @@ TEST_F(OpenCommandTest, DeclinedReconfigurationChangesNothingAndAsksOnce)
         boxes_.Clear();
         toolbox.levelled.clear();
         const KeptBuffers before = KeptBuffers::Take();
-        boxes_.QueueAnswer(kIdNo);
+        for (size_t n = 0; n < c.questions; ++n)
+            boxes_.QueueAnswer(kIdNo);
         SelectInDialog(c.selected);
         EXPECT_EQ(OpenDataFileCommand(kOpenDataCommand, nullptr, nullptr), 0);
-        EXPECT_EQ(BoxTexts(), std::vector<std::string>{question}) << "asked once, nothing else said";
+        EXPECT_EQ(BoxTexts(), std::vector<std::string>(c.questions, question)) << "asked, nothing else said";
         ExpectKept(before);
         EXPECT_TRUE(toolbox.levelled.empty()) << "buffer levelled again";
     }
     RegisterAnalysisServices(nullptr);
+}
+
+TEST_F(OpenCommandTest, ADeclinedFileLeavesItsBufferToTheNextSelectedFile)
+{
+    SizeBuffers(4, 4);
+    WriteDataFile("other", 7);
+    SizeBuffers(8, 8);
+    WriteDataFile("fits", 5);
+    FillFourBuffers();
+    g_currentBuffer = 2;
+    boxes_.Clear();
+    boxes_.QueueAnswer(kIdNo);
+    SelectInDialog({"other.STP", "fits.STP"});
+    EXPECT_EQ(OpenDataFileCommand(kOpenDataCommand, nullptr, nullptr), 0);
+    EXPECT_EQ(BoxTexts().size(), 1u) << "only the declined file asks";
+    EXPECT_STREQ(BufferAt(2).buffername, "fits");
+    EXPECT_EQ(BufferAt(2).samples[0], 5) << "the file that fits goes into the current buffer";
+    EXPECT_STREQ(BufferAt(3).buffername, "kept3");
+    EXPECT_EQ(BufferAt(3).samples[0], 3) << "the next buffer keeps its image";
 }
 
 TEST_F(OpenCommandTest, FailedOpensAndImportsLeaveTheBuffersAsTheyWere)
