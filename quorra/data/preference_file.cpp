@@ -1,12 +1,15 @@
 #include "data/preference_file.h"
 
+#include <array>
 #include <cstddef>
 #include <cstring>
+#include <mutex>
 
 #include "platform/window_registry.h"
 #include "control/line_trip.h"
 #include "control/services.h"
 #include "display/color_file.h"
+#include "display/color_table.h"
 #include "app/message_boxes.h"
 #include "control/ac_mode_values.h"
 #include "app/services.h"
@@ -28,6 +31,7 @@
 #include "data/scanner_listing.h"
 #include "data/settings_io.h"
 #include "data/settings_names.h"
+#include "data/view_only_state.h"
 #include "data/window_layout.h"
 #include "platform/cformat.h"
 #include "platform/file_stream.h"
@@ -855,6 +859,115 @@ int LoadEnvironmentFile(BufferRecord** table, ScanSettings& settings, const char
         }
     }
     return 0;
+}
+
+// ---- Undoing a load ----------------------------------------------------------------------------
+
+struct PreferenceSnapshot::State {
+    ScanSettings settings;
+    std::array<ScanSettings, 3> modeSettings;
+    std::array<BufferRecord, kBufferRecordCount> records;
+    SettingsFileNames names;
+    DataFolder dataFolder;
+    std::array<ColorTableEntry, 256> colorTable;
+    std::array<char, sizeof g_colorTableName> colorTableName;
+    std::array<StoredPoint, kStoredPointCount> storedPoints;
+    std::array<ApproachParameters, 8> approach;
+    SpsGridInfo grid;
+    std::array<float, 3> atomTrack;
+    std::array<float, 4> esdRamp;
+    int32_t showTipIcon;
+    char profileNames[2][3][kProfileNameSize];
+    AcModeValues acMode;
+    std::array<DesktopSlot, kDesktopSlotCount> desktop;
+    CalibrationParameters scannerBlock;
+};
+
+namespace {
+
+template <typename T, size_t N>
+void CopyArray(T (&to)[N], const std::array<T, N>& from)
+{
+    std::memcpy(to, from.data(), sizeof to);
+}
+template <typename T, size_t N>
+void CopyArray(std::array<T, N>& to, const T (&from)[N])
+{
+    std::memcpy(to.data(), from, sizeof from);
+}
+
+}  // namespace
+
+PreferenceSnapshot PreferenceSnapshot::Take()
+{
+    auto s = std::make_shared<State>();
+    s->settings = g_scanSettings;
+    CopyArray(s->modeSettings, g_modeSettings);
+    for (int i = 0; i < kBufferRecordCount; ++i)
+        s->records[i] = *g_bufferTable[i];
+    s->names = g_settingsFileNames;
+    s->dataFolder = g_dataFolder;
+    CopyArray(s->colorTable, g_colorTable);
+    CopyArray(s->colorTableName, g_colorTableName);
+    CopyArray(s->storedPoints, g_storedPoints);
+    CopyArray(s->approach, g_approachParameters);
+    s->grid = g_gridSpectroscopy;
+    CopyArray(s->atomTrack, g_atomTrackHeader);
+    CopyArray(s->esdRamp, g_esdRamp);
+    s->showTipIcon = g_showTipIcon;
+    std::memcpy(s->profileNames, g_modeProfileNames, sizeof s->profileNames);
+    s->acMode = g_acModeValues;
+    CopyArray(s->desktop, g_desktopLayout);
+    s->scannerBlock = g_calibrationFileBlock;
+    PreferenceSnapshot snapshot;
+    snapshot.m_state = std::move(s);
+    return snapshot;
+}
+
+void PreferenceSnapshot::Restore() const
+{
+    const State& s = *m_state;
+    {
+        std::lock_guard<std::mutex> gate(g_sampleMemoryGate);
+        for (int i = 0; i < kBufferRecordCount; ++i) {
+            BufferRecord& live = *g_bufferTable[i];
+            BufferRecord kept = s.records[i];
+            kept.samples = live.samples;
+            kept.samples_handle = live.samples_handle;
+            kept.valid_count = LoadValidCount(live);
+            kept.drawn_count = LoadDrawnCount(live);
+            live = kept;
+        }
+        g_scanSettings = s.settings;
+    }
+    CopyArray(g_modeSettings, s.modeSettings);
+    g_settingsFileNames = s.names;
+    g_dataFolder = s.dataFolder;
+    CopyArray(g_storedPoints, s.storedPoints);
+    CopyArray(g_approachParameters, s.approach);
+    g_gridSpectroscopy = s.grid;
+    CopyArray(g_atomTrackHeader, s.atomTrack);
+    CopyArray(g_esdRamp, s.esdRamp);
+    g_showTipIcon = s.showTipIcon;
+    std::memcpy(g_modeProfileNames, s.profileNames, sizeof s.profileNames);
+    g_acModeValues = s.acMode;
+
+    const bool colorsChanged = std::memcmp(g_colorTable, s.colorTable.data(), sizeof g_colorTable) != 0;
+    CopyArray(g_colorTable, s.colorTable);
+    CopyArray(g_colorTableName, s.colorTableName);
+    if (colorsChanged)
+        UpdatePalette();
+    // A load that got as far as its scanner files has moved the tool windows and told the pages of
+    // another scanner.
+    const bool windowsMoved = std::memcmp(g_desktopLayout, s.desktop.data(), sizeof g_desktopLayout) != 0;
+    CopyArray(g_desktopLayout, s.desktop);
+    if (windowsMoved)
+        RestoreWindowPositions();
+    if (std::memcmp(&g_calibrationFileBlock, &s.scannerBlock, sizeof s.scannerBlock) != 0) {
+        g_calibrationFileBlock = s.scannerBlock;
+        if (!g_viewOnly)
+            UpdatePagesCalibration(true);
+    }
 }
 
 }  // namespace quorra

@@ -249,8 +249,13 @@ short SwitchPreferenceFile(const char* setName)
     const ResolutionSnapshot before = ResolutionSnapshot::Take();
     SaveSpectroscopySettings();
 
+    // What a failed load had read would stay live under the current set's name and be written
+    // into its file by the next save, and a missing file would still reset the stored points and
+    // approach sets: the switch either takes the whole new set or leaves everything as it was.
+    const PreferenceSnapshot kept = PreferenceSnapshot::Take();
     int32_t selected = g_currentBuffer;
     if (LoadEnvironmentFile(g_bufferTable, g_scanSettings, setName, selected, 0, ".env", 0) != 0) {
+        kept.Restore();
         ShowWarning(MainFrameWindow(), "Unable to Open new Preference File");
         return -1;
     }

@@ -25,15 +25,20 @@
 #include "control/controller_state.h"
 #include "control/group_enable.h"
 #include "data/buffer_banks.h"
+#include "data/data_folder.h"
 #include "data/preference_file.h"
+#include "data/scanner_listing.h"
 #include "data/window_layout.h"
 #include "data/settings_names.h"
 #include "data/settings_io.h"
 #include "data/view_mode.h"
 #include "data/view_only_state.h"
+#include "display/color_file.h"
+#include "display/color_table.h"
 #include "display/services.h"
 #include "scripting/services.h"
 #include "spectroscopy/services.h"
+#include "spectroscopy/spectroscopy_page.h"
 #include "spectroscopy/ui/spectroscopy_page_window.h"
 #include "spectroscopy/ui/viewer_frame.h"
 #include "platform/dialog_service.h"
@@ -592,6 +597,142 @@ TEST(MainFrame, SaveAsToolCreatesTheSetThatBecomesCurrentAndTheSetEntrySwitchesB
     EXPECT_STREQ(g_settingsFileNames.preferenceSet, "default");
     EXPECT_TRUE(f.boxes.Boxes().empty());
     FreeBufferMemory();
+}
+
+namespace {
+
+// The values a preference set holds in the common part, in every bank and in the approach sets.
+void SetSetValues(const char* word, float bias, int32_t pointX, float approach)
+{
+    CopyField(g_scanSettings.env_startup_script, (std::string(word) + ".vbs").c_str());
+    CopyField(g_scanSettings.Default_name, word);
+    CopyField(g_dataFolder.drive, "");
+    CopyField(g_dataFolder.directory, (std::string("/data/") + word + "/").c_str());
+    for (int i = 0; i < kBufferRecordCount; ++i) {
+        g_bufferTable[i]->tip_bias = bias;
+        CopyField(g_bufferTable[i]->buffername, word);
+    }
+    g_storedPoints[3] = {pointX, 50};
+    for (ApproachParameters& row : g_approachParameters)
+        for (int e : {8, 9, 14})
+            row.values[e] = approach + static_cast<float>(e);
+}
+
+std::string FileBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll().toStdString() : std::string("(missing)");
+}
+
+}  // namespace
+
+// A switch to a set whose file cannot be taken whole leaves the live state as it was: the next
+// save writes the current set's own values back into its file, and the other set's file is not
+// touched.
+TEST(MainFrame, FailedSetSwitchLosesNothingOfTheCurrentSet)
+{
+    quorra_test::EnsureWidgetsApp();
+    constexpr const char* kUnable = "Unable to Open new Preference File";
+    enum class Damage { NoEnd, BadSection, MissingScanner, NoFile };
+    struct Case {
+        const char* name;
+        Damage damage;
+        std::vector<std::string> messages;
+        std::vector<std::string> scannerQuestions;
+    };
+    const Case cases[] = {
+        {"damaged file", Damage::NoEnd,
+         {"Environment file read error:\nRead past end of file or incorrect line format", kUnable}, {}},
+        {"bad section name", Damage::BadSection, {"invalid section identifier, load aborted", kUnable}, {}},
+        {"scanner list cancelled", Damage::MissingScanner, {kUnable},
+         {"AFM Scanner Calibration File not Found: gone. Please select ascanner from the following list."}},
+        {"missing file", Damage::NoFile, {kUnable}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FrameFixture f;
+        TestScannerListBackEnd scanners;  // answers Cancel
+        InstallScannerListBackEnd(&scanners);
+        quorra_test::CountGroupsWithinBanks();
+        const QString folder = QString::fromLocal8Bit(g_programFolder);
+        const QString current = folder + "Preferences/default/Preferences.env";
+        const QString other = folder + "Preferences/other/Preferences.env";
+        const SettingsFileNames names = g_settingsFileNames;
+
+        // The set "other", with a colour table of its own.
+        InitDefaultColorTable();
+        const std::array<ColorTableEntry, 256> ownColors = std::to_array(g_colorTable);
+        if (c.damage != Damage::NoFile) {
+            QDir().mkpath(folder + "Preferences/other");
+            for (ColorTableEntry& e : g_colorTable)
+                e = {200, 10, 10};
+            CopyField(g_colorTableName, "other");
+            ASSERT_NE(SaveColorTable("other"), 0);
+            CopyField(g_settingsFileNames.colorTable, "other");
+            if (c.damage == Damage::MissingScanner)
+                CopyField(g_settingsFileNames.afmCalibration, "gone");
+            SetSetValues("theirs", -2.5f, 7, 500.0f);
+            ASSERT_EQ(SaveEnvironmentFile(g_bufferTable, g_scanSettings, "other", ".env", 0), 0);
+            std::string text = FileBytes(other);
+            if (c.damage == Damage::NoEnd)
+                text.erase(text.find("last_entry"));
+            if (c.damage == Damage::BadSection) {
+                const size_t at = text.find("ACAFM", text.find("mode_section"));
+                ASSERT_NE(at, std::string::npos);
+                text.replace(at, 5, "AC-AFM");
+            }
+            QFile file(other);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write(text.data(), static_cast<qint64>(text.size()));
+        }
+        const std::string otherBefore = FileBytes(other);
+
+        // The current set "default" holds values of its own.
+        g_settingsFileNames = names;
+        std::copy(ownColors.begin(), ownColors.end(), g_colorTable);
+        CopyField(g_colorTableName, names.colorTable);
+        SetSetValues("mine", 1.25f, 40, 100.0f);
+
+        f.frame.OnToolClick(20002, "other", "ENV2");
+
+        std::vector<std::string> shown;
+        for (const auto& box : f.boxes.Boxes())
+            shown.push_back(box.text);
+        EXPECT_EQ(shown, c.messages);
+        EXPECT_EQ(scanners.messages, c.scannerQuestions);
+        EXPECT_STREQ(g_settingsFileNames.preferenceSet, "default");
+        EXPECT_STREQ(g_settingsFileNames.colorTable, names.colorTable);
+        EXPECT_STREQ(g_settingsFileNames.afmCalibration, names.afmCalibration);
+        EXPECT_STREQ(g_scanSettings.env_startup_script, "mine.vbs");
+        EXPECT_STREQ(g_scanSettings.Default_name, "mine");
+        EXPECT_EQ(std::string(g_dataFolder.drive) + g_dataFolder.directory, "/data/mine/");
+        EXPECT_TRUE(std::equal(ownColors.begin(), ownColors.end(), g_colorTable,
+                               [](const ColorTableEntry& a, const ColorTableEntry& b) {
+                                   return a.red == b.red && a.green == b.green && a.blue == b.blue;
+                               }));
+        for (int i : {0, 29, 30, 60, 90, 119}) {
+            EXPECT_EQ(g_bufferTable[i]->tip_bias, 1.25f) << i;
+            EXPECT_STREQ(g_bufferTable[i]->buffername, "mine") << i;
+        }
+        EXPECT_EQ(g_storedPoints[3].x, 40);
+        EXPECT_EQ(g_storedPoints[3].y, 50);
+        for (int row = 1; row <= 7; ++row)
+            for (int e : {8, 9, 14})
+                EXPECT_EQ(g_approachParameters[row].values[e], 100.0f + static_cast<float>(e)) << row << " " << e;
+        const std::string savedBySwitch = FileBytes(current);
+        EXPECT_NE(savedBySwitch.find("mine.vbs"), std::string::npos);
+        EXPECT_EQ(FileBytes(other), otherBefore);
+
+        // The next save, here on entering the view-only state, writes the same file again.
+        f.frame.OnToolClick(38, {}, {});
+        ASSERT_EQ(g_viewOnly, 1);
+        const std::string savedNext = FileBytes(current);
+        EXPECT_EQ(savedNext.find("theirs"), std::string::npos);
+        EXPECT_EQ(savedNext, savedBySwitch);
+        EXPECT_EQ(FileBytes(other), otherBefore);
+        InstallScannerListBackEnd(nullptr);
+        FreeBufferMemory();
+    }
 }
 
 TEST(MainFrame, ScriptToolsMakeTheirScriptCurrentAndRunIt)
