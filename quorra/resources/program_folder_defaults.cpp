@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -116,6 +117,36 @@ SpectroscopyProfile FrequencyPlotProfile()
     return p;
 }
 
+// The script the default preference set names as the current script: the calibration guide. It
+// shows the scanner calibration in use and, when asked, opens the calibration tabulator in X mode
+// to measure it on an image of a calibration grid.
+constexpr const char* kGuideScript = "calscript.vbs";
+constexpr const char* kGuideScriptLines[] = {
+    "' Calibration guide: shows the scanner calibration in use and, when asked, opens the",
+    "' calibration tabulator to measure the X calibration on an image of a calibration grid.",
+    "Set t = CreateObject(\"Tarvix\")",
+    "nl = Chr(13) & Chr(10)",
+    "text = \"Scanner calibration in use (Angstrom per volt):\" & nl & _",
+    "    \"X: \" & t.calfactorX & \", second order \" & t.calfactorXsquared & nl & _",
+    "    \"Y: \" & t.calfactorY & \", second order \" & t.calfactorYsquared & nl & _",
+    "    \"Z: \" & t.CalfactorZ & nl & nl & _",
+    "    \"Measure the X calibration on an image of a calibration grid now?\"",
+    "If t.MsgBox(text, 4, \"Calibration Guide\") = 6 Then",
+    "    t.ShowCalibrationWindow \"Place the points on the lines of the grid along X.\", 88, 1, 0",
+    "End If",
+};
+
+int WriteGuideScript(const std::string& path)
+{
+    FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file)
+        return -1;
+    bool written = true;
+    for (const char* line : kGuideScriptLines)
+        written = std::fprintf(file, "%s\r\n", line) > 0 && written;
+    return std::fclose(file) == 0 && written ? 0 : -1;
+}
+
 }  // namespace
 
 bool WriteDefaultSpectroscopyFiles(const std::string& folder, bool keepExisting)
@@ -182,6 +213,8 @@ bool WriteDefaultProgramFolder(const std::string& folder, bool keepExisting)
     InitIoCalibrationDefaults();
     SetDefaultSettingsFileNames();
     CopyField(g_settingsFileNames.controllerDefinition, kControllerDefinition);
+    // The set names the script that is delivered with it, so that Execute on a first start runs it.
+    CopyField(g_settingsFileNames.script, kGuideScript);
     ResetWindowLayout();
     SetDefaultCompositions();
     SetDefaultDesktop();
@@ -222,6 +255,7 @@ bool WriteDefaultProgramFolder(const std::string& folder, bool keepExisting)
     write("startup.sta", [&] {
         return SaveStartupFile(g_bufferTable, g_scanSettings, g_windowCompositions, "", g_programFolder);
     }, 0);
+    write(std::string("Scripts/") + kGuideScript, [&] { return WriteGuideScript(folder + "Scripts/" + kGuideScript); }, 0);
     write("Preferences/default/Preferences.env",
           [&] { return SaveEnvironmentFile(g_bufferTable, g_scanSettings, "default", ".env", 0); }, 0);
     for (const char* layoutFolder : {"Preferences/default/", "Defaults/", ""}) {

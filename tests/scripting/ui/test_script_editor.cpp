@@ -21,10 +21,13 @@
 #include "../../app/app_test_env.h"
 #include "../../app/ui/ui_test_env.h"
 #include "data/buffer_banks.h"
+#include "data/preference_file.h"
+#include "data/scan_settings.h"
 #include "data/settings_io.h"
 #include "data/settings_names.h"
 #include "platform/file_dialog_service.h"
 #include "platform/message_service.h"
+#include "resources/program_folder_defaults.h"
 #include "scripting/automation_protocol.h"
 #include "scripting/automation_server.h"
 #include "scripting/script_process.h"
@@ -277,6 +280,32 @@ TEST_F(ScriptEditorWithProgram, HostKilledFromOutsideWhileItsAnswerIsHeld) {
   EXPECT_EQ(TheScriptProcess().Pid(), 0);
   EXPECT_FALSE(editor->Tool(8)->isEnabled());
   ExpectProgramServesTheNextScript();
+}
+
+// A first start: the program folder as it is delivered, the current script named by the delivered
+// preference set. Execute runs that script to its end in the host; it asks its question through
+// the program and is answered No.
+TEST_F(ScriptEditorWithProgram, ExecuteOnAFirstStartRunsTheScriptTheSetNames) {
+  ASSERT_TRUE(WriteDefaultProgramFolder(std::string(g_programFolder), false));
+  InitBufferRecords();
+  SetDefaultSettingsFileNames();
+  int32_t current = 0;
+  ASSERT_EQ(LoadEnvironmentFile(g_bufferTable, g_scanSettings, "default", current, 0, ".env", 1), 0);
+  g_currentBuffer = current;
+  TestMessageService boxes;
+  ScopedMessageService useBoxes(boxes);
+  boxes.QueueAnswer(kIdNo);
+  editor->show();
+  EXPECT_NE(editor->ScriptList()->currentIndex(), -1);  // the named script is in the list
+  EXPECT_FALSE(editor->Editor()->toPlainText().isEmpty());
+  editor->OnToolClick(4);  // Execute
+  ASSERT_NE(TheScriptProcess().Pid(), 0);
+  EXPECT_TRUE(quorra_test::ServeEventsUntil([&] { return !TheScriptProcess().IsRunning(); }));
+  const auto shown = boxes.Boxes();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].caption, "Calibration Guide");
+  EXPECT_EQ(shown[0].buttons, BoxButtons::YesNo);
+  EXPECT_EQ(shown[0].text.rfind("Scanner calibration in use", 0), 0u) << shown[0].text;
 }
 
 }  // namespace
