@@ -42,6 +42,9 @@ function(quorra_add_test)
   target_precompile_headers(${T_NAME} PRIVATE ${pch})
   quorra_unity_build(${T_NAME})
   set(environment "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8")
+  if(QUORRA_TEST_FONTCONFIG)
+    list(APPEND environment "FONTCONFIG_FILE=${QUORRA_TEST_FONTCONFIG}")
+  endif()
   if(QUORRA_TEST_SHARDS GREATER 0)
     # Each executable runs as a few shards of its tests: under the sanitizers starting a test
     # process costs more than most tests, so one process per test would be most of the run.

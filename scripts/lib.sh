@@ -7,6 +7,9 @@ QUORRA_PACKAGES=(
   libcurl4-openssl-dev libusb-1.0-0-dev
   libgtest-dev libgmock-dev libbenchmark-dev libfftw3-dev libgwyddion20-dev libglib2.0-dev
   xvfb xauth python3-pyftpdlib
+  # The faces the window tests draw with, and fontconfig's tools to check that they see no other
+  # (cmake/StockFonts.cmake); both come with Qt anyway.
+  fontconfig fonts-dejavu-core
 )
 
 as_root() {

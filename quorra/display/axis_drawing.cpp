@@ -178,8 +178,9 @@ void DrawVerticalAxis(QPainter& dc, const QFont* labelFont, const VerticalAxis& 
   const double hi = std::max(axis.low, axis.high);
   if (lo <= -1000000.0 || hi >= 1000000.0) return;
   dc.save();
-  dc.setFont(PixelFont(labelFont ? *labelFont : dc.font()));
-  const QFontMetrics metrics(dc.font());
+  const QFont face = PixelFont(labelFont ? *labelFont : dc.font());
+  dc.setFont(face);
+  const QFontMetrics metrics(face);
   const int h = metrics.height();
   const float t = axis.tickSizeFactor;
   if (axis.background) {
@@ -210,9 +211,33 @@ void DrawVerticalAxis(QPainter& dc, const QFont* labelFont, const VerticalAxis& 
     const int labelLimit = axis.topY + (unit.isEmpty() ? -7 : h - 7);
     const long long first = static_cast<long long>(std::ceil(lo / row->step - 1e-9));
     const long long last = static_cast<long long>(std::floor(hi / row->step + 1e-9));
+    auto labelOf = [&](long long k) {
+      return QString::fromLatin1(TickLabel(*row, static_cast<int>(std::llabs(k)), k < 0, axis.signFlag, axis.minusAlways).c_str());
+    };
+    auto yOf = [&](long long k) { return static_cast<int>(std::lround(zeroY - k * row->step * scale)); };
+    // Every fifth tick is labelled, unless its label would reach into the unit above the axis.
+    auto labelled = [&](long long k) { return std::llabs(k) % 5 == 0 && yOf(k) - h / 2 > labelLimit; };
+    QFont labelFace = face;
+    if (axis.labelRoom > 0) {
+      // Faces differ in width from machine to machine: the widest label is measured in the face
+      // that is really drawn, and the face is narrowed until it fits the room.
+      auto widest = [&] {
+        const QFontMetrics m(labelFace);
+        int w = 0;
+        for (long long k = first; k <= last; ++k)
+          if (labelled(k)) w = std::max(w, m.horizontalAdvance(labelOf(k)));
+        return w;
+      };
+      for (int stretch = 100, w = widest(); w > axis.labelRoom && stretch > 50; w = widest()) {
+        stretch = std::max(50, std::min(stretch - 1, stretch * axis.labelRoom / w));
+        labelFace.setStretch(stretch);
+      }
+    }
+    dc.setFont(labelFace);
+    const QFontMetrics labelMetrics(labelFace);
     for (long long k = first; k <= last; ++k) {
       const int i = static_cast<int>(std::llabs(k));
-      const int ty = static_cast<int>(std::lround(zeroY - k * row->step * scale));
+      const int ty = yOf(k);
       dc.setPen(*axis.axisPen);
       if (i % 5 != 0) {
         dc.drawLine(axis.axisX - static_cast<int>(3 * t), ty, axis.axisX, ty);
@@ -223,16 +248,17 @@ void DrawVerticalAxis(QPainter& dc, const QFont* labelFont, const VerticalAxis& 
         dc.setPen(*axis.gridPen);
         dc.drawLine(axis.axisX, ty, axis.gridEndX - 1, ty);
       }
-      const QString label = QString::fromLatin1(TickLabel(*row, i, k < 0, axis.signFlag, axis.minusAlways).c_str());
-      const int width = metrics.horizontalAdvance(label);
+      if (!labelled(k)) continue;
+      const QString label = labelOf(k);
+      const int width = labelMetrics.horizontalAdvance(label);
       const int top = ty - h / 2;
-      if (top <= labelLimit) continue;
       const QRect cell(axis.axisX - width - 6, top, width, h);
       if (axis.clip) dc.setClipRect(cell);
       dc.setPen(QColor(axis.textColor));
-      dc.drawText(cell.x(), cell.y() + metrics.ascent(), label);
+      dc.drawText(cell.x(), cell.y() + labelMetrics.ascent(), label);
       dc.setClipping(false);
     }
+    dc.setFont(face);
   }
   if (axis.zeroLinePen && zeroY > axis.topY && zeroY < axis.bottomY) {
     dc.setPen(*axis.zeroLinePen);

@@ -48,10 +48,13 @@ struct VerticalAxis {
   bool clip = false;      // labels clipped to their cell
   bool signFlag = false;  // as on the horizontal axis
   bool minusAlways = false;
+  // The widest a label may be, in pixels (0: no limit): when the font that is really drawn makes
+  // a label wider, every label is drawn in that font narrowed until the widest fits.
+  int32_t labelRoom = 0;
 };
 
 // Draws the axis from low (at bottomY) to high (at topY) at axisX with ticks to its left, labels
-// right-aligned 6 pixels left of it and the unit above it. Ranges reaching +-1,000,000 draw
+// right-aligned 6 pixels left of it (narrowed to labelRoom) and the unit above it. Ranges reaching +-1,000,000 draw
 // nothing, ranges of 1e-5 or less only the axis line.
 void DrawVerticalAxis(QPainter& dc, const QFont* labelFont, const VerticalAxis& axis);
 

@@ -169,8 +169,9 @@ void CxtSpectroscopy::PaintPlot(QPainter& p, const QSize& size, bool withCursors
   p.fillRect(QRect(1, 0, right - 2, bottom - 1), kXtBackground);
   const float period = SamplePeriod(rec);
   const int slot = std::clamp(rec.currentChannel, 0, kXtSlots - 1);
-  // Both axes are numbered in a narrow face 10 pixels high: a value label such as "-38.0725"
-  // must fit whole into the 44 pixels left of the value axis, which the page's font overruns.
+  // Both axes are numbered in a narrow face 10 pixels high. A machine without that face draws a
+  // wider one: the value labels are measured in the face really drawn and narrowed so that one such
+  // as "-38.0725" stands whole between the plot's left edge (2 pixels kept free) and the axis.
   QFont labelFont(QStringLiteral("Arial Narrow"));
   labelFont.setPixelSize(10);
   const QPen gridPen(QColor(0x96, 0x96, 0x96));
@@ -194,6 +195,7 @@ void CxtSpectroscopy::PaintPlot(QPainter& p, const QSize& size, bool withCursors
   v.clip = true;
   v.signFlag = true;  // the whole-number labels below 0 carry their minus sign
   v.minusAlways = true;  // and so do the fractional ones: a current of -38.09 nA never reads 38.09
+  v.labelRoom = v.axisX - 6 - 2;
   DrawVerticalAxis(p, &labelFont, v);
   p.setPen(Qt::black);
   // Under the time axis's labels, 14 pixels above the bottom.

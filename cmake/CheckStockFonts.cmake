@@ -1,0 +1,17 @@
+# cmake -DFACES=folder -P CheckStockFonts.cmake, run with FONTCONFIG_FILE set: fails unless
+# fontconfig sees faces and every face it sees lies in FACES, the only folder the file names.
+find_program(FC_LIST fc-list REQUIRED)
+execute_process(COMMAND ${FC_LIST} --format "%{file}\n" OUTPUT_VARIABLE seen COMMAND_ERROR_IS_FATAL ANY)
+string(REPLACE "\n" ";" seen "${seen}")
+list(REMOVE_ITEM seen "")
+if(NOT seen)
+  message(FATAL_ERROR "fontconfig sees no face with $ENV{FONTCONFIG_FILE}")
+endif()
+foreach(face IN LISTS seen)
+  string(FIND "${face}" "${FACES}/" at)
+  if(NOT at EQUAL 0)
+    message(FATAL_ERROR "fontconfig sees ${face}, which is not among the stock faces in ${FACES}")
+  endif()
+endforeach()
+list(LENGTH seen count)
+message(STATUS "${count} stock faces")
