@@ -289,6 +289,9 @@ void SavePageEpilog(SpectroscopyPage& page) {
 
 int SwitchPageProfile(SpectroscopyPage& page, const std::string& name, WindowHandle owner) {
   if (name.empty() || page.profileName[0] == '\0' || strcasecmp(name.c_str(), page.profileName) == 0) return -1;
+  // A view-only page shows a file: its settings are the file's, and saving them under the profile
+  // would put them over the preference set's settings file.
+  if (page.viewOnly) return -1;
   const bool unsaved = !page.dataSaved[0] && HasData(page, -1);
   if (unsaved && AskYesNo(owner, "The curves of this viewer are not saved.\nSwitching the profile clears them. "
                                  "Switch anyway ?") != kIdYes)

@@ -895,8 +895,13 @@ class SpectroscopyPageServices : public ViewerFrameServices {
   }
   void SetViewOnlyLayout(bool viewOnly) override {
     // The viewers of files stay view-only whatever the program does.
-    for (int slot : {0, 1})
-      if (SpectroscopyPage* page = PageOfSlot(slot)) page->viewOnly = viewOnly ? 1 : 0;
+    for (int slot : {0, 1}) {
+      SpectroscopyPage* page = PageOfSlot(slot);
+      if (!page) continue;
+      const bool changed = (page->viewOnly != 0) != viewOnly;
+      page->viewOnly = viewOnly ? 1 : 0;
+      if (CIVFrameNew* frame = ViewerFrame(slot)) frame->SetViewOnlyMenus(viewOnly, changed);
+    }
     RefreshPage(0);
     RefreshPage(1);
   }

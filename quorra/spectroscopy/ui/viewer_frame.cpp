@@ -51,6 +51,9 @@ CIVFrameNew* FrameOfSlot(int slot) { return qobject_cast<CIVFrameNew*>(g_spectro
 std::unique_ptr<SpectroscopyPage> g_viewerPages[kSpectroscopySlots];
 
 const char* const kTopMenuTitles[5] = {"File", "Mode", "Options", "2nd Channel", "3rd Channel"};
+// What a live page sweeps and records: a page that shows a viewed file offers none of it (a Mode
+// item would write the file's settings over the preference set's settings file).
+const char* const kViewOnlyGreyedMenus[3] = {"Mode", "Options", "2nd Channel"};
 
 // A page of the sheet that another part of the viewer fills.
 QWidget* SheetPage(const char* caption, QWidget* parent) {
@@ -105,6 +108,7 @@ CIVFrameNew::CIVFrameNew(int slot, CIVSpectroscopyXY* page, QWidget* owner)
   m_sheet = new CIVSheetNew(page, this);
   setCentralWidget(m_sheet);
   BuildMenu();
+  SetViewOnlyMenus(Page().viewOnly != 0, false);
   connect(m_sheet, &QTabWidget::currentChanged, this, [this] {
     if (m_sheet->SpectroscopyPage()) UpdateMenuStates();
   });
@@ -358,6 +362,14 @@ void CIVFrameNew::AddModifyProfileItem() {
   connect(item, &QAction::triggered, this, [this] { spectroscopy().EditProfile(m_slot); });
 }
 
+void CIVFrameNew::SetViewOnlyMenus(bool viewOnly, bool changed) {
+  if (QAction* item = MenuItem(kCmdCompactView)) item->setEnabled(viewOnly);
+  if (!changed) return;
+  m_viewOnlyMenus = viewOnly;
+  for (const char* title : kViewOnlyGreyedMenus)
+    if (QMenu* menu = TopMenu(title)) menu->menuAction()->setEnabled(!viewOnly);
+}
+
 void CIVFrameNew::OnCompactView() {
   m_compact = !m_compact;
   SetLayoutProperties();
@@ -380,6 +392,7 @@ void CIVFrameNew::OnCompactView() {
     delete m_items[kCmdModifyProfile];
     m_items.erase(kCmdModifyProfile);
     UpdateMenuStates();
+    SetViewOnlyMenus(Page().viewOnly != 0, m_viewOnlyMenus);
     setFixedSize(846, 644);
   }
   show();

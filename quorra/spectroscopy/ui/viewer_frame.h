@@ -76,6 +76,10 @@ class CIVFrameNew : public QMainWindow {
   void ShowViewer(bool toTop);
   // "Modify Profile" at the end of the second menu.
   void AddModifyProfileItem();
+  // "Compact View" is offered only while the page shows its view-only layout; `changed` (the page
+  // entered or left that layout) greys or enables the menus that set up sweeps, which stay so
+  // through a restore from compact view.
+  void SetViewOnlyMenus(bool viewOnly, bool changed);
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -93,6 +97,7 @@ class CIVFrameNew : public QMainWindow {
   int m_slot;
   int m_kind;
   bool m_compact = false;
+  bool m_viewOnlyMenus = false;
   CIVSheetNew* m_sheet = nullptr;
   std::map<int, QAction*> m_items;
   std::vector<QMenu*> m_menus;

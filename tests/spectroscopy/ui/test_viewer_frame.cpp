@@ -12,12 +12,14 @@
 #include <QTabBar>
 
 #include <algorithm>
+#include <map>
 #include <vector>
 
 #include "../../app/ui/ui_test_env.h"
 #include "../file_fixture.h"
 #include "app/message_boxes.h"
 #include "app/services.h"
+#include "data/buffer_banks.h"
 #include "app/ui/print_helpers.h"
 #include "platform/file_dialog_service.h"
 #include "platform/pixel_font.h"
@@ -25,6 +27,8 @@
 #include "platform/service_stand_in.h"
 #include "platform/window_registry.h"
 #include "resources/program_folder_defaults.h"
+#include "spectroscopy/page_buffers.h"
+#include "spectroscopy/services.h"
 #include "spectroscopy/spectroscopy_data_file.h"
 #include "spectroscopy/ui/spectroscopy_page_window.h"
 #include "spectroscopy/ui/spectroscopy_plot_area.h"
@@ -121,6 +125,61 @@ TEST_F(ViewerFrameTest, CompactViewKeepsOnlyFileAndRestoringBringsBackTheSlotsMe
   EXPECT_EQ(MenuTitles(frame), (QStringList{"File", "Options"}));
   EXPECT_EQ(frame->MenuItem(kCmdCompactView)->text(), "Compact View");
   EXPECT_EQ(frame->MenuItem(kCmdModifyProfile), nullptr);
+}
+
+// View mode makes the live page show files: it offers compact view, greys the menus that set up
+// sweeps, and a profile chosen through Mode leaves the preference set's settings files as they were
+// (saving the shown file's settings over them would lose the operator's).
+TEST_F(ViewerFrameTest, ALivePageShowingAFileGreysItsSweepMenusAndKeepsThePreferenceSet) {
+  ASSERT_TRUE(WriteDefaultSpectroscopyFiles(root, false));
+  std::snprintf(g_settingsFileNames.preferenceSet, sizeof g_settingsFileNames.preferenceSet, "default");
+  InitBufferRecords();
+  CreatePointSpectroscopyPage(nullptr);
+  QPointer<CIVFrameNew> frame = ViewerFrame(0);
+  ASSERT_NE(frame, nullptr);
+  InitSpectroscopyWindow();
+  SpectroscopyPage& live = frame->Page();
+  ASSERT_STREQ(live.profileName, "STM IV spectroscopy");
+  auto offered = [&](const char* title) {
+    QMenu* menu = frame->TopMenu(title);
+    return menu && menu->menuAction()->isEnabled();
+  };
+  const char* const sweepMenus[] = {"Mode", "Options", "2nd Channel"};
+  EXPECT_FALSE(frame->MenuItem(kCmdCompactView)->isEnabled()) << "a live page that sweeps";
+  for (const char* title : sweepMenus) EXPECT_TRUE(offered(title)) << title;
+
+  spectroscopy().SetViewOnlyLayout(true);
+  // A file of another profile, with a curve, shown on the page.
+  for (int i = 0; i < page->data_channels; ++i) page->buffers[0].points[i] = {0.01f * i, 0.25f, 0, 0, {}, 1};
+  page->dwell_time = 7.5f;
+  ASSERT_EQ(SaveDataFile(*page, root + "viewed.ivs", true, 0, false), 0);
+  ASSERT_GE(LoadDataFile(live, root + "viewed.ivs", 0, nullptr, nullptr, false), 0);
+  ASSERT_TRUE(HasData(live, 0));
+  const std::string shownProfile = live.profileName;
+  EXPECT_TRUE(frame->MenuItem(kCmdCompactView)->isEnabled());
+  for (const char* title : sweepMenus) EXPECT_FALSE(offered(title)) << title;
+
+  auto preferenceSet = [&] {
+    std::map<std::string, std::string> files;
+    for (const QString& name : QDir(QString::fromStdString(root + "Preferences/default")).entryList(QDir::Files))
+      files[name.toStdString()] = ReadBytes(root + "Preferences/default/" + name.toStdString());
+    return files;
+  };
+  const auto before = preferenceSet();
+  ASSERT_TRUE(before.count("STM IV spectroscopy.ivs"));
+  frame->FillPlotMenu({"STM IV spectroscopy", "STM Frequency Plot"}, 10000);
+  for (const char* choice : {"STM IV spectroscopy", "STM Frequency Plot"})
+    for (QAction* item : frame->TopMenu("Mode")->actions())
+      if (item->text() == choice) item->trigger();
+  EXPECT_TRUE(preferenceSet() == before) << "the preference set's settings files were written";
+  EXPECT_EQ(live.profileName, shownProfile) << "the page goes on showing the file";
+  EXPECT_TRUE(HasData(live, 0));
+
+  spectroscopy().SetViewOnlyLayout(false);
+  EXPECT_FALSE(frame->MenuItem(kCmdCompactView)->isEnabled());
+  for (const char* title : sweepMenus) EXPECT_TRUE(offered(title)) << title;
+  delete frame;
+  g_spectroscopyPages[0] = nullptr;
 }
 
 // The access code appends "Modify Profile" to the Mode menu; refilling the menu's profile entries
