@@ -9,6 +9,7 @@
 #include "data/buffer_banks.h"
 #include "data/view_only_state.h"
 #include "platform/cformat.h"
+#include "spectroscopy/services.h"
 #include "spectroscopy/spectroscopy_page.h"
 
 namespace quorra {
@@ -52,6 +53,9 @@ bool HasUnsavedAcquisition()
         return true;
     for (const SpectroscopyPage* page : g_spectroscopyPages)
         if (page && page->sweepRunning)
+            return true;
+    for (int slot : {0, 1})
+        if (spectroscopy().IsRecording(slot))
             return true;
     return false;
 }

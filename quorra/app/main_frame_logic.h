@@ -23,8 +23,8 @@ std::string FormatCoarseZ(float value, bool approachPage);
 // 1 when the current buffer's group may be made the one live on the controller.
 int IsEnableAllowed();
 
-// The question of the close request: the unsaved-data form while a scan runs, either live
-// spectroscopy page sweeps or a recorder records.
+// The question of the close request: the unsaved-data form while a scan runs, any spectroscopy
+// page sweeps or either live signal-versus-time recorder records.
 bool HasUnsavedAcquisition();
 const char* CloseQuestion();
 

@@ -80,10 +80,11 @@ struct RecorderDisplayRange {
     /* The shown window of the slot's recorder (false when it has none), and a new one to show. */ \
     M(bool, GetRecorderRange, (int slot, RecorderDisplayRange& range), false, PointSpectroscopyRecorder) \
     M(void, SetRecorderRange, (int slot, const RecorderDisplayRange& range), , PointSpectroscopyRecorder) \
-    /* The recorder of the viewer in the slot: whether it holds a valid sample, stopping it, */ \
-    /* whether its data were saved, and its recording written to or read from a file with data */ \
-    /* (0 done, negative on failure). */ \
+    /* The recorder of the viewer in the slot: whether it holds a valid sample, whether it is */ \
+    /* recording, stopping it, whether its data were saved, and its recording written to or read */ \
+    /* from a file with data (0 done, negative on failure). */ \
     M(bool, HasRecording, (int slot), false, PointSpectroscopyRecorder) \
+    M(bool, IsRecording, (int slot), false, PointSpectroscopyRecorder) \
     M(void, StopRecording, (int slot), , PointSpectroscopyRecorder) \
     M(bool, IsRecordingSaved, (int slot), true, PointSpectroscopyRecorder) \
     M(int, SaveRecorderData, (int slot, const std::string& path), -1, PointSpectroscopyRecorder) \

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <optional>
 
 #include "analysis/ui/cross_section_dlg.h"
 #include "analysis/ui/filter_toolbox.h"
@@ -196,13 +197,31 @@ public:
 // SIGTERM or SIGINT: the program ends as after a confirmed close. Nobody may be there to answer
 // (a logout), so the close question is not asked and any question of the exit sequence takes its
 // default answer. A start-up that has not completed ends by itself; the request is dropped then.
+bool s_endedBySignal = false;
+
 void EndOnSignal()
 {
     if (!g_mainFrame || g_mainFrame->ExitStarted() || !theApp.m_startupComplete)
         return;
+    s_endedBySignal = true;
     UnattendedMessageService defaultAnswers;
     ScopedMessageService scoped(defaultAnswers);
     g_mainFrame->EndProgram();
+}
+
+// A changed script in the shown Script Editor is offered for saving before the editor goes, as
+// closing the editor would offer it. After a signal the question takes its default answer, which
+// saves.
+void SaveScriptOfShownEditor()
+{
+    const auto* editor = qobject_cast<QWidget*>(RegisteredWindow(WindowId::ScriptEditor));
+    if (!editor || !editor->isVisible())
+        return;
+    UnattendedMessageService defaultAnswers;
+    std::optional<ScopedMessageService> unattended;
+    if (s_endedBySignal)
+        unattended.emplace(defaultAnswers);
+    scripting().SaveIfChanged(1);
 }
 
 void InstallUnattendedServices()
@@ -533,6 +552,7 @@ int CMainApp::ExitInstance()
     m_timers.Kill();
     // A script still running has no program to talk to any more.
     TheScriptProcess().Abort();
+    SaveScriptOfShownEditor();
     automation::StopAutomationEndpoint();
     m_instanceServer.reset();
     DestroyBrowserDlg();

@@ -42,6 +42,7 @@
 #include "control/controller_state.h"
 #include "control/buffer_data.h"
 #include "control/group_enable.h"
+#include "control/scan_start.h"
 #include "control/ui/servo_window.h"
 #include "spectroscopy/services.h"
 #include "data/comments_text.h"
@@ -275,8 +276,13 @@ void CMainFrameDlg::OnClose()
 
 void CMainFrameDlg::EndProgram()
 {
+    // The scan stops through the scan page's own stop, which offers a partial frame that automatic
+    // saving was going to store and gives the buffers back their increment setting.
     if (LoadScanning())
-        g_controller->DefineScan(0);
+        StopScan(0);
+    // Sweeps and recordings end before any settings are written, so that the files describe a
+    // stopped instrument and no point arrives while the program winds down.
+    spectroscopy().StopSweeps();
     ExitProgram();
 }
 
@@ -516,10 +522,15 @@ void CMainFrameDlg::RunCommand(MainCommand command)
     case MainCommand::ToggleSignalMonitor: ToggleWindow(Win(WindowId::SignalMonitor)); break;
     case MainCommand::RaiseAcMode: RaiseWindow(Win(WindowId::AcMode), true, false); break;
     case MainCommand::RaiseAuxIo: RaiseWindow(Win(WindowId::AuxIo), false); break;
-    case MainCommand::RaiseScriptEditor:
-        RaiseWindow(Win(WindowId::ScriptEditor));
-        scripting().LoadScript();
+    case MainCommand::RaiseScriptEditor: {
+        // An open editor only comes forward: loading the script again would drop its edits.
+        QWidget* editor = Win(WindowId::ScriptEditor);
+        const bool wasShown = Visible(editor);
+        RaiseWindow(editor);
+        if (!wasShown)
+            scripting().LoadScript();
         break;
+    }
     case MainCommand::RaiseServoFrame: RaiseWindow(m_servoFrame); break;
     case MainCommand::RaiseBufferAssignment: RaiseWindow(Win(WindowId::BufferAssignment)); break;
     case MainCommand::RaiseFilterToolbox:

@@ -58,7 +58,8 @@ public:
 
     // The close request (window close and tool 124) and the orderly end.
     void OnClose();
-    // What a confirmed close does: a running scan stops, then the exit sequence.
+    // What a confirmed close does: a running scan stops, then the live sweeps and recordings, then
+    // the exit sequence.
     void EndProgram();
     void ExitProgram();
     // True once the exit sequence has started (start-up then stops where it is).

@@ -793,6 +793,10 @@ class SpectroscopyPageServices : public ViewerFrameServices {
     CxtSpectroscopy* recorder = LiveRecorder(slot);
     return recorder && HasData(recorder->Recorder(), -1);
   }
+  bool IsRecording(int slot) override {
+    CxtSpectroscopy* recorder = LiveRecorder(slot);
+    return recorder && recorder->Recorder().recording;
+  }
   void StopRecording(int slot) override {
     if (CxtSpectroscopy* recorder = LiveRecorder(slot)) recorder->StopRecording();
   }

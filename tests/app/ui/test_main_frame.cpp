@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QTextEdit>
 #include <QThread>
 
 #include <algorithm>
@@ -18,12 +19,14 @@
 #include "app/enable_all_windows.h"
 #include "app/data_file_open.h"
 #include "app/shell_state.h"
+#include "app/ui/main_app.h"
 #include "app/ui/main_frame.h"
 #include "app/ui/shell_services.h"
 #include "control/acquisition_thread.h"
 #include "control/controller_base.h"
 #include "control/controller_state.h"
 #include "control/group_enable.h"
+#include "data/acquired_data_saving.h"
 #include "data/buffer_banks.h"
 #include "data/data_folder.h"
 #include "data/preference_file.h"
@@ -36,11 +39,15 @@
 #include "display/color_file.h"
 #include "display/color_table.h"
 #include "display/services.h"
+#include "scripting/script_process.h"
 #include "scripting/services.h"
+#include "scripting/ui/script_editor_dlg.h"
 #include "spectroscopy/services.h"
 #include "spectroscopy/spectroscopy_page.h"
+#include "spectroscopy/sweep_run.h"
 #include "spectroscopy/ui/spectroscopy_page_window.h"
 #include "spectroscopy/ui/viewer_frame.h"
+#include "spectroscopy/ui/xt_recorder_window.h"
 #include "platform/dialog_service.h"
 #include "platform/message_service.h"
 #include "platform/program_folder.h"
@@ -76,15 +83,15 @@ public:
     }
 };
 
-struct FrameFixture {
+// A program folder, profile and message boxes of the test's own, with start-up complete.
+struct ShellFixture {
     TestMessageService boxes;
     ScopedMessageService scopedBoxes{boxes};
     TestDialogService dialogs;
     ScopedDialogService scopedDialogs{dialogs};
     QTemporaryDir dir;
     QTemporaryDir settings;
-    CMainFrameDlg frame;
-    FrameFixture()
+    ShellFixture()
     {
         QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settings.path() + "/user");
         QSettings::setPath(QSettings::IniFormat, QSettings::SystemScope, settings.path() + "/machine");
@@ -95,6 +102,33 @@ struct FrameFixture {
         g_viewMode = 0;
         theApp.m_startupComplete = 1;
     }
+    std::vector<std::string> Texts() const
+    {
+        std::vector<std::string> texts;
+        for (const MessageBoxRequest& box : boxes.Boxes())
+            texts.push_back(box.text);
+        return texts;
+    }
+    // A script of the scripts folder, made the current one.
+    QString WriteCurrentScript(const char* name, const QByteArray& text) const
+    {
+        const QString path = QString::fromLocal8Bit(g_programFolder) + "Scripts/" + name;
+        QDir().mkpath(QFileInfo(path).path());
+        QFile file(path);
+        if (file.open(QIODevice::WriteOnly))
+            file.write(text);
+        CopyField(g_settingsFileNames.script, name);
+        return path;
+    }
+    static QByteArray Read(const QString& path)
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+    }
+};
+
+struct FrameFixture : ShellFixture {
+    CMainFrameDlg frame;
     ~FrameFixture()
     {
         // The exit posts the end of the event loop: let it end one, so no later test meets it.
@@ -254,6 +288,178 @@ TEST(MainFrame, ExitWritesSettingsStopsTheWorkerBeforeTheControllerAndCleansUp)
         EXPECT_EQ(GetProfileString(kRecentFileSection, "File1"), "/data/first.stp");
         EXPECT_EQ(GetProfileString(kRecentFileSection, "File2"), "/data/second.stp");
         g_viewMode = 0;
+    }
+}
+
+TEST(MainFrame, ClosingDuringAScanOffersThePartialFrameAndRestoresTheIncrementSetting)
+{
+    quorra_test::EnsureWidgetsApp();
+    FrameFixture f;
+    struct ScanController : RecordingController {
+        void DefineBoolParameter(int32_t id, int32_t value) override
+        {
+            Record("DefineBoolParameter " + std::to_string(id) + " " + std::to_string(value));
+        }
+    } controller;
+    g_controller = &controller;
+    g_interfaceType = 4;
+    QTemporaryDir data;
+    std::snprintf(g_dataFolder.directory, sizeof g_dataFolder.directory, "%s/", qPrintable(data.path()));
+    // A frame under way with automatic saving on: the end-of-frame save is scheduled, the buffer holds
+    // the lines scanned so far.
+    g_bufferCount = 1;
+    g_bufferTable[0]->samples_x = g_bufferTable[0]->samples_y = 16;
+    AllocateBufferMemory();
+    for (int s = 0; s < 16 * 5; ++s)
+        g_bufferTable[0]->samples[s] = static_cast<uint16_t>(100 + s);
+    StoreValidCount(*g_bufferTable[0], 16 * 5);
+    std::snprintf(g_bufferTable[0]->buffername, sizeof g_bufferTable[0]->buffername, "%s", "exit001");
+    g_scanSettings.file_auto_sav = 1;
+    g_scanSettings.SingleScan = 1;
+    g_autoSave.scheduled = 1;
+    g_autoSave.buffer = 0;
+    StoreScanning(1);
+    f.boxes.QueueAnswer(kIdYes);  // terminate
+    f.boxes.QueueAnswer(kIdYes);  // store the partial frame
+
+    f.frame.OnToolClick(124, {}, {});
+
+    const std::vector<std::string> expected = {
+        "Terminate Program with unsaved data?\nThis will cause all unsaved data to be lost (SPS buffers, EC buffers, "
+        "and image buffers)",
+        "Store data of partial scan?"};
+    EXPECT_EQ(f.Texts(), expected);
+    EXPECT_TRUE(QFileInfo::exists(data.path() + "/exit001.STP")) << QDir(data.path()).entryList().join(' ').toStdString();
+    EXPECT_EQ(g_autoSave.scheduled, 0);
+    // The stop, then the buffer-increment parameter as a single scan sets it, and only then the
+    // controller's data stream ends.
+    const std::vector<std::string> calls = {"DefineScan 0", "DefineBoolParameter 3 1", "DisableData"};
+    EXPECT_EQ(controller.calls, calls);
+    StoreScanning(0);
+    g_scanSettings.file_auto_sav = 0;
+    g_autoSave = AutoSave{};
+    FreeBufferMemory();
+}
+
+TEST(MainFrame, CloseAsksAboutEveryRunningAcquisitionAndStopsItBeforeTheExitSequence)
+{
+    quorra_test::EnsureWidgetsApp();
+    // The exit sequence writes the settings, then ends the controller's data stream: what still ran
+    // by then, and whether the settings had been written.
+    struct StreamController : RecordingController {
+        QString startup;
+        void DisableData() override
+        {
+            for (int slot : {0, 1}) {
+                if (LiveRecorder(slot) && LiveRecorder(slot)->Recorder().recording)
+                    Record("recorder " + std::to_string(slot) + " records");
+                if (g_spectroscopyPages[slot] && g_spectroscopyPages[slot]->sweepRunning)
+                    Record("page " + std::to_string(slot) + " sweeps");
+            }
+            Record(QFileInfo::exists(startup) ? "DisableData after the settings" : "DisableData");
+        }
+    };
+    enum What { Recorder0, Recorder1, PointSweep, EcSweep };
+    for (const What what : {Recorder0, Recorder1, PointSweep, EcSweep}) {
+        SCOPED_TRACE(what);
+        FrameFixture f;
+        InstallShellServices();
+        StreamController controller;
+        g_controller = &controller;
+        g_interfaceType = 4;
+        controller.startup = QString::fromLocal8Bit(g_programFolder) + "startup.sta";
+        QFile::remove(controller.startup);
+        CreatePointSpectroscopyPage(&f.frame);
+        CreateElectrochemistryPage(&f.frame);
+        CreateLiveRecorder(0, &f.frame);
+        CreateLiveRecorder(1, &f.frame);
+        if (what == Recorder0 || what == Recorder1)
+            LiveRecorder(what == Recorder0 ? 0 : 1)->OnStart();
+        else
+            ASSERT_TRUE(StartSweep(*g_spectroscopyPages[what == PointSweep ? 0 : 1]));
+        f.boxes.Clear();
+
+        f.frame.OnToolClick(124, {}, {});
+
+        ASSERT_FALSE(f.boxes.Boxes().empty());
+        EXPECT_EQ(f.boxes.Boxes()[0].text,
+                  "Terminate Program with unsaved data?\nThis will cause all unsaved data to be lost (SPS buffers, EC "
+                  "buffers, and image buffers)");
+        EXPECT_TRUE(f.frame.ExitStarted());
+        EXPECT_EQ(controller.calls, std::vector<std::string>{"DisableData after the settings"});
+        EXPECT_EQ(LiveRecorder(0)->Recorder().recording, 0);
+        EXPECT_EQ(LiveRecorder(1)->Recorder().recording, 0);
+        EXPECT_EQ(g_spectroscopyPages[0]->sweepRunning, 0);
+        EXPECT_EQ(g_spectroscopyPages[1]->sweepRunning, 0);
+        ResetAllServices();
+        g_spectroscopyPages[0] = g_spectroscopyPages[1] = nullptr;
+    }
+}
+
+TEST(MainFrame, ScriptEditorToolBringsAnOpenEditorForwardWithItsEdits)
+{
+    quorra_test::EnsureWidgetsApp();
+    FrameFixture f;
+    CScriptEditorDlg* editor = CreateScriptEditor(&f.frame);
+    const QString path = f.WriteCurrentScript("probe.vbs", "WScript.Echo 1\r\n");
+    f.frame.OnToolClick(87, {}, {});
+    ASSERT_TRUE(editor->isVisible());
+    EXPECT_EQ(editor->Editor()->toPlainText(), "WScript.Echo 1\n");
+
+    editor->Editor()->setPlainText("WScript.Echo 2");
+    f.frame.OnToolClick(87, {}, {});
+    EXPECT_TRUE(editor->isVisible());
+    EXPECT_EQ(editor->Editor()->toPlainText(), "WScript.Echo 2");
+    EXPECT_TRUE(f.boxes.Boxes().empty());
+    EXPECT_EQ(f.Read(path), "WScript.Echo 1\r\n");
+
+    // Closed with its changes saved, the editor opens again on the script as the disk holds it.
+    f.boxes.QueueAnswer(kIdYes);
+    editor->close();
+    EXPECT_EQ(f.Read(path), "WScript.Echo 2");
+    f.WriteCurrentScript("probe.vbs", "WScript.Echo 3\r\n");
+    f.frame.OnToolClick(87, {}, {});
+    EXPECT_TRUE(editor->isVisible());
+    EXPECT_EQ(editor->Editor()->toPlainText(), "WScript.Echo 3\n");
+    ResetAllServices();
+}
+
+TEST(MainFrame, ExitOffersTheChangedScriptOfTheShownEditorForSaving)
+{
+    quorra_test::EnsureWidgetsApp();
+    struct Case { int answer; std::vector<std::string> asked; QByteArray fileAfter; };
+    const std::string terminate = "Terminate Program?";
+    const std::string changed = "Script has changed, do you want to save the changes ?";
+    const Case cases[] = {
+        {kIdYes, {terminate, changed}, "WScript.Echo 2"},
+        {kIdNo, {terminate, changed}, "WScript.Echo 1\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.answer);
+        ShellFixture f;
+        CMainApp app;
+        theApp.m_startupComplete = 1;
+        g_startupStage = 1;
+        g_interfaceType = 4;
+        auto* frame = new CMainFrameDlg;
+        CScriptEditorDlg* editor = CreateScriptEditor(frame);
+        const QString path = f.WriteCurrentScript("probe.vbs", "WScript.Echo 1\r\n");
+        frame->OnToolClick(87, {}, {});
+        editor->Editor()->setPlainText("WScript.Echo 2");
+        f.boxes.QueueAnswer(kIdYes);  // terminate
+        f.boxes.QueueAnswer(c.answer);
+
+        frame->OnToolClick(124, {}, {});
+        ASSERT_TRUE(frame->ExitStarted());
+        QCoreApplication::exec();  // the exit sequence ends the event loop
+        app.ExitInstance();
+
+        EXPECT_EQ(g_mainFrame, nullptr);
+        EXPECT_EQ(f.Texts(), c.asked);
+        EXPECT_EQ(f.Read(path), c.fileAfter);
+        ResetWindowRegistry();
+        ResetAllServices();
+        g_startupStage = 0;
     }
 }
 
