@@ -53,7 +53,7 @@ std::unique_ptr<SpectroscopyPage> g_viewerPages[kSpectroscopySlots];
 const char* const kTopMenuTitles[5] = {"File", "Mode", "Options", "2nd Channel", "3rd Channel"};
 // What a live page sweeps and records: a page that shows a viewed file offers none of it (a Mode
 // item would write the file's settings over the preference set's settings file).
-const char* const kViewOnlyGreyedMenus[3] = {"Mode", "Options", "2nd Channel"};
+const char* const kViewOnlyGreyedMenus[3] = {"Mode", "2nd Channel", "3rd Channel"};
 
 // A page of the sheet that another part of the viewer fills.
 QWidget* SheetPage(const char* caption, QWidget* parent) {

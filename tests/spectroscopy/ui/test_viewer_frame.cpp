@@ -144,9 +144,11 @@ TEST_F(ViewerFrameTest, ALivePageShowingAFileGreysItsSweepMenusAndKeepsThePrefer
     QMenu* menu = frame->TopMenu(title);
     return menu && menu->menuAction()->isEnabled();
   };
-  const char* const sweepMenus[] = {"Mode", "Options", "2nd Channel"};
+  // The file options stay: their own items follow the view-only layout.
+  const char* const sweepMenus[] = {"Mode", "2nd Channel", "3rd Channel"};
   EXPECT_FALSE(frame->MenuItem(kCmdCompactView)->isEnabled()) << "a live page that sweeps";
   for (const char* title : sweepMenus) EXPECT_TRUE(offered(title)) << title;
+  EXPECT_TRUE(offered("Options"));
 
   spectroscopy().SetViewOnlyLayout(true);
   // A file of another profile, with a curve, shown on the page.
@@ -158,6 +160,7 @@ TEST_F(ViewerFrameTest, ALivePageShowingAFileGreysItsSweepMenusAndKeepsThePrefer
   const std::string shownProfile = live.profileName;
   EXPECT_TRUE(frame->MenuItem(kCmdCompactView)->isEnabled());
   for (const char* title : sweepMenus) EXPECT_FALSE(offered(title)) << title;
+  EXPECT_TRUE(offered("Options"));
 
   auto preferenceSet = [&] {
     std::map<std::string, std::string> files;
