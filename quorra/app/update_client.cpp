@@ -7,8 +7,12 @@
 #include <cstdlib>
 #include <optional>
 
+#include <QSettings>
+
 #include "app/software_update.h"
+#include "data/settings_names.h"
 #include "platform/cformat.h"
+#include "platform/file_stream.h"
 #include "platform/program_folder.h"
 
 namespace quorra {
@@ -104,15 +108,19 @@ bool NoConnection(CURLcode rc) {
 }  // namespace
 
 UpdateServer UpdateServerFromSettings() {
-  UpdateServer s;
-  auto value = [](const char* key, const std::string& fallback) {
-    return GetProfileString(QStringLiteral("Update"), QString::fromLatin1(key), QString::fromStdString(fallback))
-        .toStdString();
+  const std::string file = ResolvePathCase(std::string(g_programFolder) + kUpdateSettingsFile);
+  const QSettings folder(QString::fromLocal8Bit(file.c_str()), QSettings::IniFormat);
+  auto value = [&folder](const char* key) {
+    const QString name = QString::fromLatin1(key);
+    return GetProfileString(QStringLiteral("Update"), name, folder.value(QStringLiteral("Update/") + name).toString());
   };
-  s.host = value("Host", s.host);
-  s.port = std::stoi(value("Port", std::to_string(s.port)));
-  s.account = value("Account", s.account);
-  s.password = value("Password", s.password);
+  UpdateServer s;
+  s.host = value("Host").toStdString();
+  bool isNumber = false;
+  const int port = value("Port").toInt(&isNumber);
+  if (isNumber && port > 0 && port < 65536) s.port = port;
+  s.account = value("Account").toStdString();
+  s.password = value("Password").toStdString();
   return s;
 }
 

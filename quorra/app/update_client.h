@@ -10,15 +10,19 @@
 
 namespace quorra {
 
-// The update server. The account and password are the maker's, kept as settings (profile section
-// "Update") whose defaults are these values.
+// The update server. Host, port, account and password are settings, never part of the program:
+// section "Update" (keys "Host", "Port", "Account", "Password") of the program folder's
+// "Update.ini", which the delivered program folder carries, each key overridden by the same key of
+// the per-user profile.
 struct UpdateServer {
-  std::string host = "ftp.veltrane.com";
+  std::string host;
   int port = 21;
-  std::string account = "licensevx";
-  std::string password = "Kq713-wn";
+  std::string account;
+  std::string password;
   std::string folder = "Updates";
 };
+inline constexpr const char* kUpdateSettingsFile = "Update.ini";
+// The settings of the program folder g_programFolder names; a key set nowhere stays empty (port 21).
 UpdateServer UpdateServerFromSettings();
 
 struct UpdateOutcome {

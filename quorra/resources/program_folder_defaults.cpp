@@ -2,6 +2,9 @@
 
 #include <sys/stat.h>
 
+#include <QDirIterator>
+#include <QFile>
+
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -278,6 +281,21 @@ bool WriteDefaultProgramFolder(const std::string& folder, bool keepExisting)
     write("Plots/Generic SPS View.pro",
           [&] { return SaveProfile(DefaultIvProfile(), folder + "Plots/Generic SPS View.pro"); }, 0);
     written = WriteDefaultSpectroscopyFiles(folder, keepExisting) && written;
+    // Settings the folder receives as they are, such as the update server's ("Update.ini").
+    for (QDirIterator it(QStringLiteral(":/program"), QDir::Files); it.hasNext();) {
+        const QString resource = it.next();
+        const std::string relative = it.fileName().toStdString();
+        write(relative, [&] {
+            const QString target = QString::fromLocal8Bit((folder + relative).c_str());
+            QFile::remove(target);
+            // A copy of a resource is read-only; the operator may change it.
+            return QFile::copy(resource, target)
+                           && QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup
+                                                                | QFile::ReadOther)
+                       ? 0
+                       : 1;
+        }, 0);
+    }
     return written;
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // The default program folder a fresh machine starts from: the settings folders and the start-up,
 // controller definition (the simulated controller), microscope definition, scanner calibration,
-// preference and layout files of a first start, each written by the program's own writer.
+// preference and layout files of a first start, each written by the program's own writer, and the
+// settings delivered as files (the update server's "Update.ini", resources/program/).
 #include <string>
 
 namespace quorra {

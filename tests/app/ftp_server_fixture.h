@@ -45,22 +45,42 @@ class UpdateServerTest : public ::testing::Test {
     for (int attempt = 0; attempt < 10 && !running; ++attempt) {
       port = 20000 + static_cast<int>(QRandomGenerator::global()->bounded(30000));
       StartServer();
-      for (int i = 0; i < 150 && !running && ServerAlive(); ++i) {
-        running = PortAnswers();
-        if (!running) usleep(20000);
-      }
+      WaitForServer();
       if (!running) StopServer();
     }
     ASSERT_TRUE(running) << "no FTP server";
     server.host = "127.0.0.1";
     server.port = port;
+    server.account = account;
+    server.password = password;
+  }
+  void WaitForServer() {
+    running = false;
+    for (int i = 0; i < 150 && !running && ServerAlive(); ++i) {
+      running = PortAnswers();
+      if (!running) usleep(20000);
+    }
+  }
+  // The same port, with the account and password as they are now.
+  void RestartServer() {
+    StopServer();
+    running = false;
+    for (int attempt = 0; attempt < 50 && !running; ++attempt) {
+      StartServer();
+      WaitForServer();
+      if (!running) {
+        StopServer();
+        usleep(100000);
+      }
+    }
+    ASSERT_TRUE(running) << "the FTP server did not come back on port " << port;
   }
   void TearDown() override { StopServer(); }
 
   void StartServer() {
     const std::string portText = std::to_string(port), root = served.path().toStdString();
     const char* argv[] = {kPython, "-m", "pyftpdlib", "-i", "127.0.0.1", "-p", portText.c_str(), "-d", root.c_str(),
-                          "-u", "licensevx", "-P", "Kq713-wn", nullptr};
+                          "-u", account.c_str(), "-P", password.c_str(), nullptr};
     posix_spawn_file_actions_t quiet;
     posix_spawn_file_actions_init(&quiet);
     posix_spawn_file_actions_addopen(&quiet, 2, "/dev/null", O_WRONLY, 0);
@@ -118,6 +138,9 @@ class UpdateServerTest : public ::testing::Test {
   pid_t serverPid = -1;
   bool running = false;
   int port = 0;
+  // The maker's update account, which the server accepts.
+  std::string account = "licensevx";
+  std::string password = "Kq713-wn";
   UpdateServer server;
   std::string lastStatus;
 };

@@ -95,7 +95,7 @@ TEST_F(UpdateClientTest, SizeErrorsUpToDateListsAndFailuresGiveTheirTexts) {
   server.password = "wrong";
   EXPECT_EQ(Run().message, "Update Failed.\nCan't get FTP connection (no internet or no server)");
   StopServer();
-  server.password = "Kq713-wn";
+  server.password = password;
   EXPECT_EQ(Run().message, "Update Failed.\nCan't get FTP connection (no internet or no server)");
 }
 

@@ -1,5 +1,8 @@
 // The "Download Dialog" through the Help command's entry: an up-to-date installation leaves nothing
 // pending, a download makes the installation wait for the exit, and a second run is refused.
+#include <QSettings>
+
+#include "../app_test_env.h"
 #include "../ftp_server_fixture.h"
 #include "app/shell_state.h"
 #include "app/update_dates.h"
@@ -8,6 +11,8 @@
 #include "app/ui/download_dlg.h"
 #include "data/settings_names.h"
 #include "platform/message_service.h"
+#include "platform/program_folder.h"
+#include "resources/program_folder_defaults.h"
 #include "ui_test_env.h"
 
 namespace quorra {
@@ -55,6 +60,58 @@ TEST_F(DownloadDialogTest, UpToDateLeavesNothingPendingADownloadWaitsAndASecondR
   boxes.Clear();
   CheckForUpdates(server);
   EXPECT_EQ(Texts(), std::vector<std::string>{"Update process already completed.\nPlease restart Program."});
+}
+
+// The Help menu's "Software Update" logs in with the settings of the program folder: a fresh
+// folder carries the maker's server and account, a folder without them has no account to log in
+// with, and one that names another account logs in with that. The maker's host is out of reach
+// here, so the operator's profile points host and port at the local server.
+TEST_F(DownloadDialogTest, TheServerAndAccountComeFromTheProgramFolderSettings) {
+  quorra_test::IsolatedSettings profile;
+  ASSERT_TRUE(WriteDefaultProgramFolder(programFolder, false));
+  const QString settingsFile = QString::fromStdString(programFolder + "Update.ini");
+  {
+    const QSettings delivered(settingsFile, QSettings::IniFormat);
+    EXPECT_EQ(delivered.value("Update/Host").toString(), "ftp.veltrane.com");
+    EXPECT_EQ(delivered.value("Update/Port").toString(), "21");
+    EXPECT_EQ(delivered.value("Update/Account").toString(), "licensevx");
+    EXPECT_EQ(delivered.value("Update/Password").toString(), "Kq713-wn");
+  }
+  WriteProfileString("Update", "Host", "127.0.0.1");
+  WriteProfileString("Update", "Port", QString::number(port));
+  Serve("UpdateList.txt", "SourcePath bin\\a.dat\r\nDestPath bin\\a.dat\r\nFileInfo 0 20261201 3\r\n");
+  Local("bin/a.dat", "current", 12, 2);
+  const std::string upToDate = "No software updates are necessary.\nYour current files have been verified to be up to "
+                               "date.\nPlease try again next week.";
+  const std::string noConnection = "Update Failed.\nCan't get FTP connection (no internet or no server)";
+
+  enum class Settings { Delivered, None, OtherAccount };
+  struct Case {
+    const char* name;
+    Settings settings;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"delivered folder", Settings::Delivered, upToDate},
+      {"no settings in the folder", Settings::None, noConnection},
+      {"another account in the folder", Settings::OtherAccount, upToDate},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.settings == Settings::None) QFile::remove(settingsFile);
+    if (c.settings == Settings::OtherAccount) {
+      account = "operator7";
+      password = "Tz-5512q";
+      RestartServer();
+      QSettings other(settingsFile, QSettings::IniFormat);
+      other.setValue("Update/Account", QString::fromStdString(account));
+      other.setValue("Update/Password", QString::fromStdString(password));
+    }
+    boxes.Clear();
+    CheckForUpdates();
+    EXPECT_EQ(Texts(), std::vector<std::string>{c.message});
+    EXPECT_EQ(theApp.m_updatePending, 0);
+  }
 }
 
 // The weekly offer writes the next date before it asks: a message service that reads "startup.sta"
