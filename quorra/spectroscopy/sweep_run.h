@@ -8,6 +8,8 @@
 
 namespace quorra {
 
+struct BufferRecord;
+
 // START: every check in its order, each refusal with its message; false when refused or when
 // nothing was to be done (VIEW mode, already running). A refusal before the undo copy leaves the
 // current buffer and its undo copy as they were.

@@ -6,6 +6,7 @@
 #include "app/ui/print_helpers.h"
 #include "data/buffer_banks.h"
 #include "data/buffer_window_utils.h"
+#include "data/window_layout.h"
 #include "display/image_copy.h"
 #include "display/mouse_tool_state.h"
 #include "display/tile_drawing.h"
