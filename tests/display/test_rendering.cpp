@@ -4,6 +4,7 @@
 #include <QPainter>
 
 #include <cmath>
+#include <string>
 
 #include "data/buffer_record.h"
 #include "data/window_layout.h"
@@ -52,6 +53,103 @@ TEST_F(RenderingTest, ModesGiveHandComputedIndexes)
         ASSERT_EQ(RenderBufferToDib(g_displayPixels, &r, 0, 0, 0, r.samples_y), 1);
         EXPECT_EQ(Picture(r), c.expected);
         EXPECT_EQ(g_pictureChanged, 1);
+    }
+}
+
+// 64-bit FNV-1a over a block of bytes: a short fingerprint of a whole picture or histogram.
+uint64_t Fingerprint(const void* data, size_t bytes)
+{
+    const auto* p = static_cast<const uint8_t*>(data);
+    uint64_t h = 1469598103934665603ull;
+    for (size_t i = 0; i < bytes; ++i)
+        h = (h ^ p[i]) * 1099511628211ull;
+    return h;
+}
+
+struct KeptPictureCase {
+    const char* name;
+    int32_t mode, order, equalize;
+    int first, last, scanDir;  // the band rendered; last 0 = the whole picture
+    float low, high;
+    uint64_t everyCode, surface;  // fingerprints of picture and histogram together
+};
+
+// Every rendering mode on two large buffers, one holding each of the 65536 codes once and one a
+// smooth tilted surface, with the pixels and rendered values these settings have always given:
+// faster rendering must leave every pixel and every histogram count as it was.
+TEST_F(RenderingTest, EveryModeKeepsItsPixelsAndHistogram)
+{
+    std::vector<uint16_t> everyCode(256 * 256), surface(256 * 192);
+    for (size_t i = 0; i < everyCode.size(); ++i)
+        everyCode[i] = static_cast<uint16_t>(i * 40503u + 12345u);  // odd factor: each code once
+    for (int y = 0; y < 192; ++y)
+        for (int x = 0; x < 256; ++x)
+            surface[y * 256 + x] = static_cast<uint16_t>(30000 + 6000 * std::sin(x * 0.07) * std::cos(y * 0.05) +
+                                                         40 * x - 25 * y + (x * 7 + y * 13) % 17);
+    const KeptPictureCase cases[] = {
+        {"raw", kDrawRaw, 0, 0, 0, 0, 0, 1000, 64000, 0x18f1a8fad91d378eull,
+         0xb1dbe8a07cacf3d6ull},
+        {"raw equalised", kDrawRaw, 0, 1, 0, 0, 0, 1000, 64000, 0xaacc76468041d9b5ull,
+         0xacc1a935b83406b2ull},
+        {"derivative", kDrawDerivative, 0, 0, 0, 0, 0, 20000, 45000, 0x1d713a50c6fb1f0dull,
+         0xebba3ca093e59f33ull},
+        {"line flatten order 0", kDrawLineFlatten, 0, 0, 0, 0, 0, 26000, 39000, 0xadf20e95a0a18bdcull,
+         0x9f4d642fa8a9d3a1ull},
+        {"line flatten order 1", kDrawLineFlatten, 1, 0, 0, 0, 0, 26000, 39000, 0xc3e65d45c3e17661ull,
+         0x9cda38aafc4bfc89ull},
+        {"line flatten order 2", kDrawLineFlatten, 2, 0, 0, 0, 0, 26000, 39000, 0xbea25e6a61c33cd9ull,
+         0x951a6e4018b770acull},
+        {"line flatten order 3", kDrawLineFlatten, 3, 0, 0, 0, 0, 26000, 39000, 0xf3c132c060446a2eull,
+         0xe1703b72727501bdull},
+        {"logarithmic", kDrawLogarithmic, 0, 0, 0, 0, 0, 5000, 11100, 0xc9aef410d9d5d4eeull,
+         0x6e80c018f088f362ull},
+        {"logarithmic narrow window", kDrawLogarithmic, 0, 0, 0, 0, 0, 10200, 10400, 0x4def3af9f13db8b6ull,
+         0xb255ac3438b5a637ull},
+        {"logarithmic equalised", kDrawLogarithmic, 0, 1, 0, 0, 0, 5000, 11100, 0xce9a133fdee7b0bfull,
+         0x45d409a98dfb174ull},
+        {"logarithmic band upward", kDrawLogarithmic, 0, 0, 100, 108, 0, 5000, 11100, 0x93bdfabc62e69aaull,
+         0xe60e3723324b2129ull},
+        {"logarithmic band downward", kDrawLogarithmic, 0, 0, 100, 108, 1, 5000, 11100, 0xf69273b90689d82ull,
+         0x802dc43e8b98fcbbull},
+        {"equalized tilted", kDrawEqualizedTilted, 0, 0, 0, 0, 0, 1000, 64000, 0x89200c499fb26f5eull,
+         0xde97d6a0985da764ull},
+        {"tilted surface order 0", kDrawTiltedSurface, 0, 0, 0, 0, 0, 40000, 70000, 0xbaba9815d89891f8ull,
+         0xca0578786905179dull},
+        {"tilted surface order 1", kDrawTiltedSurface, 1, 0, 0, 0, 0, 40000, 70000, 0xa71b4b49bf24a367ull,
+         0x75a8ef8bfab40192ull},
+        {"tilted surface order 2", kDrawTiltedSurface, 2, 0, 0, 0, 0, 40000, 70000, 0xdbc48e0655ac2ae4ull,
+         0x8642f7d86f8db65dull},
+        {"tilted surface order 3", kDrawTiltedSurface, 3, 0, 0, 0, 0, 40000, 70000, 0xa31e69faebf78768ull,
+         0x67da55248ebc7825ull},
+    };
+    for (const KeptPictureCase& c : cases) {
+        for (const bool codes : {true, false}) {
+            SCOPED_TRACE(std::string(c.name) + (codes ? ", every code" : ", surface"));
+            std::memset(g_displayPixels, 0, kDisplayPixelsSize);
+            BufferRecord& r = Buffer(0, 256, codes ? everyCode : surface, c.low, c.high);
+            r.drawmode = c.mode;
+            r.linefit_order = c.order;
+            r.hist_equal = c.equalize;
+            r.scan_dir = c.scanDir;
+            r.DisplayTiltX = -3.5f;
+            r.DisplayTiltY = 12.25f;
+            // Tilted-surface terms x^i y^j of the order's grid, with coefficients that bend the
+            // surface by a few thousand counts across the picture.
+            const int side = c.order + 2;
+            for (int k = 0; k < 25; ++k) {
+                r.fit_terms_a[k] = static_cast<float>(k % side);
+                r.fit_terms_b[k] = static_cast<float>(k / side);
+                r.fit_coefficients[k] =
+                    k < 3 ? 0.0f : static_cast<float>((k % 2 ? -1.0 : 1.0) * 300.0 / std::pow(256.0, k % side + k / side));
+            }
+            const int last = c.last ? c.last : r.samples_y;
+            ASSERT_EQ(RenderBufferToDib(g_displayPixels, &r, 1, 1, c.first, last), 1);
+            const std::vector<uint8_t> picture = Picture(r);
+            const uint64_t print = Fingerprint(picture.data(), picture.size()) ^
+                                   Fingerprint(g_lineAccumulator, sizeof g_lineAccumulator) * 31;
+            EXPECT_EQ(print, codes ? c.everyCode : c.surface)
+                << std::hex << "0x" << print << "ull";
+        }
     }
 }
 
