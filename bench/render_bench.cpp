@@ -108,10 +108,12 @@ int main(int argc, char** argv)
     plain.push_back(Milliseconds(Clock::now() - t0));
   }
   std::printf("512 x 512 rendered and stretched to 1024 x 1024, median of %d rounds:\n", kRounds);
+  const double memcpyMs = Median(plain);
   for (size_t m = 0; m < std::size(modes); ++m)
-    std::printf("  %-17s %7.3f ms (render %7.3f ms)\n", modes[m].name, Median(times[m]), Median(renders[m]));
+    std::printf("  %-17s %7.3f ms (render %7.3f ms), %5.2f x the memcpy\n", modes[m].name, Median(times[m]),
+                Median(renders[m]), Median(times[m]) / memcpyMs);
   std::printf("  live band of 8 lines %7.3f ms\n", Median(band));
-  std::printf("  memcpy of the tile (%zu bytes) %7.3f ms\n", copy.size(), Median(plain));
+  std::printf("  memcpy of the tile (%zu bytes) %7.3f ms\n", copy.size(), memcpyMs);
   r.samples = nullptr;
   return copy[12345] == 0xAB ? 2 : 0;  // keeps the copy from being optimised away
 }

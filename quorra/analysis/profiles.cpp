@@ -8,6 +8,7 @@
 #include "analysis/fourier_transform.h"
 #include "analysis/polynomial_fit.h"
 #include "data/buffer_record.h"
+#include "display/sample_values.h"
 
 namespace quorra {
 
@@ -73,7 +74,7 @@ std::vector<int32_t> ProfileValues(const BufferRecord& record, const std::vector
             v = int32_t(flattened[size_t(int64_t(p.row) * grid.columns + p.column)]) - low;
             break;
         case 5:
-            v = (s == 0 ? 0 : static_cast<int32_t>(1000.0 * std::log(double(s)))) - low;
+            v = LogarithmicCodes()[s] - low;
             break;
         case 3:
             if (grid.columns < 2)

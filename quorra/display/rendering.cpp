@@ -119,10 +119,12 @@ int ForEachRenderedValue(BufferRecord& r, int row0, int lines, Sink&& sink)
             }
             break;
         }
-        case kDrawLogarithmic:
+        case kDrawLogarithmic: {
+            const int32_t* logarithm = LogarithmicCodes();
             for (int x = 0; x < columns; ++x)
-                sink(base + x, s[x] > 0 ? Trunc(1000.0 * std::log(static_cast<double>(s[x]))) : 0);
+                sink(base + x, logarithm[s[x]]);
             break;
+        }
         case kDrawTiltedSurface: {
             // The powers of x are the same on every row: taken once per call, the row's sums then
             // run term by term across the row. Each product is formed as before, so every sum is

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "data/buffer_banks.h"
 #include "data/buffer_record.h"
@@ -171,6 +172,17 @@ void GetBufferUnitText(int buffer, char* unit)
 {
     float value = 1.0f;
     GetBufferUnitsByIndex(buffer, value, unit);
+}
+
+const int32_t* LogarithmicCodes()
+{
+    static const std::vector<int32_t> table = [] {
+        std::vector<int32_t> t(65536, 0);
+        for (int code = 1; code < 65536; ++code)
+            t[size_t(code)] = static_cast<int32_t>(1000.0 * std::log(static_cast<double>(code)));
+        return t;
+    }();
+    return table.data();
 }
 
 }  // namespace quorra

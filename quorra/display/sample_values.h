@@ -29,6 +29,10 @@ int32_t DisplayLowRaw(const BufferRecord& record);
 int32_t DisplayHighRaw(const BufferRecord& record);
 float DisplayScale(const BufferRecord& record);
 
+// The logarithmic rendering's value of each of the 65536 codes: 1000 ln(code) truncated toward
+// zero, 0 for code 0. A table, since a log() per sample costs far more than the rest of a picture.
+const int32_t* LogarithmicCodes();
+
 // The unit of the buffer's data; for lengths the value (in Angstrom) is rescaled to the unit.
 // `unit` receives at most 15 characters and the terminator.
 void GetBufferUnits(const BufferRecord& record, float& value, char* unit);
