@@ -70,6 +70,19 @@ void SetLabelColor(QLabel* label, int colorIndex)
     label->setPalette(palette);
 }
 
+// The open option that a check box of the panel shows.
+bool& OpenOption(int id)
+{
+    switch (id) {
+    case kPreviewFitDiskDataId:
+        return g_fitDiskData;
+    case kPreviewLoadAllId:
+        return g_loadAllImages;
+    default:
+        return g_forceContrastAdjust;
+    }
+}
+
 }  // namespace
 
 void PreviewArea::ShowPicture(const QImage& picture)
@@ -166,7 +179,14 @@ FilePreviewPanel::FilePreviewPanel(QFileDialog* dialog, QWidget* parent)
     slides->addWidget(MakeControl<QLabel>(this, kSlideStatusId));
     layout->addLayout(slides, 1);
 
-    for (int id : {kPreviewForceContrastId, kPreviewFitDiskDataId, kPreviewLoadAllId, kPreviewPrintId, kPreviewCopyId}) {
+    // The open options follow their boxes' state however it changes (a click, the keyboard, an
+    // assistive tool's toggle): a box that shows unticked while its option stays set would resample
+    // or refit the data the user asked to keep as it is.
+    for (int id : {kPreviewForceContrastId, kPreviewFitDiskDataId, kPreviewLoadAllId}) {
+        auto* b = findChild<QAbstractButton*>(ControlName(id));
+        connect(b, &QAbstractButton::toggled, this, [id](bool checked) { OpenOption(id) = checked; });
+    }
+    for (int id : {kPreviewPrintId, kPreviewCopyId}) {
         auto* b = findChild<QAbstractButton*>(ControlName(id));
         connect(b, &QAbstractButton::clicked, this, [this, id] { ClickControl(id); });
     }
@@ -391,16 +411,9 @@ void FilePreviewPanel::ClickControl(int id)
 {
     switch (id) {
     case kPreviewFitDiskDataId:
-        g_fitDiskData = !g_fitDiskData;
-        static_cast<QAbstractButton*>(control(id))->setChecked(g_fitDiskData);
-        break;
     case kPreviewForceContrastId:
-        g_forceContrastAdjust = !g_forceContrastAdjust;
-        static_cast<QAbstractButton*>(control(id))->setChecked(g_forceContrastAdjust);
-        break;
     case kPreviewLoadAllId:
-        g_loadAllImages = !g_loadAllImages;
-        static_cast<QAbstractButton*>(control(id))->setChecked(g_loadAllImages);
+        static_cast<QAbstractButton*>(control(id))->toggle();
         break;
     case kPreviewCopyId:
         QApplication::clipboard()->setImage(m_area->grab().toImage());

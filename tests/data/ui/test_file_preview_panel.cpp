@@ -155,6 +155,34 @@ TEST_F(FilePreviewPanelTest, PreviewSpinOptionsAndSplitSetBox)
     EXPECT_TRUE(g_loadAllImages);
 }
 
+TEST_F(FilePreviewPanelTest, OpenOptionsFollowTheirBoxesHoweverTheyChange)
+{
+    QFileDialog dialog;
+    FilePreviewPanel* panel = OpenDialog(dialog);
+    ASSERT_NE(panel, nullptr);
+    struct Case {
+        int id;
+        bool* option;
+    } cases[] = {
+        {kPreviewForceContrastId, &g_forceContrastAdjust},
+        {kPreviewFitDiskDataId, &g_fitDiskData},
+        {kPreviewLoadAllId, &g_loadAllImages},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        auto* box = static_cast<QAbstractButton*>(panel->control(c.id));
+        // An assistive tool's toggle changes the state without a click.
+        for (bool state : {!box->isChecked(), box->isChecked()}) {
+            box->setChecked(state);
+            EXPECT_EQ(*c.option, state);
+        }
+        const bool before = box->isChecked();
+        box->click();
+        EXPECT_EQ(box->isChecked(), !before);
+        EXPECT_EQ(*c.option, !before);
+    }
+}
+
 TEST_F(FilePreviewPanelTest, CopyAndPrintThePreviewArea)
 {
     WriteFile("one", 1, 1);
