@@ -231,12 +231,45 @@ void SweepCells(int kind, int32_t c, int32_t r, Visit&& visit) {
     }
 }
 
+// Four 32-bit cells, or eight, handled as one value at any address; the compilers lower it to
+// the vector unit.
+typedef int32_t Int4 __attribute__((vector_size(16), __may_alias__, __aligned__(4)));
+typedef uint32_t Uint8 __attribute__((vector_size(32), __may_alias__, __aligned__(4)));
+typedef uint16_t Code8 __attribute__((vector_size(16), __may_alias__, __aligned__(2)));
+inline Int4* Int4At(int32_t* p) { return reinterpret_cast<Int4*>(p); }
+inline const Int4* Int4At(const int32_t* p) { return reinterpret_cast<const Int4*>(p); }
+
 // One kind's weights and divisor as constants, so that each sweep compiles to plain additions and
 // a division by a constant.
 template <int Kind>
 void SweepKind(int32_t* a, int64_t pc, int32_t c, int32_t r) {
     constexpr std::array<int, 9> w = kKernels[Kind].weights;
     constexpr int divisor = kKernels[Kind].divisor;
+    constexpr bool rowMajor = Kind == 2 || Kind == 8 || Kind == 9;  // SweepCells' default order
+    if constexpr (rowMajor && w[3] == 0 && w[4] == 0 && w[5] == 0) {
+        // Nothing weighs the cell's own row: each cell of row y comes from row y - 1 as already
+        // swept and row y + 1 as it was, never from its neighbours in the row, so the row is made
+        // four cells at a time. The cells start as codes and every sum's weights add up to the
+        // divisor in size, so no cell ever leaves -65535 .. 65535 and 32 bits hold each sum.
+        constexpr auto size = [](int v) { return v < 0 ? -v : v; };
+        static_assert(size(w[0]) + size(w[1]) + size(w[2]) + size(w[6]) + size(w[7]) + size(w[8]) <= divisor);
+        const auto cell = [&](auto tl, auto tm, auto tr, auto bl, auto bm, auto br) {
+            return (w[0] * tl + w[1] * tm + w[2] * tr + w[6] * bl + w[7] * bm + w[8] * br) / divisor;
+        };
+        const int32_t xEnd = c + 4, yEnd = r + 4;
+        for (int32_t y = 1; y <= yEnd; ++y) {
+            const int32_t* t = a + (y - 1) * pc;
+            const int32_t* b = a + (y + 1) * pc;
+            int32_t* m = a + y * pc;
+            int32_t x = 1;
+            for (; x + 3 <= xEnd; x += 4)
+                *Int4At(m + x) = cell(*Int4At(t + x - 1), *Int4At(t + x), *Int4At(t + x + 1), *Int4At(b + x - 1),
+                                      *Int4At(b + x), *Int4At(b + x + 1));
+            for (; x <= xEnd; ++x)
+                m[x] = cell(t[x - 1], t[x], t[x + 1], b[x - 1], b[x], b[x + 1]);
+        }
+        return;
+    }
     SweepCells(Kind, c, r, [&](int32_t x, int32_t y) {
         const int32_t* t = a + (y - 1) * pc + x - 1;
         const int32_t* m = t + pc;
@@ -314,10 +347,24 @@ bool ApplyMatrixFilter(const uint16_t* work, const SampleGrid& grid, const Matri
     // beyond them products saturate at 32 bits first.
     const double multiplier = settings.multiplier, offset = settings.offset;
     const bool ordinary = std::fabs(multiplier) <= 1.0e6 && std::fabs(offset) <= 1.0e9;
+    const bool integral = std::trunc(multiplier) == multiplier && std::trunc(offset) == offset;
+    const uint32_t wholeFactor = integral && ordinary ? uint32_t(int64_t(multiplier)) : 0;
+    const uint32_t wholeOffset = integral && ordinary ? uint32_t(int64_t(offset)) : 0;
     for (int32_t y = 0; y < r; ++y) {
         const int32_t* cells = a.data() + (y + 3) * pc + 3;
         const uint16_t* w = work + int64_t(y) * c;
         uint16_t* out = &grid.At(0, y);
+        if (ordinary && whole && integral) {
+            // Integral factors keep every step of the double arithmetic below exact, and a code
+            // is the low 16 bits of the result: 32-bit wrapping arithmetic gives the same bits.
+            int32_t x = 0;
+            for (; x + 8 <= c; x += 8)
+                *reinterpret_cast<Code8*>(out + x) = __builtin_convertvector(
+                    *reinterpret_cast<const Uint8*>(cells + x) * wholeFactor + wholeOffset, Code8);
+            for (; x < c; ++x)
+                out[x] = static_cast<uint16_t>(uint32_t(cells[x]) * wholeFactor + wholeOffset);
+            continue;
+        }
         if (ordinary && whole) {
             for (int32_t x = 0; x < c; ++x)
                 out[x] = static_cast<uint16_t>(static_cast<int64_t>(double(static_cast<int64_t>(cells[x] * multiplier)) + offset));

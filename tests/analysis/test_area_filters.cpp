@@ -4,6 +4,7 @@
 // only at a percentage other than 100).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "analysis/area_filters.h"
@@ -95,6 +96,47 @@ TEST_F(AnalysisBuffers, FilterCodesGiveHandComputedSamples) {
         EXPECT_EQ(BufferAt(0).filter_history[0], uint8_t(c.request.code)) << c.name;
     }
     EXPECT_TRUE(BoxTexts().empty());
+}
+
+// The "X" matrix on images large enough for any vectorised form, of odd sizes, against its
+// definition worked through cell by cell: the image padded with three cells of edge repetition
+// on every side, swept in place row by row, each cell (bottom row - top row, weights 1 2 1) / 8
+// truncated, then times the multiplier plus the offset into the code.
+TEST_F(AnalysisBuffers, MatrixXSweepsInPlaceOnLargeImages) {
+    struct Size {
+        int32_t columns, rows;
+        float multiplier, offset;
+    } const sizes[] = {{37, 23, 1.0f, 0.0f}, {64, 64, 1.0f, 0.0f}, {203, 9, 2.0f, 100.0f}};
+    for (const Size& size : sizes) {
+        const int32_t c = size.columns, r = size.rows, pc = c + 6;
+        Codes input(size_t(c) * r);
+        uint32_t seed = 7u + uint32_t(c);
+        for (uint16_t& code : input) {
+            seed = seed * 1664525u + 1013904223u;
+            code = uint16_t(seed >> 16);
+        }
+        std::vector<int64_t> cells(size_t(pc) * (r + 6));
+        for (int32_t y = 0; y < r + 6; ++y)
+            for (int32_t x = 0; x < pc; ++x)
+                cells[size_t(y) * pc + x] = input[size_t(std::clamp(y - 3, 0, r - 1)) * c + std::clamp(x - 3, 0, c - 1)];
+        for (int32_t y = 1; y <= r + 4; ++y)
+            for (int32_t x = 1; x <= c + 4; ++x) {
+                auto at = [&](int32_t dx, int32_t dy) { return cells[size_t(y + dy) * pc + x + dx]; };
+                cells[size_t(y) * pc + x] =
+                    (at(-1, 1) + 2 * at(0, 1) + at(1, 1) - at(-1, -1) - 2 * at(0, -1) - at(1, -1)) / 8;
+            }
+        Fill(0, c, r, input);
+        RunFilterEngine(1, 0, Matrix(8, size.multiplier, size.offset));
+        // The outermost ring then repeats its inner neighbours; the interior is the sweep's.
+        int wrong = 0;
+        for (int32_t y = 1; y < r - 1; ++y)
+            for (int32_t x = 1; x < c - 1; ++x) {
+                const int64_t cell = cells[size_t(y + 3) * pc + x + 3];
+                const uint16_t expected = uint16_t(int64_t(cell * size.multiplier + size.offset));
+                wrong += Samples(0)[size_t(y) * c + x] != expected;
+            }
+        EXPECT_EQ(wrong, 0) << c << " x " << r;
+    }
 }
 
 TEST_F(AnalysisBuffers, SharpenUsesTheSixteenBitDifferenceAndKeepsNoHistory) {
