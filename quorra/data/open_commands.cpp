@@ -35,6 +35,7 @@
 #include "display/tile_drawing.h"
 #include "platform/cformat.h"
 #include "platform/file_dialog_service.h"
+#include "spectroscopy/spectroscopy_page.h"
 
 namespace quorra {
 
@@ -142,6 +143,17 @@ FileDialogRequest OpenRequest(const char* title)
     return request;
 }
 
+// The stored spectroscopy points as a command found them: they belong to the images in the
+// buffers, so a command that loads nothing (cancelled, declined or failed) puts them back.
+class KeptStoredPoints {
+public:
+    KeptStoredPoints() { std::copy(std::begin(g_storedPoints), std::end(g_storedPoints), points_.begin()); }
+    void Restore() const { std::copy(points_.begin(), points_.end(), std::begin(g_storedPoints)); }
+
+private:
+    std::array<StoredPoint, std::size(g_storedPoints)> points_{};
+};
+
 // The first steps of the import commands and of LoadData.
 void EnterViewOnlyState()
 {
@@ -182,7 +194,7 @@ void JoinGroupOfSameName(int i)
 }
 
 // What Open Data changes before it reads any file: every buffer made its own group (which sizes
-// them alike and may change how many are in use) and the comments emptied. Put back when the
+// them alike and may change how many are in use), the stored points and the comments emptied. Put back when the
 // command loads nothing, so that a declined or failed open leaves the buffers as they were.
 class OpenPreparation {
 public:
@@ -210,6 +222,7 @@ public:
             g_scanSettings.buffer_arg_1 = bufferArg1_;
             StoreBufferCount(bufferCount_);
         }
+        storedPoints_.Restore();
         SetCommentsText(comments_);
         control().FillBufferTabs();
         RedrawBufferWindow(g_currentBuffer, 1, 1);
@@ -222,6 +235,7 @@ private:
         int32_t group;
     };
     std::array<Layout, MaxBuffers> layout_{};
+    KeptStoredPoints storedPoints_;
     int32_t bufferCount_;
     int32_t bufferMode_;
     int32_t uniformGroups_;
@@ -238,7 +252,9 @@ int LoadData(WindowHandle owner)
         EnterViewMode();
         std::memcpy(current.buffername, name, sizeof name);
     }
-    LoadCurrentBufferFile(owner, MainFrameWindow(), g_dataFolder.drive, g_dataFolder.directory);
+    const KeptStoredPoints points;
+    if (!LoadCurrentBufferFile(owner, MainFrameWindow(), g_dataFolder.drive, g_dataFolder.directory))
+        points.Restore();
     return 0;
 }
 
@@ -384,6 +400,7 @@ int OpenData(WindowHandle owner, const char* path)
 
 int ImportImage()
 {
+    const KeptStoredPoints points;
     EnterViewOnlyState();
     FileDialogRequest request = OpenRequest("Import Image");
     request.filters = {{"BMP(*.bmp)", "*.bmp"}, {"JPEG(*.jpg)", "*.jpg"}, {"TIFF(*.tif)", "*.tif"}};
@@ -391,8 +408,11 @@ int ImportImage()
     request.panel = "LOADFILE";
     g_previewImageMode = 1;
     std::vector<std::string> names;
-    if (!ChooseFiles(request, names))
+    if (!ChooseFiles(request, names)) {
+        points.Restore();
         return 0;
+    }
+    bool loadedAny = false;
     int i = g_currentBuffer;
     for (const std::string& name : names) {
         if (!BufferAvailable(i))
@@ -407,6 +427,7 @@ int ImportImage()
             continue;
         }
         CopyText(r.buffername, NameBeforeDot(name).c_str());
+        loadedAny = true;
         r.partial_data = 0;
         StoreValidCount(r, r.samples_x * r.samples_y);
         if (g_forceContrastAdjust)
@@ -414,20 +435,25 @@ int ImportImage()
         RedrawBufferWindow(i, 0, 0);
         ++i;
     }
+    if (!loadedAny)
+        points.Restore();
     RedrawCurrentBuffer();
     return 0;
 }
 
 int ImportRawData(WindowHandle owner)
 {
+    const KeptStoredPoints points;
     EnterViewOnlyState();
     FileDialogRequest request = OpenRequest("Import Raw Data File");
     request.filters = {{"All(*.*)", "*.*"}};
     request.initialName = std::string(g_bufferTable[g_currentBuffer]->buffername) + ".std";
     request.panel = "LOADALIEN";
     std::vector<std::string> names;
-    if (!ChooseFiles(request, names))
+    if (!ChooseFiles(request, names)) {
+        points.Restore();
         return 0;
+    }
     int i = g_currentBuffer;
     for (const std::string& name : names) {
         if (!BufferAvailable(i))
@@ -439,6 +465,8 @@ int ImportRawData(WindowHandle owner)
         if (i >= MaxBuffers)
             break;
     }
+    if (i == g_currentBuffer)
+        points.Restore();
     UpdateScanControlWindow();
     BuildChannelNameTable(*g_bufferTable[g_currentBuffer]);
     return 0;

@@ -162,6 +162,7 @@ bool ImportRawFile(WindowHandle owner, int buffer, const std::string& path, cons
         }
         if (ReadImageSamples(path, o.skipBytes + n * count * 2, format, o.rows, o.columns, samples[n].data()) != 0) {
             ShowWarning(MainFrameWindow(), FormatC("Unable to read the image data of %s", path.c_str()).c_str());
+            images = 0;
             return true;
         }
         if (o.signedData) {

@@ -71,7 +71,8 @@ RawSizing SizeRawImage(int64_t fileLength, RawImportOptions& options, int& image
 
 // Imports the raw file `path` into buffers `buffer`, `buffer` + 1, ... with g_rawImportOptions;
 // buffer `buffer` is named `name`. Every image is read first: a file that cannot be read (reported)
-// changes no buffer. `images` receives how many buffers the file was meant to fill. Returns false
+// changes no buffer. `images` receives how many buffers the file filled (0 for a file that could not
+// be read, whose buffers stay for the next file). Returns false
 // when the command is to stop (the file cannot be opened, is too small, or no buffer is left).
 bool ImportRawFile(WindowHandle owner, int buffer, const std::string& path, const std::string& name, int& images);
 

@@ -373,11 +373,17 @@ bool LoadAssociatedImage(SpectroscopyPage& page) {
     return false;
   const SpectroscopyBufferInfo& info = page.bufferInfo[std::clamp(page.currentBuffer, 0, kSpectroscopyLetters - 1)];
   BufferRecord& image = *g_bufferTable[g_currentBuffer];
+  char oldName[sizeof image.buffername];
+  std::memcpy(oldName, image.buffername, sizeof oldName);
   std::memset(image.buffername, 0, sizeof image.buffername);
   std::strncpy(image.buffername, info.assoc_image_n, sizeof image.buffername - 1);
   std::string folder = page.imageSearchFolder;
   if (folder.empty()) folder = std::string(g_dataFolder.drive) + g_dataFolder.directory;
-  return LoadCurrentBufferFile(nullptr, nullptr, "", folder.c_str());
+  if (LoadCurrentBufferFile(nullptr, nullptr, "", folder.c_str())) return true;
+  // The buffer still holds its old image: under the other file's name a later save would write
+  // that image over the file.
+  std::memcpy(image.buffername, oldName, sizeof oldName);
+  return false;
 }
 
 }  // namespace quorra

@@ -30,6 +30,7 @@
 #include "platform/dialog_service.h"
 #include "platform/file_dialog_service.h"
 #include "platform/program_folder.h"
+#include "spectroscopy/spectroscopy_page.h"
 
 namespace quorra::test {
 namespace {
@@ -577,6 +578,7 @@ struct KeptBuffers {
     int32_t uniformGroups = 0;
     std::string recent;
     std::string comments;
+    std::vector<std::array<int32_t, 2>> storedPoints;
     bool operator==(const KeptBuffers&) const = default;
 
     static KeptBuffers Take()
@@ -592,6 +594,8 @@ struct KeptBuffers {
         k.uniformGroups = g_scanSettings.uniform_groups;
         k.recent = g_recentFileMenu[0].toStdString();
         k.comments = CommentsText();
+        for (const StoredPoint& p : g_storedPoints)
+            k.storedPoints.push_back({p.x, p.y});
         return k;
     }
 };
@@ -615,6 +619,7 @@ void ExpectKept(const KeptBuffers& before)
     EXPECT_EQ(now.uniformGroups, before.uniformGroups);
     EXPECT_EQ(now.recent, before.recent) << "recent file list";
     EXPECT_EQ(now.comments, before.comments);
+    EXPECT_TRUE(now.storedPoints == before.storedPoints) << "stored spectroscopy points";
 }
 
 // Buffers 0 to 3 of 8 x 8 samples hold named images, buffers 0 and 1 as one group; buffer 0 is a
@@ -635,6 +640,8 @@ void FillFourBuffers()
     g_scanSettings.uniform_groups = 0;
     g_recentFileMenu[0] = "/data/earlier";
     SetCommentsText("notes of the images");
+    g_storedPoints[0] = {3, 5};
+    g_storedPoints[25] = {7, 2};
 }
 
 struct LevelRecorder : AnalysisServicesStandIn {
@@ -724,7 +731,7 @@ TEST_F(OpenCommandTest, FailedOpensAndImportsLeaveTheBuffersAsTheyWere)
         const char* what;
         int code;
         std::string path;      // given to Open Data, else chosen in the dialog
-        std::string selected;  // chosen in the dialog
+        std::string selected;  // chosen in the dialog; none cancels it
         int result;
         std::vector<std::string> boxes;
     } cases[] = {
@@ -734,6 +741,9 @@ TEST_F(OpenCommandTest, FailedOpensAndImportsLeaveTheBuffersAsTheyWere)
          {"File not found: " + Path("garbage.bmp")}},
         {"import a raw file that cannot be read", kImportRawDataCommand, "", "short.txt", 0,
          {"Unable to read the image data of " + Path("short.txt")}},
+        {"cancel Open Data", kOpenDataCommand, "", "", 0, {}},
+        {"cancel the picture import", kImportImageCommand, "", "", 0, {}},
+        {"cancel the raw import", kImportRawDataCommand, "", "", 0, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -743,7 +753,7 @@ TEST_F(OpenCommandTest, FailedOpensAndImportsLeaveTheBuffersAsTheyWere)
         g_rawImportOptions = textOptions;
         boxes_.Clear();
         const KeptBuffers before = KeptBuffers::Take();
-        if (c.path.empty())
+        if (!c.selected.empty())
             SelectInDialog({c.selected});
         EXPECT_EQ(OpenDataFileCommand(c.code, nullptr, c.path.empty() ? nullptr : c.path.c_str()), c.result);
         EXPECT_EQ(BoxTexts(), c.boxes);

@@ -361,8 +361,10 @@ TEST_F(AssociatedImageLoad, LoadTakesTheAssociatedImageFromTheSearchedFolderOnly
   EXPECT_TRUE(BoxTexts().empty());
 
   std::strcpy(page->bufferInfo[1].assoc_image_n, "gone.STP");
+  const std::string loadedName = image.buffername;
   EXPECT_FALSE(LoadAssociatedImage(*page));
-  EXPECT_STREQ(image.buffername, "gone.STP") << "the image buffer is named after the associated image";
+  EXPECT_EQ(image.buffername, loadedName) << "a failed load leaves the buffer's name with its image";
+  EXPECT_EQ(image.samples[5], 42);
   EXPECT_EQ(BoxTexts(), std::vector<std::string>{"file not found"});
 }
 
