@@ -11,6 +11,8 @@
 #include "data/buffer_banks.h"
 #include "data/buffer_window_utils.h"
 #include "display/cross_section_views.h"
+#include "display/frame_tools.h"
+#include "display/tool_geometry.h"
 #include "display/rendering.h"
 #include "display/services.h"
 #include "display/tile_drawing.h"
@@ -42,6 +44,47 @@ void AdjustScope(int buffer, int scope) {
     display().UpdateOptimizingPage();
 }
 
+// A marking frame in samples of the picture the area tool maps against (its corners ordered).
+FitArea MarkingFrameInSamples(const ToolFrame& f) {
+    FitArea a;
+    int unused = 0;
+    MapWindowPointsToBuffer(77, f.left, f.top, f.right, f.bottom, &a.x0, &a.y0, &a.x1, &a.y1, &unused);
+    return a;
+}
+
+// The frames drawn on the image that restrict a fit: with the reference mode the first frame holds
+// the fit points and the other four keep points out; with the exclusion mode all five keep points out.
+FitPointSelection SelectedFitAreas() {
+    FitPointSelection areas;
+    const bool reference = g_frameModes.five != 0;
+    if (!reference && g_frameModes.fiveAlike == 0)
+        return areas;
+    if (reference) {
+        areas.hasReference = true;
+        areas.reference = MarkingFrameInSamples(g_markingFrames[0]);
+    }
+    for (int k = reference ? 1 : 0; k < kMarkingFrameCount; ++k)
+        areas.exclusions.push_back(MarkingFrameInSamples(g_markingFrames[k]));
+    return areas;
+}
+
+// The processing frame in samples (columns x0 .. x1 - 1, rows y0 .. y1 - 1, as the frame tool maps
+// it); false, after "Please select area within image", when its first corner is on no image.
+bool ProcessingRegion(SampleRect& region) {
+    const ToolFrame& f = g_singleFrame;
+    float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    int buffer = -1;
+    MapWindowPointsToBuffer(201, f.left, f.top, f.right, f.bottom, &x0, &y0, &x1, &y1, &buffer);
+    if (buffer < 0) {
+        ShowWarning(nullptr, "Please select area within image");
+        return false;
+    }
+    region = SampleRect{int32_t(x0), int32_t(y0), int32_t(x1), int32_t(y1)};
+    return true;
+}
+
+void ClearSelectionFlags() { g_frameModes = FrameModes{}; }
+
 }  // namespace
 
 void LevelFlattenCommand(int buffer, int scope, const std::array<int32_t, 9>& o) {
@@ -58,6 +101,7 @@ void LevelFlattenCommand(int buffer, int scope, const std::array<int32_t, 9>& o)
     request.yOrder = o[5];
     request.lastTerm = o[6];
     request.subtract = subtract != 0;
+    request.areas = SelectedFitAreas();
     const LevelOutcome outcome = LevelFlattenBuffers(request);
     if (!subtract)
         return;
@@ -69,6 +113,7 @@ void LevelFlattenCommand(int buffer, int scope, const std::array<int32_t, 9>& o)
     }
     if (autoAdjust)
         AdjustScope(buffer, scope & 0xFF);
+    ClearSelectionFlags();
     RedrawBufferWindow(buffer, 1, 1);
     display().RefreshBufferInfo();
     display().UpdateToolStates();
@@ -95,6 +140,7 @@ void ApplyAreaFilter(int tool, int code) {
     q.region = SampleRect::Whole(GridOf(record));
     BackupForUndo(current, ScopeByte());
     bool runEngine = true;
+    int destination = current;
     switch (tool) {
     case kHighPassTool:
     case kSmoothTool:
@@ -103,6 +149,11 @@ void ApplyAreaFilter(int tool, int code) {
         break;
     case kMedianTool:
         q.percent = s.percent;
+        if (g_frameModes.single) {
+            if (!ProcessingRegion(q.region))
+                return;
+            q.parameter = 2;
+        }
         break;
     case kSharpenTool:
         q.weightB = std::max(s.sharpenFactor, 1.0f);
@@ -134,6 +185,10 @@ void ApplyAreaFilter(int tool, int code) {
     }
     case kArithmeticTool: {
         runEngine = false;
+        if (g_frameModes.single && !ProcessingRegion(q.region)) {
+            PushFilterHistory(BufferAt(current), kArithmeticHistoryCode);
+            return;
+        }
         ArithmeticRequest a;
         a.current = current;
         a.source1 = s.arithSource1 - 1;
@@ -144,6 +199,7 @@ void ApplyAreaFilter(int tool, int code) {
         a.bipolar = IsBipolarData(current) != 0;
         a.region = q.region;
         BufferArithmetic(a);
+        destination = std::clamp(a.destination, 0, std::max(g_bufferCount, 1) - 1);
         break;
     }
     default:
@@ -151,8 +207,11 @@ void ApplyAreaFilter(int tool, int code) {
     }
     if (runEngine)
         RunFilterEngine(ScopeByte(), current, q);
+    if (destination != current)
+        SetCurrentBuffer(destination, false);
     if (AdjustAfterFilter())
-        AdjustScope(current, ScopeByte());
+        AdjustScope(destination, ScopeByte());
+    ClearSelectionFlags();
     RedrawBufferWindow(g_currentBuffer, 1, 1);
     display().RefreshBufferInfo();
     display().UpdateToolStates();
@@ -196,8 +255,17 @@ void ShowStatistics() {
         display().UpdateSignalLevelsPage();
         display().UpdateOptimizingPage();
     }
-    const StatisticsReport report =
-        BuildStatisticsReport(buffer, 0, 0, record.samples_x - 1, record.samples_y - 1);
+    int32_t x0 = 0, y0 = 0, x1 = record.samples_x - 1, y1 = record.samples_y - 1;
+    if (g_frameModes.single) {
+        // The processing frame is taken as mapped, also when it lies off the image.
+        const ToolFrame& f = g_singleFrame;
+        float a = 0, b = 0, c = 0, d = 0;
+        int unused = 0;
+        MapWindowPointsToBuffer(77, f.left, f.top, f.right, f.bottom, &a, &b, &c, &d, &unused);
+        x0 = std::min(int32_t(a), int32_t(c)), x1 = std::max(int32_t(a), int32_t(c));
+        y0 = std::min(int32_t(b), int32_t(d)), y1 = std::max(int32_t(b), int32_t(d));
+    }
+    const StatisticsReport report = BuildStatisticsReport(buffer, x0, y0, x1, y1);
     CRichTextOkDlg& window = g_richTextOkDlg;
     const size_t titleRoom = sizeof window.m_title - 1, textRoom = sizeof window.m_text - 1;
     std::fill(std::begin(window.m_title), std::end(window.m_title), '\0');

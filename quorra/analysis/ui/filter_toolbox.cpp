@@ -19,6 +19,7 @@
 #include "app/message_boxes.h"
 #include "control/controller_state.h"
 #include "data/buffer_banks.h"
+#include "display/frame_tools.h"
 #include "display/services.h"
 #include "display/undo_files.h"
 #include "platform/cformat.h"
@@ -38,7 +39,7 @@ enum : int {
     kStatisticsNow = 1035, kExecute = 104, kRotate = 90, kMirrorX = 91, kInvert = 93, kSharpen = 105,
     kPercent = 96, kPeriod = 98, kSharpenFactor = 230, kArithOperator = 110, kArithSource1 = 111,
     kArithSource2 = 112, kArithDest = 113, kOptions = 78, kUndo = 20012,
-    kGridCurve = 53, kGridImage = 245,
+    kGridCurve = 53, kGridImage = 245, kReferenceArea = 76, kExclusionArea = 243, kProcessingArea = 77,
 };
 // The grid-image kind tools: STM kinds (mean current, slopes, barrier) and force-curve kinds.
 constexpr int kStmKindTools[] = {246, 253, 254, 255};
@@ -133,6 +134,9 @@ void CToolboxFrame::BuildFilterPage(QWidget* page) {
     StackedBand(host, b, kTwoStepBand);
     b.AddTool(kTwoStepBand, kLevelId, QStringLiteral("level"));
     b.AddTool(kTwoStepBand, kFlattenId, QStringLiteral("flatten linebyline"));
+    b.AddTool(kTwoStepBand, kReferenceArea, QStringLiteral("reference area"));
+    b.AddTool(kTwoStepBand, kExclusionArea, QStringLiteral("exclusion area"));
+    b.AddTool(kTwoStepBand, kProcessingArea, QStringLiteral("FilterProcArea"));
     b.AddTool(kTwoStepBand, kMedianXY, QStringLiteral("MedianXY"), ToolKind::Button, {}, {}, true);
     b.AddTool(kTwoStepBand, kSmoothXY, QStringLiteral("SmoothXY"));
     b.AddTool(kTwoStepBand, kHighPassXY, QStringLiteral("HighPassXY"));
@@ -317,12 +321,20 @@ void CToolboxFrame::ReadMatrixTexts() {
 void CToolboxFrame::OnFilterTool(int id) {
     FilterSettings& s = g_filterSettings;
     ReadFilterTexts();
+    // Choosing another filter drops the frames drawn for the previous one.
+    auto choose = [&](int tool, int code) {
+        ClearImageSelection();
+        s.pendingTool = tool;
+        s.pendingCode = code;
+        ShowPendingFilter();
+    };
     auto setPending = [&](int tool, int code) {
         s.pendingTool = tool;
         s.pendingCode = code;
         ShowPendingFilter();
     };
     auto immediate = [&](int tool, int code) {
+        g_frameModes = FrameModes{};
         setPending(tool, code);
         ApplyAreaFilter(tool, code);
         analysis().RedrawCrossSection();
@@ -337,13 +349,13 @@ void CToolboxFrame::OnFilterTool(int id) {
     case kFirstOrder: case kFirstOrder + 1: case kFirstOrder + 2: case kFirstOrder + 3:
         s.fitOrder = id - kFirstOrder + 1;
         break;
-    case kLevelId: setPending(kLevelTool, kLevelSurfaceMode); break;
-    case kFlattenId: setPending(kLevelTool, kFlattenLinesMode); break;
-    case kMedianXY: setPending(kMedianTool, kMedian3x3Code); break;
-    case kSmoothXY: setPending(kSmoothTool, kSmoothXYCode); break;
-    case kHighPassXY: setPending(kHighPassTool, kHighPassXYCode); break;
-    case kArithmetic: setPending(kArithmeticTool, kArithmeticTool); break;
-    case kStatisticsPending: setPending(kStatisticsTool, 0); break;
+    case kLevelId: choose(kLevelTool, kLevelSurfaceMode); break;
+    case kFlattenId: choose(kLevelTool, kFlattenLinesMode); break;
+    case kMedianXY: choose(kMedianTool, kMedian3x3Code); break;
+    case kSmoothXY: choose(kSmoothTool, kSmoothXYCode); break;
+    case kHighPassXY: choose(kHighPassTool, kHighPassXYCode); break;
+    case kArithmetic: choose(kArithmeticTool, kArithmeticTool); break;
+    case kStatisticsPending: choose(kStatisticsTool, 0); break;
     case kRotate: immediate(kRotateTool, kRotateCode); break;
     case kMirrorX: immediate(kMirrorTool, kMirrorCode); break;
     case kInvert: immediate(kInvertTool, kInvertCode); break;
@@ -353,17 +365,23 @@ void CToolboxFrame::OnFilterTool(int id) {
         analysis().RedrawCrossSection();
         break;
     case kOneStepFlatten:
+        ClearImageSelection();
         s.pendingTool = s.pendingCode = 0;
         ShowPendingFilter();
         LevelWithFitOrder(kFlattenLinesMode);
         analysis().RedrawCrossSection();
         break;
     case kStatisticsNow:
+        ClearImageSelection();
         s.pendingTool = s.pendingCode = 0;
         ShowPendingFilter();
         ShowStatistics();
         break;
     case kUndo: RestoreUndoBackup(); break;
+    case kReferenceArea: case kExclusionArea: case kProcessingArea:
+        ToggleFrameMode(id);
+        display().UpdateToolStates();
+        break;
     case kGridCurve: display().SelectMouseTool(kGridCurve, "Click on image to extract SPS curve"); break;
     case kGridImage:
         if (LoadScanning() != 0)
@@ -450,6 +468,13 @@ void CToolboxFrame::UpdateTools() {
     for (int id : {kArithOperator, kArithSource1, kArithSource2, kArithDest})
         b.SetEnabled(kParameterBand, id, tool == kArithmeticTool);
     b.SetEnabled(kMiscBand, kOptions, tool != kArithmeticTool && tool != kStatisticsTool);
+    b.SetEnabled(kTwoStepBand, kReferenceArea, s.pendingCode == kLevelSurfaceMode);
+    b.SetChecked(kTwoStepBand, kReferenceArea, g_frameModes.five != 0);
+    b.SetEnabled(kTwoStepBand, kExclusionArea, s.pendingCode == kFlattenLinesMode);
+    b.SetChecked(kTwoStepBand, kExclusionArea, g_frameModes.fiveAlike != 0);
+    b.SetEnabled(kTwoStepBand, kProcessingArea,
+                 tool == kMedianTool || tool == kArithmeticTool || tool == kStatisticsTool);
+    b.SetChecked(kTwoStepBand, kProcessingArea, g_frameModes.single != 0);
     b.SetChecked(kScopeBand, kAdjustContrast, (g_filterScope >> 8) == 1);
     const int scope = g_filterScope & 0xFF;
     b.SetChecked(kScopeBand, kScopeSelected, scope == 1);

@@ -12,10 +12,18 @@
 #include <unistd.h>
 
 #include "../analysis_test_support.h"
+#include "../../display/tile_layout_support.h"
 #include "analysis_ui_support.h"
 #include "analysis/filter_commands.h"
 #include "analysis/fourier_page.h"
 #include "analysis/ui/filter_toolbox.h"
+#include "app/rich_text_dlgs.h"
+#include "app/work_blocks.h"
+#include "display/frame_tools.h"
+#include "display/marker_lines.h"
+#include "display/mouse_tool_state.h"
+#include "display/tile_drawing.h"
+#include "display/tool_mouse.h"
 #include "control/controller_state.h"
 #include "control/sps_grid_data.h"
 #include "display/services.h"
@@ -299,6 +307,184 @@ TEST_F(FilterToolboxTest, GridToolsFollowTheGridDataTheScanAndTheMicroscopeMode)
     frame_->hide();
     g_spsDataArray.points = nullptr;
     g_spsDataArray.recordCount = g_spsDataArray.gridSize = 0;
+}
+
+// Buffer 0 of 64 x 64 samples shown as a picture of 256 x 256 window pixels with its lower-left
+// corner at (0, 256): four pixels a sample; window x = 4 (column - 1) for the area frames, and
+// window y = 256 - 4 row.
+class ProcessingAreaTest : public FilterToolboxTest {
+protected:
+    void SetUp() override {
+        FilterToolboxTest::SetUp();
+        ResetMouseToolState();
+        ResetMarkerLines();
+        InitIconRects();
+        g_singleFrame = ToolFrame{10, 10, 100, 100};
+        test::HideAllWindows();
+        test::ShowWindow(0, 0, 256, 256, 256);
+        ASSERT_TRUE(CreateScreenBitmap());
+        ASSERT_TRUE(AllocateMarkerPixels());
+        MarkBuffersOnScreen(0, 0);
+    }
+    void TearDown() override {
+        ResetMouseToolState();
+        ResetMarkerLines();
+        InitIconRects();
+        FreeScreenBitmap();
+        FreeWorkBlocks();
+        FilterToolboxTest::TearDown();
+    }
+    // A press at (x0, y0), a drag and the release at (x1, y1), as the mouse does it.
+    static void Drag(int x0, int y0, int x1, int y1) {
+        OnToolMouseMove(x0, y0, false);
+        OnToolMouseDown(x0, y0);
+        OnToolMouseMove((x0 + x1) / 2, (y0 + y1) / 2, true);
+        OnToolMouseMove(x1, y1, true);
+        OnToolMouseUp(x1, y1);
+    }
+    // The first marking frame dragged by its corners to window (left, top) - (right, bottom).
+    static void DrawFirstMarkingFrame(int left, int top, int right, int bottom) {
+        const ToolFrame f = g_markingFrames[0];
+        Drag(f.right, f.bottom, right, bottom);
+        Drag(f.left, f.top, left, top);
+    }
+    uint16_t At(int x, int y) { return Samples(0)[size_t(y) * 64 + size_t(x)]; }
+};
+
+// A tilted image with a raised block: flattened line by line with the block framed as an
+// exclusion area, every row is levelled exactly outside the block, and the block keeps its height.
+TEST_F(ProcessingAreaTest, AnExclusionFrameDrawnOnTheImageKeepsABumpOutOfTheLineFit) {
+    std::vector<uint16_t> image(64 * 64);
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x)
+            image[size_t(y) * 64 + size_t(x)] = uint16_t(1000 + 10 * x + ((x >= 20 && x <= 40 && y >= 20 && y <= 40) ? 5000 : 0));
+    Fill(0, 64, 64, image);
+    ToolBandBar& bar = frame_->FilterBar();
+    const QString twoStep = QStringLiteral("TwoStepTools");
+    EXPECT_FALSE(bar.IsEnabled(twoStep, 243)) << "exclusion areas belong to the line flatten";
+    Click(bar, "TwoStepTools", 237);
+    ASSERT_TRUE(bar.IsEnabled(twoStep, 243));
+    Click(bar, "TwoStepTools", 243);
+    EXPECT_EQ(g_mouseTool, 243);
+    EXPECT_EQ(g_promptText, "Click on Frame, Rim, Corner to Move or Modify");
+    EXPECT_TRUE(bar.IsChecked(twoStep, 243));
+    // Columns and rows 18 to 42: the block and a margin lie strictly inside.
+    DrawFirstMarkingFrame(68, 88, 164, 184);
+    EXPECT_EQ(NormalizedFrame(g_markingFrames[0]).left, 68);
+    Click(bar, "TwoStepTools", 104);
+    for (int y : {10, 20, 30, 40, 50})
+        for (int x : {0, 10, 19, 41, 63})
+            EXPECT_NEAR(At(x, y), 32768, 1) << x << "," << y;
+    EXPECT_NEAR(At(30, 30), 32768 + 5000, 1);
+    EXPECT_EQ(g_frameModes.fiveAlike, 0) << "the fit clears the selection";
+    EXPECT_FALSE(bar.IsChecked(twoStep, 243));
+
+    // The same image without the frame: the block pulls the fit of its rows.
+    Fill(0, 64, 64, image);
+    Click(bar, "TwoStepTools", 104);
+    EXPECT_GT(std::abs(int(At(0, 30)) - 32768), 500);
+    EXPECT_NEAR(At(0, 10), 32768, 1);
+}
+
+// A plane inside the reference frame and a dome outside: the surface level fits the plane alone.
+TEST_F(ProcessingAreaTest, AReferenceFrameDrawnOnTheImageAloneFeedsTheSurfaceFit) {
+    std::vector<uint16_t> image(64 * 64);
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x) {
+            const bool inside = x >= 18 && x <= 42 && y >= 18 && y <= 42;
+            const int dome = inside ? 0 : (x - 32) * (x - 32) + (y - 32) * (y - 32);
+            image[size_t(y) * 64 + size_t(x)] = uint16_t(2000 + 7 * x + 5 * y + dome);
+        }
+    Fill(0, 64, 64, image);
+    ToolBandBar& bar = frame_->FilterBar();
+    const QString twoStep = QStringLiteral("TwoStepTools");
+    EXPECT_FALSE(bar.IsEnabled(twoStep, 76));
+    Click(bar, "Toolbox12", 239);  // first order
+    Click(bar, "TwoStepTools", 73);
+    ASSERT_TRUE(bar.IsEnabled(twoStep, 76));
+    EXPECT_FALSE(bar.IsEnabled(twoStep, 243));
+    Click(bar, "TwoStepTools", 76);
+    EXPECT_EQ(g_mouseTool, 77);
+    // Columns and rows 18 to 42, edges in; the other four frames stay at the window's left edge,
+    // over columns 1 to 11, and keep no point of the reference out.
+    DrawFirstMarkingFrame(68, 88, 164, 184);
+    Click(bar, "TwoStepTools", 104);
+    for (int y : {18, 30, 42})
+        for (int x : {18, 30, 42})
+            EXPECT_NEAR(At(x, y), 32768, 1) << x << "," << y;
+    EXPECT_NEAR(At(0, 0), 32768 + 2 * 32 * 32, 1);
+    EXPECT_EQ(g_frameModes.five, 0);
+}
+
+// Isolated spikes every third sample: the 3 x 3 median in a processing frame removes those inside
+// the frame's interior and leaves every other sample as it was.
+TEST_F(ProcessingAreaTest, AMedianInAProcessingFrameChangesOnlyThatFrame) {
+    std::vector<uint16_t> image(64 * 64, 100);
+    for (int y = 1; y < 64; y += 3)
+        for (int x = 1; x < 64; x += 3)
+            image[size_t(y) * 64 + size_t(x)] = 9000;
+    Fill(0, 64, 64, image);
+    ToolBandBar& bar = frame_->FilterBar();
+    const QString twoStep = QStringLiteral("TwoStepTools");
+    EXPECT_FALSE(bar.IsEnabled(twoStep, 77));
+    Click(bar, "TwoStepTools", 101);
+    ASSERT_TRUE(bar.IsEnabled(twoStep, 77));
+    Click(bar, "TwoStepTools", 77);
+    EXPECT_EQ(g_mouseTool, 78);
+    // The frame (10, 10) - (100, 100) moved by (40, 60): columns 13.5 to 36, rows 24 to 46.5,
+    // so the region is columns 13 to 35 and rows 24 to 45, and its interior columns 14 to 34
+    // and rows 25 to 44.
+    Drag(50, 50, 90, 110);
+    EXPECT_EQ(g_singleFrame.left, 50);
+    Click(bar, "TwoStepTools", 104);
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x) {
+            const bool interior = x >= 14 && x <= 34 && y >= 25 && y <= 44;
+            const uint16_t expected = interior ? 100 : image[size_t(y) * 64 + size_t(x)];
+            ASSERT_EQ(At(x, y), expected) << x << "," << y;
+        }
+    EXPECT_EQ(g_frameModes.single, 0);
+
+    // A frame on no image filters nothing and says so.
+    Fill(0, 64, 64, image);
+    Click(bar, "TwoStepTools", 77);
+    Drag(60, 120, 360, 120);
+    Click(bar, "TwoStepTools", 104);
+    // (The undo copy has no folder in this test and says so first.)
+    ASSERT_FALSE(BoxTexts().empty());
+    EXPECT_EQ(BoxTexts().back(), "Please select area within image");
+    EXPECT_EQ(Samples(0), image);
+}
+
+// Statistics over a processing frame report a partial image; arithmetic in the frame writes only
+// there, and its destination becomes the current buffer.
+TEST_F(ProcessingAreaTest, StatisticsAndArithmeticTakeTheProcessingFrame) {
+    Fill(0, 64, 64, std::vector<uint16_t>(64 * 64, 300));
+    Fill(1, 64, 64, std::vector<uint16_t>(64 * 64, 20));
+    Fill(2, 64, 64, std::vector<uint16_t>(64 * 64, 7));
+    ToolBandBar& bar = frame_->FilterBar();
+    Click(bar, "TwoStepTools", 35);
+    Click(bar, "TwoStepTools", 77);
+    Click(bar, "TwoStepTools", 104);
+    EXPECT_STREQ(g_richTextOkDlg.m_title, "Statistics for partial image in buffer #1");
+    Click(bar, "OneStepTools", 1035);
+    EXPECT_STREQ(g_richTextOkDlg.m_title, "Statistics for entire image in buffer #1");
+    g_richTextOkDlg.Show(false);
+
+    Click(bar, "TwoStepTools", 109);
+    bar.SetText(QStringLiteral("Filter"), 110, QStringLiteral("+"));
+    bar.SetText(QStringLiteral("Filter"), 111, QStringLiteral("1"));
+    bar.SetText(QStringLiteral("Filter"), 112, QStringLiteral("2"));
+    bar.SetText(QStringLiteral("Filter"), 113, QStringLiteral("3"));
+    Click(bar, "TwoStepTools", 77);
+    Click(bar, "TwoStepTools", 104);
+    // The frame (10, 10) - (100, 100): columns 3 to 25 and rows 39 to 61.
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x) {
+            const bool region = x >= 3 && x < 26 && y >= 39 && y < 61;
+            ASSERT_EQ(Samples(2)[size_t(y) * 64 + size_t(x)], region ? 320 : 7) << x << "," << y;
+        }
+    EXPECT_EQ(g_currentBuffer, 2);
 }
 
 }  // namespace
