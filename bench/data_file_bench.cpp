@@ -27,17 +27,20 @@ double Median(std::vector<double> v) {
   return v[v.size() / 2];
 }
 
-// Plain stdio write and read of the block.
-double PlainCopy(const std::string& path, std::vector<char>& block) {
+// Plain stdio write and read of the block; `read` receives the time of the read alone.
+double PlainCopy(const std::string& path, std::vector<char>& block, double& read) {
   const auto t0 = Clock::now();
   FILE* f = std::fopen(path.c_str(), "wb");
   std::fwrite(block.data(), 1, block.size(), f);
   std::fclose(f);
+  const auto t1 = Clock::now();
   f = std::fopen(path.c_str(), "rb");
   const size_t n = std::fread(block.data(), 1, block.size(), f);
   std::fclose(f);
   if (n != block.size()) std::fprintf(stderr, "short plain read\n");
-  return Seconds(Clock::now() - t0);
+  const auto t2 = Clock::now();
+  read = Seconds(t2 - t1);
+  return Seconds(t2 - t0);
 }
 
 void Run(const std::string& folder, int buffers, int size, int runs) {
@@ -56,7 +59,7 @@ void Run(const std::string& folder, int buffers, int size, int runs) {
                  folder.c_str(), "bench", -1);
   std::vector<char> block(std::filesystem::file_size(folder + "bench.STP"), 'x');
 
-  std::vector<double> engine, writes, reads, plain;
+  std::vector<double> engine, writes, reads, plain, plainReads;
   for (int r = 0; r < runs; ++r) {
     const auto t0 = Clock::now();
     const int saved = DataFileEngine(nullptr, kSaveOneFile, first, last, true, false, g_bufferTable,
@@ -69,7 +72,9 @@ void Run(const std::string& folder, int buffers, int size, int runs) {
     engine.push_back(Seconds(t2 - t0));
     writes.push_back(Seconds(t1 - t0));
     reads.push_back(Seconds(t2 - t1));
-    plain.push_back(PlainCopy(folder + "plain.bin", block));
+    double plainRead = 0;
+    plain.push_back(PlainCopy(folder + "plain.bin", block, plainRead));
+    plainReads.push_back(plainRead);
   }
   const double e = Median(engine);
   const double p = Median(plain);
@@ -77,15 +82,20 @@ void Run(const std::string& folder, int buffers, int size, int runs) {
               "plain write+read %6.2f ms, ratio %.2f (medians of %d)\n",
               buffers, size, size, block.size(), e * 1e3, Median(writes) * 1e3, Median(reads) * 1e3, p * 1e3,
               e / p, runs);
+  std::printf("   read alone: engine %6.2f ms, plain %6.2f ms, ratio %.2f\n", Median(reads) * 1e3,
+              Median(plainReads) * 1e3, Median(reads) / Median(plainReads));
   FreeBufferMemory();
 }
 
 }  // namespace
 
-int main() {
+// The files go to a folder under the one named on the command line, /tmp by default (name a
+// tmpfs such as /dev/shm to leave the disk out of the figures).
+int main(int argc, char** argv) {
   quorra::TestMessageService quiet;
   quorra::InstallMessageService(&quiet);
-  const std::string folder = "/tmp/quorra_data_bench_" + std::to_string(::getpid()) + "/";
+  const std::string under = argc > 1 ? argv[1] : "/tmp";
+  const std::string folder = under + "/quorra_data_bench_" + std::to_string(::getpid()) + "/";
   std::filesystem::create_directories(folder);
   Run(folder, 30, 256, 41);
   Run(folder, 8, 512, 41);

@@ -12,6 +12,7 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "app/message_boxes.h"
@@ -79,7 +80,7 @@ std::string_view KeyField(const char* line) {
   return key;
 }
 
-bool Is(std::string_view key, const char* name) { return key == name; }
+bool Is(std::string_view key, std::string_view name) { return key == name; }
 
 // The "%f" value at column 14 (0 when there is none). std::from_chars reads in no locale at all,
 // and a header holds thousands of these, so it stands in for a scanf per line.
@@ -593,10 +594,67 @@ int ReadSamples(FileStream& f, SampleFormat format, int64_t count, uint16_t* des
   return 0;
 }
 
-// One image read from the file, kept until the load goes ahead.
-struct PendingImage {
-  int buffer;
-  std::vector<uint16_t> samples;
+// The images read from the file, kept until the load goes ahead: their samples one after another
+// in one block that outlives the load, so that the next load neither allocates nor zero-fills
+// (a fresh cleared block per image cost more than reading the file). A load started while another
+// one holds the block gets a block of its own.
+class PendingImages {
+ public:
+  struct Image {
+    int buffer;
+    size_t offset, count;
+  };
+
+  PendingImages() {
+    std::lock_guard<std::mutex> lock(s_keptGate);
+    block_ = std::move(s_kept);
+    capacity_ = std::exchange(s_keptCapacity, 0);
+  }
+  ~PendingImages() {
+    std::lock_guard<std::mutex> lock(s_keptGate);
+    if (capacity_ > s_keptCapacity) {
+      s_kept = std::move(block_);
+      s_keptCapacity = capacity_;
+    }
+  }
+  PendingImages(const PendingImages&) = delete;
+  PendingImages& operator=(const PendingImages&) = delete;
+
+  // Room for the next image's samples (left as they are), valid until the next Add.
+  uint16_t* Add(int buffer, size_t count) {
+    if (used_ + count > capacity_) {
+      const size_t capacity = std::max(used_ + count, capacity_ + capacity_ / 2);
+      std::unique_ptr<uint16_t[]> grown(new uint16_t[capacity]);
+      std::copy(block_.get(), block_.get() + used_, grown.get());
+      block_ = std::move(grown);
+      capacity_ = capacity;
+    }
+    images_.push_back({buffer, used_, count});
+    used_ += count;
+    return block_.get() + images_.back().offset;
+  }
+  // Forgets the last image added (one that could not be read).
+  void DropLast() {
+    used_ = images_.back().offset;
+    images_.pop_back();
+  }
+  void Clear() {
+    images_.clear();
+    used_ = 0;
+  }
+  size_t Count() const { return images_.size(); }
+  const Image& operator[](size_t k) const { return images_[k]; }
+  const Image* begin() const { return images_.data(); }
+  const Image* end() const { return images_.data() + images_.size(); }
+  const uint16_t* SamplesOf(const Image& image) const { return block_.get() + image.offset; }
+
+ private:
+  static inline std::mutex s_keptGate;
+  static inline std::unique_ptr<uint16_t[]> s_kept;
+  static inline size_t s_keptCapacity = 0;
+  std::unique_ptr<uint16_t[]> block_;
+  size_t capacity_ = 0, used_ = 0;
+  std::vector<Image> images_;
 };
 
 // Reads one image of the file's rows x columns for `buffer`, at the size its planned record gives:
@@ -605,33 +663,38 @@ struct PendingImage {
 // images fail the load rather than leave rows unwritten.
 int ReadImage(FileStream& f, SampleFormat format, int32_t rows, int32_t columns, int buffer,
               const BufferRecord& planned, bool resample, const char* noScratch,
-              std::vector<PendingImage>& images) {
+              PendingImages& images) {
   const int32_t toRows = planned.samples_y;
   const int32_t toColumns = planned.samples_x;
   if (!FitsBudget(toRows, toColumns)) return -1;
-  PendingImage image{buffer, std::vector<uint16_t>(static_cast<size_t>(toRows) * toColumns)};
+  const auto fail = [&] {
+    images.DropLast();
+    return -1;
+  };
+  uint16_t* const samples = images.Add(buffer, static_cast<size_t>(toRows) * toColumns);
   if (rows == toRows && columns == toColumns) {
-    if (ReadSamples(f, format, static_cast<int64_t>(rows) * columns, image.samples.data()) != 0) return -1;
+    if (ReadSamples(f, format, static_cast<int64_t>(rows) * columns, samples) != 0) return fail();
   } else {
-    if (!resample) return -1;
+    if (!resample) return fail();
     const int64_t count = static_cast<int64_t>(rows) * columns;
     if (count > kScratchSamples) {
       ShowWarning(nullptr, noScratch);
-      return -1;
+      return fail();
     }
     std::vector<uint16_t> scratch(static_cast<size_t>(count));
-    if (ReadSamples(f, format, count, scratch.data()) != 0) return -1;
+    if (ReadSamples(f, format, count, scratch.data()) != 0) return fail();
+    // A resampling that stops early leaves the rest of the image cleared, as a fresh block was.
+    std::fill(samples, samples + static_cast<size_t>(toRows) * toColumns, uint16_t{0});
     if (columns < toColumns) {
       if (toColumns > kMaxExpandSize || toRows > kMaxExpandSize || rows > kMaxExpandSize) {
         ShowWarning(nullptr, "Image can not be enlarged beyond 1024 samples per line or rows.\nFile load terminated.");
-        return -1;
+        return fail();
       }
-      ExpandImage(scratch.data(), columns, image.samples.data(), toColumns, toRows, 0, 0, columns - 1, rows - 1);
+      ExpandImage(scratch.data(), columns, samples, toColumns, toRows, 0, 0, columns - 1, rows - 1);
     } else {
-      ShrinkImage(scratch.data(), columns, rows, image.samples.data(), toColumns, toRows);
+      ShrinkImage(scratch.data(), columns, rows, samples, toColumns, toRows);
     }
   }
-  images.push_back(std::move(image));
   return 0;
 }
 
@@ -728,12 +791,12 @@ int ImagesWithMemory(const DataFileHeader& h, int first) { return PlannedBuffers
 
 // Checked before anything changes: every image that a reconfiguration or re-allocation gives its
 // memory must find it at the planned sizes (a series can name more buffers than the budget holds).
-bool ImagesFindMemory(const DataFileHeader& h, const std::vector<PendingImage>& images, bool reconfigure,
+bool ImagesFindMemory(const DataFileHeader& h, const PendingImages& images, bool reconfigure,
                       bool reallocating) {
   const int fitting = PlannedBuffersWithMemory(h);
-  for (const PendingImage& image : images) {
+  for (const PendingImages::Image& image : images) {
     const bool allocated =
-        reconfigure || (reallocating && LoadCapacity(image.buffer) < static_cast<int64_t>(image.samples.size()));
+        reconfigure || (reallocating && LoadCapacity(image.buffer) < static_cast<int64_t>(image.count));
     if (allocated && image.buffer >= fitting) {
       ShowWarning(nullptr, h.records[image.buffer].samples_handle ? kNoPointer : kNoHandle);
       return false;
@@ -745,8 +808,8 @@ bool ImagesFindMemory(const DataFileHeader& h, const std::vector<PendingImage>& 
 // A split set's sample file: in a series the images of buffers 0 to buffer_arg_1 one after
 // another, otherwise the one image of `target`, resampled when `fit` is set and the sizes differ.
 int ReadSplitSamples(const std::string& path, bool text, bool fit, bool seriesLoad, int target,
-                     const DataFileHeader& h, const DataFileHeaderInfo& info, std::vector<PendingImage>& images) {
-  images.clear();
+                     const DataFileHeader& h, const DataFileHeaderInfo& info, PendingImages& images) {
+  images.Clear();
   FileStream f(path, text ? "rt" : "rb");
   if (!f.IsOpen()) return -1;
   const SampleFormat format = text ? SampleFormat::Text : SampleFormat::Word;
@@ -801,13 +864,13 @@ void CommitHeader(const DataFileHeader& h, ScanSettings& settings) {
 // Copies the images into their buffers. A live load of every image first gives a block that is
 // smaller than its buffer's size its memory back. False, after the message, when a target has no
 // memory for its image.
-bool StoreImages(const std::vector<PendingImage>& images, size_t count, bool reallocating, bool attached,
+bool StoreImages(const PendingImages& images, size_t count, bool reallocating, bool attached,
                  int first) {
   for (size_t k = 0; k < count; ++k) {
-    const PendingImage& image = images[k];
+    const PendingImages::Image& image = images[k];
     const int b = image.buffer;
     BufferRecord& r = *LoadTable()[b];
-    const int64_t n = static_cast<int64_t>(image.samples.size());
+    const int64_t n = static_cast<int64_t>(image.count);
     if (reallocating && LoadCapacity(b) < n) ReconfigureBuffer(b);
     if (const char* message = MissingMemory(r, b, n)) {
       ShowWarning(nullptr, message);
@@ -815,7 +878,7 @@ bool StoreImages(const std::vector<PendingImage>& images, size_t count, bool rea
     }
     {
       const auto gate = LiveRecordsGate();
-      std::copy(image.samples.begin(), image.samples.end(), r.samples);
+      std::copy(images.SamplesOf(image), images.SamplesOf(image) + image.count, r.samples);
       StoreValidCount(r, static_cast<int32_t>(n));
       r.partial_data = 0;
     }
@@ -929,7 +992,7 @@ int LoadDataFile(const std::string& base, int& first, int& last, bool loadAllIma
   const bool reallocating = LiveLoad() && single == -1;
   auto ready = [&](int b) { return reconfigure || TargetReady(planned[b], b, reallocating); };
 
-  std::vector<PendingImage> images;
+  PendingImages images;
   std::string comments;
   bool haveComments = false;
   std::unique_ptr<SpectroscopyPoint[]> gridPoints;
@@ -1041,7 +1104,7 @@ int LoadDataFile(const std::string& base, int& first, int& last, bool loadAllIma
   }
 
   if (!info.attached) {
-    if (!StoreImages(images, images.size(), reallocating, false, first)) return 0;
+    if (!StoreImages(images, images.Count(), reallocating, false, first)) return 0;
     if (LiveLoad()) LoadCommentsFile(base + ".TXT");
     last = first;
     return 1;
@@ -1049,7 +1112,7 @@ int LoadDataFile(const std::string& base, int& first, int& last, bool loadAllIma
 
   if (haveComments && single == -1) SetCommentsText(comments);
   // After a reconfiguration only the buffers in use have memory.
-  size_t count = images.size();
+  size_t count = images.Count();
   if (reconfigure && count > static_cast<size_t>(std::max(g_bufferCount, 1)))
     count = static_cast<size_t>(std::max(g_bufferCount, 1));
   if (LiveLoad() && gridFile) {

@@ -109,10 +109,12 @@ bool FileStream::Close()
 
 int FileStream::GetChar()
 {
+  // A stream belongs to one thread at a time: the unlocked read spares a lock per character,
+  // which header and text reading pay for every byte.
   if (!file_) return EOF;
-  const int c = std::getc(file_);
+  const int c = getc_unlocked(file_);
   if (c != '\r' || !text_) return c;
-  const int next = std::getc(file_);
+  const int next = getc_unlocked(file_);
   if (next == '\n') return '\n';
   if (next != EOF) std::ungetc(next, file_);
   return c;

@@ -587,6 +587,54 @@ TEST_F(DataFileTest, DeclinedOrFailedLoadLeavesEveryLiveValue) {
   g_deferredAction.redrawAll = 0;
 }
 
+// Loads one after another each give their own file's samples: a file of few images after one of
+// many, a short file (which fails and changes nothing) and then a whole one, and an image
+// expanded into a larger buffer after loads that left other samples behind.
+TEST_F(DataFileTest, LoadsInARowGiveEachFileItsOwnSamples) {
+  MakeFixture(4, 4);
+  auto fill = [&](int buffers, int base) {
+    for (int b = 0; b < buffers; ++b)
+      for (int i = 0; i < 16; ++i) Buffer(b).samples[i] = static_cast<uint16_t>(base + 100 * b + i);
+  };
+  auto samples = [&](int b) { return std::vector<uint16_t>(Buffer(b).samples, Buffer(b).samples + 16); };
+  auto expected = [](int b, int base) {
+    std::vector<uint16_t> v(16);
+    for (int i = 0; i < 16; ++i) v[size_t(i)] = static_cast<uint16_t>(base + 100 * b + i);
+    return v;
+  };
+  fill(30, 1000);
+  ASSERT_EQ(Save('1', 0, 29, "many"), 1);
+  fill(2, 40000);
+  ASSERT_EQ(Save('1', 0, 1, "few"), 1);
+  const std::string few = ReadBytes(dir_ / "few.STP");
+  WriteBytes(dir_ / "short.STP", few.substr(0, few.size() - 5));
+
+  fill(30, 7);
+  ASSERT_EQ(Load("many"), 1);
+  ASSERT_EQ(Load("few"), 1);
+  EXPECT_EQ(samples(0), expected(0, 40000));
+  EXPECT_EQ(samples(1), expected(1, 40000));
+  EXPECT_EQ(samples(2), expected(2, 1000));  // left by the first load
+  EXPECT_EQ(samples(29), expected(29, 1000));
+
+  fill(30, 7);
+  EXPECT_EQ(Load("short"), 0);
+  EXPECT_EQ(samples(0), expected(0, 7));
+  EXPECT_EQ(samples(1), expected(1, 7));
+  ASSERT_EQ(Load("few"), 1);
+  EXPECT_EQ(samples(0), expected(0, 40000));
+  EXPECT_EQ(samples(1), expected(1, 40000));
+
+  // A 2 x 2 image into 3 x 3 buffers, by linear interpolation, nothing of the loads before.
+  MakeFixture(2, 2);
+  for (int i = 0; i < 4; ++i) Buffer(0).samples[i] = static_cast<uint16_t>(std::vector<int>{0, 200, 400, 600}[i]);
+  ASSERT_EQ(Save('1', 0, 0, "tiny"), 1);
+  MakeFixture(3, 3);
+  ASSERT_EQ(Load("tiny", 0, true), 1);
+  EXPECT_EQ(std::vector<uint16_t>(Buffer(0).samples, Buffer(0).samples + 9),
+            (std::vector<uint16_t>{0, 100, 200, 200, 300, 400, 400, 500, 600}));
+}
+
 TEST_F(DataFileTest, FailuresGiveTheirMessageAndResult) {
   MakeFixture(2, 2);
   const std::string longLine(260, 'x');
