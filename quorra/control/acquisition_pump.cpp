@@ -231,13 +231,15 @@ void StoreFastCurve(const FastCurve& c) {
   PostPrivateMessage(PrivateMessageTarget::PointSpectroscopyPage, message);
 }
 
-// UI thread: a slow point to the running sweep's page. `lastFastSource` chooses the
-// electrochemistry page's information record.
-void DeliverSlowPoint(PrivateMessage message, int32_t lastFastSource) {
+}  // namespace
+
+void DeliverSlowPoint(PrivateMessage message, int32_t lastFastSource,
+                      const std::function<void(PrivateMessage&)>& pointStep) {
   SpectroscopyPage* sps = g_spectroscopyPages[0];
   SpectroscopyPage* ec = g_spectroscopyPages[1];
   if (sps && sps->sweepRunning && sps->slowSweep) {
-    message.slowPoint[4] = message.slowPoint[5] = 0;
+    if (pointStep) pointStep(message);
+    else message.slowPoint[4] = message.slowPoint[5] = 0;
     SendPrivateMessage(PrivateMessageTarget::PointSpectroscopyPage, message);
   } else if (ec && ec->sweepRunning) {
     SendPrivateMessage(PrivateMessageTarget::ElectrochemistryPage, message);
@@ -248,15 +250,14 @@ void DeliverSlowPoint(PrivateMessage message, int32_t lastFastSource) {
   }
 }
 
-}  // namespace
-
 // The pump and its handlers are members of this helper so that they can reach the controller's
 // answer store; all of it runs on the thread that pumps. Of the UI thread's state it reads only
 // the snapshot taken at the start of the pass; what changes records, pages or windows is queued
 // to the UI thread with the values it needs.
 class AcquisitionPump {
  public:
-  AcquisitionPump(CLibController& c, const PumpSnapshot& s) : m_c(c), m_s(s) {}
+  AcquisitionPump(CLibController& c, const PumpSnapshot& s, const DriverReplyRules& rules = {})
+      : m_c(c), m_s(s), m_rules(rules) {}
   void RunPass();
   // What the pass does after a reply: take the next one, end with the end-of-pass work, or
   // stop at once.
@@ -277,6 +278,7 @@ class AcquisitionPump {
 
   CLibController& m_c;
   const PumpSnapshot& m_s;
+  DriverReplyRules m_rules;
 };
 
 void CLibController::ProcessReplies() {
@@ -336,13 +338,14 @@ AcquisitionPump::Next AcquisitionPump::Apply(const TControllerResponse& r, PassF
   }
 }
 
-void ApplyDriverReply(const TControllerResponse& r) {
+DriverReplyOutcome ApplyDriverReply(const TControllerResponse& r, const DriverReplyRules& rules) {
   std::lock_guard<std::mutex> gate(g_sampleMemoryGate);
   const PumpSnapshot snapshot = ReadPumpSnapshot();
-  AcquisitionPump pump(g_libController, snapshot);
+  AcquisitionPump pump(g_libController, snapshot, rules);
   PassFlags f;
   f.received = true;
   if (pump.Apply(r, f) == AcquisitionPump::Next::EndPass) pump.EndOfPass(f);
+  return {f.approachEvent, f.approachState};
 }
 
 void AcquisitionPump::ScanLine(const TControllerResponse& r) {
@@ -440,7 +443,7 @@ void AcquisitionPump::Meter(const TControllerResponse& r, PassFlags& f) {
   if (reported == 11 || reported == 12) g_approachDirection = 0;
 
   const float ac = fw[21];
-  if (m_s.acAfm && ac >= 0.0f) {
+  if (m_rules.forceSetpointStep && m_s.acAfm && ac >= 0.0f) {
     const int buffer = m_s.currentBuffer;
     PostToUi([buffer, ac] { control().StoreForceSetpoint(buffer, ac); });
   }
@@ -549,13 +552,14 @@ void AcquisitionPump::EndOfScan(const TControllerResponse& r, PassFlags& f) {
 void AcquisitionPump::FrameCompleted() {
   const uint32_t group = m_s.enabledGroup;
   const int current = m_s.currentBuffer;
+  const bool raiseFlag = m_rules.frameCompleteFlag;
   // The flags of the records are the UI thread's; the end-of-frame step sees the frame complete
   // only once they are set.
-  PostToUi([group, current] {
+  PostToUi([group, current, raiseFlag] {
     ForEachBufferOf(group, [](int b) { Buf(b).partial_data = 0; });
     DrawAcquiredLinesIfBehind(current);
     Buf(current).frame_complete = 1;
-    g_frameComplete.store(1, std::memory_order_release);
+    if (raiseFlag) g_frameComplete.store(1, std::memory_order_release);
   });
 }
 
@@ -596,7 +600,7 @@ void AcquisitionPump::EndOfPass(const PassFlags& f) {
       analysis().RedrawCrossSection();
     }
   });
-  if (f.approachEvent) {
+  if (f.approachEvent && m_rules.postApproachEvent) {
     PrivateMessage message;
     message.wParam = 0;
     message.lParam = 1;

@@ -1,7 +1,9 @@
 #pragma once
 // Pieces of the reply pump (CLibController::ProcessReplies) that are worth reaching on their own.
 #include <cstdint>
+#include <functional>
 
+#include "control/private_message.h"
 #include "control/services.h"
 #include "tarvix.h"
 
@@ -33,9 +35,27 @@ struct AcquisitionStamp {
 };
 AcquisitionStamp CurrentAcquisitionStamp();
 
-// A reply that an in-program driver has read and decoded: its effects as the pump's, followed by
-// the end-of-pass work when the pump would run it after such a reply.
-void ApplyDriverReply(const TControllerResponse& r);
+// What an in-program driver's loop leaves out of the pump's handling of a reply.
+struct DriverReplyRules {
+  bool forceSetpointStep = true;  // a meter's AC amplitude feeds the AC-AFM force set-point
+  bool frameCompleteFlag = true;  // a completed frame raises g_frameComplete
+  bool postApproachEvent = true;  // a changed approach state goes to the Buffer Assignment window
+};
+// What the driver's loop learns from a reply it handed over.
+struct DriverReplyOutcome {
+  bool approachEvent = false;  // the meter reply changed the approach state
+  int32_t approachState = 0;
+};
+// A reply that an in-program driver has read and decoded: its effects as the pump's, less what
+// `rules` leave out, followed by the end-of-pass work when the pump would run it after such a reply.
+DriverReplyOutcome ApplyDriverReply(const TControllerResponse& r, const DriverReplyRules& rules = {});
+
+// UI thread: a slow-sweep point (wParam 1 and its six words) to the sweeping page, as the pump
+// hands it over: to the point-spectroscopy page while it sweeps slowly, with words 4 and 5
+// cleared unless `pointStep` is given, which then prepares the message in their place; else to
+// the sweeping electrochemistry page, whose information record `lastFastSource` chooses.
+void DeliverSlowPoint(PrivateMessage message, int32_t lastFastSource,
+                      const std::function<void(PrivateMessage&)>& pointStep = {});
 
 // Approach state reported by the controller as the program keeps it.
 int32_t MapApproachState(int32_t reported);

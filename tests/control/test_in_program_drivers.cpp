@@ -17,6 +17,10 @@
 #include "control/acquisition_timers.h"
 #include "control/drivers/in_program_drivers.h"
 #include "control/firmware_work.h"
+#include "control/private_message.h"
+#include "control/pump_snapshot.h"
+#include "control/services.h"
+#include "data/scan_settings.h"
 #include "control_fixture.h"
 #include "data/settings_names.h"
 #include "platform/cformat.h"
@@ -724,6 +728,203 @@ TEST_F(DriverTest, PausesNestAndAPassIsAcknowledgedBeforeThePauseReturns) {
   EXPECT_FALSE(BeginPumpPass());           // the poll timer's pass is skipped too
   ResumeAcquisition();
   EXPECT_TRUE(WaitFor([&] { return pump.passes.load() > resting; }));
+}
+
+
+// The USB reply loop against the fake chip: what each reply leaves in the program and tells the
+// windows. Replies travel in whole 128-byte blocks; the rest of a block is scan-state replies that
+// repeat the state the program has and an empty answer header, which change nothing.
+class UsbReplyTest : public DriverTest {
+ protected:
+  void SetUp() override {
+    DriverTest::SetUp();
+    ConnectUsb(usb, driver);
+    page = std::make_unique<SpectroscopyPage>();
+    ec = std::make_unique<SpectroscopyPage>();
+    g_spectroscopyPages[0] = page.get();
+    g_spectroscopyPages[1] = ec.get();
+    SetPrivateMessageHandler(PrivateMessageTarget::PointSpectroscopyPage,
+                             [&](const PrivateMessage& m) { spsMessages.push_back(m); });
+    SetPrivateMessageHandler(PrivateMessageTarget::ElectrochemistryPage,
+                             [&](const PrivateMessage& m) { ecMessages.push_back(m); });
+    SetPrivateMessageHandler(PrivateMessageTarget::BufferAssignWindow,
+                             [&](const PrivateMessage& m) { approachMessages.push_back(m); });
+    keptSettings = g_scanSettings;
+  }
+  void TearDown() override {
+    for (auto target : {PrivateMessageTarget::PointSpectroscopyPage, PrivateMessageTarget::ElectrochemistryPage,
+                        PrivateMessageTarget::BufferAssignWindow})
+      SetPrivateMessageHandler(target, nullptr);
+    g_spectroscopyPages[0] = g_spectroscopyPages[1] = nullptr;
+    g_scanSettings = keptSettings;
+    CloseUsbDevice();
+    DriverTest::TearDown();
+  }
+  // One pass over the replies, padded to whole blocks, and the UI thread's share of it.
+  void Pass(std::vector<uint32_t> words) {
+    const uint32_t state = static_cast<uint32_t>(LoadScanning());
+    if (words.size() % 2 != 0) words.insert(words.end(), {160, 0, 0});
+    while (words.size() % 32 != 0) {
+      words.push_back(35);
+      words.push_back(state);
+    }
+    usb.QueueWords(words);
+    driver.ProcessReplies();
+    EXPECT_EQ(driver.RingWaiting(), 0);
+    DrainUiCalls();
+  }
+  static std::vector<uint32_t> Meter(const std::function<void(uint32_t*)>& fill) {
+    std::vector<uint32_t> w(54, 0);
+    w[0] = 39;
+    fill(w.data() + 1);
+    return w;
+  }
+  FakeUsb usb;
+  CUsbDriver driver{clock};
+  std::unique_ptr<SpectroscopyPage> page, ec;
+  std::vector<PrivateMessage> spsMessages, ecMessages, approachMessages;
+  ScanSettings keptSettings;
+};
+
+TEST_F(UsbReplyTest, SlowPointsWithAtomTrackingBecomePixelsOfTheCurrentBuffer) {
+  page->sweepRunning = 1;
+  page->slowSweep = 1;
+  g_scanSettings.atomtrack_on = 1;
+  BufferRecord& b = *g_bufferTable[0];
+  b.calibration.values[19] = 0.0f;  // k = 1,048,575
+  b.range_x = b.range_y = 1000.0f;
+  b.start_x = 100.0f, b.length_x = 100.0f, b.samples_x = 256;
+  b.start_y = 0.0f, b.length_y = 50.0f, b.samples_y = 128;
+  // x: origin trunc(k x 100 / 1000) = 104857; (629145 - 104857) x 256 / k = 128.0001 -> 128.
+  // y: 2,000,000 x 128 / (k x 500 / 1000) = 488 -> limited to 128: wParam 99.
+  // Second point: (367001 - 104857) x 256 / k = 64.00006 -> 64; 262144 x 128 / 524287.5 -> 64.
+  Pass({24, 7, 5, 9, 11, 629145, 2000000, 24, 8, 6, 9, 11, 367001, 262144});
+  ASSERT_EQ(spsMessages.size(), 2u);
+  EXPECT_EQ(spsMessages[0].wParam, 99);
+  EXPECT_EQ(std::vector<int32_t>(spsMessages[0].slowPoint, spsMessages[0].slowPoint + 6),
+            (std::vector<int32_t>{7, 5, 0, 128, 0, 0}));
+  EXPECT_EQ(spsMessages[1].wParam, 1);
+  EXPECT_EQ(std::vector<int32_t>(spsMessages[1].slowPoint, spsMessages[1].slowPoint + 6),
+            (std::vector<int32_t>{8, 6, 0, 64, 0, 0}));
+  EXPECT_EQ(ReadMeterState().values[4], 64.0f) << "meter value 4 takes the row";
+
+  // With Parameter_19 set k is 524,287.5: origin trunc(52428.75) = 52428; 262144 x 256 / k = 128;
+  // 131072 x 128 / (k x 500 / 1000) = 64.
+  b.calibration.values[19] = 1.0f;
+  Pass({24, 1, 2, 3, 4, 314572, 131072});
+  ASSERT_EQ(spsMessages.size(), 3u);
+  EXPECT_EQ(spsMessages[2].wParam, 1);
+  EXPECT_EQ(spsMessages[2].slowPoint[3], 128);
+  EXPECT_EQ(ReadMeterState().values[4], 64.0f);
+
+  // Atom tracking off: words 4 and 5 cleared, the rest as they came, meter value 4 untouched.
+  g_scanSettings.atomtrack_on = 0;
+  Pass({24, 1, 2, 3, 4, 5, 6});
+  ASSERT_EQ(spsMessages.size(), 4u);
+  EXPECT_EQ(spsMessages[3].wParam, 1);
+  EXPECT_EQ(std::vector<int32_t>(spsMessages[3].slowPoint, spsMessages[3].slowPoint + 6),
+            (std::vector<int32_t>{1, 2, 3, 4, 0, 0}));
+  EXPECT_EQ(ReadMeterState().values[4], 64.0f);
+
+  // No slow sweep on that page: the sweeping electrochemistry page gets the point as it came.
+  g_scanSettings.atomtrack_on = 1;
+  page->slowSweep = 0;
+  ec->sweepRunning = 1;
+  Pass({24, 1, 2, 3, 4, 629145, 2000000});
+  EXPECT_EQ(spsMessages.size(), 4u);
+  ASSERT_EQ(ecMessages.size(), 1u);
+  EXPECT_EQ(ecMessages[0].wParam, 1);
+  EXPECT_EQ(std::vector<int32_t>(ecMessages[0].slowPoint, ecMessages[0].slowPoint + 6),
+            (std::vector<int32_t>{1, 2, 3, 4, 629145, 2000000}));
+}
+
+TEST_F(UsbReplyTest, AFastCurveIsStoredAndAnnouncedOnceAllItsWordsWait) {
+  page->sweep.command = 1;
+  page->sweep.inputChannel = '2';
+  page->scaleFactors[kFirstInputControl] = 0.5f;  // another input than the current: counts x 2
+  page->data_channels = 4;
+  // [26, source 3, count 4, tip x 17, tip y 19, samples 10, -20, 30, 8 low half first]
+  const std::vector<uint32_t> curve = {26, 3, 4, 17, 19, 0xFFEC000Au, 0x0008001Eu};
+  // Seven words are exactly 4 / 2 + 4 + 1: one fewer waits for a later pass.
+  for (uint32_t w : std::vector<uint32_t>(curve.begin(), curve.end() - 1)) driver.RingAppend(w);
+  usb.QueueWords({});
+  driver.ProcessReplies();
+  DrainUiCalls();
+  EXPECT_EQ(driver.RingWaiting(), 6);
+  EXPECT_TRUE(spsMessages.empty());
+  driver.RingReset();
+  Pass(curve);
+  const SpectroscopyPoint* p = page->buffers[3].points;
+  const float y[4] = {20.0f, -40.0f, 60.0f, 16.0f};
+  for (int i = 0; i < 4; ++i) EXPECT_FLOAT_EQ(p[i].y, y[i]) << i;
+  EXPECT_EQ(page->sweep.curvePending[3], 1);
+  EXPECT_EQ(page->bufferInfo[3].acq_tip_pos_x, 17);
+  EXPECT_EQ(page->bufferInfo[3].acq_tip_pos_y, 19);
+  DrainUiCalls();
+  ASSERT_EQ(spsMessages.size(), 1u);
+  EXPECT_EQ(spsMessages[0].wParam, 0);
+  EXPECT_EQ(spsMessages[0].lParam, 3);
+}
+
+TEST_F(UsbReplyTest, MeterKeepsTheEsdVoltageWithoutTheForceSetpointAndTakesItsCount) {
+  BufferRecord& b = *g_bufferTable[0];
+  b.op_mode = 'A';
+  b.sub_mode = 'M';  // AC-AFM: the pump would hand the amplitude word to the force set-point
+  PublishPumpSnapshot();
+  ControlServicesStandInObject().ClearCalls();
+  const float esd = 0.75f;
+  auto meter = [&](int32_t approach, int32_t servo, int32_t count) {
+    return Meter([&](uint32_t* m) {
+      for (int i = 2; i < 14; ++i) m[i] = static_cast<uint32_t>(i * 10);
+      m[19] = static_cast<uint32_t>(servo);
+      m[20] = static_cast<uint32_t>(approach);
+      std::memcpy(&m[21], &esd, 4);
+      m[52] = static_cast<uint32_t>(count);
+    });
+  };
+  g_acAmplitudeChanged = 0;
+  Pass(meter(4, 1, 1000));
+  const MeterState m = ReadMeterState();
+  EXPECT_EQ(m.values[4], 60.0f);
+  EXPECT_EQ(m.acAmplitude, esd);
+  EXPECT_EQ(g_acAmplitudeChanged.load(), 1) << "the ESD approach page sees the new voltage";
+  EXPECT_EQ(ControlServicesStandInObject().CallCount("StoreForceSetpoint"), 0);
+  EXPECT_FLOAT_EQ(g_timeConstant.load(), 1000 * 0.07272f) << "no scan: the count sets the time constant";
+  EXPECT_EQ(g_approachState.load(), 4);
+  ASSERT_EQ(approachMessages.size(), 1u);
+  EXPECT_EQ(approachMessages[0].wParam, 0);
+  EXPECT_EQ(approachMessages[0].lParam, 1);
+  EXPECT_EQ(approachMessages[0].approachState, 4);
+  EXPECT_EQ(ControlServicesStandInObject().CallCount("UpdateStartButtons"), 1) << "the servo byte changed";
+
+  // While scanning the count gives the scan progress; the same state and servo byte tell nothing.
+  StoreScanning(1);
+  const float timeConstant = g_timeConstant.load();
+  Pass(meter(4, 1, 500));
+  EXPECT_FLOAT_EQ(ReadMeterState().scanProgress, 15625.0f / 500);
+  EXPECT_EQ(g_timeConstant.load(), timeConstant);
+  EXPECT_EQ(approachMessages.size(), 1u);
+  EXPECT_EQ(ControlServicesStandInObject().CallCount("UpdateStartButtons"), 1);
+  StoreScanning(0);
+}
+
+TEST_F(UsbReplyTest, HardwareInformationTakesTheFrequencyAndTheBoards) {
+  struct AuxTool : ShellServicesStandIn {
+    std::vector<bool> shown;
+    void SetAuxIoToolAvailable(bool on) override { shown.push_back(on); }
+  } shell;
+  RegisterShellServices(&shell);
+  const float mhz = 40.0f;
+  uint32_t word;
+  std::memcpy(&word, &mhz, 4);
+  Pass({47, word, 2});
+  EXPECT_EQ(g_hardwareInfo.received, 1);
+  EXPECT_EQ(g_hardwareInfo.frequency, 40.0f);
+  EXPECT_EQ(g_hardwareInfo.interfaceBoard, 0);
+  EXPECT_EQ(g_hardwareInfo.auxiliaryBoard, 1);
+  EXPECT_EQ(shell.shown, std::vector<bool>{true});
+  EXPECT_EQ(g_deferredAction.action, 13);
+  RegisterShellServices(nullptr);
 }
 
 }  // namespace

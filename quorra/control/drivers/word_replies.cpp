@@ -10,6 +10,7 @@
 #include "control/acquisition_pump.h"
 #include "control/controller_state.h"
 #include "control/drivers/in_program_drivers.h"
+#include "control/private_message.h"
 #include "control/ui_calls.h"
 #include "data/buffer_banks.h"
 #include "data/scan_settings.h"
@@ -28,36 +29,42 @@ int32_t LivePagePoints() {
   return page ? std::clamp(page->data_channels, 0, kMaxCurveSamples) : 0;
 }
 
-// Tip position words of an atom-tracking slow point, as pixel coordinates of the current
-// buffer: the column goes into word 3 and the row into the meter record.
-void TrackedTipToPixels(int32_t w[6], bool& limited) {
+// UI thread: the point-spectroscopy page's slow point with atom tracking on: words 4 and 5, a tip
+// position, become pixel coordinates of the current buffer; the column goes into word 3, the row
+// into meter value 4, and a row that had to be limited to the buffer sends the point with wParam 99.
+void TrackedTipToPixels(PrivateMessage& m) {
+  int32_t* w = m.slowPoint;
+  if (!g_scanSettings.atomtrack_on) {
+    w[4] = w[5] = 0;
+    return;
+  }
   const BufferRecord& b = *g_bufferTable[g_currentBuffer];
   const double k = b.calibration.values[19] == 0.0f ? 1048575.0 : 524287.5;
+  bool limited = false;
   auto pixel = [&](int32_t word, float start, float length, int32_t samples, float range) {
     if (range == 0.0f || length == 0.0f) return 0;
     const double origin = std::trunc(k * start / range);
     const double scale = k * length * 10.0 / range;
     const double v = std::trunc((word - origin) * samples / scale);
     const double clamped = std::clamp(v, 0.0, static_cast<double>(samples));
-    if (clamped != v) limited = true;
+    limited = clamped != v;
     return static_cast<int32_t>(clamped);
   };
-  const float xRange = b.calibration.values[kCalMaxXVolt] * b.calibration.values[kCalXSens0];
-  const float yRange = b.calibration.values[kCalMaxYVolt] * b.calibration.values[kCalYSens0];
-  const int32_t x = pixel(w[4], b.start_x, b.length_x, b.samples_x, xRange);
-  limited = false;  // only the row's limit is told
-  const int32_t y = pixel(w[5], b.start_y, b.length_y, b.samples_y, yRange);
+  const int32_t x = pixel(w[4], b.start_x, b.length_x, b.samples_x, b.range_x);
+  const int32_t y = pixel(w[5], b.start_y, b.length_y, b.samples_y, b.range_y);  // only the row's limit is told
   MeterState meter = ReadMeterState();
-  meter.tipY = y;
+  meter.values[4] = static_cast<float>(y);
   PublishMeterState(meter);
   w[3] = x;
   w[2] = w[4] = w[5] = 0;
+  if (limited) m.wParam = 99;
 }
 
 }  // namespace
 
 void WordStreamDriver::HandleRingReplies(bool lineEndsPass, bool firewire) {
   auto response = std::make_unique<TControllerResponse>();
+  int32_t lastFastSource = 0;  // the electrochemistry page's record for a slow point
   for (;;) {
     if (RingWaiting() == 0) return;
     const uint32_t code = RingPeek();
@@ -67,43 +74,32 @@ void WordStreamDriver::HandleRingReplies(bool lineEndsPass, bool firewire) {
       case 24: {
         if (RingWaiting() < 7) return;
         RingTake();
-        int32_t w[6];
-        for (int32_t& v : w) v = static_cast<int32_t>(RingTake());
-        if (!g_scanSettings.atomtrack_on) {
-          w[4] = w[5] = 0;
-        } else {
-          bool limited = false;
-          TrackedTipToPixels(w, limited);
-        }
-        // The pump tells the page of a tracked point whose row had to be limited by the point's
-        // own words; these drivers pass the point as the pump does.
-        r.type = rcSlowPlot;
-        std::memcpy(r.slowPlot, w, sizeof w);
-        ApplyDriverReply(r);
+        PrivateMessage message;
+        message.wParam = 1;
+        for (int32_t& v : message.slowPoint) v = static_cast<int32_t>(RingTake());
+        PostToUi([message, lastFastSource] { DeliverSlowPoint(message, lastFastSource, TrackedTipToPixels); });
         continue;
       }
       case 26: {
-        // [26, source, count, tip x | tip y << 16, samples two to a word]
+        // [26, source, count, tip x, tip y, samples two to a word, the first in the low half]
         const int32_t needed = LivePagePoints() / 2 + 4;
         if (RingWaiting() <= needed) return;
-        if (RingWaiting() < 4) return;
         const int32_t count = static_cast<int32_t>(RingPeek(2));
         const int32_t words = (std::clamp(count, 0, kMaxCurveSamples) + 1) / 2;
-        if (RingWaiting() < 4 + words) return;
+        if (RingWaiting() < 5 + words) return;
         RingTake();
         r.type = rcFastPlot;
-        r.fastPlotSource = static_cast<int32_t>(RingTake());
+        r.fastPlotSource = lastFastSource = static_cast<int32_t>(RingTake());
         RingTake();
-        const uint32_t tip = RingTake();
-        r.fastPlotTipX = static_cast<int16_t>(tip & 0xFFFFu);
-        r.fastPlotTipY = static_cast<int16_t>(tip >> 16);
+        r.fastPlotTipX = static_cast<int32_t>(RingTake());
+        r.fastPlotTipY = static_cast<int32_t>(RingTake());
         // A curve keeps at most the live page's points per sweep.
         r.fastPlotCount = std::min(std::clamp(count, 0, kMaxCurveSamples), LivePagePoints());
         for (int32_t i = 0; i < words; ++i) {
           const uint32_t w = RingTake();
-          const int32_t a = static_cast<int16_t>(w >> 16), b = static_cast<int16_t>(w & 0xFFFFu);
-          if (2 * i < r.fastPlotCount) r.fastPlotData[2 * i] = a;
-          if (2 * i + 1 < r.fastPlotCount) r.fastPlotData[2 * i + 1] = b;
+          const int32_t first = static_cast<int16_t>(w & 0xFFFFu), second = static_cast<int16_t>(w >> 16);
+          if (2 * i < r.fastPlotCount) r.fastPlotData[2 * i] = first;
+          if (2 * i + 1 < r.fastPlotCount) r.fastPlotData[2 * i + 1] = second;
         }
         ApplyDriverReply(r);
         continue;
@@ -156,12 +152,14 @@ void WordStreamDriver::HandleRingReplies(bool lineEndsPass, bool firewire) {
         }
         const int32_t c = static_cast<int32_t>(RingTake());
         r.type = rcMeter;
-        ApplyDriverReply(r);
+        // The AC amplitude word carries the ESD voltage here: it is kept and marked changed, but
+        // it is no force set-point.
+        DriverReplyRules rules;
+        rules.forceSetpointStep = false;
+        ApplyDriverReply(r, rules);
         if (c > 0) {
           if (LoadScanning() == 0) {
-            PostToUi([c] {
-              g_bufferTable[g_currentBuffer]->time_constant = static_cast<float>(c) * 0.07272f;
-            });
+            g_timeConstant = static_cast<float>(c) * 0.07272f;
           } else {
             MeterState meterState = ReadMeterState();
             meterState.scanProgress = 15625.0f / static_cast<float>(c);
@@ -175,13 +173,10 @@ void WordStreamDriver::HandleRingReplies(bool lineEndsPass, bool firewire) {
         if (RingWaiting() < words) return;
         RingTake();
         const uint32_t frequency = RingTake();
-        if (firewire) {
-          r.type = rcHardwareInfo;
-          std::memcpy(&r.hardwareFrequency, &frequency, 4);
-          ApplyDriverReply(r);
-        } else {
-          RingTake();
-        }
+        r.type = rcHardwareInfo;
+        std::memcpy(&r.hardwareFrequency, &frequency, 4);
+        if (!firewire) r.hardwareFlags = static_cast<int32_t>(RingTake());
+        ApplyDriverReply(r);
         continue;
       }
       case 64:
