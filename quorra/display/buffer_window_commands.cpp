@@ -22,6 +22,8 @@
 #include "display/linearity_correction.h"
 #include "display/marker_lines.h"
 #include "display/mouse_tool_state.h"
+#include "analysis/filter_commands.h"
+#include "analysis/filter_engine.h"
 #include "analysis/services.h"
 #include "display/services.h"
 #include "display/tile_drawing.h"
@@ -108,7 +110,62 @@ void CopyExportWithoutTipIcon(int command)
   g_showTipIcon = shown;
 }
 
+// The filters the window's tools arm for "Execute Filter" (104), as (application tool, code).
+struct ArmedFilter {
+  int tool, applicationTool, code;
+};
+constexpr ArmedFilter kArmedFilters[] = {
+    {73, kLevelTool, kLevelSurfaceMode},  {94, kMedianTool, kMedianXCode},    {95, kSmoothTool, kSmoothXCode},
+    {100, kMedianTool, kMedianYCode},     {101, kMedianTool, kMedian3x3Code}, {102, kSmoothTool, kSmoothYCode},
+    {103, kSmoothTool, kSmoothXYCode},    {106, kHighPassTool, kHighPassXCode},
+    {107, kHighPassTool, kHighPassYCode}, {108, kHighPassTool, kHighPassXYCode},
+    {109, kArithmeticTool, kArithmeticTool}, {114, kMatrixTool, kMatrixTool},
+};
+// The filters the window's tools run at once.
+constexpr ArmedFilter kImmediateFilters[] = {
+    {90, kRotateTool, kRotateCode}, {91, kMirrorTool, kMirrorCode},
+    {93, kInvertTool, kInvertCode}, {105, kSharpenTool, kSharpenCode},
+};
+
+bool RunFilterTool(int tool)
+{
+  for (const ArmedFilter& f : kArmedFilters) {
+    if (f.tool != tool) continue;
+    ClearImageSelection();
+    g_filterSettings.pendingTool = f.applicationTool;
+    g_filterSettings.pendingCode = f.code;
+    return true;
+  }
+  for (const ArmedFilter& f : kImmediateFilters) {
+    if (f.tool != tool) continue;
+    g_filterSettings.pendingTool = f.applicationTool;
+    g_filterSettings.pendingCode = f.code;
+    ApplyAreaFilter(f.applicationTool, f.code);
+    return true;
+  }
+  if (tool != 104) return false;
+  // The window carries no band "BF" state: it reads as 0, which keeps the pending filter.
+  ExecutePendingFilter();
+  return true;
+}
+
+const char* FftPickPrompt(int tool)
+{
+  return tool == 1002 ? "Pick position for FFT vertically across image"
+                      : "Pick position for FFT horizontally across image";
+}
+
 }  // namespace
+
+int g_fftPickTool = 1001;
+
+bool IsPendingFilterTool(int tool)
+{
+  for (const ArmedFilter& f : kArmedFilters)
+    if (f.tool == tool)
+      return g_filterSettings.pendingTool == f.applicationTool && g_filterSettings.pendingCode == f.code;
+  return false;
+}
 
 void SelectMouseTool(int tool, const char* prompt)
 {
@@ -291,8 +348,14 @@ void OnToolClick(int tool, WindowHandle window)
       ToggleTool(103, "Pick start & end points for cross section", true);
       break;
     case 26:
-      // The tool's tag before the band "FFT" chose a direction: horizontal.
-      ToggleTool(1001, "Pick position for FFT horizontally across image", true);
+      // The vertical prompt of this tool has always been spelled so.
+      ToggleTool(g_fftPickTool,
+                 g_fftPickTool == 1002 ? "Pick position for FFT vertially across image" : FftPickPrompt(1001), true);
+      break;
+    case 1001:
+    case 1002:
+      ToggleTool(tool, FftPickPrompt(tool), true);
+      g_fftPickTool = tool;
       break;
     case 33:
       CancelMouseTool();
@@ -404,6 +467,7 @@ void OnToolClick(int tool, WindowHandle window)
       OnUndo();
       break;
     default:
+      RunFilterTool(tool);
       break;
   }
 }

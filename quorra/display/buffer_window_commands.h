@@ -31,6 +31,13 @@ void SelectDataFolder(WindowHandle window);
 // its command at once. Band toggles, printing and the bar's own dialogs are the window's.
 void OnToolClick(int tool, WindowHandle window);
 
+// The power-spectrum pick that tool 26 starts: 1001 along a row, 1002 along a column, as last
+// chosen in the band "FFT".
+extern int g_fftPickTool;
+
+// The window's filter tool `tool` (94, 100, 101, ...) names the pending filter.
+bool IsPendingFilterTool(int tool);
+
 // The current mouse tool ended, then `tool` selected with its instruction and no press counted.
 void SelectMouseTool(int tool, const char* prompt);
 

@@ -19,6 +19,7 @@
 #include "data/preference_file.h"
 #include "data/scan_settings.h"
 #include "data/view_only_state.h"
+#include "analysis/filter_commands.h"
 #include "display/buffer_window_commands.h"
 #include "display/frame_tools.h"
 #include "display/mouse_tool_state.h"
@@ -95,6 +96,15 @@ const Tool kProcessingBand[] = {
     {249, "F/DRetract Adhesion V", false}, {250, "F/D Stiffness A", false}, {253, "CITS dI/dV(ds)", false},
     {254, "CITS dlnI/dV(ds)", false}, {255, "CITS 0.95*sqr(dlnI/dV)", false},
 };
+// The filters along one axis or both, armed for "Execute Filter".
+const Tool kFilterBand[] = {
+    {94, "MedianX", true},    {100, "MedianY", true},    {101, "MedianXY", true},
+    {95, "SmoothX", true},    {102, "SmoothY", true},    {103, "SmoothXY", true},
+    {106, "HighPassX", true}, {107, "HighPassY", true},  {108, "HighPassXY", true},
+    {104, "Execute Filter", false},
+};
+// The power-spectrum picks; the one chosen last is what tool 26 starts.
+const Tool kFftBand[] = {{1001, "Horizontal", true}, {1002, "Vertical", true}};
 const Tool kPrintBand[] = {
     {44, "Frame new printarea", true}, {41, "Show Printarea", true}, {42, "C&opy", false}, {43, "Print...", false},
 };
@@ -189,8 +199,10 @@ void CBufferWindowDlg::BuildToolBar()
     int row;
   } bands[] = {{"BFI", "File Tools", kFileBand, std::size(kFileBand), 0},
                {"BPR", "Printout", kPrintBand, std::size(kPrintBand), 0},
+               {"BF", "Filter", kFilterBand, std::size(kFilterBand), 0},
                {"BZM", "Zoom", kZoomBand, std::size(kZoomBand), 1},
                {"BCR", "Cross Section", kCrossSectionBand, std::size(kCrossSectionBand), 2},
+               {"FFT", "FFT", kFftBand, std::size(kFftBand), 2},
                {"BPO", "Processing", kProcessingBand, std::size(kProcessingBand), 2}};
   QHBoxLayout* rowLayouts[4];
   for (QHBoxLayout*& row : rowLayouts) {
@@ -336,6 +348,18 @@ void CBufferWindowDlg::UpdateToolStates()
   for (const auto& m : modes) {
     const QSignalBlocker quiet(m_tools[m.tool]);
     m_tools[m.tool]->setChecked(m.on != 0);
+  }
+  // The power-spectrum picks are ticked while theirs is the mouse tool; tool 26 while the one it
+  // starts is. The filters are ticked while they are the pending filter.
+  for (const auto& [tool, ticked] : {std::pair{1001, g_mouseTool == 1001}, std::pair{1002, g_mouseTool == 1002},
+                                     std::pair{26, g_mouseTool == g_fftPickTool}}) {
+    const QSignalBlocker quiet(m_tools[tool]);
+    m_tools[tool]->setChecked(ticked);
+  }
+  for (const Tool& t : kFilterBand) {
+    if (!t.checkable) continue;
+    const QSignalBlocker quiet(m_tools[t.id]);
+    m_tools[t.id]->setChecked(IsPendingFilterTool(t.id));
   }
   const bool zooming = g_mouseTool == 6 || g_mouseTool == 7;
   m_readouts[17]->setVisible(zooming);

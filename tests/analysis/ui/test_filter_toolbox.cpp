@@ -19,6 +19,7 @@
 #include "analysis/ui/filter_toolbox.h"
 #include "app/rich_text_dlgs.h"
 #include "app/work_blocks.h"
+#include "display/buffer_window_commands.h"
 #include "display/frame_tools.h"
 #include "display/marker_lines.h"
 #include "display/mouse_tool_state.h"
@@ -485,6 +486,96 @@ TEST_F(ProcessingAreaTest, StatisticsAndArithmeticTakeTheProcessingFrame) {
             ASSERT_EQ(Samples(2)[size_t(y) * 64 + size_t(x)], region ? 320 : 7) << x << "," << y;
         }
     EXPECT_EQ(g_currentBuffer, 2);
+}
+
+// The filters along one axis, armed by the Data Buffers window's tools and run by its "Execute
+// Filter", on a 5 x 5 image of 100 with a line of 9000 across row 2 (H) and down column 2 (V),
+// period 3 and percent 100. Smoothing works in place, so along the line's crossing the rows read
+// 100, (100 + 100 + 9000) / 3 = 3066, (3066 + 9000 + 100) / 3 = 4055, (4055 + 100 + 100) / 3 = 1418,
+// 100; the high-pass gives the original minus that plus 32768.
+TEST_F(ProcessingAreaTest, EachAxisFilterRunsFromItsDataBuffersWindowTool) {
+    auto lineImage = [](bool across) {
+        std::vector<uint16_t> image(25, 100);
+        for (int k = 0; k < 5; ++k)
+            image[size_t(across ? 2 * 5 + k : k * 5 + 2)] = 9000;
+        return image;
+    };
+    // One column of values down the rows, the same in every column.
+    auto rows = [](std::vector<int> column) {
+        std::vector<uint16_t> image(25);
+        for (int y = 0; y < 5; ++y)
+            for (int x = 0; x < 5; ++x)
+                image[size_t(y * 5 + x)] = uint16_t(column[size_t(y)]);
+        return image;
+    };
+    auto transposed = [](const std::vector<uint16_t>& image) {
+        std::vector<uint16_t> t(25);
+        for (int y = 0; y < 5; ++y)
+            for (int x = 0; x < 5; ++x)
+                t[size_t(x * 5 + y)] = image[size_t(y * 5 + x)];
+        return t;
+    };
+    const std::vector<uint16_t> across = lineImage(true), flat(25, 100), level(25, 32768);
+    const std::vector<uint16_t> smoothedDown = rows({100, 3066, 4055, 1418, 100});
+    const std::vector<uint16_t> highPassDown = rows({32768, 100 - 3066 + 32768, 9000 - 4055 + 32768,
+                                                     100 - 1418 + 32768, 32768});
+    // The results on H and on V: a filter along the line keeps it, one across it spreads it.
+    struct Case {
+        int tool;
+        const char* name;
+        std::vector<uint16_t> onH, onV;
+    } const cases[] = {
+        {94, "MedianX", across, flat},
+        {100, "MedianY", flat, transposed(across)},
+        {95, "SmoothX", across, transposed(smoothedDown)},
+        {102, "SmoothY", smoothedDown, transposed(across)},
+        {106, "HighPassX", level, transposed(highPassDown)},
+        {107, "HighPassY", highPassDown, level},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fill(0, 5, 5, across);
+        OnToolClick(c.tool, nullptr);
+        EXPECT_TRUE(IsPendingFilterTool(c.tool));
+        EXPECT_EQ(Samples(0), across) << "arming runs nothing";
+        OnToolClick(104, nullptr);
+        EXPECT_EQ(Samples(0), c.onH);
+        Fill(0, 5, 5, transposed(across));
+        OnToolClick(104, nullptr);
+        EXPECT_EQ(Samples(0), c.onV);
+    }
+}
+
+// The band "FFT" picks the power spectrum along a column; tool 26 then starts the same pick.
+TEST_F(ProcessingAreaTest, TheVerticalPowerSpectrumIsPickedFromTheFftBand) {
+    Fill(0, 64, 64, std::vector<uint16_t>(64 * 64, 100));
+    // The cross-section window as the pick reaches it: the kinds it was asked for, and where.
+    struct Requests : AnalysisServicesStandIn {
+        void TakeCrossSectionRequest(int kind, int buffer, int x0, int y0, int, int) override {
+            taken.push_back({kind, buffer, x0, y0});
+        }
+        std::vector<std::array<int, 4>> taken;
+    } window;
+    RegisterAnalysisServices(&window);
+    g_fftPickTool = 1001;
+    OnToolClick(1002, nullptr);
+    EXPECT_EQ(g_mouseTool, 1002);
+    EXPECT_EQ(g_promptText, "Pick position for FFT vertically across image");
+    OnToolMouseDown(100, 120);
+    OnToolMouseUp(100, 120);
+    RegisterAnalysisServices(nullptr);
+    EXPECT_EQ(window.taken, (std::vector<std::array<int, 4>>{{5, 0, 100, 120}}))
+        << "the press asks for the column's power spectrum";
+
+    OnToolClick(26, nullptr);
+    EXPECT_EQ(g_mouseTool, -1) << "tool 26 ends the pick it starts";
+    OnToolClick(26, nullptr);
+    EXPECT_EQ(g_mouseTool, 1002);
+    EXPECT_EQ(g_promptText, "Pick position for FFT vertially across image");
+    OnToolClick(1001, nullptr);
+    EXPECT_EQ(g_mouseTool, 1001);
+    EXPECT_EQ(g_fftPickTool, 1001);
+    g_fftPickTool = 1001;
 }
 
 }  // namespace
