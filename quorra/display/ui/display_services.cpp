@@ -245,8 +245,7 @@ public:
         if (buffer >= 0 && buffer < MaxBuffers) SetHighLimit(*g_bufferTable[buffer], value);
         quorra::UpdateSignalLevelsPage();
     }
-    // The histograms are not drawn by this page yet.
-    void DrawSignalHistogram(int) override {}
+    void DrawSignalHistogram(int buffer) override { quorra::DrawSignalHistogram(buffer); }
     bool AdjustAllOnScreen() override { return g_scanSettings.adjust_screen != 0; }
     bool AdjustAllInGroup() override { return g_scanSettings.adjust_group != 0; }
     void SetAdjustAllInGroup(bool checked) override

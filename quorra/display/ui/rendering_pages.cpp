@@ -1,5 +1,6 @@
 #include "display/ui/rendering_pages.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFormLayout>
@@ -7,6 +8,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
@@ -18,10 +20,20 @@
 #include <algorithm>
 #include <vector>
 
+#include "analysis/cross_section_plots.h"
+#include "analysis/filter_engine.h"
+#include "app/gdi_primitives.h"
+#include "control/controller_state.h"
 #include "data/buffer_banks.h"
 #include "data/buffer_window_utils.h"
 #include "data/scan_settings.h"
+#include "display/axis_drawing.h"
+#include "display/buffer_window_commands.h"
+#include "display/color_table.h"
 #include "display/display_window.h"
+#include "display/frame_tools.h"
+#include "display/line_fit_matrix.h"
+#include "display/mouse_tool_state.h"
 #include "display/number_text.h"
 #include "display/rendering.h"
 #include "display/sample_values.h"
@@ -29,6 +41,7 @@
 #include "display/tile_drawing.h"
 #include "display/ui/view3d_pages.h"
 #include "platform/cformat.h"
+#include "platform/ui/window_service_qt.h"
 #include "platform/window_registry.h"
 
 namespace quorra {
@@ -106,9 +119,14 @@ class OptimizingPage : public QWidget {
     layout->addWidget(m_screen);
     layout->addStretch(1);
 
-    connect(m_mode, &QComboBox::activated, this, [this](int i) { SetMode(kModes[std::clamp(i, 0, 3)]); });
+    connect(m_mode, &QComboBox::activated, this, [this](int i) {
+      const int mode = kModes[std::clamp(i, 0, 3)];
+      if (mode == kDrawTiltedSurface) FitTiltedSurface();
+      SetMode(mode);
+    });
     connect(m_order, &QComboBox::activated, this, [this](int i) {
-      CurrentRecord().linefit_order = i;
+      CurrentRecord().linefit_order = std::clamp(i, 0, 3);
+      FitTiltedSurface();
       Adjust();
     });
     connect(adjust, &QPushButton::clicked, this, [this] { Adjust(); });
@@ -183,9 +201,33 @@ class OptimizingPage : public QWidget {
     return box;
   }
 
+  // The tilted rendering subtracts a polynomial surface fitted to the current buffer alone, of
+  // the fit order's x and y degree plus one; the samples stay as they are.
+  static void FitTiltedSurface()
+  {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    BufferRecord& r = CurrentRecord();
+    PrepareFitMatrix(&r, 0, r.samples_x);
+    const int n = std::clamp<int>(r.linefit_order, 0, 3) + 1;
+    LevelRequest request;
+    request.buffer = g_currentBuffer;
+    request.scope = 1;
+    request.mode = kLevelSurfaceMode;
+    request.xOrder = request.yOrder = n;
+    request.lastTerm = (n + 1) * (n + 1) - 1;
+    request.subtract = false;
+    LevelFlattenBuffers(request);
+    QApplication::restoreOverrideCursor();
+  }
+
   void SetMode(int mode)
   {
     BufferRecord& r = CurrentRecord();
+    // The area tools and the reference areas belong to the tilted rendering's fit.
+    if (r.drawmode == kDrawTiltedSurface) {
+      if (g_mouseTool == 77 || g_mouseTool == 78 || g_mouseTool == 243) CancelMouseTool();
+      g_frameModes.five = 0;
+    }
     r.drawmode = mode;
     ComputeBufferZRange(r);
     Adjust();
@@ -248,6 +290,13 @@ class SignalLevelsPage : public QWidget {
     layout->addRow(QStringLiteral("Z-Range"), m_range);
     layout->addRow(QString(), m_rangeSlider);
     layout->addRow(QStringLiteral("Peak"), m_peak);
+    auto* distribution = new QGroupBox(QStringLiteral("Distribution of Signal Levels in Image"), this);
+    auto* pictures = new QVBoxLayout(distribution);
+    m_zoomed = Picture(distribution, 1267, "zoomed histogram\n(between lower and upper\nlimit of display window)", 60);
+    m_ruler = Picture(distribution, 1268, nullptr, 30);
+    m_full = Picture(distribution, 1266, "histogram of all signal\nlevels in selected image", 60);
+    for (QWidget* picture : {m_zoomed, m_ruler, m_full}) pictures->addWidget(picture);
+    layout->addRow(distribution);
 
     connect(m_low, &QLineEdit::editingFinished, this, [this] { Apply(SetLowLimit, m_low); });
     connect(m_high, &QLineEdit::editingFinished, this, [this] { Apply(SetHighLimit, m_high); });
@@ -265,35 +314,117 @@ class SignalLevelsPage : public QWidget {
 
   void Update()
   {
+    DrawHistograms(g_currentBuffer);
     const BufferRecord& r = CurrentRecord();
     const QSignalBlocker b1(m_lowBar), b2(m_highBar), b3(m_rangeSlider);
-    m_low->setText(ValueText(r.co_window_lo));
-    m_high->setText(ValueText(r.co_window_hi));
+    SetText(m_low, ValueText(r.co_window_lo));
+    SetText(m_high, ValueText(r.co_window_hi));
     m_lowBar->setValue(RangeScrollPosition(r, r.co_window_lo));
     m_highBar->setValue(RangeScrollPosition(r, r.co_window_hi));
     const double width = static_cast<double>(r.co_window_hi) - r.co_window_lo;
-    m_range->setText(ValueText(width));
+    SetText(m_range, ValueText(width));
     m_rangeSlider->setValue(WidthSliderPosition(r, width));
     m_range->setEnabled(!r.hist_equal);
     m_rangeSlider->setEnabled(!r.hist_equal);
-    ShowPeak(r);
+  }
+
+  // The zoomed histogram (the display window's codes), the colour ruler under it, the histogram
+  // of every code and the commonest value, which becomes the buffer's window peak.
+  void DrawHistograms(int buffer)
+  {
+    if (!isVisible() || buffer < 0 || buffer >= MaxBuffers) return;
+    BufferRecord& r = *g_bufferTable[buffer];
+    const double zs = IsHeightData(r) ? r.z_unit_factor : 1.0;
+    const int32_t low = ValueToRaw(r, static_cast<float>(r.co_window_lo * zs));
+    const int32_t high = ValueToRaw(r, static_cast<float>(r.co_window_hi * zs));
+    PlotInto(m_zoomed, buffer, low, high);
+    DrawColorRuler(r);
+    PlotInto(m_full, buffer, 0, 65535);
+    // The full plot leaves the buffer's histogram in the accumulator; a buffer without samples
+    // leaves none of its own there.
+    const bool own = buffer < static_cast<int>(std::size(g_histogramCurrent)) && g_histogramCurrent[buffer] &&
+                     r.samples;
+    const int32_t* bins = g_lineAccumulator;
+    const int32_t peak = static_cast<int32_t>(std::max_element(bins, bins + 65536) - bins);
+    if (!own || bins[peak] <= 0) {
+      SetText(m_peak, QStringLiteral("no data"));
+      return;
+    }
+    float value = 0.0f;
+    RawToValue(r, r.source_mode, peak, value, 1);
+    r.display_offset = static_cast<float>(value / zs);
+    SetText(m_peak, QString::fromLatin1(FormatC("%2.3f", static_cast<double>(r.display_offset)).c_str()));
+  }
+
+ protected:
+  // Every repaint shows the current buffer as it is now: scripts, the automatic contrast and
+  // processing change buffers without telling the page. Only what changed is redrawn, so the
+  // refresh's own repaints end the round.
+  void paintEvent(QPaintEvent* event) override
+  {
+    Update();
+    QWidget::paintEvent(event);
   }
 
  private:
-  // The most frequent code of the valid samples (the lowest among equals) as a value.
-  void ShowPeak(const BufferRecord& r)
+  static void SetText(QLineEdit* edit, const QString& text)
   {
-    const int64_t n = r.samples ? std::min<int64_t>(LoadValidCount(r), static_cast<int64_t>(r.samples_x) * r.samples_y) : 0;
-    if (n <= 0) {
-      m_peak->setText(QStringLiteral("no data"));
-      return;
+    if (edit->text() != text) edit->setText(text);
+  }
+
+  PixelMapWidget* Picture(QWidget* parent, int id, const char* tip, int height)
+  {
+    auto* picture = new PixelMapWidget(parent);
+    picture->setObjectName(QString::number(id));
+    if (tip) picture->setToolTip(QString::fromLatin1(tip));
+    picture->setFixedHeight(height);
+    picture->setMinimumWidth(242);
+    return picture;
+  }
+
+  // Draws a bare distribution plot into a picture, redrawn on screen only when it changed.
+  static void PlotInto(PixelMapWidget* picture, int buffer, int32_t low, int32_t high)
+  {
+    PlotCanvas canvas;
+    canvas.image = picture->Image().copy();
+    PlotDistribution(canvas, buffer, low, high, false, false);
+    ShowIfChanged(picture, canvas.image);
+  }
+  static void ShowIfChanged(PixelMapWidget* picture, const QImage& image)
+  {
+    if (image == picture->Image()) return;
+    picture->Image() = image;
+    picture->update();
+  }
+
+  // One line of each of the 242 colours at the top, and an axis of the window width below.
+  void DrawColorRuler(const BufferRecord& r)
+  {
+    QImage image = m_ruler->Image().copy();
+    const int width = image.width();
+    image.fill(QColor(g_dialogColor));
+    {
+      QPainter dc(&image);
+      int lastX = -1;
+      for (int i = 0; i < 242; ++i) {
+        const int x = (i + 1) * width / 242;
+        if (x <= lastX || x >= width) continue;
+        lastX = x;
+        dc.setPen(QColor(ColorTableRgb(i + 1)));
+        dc.drawLine(x, 0, x, 9);
+      }
+      const QFont labels = font();
+      HorizontalAxis axis;
+      axis.left = 0, axis.right = width, axis.top = 10, axis.bottom = image.height();
+      axis.textFont = &labels;
+      axis.startX = 0, axis.endX = width - 1, axis.axisY = 10, axis.farY = 10;
+      axis.low = 0.0f;
+      axis.high = r.co_window_hi - r.co_window_lo;
+      axis.rightEnd = true;
+      dc.setPen(QColor(0, 0, 0));
+      DrawHorizontalAxis(dc, &labels, axis);
     }
-    std::vector<uint32_t> counts(65536, 0);
-    for (int64_t i = 0; i < n; ++i) ++counts[r.samples[i]];
-    const auto peak = std::max_element(counts.begin(), counts.end()) - counts.begin();
-    float value = 0.0f;
-    RawToValue(r, r.source_mode, static_cast<int32_t>(peak), value, 1);
-    m_peak->setText(QString::fromLatin1(FormatC("%2.3f", static_cast<double>(value)).c_str()));
+    ShowIfChanged(m_ruler, image);
   }
   double BarValue(int position) const
   {
@@ -313,6 +444,9 @@ class SignalLevelsPage : public QWidget {
   QLineEdit* m_range;
   QSlider* m_rangeSlider;
   QLineEdit* m_peak;
+  PixelMapWidget* m_zoomed;
+  PixelMapWidget* m_ruler;
+  PixelMapWidget* m_full;
 };
 
 QPointer<OptimizingPage> g_optimizing;
@@ -350,6 +484,11 @@ void UpdateOptimizingPage()
 void UpdateSignalLevelsPage()
 {
   if (g_signalLevels) g_signalLevels->Update();
+}
+
+void DrawSignalHistogram(int buffer)
+{
+  if (g_signalLevels) g_signalLevels->DrawHistograms(buffer);
 }
 
 }  // namespace quorra

@@ -13,5 +13,8 @@ void BuildRenderingSheet(QTabWidget* sheet);
 // Refresh the pages from the current buffer (nothing for a page that does not exist).
 void UpdateOptimizingPage();
 void UpdateSignalLevelsPage();
+// The "Signal Levels" page's histograms of a buffer and its peak read-out, while the page is
+// visible.
+void DrawSignalHistogram(int buffer);
 
 }  // namespace quorra
