@@ -1,5 +1,6 @@
 #include "display/ui/rendering_pages.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -50,14 +51,22 @@ namespace {
 
 BufferRecord& CurrentRecord() { return *g_bufferTable[g_currentBuffer]; }
 
-// Id as object name, the tip as tool tip and (on one line) as accessible name.
+// Id as object name and the tip as tool tip. A control with a caption is named by it and
+// described by the tip (on one line); one without a caption is named by the tip.
 template <typename W>
 W* Named(W* w, int id, const char* tip)
 {
   w->setObjectName(QString::number(id));
   const QString t = QString::fromLatin1(tip);
   w->setToolTip(t);
-  w->setAccessibleName(QString(t).replace(QLatin1Char('\n'), QLatin1Char(' ')));
+  const QString line = QString(t).replace(QLatin1Char('\n'), QLatin1Char(' '));
+  const auto* button = qobject_cast<const QAbstractButton*>(w);
+  if (button && !button->text().isEmpty()) {
+    w->setAccessibleName(button->text());
+    w->setAccessibleDescription(line);
+  } else {
+    w->setAccessibleName(line);
+  }
   return w;
 }
 

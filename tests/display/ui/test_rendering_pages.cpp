@@ -126,6 +126,32 @@ TEST_F(RenderingPagesTest, TypedValuesSetTheDisplayWindowAndARefusedLimitShowsTh
   EXPECT_EQ(Buffer(0).drawmode, 3);
 }
 
+// A control with a caption is named by it and described by its tip; one without a caption is
+// named by its tip.
+TEST_F(RenderingPagesTest, ControlsAreNamedByTheirCaptionAndDescribedByTheirTip)
+{
+  const struct {
+    const char* page;
+    int id;
+    const char* name;
+    const char* description;
+  } cases[] = {
+      {"Optimizing", 119, "Adjust", "Z-range coarse adjust"},
+      {"Optimizing", 1918, "Hist.Equal.", "apply histogram equalization to processed image"},
+      {"Optimizing", 1007, "All Buffers in Group", "adjust all data sets in group"},
+      {"Optimizing", 1008, "All Buffers on Screen", "adjust all data sets displayed"},
+      {"Optimizing", 213, "enter value for Z-range of image", ""},
+      {"Signal Levels", 209, "enter value for lower limit of display window(background) of image", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.id);
+    QWidget* w = Control<QWidget>(c.page, c.id);
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->accessibleName(), QString::fromLatin1(c.name));
+    EXPECT_EQ(w->accessibleDescription(), QString::fromLatin1(c.description));
+  }
+}
+
 // Samples 7, 9, 9, 3 (codes are values for this data type) with the window 4 ... 10: the zoomed
 // histogram holds the codes 7 and 9 only, the one of 9 twice as high; the full histogram puts
 // every code into its first columns; the ruler shows the colours in order; the peak 9 is kept.
