@@ -161,7 +161,11 @@ int OpenPageDataFile(SpectroscopyPage& page, int bufferIndex, const std::string&
     if (page.viewOnly || retried) return result;
     ShowViewModeNotice(notice);
     if (!g_viewOnly) EnterViewMode();
-    // Entering VIEW mode makes the live pages view-only; a viewer page of its own already is.
+    // Entering VIEW mode makes the live pages view-only. A program that was view-only already (a
+    // start with a data file) may have left them in their sweep layout: they change here, with
+    // their menus, so that nothing on the page sets up a sweep over the shown file's settings. A
+    // viewer page of its own already is view-only.
+    if (page.viewerSlot <= 1) spectroscopy().SetViewOnlyLayout(true);
     page.viewOnly = 1;
   }
 }

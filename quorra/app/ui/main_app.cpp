@@ -64,6 +64,7 @@
 #include "control/ui/buffer_assign_window.h"
 #include "control/ui/signal_monitor.h"
 #include "control/ui/control_services.h"
+#include "spectroscopy/services.h"
 #include "spectroscopy/ui/spectroscopy_page_window.h"
 #include "spectroscopy/ui/xt_recorder_window.h"
 #include "spectroscopy/ui/viewer_frame.h"
@@ -454,6 +455,9 @@ bool CMainApp::InitInstance(const QStringList& arguments)
     if (fileStart) {
         TraceStartupStep("34 command line file");
         g_viewOnly = 1;
+        // The live pages show files from now on: none of their menus may set up a sweep over a
+        // shown file's settings.
+        spectroscopy().SetViewOnlyLayout(true);
         LogImageOpen(OpenDataFileByKind(cmd.fileName, cmd.command == ShellCommand::FilePrint));
         if (cmd.command == ShellCommand::FilePrint)
             g_printAndExit = 1;
@@ -514,6 +518,7 @@ bool CMainApp::InitInstance(const QStringList& arguments)
     // aside as when the operator chooses View.
     if (g_viewMode.load() && !g_viewOnly)
         EnterViewMode();
+    spectroscopy().SetViewOnlyLayout(g_viewOnly != 0);
     g_corvan2Electronics = g_approachParameters[0].values[7] == 1.0f ? 1 : 0;
 
     TraceStartupStep("46 end");

@@ -18,8 +18,10 @@
 #include "../../app/ui/ui_test_env.h"
 #include "../file_fixture.h"
 #include "app/message_boxes.h"
+#include "app/message_dlg.h"
 #include "app/services.h"
 #include "data/buffer_banks.h"
+#include "data/view_only_state.h"
 #include "app/ui/print_helpers.h"
 #include "platform/file_dialog_service.h"
 #include "platform/pixel_font.h"
@@ -28,6 +30,7 @@
 #include "platform/window_registry.h"
 #include "resources/program_folder_defaults.h"
 #include "spectroscopy/page_buffers.h"
+#include "spectroscopy/page_files.h"
 #include "spectroscopy/services.h"
 #include "spectroscopy/spectroscopy_data_file.h"
 #include "spectroscopy/ui/spectroscopy_page_window.h"
@@ -181,6 +184,42 @@ TEST_F(ViewerFrameTest, ALivePageShowingAFileGreysItsSweepMenusAndKeepsThePrefer
   spectroscopy().SetViewOnlyLayout(false);
   EXPECT_FALSE(frame->MenuItem(kCmdCompactView)->isEnabled());
   for (const char* title : sweepMenus) EXPECT_TRUE(offered(title)) << title;
+  delete frame;
+  g_spectroscopyPages[0] = nullptr;
+}
+
+// A program started with a data file is view-only before its live pages show anything: a file that
+// the live page refuses makes the page view-only with its menus, as entering View does.
+TEST_F(ViewerFrameTest, AFileRefusedByALivePageOfAViewOnlyProgramGreysItsSweepMenus) {
+  ASSERT_TRUE(WriteDefaultSpectroscopyFiles(root, false));
+  std::snprintf(g_settingsFileNames.preferenceSet, sizeof g_settingsFileNames.preferenceSet, "default");
+  InitBufferRecords();
+  CreatePointSpectroscopyPage(nullptr);
+  QPointer<CIVFrameNew> frame = ViewerFrame(0);
+  ASSERT_NE(frame, nullptr);
+  InitSpectroscopyWindow();
+  SpectroscopyPage& live = frame->Page();
+  auto offered = [&](const char* title) {
+    QMenu* menu = frame->TopMenu(title);
+    return menu && menu->menuAction()->isEnabled();
+  };
+  const char* const sweepMenus[] = {"Mode", "2nd Channel", "3rd Channel"};
+  for (const char* title : sweepMenus) ASSERT_TRUE(offered(title)) << title;
+
+  // A file of another scanner than the live page's.
+  for (int i = 0; i < page->data_channels; ++i) page->buffers[0].points[i] = {0.01f * i, 0.25f, 0, 0, {}, 1};
+  ASSERT_EQ(SaveDataFile(*page, root + "viewed.ivs", true, 0, false), 0);
+  const int32_t wasViewOnly = g_viewOnly;
+  g_viewOnly = 1;
+  g_messageDlgs[kViewModeMessageDlg].m_text[0] = '\0';
+  EXPECT_EQ(OpenPageDataFile(live, -1, root + "viewed.ivs", nullptr, nullptr), 0);
+  g_viewOnly = wasViewOnly;
+  EXPECT_STREQ(g_messageDlgs[kViewModeMessageDlg].m_text,
+               "Scanner parameter in spectroscopy file differ from currently used scanner. Switching to View Mode.");
+  ASSERT_TRUE(HasData(live, 0));
+  EXPECT_NE(live.viewOnly, 0);
+  EXPECT_TRUE(frame->MenuItem(kCmdCompactView)->isEnabled());
+  for (const char* title : sweepMenus) EXPECT_FALSE(offered(title)) << title;
   delete frame;
   g_spectroscopyPages[0] = nullptr;
 }
