@@ -62,6 +62,20 @@ class ViewerFrameTest : public FileTest {
     for (QAction* action : frame->menuBar()->actions()) titles << action->text();
     return titles;
   }
+  // The live point-spectroscopy viewer of the default preference set, as start-up builds it.
+  CIVFrameNew* OpenLivePointPage() {
+    if (!WriteDefaultSpectroscopyFiles(root, false)) return nullptr;
+    std::snprintf(g_settingsFileNames.preferenceSet, sizeof g_settingsFileNames.preferenceSet, "default");
+    InitBufferRecords();
+    CreatePointSpectroscopyPage(nullptr);
+    if (!ViewerFrame(0)) return nullptr;
+    InitSpectroscopyWindow();
+    return ViewerFrame(0);
+  }
+  static bool Offered(CIVFrameNew* frame, const char* title) {
+    QMenu* menu = frame->TopMenu(title);
+    return menu && menu->menuAction()->isEnabled();
+  }
   char savedSet[sizeof g_settingsFileNames.preferenceSet] = {};
 };
 
@@ -134,19 +148,11 @@ TEST_F(ViewerFrameTest, CompactViewKeepsOnlyFileAndRestoringBringsBackTheSlotsMe
 // sweeps, and a profile chosen through Mode leaves the preference set's settings files as they were
 // (saving the shown file's settings over them would lose the operator's).
 TEST_F(ViewerFrameTest, ALivePageShowingAFileGreysItsSweepMenusAndKeepsThePreferenceSet) {
-  ASSERT_TRUE(WriteDefaultSpectroscopyFiles(root, false));
-  std::snprintf(g_settingsFileNames.preferenceSet, sizeof g_settingsFileNames.preferenceSet, "default");
-  InitBufferRecords();
-  CreatePointSpectroscopyPage(nullptr);
-  QPointer<CIVFrameNew> frame = ViewerFrame(0);
+  QPointer<CIVFrameNew> frame = OpenLivePointPage();
   ASSERT_NE(frame, nullptr);
-  InitSpectroscopyWindow();
   SpectroscopyPage& live = frame->Page();
   ASSERT_STREQ(live.profileName, "STM IV spectroscopy");
-  auto offered = [&](const char* title) {
-    QMenu* menu = frame->TopMenu(title);
-    return menu && menu->menuAction()->isEnabled();
-  };
+  auto offered = [&](const char* title) { return Offered(frame, title); };
   // The file options stay: their own items follow the view-only layout.
   const char* const sweepMenus[] = {"Mode", "2nd Channel", "3rd Channel"};
   EXPECT_FALSE(frame->MenuItem(kCmdCompactView)->isEnabled()) << "a live page that sweeps";
@@ -191,18 +197,10 @@ TEST_F(ViewerFrameTest, ALivePageShowingAFileGreysItsSweepMenusAndKeepsThePrefer
 // A program started with a data file is view-only before its live pages show anything: a file that
 // the live page refuses makes the page view-only with its menus, as entering View does.
 TEST_F(ViewerFrameTest, AFileRefusedByALivePageOfAViewOnlyProgramGreysItsSweepMenus) {
-  ASSERT_TRUE(WriteDefaultSpectroscopyFiles(root, false));
-  std::snprintf(g_settingsFileNames.preferenceSet, sizeof g_settingsFileNames.preferenceSet, "default");
-  InitBufferRecords();
-  CreatePointSpectroscopyPage(nullptr);
-  QPointer<CIVFrameNew> frame = ViewerFrame(0);
+  QPointer<CIVFrameNew> frame = OpenLivePointPage();
   ASSERT_NE(frame, nullptr);
-  InitSpectroscopyWindow();
   SpectroscopyPage& live = frame->Page();
-  auto offered = [&](const char* title) {
-    QMenu* menu = frame->TopMenu(title);
-    return menu && menu->menuAction()->isEnabled();
-  };
+  auto offered = [&](const char* title) { return Offered(frame, title); };
   const char* const sweepMenus[] = {"Mode", "2nd Channel", "3rd Channel"};
   for (const char* title : sweepMenus) ASSERT_TRUE(offered(title)) << title;
 
