@@ -165,12 +165,16 @@ void UpdatePageCalibration(SpectroscopyPage& page, const float (&calibration)[36
   page.Parameter_11 = calibration[kCalScanPercent];
   page.Parameter_22 = calibration[kCalMaxBias];
   page.convers_coeff = calibration[kCalConversion];
+  UpdateZRangeAndUnit(page);
+  UpdateScaleFactors(page);
+}
+
+void UpdateZRangeAndUnit(SpectroscopyPage& page) {
   page.zRange = 0.02f * page.Parameter_11 * page.max_z_volt;
   const float t = page.zRange * page.z_v_to_angs;
   const char* unit = t > 100000.0f ? "\xB5m" : t <= 1000.0f ? " \xC5" : "nm";
   page.zUnitFactor = t > 100000.0f ? 10000.0f : t <= 1000.0f ? 1.0f : 10.0f;
   std::strncpy(page.zUnitText, unit, sizeof page.zUnitText - 1);
-  UpdateScaleFactors(page);
 }
 
 namespace {

@@ -35,6 +35,10 @@ std::string GetUnitText(const SpectroscopyPage& page, int control);
 // Takes the z calibration of an image buffer: z range and its unit, then the scale factors.
 void UpdatePageCalibration(SpectroscopyPage& page, const float (&calibration)[36]);
 
+// The z range from the page's scanner values (percent of the maximum z voltage) and the unit that
+// suits it: "\xB5m" counted in 10,000 \xC5 above 100,000 \xC5, "nm" in 10 above 1,000, else " \xC5".
+void UpdateZRangeAndUnit(SpectroscopyPage& page);
+
 // The plots' x range from the sweep range: on an electrochemistry page with three outputs the
 // potential of the electrode that the swept output sets (each end within +-10 V), in rising order;
 // with profile option B8 and a measured unit containing the swept one, the first plot's y range.

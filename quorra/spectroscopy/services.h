@@ -35,8 +35,9 @@ struct RecorderDisplayRange {
     /* The live page of the slot refills its channel list, recomputes its scale factors and redraws */ \
     /* when visible. */ \
     M(void, RefreshPage, (int slot), , PointSpectroscopyPage) \
-    /* The viewer frame of the slot sets the states of its menu items. */ \
+    /* The viewer frame of the slot sets the states of its menu items; its title becomes the text. */ \
     M(void, UpdateFrameMenus, (int slot), , PointSpectroscopyViewer) \
+    M(void, SetViewerTitle, (int slot, const std::string& title), , PointSpectroscopyViewer) \
     /* At exit the page of the slot saves its settings, stops its sweep and frees its resources. */ \
     M(void, SaveEpilog, (int slot), , PointSpectroscopyPage) \
     /* The live page of the slot reloads its profile, refills its recorder's channel list and redraws */ \

@@ -16,7 +16,9 @@
 #include "platform/file_stream.h"
 #include "spectroscopy/curve_rebuilding.h"
 #include "spectroscopy/page_buffers.h"
+#include "spectroscopy/output_values.h"
 #include "spectroscopy/page_setup.h"
+#include "spectroscopy/services.h"
 #include "spectroscopy/spectroscopy_data_file.h"
 #include "spectroscopy/spectroscopy_point_record.h"
 #include "spectroscopy/spectroscopy_profile.h"
@@ -57,8 +59,9 @@ void RemovePathParts(std::string& name) {
 
 class SpsFileReader {
  public:
-  SpsFileReader(SpectroscopyPage& page, FileStream& file, int target, int* otherChannel, int* selectBuffer)
-      : page_(page), file_(file), target_(target), other_(otherChannel), select_(selectBuffer) {}
+  SpsFileReader(SpectroscopyPage& page, FileStream& file, const std::string& path, int target, int* otherChannel,
+                int* selectBuffer)
+      : page_(page), file_(file), path_(path), target_(target), other_(otherChannel), select_(selectBuffer) {}
 
   int Run();
 
@@ -86,6 +89,19 @@ class SpsFileReader {
     cleared_ = true;
   }
 
+  // The page's copy of scanner value i (z sensitivity, maximum z voltage, conversion, z percent,
+  // maximum bias). A point-spectroscopy page takes them with the profile, once they were checked
+  // against the current image; an electrochemistry page has no such check and takes them at once.
+  float* PageScannerValue(int i) const {
+    float* values[5] = {&page_.z_v_to_angs, &page_.max_z_volt, &page_.convers_coeff, &page_.Parameter_11,
+                        &page_.Parameter_22};
+    return values[i];
+  }
+  void ScannerValue(int i) {
+    scanner_[i] = Float();
+    if (page_.pageKind == 1) *PageScannerValue(i) = scanner_[i];
+  }
+
   Pass Line();
   Pass FirstGroup(bool& handled);
   Pass SecondGroup();
@@ -97,6 +113,7 @@ class SpsFileReader {
 
   SpectroscopyPage& page_;
   FileStream& file_;
+  const std::string& path_;
   int target_;
   int* other_;
   int* select_;
@@ -158,16 +175,16 @@ Pass SpsFileReader::FirstGroup(bool& handled) {
   } else if (Is("Microscp_type")) {
     p.fileMicroscopeType = Int() > 0 ? 1 : 0;
   } else if (Is("z_v_to_angs")) {
-    scanner_[0] = Float();
+    ScannerValue(0);
     scannerValues_ = true;
   } else if (Is("max_z_volt")) {
-    scanner_[1] = Float();
+    ScannerValue(1);
   } else if (Is("convers_coeff")) {
-    scanner_[2] = Float();
+    ScannerValue(2);
   } else if (Is("Parameter_11")) {
-    scanner_[3] = Float();
+    ScannerValue(3);
   } else if (Is("Parameter_22")) {
-    scanner_[4] = Float();
+    ScannerValue(4);
   } else if (Is("profile_name")) {
     return ProfileName();
   } else if (Is("output1_value")) {
@@ -402,12 +419,15 @@ Pass SpsFileReader::ProfileName() {
   if (p.pageKind == 0) {
     const BufferRecord* image = g_bufferTable[std::clamp(g_currentBuffer, 0, kBufferRecordCount - 1)];
     const int indices[5] = {kCalZSens, kCalMaxZVolt, kCalConversion, kCalScanPercent, kCalMaxBias};
-    float* pageValues[5] = {&p.z_v_to_angs, &p.max_z_volt, &p.convers_coeff, &p.Parameter_11, &p.Parameter_22};
+    float* pageValues[5] = {PageScannerValue(0), PageScannerValue(1), PageScannerValue(2), PageScannerValue(3),
+                            PageScannerValue(4)};
     if (p.viewOnly) {
       for (int i = 0; i < 5; ++i) {
         if (scannerValues_) *pageValues[i] = scanner_[i];
         else if (image) *pageValues[i] = image->calibration.values[indices[i]];
       }
+      // A viewed file shows its z in the range and unit of the scanner it was taken with.
+      if (scannerValues_) UpdateZRangeAndUnit(p);
     } else if (image && scannerValues_) {
       // Compared as the program's own files carry the values: through "%f".
       for (int i = 0; i < 5; ++i) {
@@ -432,6 +452,7 @@ Pass SpsFileReader::ProfileName() {
   SpectroscopyProfile profile = p.profile;
   const std::string path = std::string(g_programFolder) + "Plots/" + name + extension;
   if (ReadProfileFile(path, profile) < 0) {
+    ShowError(nullptr, FormatC("Spectroscopy: unable to load >%s<", path.c_str()).c_str());
     result_ = kSpsFileProfileMissing;
     return Pass::Fail;
   }
@@ -440,9 +461,14 @@ Pass SpsFileReader::ProfileName() {
   p.profileName[sizeof p.profileName - 1] = '\0';
   profileTaken_ = true;
   if (p.viewOnly) {
-    p.microscopeLetter = name.rfind("AF", 0) == 0 ? 'A' : 'S';
+    // A viewed file's profile names its microscope: "AF..." force microscopy, with "AC" as its
+    // fifth and sixth characters the AC mode.
+    const bool force = name.rfind("AF", 0) == 0;
+    p.microscopeLetter = force ? 'A' : 'S';
+    p.subModeLetter = force && name.size() >= 6 && name.compare(4, 2, "AC") == 0 ? 'M' : '0';
   } else if (g_bufferTable[0]) {
     p.microscopeLetter = g_bufferTable[0]->op_mode;
+    p.subModeLetter = g_bufferTable[0]->sub_mode ? g_bufferTable[0]->sub_mode : '0';
   }
   EnsureCleared();
   return Pass::More;
@@ -598,6 +624,12 @@ void SpsFileReader::AfterReading() {
     p.baselineCursors[0] = p.cursors[0];
     p.baselineCursors[1] = p.cursors[1];
   }
+  // A file with curves names its viewer; a settings file leaves the title alone.
+  if (dataRead_) {
+    std::string name = path_.substr(path_.find_last_of('/') + 1);
+    if (const size_t dot = name.find_last_of('.'); dot != std::string::npos) name.resize(dot);
+    spectroscopy().SetViewerTitle(p.viewerSlot, (ec ? "EC Viewer: ..\\" : "SPS Viewer: ..\\") + name);
+  }
 }
 
 }  // namespace
@@ -613,7 +645,7 @@ int LoadDataFile(SpectroscopyPage& page, const std::string& path, int targetBuff
   FileStream file(path, "rb");
   if (!file.IsOpen()) return kSpsFileCannotOpen;
   if (!noRecentList) AddSpectroscopyRecentFile(page.pageKind, path.c_str());
-  SpsFileReader reader(page, file, targetBuffer, otherChannel, selectBuffer);
+  SpsFileReader reader(page, file, path, targetBuffer, otherChannel, selectBuffer);
   return reader.Run();
 }
 

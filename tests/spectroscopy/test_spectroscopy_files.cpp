@@ -4,6 +4,7 @@
 #include "control/controller_base.h"
 #include "file_fixture.h"
 #include "spectroscopy/page_buffers.h"
+#include "spectroscopy/page_files.h"
 #include "spectroscopy/spectroscopy_data_file.h"
 #include "spectroscopy/spectroscopy_point_record.h"
 #include "data/buffer_banks.h"
@@ -262,8 +263,116 @@ TEST_F(HandWrittenFiles, AMissingProfileLeavesTheControlsAndNamesNoFolder) {
   EXPECT_EQ(Load("ZU RORA\nsoftware      RA2002R 5.3\nprofile_name  ../evil.pro\nlast_entry    \n", *viewer),
             kSpsFileProfileMissing);
   EXPECT_STREQ(viewer->profile.labels[1], "Mine");
+  ASSERT_EQ(messages.Boxes().size(), 1u);
+  EXPECT_EQ(messages.Boxes()[0].text, "Spectroscopy: unable to load >" + root + "Plots/evil.pro<");
   EXPECT_EQ(Load("ZU RORA\nsoftware      RA2002R 5.3\nprofile_name  ..\\iv.pro\nlast_entry    \n", *viewer), 0);
   EXPECT_STREQ(viewer->profileName, "iv");
+}
+
+TEST_F(HandWrittenFiles, OpeningAFileWithAMissingProfileNamesTheProfileBeforeTheFile) {
+  WriteBytes(root + "gone.ivs", "ZU RORA\nsoftware      RA2002R 5.3\nprofile_name  gone.pro\nlast_entry    \n");
+  auto viewer = Viewer();
+  messages.Clear();
+  EXPECT_EQ(OpenPageDataFile(*viewer, -1, root + "gone.ivs", &select, nullptr), kSpsFileProfileMissing);
+  ASSERT_EQ(messages.Boxes().size(), 2u);
+  EXPECT_EQ(messages.Boxes()[0].text, "Spectroscopy: unable to load >" + root + "Plots/gone.pro<");
+  EXPECT_EQ(messages.Boxes()[1].text, "SPS file is unable to read profile file");
+}
+
+// The five scanner values as a file carries them ahead of its profile name.
+std::string ScannerLines(float zSens, float maxZVolt, float conversion, float zPercent, float maxBias) {
+  return FormatC("%-14s%f\n%-14s%f\n%-14s%f\n%-14s%f\n%-14s%f\n", "z_v_to_angs", zSens, "max_z_volt", maxZVolt,
+                 "convers_coeff", conversion, "Parameter_11", zPercent, "Parameter_22", maxBias);
+}
+
+TEST_F(HandWrittenFiles, AViewedFileShowsZInTheRangeAndUnitOfItsScanner) {
+  // z range = z percent x maximum z voltage x 0.02; its product with the z sensitivity picks the unit.
+  struct Case {
+    float zSens, maxZVolt, zPercent;
+    float range;
+    const char* unit;
+    float divisor;
+  } cases[] = {
+      {5, 100, 10, 20, " \xC5", 1},          // 100 A
+      {20, 215, 100, 430, "nm", 10},         // 8,600 A
+      {400, 250, 100, 500, "\xB5m", 10000},  // 200,000 A
+  };
+  for (const Case& c : cases) {
+    auto viewer = Viewer();
+    // What the current scanner gave the viewer before the file.
+    viewer->zRange = 7;
+    std::strcpy(viewer->zUnitText, "xx");
+    viewer->zUnitFactor = 3;
+    ASSERT_EQ(Load("ZU RORA\nsoftware      RA2002R 5.3\nFileVersion   7\n" +
+                       ScannerLines(c.zSens, c.maxZVolt, 1.5f, c.zPercent, 10) + "profile_name  iv\nlast_entry    \n",
+                   *viewer),
+              0);
+    EXPECT_FLOAT_EQ(viewer->zRange, c.range) << c.zSens;
+    EXPECT_STREQ(viewer->zUnitText, c.unit) << c.zSens;
+    EXPECT_EQ(viewer->zUnitFactor, c.divisor) << c.zSens;
+    EXPECT_EQ(viewer->z_v_to_angs, c.zSens);
+    EXPECT_EQ(viewer->convers_coeff, 1.5f);
+  }
+}
+
+TEST_F(HandWrittenFiles, AnElectrochemistryPageTakesTheFilesScannerValues) {
+  ASSERT_EQ(SaveProfile(DefaultEcProfile(), root + "Plots/iv.pec"), 0);
+  auto viewer = Viewer();
+  page->viewOnly = 0;
+  for (SpectroscopyPage* target : {viewer.get(), page.get()}) {
+    target->pageKind = 1;
+    ASSERT_EQ(Load("ZU RORA\nsoftware      RA2002R 5.3\nFileVersion   7\n" + ScannerLines(7.5f, 150, 2.5f, 80, 12) +
+                       "profile_name  iv\nlast_entry    \n",
+                   *target),
+              0)
+        << int(target->viewOnly);
+    EXPECT_EQ(target->z_v_to_angs, 7.5f) << int(target->viewOnly);
+    EXPECT_EQ(target->max_z_volt, 150.0f);
+    EXPECT_EQ(target->convers_coeff, 2.5f);
+    EXPECT_EQ(target->Parameter_11, 80.0f);
+    EXPECT_EQ(target->Parameter_22, 12.0f);
+  }
+}
+
+TEST_F(HandWrittenFiles, AViewedFilesProfileNameGivesItsMicroscopeAndInputNames) {
+  struct Case {
+    const char* profile;
+    char letter, subMode;
+    const char* input4;
+    const char* input2;
+  } cases[] = {
+      {"AFM AC iv", 'A', 'M', "Amplitude", "Phase"},
+      {"AFM contact", 'A', '0', "Deflection", "Friction"},
+      {"STM AC iv", 'S', '0', "Current", "Aux In"},
+      {"AF", 'A', '0', "Deflection", "Friction"},
+  };
+  for (const Case& c : cases) {
+    ASSERT_EQ(SaveProfile(DefaultIvProfile(), root + "Plots/" + c.profile + ".pro"), 0);
+    auto viewer = Viewer();
+    viewer->microscopeLetter = c.letter == 'A' ? 'S' : 'A';
+    viewer->subModeLetter = c.subMode == 'M' ? '0' : 'M';
+    ASSERT_EQ(Load(std::string("ZU RORA\nsoftware      RA2002R 5.3\nprofile_name  ") + c.profile + "\nlast_entry    \n",
+                   *viewer),
+              0)
+        << c.profile;
+    EXPECT_EQ(viewer->microscopeLetter, c.letter) << c.profile;
+    EXPECT_EQ(viewer->subModeLetter, c.subMode) << c.profile;
+    EXPECT_STREQ(viewer->inputChannels[4].name, c.input4) << c.profile;
+    EXPECT_STREQ(viewer->inputChannels[2].name, c.input2) << c.profile;
+  }
+  // A live page goes by the first image buffer's microscope.
+  BufferRecord image{};
+  image.op_mode = 'A';
+  image.sub_mode = 'M';
+  BufferRecord* previous = g_bufferTable[0];
+  g_bufferTable[0] = &image;
+  page->viewOnly = 0;
+  page->subModeLetter = '0';
+  EXPECT_EQ(Load(Header() + "last_entry    \n", *page), 0);
+  g_bufferTable[0] = previous;
+  EXPECT_EQ(page->microscopeLetter, 'A');
+  EXPECT_EQ(page->subModeLetter, 'M');
+  EXPECT_STREQ(page->inputChannels[4].name, "Amplitude");
 }
 
 TEST_F(HandWrittenFiles, OldSecondChannelBlockGoesIntoItsOwnBuffer) {

@@ -490,8 +490,6 @@ void CIVFrameNew::OpenInNewViewer(int recentIndex) {
         page.currentBuffer = select >= kSpectroscopyLetters || select < 0 ? 0 : select;
         MarkOverlayBuffers(page);
         if (page.simult_scale) UpdateSweepRangeDisplay(page);
-        const std::string name = path.substr(path.find_last_of('/') + 1);
-        target->setWindowTitle(QString::fromLocal8Bit((m_kind == 1 ? "EC Viewer: ..\\" : "SPS Viewer: ..\\") + name));
       }
       target->PageWindow()->OnRefresh();
       target->Sheet()->setCurrentIndex(0);

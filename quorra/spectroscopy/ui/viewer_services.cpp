@@ -11,6 +11,10 @@ void ViewerFrameServices::UpdateFrameMenus(int slot) {
   if (CIVFrameNew* frame = ViewerFrame(slot)) frame->UpdateMenuStates();
 }
 
+void ViewerFrameServices::SetViewerTitle(int slot, const std::string& title) {
+  if (CIVFrameNew* frame = ViewerFrame(slot)) frame->setWindowTitle(QString::fromLocal8Bit(title.c_str()));
+}
+
 void ViewerFrameServices::AddModifyProfileMenus() {
   for (int slot : {0, 1})
     if (CIVFrameNew* frame = ViewerFrame(slot)) frame->AddModifyProfileItem();

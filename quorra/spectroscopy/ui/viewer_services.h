@@ -9,6 +9,7 @@ namespace quorra {
 class ViewerFrameServices : public SpectroscopyServicesStandIn {
  public:
   void UpdateFrameMenus(int slot) override;
+  void SetViewerTitle(int slot, const std::string& title) override;
   void AddModifyProfileMenus() override;
   void OpenDataFile(int slot, const char* path) override;
   void PrintViewer(int slot, bool recorderPage) override;

@@ -468,6 +468,23 @@ TEST_F(ViewerFrameTest, OpeningSeveralFilesCompactsAndTilesTheViewers) {
   EXPECT_EQ(ShellServicesStandInObject().CallCount("TileSpectroscopyWindows"), 1);
 }
 
+TEST_F(ViewerFrameTest, AFileWithCurvesNamesItsViewerAndASettingsFileDoesNot) {
+  FillY(0, {1, 2, 3});
+  ASSERT_EQ(SaveDataFile(*page, root + "curves.v2.ivs", true, 0, false), 0);
+  ASSERT_EQ(SaveDataFile(*page, root + "settings.ivs", false, -1, false), 0);
+  ViewerFrameServices services;
+  RegisterSpectroscopyServices(&services);
+  ASSERT_EQ(CreateViewerSlot(2, 0, 1), 1);
+  TestFileDialogService dialogs;
+  ScopedFileDialogService scoped(dialogs);
+  dialogs.QueueAccept({root + "settings.ivs"});
+  ViewerFrame(2)->OpenInNewViewer(-1);
+  EXPECT_EQ(ViewerFrame(2)->windowTitle(), "Spectroscopy");
+  dialogs.QueueAccept({root + "curves.v2.ivs"});
+  ViewerFrame(2)->OpenInNewViewer(-1);
+  EXPECT_EQ(ViewerFrame(2)->windowTitle(), "SPS Viewer: ..\\curves.v2");
+}
+
 TEST_F(ViewerFrameTest, EpilogEndsTheViewersWindowsAndKeepsItsData) {
   ASSERT_EQ(CreateViewerSlot(6, 0, 1), 1);
   CIVFrameNew* frame = ViewerFrame(6);
