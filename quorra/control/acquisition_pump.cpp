@@ -148,7 +148,7 @@ struct FastCurve {
 };
 
 // UI thread: a fast curve into the live point-spectroscopy page, or into the grid array.
-void StoreFastCurve(const FastCurve& c) {
+void StoreFastCurve(const FastCurve& c, bool completeAtOnce) {
   SpectroscopyPage* page = g_spectroscopyPages[0];
   if (!page) return;
   const int32_t s = c.source;
@@ -225,6 +225,10 @@ void StoreFastCurve(const FastCurve& c) {
   info.acq_tip_pos_x = static_cast<int16_t>(c.tipX);
   info.acq_tip_pos_y = static_cast<int16_t>(c.tipY);
   page->dataSaved[0] = 0;
+  if (completeAtOnce) {
+    OnSweepComplete(*page, b);
+    return;
+  }
   PrivateMessage message;
   message.wParam = 0;
   message.lParam = b;
@@ -383,7 +387,7 @@ void AcquisitionPump::FastPlot(const TControllerResponse& r, PassFlags& f) {
   curve.tipX = r.fastPlotTipX;
   curve.tipY = r.fastPlotTipY;
   curve.samples.assign(r.fastPlotData, r.fastPlotData + n);
-  PostToUi([curve = std::move(curve)] { StoreFastCurve(curve); });
+  PostToUi([curve = std::move(curve), atOnce = m_rules.completeCurveAtOnce] { StoreFastCurve(curve, atOnce); });
 }
 
 void AcquisitionPump::SlowPoint(const TControllerResponse& r, const PassFlags& f) {

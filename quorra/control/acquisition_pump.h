@@ -40,6 +40,8 @@ struct DriverReplyRules {
   bool forceSetpointStep = true;  // a meter's AC amplitude feeds the AC-AFM force set-point
   bool frameCompleteFlag = true;  // a completed frame raises g_frameComplete
   bool postApproachEvent = true;  // a changed approach state goes to the Buffer Assignment window
+  bool completeCurveAtOnce = false;  // a stored curve runs the page's sweep-complete handling
+                                     // itself instead of being announced with a message
 };
 // What the driver's loop learns from a reply it handed over.
 struct DriverReplyOutcome {

@@ -26,12 +26,12 @@ namespace quorra {
 
 AcquisitionTimers g_acquisitionTimers;
 
-namespace {
-
 bool MotorApproachDevice() {
   const int device = static_cast<int>(g_approachParameters[0].values[0]);
   return device == 2 || device == 3 || device == 6;
 }
+
+namespace {
 
 bool TipCrashed(const MeterState& m) { return m.servoState != 0 && m.zVoltage >= 9.9f; }
 
@@ -168,6 +168,10 @@ void OnBufferAssignPrivateMessage(const PrivateMessage& message) {
     default:
       break;
   }
+  ShowApproachChange();
+}
+
+void ShowApproachChange() {
   control().ShowApproachState();
   control().RefreshServoPage();
   control().UpdateStartButtons(g_currentBuffer);

@@ -29,6 +29,11 @@ extern AcquisitionTimers g_acquisitionTimers;
 
 // Whether timer 1 is armed for an interface type (not for USB and simulation).
 bool PollTimerArmed(int32_t interfaceType);
+// The approach device drives a motor (devices 2, 3 and 6).
+bool MotorApproachDevice();
+// After an approach event: the approach pages show the state, the Servo page refreshes, the Scan
+// page its start buttons and the Advanced Scan page its resolution display.
+void ShowApproachChange();
 
 // The Buffer Assignment window's handling of the registered message.
 void OnBufferAssignPrivateMessage(const PrivateMessage& message);

@@ -731,6 +731,21 @@ TEST_F(DriverTest, PausesNestAndAPassIsAcknowledgedBeforeThePauseReturns) {
 }
 
 
+// A meter reply in the word form: the code, the 27 meter words, 25 scope words and the count;
+// `fill` sets the 53 words after the code.
+std::vector<uint32_t> Meter(const std::function<void(uint32_t*)>& fill) {
+  std::vector<uint32_t> w(54, 0);
+  w[0] = 39;
+  fill(w.data() + 1);
+  return w;
+}
+
+uint32_t FloatWord(float v) {
+  uint32_t w;
+  std::memcpy(&w, &v, 4);
+  return w;
+}
+
 // The USB reply loop against the fake chip: what each reply leaves in the program and tells the
 // windows. Replies travel in whole 128-byte blocks; the rest of a block is scan-state replies that
 // repeat the state the program has and an empty answer header, which change nothing.
@@ -762,6 +777,7 @@ class UsbReplyTest : public DriverTest {
   }
   // One pass over the replies, padded to whole blocks, and the UI thread's share of it.
   void Pass(std::vector<uint32_t> words) {
+    PublishPumpSnapshot();  // as the UI thread does before the worker pumps
     const uint32_t state = static_cast<uint32_t>(LoadScanning());
     if (words.size() % 2 != 0) words.insert(words.end(), {160, 0, 0});
     while (words.size() % 32 != 0) {
@@ -772,12 +788,6 @@ class UsbReplyTest : public DriverTest {
     driver.ProcessReplies();
     EXPECT_EQ(driver.RingWaiting(), 0);
     DrainUiCalls();
-  }
-  static std::vector<uint32_t> Meter(const std::function<void(uint32_t*)>& fill) {
-    std::vector<uint32_t> w(54, 0);
-    w[0] = 39;
-    fill(w.data() + 1);
-    return w;
   }
   FakeUsb usb;
   CUsbDriver driver{clock};
@@ -914,10 +924,7 @@ TEST_F(UsbReplyTest, HardwareInformationTakesTheFrequencyAndTheBoards) {
     void SetAuxIoToolAvailable(bool on) override { shown.push_back(on); }
   } shell;
   RegisterShellServices(&shell);
-  const float mhz = 40.0f;
-  uint32_t word;
-  std::memcpy(&word, &mhz, 4);
-  Pass({47, word, 2});
+  Pass({47, FloatWord(40.0f), 2});
   EXPECT_EQ(g_hardwareInfo.received, 1);
   EXPECT_EQ(g_hardwareInfo.frequency, 40.0f);
   EXPECT_EQ(g_hardwareInfo.interfaceBoard, 0);
@@ -927,5 +934,191 @@ TEST_F(UsbReplyTest, HardwareInformationTakesTheFrequencyAndTheBoards) {
   RegisterShellServices(nullptr);
 }
 
+
+// The FireWire loop on its empty link: the words are put into the ring as a link would, and each
+// pass's failed read adds nothing to them.
+class FireWireReplyTest : public DriverTest {
+ protected:
+  void SetUp() override {
+    DriverTest::SetUp();
+    driver.Initialize(nullptr);
+    page = std::make_unique<SpectroscopyPage>();
+    g_spectroscopyPages[0] = page.get();
+    SetPrivateMessageHandler(PrivateMessageTarget::PointSpectroscopyPage,
+                             [&](const PrivateMessage& m) { messages.push_back(m); });
+    SetPrivateMessageHandler(PrivateMessageTarget::BufferAssignWindow,
+                             [&](const PrivateMessage& m) { messages.push_back(m); });
+    keptSettings = g_scanSettings;
+  }
+  void TearDown() override {
+    SetPrivateMessageHandler(PrivateMessageTarget::PointSpectroscopyPage, nullptr);
+    SetPrivateMessageHandler(PrivateMessageTarget::BufferAssignWindow, nullptr);
+    g_spectroscopyPages[0] = nullptr;
+    g_scanSettings = keptSettings;
+    DriverTest::TearDown();
+  }
+  void Pass(const std::vector<uint32_t>& words) {
+    PublishPumpSnapshot();  // as the UI thread does before the worker pumps
+    for (uint32_t w : words) driver.RingAppend(w);
+    driver.ProcessReplies();
+    EXPECT_EQ(driver.RingWaiting(), 0);
+    DrainUiCalls();
+  }
+  CFireWireDriver driver{clock};
+  std::unique_ptr<SpectroscopyPage> page;
+  std::vector<PrivateMessage> messages;
+  ScanSettings keptSettings;
+};
+
+TEST_F(FireWireReplyTest, HardwareInformationSetsOnlyTheClockAndAFrameLeavesTheFlag) {
+  struct AuxTool : ShellServicesStandIn {
+    int calls = 0;
+    void SetAuxIoToolAvailable(bool) override { ++calls; }
+  } shell;
+  RegisterShellServices(&shell);
+  g_hardwareInfo.interfaceBoard = g_hardwareInfo.auxiliaryBoard = 1;
+  // 256 points there and back at 1 line/s with 40 MHz: half of 1e6 / (512 x 40) = 24.4 a point.
+  g_bufferTable[0]->samples_x = 256;
+  g_bufferTable[0]->line_freq = 1.0f;
+  g_bufferTable[0]->calibration.values[kCalHysteresisX] = 0.0f;
+  g_scanSettings.OverscanXPrcnt = 0.0f;
+  g_scanSettings.smooth_scan = 1;
+  Pass({47, FloatWord(40.0f)});
+  EXPECT_EQ(g_hardwareInfo.frequency, 40.0f);
+  EXPECT_EQ(g_pointCounts.smoothing, 24) << "the scan values follow the new clock";
+  EXPECT_EQ(g_hardwareInfo.interfaceBoard, 1);
+  EXPECT_EQ(g_hardwareInfo.auxiliaryBoard, 1);
+  EXPECT_EQ(shell.calls, 0) << "the Aux IO tool stays as it is";
+  RegisterShellServices(nullptr);
+
+  for (int b = 0; b < 4; ++b) g_bufferTable[b]->partial_data = 1;
+  Pass({66});
+  EXPECT_EQ(g_frameComplete.load(), 0);
+  EXPECT_EQ(g_bufferTable[0]->frame_complete, 1);
+  for (int b = 0; b < 4; ++b) EXPECT_EQ(g_bufferTable[b]->partial_data, 0) << b;
+}
+
+TEST_F(FireWireReplyTest, TheLoopShowsApproachEventsItself) {
+  struct Case {
+    char mode;
+    int32_t state;
+    const char* text;  // nullptr: none
+  };
+  const Case cases[] = {
+      {'S', 6, "TIP CRASH DETECTED - unable to advance any further"},
+      {'S', 7, "ESD RAMP DONE - NO TUNNEL CURRENT DETECTED"},
+      {'A', 6, "FORCE LIMIT EXCEEDED - unable to advance any further"},
+      {'S', 9, "ACQUISITION DSP TIME LIMIT EXCEEDED"},
+      {'S', 4, "TUNNEL POSITION REACHED - SERVO ACTIVE"},
+      {'A', 8, "FORCE SETPOINT REACHED - SERVO ACTIVE"},
+      {'S', 2, nullptr},
+  };
+  g_scanSettings.apr_autostart = 0;
+  g_scanSettings.apr_switch_d = 0;
+  // Each case changes the approach state, which makes it an event.
+  for (const Case& c : cases) {
+    g_bufferTable[0]->op_mode = c.mode;
+    boxes.Clear();
+    ControlServicesStandInObject().ClearCalls();
+    Pass(Meter([&](uint32_t* m) { m[20] = static_cast<uint32_t>(c.state); }));
+    EXPECT_EQ(Texts(), c.text ? std::vector<std::string>{c.text} : std::vector<std::string>{}) << c.state;
+    EXPECT_EQ(ControlServicesStandInObject().CallCount("ShowApproachState"), 1) << c.state;
+    EXPECT_EQ(ControlServicesStandInObject().CallCount("StartScan"), 0);
+  }
+  EXPECT_TRUE(messages.empty()) << "no approach message goes to the Buffer Assignment window";
+
+  // With automatic start the engaged servo brings the Scan page up and starts a scan instead.
+  g_scanSettings.apr_autostart = 1;
+  boxes.Clear();
+  ControlServicesStandInObject().ClearCalls();
+  Pass(Meter([&](uint32_t* m) { m[20] = 8; }));
+  EXPECT_TRUE(Texts().empty());
+  EXPECT_EQ(ControlServicesStandInObject().CallCount("ShowScanPage"), 1);
+  EXPECT_EQ(ControlServicesStandInObject().CallCount("StartScan"), 1);
+  // The same state again is no event.
+  ControlServicesStandInObject().ClearCalls();
+  Pass(Meter([&](uint32_t* m) { m[20] = 8; }));
+  EXPECT_EQ(ControlServicesStandInObject().CallCount("ShowApproachState"), 0);
+}
+
+TEST_F(FireWireReplyTest, PointsAndCurvesAreStoredInThePageAtOnce) {
+  page->sweepRunning = 1;
+  page->sweep.command = 1;
+  page->sweep.inputChannel = '2';
+  page->scaleFactors[kFirstInputControl] = 0.5f;
+  page->data_channels = 4;
+  page->phases[0].points = 10;
+  // [24, buffer 2, point 3, auxiliary, measured 30, image x, image y]: 30 / 0.5 = 60.
+  Pass({24, 2, 3, 0, 30, 0, 0});
+  EXPECT_FLOAT_EQ(page->buffers[2].points[3].y, 60.0f);
+  EXPECT_EQ(page->buffers[2].points[3].valid, 1u);
+  // A curve of buffer 3 (not the current one): stored, then completed by the loop itself.
+  Pass({26, 3, 4, 17, 19, 0xFFEC000Au, 0x0008001Eu});
+  EXPECT_FLOAT_EQ(page->buffers[3].points[1].y, -40.0f);
+  EXPECT_EQ(page->sweep.curvePending[3], 0) << "the sweep-complete handling took the curve";
+  EXPECT_EQ(page->sweep.sweepCounters[3], 1);
+  EXPECT_EQ(page->lastCompletedBuffer, 3);
+  DrainUiCalls();
+  EXPECT_TRUE(messages.empty()) << "no message to the page";
+}
+
+TEST_F(FireWireReplyTest, TheReadyWaitAndTheLinkFaultReport) {
+  // The empty link: the status read fails.
+  EXPECT_EQ(driver.WaitControllerReady(), 0);
+  EXPECT_EQ(g_viewMode.load(), 1);
+  EXPECT_EQ(Texts(), std::vector<std::string>{"wait_for_controller_ready returned fault"});
+  boxes.Clear();
+  EXPECT_EQ(driver.WaitControllerReady(), 1) << "VIEW mode: at once";
+  EXPECT_EQ(clock.now, 0);
+  EXPECT_TRUE(Texts().empty());
+
+  struct StatusLink : CFireWireDriver::Link {
+    std::vector<int32_t> statuses;  // the last one repeats
+    std::vector<uint32_t> addresses;
+    int32_t SendBlock(const uint32_t*, int32_t) override { return 0; }
+    int32_t ReadBlock(uint8_t* data, int32_t bytes, uint32_t, uint32_t low, int32_t) override {
+      addresses.push_back(low);
+      const int32_t status = statuses[std::min(addresses.size(), statuses.size()) - 1];
+      if (bytes >= 4) std::memcpy(data, &status, 4);
+      return 1;
+    }
+  };
+  struct Case {
+    std::vector<int32_t> statuses;
+    int32_t result;
+    size_t reads;
+    int64_t waited;
+    bool fault;
+  };
+  const Case cases[] = {
+      {{0}, 1, 1, 0, false},
+      {{3, 1, 0}, 1, 3, 200, false},    // busy twice, 100 ms apart
+      {{2}, 0, 101, 10000, false},      // busy for 100 more reads
+      {{1, -4}, 0, 2, 100, true},       // a negative status is a fault
+  };
+  for (const Case& c : cases) {
+    StatusLink link;
+    link.statuses = c.statuses;
+    driver.SetLink(&link);
+    g_viewMode = 0;
+    boxes.Clear();
+    clock.now = 0;
+    EXPECT_EQ(driver.WaitControllerReady(), c.result);
+    EXPECT_EQ(link.addresses.size(), c.reads);
+    EXPECT_EQ(link.addresses.front(), CFireWireDriver::kStatusAddress);
+    EXPECT_EQ(clock.now, c.waited);
+    EXPECT_EQ(g_viewMode.load(), c.fault ? 1 : 0);
+    EXPECT_EQ(Texts().size(), c.fault ? 1u : 0u);
+    driver.SetLink(nullptr);
+  }
+
+  g_viewMode = 0;
+  boxes.Clear();
+  driver.retry = 2;
+  driver.ReportLinkFault("read block", 0x1F, 0x26, -5);
+  EXPECT_EQ(g_viewMode.load(), 1);
+  EXPECT_EQ(Texts(), std::vector<std::string>{
+                         "Firewire error Ex: read block\nerror:1f, command:26, retval:fffffffb, retry= 2"});
+}
 }  // namespace
 }  // namespace quorra::testing

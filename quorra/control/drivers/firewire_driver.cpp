@@ -67,6 +67,23 @@ void CFireWireDriver::ProcessReplies() {
   HandleRingReplies(false, true);
 }
 
+int32_t CFireWireDriver::WaitControllerReady() {
+  if (g_viewMode.load() != 0) return 1;
+  for (int read = 0; read <= 100; ++read) {
+    if (read > 0) Clock().Sleep(100);
+    uint8_t bytes[4] = {};
+    const bool ok = link->ReadBlock(bytes, 4, 0xFFFFFFFFu, kStatusAddress, retry) != 0;
+    const int32_t status = static_cast<int32_t>(WordAt(bytes));
+    if (!ok || status < 0) {
+      g_viewMode = 1;
+      ShowWarning(nullptr, "wait_for_controller_ready returned fault");
+      return 0;
+    }
+    if (status == 0) return 1;
+  }
+  return 0;
+}
+
 uint16_t CFireWireDriver::QueryFirmwareVersion() {
   uint8_t bytes[4] = {};
   if (!link->ReadBlock(bytes, 4, 0xFFFFFFFFu, kVersionAddress, retry))

@@ -16,6 +16,23 @@
 
 namespace quorra {
 
+// The words of the approach events that a driver's reply loop shows itself (STM and AFM by the
+// current buffer's mode letter).
+struct ApproachEventTexts {
+  const char* servoActiveStm;
+  const char* servoActiveAfm;
+  const char* crashStm;
+  const char* crashAfm;
+  const char* esdDone;
+  const char* timeLimit;
+};
+extern const ApproachEventTexts kLinkApproachTexts;
+extern const ApproachEventTexts kFireWireApproachTexts;
+// UI thread: a changed approach state (4 or 8 the servo engaged, 5 the approach done, 6 a crash,
+// 7 the ESD ramp done, 9 out of time) as the drivers' loops handle it, then the approach pages,
+// the Servo page, the start buttons and the resolution display shown anew.
+void HandleDriverApproachEvent(int32_t state, const ApproachEventTexts& texts);
+
 // What every in-program driver keeps beside the interface: the answer store of the text
 // commands, the approach waveforms a script defines, and the owner window.
 class InProgramDriver : public CControllerBase {
@@ -99,6 +116,12 @@ class WordStreamDriver : public InProgramDriver {
 
   // The second approach waveform (table 4) goes with an inchworm approach (USB).
   bool secondWaveform = false;
+  // The retry counter of the link, which the link-error report shows.
+  int32_t retry = 0;
+
+  // Reports a failed link operation with the system's error, the command and the value it
+  // returned, and stops the link (VIEW mode). No operation of the link layer reports through it.
+  void ReportLinkFault(const char* operation, uint32_t systemError, uint32_t command, int32_t returnValue);
 
   // Hands one command block to the link; 1 sent, 0 failed.
   virtual int32_t SendBlock(const uint32_t* words, int32_t count) = 0;
@@ -196,7 +219,12 @@ class CFireWireDriver : public WordStreamDriver {
   int32_t WriteFlashFiles(const char* primary, int32_t primarySector, const char* secondary,
                           int32_t secondarySector, const char* tertiary, int32_t tertiarySector);
   std::string devicePath;
-  int32_t retry = 0;
+
+  // Waits for the controller's ready status: 1 when it reads 0 (and at once in VIEW mode); a busy
+  // (positive) status is read again every 100 ms, at most 100 times more, then 0; a negative status
+  // or a failed read stops the link with "wait_for_controller_ready returned fault" and gives 0.
+  // No operation waits with it.
+  int32_t WaitControllerReady();
 
  protected:
   bool RefillOnce() override;

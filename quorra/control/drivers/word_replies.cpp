@@ -12,10 +12,13 @@
 #include "control/drivers/in_program_drivers.h"
 #include "control/private_message.h"
 #include "control/ui_calls.h"
+#include "control/line_trip.h"
 #include "data/buffer_banks.h"
+#include "data/buffer_window_utils.h"
 #include "data/scan_settings.h"
 #include "platform/cformat.h"
 #include "spectroscopy/spectroscopy_page.h"
+#include "spectroscopy/sweep_run.h"
 
 namespace quorra {
 
@@ -77,6 +80,17 @@ void WordStreamDriver::HandleRingReplies(bool lineEndsPass, bool firewire) {
         PrivateMessage message;
         message.wParam = 1;
         for (int32_t& v : message.slowPoint) v = static_cast<int32_t>(RingTake());
+        if (firewire) {
+          // Stored in the sweeping page at once, with no message.
+          PostToUi([message] {
+            const int32_t (&words)[6] = message.slowPoint;
+            SpectroscopyPage* sps = g_spectroscopyPages[0];
+            SpectroscopyPage* ec = g_spectroscopyPages[1];
+            if (sps && sps->sweepRunning) HandlePointMessage(*sps, words);
+            else if (ec && ec->sweepRunning) HandlePointMessage(*ec, words);
+          });
+          continue;
+        }
         PostToUi([message, lastFastSource] { DeliverSlowPoint(message, lastFastSource, TrackedTipToPixels); });
         continue;
       }
@@ -101,7 +115,9 @@ void WordStreamDriver::HandleRingReplies(bool lineEndsPass, bool firewire) {
           if (2 * i < r.fastPlotCount) r.fastPlotData[2 * i] = first;
           if (2 * i + 1 < r.fastPlotCount) r.fastPlotData[2 * i + 1] = second;
         }
-        ApplyDriverReply(r);
+        DriverReplyRules rules;
+        rules.completeCurveAtOnce = firewire;
+        ApplyDriverReply(r, rules);
         continue;
       }
       case 35:
@@ -156,7 +172,11 @@ void WordStreamDriver::HandleRingReplies(bool lineEndsPass, bool firewire) {
         // it is no force set-point.
         DriverReplyRules rules;
         rules.forceSetpointStep = false;
-        ApplyDriverReply(r, rules);
+        // The FireWire loop shows a changed approach state itself instead of telling the window.
+        rules.postApproachEvent = !firewire;
+        const DriverReplyOutcome outcome = ApplyDriverReply(r, rules);
+        if (firewire && outcome.approachEvent)
+          PostToUi([state = outcome.approachState] { HandleDriverApproachEvent(state, kFireWireApproachTexts); });
         if (c > 0) {
           if (LoadScanning() == 0) {
             g_timeConstant = static_cast<float>(c) * 0.07272f;
@@ -173,9 +193,20 @@ void WordStreamDriver::HandleRingReplies(bool lineEndsPass, bool firewire) {
         if (RingWaiting() < words) return;
         RingTake();
         const uint32_t frequency = RingTake();
+        float mhz;
+        std::memcpy(&mhz, &frequency, 4);
+        if (firewire) {
+          // Only the clock: the board flags and the Aux IO tool stay as they are.
+          PostToUi([mhz] {
+            g_hardwareInfo.frequency = mhz;
+            UpdatePointCounts();
+            UpdateScanControlWindow();
+          });
+          continue;
+        }
         r.type = rcHardwareInfo;
-        std::memcpy(&r.hardwareFrequency, &frequency, 4);
-        if (!firewire) r.hardwareFlags = static_cast<int32_t>(RingTake());
+        r.hardwareFrequency = mhz;
+        r.hardwareFlags = static_cast<int32_t>(RingTake());
         ApplyDriverReply(r);
         continue;
       }
@@ -187,11 +218,14 @@ void WordStreamDriver::HandleRingReplies(bool lineEndsPass, bool firewire) {
         (code == 64 ? r.scanPrepared : r.endOfScan) = static_cast<int32_t>(RingTake());
         ApplyDriverReply(r);
         continue;
-      case 66:
+      case 66: {
         RingTake();
         r.type = rcFrameCompleted;
-        ApplyDriverReply(r);
+        DriverReplyRules rules;
+        rules.frameCompleteFlag = !firewire;  // the FireWire loop leaves g_frameComplete alone
+        ApplyDriverReply(r, rules);
         continue;
+      }
       case 160: {
         if (RingWaiting() < 3) return;
         RingTake();
@@ -227,6 +261,14 @@ void WordStreamDriver::HandleRingReplies(bool lineEndsPass, bool firewire) {
       }
     }
   }
+}
+
+void WordStreamDriver::ReportLinkFault(const char* operation, uint32_t systemError, uint32_t command,
+                                       int32_t returnValue) {
+  g_viewMode = 1;
+  ShowWarning(nullptr, FormatC("Firewire error Ex: %s\nerror:%x, command:%x, retval:%x, retry= %i", operation,
+                               systemError, command, static_cast<uint32_t>(returnValue), retry)
+                           .c_str());
 }
 
 }  // namespace quorra
