@@ -6,6 +6,7 @@
 #include <cstring>
 #include <strings.h>
 
+#include "app/file_list_commands.h"
 #include "app/message_boxes.h"
 #include "control/controller_base.h"
 #include "data/buffer_banks.h"
@@ -14,8 +15,14 @@
 #include "data/settings_names.h"
 #include "platform/cformat.h"
 #include "platform/file_stream.h"
+#include "platform/window_registry.h"
+#include "spectroscopy/buffer_matrix.h"
 #include "spectroscopy/curve_rebuilding.h"
 #include "spectroscopy/page_buffers.h"
+#include "spectroscopy/page_cursors.h"
+#include "spectroscopy/page_refresh.h"
+#include "spectroscopy/page_tools.h"
+#include "spectroscopy/parameter_controls.h"
 #include "spectroscopy/output_values.h"
 #include "spectroscopy/page_setup.h"
 #include "spectroscopy/services.h"
@@ -460,6 +467,8 @@ Pass SpsFileReader::ProfileName() {
   std::strncpy(p.profileName, name.c_str(), sizeof p.profileName - 1);
   p.profileName[sizeof p.profileName - 1] = '\0';
   profileTaken_ = true;
+  // The main window's plot menus check the profile in use.
+  BuildPlotMenu();
   if (p.viewOnly) {
     // A viewed file's profile names its microscope: "AF..." force microscopy, with "AC" as its
     // fifth and sixth characters the AC mode.
@@ -575,7 +584,17 @@ Pass SpsFileReader::ImageCoordinates() {
 void SpsFileReader::AfterReading() {
   SpectroscopyPage& p = page_;
   const bool ec = p.pageKind == 1;
-  if (p.viewOnly) p.file_incr = p.auto_save = 0;
+  if (p.viewOnly) {
+    p.file_incr = p.auto_save = 0;
+    // A viewed AC-mode frequency sweep keeps to the frequencies the AC-mode controller offers.
+    if (RegisteredWindow(WindowId::AcMode) && p.profile.codes[SweptControl(p)][0] == 'M') {
+      const bool high = p.output_high > 500.0f;
+      for (int c : {1, 4}) {
+        p.profile.minimum[c] = high ? 0.2f : 5.0f;
+        p.profile.maximum[c] = high ? 1000.0f : 500.0f;
+      }
+    }
+  }
   if (profileTaken_) UpdateScaleFactors(p);
   const int n = PointsPerSweep(p);
   if (*other_ && current_ >= 0 && current_ < kSpectroscopyLetters) {
@@ -603,20 +622,34 @@ void SpsFileReader::AfterReading() {
       p.displayMode[c] = p.displayMode[0];
       p.displaySubMode[c] = p.displaySubMode[0];
     }
+    UpdateScaleFactors(p);
   }
   // Indexes from the file point into the curve.
   p.first_channel = std::clamp(p.first_channel, 0, n - 1);
   for (int32_t* c : {&p.cursors[0], &p.cursors[1], &p.baselineCursors[0], &p.baselineCursors[1]})
     *c = std::clamp(*c, 0, n - 1);
+  // The file's values may lie outside what the profile allows now.
+  ClampParameters(p, false);
   if (ec) {
     p.store_aux = 1;
     p.ch3_enabled = 0;
   }
-  if (target_ < 0 && current_ >= 0 && current_ < kSpectroscopyLetters) p.currentBuffer = current_;
+  UpdateControlVisibility(p);
+  if (target_ < 0 && current_ >= 0 && current_ < kSpectroscopyLetters) SelectBuffer(p, current_);
+  UpdateTimeAxis(p);
   if (!p.viewOnly) {
     DefineSweep(p, kSweepStop);
   } else {
     p.timePerPoint = p.dwell_time == 0 ? 0.0f : TimePerPoint(p, true);
+  }
+  if (ec) {
+    // The outputs go out again as the file set them; the cursors find their x in the curve read.
+    ApplyParameter(p, kParamOutput1, 0, 0, GetOutput1Value(p), false);
+    if (p.fixed_index >= 0 || p.sweep_index >= 0) ApplyOutputChannel3(p);
+    if (dataRead_) {
+      const SpectroscopyPoint* points = p.buffers[p.currentBuffer].points;
+      for (int32_t& c : p.cursors) c = FindPointByX(p, points[c].x);
+    }
   }
   p.dataSaved[0] = p.dataSaved[1] = 1;
   if (p.averaging_mode == 1) p.averaging_mode = 2;
@@ -624,6 +657,7 @@ void SpsFileReader::AfterReading() {
     p.baselineCursors[0] = p.cursors[0];
     p.baselineCursors[1] = p.cursors[1];
   }
+  if (p.baseline_rel) ComputeBaseline(p, p.currentBuffer, p.baselineCursors[0], p.baselineCursors[1]);
   // A file with curves names its viewer; a settings file leaves the title alone.
   if (dataRead_) {
     std::string name = path_.substr(path_.find_last_of('/') + 1);

@@ -6,8 +6,12 @@
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include "control/controller_base.h"
+#include "data/buffer_banks.h"
+#include "data/buffer_record.h"
 #include "data/microscope_file.h"
 #include "platform/message_service.h"
 #include "spectroscopy/spectroscopy_page.h"
@@ -28,6 +32,7 @@ class SweepRecordingController : public CControllerBase {
   void SetDac(int32_t output, float value) override {
     dacOutput = output;
     dacValue = value;
+    dacs.emplace_back(output, value);
   }
   void DefineBoolParameter(int32_t id, int32_t value) override {
     boolId = id;
@@ -37,7 +42,23 @@ class SweepRecordingController : public CControllerBase {
   int32_t boolId = -1, boolValue = 0;
   int32_t dacOutput = -1;
   float dacValue = 0;
+  std::vector<std::pair<int32_t, float>> dacs;  // every output set, in order
   int calls = 0;
+};
+
+// An image buffer record put in as buffer 0 and made current for the life of the object.
+struct ScopedImageBuffer {
+  ScopedImageBuffer() {
+    g_bufferTable[0] = &image;
+    g_currentBuffer = 0;
+  }
+  ~ScopedImageBuffer() {
+    g_bufferTable[0] = previous;
+    g_currentBuffer = previousCurrent;
+  }
+  BufferRecord image{};
+  BufferRecord* previous = g_bufferTable[0];
+  int32_t previousCurrent = g_currentBuffer;
 };
 
 inline void SetCode(SpectroscopyPage& page, int control, const char* code) {

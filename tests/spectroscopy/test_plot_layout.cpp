@@ -77,11 +77,8 @@ TEST_F(PlotLayoutTest, LogAxisNeedsTheFlagAndOptionOrTheSquaredLogDisplay) {
 }
 
 TEST_F(PlotLayoutTest, ElectrochemistryXAxisShowsTheElectrodePotential) {
-  BufferRecord image{};
-  BufferRecord* previous = g_bufferTable[0];
-  const int32_t previousCurrent = g_currentBuffer;
-  g_bufferTable[0] = &image;
-  g_currentBuffer = 0;
+  ScopedImageBuffer buffer;
+  BufferRecord& image = buffer.image;
   page->pageKind = 1;
   std::strcpy(page->profile.labels[5], "E sample");
   std::strcpy(page->profile.labels[8], "E aux");
@@ -109,8 +106,6 @@ TEST_F(PlotLayoutTest, ElectrochemistryXAxisShowsTheElectrodePotential) {
     EXPECT_FLOAT_EQ(page->out_dspl_high, c.high) << c.corvan2 << c.biasTo << c.sweep << c.fixed;
     EXPECT_EQ(page->ch3_displ_hi, page->out_dspl_high) << "the other plots share the x range";
   }
-  g_bufferTable[0] = previous;
-  g_currentBuffer = previousCurrent;
 }
 
 TEST_F(PlotLayoutTest, CurvePixelsAreClippedAtTheSidesAndHeldInsideTopAndBottom) {

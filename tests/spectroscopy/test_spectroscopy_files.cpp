@@ -1,9 +1,14 @@
 // Profiles and spectroscopy data files: golden bytes, round trips and the reader's refusals.
 #include <gtest/gtest.h>
 
+#include <QObject>
+
 #include "control/controller_base.h"
 #include "file_fixture.h"
+#include "platform/window_registry.h"
 #include "spectroscopy/page_buffers.h"
+#include "spectroscopy/page_cursors.h"
+#include "spectroscopy/services.h"
 #include "spectroscopy/page_files.h"
 #include "spectroscopy/spectroscopy_data_file.h"
 #include "spectroscopy/spectroscopy_point_record.h"
@@ -433,6 +438,97 @@ TEST_F(HandWrittenFiles, TextBlockWithoutMarkersTakesItsDirectionsFromTheSweep) 
   EXPECT_EQ(p[1].valid, 1u);
   EXPECT_EQ(p[1].direction, 1) << "a Down sweep falls";
   EXPECT_FLOAT_EQ(p[1].commanded, 1.0f - 1.0f / 3) << "rebuilt with the step (end - start) / n";
+}
+
+// A curve buffer's block with the points (x, y), all valid.
+std::string PointBlock(std::initializer_list<std::pair<float, float>> points) {
+  std::string bytes = FormatC("data          %d\n", static_cast<int>(points.size()));
+  for (const auto& [x, y] : points) {
+    SpectroscopyPoint p{x, y, x, 0, {}, 1};
+    uint8_t record[20];
+    EncodePoint(p, record);
+    bytes.append(reinterpret_cast<const char*>(record), 20);
+  }
+  return bytes;
+}
+
+TEST_F(HandWrittenFiles, ALoadedFileIsBroughtWithinItsProfile) {
+  // A time sweep whose time per point lies between 10^0 and 10^3 and whose x display is coded "F".
+  SpectroscopyProfile profile = DefaultIvProfile();
+  std::strcpy(profile.codes[1], "T1");
+  std::strcpy(profile.codes[4], "F1");
+  profile.minimum[0] = 0;
+  profile.maximum[0] = 3;
+  ASSERT_EQ(SaveProfile(profile, root + "Plots/time.pro"), 0);
+  auto viewer = Viewer();
+  SpectroscopyServicesStandInObject().ClearCalls();
+  ASSERT_EQ(Load("ZU RORA\nsoftware      RA2002R 5.3\nprofile_name  time\ndwell_time    5000.0\n"
+                 "output_low    -5.0\noutput_high   3.0\nlast_entry    \n",
+                 *viewer),
+            0);
+  EXPECT_EQ(viewer->dwell_time, 1000.0f) << "clamped to 10^3";
+  EXPECT_EQ(viewer->output_low, 0.0f) << "a time sweep runs from 0";
+  EXPECT_EQ(viewer->curveColorIndex, 254) << "the controls were set up for the profile";
+  EXPECT_EQ(SpectroscopyServicesStandInObject().CallCount("IsPlotMenuShown"), 2)
+      << "the main window's plot menus of both live viewers were rebuilt";
+}
+
+TEST_F(HandWrittenFiles, ARelativeBaselineIsComputedAgainFromTheCurveRead) {
+  auto viewer = Viewer();
+  // y = 2x + 1: the baseline through points 0 and 2 is a = 2, b = 1, and a cursor on the curve
+  // reads 0 relative to it.
+  ASSERT_EQ(Load(Header() + "baseline_rel  TRUE\nbaserel_cursorTRUE\nbaseline_ch   2 0 2\ncursor_channel2 1 3\n"
+                            "buffer_id     0\n" + PointBlock({{0, 1}, {1, 3}, {2, 5}, {3, 7}}) + "last_entry    \n",
+                 *viewer),
+            0);
+  EXPECT_FLOAT_EQ(viewer->baselineA, 2.0f);
+  EXPECT_FLOAT_EQ(viewer->baselineB, 1.0f);
+  EXPECT_EQ(MakeCursorReadout(*viewer, 0, 1).y, "0.000");
+}
+
+TEST_F(HandWrittenFiles, AnElectrochemistryFileSendsItsOutputsAgainAndFindsItsCursorsByX) {
+  SpectroscopyProfile profile = DefaultEcProfile();
+  std::strcpy(profile.codes[1], "S7");  // output 1 on the controller's output 9
+  ASSERT_EQ(SaveProfile(profile, root + "Plots/iv.pec"), 0);
+  ScopedImageBuffer image;
+  page->pageKind = 1;
+  page->viewOnly = 0;
+  controller.dacs.clear();
+  // A cycle 0 .. 2 .. 0: the cursors on the way back (x 1 and 2) find the first points of their x.
+  const int result = Load(Header() + "output1_value 0.25\nfixed_index   -1\nsweep_index   1\n"
+                                     "cursor_channel2 4 3\nbuffer_id     0\n" +
+                              PointBlock({{0, 0}, {1, 1}, {2, 2}, {2, 2}, {1, 1}, {0, 0}}) + "last_entry    \n",
+                          *page);
+  ASSERT_EQ(result, 0);
+  ASSERT_GE(controller.dacs.size(), 2u);
+  EXPECT_EQ(controller.dacs[0], std::make_pair(9, 0.25f)) << "output 1 again";
+  EXPECT_EQ(controller.dacs[1].first, 0) << "then output channel 3";
+  EXPECT_EQ(page->cursors[0], 1);
+  EXPECT_EQ(page->cursors[1], 2);
+}
+
+TEST_F(HandWrittenFiles, AViewedAcModeSweepKeepsToTheControllersFrequencies) {
+  SpectroscopyProfile profile = DefaultIvProfile();
+  std::strcpy(profile.codes[1], "M1");
+  ASSERT_EQ(SaveProfile(profile, root + "Plots/ac.pro"), 0);
+  QObject window;
+  RegisterWindow(WindowId::AcMode, &window);
+  struct Case {
+    const char* high;
+    float min, max;
+  } cases[] = {{"600.0", 0.2f, 1000.0f}, {"400.0", 5.0f, 500.0f}};
+  for (const Case& c : cases) {
+    auto viewer = Viewer();
+    EXPECT_EQ(Load(std::string("ZU RORA\nsoftware      RA2002R 5.3\nprofile_name  ac\noutput_high   ") + c.high +
+                       "\nlast_entry    \n",
+                   *viewer),
+              0);
+    for (int control : {1, 4}) {
+      EXPECT_EQ(viewer->profile.minimum[control], c.min) << c.high << " " << control;
+      EXPECT_EQ(viewer->profile.maximum[control], c.max) << c.high << " " << control;
+    }
+  }
+  RegisterWindow(WindowId::AcMode, nullptr);
 }
 
 }  // namespace
