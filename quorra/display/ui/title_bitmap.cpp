@@ -6,7 +6,6 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPixmap>
-#include <QThread>
 #include <QTimer>
 #include <QWidget>
 
@@ -40,10 +39,28 @@ QImage TitlePicture()
   return picture;
 }
 
+namespace {
+
+// The label draws its picture as it is: the main window is disabled while the preference-set
+// chooser is up during the title's second, and a plain label would show the picture greyed then.
+class TitleLabel : public QLabel {
+ public:
+  using QLabel::QLabel;
+
+ protected:
+  void paintEvent(QPaintEvent*) override
+  {
+    QPainter dc(this);
+    dc.drawPixmap(0, 0, pixmap());
+  }
+};
+
+}  // namespace
+
 void DrawTitleBitmap(QWidget* window)
 {
   if (!window) return;
-  auto* title = new QLabel(window);
+  auto* title = new TitleLabel(window);
   title->setObjectName(QStringLiteral("TitleBitmap"));
   title->setAccessibleName(QStringLiteral("Title"));
   const QPixmap picture = QPixmap::fromImage(TitlePicture());
@@ -53,8 +70,8 @@ void DrawTitleBitmap(QWidget* window)
   title->raise();
   title->repaint();
   QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-  QThread::msleep(1000);
-  QTimer::singleShot(0, title, &QObject::deleteLater);
+  // Held for its second by a timer rather than a pause, so that start-up goes on meanwhile.
+  QTimer::singleShot(1000, title, &QObject::deleteLater);
 }
 
 }  // namespace quorra

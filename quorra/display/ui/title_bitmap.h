@@ -7,8 +7,8 @@ class QWidget;
 namespace quorra {
 
 QImage TitlePicture();
-// Shows the title centred across the window with its top at y = 100 and holds start-up for one
-// second; the title goes once the event loop runs, when start-up is over.
+// Shows the title centred across the window with its top at y = 100 for one second, while the
+// rest of start-up runs: the call returns at once and a timer takes the title away.
 void DrawTitleBitmap(QWidget* window);
 
 }  // namespace quorra

@@ -3,6 +3,7 @@
 
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QPointer>
 #include <QWidget>
 
 #include "display/ui/title_bitmap.h"
@@ -11,7 +12,7 @@
 namespace quorra {
 namespace {
 
-TEST(TitleBitmap, CentredAcrossTheWindowAtY100AndHeldForASecond)
+TEST(TitleBitmap, CentredAcrossTheWindowAtY100ForASecondWhileStartUpRuns)
 {
   test::EnsureWidgetsApplication();
   QWidget window;
@@ -22,17 +23,30 @@ TEST(TitleBitmap, CentredAcrossTheWindowAtY100AndHeldForASecond)
   QElapsedTimer clock;
   clock.start();
   DrawTitleBitmap(&window);
-  EXPECT_GE(clock.elapsed(), 1000);
+  // Start-up goes on at once: the title holds nothing up.
+  EXPECT_LT(clock.elapsed(), 500);
   auto* title = window.findChild<QLabel*>("TitleBitmap");
   ASSERT_NE(title, nullptr);
   EXPECT_TRUE(title->isVisible());
   EXPECT_EQ(title->geometry(), QRect((1000 - picture.width()) / 2, 100, picture.width(), picture.height()));
   EXPECT_EQ(title->pixmap().toImage().convertToFormat(picture.format()), picture);
-  // Start-up over, the event loop takes the title away.
-  QCoreApplication::sendPostedEvents(nullptr, 0);
-  QCoreApplication::processEvents();
-  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  EXPECT_EQ(window.findChild<QLabel*>("TitleBitmap"), nullptr);
+  // The preference-set chooser disables the window during the title's second: the title keeps
+  // its colours.
+  window.setEnabled(false);
+  EXPECT_EQ(title->grab().toImage().convertToFormat(picture.format()), picture);
+  window.setEnabled(true);
+  // The event loop running, the title stays for its second and then goes.
+  QPointer<QLabel> shown(title);
+  auto runUntil = [&](qint64 ms) {
+    while (clock.elapsed() < ms) {
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+  };
+  runUntil(900);
+  EXPECT_FALSE(shown.isNull()) << "gone after " << clock.elapsed() << " ms";
+  runUntil(1500);
+  EXPECT_TRUE(shown.isNull());
 }
 
 }  // namespace
