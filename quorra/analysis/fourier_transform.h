@@ -1,7 +1,8 @@
 #pragma once
-// Our own Fourier transform: a split-radix decimation-in-time FFT of 256 points (bit reversal,
-// length-2 butterflies, then L-shaped butterflies with cos, sin, cos 3 and sin 3 tables), and the
-// 256 x 256 transform of an image with zero frequency moved to (128, 128).
+// The Fourier transforms: our own split-radix decimation-in-time FFT of 256 points (bit
+// reversal, length-2 butterflies, then L-shaped butterflies with cos, sin, cos 3 and sin 3
+// tables), and the 256 x 256 transform of an image with zero frequency moved to (128, 128), which
+// FFTW computes (the same values to float precision).
 #include <cstdint>
 #include <vector>
 
