@@ -46,9 +46,11 @@ double TimeMs(const Timed& t) {
     return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
 }
 
-double g_worst = 0;
+// The worst ratio against each reference, kept apart so that one cannot hide the other.
+double g_worstLibrary = 0, g_worstFftw = 0;
 
-void Compare(const std::string& operation, const std::string& size, const Timed& ours, const Timed& reference) {
+void Compare(const std::string& operation, const std::string& size, const Timed& ours, const Timed& reference,
+             double& worst) {
     std::vector<double> a, b;
     TimeMs(ours);  // warm caches and lazily built tables
     TimeMs(reference);
@@ -58,7 +60,7 @@ void Compare(const std::string& operation, const std::string& size, const Timed&
     }
     const double oursMs = Median(a), referenceMs = Median(b);
     const double ratio = oursMs / referenceMs;
-    g_worst = std::max(g_worst, ratio);
+    worst = std::max(worst, ratio);
     std::printf("%s %s: ours %.3f ms, reference %.3f ms, ratio %.2f\n", operation.c_str(), size.c_str(), oursMs,
                 referenceMs, ratio);
     std::fflush(stdout);
@@ -124,7 +126,7 @@ void BenchSize(int n) {
                                 g_free(c);
                             }
                         }};
-        Compare(l.name, size, ours, reference);
+        Compare(l.name, size, ours, reference, g_worstLibrary);
     }
 
     Timed oursMedian{resetOurs, [&] {
@@ -132,7 +134,7 @@ void BenchSize(int n) {
                          Median3x3(work.data(), grid, SampleRect::Whole(grid));
                      }};
     Timed referenceMedian{resetField, [&] { gwy_data_field_filter_median(field, 3); }};
-    Compare("median 3 x 3", size, oursMedian, referenceMedian);
+    Compare("median 3 x 3", size, oursMedian, referenceMedian, g_worstLibrary);
 
     // The "X" gradient matrix against a 3 x 3 convolution with the same weights.
     GwyDataField* kernel = gwy_data_field_new(3, 3, 3.0, 3.0, TRUE);
@@ -146,7 +148,7 @@ void BenchSize(int n) {
                          ApplyMatrixFilter(work.data(), grid, m);
                      }};
     Timed referenceMatrix{resetField, [&] { gwy_data_field_convolve(field, kernel); }};
-    Compare("matrix filter X", size, oursMatrix, referenceMatrix);
+    Compare("matrix filter X", size, oursMatrix, referenceMatrix, g_worstLibrary);
     g_object_unref(kernel);
     g_object_unref(field);
 }
@@ -165,7 +167,7 @@ void BenchFourier() {
                         }
                         fftwf_execute(plan);
                     }};
-    Compare("fourier transform", "256 x 256", ours, reference);
+    Compare("fourier transform", "256 x 256", ours, reference, g_worstFftw);
     fftwf_destroy_plan(plan);
     fftwf_free(data);
 }
@@ -177,6 +179,7 @@ int main() {
     for (int n : {512, 1024})
         BenchSize(n);
     BenchFourier();
-    std::printf("worst ratio to reference: %.2f\n", g_worst);
+    std::printf("worst ratio to the reference library: %.2f\n", g_worstLibrary);
+    std::printf("ratio to FFTW: %.2f\n", g_worstFftw);
     return 0;
 }
