@@ -25,8 +25,8 @@ ViewerMenuStates MenuStatesFor(ViewerPage visible, bool viewOnly, bool autoSave)
   switch (visible) {
     case ViewerPage::Spectroscopy:
       s.enabled = {kCmdPrintData, kCmdCopyRoi, kCmdSaveAsText, kCmdSaveAllBuffers};
-      // A view-only page keeps both greyed, as its viewer was made.
-      if (!viewOnly) s.enabled.push_back(kCmdAutoSave);
+      // A page that shows files saves nothing by itself.
+      (viewOnly ? s.greyed : s.enabled).push_back(kCmdAutoSave);
       // Automatic saving numbers its files itself and picks their names.
       (autoSave || viewOnly ? s.greyed : s.enabled).push_back(kCmdFilenameIncrement);
       (autoSave ? s.greyed : s.enabled).push_back(kCmdSaveDataAs);

@@ -287,7 +287,8 @@ TEST(ViewerSlots, MenuStatesFollowTheVisiblePage) {
   EXPECT_TRUE(has(MenuStatesFor(ViewerPage::Spectroscopy, false, false).enabled, kCmdFilenameIncrement));
   const ViewerMenuStates viewing = MenuStatesFor(ViewerPage::Spectroscopy, true, false);
   EXPECT_TRUE(has(viewing.enabled, kCmdSaveDataAs));
-  EXPECT_FALSE(has(viewing.enabled, kCmdAutoSave)) << "a view-only page never saves automatically";
+  EXPECT_TRUE(has(viewing.greyed, kCmdAutoSave)) << "a view-only page never saves automatically";
+  EXPECT_TRUE(has(viewing.greyed, kCmdFilenameIncrement));
   const ViewerMenuStates recorder = MenuStatesFor(ViewerPage::Recorder, false, true);
   EXPECT_TRUE(has(recorder.enabled, kCmdSaveDataAs));
   EXPECT_TRUE(has(recorder.greyed, kCmdPrintData));

@@ -365,6 +365,8 @@ void CIVFrameNew::AddModifyProfileItem() {
 void CIVFrameNew::SetViewOnlyMenus(bool viewOnly, bool changed) {
   if (QAction* item = MenuItem(kCmdCompactView)) item->setEnabled(viewOnly);
   if (!changed) return;
+  // "Auto Save" and "Filename ++" follow the layout at once, not at the next change of page.
+  UpdateMenuStates();
   m_viewOnlyMenus = viewOnly;
   for (const char* title : kViewOnlyGreyedMenus)
     if (QMenu* menu = TopMenu(title)) menu->menuAction()->setEnabled(!viewOnly);

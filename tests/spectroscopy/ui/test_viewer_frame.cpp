@@ -160,6 +160,9 @@ TEST_F(ViewerFrameTest, ALivePageShowingAFileGreysItsSweepMenusAndKeepsThePrefer
   EXPECT_TRUE(offered("Options"));
 
   spectroscopy().SetViewOnlyLayout(true);
+  // The saving options follow the layout at once, whatever page was shown before.
+  EXPECT_FALSE(frame->MenuItem(kCmdAutoSave)->isEnabled());
+  EXPECT_FALSE(frame->MenuItem(kCmdFilenameIncrement)->isEnabled());
   // A file of another profile, with a curve, shown on the page.
   for (int i = 0; i < page->data_channels; ++i) page->buffers[0].points[i] = {0.01f * i, 0.25f, 0, 0, {}, 1};
   page->dwell_time = 7.5f;
@@ -188,6 +191,8 @@ TEST_F(ViewerFrameTest, ALivePageShowingAFileGreysItsSweepMenusAndKeepsThePrefer
   EXPECT_TRUE(HasData(live, 0));
 
   spectroscopy().SetViewOnlyLayout(false);
+  EXPECT_TRUE(frame->MenuItem(kCmdAutoSave)->isEnabled());
+  EXPECT_TRUE(frame->MenuItem(kCmdFilenameIncrement)->isEnabled());
   EXPECT_FALSE(frame->MenuItem(kCmdCompactView)->isEnabled());
   for (const char* title : sweepMenus) EXPECT_TRUE(offered(title)) << title;
   delete frame;
