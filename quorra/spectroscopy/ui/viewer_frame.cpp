@@ -381,6 +381,7 @@ void CIVFrameNew::OnCompactView() {
   PageWindow()->SetCompact(m_compact);
   if (auto* recorder = qobject_cast<CxtSpectroscopy*>(m_sheet->RecorderPage())) recorder->SetCompact(m_compact);
   if (m_compact) {
+    m_sizeBeforeCompact = {size(), minimumSize(), maximumSize()};
     setWindowFlag(Qt::Tool, true);
     if (QAction* item = MenuItem(kCmdCompactView)) item->setText("Restore View");
     while (m_menus.size() > 1) RemoveTopMenu(m_menus.back()->title());
@@ -395,7 +396,11 @@ void CIVFrameNew::OnCompactView() {
     m_items.erase(kCmdModifyProfile);
     UpdateMenuStates();
     SetViewOnlyMenus(Page().viewOnly != 0, m_viewOnlyMenus);
-    setFixedSize(846, 644);
+    // Back to the size the viewer had: its pages are laid out for it, and a smaller fixed frame
+    // would stack their controls over each other.
+    setMinimumSize(m_sizeBeforeCompact.minimum);
+    setMaximumSize(m_sizeBeforeCompact.maximum);
+    resize(m_sizeBeforeCompact.size);
   }
   show();
 }

@@ -97,6 +97,9 @@ class CIVFrameNew : public QMainWindow {
   int m_slot;
   int m_kind;
   bool m_compact = false;
+  struct {
+    QSize size, minimum, maximum;
+  } m_sizeBeforeCompact;  // what a restore from compact view returns to
   bool m_viewOnlyMenus = false;
   CIVSheetNew* m_sheet = nullptr;
   std::map<int, QAction*> m_items;

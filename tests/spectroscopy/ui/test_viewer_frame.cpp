@@ -128,6 +128,8 @@ TEST_F(ViewerFrameTest, CompactViewKeepsOnlyFileAndRestoringBringsBackTheSlotsMe
   ASSERT_EQ(CreateViewerSlot(5, 1, 1), 1);
   CIVFrameNew* frame = ViewerFrame(5);
   EXPECT_EQ(frame->parentWidget(), &owner);
+  frame->resize(1240, 950);
+  const QSize before = frame->size();
   frame->OnCompactView();
   EXPECT_TRUE(frame->IsCompact());
   EXPECT_EQ(MenuTitles(frame), QStringList{"File"});
@@ -138,7 +140,8 @@ TEST_F(ViewerFrameTest, CompactViewKeepsOnlyFileAndRestoringBringsBackTheSlotsMe
   EXPECT_FALSE(frame->IsCompact());
   EXPECT_TRUE(frame->isWindow()) << "a restored viewer is a window of its own again";
   EXPECT_EQ(frame->windowType(), Qt::Window);
-  EXPECT_EQ(frame->size(), QSize(846, 644));
+  EXPECT_EQ(frame->size(), before) << "restored to the size its pages are laid out for";
+  EXPECT_GE(frame->width(), frame->minimumSizeHint().width());
   EXPECT_EQ(MenuTitles(frame), (QStringList{"File", "Options"}));
   EXPECT_EQ(frame->MenuItem(kCmdCompactView)->text(), "Compact View");
   EXPECT_EQ(frame->MenuItem(kCmdModifyProfile), nullptr);
