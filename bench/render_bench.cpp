@@ -85,23 +85,37 @@ int main(int argc, char** argv)
 
   QImage tile(kTile, kTile, QImage::Format_RGB32);
   std::vector<uint8_t> copy(static_cast<size_t>(tile.sizeInBytes()));
+  // The tilted surface of order 3 evaluates x^3 and x^4 terms.
   const struct {
     int mode;
     const char* name;
-  } modes[] = {{kDrawRaw, "raw"},           {kDrawDerivative, "derivative"},   {kDrawLineFlatten, "line flatten"},
-               {kDrawLogarithmic, "logarithmic"}, {kDrawEqualizedTilted, "equalized tilted"},
-               {kDrawTiltedSurface, "tilted surface"}};
+    int order;
+  } modes[] = {{kDrawRaw, "raw", 1},
+               {kDrawDerivative, "derivative", 1},
+               {kDrawLineFlatten, "line flatten", 1},
+               {kDrawLogarithmic, "logarithmic", 1},
+               {kDrawEqualizedTilted, "equalized tilted", 1},
+               {kDrawTiltedSurface, "tilted surface", 1},
+               {kDrawTiltedSurface, "tilted surface 3", 3}};
   constexpr int kRounds = 31;
   std::vector<std::vector<double>> times(std::size(modes)), renders(std::size(modes));
   std::vector<double> band, plain;
   for (int round = 0; round < kRounds; ++round) {
     for (size_t m = 0; m < std::size(modes); ++m) {
       r.drawmode = modes[m].mode;
+      r.linefit_order = modes[m].order;
+      const int side = modes[m].order + 2;  // the surface terms x^i y^j of the order's grid
+      for (int k = 0; k < 25; ++k) {
+        r.fit_terms_a[k] = static_cast<float>(k % side);
+        r.fit_terms_b[k] = static_cast<float>(k / side);
+        r.fit_coefficients[k] = 1.0e-6f;
+      }
       r.y_mod_ampl = 1.0f;  // render afresh
       times[m].push_back(RenderAndStretch(tile, r, 0, kSide));
       renders[m].push_back(g_renderPart);
     }
     r.drawmode = kDrawRaw;
+    r.linefit_order = 1;
     band.push_back(RenderAndStretch(tile, r, 200, 208));
     const auto t0 = Clock::now();
     std::memcpy(copy.data(), tile.constBits(), copy.size());

@@ -28,6 +28,11 @@ double Power(double x, double e) {
         return x;
     if (e == 2.0)
         return x * x;
+    // A third or fourth power of a whole number up to 8192 is a whole number below 2^53: the
+    // products are exact, and so is pow's result, so both give the same bits, and the products
+    // spare a pow() per term and column of a rendered surface.
+    if ((e == 3.0 || e == 4.0) && std::fabs(x) <= 8192.0 && x == std::trunc(x))
+        return e == 3.0 ? x * x * x : (x * x) * (x * x);
     return std::pow(x, e);
 }
 
