@@ -9,6 +9,9 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "control/controller_base.h"
 #include "data/buffer_banks.h"
@@ -139,14 +142,41 @@ constexpr const char* kGuideScriptLines[] = {
     "End If",
 };
 
-int WriteGuideScript(const std::string& path)
+// The pulse scripts of the electrochemistry page's "_||_" buttons: the button has set the height of
+// the pulse to run; the script holds its output at that height for the pulse duration and then
+// puts back the value the output had.
+std::vector<std::string> PulseScriptLines(const std::string& output, const std::string& what)
+{
+    return {
+        "' Electrochemistry pulse on " + what + ": the output goes to the pulse height for the",
+        "' pulse duration and then back to the value it had.",
+        "Set t = CreateObject(\"Tarvix\")",
+        "before = t." + output,
+        "t." + output + " = t.PulseHeightEC",
+        "t.pause t.PulseDurationEC",
+        "t." + output + " = before",
+    };
+}
+
+// The scripts a program folder is delivered with, by name.
+std::vector<std::pair<std::string, std::vector<std::string>>> DeliveredScripts()
+{
+    return {
+        {kGuideScript, {std::begin(kGuideScriptLines), std::end(kGuideScriptLines)}},
+        {"pulseECtip.vbs", PulseScriptLines("TipBiasEC", "the tip potential (output 1)")},
+        {"pulseECaux.vbs", PulseScriptLines("VtipEC", "the aux output (output 2)")},
+        {"pulseECaux2.vbs", PulseScriptLines("VsampleEC", "the second aux output (output 3)")},
+    };
+}
+
+int WriteScript(const std::string& path, const std::vector<std::string>& lines)
 {
     FILE* file = std::fopen(path.c_str(), "wb");
     if (!file)
         return -1;
     bool written = true;
-    for (const char* line : kGuideScriptLines)
-        written = std::fprintf(file, "%s\r\n", line) > 0 && written;
+    for (const std::string& line : lines)
+        written = std::fprintf(file, "%s\r\n", line.c_str()) > 0 && written;
     return std::fclose(file) == 0 && written ? 0 : -1;
 }
 
@@ -258,7 +288,10 @@ bool WriteDefaultProgramFolder(const std::string& folder, bool keepExisting)
     write("startup.sta", [&] {
         return SaveStartupFile(g_bufferTable, g_scanSettings, g_windowCompositions, "", g_programFolder);
     }, 0);
-    write(std::string("Scripts/") + kGuideScript, [&] { return WriteGuideScript(folder + "Scripts/" + kGuideScript); }, 0);
+    for (const auto& [name, lines] : DeliveredScripts()) {
+        const std::string relative = "Scripts/" + name;
+        write(relative, [&] { return WriteScript(folder + relative, lines); }, 0);
+    }
     write("Preferences/default/Preferences.env",
           [&] { return SaveEnvironmentFile(g_bufferTable, g_scanSettings, "default", ".env", 0); }, 0);
     for (const char* layoutFolder : {"Preferences/default/", "Defaults/", ""}) {

@@ -7,6 +7,8 @@
 #include <QComboBox>
 #include <QDir>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTextCursor>
 #include <QElapsedTimer>
 #include <QFile>
@@ -17,6 +19,9 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "../../app/app_test_env.h"
 #include "../../app/ui/ui_test_env.h"
@@ -34,6 +39,10 @@
 #include "scripting/script_ticker.h"
 #include "scripting/services.h"
 #include "scripting/ui/script_editor_dlg.h"
+#include "spectroscopy/page_setup.h"
+#include "spectroscopy/services.h"
+#include "spectroscopy/spectroscopy_page.h"
+#include "spectroscopy/ui/spectroscopy_page_window.h"
 
 namespace quorra::test {
 namespace {
@@ -306,6 +315,87 @@ TEST_F(ScriptEditorWithProgram, ExecuteOnAFirstStartRunsTheScriptTheSetNames) {
   EXPECT_EQ(shown[0].caption, "Calibration Guide");
   EXPECT_EQ(shown[0].buttons, BoxButtons::YesNo);
   EXPECT_EQ(shown[0].text.rfind("Scanner calibration in use", 0), 0u) << shown[0].text;
+}
+
+
+// The electrochemistry page's pulse buttons on a delivered program folder: each runs its script in
+// the host, which takes the output of its button to the height typed beside it for the pulse
+// duration and then back. The page's parameters go through the spectroscopy viewers, recorded here
+// with the time they arrive.
+class PulseParameters : public SpectroscopyServicesStandIn {
+ public:
+  struct Call {
+    int slot, id;
+    float value;
+    qint64 ms;
+  };
+  void ApplyParameter(int slot, int id, float value) override {
+    calls.push_back({slot, id, value, clock.elapsed()});
+  }
+  std::vector<Call> calls;
+  QElapsedTimer clock;
+};
+
+TEST_F(ScriptEditorWithProgram, PulseButtonsRunTheirDeliveredScriptsToTheEnd) {
+  ASSERT_TRUE(WriteDefaultProgramFolder(std::string(g_programFolder), false));
+  for (const char* name : {"pulseECtip.vbs", "pulseECaux.vbs", "pulseECaux2.vbs"})
+    EXPECT_TRUE(QFile::exists(Scripts(name))) << name;
+  auto ec = std::make_unique<SpectroscopyPage>();
+  SetUpPageForKind(*ec, 1, 1);
+  for (int c : {1, 5, 8}) {
+    ec->profile.minimum[c] = -2.0f;
+    ec->profile.maximum[c] = 2.0f;
+  }
+  ec->controlValues[1] = 0.25f;
+  ec->controlValues[5] = -0.5f;
+  ec->controlValues[8] = 0.75f;
+  ec->pulse_length_s = 0.3f;
+  SpectroscopyPage* kept = g_spectroscopyPages[1];
+  g_spectroscopyPages[1] = ec.get();
+  PulseParameters parameters;
+  RegisterSpectroscopyServices(&parameters);
+  {
+    CIVSpectroscopyXY window(*ec);
+    window.show();
+    const struct {
+      const char* output;
+      const char* typed;
+      int id;
+      float height, before;
+    } cases[] = {
+        {"Pulse output 1", "1.5", 182, 1.5f, 0.25f},
+        {"Pulse output 2", "-1.25", 144, -1.25f, -0.5f},
+        {"Pulse output 3", "0.5", 145, 0.5f, 0.75f},
+    };
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.output);
+      QLineEdit* height = nullptr;
+      QPushButton* run = nullptr;
+      for (QLineEdit* e : window.findChildren<QLineEdit*>())
+        if (e->accessibleName() == QLatin1String(c.output)) height = e;
+      for (QPushButton* b : window.findChildren<QPushButton*>())
+        if (b->accessibleName() == QString(c.output) + " run") run = b;
+      ASSERT_NE(height, nullptr);
+      ASSERT_NE(run, nullptr);
+      height->setText(c.typed);
+      parameters.calls.clear();
+      parameters.clock.start();
+      run->click();
+      ASSERT_NE(TheScriptProcess().Pid(), 0);
+      // A host that met an error would wait in its box and never end.
+      EXPECT_TRUE(quorra_test::ServeEventsUntil([&] { return !TheScriptProcess().IsRunning(); }));
+      ASSERT_EQ(parameters.calls.size(), 2u);
+      EXPECT_EQ(parameters.calls[0].slot, 1);
+      EXPECT_EQ(parameters.calls[0].id, c.id);
+      EXPECT_FLOAT_EQ(parameters.calls[0].value, c.height);
+      EXPECT_EQ(parameters.calls[1].slot, 1);
+      EXPECT_EQ(parameters.calls[1].id, c.id);
+      EXPECT_FLOAT_EQ(parameters.calls[1].value, c.before);
+      EXPECT_GE(parameters.calls[1].ms - parameters.calls[0].ms, 250) << "the output is held for the pulse";
+    }
+  }
+  RegisterSpectroscopyServices(nullptr);
+  g_spectroscopyPages[1] = kept;
 }
 
 }  // namespace
