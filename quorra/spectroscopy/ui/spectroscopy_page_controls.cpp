@@ -920,7 +920,8 @@ void CSpectroscopyPageControls::Refresh() {
     if (id == kToolSave || id == kToolSaveAs || id == kToolNamePP) action->setEnabled(files.toolsEnabled);
     if (id == kToolNamePP) {
       action->setChecked(files.numberingChecked);
-      action->setVisible(!page.viewOnly);
+      if (page.viewOnly) m_namePPHidden = true;
+      action->setVisible(!m_namePPHidden);
     }
     if (id == kToolCell) {
       action->setChecked(page.digitalStates[1] == '1');

@@ -104,6 +104,8 @@ class CSpectroscopyPageControls : public QWidget {
   QLabel* m_caption = nullptr;
   QLabel* m_between[5] = {};  // sum and integral labels, time, integral, second integral
   bool m_readoutsShown = true;  // the read-outs between the cursors suit the selected plot
+  // "NamePP" goes with the first view-only layout and does not come back when the page leaves it.
+  bool m_namePPHidden = false;
   QLabel* m_live[4] = {};
   QTextEdit* m_information = nullptr;
   QLineEdit* m_pulseHeights[3] = {};

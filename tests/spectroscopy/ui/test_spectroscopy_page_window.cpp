@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -445,6 +446,22 @@ TEST_F(PageWindowTest, EachKindLeavesOutTheControlsItDoesNotOffer) {
   window->OnRefresh();
   for (const char* name : {"Feedback", "Smoothing", "dz steps", "Pre-sweep delay", "active", "Sweep at different Z"})
     EXPECT_FALSE(Find<QWidget>(window, name)->isVisibleTo(window)) << name;
+}
+
+TEST_F(PageWindowTest, NamePPGoesWithTheViewOnlyLayoutAndStaysAwayAfterIt) {
+  QAction* namePP = nullptr;
+  for (QToolBar* bar : window->findChildren<QToolBar*>())
+    for (QAction* action : bar->actions())
+      if (action->text() == QLatin1String("NamePP")) namePP = action;
+  ASSERT_NE(namePP, nullptr);
+  EXPECT_TRUE(namePP->isVisible());
+  page->viewOnly = 1;
+  window->OnRefresh();
+  EXPECT_FALSE(namePP->isVisible());
+  page->viewOnly = 0;
+  window->OnRefresh();
+  EXPECT_TRUE(Button("START")->isVisibleTo(window)) << "the page has left the view-only layout";
+  EXPECT_FALSE(namePP->isVisible());
 }
 
 TEST_F(PageWindowTest, ValueFieldsShowWhatTheyHoldAfterARefresh) {
