@@ -679,7 +679,8 @@ QWidget* CSpectroscopyPageControls::BuildPulseBlock() {
     QLineEdit* edit = m_pulseHeights[k];
     auto take = [this, edit, height, output] {
       bool clamped = false;
-      m_page.*height = ClampPulseHeight(m_page, output, PanelTypedFloat(edit, m_page.*height), clamped);
+      // A text that is no number reads as 0, as any other text it is limited to the output's range.
+      m_page.*height = ClampPulseHeight(m_page, output, PanelTypedFloat(edit, 0), clamped);
       if (clamped) edit->setText(PanelFieldText(m_page.*height));
     };
     connect(edit, &QLineEdit::editingFinished, this, take);

@@ -464,6 +464,32 @@ TEST_F(PageWindowTest, NamePPGoesWithTheViewOnlyLayoutAndStaysAwayAfterIt) {
   EXPECT_FALSE(namePP->isVisible());
 }
 
+TEST_F(PageWindowTest, APulseHeightThatIsNoNumberReadsAsZeroWithinTheOutputsRange) {
+  auto ec = std::make_unique<SpectroscopyPage>();
+  SetUpPageForKind(*ec, 1, 1);
+  CIVSpectroscopyXY ecWindow(*ec);
+  ecWindow.show();
+  QLineEdit* edit = Find<QLineEdit>(&ecWindow, "Pulse output 2");
+  ASSERT_NE(edit, nullptr);
+  // Output 2 is control 5. A range that holds 0 takes it as it is and leaves the text; a range
+  // above 0 takes its minimum and shows it.
+  const struct {
+    float minimum, maximum;
+    float value;
+    const char* shown;
+  } cases[] = {{-2.0f, 2.0f, 0.0f, "abc"}, {0.5f, 2.0f, 0.5f, "0.500"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.minimum);
+    ec->profile.minimum[5] = c.minimum;
+    ec->profile.maximum[5] = c.maximum;
+    ec->pulse_ampl2 = 1.5f;
+    edit->setText("abc");
+    Q_EMIT edit->editingFinished();
+    EXPECT_FLOAT_EQ(ec->pulse_ampl2, c.value);
+    EXPECT_EQ(edit->text(), QString(c.shown));
+  }
+}
+
 TEST_F(PageWindowTest, ValueFieldsShowWhatTheyHoldAfterARefresh) {
   // Values that arrive from a file or a script, not from the fields themselves.
   page->sweep_arg_1 = 1.5f;
