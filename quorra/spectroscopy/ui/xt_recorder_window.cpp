@@ -55,6 +55,22 @@ QString XtDataFolderText() { return QString::fromLocal8Bit(g_dataFolder.drive) +
 
 QString XtKindWord(int kind) { return kind == 1 ? QStringLiteral("EC") : QStringLiteral("SPS"); }
 
+// What a scroll bar's action asks, as the axis controls understand it: a line back (0) or on (1)
+// by arrow or key, a page back (2) or on (3), the thumb moved (5), the start (6) or the end (7).
+constexpr int kScrollLineBack = 0, kScrollLineOn = 1, kScrollThumb = 5;
+int XtScrollCode(int action) {
+  switch (action) {
+    case QAbstractSlider::SliderSingleStepSub: return kScrollLineBack;
+    case QAbstractSlider::SliderSingleStepAdd: return kScrollLineOn;
+    case QAbstractSlider::SliderPageStepSub: return 2;
+    case QAbstractSlider::SliderPageStepAdd: return 3;
+    case QAbstractSlider::SliderMove: return kScrollThumb;
+    case QAbstractSlider::SliderToMinimum: return 6;
+    case QAbstractSlider::SliderToMaximum: return 7;
+    default: return -1;
+  }
+}
+
 QString XtNiceValue(float value) {
   char text[kNumberTextSize];
   FormatNiceValue(&value, text);
@@ -424,20 +440,8 @@ void CxtSpectroscopy::BuildControls() {
   for (QScrollBar* bar : {m_minBar, m_maxBar}) bar->setRange(0, 1000);
   named(m_minBar, "display minimum bar");
   named(m_maxBar, "display maximum bar");
-  auto limitBar = [this](QScrollBar* bar, bool minimum) {
-    connect(bar, &QScrollBar::valueChanged, this, [this, minimum](int position) {
-      if (m_updating) return;
-      const int slot = std::clamp(m_rec->currentChannel, 0, kXtSlots - 1);
-      const float span = m_rec->upperLimit[slot] - m_rec->lowerLimit[slot];
-      if (span == 0.0f) return;
-      const float value = m_rec->lowerLimit[slot] + position * span / 1000.0f;
-      if (minimum) ApplyDisplayMinimum(*m_rec, value, true);
-      else ApplyDisplayMaximum(*m_rec, value, true);
-      Refresh();
-    });
-  };
-  limitBar(m_minBar, true);
-  limitBar(m_maxBar, false);
+  ConnectScrollBar(m_minBar, 1182);
+  ConnectScrollBar(m_maxBar, 1181);
   side->addWidget(m_minBar, 20, 0, 1, 2);
   side->addWidget(m_maxBar, 20, 2, 1, 2);
 
@@ -454,10 +458,7 @@ void CxtSpectroscopy::BuildControls() {
   m_spanBar = new QScrollBar(Qt::Horizontal, this);
   m_spanBar->setRange(0, 1000);
   named(m_spanBar, "shown time span bar");
-  connect(m_spanBar, &QScrollBar::sliderMoved, this, [this](int position) {
-    ApplyShownSpan(*m_rec, static_cast<float>(std::pow(10.0, position * 0.004)), true);
-    Refresh();
-  });
+  ConnectScrollBar(m_spanBar, 1044);
   side->addWidget(m_spanBar, 23, 2, 1, 2);
   side->setRowStretch(24, 1);
 
@@ -466,11 +467,7 @@ void CxtSpectroscopy::BuildControls() {
   m_valuePosition = new QScrollBar(Qt::Vertical, this);
   m_valuePosition->setRange(-1000, 1000);
   named(m_valuePosition, "value axis position");
-  connect(m_valuePosition, &QScrollBar::sliderMoved, this, [this](int position) {
-    const int slot = std::clamp(m_rec->currentChannel, 0, kXtSlots - 1);
-    m_rec->displayMin[slot] = -position * 0.001f * m_rec->upperLimit[slot] - m_rec->displayRange[slot] * 0.5f;
-    Refresh();
-  });
+  ConnectScrollBar(m_valuePosition, 1039);
   m_plot = new CXtPlotArea(*this);
   plotRow->addWidget(m_valuePosition);
   plotRow->addWidget(m_plot, 1);
@@ -480,11 +477,7 @@ void CxtSpectroscopy::BuildControls() {
   m_timePosition = new QScrollBar(Qt::Horizontal, this);
   m_timePosition->setRange(0, 1000);
   named(m_timePosition, "time axis position");
-  connect(m_timePosition, &QScrollBar::sliderMoved, this, [this](int position) {
-    const float first = position * m_rec->capacity * 0.001f;
-    if (first >= 0 && first <= m_rec->capacity) m_rec->firstShown = first;
-    Redraw();
-  });
+  ConnectScrollBar(m_timePosition, 1040);
   plotColumn->addWidget(m_timePosition);
   auto* readouts = new QGridLayout();
   plotColumn->addLayout(readouts);
@@ -837,6 +830,72 @@ void CxtSpectroscopy::OnTimeButton(int id) {
     default: ScaleTimeAxis(*m_rec); break;
   }
   if (isVisible()) Refresh();
+}
+
+void CxtSpectroscopy::ConnectScrollBar(QScrollBar* bar, int id) {
+  // Arrows, page clicks, keys and the thumb all arrive as actions; the bar's own value changes
+  // (set from the recorder) do not.
+  connect(bar, &QScrollBar::actionTriggered, this, [this, bar, id](int action) {
+    if (m_updating) return;
+    const int code = XtScrollCode(action);
+    if (code < 0) return;
+    OnScrollBar(id, code, bar->sliderPosition());
+    // The bar stands where the recorder puts it, not where the action alone would move it.
+    if (!bar->isSliderDown()) bar->setSliderPosition(bar->value());
+  });
+}
+
+void CxtSpectroscopy::OnScrollBar(int id, int code, int position) {
+  XtRecorder& rec = *m_rec;
+  const int slot = std::clamp(rec.currentChannel, 0, kXtSlots - 1);
+  const bool thumb = code == 4 || code == kScrollThumb;
+  // A line back subtracts the control's step, a line on adds it; any other action adds nothing.
+  auto stepped = [code](float step) { return code == kScrollLineBack ? -step : code == kScrollLineOn ? step : 0.0f; };
+  const float lower = rec.lowerLimit[slot], upper = rec.upperLimit[slot];
+  // The limit bars run from 0 to 1,000 over the limits.
+  const float perPosition = (upper - lower) / 1000.0f;
+  switch (id) {
+    case 1040:  // time-axis position
+      if (code == kScrollThumb) {
+        const float first = position * rec.capacity * 0.001f;
+        if (first >= 0 && first <= rec.capacity) rec.firstShown = first;
+        Redraw();
+      } else if (code == kScrollLineBack || code == kScrollLineOn) {
+        const float first = rec.firstShown + stepped(GetIncrementStep(SamplePeriod(rec) * rec.retainedSeconds, 0));
+        if (first >= 0 && first <= rec.capacity) rec.firstShown = first;
+        Refresh();
+      }
+      return;
+    case 1044:  // shown time span, logarithmic
+      ApplyShownSpan(rec,
+                     thumb ? static_cast<float>(std::pow(10.0, position * 0.004))
+                           : SamplePeriod(rec) * rec.shownCount + stepped(rec.shownCount * 0.01f),
+                     true);
+      break;
+    case 1182:  // display minimum
+      ApplyDisplayMinimum(rec, thumb ? lower + position * perPosition
+                                     : rec.displayMin[slot] + stepped(GetIncrementStep(upper - lower, 0)),
+                          true);
+      break;
+    case 1181:  // display maximum
+      ApplyDisplayMaximum(rec, thumb ? lower + position * perPosition
+                                     : rec.displayMin[slot] + rec.displayRange[slot] +
+                                           stepped(GetIncrementStep(upper - lower, 0)),
+                          true);
+      break;
+    case 1039:  // value-axis position: up raises the window
+      if (code == kScrollThumb) {
+        rec.displayMin[slot] = -position * 0.001f * upper - rec.displayRange[slot] * 0.5f;
+      } else if (code == kScrollLineBack || code == kScrollLineOn) {
+        const float step = GetIncrementStep(rec.displayRange[slot], 0);
+        ApplyValuePosition(rec, rec.displayMin[slot] + (code == kScrollLineBack ? step : -step), true);
+      } else {
+        return;
+      }
+      break;
+    default: return;
+  }
+  Refresh();
 }
 
 void CxtSpectroscopy::ApplyEdit(int id, QLineEdit* edit) {

@@ -86,6 +86,9 @@ class CxtSpectroscopy : public QWidget {
   void ShowCursorReadouts();
   void ShowIntegral();
   void ApplyEdit(int id, QLineEdit* edit);
+  // The axis scroll bars: each action of bar `id` as a scroll code with the thumb's position.
+  void ConnectScrollBar(QScrollBar* bar, int id);
+  void OnScrollBar(int id, int code, int position);
   void OnValueButton(int id);
   void OnTimeButton(int id);
   void OnColorEdit();

@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QImage>
 #include <QPainter>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -157,6 +158,73 @@ TEST_F(RecorderWindowTest, ValueAxisLabelsStandWholeLeftOfTheAxis) {
   // Labels are right-aligned at the axis: the minus sign of values below 0 reaches further left.
   int edge = 0;
   EXPECT_LT(leftmostLabel(-38.11f, 0.04f, edge), leftmostLabel(38.07f, 0.04f, edge));
+}
+
+TEST_F(RecorderWindowTest, AxisScrollBarsStepByTheirArrowsAndKeys) {
+  // Limits -10 .. 10 (value step 0.5, a window of 10 steps by 0.05); one sample a second over
+  // 1,000 s (time step 5 s); 200 samples shown (span step 2).
+  XtRecorder& rec = window->Recorder();
+  const int s = rec.currentChannel;
+  auto reset = [&] {
+    rec.lowerLimit[s] = -10.0f;
+    rec.upperLimit[s] = 10.0f;
+    rec.displayMin[s] = -5.0f;
+    rec.displayRange[s] = 10.0f;
+    rec.capacity = 1000;
+    rec.retainedSeconds = 1000.0f;
+    rec.firstShown = 0.0f;
+    rec.shownCount = 200.0f;
+    window->Refresh();
+  };
+  auto bar = [&](const char* name) {
+    for (QAbstractSlider* b : window->findChildren<QAbstractSlider*>())
+      if (b->accessibleName() == QLatin1String(name)) return b;
+    return static_cast<QAbstractSlider*>(nullptr);
+  };
+  using A = QAbstractSlider::SliderAction;
+  const struct {
+    const char* bar;
+    A action;
+    float displayMin, displayRange, firstShown, shownCount;
+  } cases[] = {
+      {"display minimum bar", A::SliderSingleStepAdd, -4.5f, 9.5f, 0, 200},
+      {"display minimum bar", A::SliderSingleStepSub, -5.5f, 10.5f, 0, 200},
+      {"display minimum bar", A::SliderPageStepAdd, -5.0f, 10.0f, 0, 200},
+      {"display maximum bar", A::SliderSingleStepSub, -5.0f, 9.5f, 0, 200},
+      {"display maximum bar", A::SliderSingleStepAdd, -5.0f, 10.5f, 0, 200},
+      {"display maximum bar", A::SliderPageStepSub, -5.0f, 10.0f, 0, 200},
+      {"value axis position", A::SliderSingleStepSub, -4.95f, 10.0f, 0, 200},  // up
+      {"value axis position", A::SliderSingleStepAdd, -5.05f, 10.0f, 0, 200},
+      {"value axis position", A::SliderPageStepAdd, -5.0f, 10.0f, 0, 200},
+      {"time axis position", A::SliderSingleStepAdd, -5.0f, 10.0f, 5, 200},
+      {"time axis position", A::SliderPageStepAdd, -5.0f, 10.0f, 0, 200},
+      {"shown time span bar", A::SliderSingleStepAdd, -5.0f, 10.0f, 0, 202},
+      {"shown time span bar", A::SliderSingleStepSub, -5.0f, 10.0f, 0, 198},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.bar) + " " + std::to_string(int(c.action)));
+    reset();
+    QAbstractSlider* b = bar(c.bar);
+    ASSERT_NE(b, nullptr);
+    b->triggerAction(c.action);
+    EXPECT_FLOAT_EQ(rec.displayMin[s], c.displayMin);
+    EXPECT_FLOAT_EQ(rec.displayRange[s], c.displayRange);
+    EXPECT_FLOAT_EQ(rec.firstShown, c.firstShown);
+    EXPECT_FLOAT_EQ(rec.shownCount, c.shownCount);
+  }
+  // The limit bars run 0 .. 1,000 over the limits and show where the window stands.
+  reset();
+  bar("display minimum bar")->triggerAction(A::SliderPageStepAdd);
+  EXPECT_EQ(bar("display minimum bar")->value(), 250);
+  bar("display minimum bar")->triggerAction(A::SliderSingleStepAdd);
+  EXPECT_EQ(bar("display minimum bar")->value(), 275);
+  // The thumb still moves the display minimum to its position.
+  QAbstractSlider* minimum = bar("display minimum bar");
+  minimum->setSliderDown(true);
+  minimum->setSliderPosition(600);
+  minimum->setSliderDown(false);
+  EXPECT_FLOAT_EQ(rec.displayMin[s], 2.0f);
+  EXPECT_FLOAT_EQ(rec.displayMin[s] + rec.displayRange[s], 5.0f);
 }
 
 TEST_F(RecorderWindowTest, LiveRecorderTakesItsLimitsWhenFirstOpenedNotWhenMade) {
