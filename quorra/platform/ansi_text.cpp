@@ -32,6 +32,14 @@ QString AnsiToQString(std::string_view text)
   return out;
 }
 
+QString SymbolLeadToQString(std::string_view text)
+{
+  QString out = AnsiToQString(text);
+  if (!out.isEmpty() && out[0] == QChar(0xE5)) out[0] = QChar(0x2211);
+  else if (!out.isEmpty() && out[0] == QChar(0xF2)) out[0] = QChar(0x222B);
+  return out;
+}
+
 std::string QStringToAnsi(const QString& text)
 {
   std::string out;

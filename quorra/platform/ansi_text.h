@@ -16,4 +16,8 @@ QString AnsiToQString(std::string_view text);
 // Characters outside code page 1252 become '?'.
 std::string QStringToAnsi(const QString& text);
 
+// A caption whose first character is meant for the symbol face: its sum (0xE5) and integral (0xF2)
+// signs become the Unicode signs, so that no symbol face is needed; the rest as AnsiToQString.
+QString SymbolLeadToQString(std::string_view text);
+
 }  // namespace quorra

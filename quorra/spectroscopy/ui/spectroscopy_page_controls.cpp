@@ -32,6 +32,7 @@
 #include "display/number_text.h"
 #include "display/services.h"
 #include "display/tile_captions.h"
+#include "platform/ansi_text.h"
 #include "platform/cformat.h"
 #include "spectroscopy/output_values.h"
 #include "spectroscopy/page_buffers.h"
@@ -49,14 +50,6 @@ namespace quorra {
 namespace {
 
 QString PanelText(const std::string& text) { return QString::fromLatin1(text.c_str()); }
-
-// A read-out label whose first character is the sum (0xE5) or integral (0xF2) sign.
-QString PanelSymbolText(const std::string& text) {
-  QString shown = PanelText(text);
-  if (!shown.isEmpty() && shown[0] == QChar(0xE5)) shown[0] = QChar(0x2211);
-  if (!shown.isEmpty() && shown[0] == QChar(0xF2)) shown[0] = QChar(0x222B);
-  return shown;
-}
 
 float PanelTypedFloat(const QLineEdit* edit, float fallback) {
   const QByteArray text = edit->text().toLatin1();
@@ -853,8 +846,8 @@ void CSpectroscopyPageControls::ApplyActiveCursor() {
 void CSpectroscopyPageControls::ShowIntegralReadout() {
   // Blank while the integration is off.
   const IntegralReadout r = m_page.IntegrateOn ? MakeIntegralReadout(m_page) : IntegralReadout{};
-  m_between[0]->setText(PanelSymbolText(r.sumLabel));
-  m_between[1]->setText(PanelSymbolText(r.integralLabel));
+  m_between[0]->setText(SymbolLeadToQString(r.sumLabel));
+  m_between[1]->setText(SymbolLeadToQString(r.integralLabel));
   m_between[2]->setText(PanelText(r.time));
   m_between[3]->setText(PanelText(r.integral));
   m_between[4]->setText(PanelText(r.partner));

@@ -30,8 +30,10 @@
 #include "data/buffer_record.h"
 #include "data/data_folder.h"
 #include "display/axis_drawing.h"
+#include "display/color_table.h"
 #include "display/number_text.h"
 #include "display/services.h"
+#include "platform/ansi_text.h"
 #include "platform/cformat.h"
 #include "platform/window_registry.h"
 #include "spectroscopy/spectroscopy_page.h"
@@ -535,8 +537,11 @@ void CxtSpectroscopy::BuildControls() {
   m_integralValue = new QLabel(this);
   named(m_integralTime, "time between the cursors");
   named(m_integralValue, "integral between the cursors");
-  readouts->addWidget(m_integralTime, 0, 9);
-  readouts->addWidget(m_integralValue, 1, 9);
+  for (QLabel*& caption : m_integralCaptions) caption = new QLabel(this);
+  readouts->addWidget(m_integralCaptions[0], 0, 9);
+  readouts->addWidget(m_integralCaptions[1], 1, 9);
+  readouts->addWidget(m_integralTime, 0, 10);
+  readouts->addWidget(m_integralValue, 1, 10);
 }
 
 bool CxtSpectroscopy::ArmTimer() {
@@ -771,6 +776,15 @@ void CxtSpectroscopy::ShowIntegral() {
   const float sum = IntegrateSum(rec, slot, rec.cursors[0], rec.cursors[1]);
   const int a = rec.cursors[0], b = rec.cursors[1];
   const float span = (a < 0 || b < 0) ? 0.0f : static_cast<float>(std::abs(b - a)) * SamplePeriod(rec);
+  // Each read-out in its fixed colours, on its fixed background.
+  auto fixedColors = [](QLabel* label, int text, int background) {
+    label->setStyleSheet(QStringLiteral("color: %1; background-color: %2;")
+                             .arg(QColor(ColorTableRgb(text)).name(), QColor(ColorTableRgb(background)).name()));
+  };
+  fixedColors(m_integralTime, 243, 250);
+  fixedColors(m_integralValue, 244, 249);
+  m_integralCaptions[0]->setText(SymbolLeadToQString("\xE5time "));
+  m_integralCaptions[1]->setText(SymbolLeadToQString(FormatC("\xF2%cdt ", rec.units[slot][0]).c_str()));
   m_integralTime->setText(XtLatin(FormatC("%4.2f[sec]", static_cast<double>(span)).c_str()));
   m_integralValue->setText(XtLatin(FormatC("%0.3f[%s*sec]", static_cast<double>(sum), rec.units[slot]).c_str()));
 }

@@ -131,6 +131,7 @@ class CxtSpectroscopy : public QWidget {
   QLabel* m_units[2] = {};
   QLabel* m_integralTime = nullptr;
   QLabel* m_integralValue = nullptr;
+  QLabel* m_integralCaptions[2] = {};  // beside the time and the integral
   QLabel* m_yAxisText = nullptr;
   bool m_updating = false;  // the controls are being set from the recorder
   bool m_opened = false;    // shown once: labels, units and limits taken from the live pages

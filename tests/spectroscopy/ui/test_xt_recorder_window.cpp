@@ -20,6 +20,7 @@
 #include "control/controller_state.h"
 #include "data/buffer_banks.h"
 #include "data/buffer_record.h"
+#include "display/color_table.h"
 #include "display/services.h"
 #include "platform/cformat.h"
 #include "platform/window_registry.h"
@@ -225,6 +226,45 @@ TEST_F(RecorderWindowTest, AxisScrollBarsStepByTheirArrowsAndKeys) {
   minimum->setSliderDown(false);
   EXPECT_FLOAT_EQ(rec.displayMin[s], 2.0f);
   EXPECT_FLOAT_EQ(rec.displayMin[s] + rec.displayRange[s], 5.0f);
+}
+
+TEST_F(RecorderWindowTest, IntegrateCaptionsItsReadOutsInTheirFixedColours) {
+  SetFixedColors();
+  XtRecorder& rec = window->Recorder();
+  const int s = rec.currentChannel;
+  std::snprintf(rec.units[s], sizeof rec.units[s], "V");
+  for (int i = 0; i < 10; ++i) {
+    rec.samples[s][i].value = 1.0f;
+    rec.samples[s][i].valid = 1;
+  }
+  rec.cursors[0] = 2;
+  rec.cursors[1] = 6;
+  auto shows = [&](const QString& text) {
+    for (QLabel* label : window->findChildren<QLabel*>())
+      if (label->text() == text && label->isVisibleTo(window)) return true;
+    return false;
+  };
+  EXPECT_FALSE(shows(QStringLiteral("\u2211time ")));
+  Control<QPushButton>("INTEGRATE")->click();
+  EXPECT_TRUE(shows(QStringLiteral("\u2211time ")));
+  EXPECT_TRUE(shows(QStringLiteral("\u222BVdt ")));
+  // The time in fixed colour 243 on 250, the integral in 244 on 249.
+  const struct {
+    const char* name;
+    int text, background;
+  } readouts[] = {{"time between the cursors", 243, 250}, {"integral between the cursors", 244, 249}};
+  for (const auto& r : readouts) {
+    SCOPED_TRACE(r.name);
+    QLabel* label = nullptr;
+    for (QLabel* l : window->findChildren<QLabel*>())
+      if (l->accessibleName() == QLatin1String(r.name)) label = l;
+    ASSERT_NE(label, nullptr);
+    ASSERT_FALSE(label->text().isEmpty());
+    const QImage shot = label->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    EXPECT_EQ(QColor(shot.pixel(0, 0)), QColor(ColorTableRgb(r.background)));
+    label->ensurePolished();
+    EXPECT_EQ(label->palette().color(QPalette::WindowText), QColor(ColorTableRgb(r.text)));
+  }
 }
 
 TEST_F(RecorderWindowTest, LiveRecorderTakesItsLimitsWhenFirstOpenedNotWhenMade) {
