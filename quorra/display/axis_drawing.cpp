@@ -215,8 +215,13 @@ void DrawVerticalAxis(QPainter& dc, const QFont* labelFont, const VerticalAxis& 
       return QString::fromLatin1(TickLabel(*row, static_cast<int>(std::llabs(k)), k < 0, axis.signFlag, axis.minusAlways).c_str());
     };
     auto yOf = [&](long long k) { return static_cast<int>(std::lround(zeroY - k * row->step * scale)); };
-    // Every fifth tick is labelled, unless its label would reach into the unit above the axis.
-    auto labelled = [&](long long k) { return std::llabs(k) % 5 == 0 && yOf(k) - h / 2 > labelLimit; };
+    // Every fifth tick is labelled, unless its label would reach into the unit above the axis or
+    // out of what the painter shows: a label stands whole or not at all.
+    const QRectF shown = dc.worldTransform().inverted().mapRect(QRectF(dc.window()));
+    const int shownTop = static_cast<int>(std::ceil(shown.top()));
+    auto labelled = [&](long long k) {
+      return std::llabs(k) % 5 == 0 && yOf(k) - h / 2 > labelLimit && yOf(k) - h / 2 >= shownTop;
+    };
     QFont labelFace = face;
     if (axis.labelRoom > 0) {
       // Faces differ in width from machine to machine: the widest label is measured in the face

@@ -161,6 +161,43 @@ TEST_F(RecorderWindowTest, ValueAxisLabelsStandWholeLeftOfTheAxis) {
   EXPECT_LT(leftmostLabel(-38.11f, 0.04f, edge), leftmostLabel(38.07f, 0.04f, edge));
 }
 
+TEST_F(RecorderWindowTest, ValueAxisLabelAtThePlotsTopStandsWholeOrNotAtAll) {
+  // The value axis has no unit and reaches the plot's top edge, so that the tick at its top end
+  // carries a label. Every label drawn is as tall as the others, and none begins in the top row.
+  XtRecorder& rec = window->Recorder();
+  rec.currentChannel = 4;
+  rec.colors[4] = 0x000000FF;  // pure red
+  const QRgb red = qRgb(255, 0, 0);
+  const struct {
+    float low, range;
+  } cases[] = {{0.0f, 100.0f}, {0.0f, 100.2f}, {0.0f, 100.5f}, {0.0f, 101.0f},
+               {-10.0f, 20.05f}, {0.0f, 1.005f}, {-500.0f, 1510.0f}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.range);
+    rec.displayMin[4] = c.low;
+    rec.displayRange[4] = c.range;
+    QImage image(700, 600, QImage::Format_RGB32);
+    image.fill(QColor(0xE6, 0xE6, 0xE6));
+    {
+      QPainter p(&image);
+      window->PaintPlot(p, image.size(), false);
+    }
+    // Rows holding label pixels, left of the ticks, grouped into one band per label.
+    std::vector<std::pair<int, int>> bands;  // first row, height
+    for (int y = 0; y < 600; ++y) {
+      bool labelRow = false;
+      for (int x = 0; x < 44 && !labelRow; ++x) labelRow = image.pixel(x, y) == red;
+      if (!labelRow) continue;
+      if (!bands.empty() && bands.back().first + bands.back().second == y) ++bands.back().second;
+      else bands.push_back({y, 1});
+    }
+    ASSERT_GE(bands.size(), 2u) << "labels are drawn";
+    EXPECT_GT(bands.front().first, 0) << "a label begins in the top row";
+    const int height = bands[bands.size() / 2].second;
+    for (const auto& band : bands) EXPECT_EQ(band.second, height) << "label at row " << band.first;
+  }
+}
+
 TEST_F(RecorderWindowTest, AxisScrollBarsStepByTheirArrowsAndKeys) {
   // Limits -10 .. 10 (value step 0.5, a window of 10 steps by 0.05); one sample a second over
   // 1,000 s (time step 5 s); 200 samples shown (span step 2).
