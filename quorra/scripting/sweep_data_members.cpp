@@ -298,12 +298,14 @@ Value CallBulkXYInfo(MemberCall& c)
 }
 
 // The file members' path: the script's path, its extension (up to three characters) replaced by
-// the page's own. Held in a string, so no path is too long. Empty when the script's path leads
-// nowhere on this machine: the members refuse it rather than write a bare extension beside the
-// program.
+// the page's own. Empty when the script's path leads nowhere on this machine: the members refuse it
+// rather than write a bare extension beside the program. The object's path buffer holds 512
+// characters, and a script's path longer than that is refused too rather than cut to another file.
+constexpr size_t kPathBufferCharacters = 512;
 std::string PagePath(MemberCall& c, const char* extension)
 {
-    std::string path = TranslateScriptPath(c.Ansi(0));
+    const std::string given = c.Ansi(0);
+    std::string path = given.size() <= kPathBufferCharacters ? TranslateScriptPath(given) : std::string();
     if (path.empty()) {
         c.self.pathBuffer.clear();
         return {};

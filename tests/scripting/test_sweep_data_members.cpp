@@ -2,13 +2,20 @@
 
 #include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
+
+#include <cstring>
+#include <string>
+#include <vector>
 
 #include "control/sps_grid_data.h"
 #include "data/data_folder.h"
 #include "data/settings_names.h"
 #include "platform/message_service.h"
 #include "scripting/script_ticker.h"
+#include "platform/cformat.h"
 #include "scripting_test_support.h"
+#include "spectroscopy/services.h"
 #include "spectroscopy/spectroscopy_page.h"
 
 using namespace quorra;
@@ -161,4 +168,65 @@ TEST_F(SweepDataMembers, PathsThatLeadNowhereAreRefusedAndNothingIsWritten)
     }
     EXPECT_TRUE(QDir(workingFolder.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
     QDir::setCurrent(before);
+}
+
+namespace {
+
+// The recorders' files as the page viewers are asked for them.
+class RecorderFiles : public SpectroscopyServicesStandIn {
+public:
+    int SaveRecorderData(int slot, const std::string& path) override
+    {
+        asked.push_back(FormatC("save %d ", slot) + path);
+        return 0;
+    }
+    int LoadRecorderData(int slot, const std::string& path) override
+    {
+        asked.push_back(FormatC("load %d ", slot) + path);
+        return 0;
+    }
+    std::vector<std::string> asked;
+};
+
+}  // namespace
+
+TEST_F(SweepDataMembers, FilePathsOfUpTo512CharactersAreTakenAndLongerOnesRefused)
+{
+    QTemporaryDir folder;
+    // Two long folders below the temporary one; the file name makes up the length.
+    const std::string folders = folder.path().toStdString() + "/" + std::string(200, 'a') + "/" + std::string(200, 'b') + "/";
+    ASSERT_TRUE(QDir().mkpath(QString::fromStdString(folders)));
+    auto pathOf = [&](size_t length, const char* extension) {
+        const size_t name = length - folders.size() - std::strlen(extension);
+        return folders + std::string(name, 'c') + extension;
+    };
+    std::snprintf(page->profileName, sizeof page->profileName, "STM IV");  // a file names its profile
+    const std::string longest = pathOf(512, ".ivs"), tooLong = pathOf(513, ".ivs");
+    ASSERT_EQ(longest.size(), 512u);
+
+    std::vector<Value> save{Value::MakeString(QString::fromStdString(tooLong))};
+    EXPECT_EQ(Call("SaveSPFile", save).result, Value::MakeShort(-1));
+    EXPECT_FALSE(QFile::exists(QString::fromStdString(tooLong)));
+    save = {Value::MakeString(QString::fromStdString(longest))};
+    EXPECT_EQ(Call("SaveSPFile", save).result, Value::MakeShort(0));
+    ASSERT_TRUE(QFile::exists(QString::fromStdString(longest)));
+
+    // The same file under a name one character longer is there to be read, and is not.
+    ASSERT_TRUE(QFile::copy(QString::fromStdString(longest), QString::fromStdString(tooLong)));
+    std::vector<Value> load{Value::MakeString(QString::fromStdString(tooLong))};
+    EXPECT_EQ(Call("LoadSPfile", load).result, Value::MakeShort(-1));
+    load = {Value::MakeString(QString::fromStdString(longest))};
+    // Read, whatever the reader makes of it (-1 would be a file that cannot be opened).
+    EXPECT_NE(Call("LoadSPfile", load).result, Value::MakeShort(-1));
+
+    RecorderFiles recorders;
+    RegisterSpectroscopyServices(&recorders);
+    for (const char* member : {"SaveSPxtFile", "LoadSPxtFile"}) {
+        for (const std::string& path : {pathOf(513, ".xt1"), pathOf(512, ".xt1")}) {
+            std::vector<Value> args{Value::MakeString(QString::fromStdString(path))};
+            Call(member, args);
+        }
+    }
+    RegisterSpectroscopyServices(nullptr);
+    EXPECT_EQ(recorders.asked, (std::vector<std::string>{"save 0 " + pathOf(512, ".xt1"), "load 0 " + pathOf(512, ".xt1")}));
 }
