@@ -99,15 +99,20 @@ void FilterScanLine(const PumpLineOptions& b, int32_t* v, int n) {
 
 void ComputeScopeTrace(const ScopeArea& a, const int16_t samples[50], const ScopeScale& s,
                        int32_t points[50][2]) {
+  int32_t wide[50];
+  std::copy(samples, samples + 50, wide);
+  ComputeScopeTracePoints(a, wide, 50, s, a.left + 1.0f, (a.right - a.left) * 0.02f, points);
+}
+
+void ComputeScopeTracePoints(const ScopeArea& a, const int32_t* samples, int n, const ScopeScale& s, float x,
+                             float step, int32_t (*points)[2]) {
   const int32_t h = a.bottom - a.top;
   float k;
   if (s.selector == '2') k = SafeDivide((h - 1) * 3.0518e-05f, s.scopeMult);
   else if (s.afm) k = SafeDivide((h - 1) * 3.0518e-05f, s.scopeMult * s.gain);
   else k = SafeDivide(s.conversCoeff * (h - 1) * 3.0518e-05f, s.scopeMult * s.gain);
   const int32_t y0 = static_cast<int32_t>(s.scopeOffset * 0.2f * (h / 2) + a.top + h / 2);
-  const float step = (a.right - a.left) * 0.02f;
-  float x = a.left + 1.0f;
-  for (int i = 0; i < 50; ++i, x += step) {
+  for (int i = 0; i < n; ++i, x += step) {
     const int32_t y = static_cast<int32_t>(y0 - samples[i] * k);
     points[i][0] = static_cast<int32_t>(x);
     points[i][1] = std::clamp(y, a.top + 2, std::max(a.top + 2, a.bottom - 2));
@@ -268,9 +273,14 @@ class AcquisitionPump {
   enum class Next { Continue, EndPass, Stop };
   Next Apply(const TControllerResponse& r, PassFlags& f);
   void EndOfPass(const PassFlags& f);
+  // Filters a line of values as the buffer's options ask and stores it.
+  void FilteredLine(int32_t buffer, int32_t line, std::vector<int32_t>& values);
 
  private:
   void ScanLine(const TControllerResponse& r);
+  // Where a line of n samples goes in the buffer's sample memory, or nullptr when it would land
+  // outside; the caller raises the valid count once the samples are there.
+  uint16_t* LinePlace(int32_t buffer, int32_t line, int32_t n);
   void FastPlot(const TControllerResponse& r, PassFlags& f);
   void SlowPoint(const TControllerResponse& r, const PassFlags& f);
   void HardwareInfo(const TControllerResponse& r);
@@ -352,29 +362,56 @@ DriverReplyOutcome ApplyDriverReply(const TControllerResponse& r, const DriverRe
   return {f.approachEvent, f.approachState};
 }
 
-void AcquisitionPump::ScanLine(const TControllerResponse& r) {
-  const int32_t b = r.lineBuffer, l = r.lineIndex, n = r.lineCount;
+uint16_t* AcquisitionPump::LinePlace(int32_t b, int32_t l, int32_t n) {
   // A line that would land outside the buffer's sample memory is dropped. The block and the rows
   // and columns of a live record change only under the gate that this pass holds.
-  if (b < 0 || b >= MaxBuffers) return;
+  if (b < 0 || b >= MaxBuffers) return nullptr;
   BufferRecord& buf = Buf(b);
-  if (!buf.samples || n <= 0 || n > kMaxLineSamples || n > buf.samples_x) return;
-  if (l < 0 || l >= buf.samples_y) return;
+  if (!buf.samples || n <= 0 || n > kMaxLineSamples || n > buf.samples_x) return nullptr;
+  if (l < 0 || l >= buf.samples_y) return nullptr;
   const int64_t at = static_cast<int64_t>(l) * n;
-  if (at + n > static_cast<int64_t>(buf.samples_x) * buf.samples_y) return;
-  if (at + n > AllocatedSampleCount(b)) return;
-  g_liveLine.store(l, std::memory_order_relaxed);
-  uint16_t* out = buf.samples + at;
-  const PumpLineOptions& o = m_s.buffers[b];
+  if (at + n > static_cast<int64_t>(buf.samples_x) * buf.samples_y) return nullptr;
+  if (at + n > AllocatedSampleCount(b)) return nullptr;
+  if (m_rules.setLiveLine) g_liveLine.store(l, std::memory_order_relaxed);
+  return buf.samples + at;
+}
+
+void AcquisitionPump::ScanLine(const TControllerResponse& r) {
+  const int32_t b = r.lineBuffer, n = r.lineCount;
+  const PumpLineOptions& o = b >= 0 && b < MaxBuffers ? m_s.buffers[b] : PumpLineOptions{};
   if (o.rtSmooth == 0 && o.rtMedian == 0 && o.sourceMode != 3 && o.sourceMode != 4) {
-    std::memcpy(out, r.lineData, static_cast<size_t>(n) * sizeof(uint16_t));
-  } else {
-    int32_t values[kMaxLineSamples];
-    for (int i = 0; i < n; ++i) values[i] = r.lineData[i];
-    FilterScanLine(o, values, n);
-    for (int i = 0; i < n; ++i) out[i] = static_cast<uint16_t>(values[i]);
+    if (uint16_t* out = LinePlace(b, r.lineIndex, n)) {
+      std::memcpy(out, r.lineData, static_cast<size_t>(n) * sizeof(uint16_t));
+      StoreValidCount(Buf(b), LoadValidCount(Buf(b)) + n);
+    }
+    return;
   }
-  StoreValidCount(buf, LoadValidCount(buf) + n);
+  std::vector<int32_t> values(r.lineData, r.lineData + std::clamp(n, 0, kMaxLineSamples));
+  FilteredLine(b, r.lineIndex, values);
+}
+
+void AcquisitionPump::FilteredLine(int32_t b, int32_t l, std::vector<int32_t>& values) {
+  const int n = static_cast<int>(values.size());
+  uint16_t* out = LinePlace(b, l, n);
+  if (!out) return;
+  PumpLineOptions o = m_s.buffers[b];
+  if (!m_rules.modulationScaling) o.sourceMode = 0;
+  FilterScanLine(o, values.data(), n);
+  for (int i = 0; i < n; ++i) out[i] = static_cast<uint16_t>(values[i]);
+  StoreValidCount(Buf(b), LoadValidCount(Buf(b)) + n);
+}
+
+void ApplyDriverScanLine(int32_t buffer, int32_t line, std::vector<int32_t> values, const DriverReplyRules& rules) {
+  std::lock_guard<std::mutex> gate(g_sampleMemoryGate);
+  const PumpSnapshot snapshot = ReadPumpSnapshot();
+  AcquisitionPump(g_libController, snapshot, rules).FilteredLine(buffer, line, values);
+}
+
+void ApplyDriverStateRefresh(const DriverReplyRules& rules) {
+  const PumpSnapshot snapshot = ReadPumpSnapshot();
+  PassFlags f;
+  f.received = f.refresh = f.scanStateChanged = true;
+  AcquisitionPump(g_libController, snapshot, rules).EndOfPass(f);
 }
 
 void AcquisitionPump::FastPlot(const TControllerResponse& r, PassFlags& f) {
@@ -572,7 +609,8 @@ void AcquisitionPump::EndOfPass(const PassFlags& f) {
   const bool scanning = LoadScanning() == 1;
   const AcquisitionStamp stamp = CurrentAcquisitionStamp();
   // The rest changes buffer records and windows, which belong to the UI thread.
-  PostToUi([f, scanning, stamp] {
+  const bool fullRefresh = m_rules.fullRefresh;
+  PostToUi([f, scanning, stamp, fullRefresh] {
     static int32_t lastStampedGroup = -1;
     BufferRecord& cur = Buf(g_currentBuffer);
     const bool groupEnabled = GroupIsControllerEnabled(g_currentBuffer);
@@ -594,14 +632,14 @@ void AcquisitionPump::EndOfPass(const PassFlags& f) {
         });
         lastStampedGroup = group;
       }
-      PostCaptionRedraw();
+      if (fullRefresh) PostCaptionRedraw();
       control().UpdateSignalMonitor();
       control().UpdateStartButtons(g_currentBuffer);
       control().ShowResolution(g_currentBuffer);
       display().UpdateToolStates();
       control().ShowDataSource();
       shell().RefreshToolbars();
-      analysis().RedrawCrossSection();
+      if (fullRefresh) analysis().RedrawCrossSection();
     }
   });
   if (f.approachEvent && m_rules.postApproachEvent) {

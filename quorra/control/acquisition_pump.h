@@ -2,6 +2,7 @@
 // Pieces of the reply pump (CLibController::ProcessReplies) that are worth reaching on their own.
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 #include "control/private_message.h"
 #include "control/services.h"
@@ -26,6 +27,9 @@ struct ScopeScale {
 };
 void ComputeScopeTrace(const ScopeArea& area, const int16_t samples[50], const ScopeScale& scale,
                        int32_t points[50][2]);
+// The same scale for n samples whose points start at x and advance by step.
+void ComputeScopeTracePoints(const ScopeArea& area, const int32_t* samples, int n, const ScopeScale& scale, float x,
+                             float step, int32_t (*points)[2]);
 
 // The current local date and time as the pump stamps them into acquired buffers.
 struct AcquisitionStamp {
@@ -42,6 +46,10 @@ struct DriverReplyRules {
   bool postApproachEvent = true;  // a changed approach state goes to the Buffer Assignment window
   bool completeCurveAtOnce = false;  // a stored curve runs the page's sweep-complete handling
                                      // itself instead of being announced with a message
+  bool fullRefresh = true;  // the refresh after a scan-state change posts the caption redraw
+                            // (deferred action 4) and redraws the cross-section window
+  bool setLiveLine = true;  // a scan line sets the live line number
+  bool modulationScaling = true;  // lines of data types 3 and 4 are scaled by the modulation
 };
 // What the driver's loop learns from a reply it handed over.
 struct DriverReplyOutcome {
@@ -51,6 +59,12 @@ struct DriverReplyOutcome {
 // A reply that an in-program driver has read and decoded: its effects as the pump's, less what
 // `rules` leave out, followed by the end-of-pass work when the pump would run it after such a reply.
 DriverReplyOutcome ApplyDriverReply(const TControllerResponse& r, const DriverReplyRules& rules = {});
+
+// A scan line of 32-bit values (buffer, line number, values) stored as the pump stores a line:
+// filtered by the buffer's options, the low 16 bits kept, the valid count raised.
+void ApplyDriverScanLine(int32_t buffer, int32_t line, std::vector<int32_t> values, const DriverReplyRules& rules);
+// The refresh that follows a changed scan or servo state (the pump's end-of-pass work for it).
+void ApplyDriverStateRefresh(const DriverReplyRules& rules);
 
 // UI thread: a slow-sweep point (wParam 1 and its six words) to the sweeping page, as the pump
 // hands it over: to the point-spectroscopy page while it sweeps slowly, with words 4 and 5

@@ -20,6 +20,7 @@
 #include "control/private_message.h"
 #include "control/pump_snapshot.h"
 #include "control/services.h"
+#include "analysis/services.h"
 #include "data/scan_settings.h"
 #include "control_fixture.h"
 #include "data/settings_names.h"
@@ -998,13 +999,15 @@ TEST_F(FireWireReplyTest, HardwareInformationSetsOnlyTheClockAndAFrameLeavesTheF
   for (int b = 0; b < 4; ++b) EXPECT_EQ(g_bufferTable[b]->partial_data, 0) << b;
 }
 
+// A meter reply's approach state, the current buffer's mode letter, and the text shown (or none).
+struct ApproachCase {
+  char mode;
+  int32_t state;
+  const char* text;
+};
+
 TEST_F(FireWireReplyTest, TheLoopShowsApproachEventsItself) {
-  struct Case {
-    char mode;
-    int32_t state;
-    const char* text;  // nullptr: none
-  };
-  const Case cases[] = {
+  const ApproachCase cases[] = {
       {'S', 6, "TIP CRASH DETECTED - unable to advance any further"},
       {'S', 7, "ESD RAMP DONE - NO TUNNEL CURRENT DETECTED"},
       {'A', 6, "FORCE LIMIT EXCEEDED - unable to advance any further"},
@@ -1016,7 +1019,7 @@ TEST_F(FireWireReplyTest, TheLoopShowsApproachEventsItself) {
   g_scanSettings.apr_autostart = 0;
   g_scanSettings.apr_switch_d = 0;
   // Each case changes the approach state, which makes it an event.
-  for (const Case& c : cases) {
+  for (const ApproachCase& c : cases) {
     g_bufferTable[0]->op_mode = c.mode;
     boxes.Clear();
     ControlServicesStandInObject().ClearCalls();
@@ -1119,6 +1122,296 @@ TEST_F(FireWireReplyTest, TheReadyWaitAndTheLinkFaultReport) {
   EXPECT_EQ(g_viewMode.load(), 1);
   EXPECT_EQ(Texts(), std::vector<std::string>{
                          "Firewire error Ex: read block\nerror:1f, command:26, retval:fffffffb, retry= 2"});
+}
+
+// The PC-link loop against the card: each reply's items are queued as the controller sends them
+// (least significant byte first) and one pass reads them.
+class LinkBytes {
+ public:
+  LinkBytes& B(uint8_t v) {
+    bytes.push_back(v);
+    return *this;
+  }
+  LinkBytes& W(uint16_t v) { return Put(v, 2); }
+  LinkBytes& L(int32_t v) { return Put(static_cast<uint32_t>(v), 4); }
+  LinkBytes& F(float v) { return Put(FloatWord(v), 4); }
+  std::vector<uint8_t> bytes;
+
+ private:
+  LinkBytes& Put(uint32_t v, int n) {
+    for (int k = 0; k < n; ++k) bytes.push_back(static_cast<uint8_t>(v >> (8 * k)));
+    return *this;
+  }
+};
+
+class ScopeRecorder : public ControlServicesStandIn {
+ public:
+  bool GetScopeArea(ScopeArea& area) override {
+    area = {0, 0, 100, 50};
+    return true;
+  }
+  void DrawScopeTrace(const ScopePoint* points, int count, bool erase) override {
+    traces.push_back({std::vector<std::pair<int, int>>(), erase});
+    for (int i = 0; i < count; ++i) traces.back().first.push_back({points[i][0], points[i][1]});
+  }
+  std::vector<std::pair<std::vector<std::pair<int, int>>, bool>> traces;
+};
+
+class PcLinkReplyTest : public DriverTest {
+ protected:
+  void SetUp() override {
+    DriverTest::SetUp();
+    driver.Initialize(nullptr);
+    g_controllerModel = 200;
+    page = std::make_unique<SpectroscopyPage>();
+    ec = std::make_unique<SpectroscopyPage>();
+    g_spectroscopyPages[0] = page.get();
+    g_spectroscopyPages[1] = ec.get();
+    for (auto target : {PrivateMessageTarget::PointSpectroscopyPage, PrivateMessageTarget::ElectrochemistryPage,
+                        PrivateMessageTarget::BufferAssignWindow})
+      SetPrivateMessageHandler(target, [&](const PrivateMessage& m) { messages.push_back(m); });
+    keptSettings = g_scanSettings;
+    ControlServicesStandInObject().ClearCalls();
+    AnalysisServicesStandInObject().ClearCalls();
+  }
+  void TearDown() override {
+    for (auto target : {PrivateMessageTarget::PointSpectroscopyPage, PrivateMessageTarget::ElectrochemistryPage,
+                        PrivateMessageTarget::BufferAssignWindow})
+      SetPrivateMessageHandler(target, nullptr);
+    g_spectroscopyPages[0] = g_spectroscopyPages[1] = nullptr;
+    g_scanSettings = keptSettings;
+    g_controllerModel = 0;
+    DriverTest::TearDown();
+  }
+  void Pass(const LinkBytes& items) {
+    PublishPumpSnapshot();
+    cardPtr->in.insert(cardPtr->in.end(), items.bytes.begin(), items.bytes.end());
+    driver.ProcessReplies();
+    DrainUiCalls();
+  }
+  int Calls(const char* member) { return ControlServicesStandInObject().CallCount(member); }
+  CPCLinkDriver driver{clock};
+  std::unique_ptr<SpectroscopyPage> page, ec;
+  std::vector<PrivateMessage> messages;
+  ScanSettings keptSettings;
+};
+
+TEST_F(PcLinkReplyTest, CurvesOfBothFormsAreStoredAndCompletedAtOnce) {
+  page->sweep.command = 1;
+  page->data_channels = 4;
+  for (int i = 0; i < 4; ++i) page->buffers[3].points[i].x = 7.0f;
+  g_bufferTable[0]->calibration.values[kCalConversion] = 10.0f;
+  g_bufferTable[0]->Prog_inp_gain = 1;  // gain 2
+  // Older form: counts x 10 x (1 / 3276.8) / 2; x stays.
+  Pass(LinkBytes().B(23).L(3).L(0).L(4).L(65536).L(16384).L(-8192).L(0));
+  const float y[4] = {100.0f, 25.0f, -12.5f, 0.0f};
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_NEAR(page->buffers[3].points[i].y, y[i], 1e-3) << i;
+    EXPECT_EQ(page->buffers[3].points[i].x, 7.0f) << i;
+    EXPECT_EQ(page->buffers[3].points[i].valid, 1u) << i;
+  }
+  EXPECT_EQ(page->sweep.curvePending[3], 0) << "the sweep-complete handling took the curve";
+  EXPECT_EQ(page->sweep.sweepCounters[3], 1);
+  EXPECT_EQ(page->lastCompletedBuffer, 3);
+
+  // Newer form: as the pump's curve (counts x 2 for another input than the current), tip kept.
+  page->sweep.inputChannel = '2';
+  page->scaleFactors[kFirstInputControl] = 0.5f;
+  Pass(LinkBytes().B(26).B(0).W(5).W(0).W(2).W(17).W(19).W(10).W(static_cast<uint16_t>(-20)));
+  EXPECT_FLOAT_EQ(page->buffers[5].points[0].y, 20.0f);
+  EXPECT_FLOAT_EQ(page->buffers[5].points[1].y, -40.0f);
+  EXPECT_EQ(page->bufferInfo[5].acq_tip_pos_x, 17);
+  EXPECT_EQ(page->bufferInfo[5].acq_tip_pos_y, 19);
+  EXPECT_EQ(page->sweep.sweepCounters[5], 1);
+  EXPECT_TRUE(messages.empty()) << "no message to the page";
+
+  // A stopped sweep drops an older curve and marks the stop.
+  page->sweep.command = 0;
+  page->sweep.curvePending[3] = 1;
+  Pass(LinkBytes().B(23).L(3).L(0).L(1).L(5));
+  EXPECT_EQ(page->sweep.command, 255);
+  EXPECT_EQ(page->sweep.curvePending[3], 0);
+  EXPECT_EQ(page->sweep.sweepCounters[3], 1);
+  EXPECT_TRUE(cardPtr->in.empty());
+}
+
+TEST_F(PcLinkReplyTest, SlowPointsAreStoredInTheSlowSweepingPage) {
+  page->sweepRunning = 1;
+  page->slowSweep = 1;
+  page->scaleFactors[kFirstInputControl] = 0.5f;
+  page->phases[0].points = 10;
+  // [24, b, buffer 2, point 3, auxiliary, measured 30, image x, image y]: 30 / 0.5 = 60.
+  Pass(LinkBytes().B(24).B(0).L(2).L(3).L(0).L(30).L(0).L(0));
+  EXPECT_FLOAT_EQ(page->buffers[2].points[3].y, 60.0f);
+  EXPECT_EQ(page->buffers[2].points[3].valid, 1u);
+  EXPECT_TRUE(messages.empty());
+  // An older model's 24 carries nothing: the next byte is the next reply.
+  g_controllerModel = 50;
+  Pass(LinkBytes().B(24).B(34));
+  EXPECT_TRUE(cardPtr->in.empty());
+  EXPECT_EQ(g_viewMode.load(), 0);
+}
+
+TEST_F(PcLinkReplyTest, TheScopeTraceSpansTheAreaWithTheMonitorsScale) {
+  ScopeRecorder monitor;
+  RegisterControlServices(&monitor);
+  g_scopeTraceSelector = '2';
+  g_scanSettings.scope_mult = 0.1f;
+  g_scanSettings.scope_offset = 0.0f;
+  g_scopeTrace.drawn = 0;
+  // Area 0, 0, 100, 50: k = 49 x 3.0518e-05 / 0.1 = 0.014954, zero line 25; x from 2.0 by
+  // 101 / 2 = 50.5. Samples 0, 1000, -1000: y 25, trunc(10.05) = 10, trunc(39.95) = 39.
+  Pass(LinkBytes().B(25).B(0).W(0).W(0).W(3).W(0).W(1000).W(static_cast<uint16_t>(-1000)));
+  ASSERT_EQ(monitor.traces.size(), 1u);
+  EXPECT_FALSE(monitor.traces[0].second);
+  EXPECT_EQ(monitor.traces[0].first, (std::vector<std::pair<int, int>>{{2, 25}, {52, 10}}));
+  EXPECT_EQ(g_scopeTrace.points[2][0], 103);
+  EXPECT_EQ(g_scopeTrace.points[2][1], 39);
+  // The older form: longs; the previous trace goes first.
+  g_controllerModel = 50;
+  Pass(LinkBytes().B(25).L(0).L(0).L(2).L(-2000).L(0));
+  ASSERT_EQ(monitor.traces.size(), 3u);
+  EXPECT_TRUE(monitor.traces[1].second);
+  EXPECT_EQ(monitor.traces[1].first.size(), 1u);
+  // -2000: 25 + 29.9 = 54.9, held at 48; x from 2 by 101.
+  EXPECT_EQ(monitor.traces[2].first, (std::vector<std::pair<int, int>>{{2, 48}}));
+  EXPECT_EQ(g_scopeTrace.points[1][0], 103);
+  RegisterControlServices(nullptr);
+}
+
+TEST_F(PcLinkReplyTest, MeterRepliesOfBothKinds) {
+  g_bufferTable[0]->op_mode = 'A';
+  g_bufferTable[0]->sub_mode = 'M';
+  g_bufferTable[0]->Prog_inp_gain = 2;  // gain 4
+  g_bufferTable[0]->calibration.values[kCalConversion] = 10.0f;
+  g_approachDirection = 1;
+  g_acAmplitudeChanged = 0;
+  // 39: b, s, z, four values, two monitors, readout, Z-offset flag, spare, servo, approach 21, ESD,
+  // Z offset, line, tip x, tip y, second state, count.
+  Pass(LinkBytes().B(39).B(0).L(3277 * 4).L(32768).L(11).L(12).L(13).L(14).L(21).L(22).F(1.5f).W(1).W(0).W(1)
+           .W(21).F(0.75f).F(3.5f).L(40).L(5).L(6).W(2).L(1000));
+  MeterState m = ReadMeterState();
+  EXPECT_EQ((std::vector<float>(m.values, m.values + 5)), (std::vector<float>{11, 12, 13, 14, 3277 * 4}));
+  EXPECT_EQ(m.ecMonitor[0], 21.0f);
+  EXPECT_EQ(m.ecMonitor[1], 22.0f);
+  EXPECT_EQ(m.readout, 1.5f);
+  EXPECT_NEAR(m.servoInputVoltage, 3277 * 4 / 3276.8 / 4, 1e-5);
+  EXPECT_NEAR(m.servoSignal, 10.0 * 3277 / 3276.8, 1e-4);
+  EXPECT_NEAR(m.zVoltage, 0.0, 1e-5);
+  EXPECT_EQ(m.controllerLine, 40);
+  EXPECT_EQ(m.tipX, 5);
+  EXPECT_EQ(m.tipY, 6);
+  EXPECT_EQ(m.secondState, 2);
+  EXPECT_EQ(g_approachState.load(), 1) << "21 maps to 1";
+  EXPECT_EQ(g_approachDirection.load(), 1);
+  EXPECT_EQ(m.acAmplitude, 0.75f);
+  EXPECT_EQ(g_acAmplitudeChanged.load(), 1);
+  EXPECT_EQ(Calls("StoreForceSetpoint"), 0);
+  EXPECT_FLOAT_EQ(g_timeConstant.load(), 1000 * 0.07272f);
+  for (int b = 0; b < MaxBuffers; ++b) EXPECT_EQ(g_bufferTable[b]->z_bias, 3.5f) << b;
+  EXPECT_GE(Calls("UpdateSignalMonitor"), 1);
+  // The servo byte changed: the refresh, without the caption redraw and the cross-section.
+  EXPECT_EQ(Calls("UpdateStartButtons"), 2) << "the refresh and the approach event";
+  EXPECT_EQ(AnalysisServicesStandInObject().CallCount("RedrawCrossSection"), 0);
+  EXPECT_NE(g_deferredAction.action, 4);
+  EXPECT_TRUE(messages.empty()) << "the approach event is the loop's own";
+  EXPECT_EQ(Calls("ShowApproachState"), 1);
+
+  // 32 of an older model: bytes for the states, kept as they come; no meter values, no ESD.
+  g_controllerModel = 50;
+  ControlServicesStandInObject().ClearCalls();
+  StoreScanning(1);
+  Pass(LinkBytes().B(32).L(100).L(0).F(2.5f).B(0).B(0).B(1).B(21).F(0.0f).L(41).L(7).L(8).B(3).L(500));
+  m = ReadMeterState();
+  EXPECT_EQ((std::vector<float>(m.values, m.values + 5)), (std::vector<float>{11, 12, 13, 14, 100}));
+  EXPECT_EQ(m.ecMonitor[0], 21.0f);
+  EXPECT_EQ(g_approachState.load(), 21) << "32 keeps the state as it comes";
+  EXPECT_EQ(m.acAmplitude, 0.75f);
+  EXPECT_EQ(m.secondState, 3);
+  EXPECT_FLOAT_EQ(m.scanProgress, 15625.0f / 500);
+  EXPECT_EQ(g_bufferTable[3]->z_bias, 3.5f) << "no Z-offset flag";
+  EXPECT_EQ(Calls("UpdateStartButtons"), 1) << "only the approach event: the servo byte stayed";
+  EXPECT_TRUE(cardPtr->in.empty());
+  StoreScanning(0);
+}
+
+TEST_F(PcLinkReplyTest, ApproachEventsInTheLinksWords) {
+  const ApproachCase cases[] = {
+      {'S', 6, "TIP CRASH DETECTED - CAN NOT ADVANCE ANY FURTHER"},
+      {'A', 7, "ESD RAMP DONE - NO TUNNEL CURRENT DETECTED"},
+      {'A', 6, "FORCE LIMIT EXCEEDED - CAN NOT ADVANCE ANY FURTHER"},
+      {'S', 9, "TIME LIMIT EXCEEDED"},
+      {'S', 4, "TUNNEL POSITION REACHED - SERVO ACTIVE"},
+      {'A', 8, "FORCE SETPOINT REACHED - SERVO ACTIVE"},
+      {'S', -5, nullptr},  // a negative state reads as its absolute value: the approach done
+  };
+  g_scanSettings.apr_autostart = 0;
+  g_scanSettings.apr_switch_d = 0;
+  for (const ApproachCase& c : cases) {
+    g_bufferTable[0]->op_mode = c.mode;
+    boxes.Clear();
+    Pass(LinkBytes().B(39).B(0).L(0).L(0).L(0).L(0).L(0).L(0).L(0).L(0).F(0).W(0).W(0).W(0).W(static_cast<uint16_t>(c.state))
+             .F(0).F(0).L(0).L(0).L(0).W(0).L(0));
+    EXPECT_EQ(Texts(), c.text ? std::vector<std::string>{c.text} : std::vector<std::string>{}) << c.state;
+  }
+  EXPECT_EQ(g_approachState.load(), 5);
+  EXPECT_EQ(Calls("ShowApproachState"), 7);
+}
+
+TEST_F(PcLinkReplyTest, ScanLinesOfBothForms) {
+  BufferRecord& lockIn = *g_bufferTable[1];
+  lockIn.source_mode = 3;
+  lockIn.modulation = 0.25f;
+  lockIn.modulationHigh = 0.75f;  // |0.75 - 0.25| = 0.5: value x 2 + 32768
+  g_bufferTable[2]->source_mode = 2;
+  // Older form, buffer 1, line 4: 100 -> 32968, -50 -> 32668; buffer 2: + 0x8000.
+  Pass(LinkBytes().B(36).L(1).L(4).L(2).L(100).L(-50).B(36).L(2).L(5).L(1).L(7));
+  EXPECT_EQ(lockIn.samples[4 * 2], 32968);
+  EXPECT_EQ(lockIn.samples[4 * 2 + 1], 32668);
+  EXPECT_EQ(g_bufferTable[2]->samples[5], 0x8007);
+  EXPECT_EQ(LoadValidCount(lockIn), 2);
+  EXPECT_EQ(g_liveLine.load(), 5);
+
+  // Newer form: lock-in samples are signed (modulation sum 2: -1 x 0.5 + 32768 = 32767.5 -> 32767)
+  // and no live line; a line copied straight ends the pass.
+  lockIn.modulation = 1.0f;
+  lockIn.modulationHigh = 1.0f;
+  Pass(LinkBytes().B(38).B(0).W(1).W(6).W(1).W(0xFFFF));
+  EXPECT_EQ(lockIn.samples[6], 32767);
+  EXPECT_EQ(g_liveLine.load(), 5);
+  Pass(LinkBytes().B(38).B(0).W(0).W(7).W(2).W(9).W(8).B(35).B(0).W(1));
+  EXPECT_EQ(g_bufferTable[0]->samples[14], 9);
+  EXPECT_EQ(g_bufferTable[0]->samples[15], 8);
+  EXPECT_EQ(cardPtr->in.size(), 4u) << "the scan-state reply waits for the next pass";
+}
+
+TEST_F(PcLinkReplyTest, ScanStateAndFrameRepliesRefreshWithoutTheCrossSection) {
+  Pass(LinkBytes().B(35).B(0).W(1));
+  EXPECT_EQ(LoadScanning(), 1);
+  EXPECT_EQ(Calls("UpdateStartButtons"), 1);
+  EXPECT_EQ(AnalysisServicesStandInObject().CallCount("RedrawCrossSection"), 0);
+  EXPECT_NE(g_deferredAction.action, 4);
+  for (int b = 0; b < 4; ++b) g_bufferTable[b]->partial_data = 1;
+  Pass(LinkBytes().B(66).B(0).B(65).B(0).W(1));
+  EXPECT_EQ(g_frameComplete.load(), 0);
+  EXPECT_EQ(g_bufferTable[0]->frame_complete, 1);
+  EXPECT_EQ(g_bufferTable[0]->partial_data, 0);
+  EXPECT_EQ(LoadScanning(), 0);
+  EXPECT_EQ(g_bufferTable[0]->nextscan_dir, 1) << "end of scan: the next direction";
+  EXPECT_EQ(Calls("UpdateStartButtons"), 2);
+  EXPECT_EQ(AnalysisServicesStandInObject().CallCount("RedrawCrossSection"), 0);
+}
+
+TEST_F(PcLinkReplyTest, FirmwareVersionQuery) {
+  g_viewMode = 1;
+  EXPECT_EQ(driver.QueryFirmwareVersion(), static_cast<uint16_t>(-1));
+  EXPECT_EQ(clock.now, 0) << "no wait in VIEW mode";
+  EXPECT_TRUE(cardPtr->out.empty());
+  g_viewMode = 0;
+  cardPtr->Queue({0x34, 0x12});
+  EXPECT_EQ(driver.QueryFirmwareVersion(), 0x1234);
+  EXPECT_EQ(cardPtr->out, std::vector<uint8_t>{'1'});
+  EXPECT_EQ(clock.now, 2000);
 }
 }  // namespace
 }  // namespace quorra::testing

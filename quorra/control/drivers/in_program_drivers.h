@@ -319,6 +319,9 @@ class CPCLinkDriver : public InProgramDriver {
   void BusyWait();
   void ProgramByte(uint32_t address, uint8_t byte);
   void HandleReply(uint8_t code, bool& endPass);
+  // The meter reply: 39, or the shorter 32 (`full` false) without the meter values, the
+  // electrochemistry monitors and the ESD voltage.
+  void LinkMeter(bool full);
   bool Newer() const;
   int32_t restartHold = 4;
   int32_t restartProgress = -1;

@@ -12,6 +12,7 @@
 #include "control/drivers/in_program_drivers.h"
 #include "control/group_enable.h"
 #include "control/lib_controller.h"
+#include "control/pump_snapshot.h"
 #include "control/line_trip.h"
 #include "control/services.h"
 #include "control/setpoint_conversion.h"
@@ -22,6 +23,7 @@
 #include "platform/cformat.h"
 #include "spectroscopy/spectroscopy_page.h"
 #include "spectroscopy/spectroscopy_sweep_definition.h"
+#include "spectroscopy/sweep_run.h"
 
 namespace quorra {
 
@@ -329,6 +331,59 @@ void CPCLinkDriver::ProcessReplies() {
   }
 }
 
+namespace {
+
+// The rules of this driver's loop: the refresh after a changed scan or servo state goes without
+// the deferred caption redraw and the cross-section redraw.
+DriverReplyRules LinkRules() {
+  DriverReplyRules rules;
+  rules.fullRefresh = false;
+  return rules;
+}
+
+// UI thread: a curve of the older form into the point-spectroscopy page: counts of the current
+// input scaled by the current buffer's conversion and input stage, the points' x left as they are,
+// then the page's sweep-complete handling at once.
+void StoreOlderCurve(int32_t b, const std::vector<int32_t>& values) {
+  SpectroscopyPage* page = g_spectroscopyPages[0];
+  if (!page || b < 0 || b >= kSpectroscopyBuffers) return;
+  if (page->sweep.command == 0) {
+    page->sweep.command = 255;
+    page->sweep.curvePending[b] = 0;
+    return;
+  }
+  const BufferRecord& cur = *g_bufferTable[g_currentBuffer];
+  const float scale = cur.calibration.values[kCalConversion] * kCountToVolt / InputStageGain(cur.Prog_inp_gain);
+  const bool averaging = page->averaging_mode != 0 && page->sweep.sweepCounters[b] > 1;
+  for (size_t i = 0; i < values.size(); ++i) {
+    SpectroscopyPoint& p = page->buffers[b].points[i];
+    float y = values[i] * scale;
+    if (averaging) y = 0.9f * p.y + 0.1f * y;
+    p.y = y;
+    p.valid = 1;
+  }
+  page->sweep.curvePending[b] = 1;
+  OnSweepComplete(*page, b);
+}
+
+// UI thread: a scope trace of n points across the signal monitor's trace area, the previous one
+// taken away first; both are drawn with n - 1 points.
+void DrawLinkScopeTrace(const std::vector<int32_t>& values) {
+  ScopeArea area;
+  const int n = static_cast<int>(values.size());
+  if (n < 2 || !control().GetScopeArea(area)) return;
+  const BufferRecord& cur = *g_bufferTable[g_currentBuffer];
+  const ScopeScale scale{g_scopeTraceSelector, g_scanSettings.scope_mult, g_scanSettings.scope_offset,
+                         InputStageGain(cur.Prog_inp_gain), cur.op_mode == 'A', cur.calibration.values[kCalConversion]};
+  if (g_scopeTrace.drawn) control().DrawScopeTrace(g_scopeTrace.points, n - 1, true);
+  ComputeScopeTracePoints(area, values.data(), n, scale, area.left + 2.0f,
+                          static_cast<float>(area.right - area.left + 1) / static_cast<float>(n - 1), g_scopeTrace.points);
+  control().DrawScopeTrace(g_scopeTrace.points, n - 1, false);
+  g_scopeTrace.drawn = 1;
+}
+
+}  // namespace
+
 void CPCLinkDriver::HandleReply(uint8_t code, bool& endPass) {
   auto response = std::make_unique<TControllerResponse>();
   TControllerResponse& r = *response;
@@ -338,27 +393,30 @@ void CPCLinkDriver::HandleReply(uint8_t code, bool& endPass) {
   const int32_t pagePoints = page ? std::clamp(page->data_channels, 0, 2048) : 0;
   switch (code) {
     case 23: {
-      r.fastPlotSource = ReadLong();
+      const int32_t source = ReadLong();
       ReadLong();
       const int32_t count = ReadLong();
       // Every announced value is read off the link; a curve keeps at most the page's points.
+      std::vector<int32_t> values;
       for (int32_t i = 0; i < std::max(count, 0) && g_viewMode.load() == 0; ++i) {
         const int32_t v = ReadLong();
-        if (i < std::min(pagePoints, 2048)) r.fastPlotData[i] = v;
+        if (i < pagePoints) values.push_back(v);
       }
-      r.fastPlotCount = std::clamp(count, 0, pagePoints);
-      r.type = rcFastPlot;
-      ApplyDriverReply(r);
+      PostToUi([source, values] { StoreOlderCurve(source, values); });
       return;
     }
     case 24: {
       if (!newer) return;
       ReadByte();
       int32_t w[6];
-      for (int32_t& v : w) v = ReadLong();
-      r.type = rcSlowPlot;
-      std::memcpy(r.slowPlot, w, sizeof w);
-      ApplyDriverReply(r);
+      for (int32_t& v : w) v = ReadLong();  // buffer, point index, four values
+      // Stored in the sweeping page at once, with no message.
+      PostToUi([w] {
+        SpectroscopyPage* sps = g_spectroscopyPages[0];
+        SpectroscopyPage* ec = g_spectroscopyPages[1];
+        if (sps && sps->sweepRunning && sps->slowSweep) HandlePointMessage(*sps, w);
+        else if (ec && ec->sweepRunning) HandlePointMessage(*ec, w);
+      });
       return;
     }
     case 25: {
@@ -378,22 +436,7 @@ void CPCLinkDriver::HandleReply(uint8_t code, bool& endPass) {
       }
       // The trace keeps at most 50 points.
       if (values.size() > 50) values.resize(50);
-      PostToUi([values] {
-        ScopeArea area;
-        if (values.size() < 2 || !control().GetScopeArea(area)) return;
-        const int count = static_cast<int>(values.size());
-        if (g_scopeTrace.drawn) control().DrawScopeTrace(g_scopeTrace.points, 50, true);
-        const double step = (area.right - area.left + 1) / static_cast<double>(count - 1);
-        const int32_t middle = (area.top + area.bottom) / 2;
-        for (int i = 0; i < 50; ++i) {
-          const int k = std::min(i, count - 1);
-          g_scopeTrace.points[i][0] = static_cast<int32_t>(area.left + 2.0 + step * k);
-          g_scopeTrace.points[i][1] =
-              std::clamp(middle - values[static_cast<size_t>(k)] / 64, area.top, area.bottom);
-        }
-        control().DrawScopeTrace(g_scopeTrace.points, count, false);
-        g_scopeTrace.drawn = 1;
-      });
+      PostToUi([values] { DrawLinkScopeTrace(values); });
       return;
     }
     case 26: {
@@ -409,47 +452,15 @@ void CPCLinkDriver::HandleReply(uint8_t code, bool& endPass) {
       }
       r.fastPlotCount = std::min(count, pagePoints);
       r.type = rcFastPlot;
-      ApplyDriverReply(r);
+      DriverReplyRules rules = LinkRules();
+      rules.completeCurveAtOnce = true;
+      ApplyDriverReply(r, rules);
       return;
     }
     case 32:
-    case 39: {
-      int32_t w[27] = {};
-      float readout = 0, zOffset = 0;
-      // The Z-offset flag, a spare, the servo byte and the approach state: bytes in the older
-      // form of 32, 16-bit words otherwise.
-      auto readStates = [&](bool words) {
-        for (int k : {17, -1, 19, 20}) {
-          const int32_t v = words ? ReadWord() : ReadByte();
-          if (k >= 0) w[k] = v;
-        }
-      };
-      if (code == 39 || newer) ReadByte();
-      w[0] = ReadLong();
-      w[1] = ReadLong();
-      if (code == 39) {
-        for (int i = 0; i < 4; ++i) w[2 + i] = ReadLong();
-        w[14] = ReadLong();
-        w[15] = ReadLong();
-      }
-      readout = ReadFloat();
-      readStates(code == 39 || newer);
-      if (code == 39) ReadFloat();  // the ESD voltage
-      zOffset = ReadFloat();
-      w[23] = ReadLong();
-      w[24] = ReadLong();
-      w[25] = ReadLong();
-      w[18] = newer ? ReadWord() : ReadByte();
-      ReadLong();  // the count of samples per reading
-      std::memcpy(&w[16], &readout, 4);
-      std::memcpy(&w[22], &zOffset, 4);
-      const float noAc = -1.0f;  // these replies carry no AC amplitude
-      std::memcpy(&w[21], &noAc, 4);
-      std::memcpy(&r.meter, w, sizeof w);
-      r.type = rcMeter;
-      ApplyDriverReply(r);
+    case 39:
+      LinkMeter(code == 39);
       return;
-    }
     case 33: {
       const int32_t buffer = ReadLong(), line = ReadLong(), column = ReadLong(), value = ReadLong();
       PostToUi([buffer, line, column, value] {
@@ -473,40 +484,48 @@ void CPCLinkDriver::HandleReply(uint8_t code, bool& endPass) {
         r.scanInProgress = ReadByte();
       }
       r.type = rcScanInProgress;
-      ApplyDriverReply(r);
+      ApplyDriverReply(r, LinkRules());
       return;
     case 36: {
-      r.lineBuffer = ReadLong();
-      r.lineIndex = ReadLong();
+      const int32_t buffer = ReadLong();
+      const int32_t line = ReadLong();
       const int32_t count = ReadLong();
-      const BufferRecord* b = r.lineBuffer >= 0 && r.lineBuffer < kBufferRecordCount ? g_bufferTable[r.lineBuffer] : nullptr;
+      const BufferRecord* b = buffer >= 0 && buffer < kBufferRecordCount ? g_bufferTable[buffer] : nullptr;
       const int32_t keep = b ? std::min({std::max(count, 0), b->samples_x, 1024}) : 0;
+      const int32_t mode = b ? b->source_mode : 0;
+      // Lock-in data are scaled by the modulation's span, ahead of the real-time filters.
+      const double span = b ? std::fabs(static_cast<double>(b->modulationHigh) - b->modulation) : 0.0;
+      std::vector<int32_t> values;
       for (int32_t i = 0; i < std::max(count, 0) && g_viewMode.load() == 0; ++i) {
         int32_t v = ReadLong();
-        if (b && (b->source_mode == 2 || b->source_mode == 8)) v += 0x8000;
-        if (i < keep) r.lineData[i] = static_cast<uint16_t>(v);
+        if (mode == 2 || mode == 8) v += 0x8000;
+        if ((mode == 3 || mode == 4) && span != 0.0)
+          v = static_cast<int32_t>(std::trunc((span < 1.0 ? v * (1.0 / span) : v / span) + 32768.0));
+        if (i < keep) values.push_back(v);
       }
-      r.lineCount = keep;
-      r.type = rcScanLine;
-      ApplyDriverReply(r);
+      DriverReplyRules rules = LinkRules();
+      rules.modulationScaling = false;
+      ApplyDriverScanLine(buffer, line, std::move(values), rules);
       return;
     }
     case 38: {
       ReadByte();
-      r.lineBuffer = ReadWord();
-      r.lineIndex = ReadWord();
+      const int32_t buffer = ReadWord();
+      const int32_t line = ReadWord();
       const int32_t count = ReadWord();
-      const BufferRecord* b = r.lineBuffer < kBufferRecordCount ? g_bufferTable[r.lineBuffer] : nullptr;
+      const BufferRecord* b = buffer < kBufferRecordCount ? g_bufferTable[buffer] : nullptr;
       const int32_t keep = b ? std::min({count, b->samples_x, 1024}) : 0;
+      const bool lockIn = b && (b->source_mode == 3 || b->source_mode == 4);
+      std::vector<int32_t> values;
       for (int32_t i = 0; i < count; ++i) {
         const uint16_t v = ReadWord();
-        if (i < keep) r.lineData[i] = v;
+        if (i < keep) values.push_back(lockIn ? static_cast<int16_t>(v) : v);
       }
-      r.lineCount = keep;
-      r.type = rcScanLine;
-      ApplyDriverReply(r);
+      DriverReplyRules rules = LinkRules();
+      rules.setLiveLine = false;
+      ApplyDriverScanLine(buffer, line, std::move(values), rules);
       // A line copied straight ends the pass.
-      if (b && b->source_mode != 3 && b->source_mode != 4 && !b->rt_smooth && !b->rt_median) endPass = true;
+      if (b && !lockIn && !b->rt_smooth && !b->rt_median) endPass = true;
       return;
     }
     case 47:
@@ -523,14 +542,17 @@ void CPCLinkDriver::HandleReply(uint8_t code, bool& endPass) {
       }
       r.type = code == 64 ? rcScanPrepared : rcEndOfScan;
       (code == 64 ? r.scanPrepared : r.endOfScan) = direction;
-      ApplyDriverReply(r);
+      ApplyDriverReply(r, LinkRules());
       return;
     }
-    case 66:
+    case 66: {
       if (newer) ReadByte();
       r.type = rcFrameCompleted;
-      ApplyDriverReply(r);
+      DriverReplyRules rules = LinkRules();
+      rules.frameCompleteFlag = false;
+      ApplyDriverReply(r, rules);
       return;
+    }
     default: {
       if (g_viewMode.load() == 0) {
         const std::string text = FormatC("Spurious Command: %x", code);
@@ -547,6 +569,79 @@ void CPCLinkDriver::HandleReply(uint8_t code, bool& endPass) {
       return;
     }
   }
+}
+
+void CPCLinkDriver::LinkMeter(bool full) {
+  const bool newer = Newer();
+  // 39 and the newer 32 carry their states as 16-bit words, the older 32 as bytes.
+  const bool words = full || newer;
+  auto state = [&] { return words ? static_cast<int32_t>(static_cast<int16_t>(ReadWord())) : ReadByte(); };
+  if (words) ReadByte();
+  const int32_t s = ReadLong();
+  const int32_t z = ReadLong();
+  int32_t meter[4] = {}, ec[2] = {};
+  if (full) {
+    for (int32_t& v : meter) v = ReadLong();
+    ec[0] = ReadLong();
+    ec[1] = ReadLong();
+  }
+  const float readout = ReadFloat();
+  const int32_t zFlag = state();
+  state();
+  const int32_t servo = state();
+  const int32_t reported = state();
+  const float esd = full ? ReadFloat() : 0.0f;
+  const float zOffset = ReadFloat();
+  const int32_t line = ReadLong();
+  const int32_t tipX = ReadLong();
+  const int32_t tipY = ReadLong();
+  const int32_t second = newer ? ReadWord() : ReadByte();
+  const int32_t count = ReadLong();
+
+  const PumpSnapshot snapshot = ReadPumpSnapshot();
+  MeterState m = ReadMeterState();
+  if (full) {
+    for (int i = 0; i < 4; ++i) m.values[i] = static_cast<float>(meter[i]);
+    m.ecMonitor[0] = static_cast<float>(ec[0]);
+    m.ecMonitor[1] = static_cast<float>(ec[1]);
+  }
+  m.values[4] = static_cast<float>(s);
+  m.readout = readout;
+  // Only 39 maps the approach state; 32 keeps it as it comes.
+  int32_t approach = reported;
+  bool esdChanged = false;
+  if (full) {
+    approach = MapApproachState(reported);
+    if (reported == 11 || reported == 12) g_approachDirection = 0;
+    esdChanged = esd != m.acAmplitude;
+    m.acAmplitude = esd;
+  }
+  m.controllerLine = line;
+  if (LoadScanning() == 0) g_liveLine = line;
+  m.tipX = tipX;
+  m.tipY = tipY;
+  m.secondState = second;
+  if (zFlag == 1)
+    PostToUi([zOffset] {
+      for (int i = 0; i < MaxBuffers; ++i) g_bufferTable[i]->z_bias = zOffset;
+      control().ShowControllerServoOffset();
+    });
+  const bool approachEvent = g_approachState.load() != approach;
+  const bool servoChanged = snapshot.viewOnly == 0 && m.servoState != servo;
+  g_approachState = approach;
+  m.servoState = servo;
+  m.servoInputVoltage = s * kCountToVolt / InputStageGain(snapshot.inputGain);
+  m.servoSignal = m.servoInputVoltage * snapshot.conversion;
+  m.zVoltage = z * kCountToVolt - 10.0f;
+  if (count > 0) {
+    if (LoadScanning() == 0) g_timeConstant = static_cast<float>(count) * 0.07272f;
+    else m.scanProgress = 15625.0f / static_cast<float>(count);
+  }
+  PublishMeterState(m);
+  if (esdChanged) g_acAmplitudeChanged.store(1);
+  PostToUi([] { control().UpdateSignalMonitor(); });
+  if (servoChanged) ApplyDriverStateRefresh(LinkRules());
+  if (approachEvent) PostToUi([approach] { HandleDriverApproachEvent(approach, kLinkApproachTexts); });
 }
 
 }  // namespace quorra
