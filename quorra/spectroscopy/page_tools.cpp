@@ -177,6 +177,13 @@ void SendECControl(const SpectroscopyPage& page) {
   if (g_controller) g_controller->DefineBoolParameter(19, ECControlWord(page.y_gain, page.digitalStates));
 }
 
+void SwitchCellOnAtStart() {
+  SpectroscopyPage* ec = g_spectroscopyPages[1];
+  if (!ec) return;
+  ec->digitalStates[1] = '1';
+  SendECControl(*ec);
+}
+
 float ClampPulseHeight(const SpectroscopyPage& page, int output, float value, bool& clamped) {
   const int control = kOutputControls[std::clamp(output, 1, 3) - 1];
   const float high = GetControlMax(page, control), low = GetControlMin(page, control);

@@ -46,6 +46,8 @@ bool CopyCursorRangeToClipboard(const SpectroscopyPage& page);
 int ECControlWord(float gain, const char* characters);
 // Sends that word as Boolean parameter 19 of the current controller.
 void SendECControl(const SpectroscopyPage& page);
+// An online start switches the live electrochemistry page's cell on and sends its settings.
+void SwitchCellOnAtStart();
 
 // A pulse height typed for output 1, 2 or 3 (button 1, 2, 3) held within that output's range, and a
 // pulse duration within 0.1 .. 1000 s; `clamped` tells whether the value changed.

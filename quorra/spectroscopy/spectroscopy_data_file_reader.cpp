@@ -464,6 +464,7 @@ Pass SpsFileReader::ProfileName() {
     return Pass::Fail;
   }
   ApplyProfile(p, profile);
+  FinishProfileLoad(p, name.c_str());
   std::strncpy(p.profileName, name.c_str(), sizeof p.profileName - 1);
   p.profileName[sizeof p.profileName - 1] = '\0';
   profileTaken_ = true;
@@ -611,6 +612,8 @@ void SpsFileReader::AfterReading() {
   if (splitPlot_ >= 0) p.split_plot_id = splitPlot_;
   if (ec && (p.sweep_dir == kSweepUp || p.sweep_dir == kSweepDown)) p.mult_sweep = 0;
   if (!p.gainDependence) p.y_gain = 1.0f;
+  // The cell takes the gain and switches the live page now shows.
+  if (ec && !p.viewOnly) SendECControl(p);
   if (!profileTaken_) {
     ShowWarning(nullptr, "NO PROFILE ENRTY - ABORTING");
     result_ = kSpsFileCannotOpen;

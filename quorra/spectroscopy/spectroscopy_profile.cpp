@@ -8,6 +8,9 @@
 #include "data/settings_names.h"
 #include "platform/cformat.h"
 #include "platform/file_stream.h"
+#include "spectroscopy/page_refresh.h"
+#include "spectroscopy/page_tools.h"
+#include "spectroscopy/services.h"
 #include "spectroscopy/text_lines.h"
 
 namespace quorra {
@@ -203,7 +206,15 @@ int LoadProfile(SpectroscopyPage& page, const char* name) {
     return -1;
   }
   ApplyProfile(page, profile);
+  FinishProfileLoad(page, name);
   return 0;
+}
+
+void FinishProfileLoad(SpectroscopyPage& page, const char* name) {
+  UpdateControlVisibility(page);
+  // The cell follows the live page; a page that only shows a file leaves the live cell alone.
+  if (page.pageKind == 1 && !page.viewOnly) SendECControl(page);
+  if (page.viewerSlot == 0 || page.viewerSlot == 1) spectroscopy().SetViewerTitle(page.viewerSlot, name);
 }
 
 int SaveProfile(const SpectroscopyProfile& profile, const std::string& path) {

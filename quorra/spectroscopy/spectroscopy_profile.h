@@ -45,6 +45,9 @@ void SetMissingProfileDefaults(SpectroscopyProfile& profile);
 // file shows "Spectroscopy: unable to load >%s<", gives controls 0 to 5 default ranges and
 // returns -1; otherwise 0.
 int LoadProfile(SpectroscopyPage& page, const char* name);
+// What follows every profile taken into a page: its controls shown or hidden for the profile, the
+// cell settings of a live electrochemistry page sent, and a live viewer captioned with the name.
+void FinishProfileLoad(SpectroscopyPage& page, const char* name);
 
 // Writes a profile as the profile editor does (empty labels become "-"); -1 when the file cannot
 // be created.

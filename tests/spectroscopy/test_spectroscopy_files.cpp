@@ -10,6 +10,7 @@
 #include "spectroscopy/page_cursors.h"
 #include "spectroscopy/services.h"
 #include "spectroscopy/page_files.h"
+#include "spectroscopy/page_tools.h"
 #include "spectroscopy/spectroscopy_data_file.h"
 #include "spectroscopy/spectroscopy_point_record.h"
 #include "data/buffer_banks.h"
@@ -529,6 +530,66 @@ TEST_F(HandWrittenFiles, AViewedAcModeSweepKeepsToTheControllersFrequencies) {
     }
   }
   RegisterWindow(WindowId::AcMode, nullptr);
+}
+
+TEST_F(HandWrittenFiles, TheCellTakesTheGainAndSwitchesALiveElectrochemistryFileLeaves) {
+  // Gain option on: the file's gain 100 is taken after the profile. Word: gain code 16 (0.01, 0.1,
+  // 1, 10, 100 in steps of 4), bit 1 the page's "EC" switch on, bit 0 the profile's first switch off.
+  SpectroscopyProfile profile = DefaultEcProfile();
+  profile.optionFlags = 3;
+  ASSERT_EQ(SaveProfile(profile, root + "Plots/iv.pec"), 0);
+  const std::string file = Header() + "y_gain        100.0\nlast_entry    \n";
+  auto viewer = Viewer();
+  viewer->pageKind = 1;
+  ASSERT_EQ(Load(file, *viewer), 0);
+  EXPECT_EQ(controller.boolId, -1) << "a viewer's file leaves the live cell alone";
+  page->pageKind = 1;
+  page->viewOnly = 0;
+  std::strcpy(page->digitalStates, "010000000");
+  ASSERT_EQ(Load(file, *page), 0);
+  EXPECT_EQ(page->y_gain, 100.0f);
+  EXPECT_EQ(controller.boolId, 19);
+  EXPECT_EQ(controller.boolValue, 18);
+}
+
+TEST_F(HandWrittenFiles, ALoadedProfileSetsTheCellAndCaptionsTheLiveViewer) {
+  ASSERT_EQ(SaveProfile(DefaultEcProfile(), root + "Plots/iv.pec"), 0);
+  struct Case {
+    int slot;
+    int kind;
+    int viewOnly;
+    int word;  // -1 nothing sent
+    int captions;
+  } cases[] = {
+      {1, 1, 0, 10, 1},  // gain 1 (code 8) and the "EC" switch
+      {0, 0, 0, -1, 1},
+      {5, 1, 1, -1, 0},
+  };
+  for (const Case& c : cases) {
+    auto target = Viewer();
+    target->viewerSlot = c.slot;
+    target->pageKind = c.kind;
+    target->viewOnly = static_cast<uint8_t>(c.viewOnly);
+    std::strcpy(target->digitalStates, "010000000");
+    controller.boolId = controller.boolValue = -1;
+    SpectroscopyServicesStandInObject().ClearCalls();
+    ASSERT_EQ(LoadProfile(*target, "iv"), 0) << c.slot;
+    EXPECT_EQ(controller.boolId, c.word < 0 ? -1 : 19) << c.slot;
+    EXPECT_EQ(controller.boolValue, c.word) << c.slot;
+    EXPECT_EQ(SpectroscopyServicesStandInObject().CallCount("SetViewerTitle"), c.captions) << c.slot;
+  }
+}
+
+TEST_F(HandWrittenFiles, AnOnlineStartSwitchesTheLiveCellOn) {
+  SpectroscopyPage* previous = g_spectroscopyPages[1];
+  page->pageKind = 1;
+  std::strcpy(page->digitalStates, "000000000");
+  g_spectroscopyPages[1] = page.get();
+  SwitchCellOnAtStart();
+  g_spectroscopyPages[1] = previous;
+  EXPECT_EQ(page->digitalStates[1], '1');
+  EXPECT_EQ(controller.boolId, 19);
+  EXPECT_EQ(controller.boolValue, 10) << "gain 1 (code 8) and the switch";
 }
 
 }  // namespace

@@ -36,6 +36,7 @@
 #include "data/preference_sets.h"
 #include "spectroscopy/page_files.h"
 #include "spectroscopy/page_settings.h"
+#include "spectroscopy/page_tools.h"
 #include "spectroscopy/spectroscopy_page.h"
 #include "data/settings_names.h"
 #include "data/startup_file.h"
@@ -247,6 +248,9 @@ int StartupDataAndController()
             CopyName(page->profileName, sizeof page->profileName,
                      DefaultProfileName(slot, g_bufferTable[0]->op_mode).c_str());
     }
+
+    if (g_viewMode == 0)
+        SwitchCellOnAtStart();
 
     // Start-up keeps buffer 0 current, whatever the file selects.
     TraceStartupStep("25.25 preference file");
