@@ -612,7 +612,7 @@ class PendingImages {
   }
   ~PendingImages() {
     std::lock_guard<std::mutex> lock(s_keptGate);
-    if (capacity_ > s_keptCapacity) {
+    if (capacity_ > s_keptCapacity && capacity_ <= kMostKeptSamples) {
       s_kept = std::move(block_);
       s_keptCapacity = capacity_;
     }
@@ -649,6 +649,9 @@ class PendingImages {
   const uint16_t* SamplesOf(const Image& image) const { return block_.get() + image.offset; }
 
  private:
+  // A block for the largest files (30 images of 1024 x 1024, 60 MB) is not kept for the
+  // program's lifetime; 16 MB covers most files.
+  static constexpr size_t kMostKeptSamples = size_t{8} << 20;
   static inline std::mutex s_keptGate;
   static inline std::unique_ptr<uint16_t[]> s_kept;
   static inline size_t s_keptCapacity = 0;
