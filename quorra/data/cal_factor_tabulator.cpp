@@ -161,11 +161,14 @@ void CalFactorTabulator::PaintPoints(QPainter& painter,
 
 void CalFactorTabulator::DrawPoints()
 {
-  PaintScreenBitmap([this](QPainter& dc) {
-    PaintPoints(dc, [](int buffer, int column, int row) {
-      const TilePoint p = SampleToTilePoint(buffer, column, row);
-      return QPoint(p.x, p.y);
-    });
+  PaintScreenBitmap([this](QPainter& dc) { PaintPointsOnTiles(dc); });
+}
+
+void CalFactorTabulator::PaintPointsOnTiles(QPainter& painter) const
+{
+  PaintPoints(painter, [](int buffer, int column, int row) {
+    const TilePoint p = SampleToTilePoint(buffer, column, row);
+    return QPoint(p.x, p.y);
   });
 }
 

@@ -74,6 +74,8 @@ class CalFactorTabulator {
   // Draws every placed point (x index at least 0, y index above 0) with its number into the image
   // window's picture; `toTile` maps a sample to a picture pixel.
   void DrawPoints();
+  // The same points drawn with a painter already on the image window's picture.
+  void PaintPointsOnTiles(QPainter& painter) const;
   void PaintPoints(QPainter& painter, const std::function<QPoint(int buffer, int column, int row)>& toTile) const;
 
   void FitX();

@@ -20,7 +20,6 @@ int32_t g_activeMarkingFrame = 0;
 ToolFrame g_singleFrame{10, 10, 100, 100};
 int32_t g_frameHitKind = -1;
 float g_scriptFrame[4] = {10.0f, 10.0f, 100.0f, 100.0f};
-TilePoint g_scriptMarkerPoint;
 
 namespace {
 
@@ -327,6 +326,31 @@ void DrawRubberBandRect(QImage& image, const ToolFrame& frame)
     for (int y = f.top + 1; y <= f.bottom; ++y) dot(f.right, y);
   if (f.bottom > f.top)
     for (int x = f.right - 1; x > f.left; --x) dot(x, f.bottom);
+}
+
+void RedrawFrameToolFigures(QImage& image, const int32_t (&wasDrawn)[kMarkerLineCount])
+{
+  const bool five = g_frameModes.five != 0;
+  if (five || g_frameModes.fiveAlike) {
+    for (int k = 0; k < kMarkingFrameCount; ++k) {
+      const int n = 12 + 4 * k;
+      if (!wasDrawn[n]) continue;
+      const ToolFrame& f = g_markingFrames[k];
+      DrawMarkerFrame(image, n, five && k == 0 ? 254 : 253, f.left, f.top, f.right, f.bottom);
+    }
+  }
+  if (g_frameModes.single && wasDrawn[8]) {
+    const ToolFrame& f = g_singleFrame;
+    DrawMarkerFrame(image, 8, 255, f.left, f.top, f.right, f.bottom);
+  }
+  // The measuring frame is redrawn from the floats a script may have set, unless a drag is
+  // reshaping it (its markers are off the picture then).
+  if (g_mouseTool == 79 && g_scriptFrame[2] >= 0.0f && !g_rubberShown) {
+    TakeScriptFrame();
+    const ToolFrame& f = g_scriptFramePixels;
+    DrawMarkerFrame(image, 8, 251, f.left, f.top, f.right, f.bottom);
+  }
+  if (g_rubberShown) DrawRubberBandRect(image, g_rubberFrame);
 }
 
 void ClearImageSelection()

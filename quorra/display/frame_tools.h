@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+#include "display/marker_lines.h"
 #include "display/tool_geometry.h"
 
 namespace quorra {
@@ -27,8 +28,6 @@ extern ToolFrame g_singleFrame;
 // The frame of the scripts' frame tool (79): left, top, right, bottom as floats; a right edge of 0
 // or less means none yet, and the first press places it.
 extern float g_scriptFrame[4];
-// The point of the scripts' marker tool (80), window pixels.
-extern TilePoint g_scriptMarkerPoint;
 // The hit kind of the pointer against the frame being edited (-1 none).
 extern int32_t g_frameHitKind;
 
@@ -54,6 +53,12 @@ void ShowCutoutTool();
 // "CRS_ARROW", or over an image "CRS_CROSSHAIR" while the crosshair option is on. Frame tools
 // show the hit kind the last move found; without a frame the arrow.
 const char* MouseCursorName(int x, int y);
+
+// After a repaint replaced the picture: the frames of the frame modes whose markers were on the
+// old picture (`wasDrawn`, by marker line) drawn again, the scripts' frame of tool 79 while it
+// exists, and a rubber band that was following the pointer drawn again so that its next drawing
+// still removes it.
+void RedrawFrameToolFigures(QImage& image, const int32_t (&wasDrawn)[kMarkerLineCount]);
 
 // Mouse handling of the tools above; false when the current tool is none of them.
 bool FrameToolMouseDown(int x, int y);

@@ -69,17 +69,16 @@ QImage RenderWindowPicture(const QRect& area)
   QImage picture = CopyPicture();
   if (picture.isNull()) return {};
   picture.fill(Qt::black);
-  // The tool overlay that the tile drawing renews belongs to the screen: its saved pixels are
-  // kept as they were.
-  const std::vector<MarkerLine> markers(std::begin(g_markerLines), std::end(g_markerLines));
+  // The tool overlay that the tile drawing renews belongs to the screen: its markers and the
+  // pixels they saved are kept as they were.
   {
+    const MarkerTableSnapshot screenMarkers;
     QPainter dc(&picture);
     dc.fillRect(area, QColor(kCopyBackground));
     MarkBuffersOnScreen(g_currentBuffer, g_firstShownBuffer);
     DrawAllBufferTiles(dc, g_currentBuffer, 1, 0, 1);
     DrawSelectionCheckmark(dc, g_currentBuffer);
   }
-  std::copy(markers.begin(), markers.end(), std::begin(g_markerLines));
   display().ForgetIconPositions();
   return picture.copy(area);
 }

@@ -8,6 +8,7 @@
 #include <QRgb>
 
 #include <cstdint>
+#include <vector>
 
 namespace quorra {
 
@@ -50,5 +51,24 @@ void DrawMarkerFrame(QImage& image, int n, int colorIndex, int x0, int y0, int x
 // Restores lines n + 3, n + 2, n + 1 and n; slots outside 0 to 31 are ignored.
 void EraseMarkerFrame(QImage& image, int n);
 void EraseMarker(QImage& image, int n);
+
+// Before part of the picture is drawn anew: the pixels under the tools' marker lines (4 to 31) are
+// put back while the lines stay marked drawn, so that the tools' figures drawn again afterwards
+// save the new picture everywhere, inside the redrawn part and outside it.
+void LiftToolMarkers(QImage& image);
+
+// The marker table with the pixels its lines saved, put back when the snapshot ends: the screen's
+// markers survive the tools' figures being drawn on another picture (a copy of the window).
+class MarkerTableSnapshot {
+ public:
+  MarkerTableSnapshot();
+  ~MarkerTableSnapshot();
+  MarkerTableSnapshot(const MarkerTableSnapshot&) = delete;
+  MarkerTableSnapshot& operator=(const MarkerTableSnapshot&) = delete;
+
+ private:
+  MarkerLine lines_[kMarkerLineCount];
+  std::vector<QRgb> pixels_;
+};
 
 }  // namespace quorra

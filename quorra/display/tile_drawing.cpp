@@ -19,6 +19,7 @@
 #include "data/view_only_state.h"
 #include "data/window_layout.h"
 #include "display/color_table.h"
+#include "display/marker_lines.h"
 #include "display/rendering.h"
 #include "display/services.h"
 #include "display/tile_captions.h"
@@ -264,6 +265,8 @@ void RedrawBufferTile(int buffer, int keepCount)
 {
   if (!IsLiveIndex(buffer) || !BufferAt(buffer).on_screen) return;
   PaintScreenBitmap([&](QPainter& dc) {
+    if (QPaintDevice* device = dc.device(); device && device->devType() == QInternal::Image)
+      LiftToolMarkers(*static_cast<QImage*>(device));
     DrawTileWithOverlays(dc, buffer, buffer, keepCount, false);
     display().DrawToolOverlay(dc, 0);
     DrawSelectionCheckmark(dc, g_currentBuffer);

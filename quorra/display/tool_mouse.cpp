@@ -10,6 +10,7 @@
 #include "control/services.h"
 #include "data/buffer_banks.h"
 #include "data/buffer_window_utils.h"
+#include "data/cal_factor_tabulator.h"
 #include "data/deferred_action.h"
 #include "data/scan_settings.h"
 #include "analysis/services.h"
@@ -26,6 +27,7 @@
 #include "display/tool_geometry.h"
 #include "display/zoom_area.h"
 #include "platform/cformat.h"
+#include "platform/window_registry.h"
 
 namespace quorra {
 
@@ -307,6 +309,7 @@ void AngleMove(int x, int y, bool leftDown)
     LastPoint() = TilePoint{x, y};
     DrawToolLine(4, Anchor().x, Anchor().y, x, y, 253);
   } else if (g_mouseToolStep == 2 && !leftDown) {
+    g_toolPoints[2] = TilePoint{x, y};
     DrawToolLine(5, Anchor().x, Anchor().y, x, y, 253);
     g_statusReadouts[31] =
         FormatC("%8.2f\xB0", VectorAngle(Anchor().x, Anchor().y, LastPoint().x, LastPoint().y, x, y));
@@ -366,21 +369,46 @@ void PositionReadout(int x, int y)
   g_statusReadouts[14] = FormatC("%0.2f %s", static_cast<double>(value), zUnit);
 }
 
-void DrawToolOverlay(QImage& image, bool plain)
+void DrawToolOverlay(QPainter& dc, bool plain)
 {
-  for (int n = 4; n <= 7; ++n) g_markerLines[n].drawn = 0;
-  if ((g_mouseTool == 6 || g_mouseTool == 7) && g_mouseToolStep >= 1 && g_zoomFrame.right > g_zoomFrame.left) {
+  QPaintDevice* device = dc.device();
+  if (!device || device->devType() != QInternal::Image) return;
+  QImage& image = *static_cast<QImage*>(device);
+  // The redraw replaced the pixels the tools' markers saved: putting them back later would paint
+  // the old picture over the new one, so they are forgotten and the figures still shown are drawn
+  // again. A plain drawing saves nothing and leaves the markers of the screen alone.
+  int32_t wasDrawn[kMarkerLineCount] = {};
+  if (!plain) {
+    for (int n = 4; n < kMarkerLineCount; ++n) {
+      wasDrawn[n] = g_markerLines[n].drawn;
+      g_markerLines[n].drawn = 0;
+    }
+  }
+  if (g_mouseTool == 6 || g_mouseTool == 7) {
+    if (g_mouseToolStep < 1 || g_zoomFrame.right <= g_zoomFrame.left) return;
     const ToolFrame& f = g_zoomFrame;
     const QRgb c = ColorTableRgb(253);
     DrawMarkerLine(image, &g_markerLines[4], f.left + 1, f.top, f.right - 1, f.top, c, 0, plain);
     DrawMarkerLine(image, &g_markerLines[5], f.right, f.top, f.right, f.bottom, c, 0, plain);
     DrawMarkerLine(image, &g_markerLines[6], f.left + 1, f.bottom, f.right - 1, f.bottom, c, 0, plain);
     DrawMarkerLine(image, &g_markerLines[7], f.left, f.top, f.left, f.bottom, c, 0, plain);
-  } else if (g_mouseTool == 118 && g_mouseToolStep >= 2) {
-    const QRgb c = ColorTableRgb(254);
-    // The first vector, while the second is being drawn.
-    DrawMarkerLine(image, &g_markerLines[4], Anchor().x, Anchor().y, LastPoint().x, LastPoint().y, c, 0, plain);
+    return;
   }
+  if (plain) return;
+  if (g_mouseTool == 118) {
+    // Both vectors from the common vertex, each while it was on the picture.
+    const QRgb c = ColorTableRgb(254);
+    if (wasDrawn[4])
+      DrawMarkerLine(image, &g_markerLines[4], Anchor().x, Anchor().y, LastPoint().x, LastPoint().y, c, 0);
+    if (wasDrawn[5])
+      DrawMarkerLine(image, &g_markerLines[5], Anchor().x, Anchor().y, g_toolPoints[2].x, g_toolPoints[2].y, c, 0);
+    return;
+  }
+  RedrawFrameToolFigures(image, wasDrawn);
+  if (g_mouseTool == 80) DrawMarkerPointOverlay(dc);
+  const bool frameMode = g_frameModes.five || g_frameModes.single || g_frameModes.fiveAlike;
+  if (!frameMode && g_mouseTool == 1018 && RegisteredWindow(WindowId::CalFactor))
+    g_calFactorTabulator.PaintPointsOnTiles(dc);
 }
 
 void OnToolMouseDown(int x, int y)

@@ -4,7 +4,7 @@
 // read-outs of every move. Coordinates are window pixels of the memory picture.
 #include <string>
 
-class QImage;
+class QPainter;
 
 namespace quorra {
 
@@ -17,10 +17,12 @@ void OnToolMouseDown(int x, int y);
 void OnToolMouseMove(int x, int y, bool leftDown);
 void OnToolMouseUp(int x, int y);
 
-// After tiles were drawn anew: the current tool's figures drawn again (the zoom frame, the first
-// vector of the angle tool while the second is drawn). The redraw replaced the pixels beneath them, so the markers forget
-// what they saved instead of putting it back. With `plain` the figures are drawn for a copy.
-void DrawToolOverlay(QImage& image, bool plain);
+// After tiles were drawn anew: the current tool's figures drawn again (the zoom frame, the angle
+// tool's vectors, the marking and measuring frames, the marker point, the calibration grid
+// points). The redraw replaced the pixels beneath them, so the markers forget what they saved
+// instead of putting it back. With `plain` only the zoom frame is drawn, for a copy, and the
+// markers are left as they are.
+void DrawToolOverlay(QPainter& dc, bool plain);
 
 // The X, Y and Z read-outs of a window point (10, 12 and 14); emptied off a 2-D image. Z is the
 // value of the sample under the point, not a lookup of the screen colour.

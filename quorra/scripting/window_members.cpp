@@ -12,6 +12,7 @@
 #include "display/frame_tools.h"
 #include "display/marker_lines.h"
 #include "display/mouse_tool_state.h"
+#include "display/point_pick_tools.h"
 #include "display/services.h"
 #include "display/surface_tile.h"
 #include "display/tile_drawing.h"
@@ -187,7 +188,7 @@ Value CallAccessMarkerTool(MemberCall& c)
         const int x = int(c.Arg(1).AsNumber()), y = int(c.Arg(2).AsNumber());
         if (!OnCurrentBuffer(x, y))
             return Value::MakeShort(-1);
-        g_scriptMarkerPoint = SampleToTilePoint(g_currentBuffer, x, y);
+        g_markerPoint = SampleToTilePoint(g_currentBuffer, x, y);
         [[fallthrough]];
     }
     case 0:
@@ -198,7 +199,7 @@ Value CallAccessMarkerTool(MemberCall& c)
     case 3: {
         float column = 0, row = 0, unused1 = 0, unused2 = 0;
         int buffer = -1;
-        const TilePoint p = g_scriptMarkerPoint;
+        const TilePoint p = g_markerPoint;
         MapWindowPointsToBuffer(201, p.x, p.y, p.x, p.y, &column, &row, &unused1, &unused2, &buffer);
         if (buffer < 0)
             return Value::MakeShort(-1);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
 
 #include <cstring>
 #include <vector>
@@ -571,6 +572,117 @@ class RecordingViewers : public SpectroscopyServicesStandIn {
   std::vector<int> shown;
   std::vector<float> curve;
 };
+
+// The window's tool overlay after a tile was drawn, as the Data Buffers window serves it.
+class ToolOverlayWindow : public DisplayServicesStandIn {
+ public:
+  void DrawToolOverlay(QPainter& dc, int plain) override { quorra::DrawToolOverlay(dc, plain != 0); }
+};
+
+// A repaint draws a picture other than the one the figures were drawn on: every pixel inverted.
+class RepaintTest : public PageToolTest {
+ protected:
+  void SetUp() override
+  {
+    PageToolTest::SetUp();
+    RegisterDisplayServices(&window_);
+  }
+  void TearDown() override
+  {
+    RegisterDisplayServices(nullptr);
+    PageToolTest::TearDown();
+  }
+  ToolOverlayWindow window_;
+  QImage Repaint()
+  {
+    QImage fresh = g_screenBitmap.image.copy();
+    fresh.fill(Qt::black);
+    QImage inverted = original_.copy();
+    inverted.invertPixels();
+    PaintScreenBitmap([&](QPainter& dc) {
+      dc.drawImage(0, 0, inverted);
+      DrawToolOverlay(dc, false);
+    });
+    return inverted.convertToFormat(g_screenBitmap.image.format());
+  }
+};
+
+TEST_F(RepaintTest, FramesShownBeforeARepaintAreDrawnAgainAndTheirErasureRestoresTheNewPicture)
+{
+  struct Case {
+    const char* what;
+    std::function<void()> show;
+    std::vector<std::array<int, 3>> pixels;  // x, y, colour-table entry after the repaint
+  };
+  const std::vector<Case> cases = {
+      {"five frames", [] { OnToolClick(76, nullptr); }, {{20, 2, 254}, {20, 52, 253}, {40, 220, 253}}},
+      {"five alike", [] { OnToolClick(243, nullptr); }, {{20, 2, 253}, {2, 170, 253}}},
+      {"single frame", [] { OnToolClick(77, nullptr); }, {{50, 10, 255}, {100, 50, 255}}},
+      {"measuring frame",
+       [] {
+         const float none[4] = {0.0f, 0.0f, -1.0f, 0.0f};
+         std::copy(std::begin(none), std::end(none), g_scriptFrame);
+         g_mouseTool = 79;
+         Drag(50, 60, 80, 90);
+       },
+       {{65, 60, 251}, {80, 75, 251}}},
+      {"two vectors",
+       [this] {
+         g_mouseTool = 118;
+         OnToolMouseDown(X(10), Y(10));
+         OnToolMouseMove(X(100), Y(10), true);
+         OnToolMouseUp(X(100), Y(10));
+         OnToolMouseMove(X(10), Y(100), false);
+         OnToolMouseDown(X(10), Y(100));
+         OnToolMouseUp(X(10), Y(100));
+       },
+       {{X(50), Y(10), 254}, {X(10), Y(50), 254}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    g_screenBitmap.image = original_.copy();
+    c.show();
+    const QImage fresh = Repaint();
+    for (const auto& p : c.pixels) EXPECT_EQ(At(p[0], p[1]), Entry(p[2])) << p[0] << "," << p[1];
+    // "Remove markers" takes them off the new picture without a trace of the old one.
+    OnToolClick(34, nullptr);
+    EXPECT_TRUE(g_screenBitmap.image == fresh);
+  }
+}
+
+TEST_F(RepaintTest, ARubberBandFollowingThePointerDuringARepaintIsStillRemovedByTheDrag)
+{
+  OnToolClick(77, nullptr);  // the single frame (10, 10)-(100, 100)
+  OnToolMouseMove(50, 50, false);
+  OnToolMouseDown(50, 50);
+  OnToolMouseMove(55, 55, true);
+  const QImage fresh = Repaint();
+  OnToolMouseMove(60, 60, true);
+  OnToolMouseUp(60, 60);
+  // Only the frame at its new place differs from the new picture.
+  EXPECT_EQ(At(50, 20), Entry(255));
+  EXPECT_EQ(At(110, 50), Entry(255));
+  OnToolClick(77, nullptr);
+  EXPECT_TRUE(g_screenBitmap.image == fresh);
+}
+
+TEST_F(RepaintTest, ATileDrawnAloneLeavesAFrameAcrossItsEdgeWhole)
+{
+  // Frame 0 half on the picture of buffer 0, half on the window beside it.
+  g_markingFrames[0] = ToolFrame{p_.right - 20, p_.top + 20, p_.right + 20, p_.top + 60};
+  OnToolClick(76, nullptr);
+  RedrawBufferTile(0, 0);
+  EXPECT_EQ(At(p_.right - 10, p_.top + 20), Entry(254));
+  EXPECT_EQ(At(p_.right + 10, p_.top + 20), Entry(254));
+  OnToolClick(76, nullptr);
+  // Beside the tile the window is as it was; on the tile, as the tile draws it.
+  for (int y = p_.top + 10; y <= p_.top + 70; ++y)
+    for (int x = p_.right + 2; x <= p_.right + 30; ++x)
+      ASSERT_EQ(At(x, y), Opaque(original_.pixel(x, y))) << x << "," << y;
+  const QImage afterErase = g_screenBitmap.image.copy();
+  RedrawBufferTile(0, 0);
+  EXPECT_TRUE(g_screenBitmap.image == afterErase);
+}
 
 TEST_F(PageToolTest, ScanLineCursorsAndStoredPointsTakeTheSampleUnderThePress)
 {

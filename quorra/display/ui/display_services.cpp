@@ -233,8 +233,7 @@ public:
     }
     void DrawToolOverlay(QPainter& dc, int plain) override
     {
-        if (QImage* image = PaintedImage(dc)) quorra::DrawToolOverlay(*image, plain != 0);
-        DrawMarkerPointOverlay(dc);
+        quorra::DrawToolOverlay(dc, plain != 0);
     }
 
     // The "Data Rendering" window's 2-D pages.
