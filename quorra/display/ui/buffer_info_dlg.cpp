@@ -16,6 +16,7 @@
 
 #include <algorithm>
 
+#include "app/ui/image_printing.h"
 #include "app/ui/print_helpers.h"
 #include "control/services.h"
 #include "data/buffer_banks.h"
@@ -92,7 +93,7 @@ public:
         setObjectName(QStringLiteral("CBufferInfoDlg"));
         auto* outer = new QVBoxLayout(this);
         auto* menuBar = new QMenuBar(this);
-        menuBar->addAction(QStringLiteral("Print..."), this, [this] { PrintWindowImage(this); });
+        menuBar->addAction(QStringLiteral("Print..."), this, [this] { SchedulePrintWindow(this); });
         menuBar->addAction(QStringLiteral("Copy"), this, [this] { CopyWindowToClipboard(this); });
         autoSize_ = menuBar->addAction(QStringLiteral("Auto Size"));
         autoSize_->setCheckable(true);

@@ -22,6 +22,7 @@
 #include <cstdio>
 
 #include "app/gdi_primitives.h"
+#include "app/ui/image_printing.h"
 #include "app/ui/print_helpers.h"
 #include "data/buffer_banks.h"
 #include "display/color_editing.h"
@@ -98,7 +99,7 @@ public:
             SaveColorsAs();
             Refresh();
         });
-        edit->addAction(QStringLiteral("Print..."), this, [this] { PrintWindowImage(this); });
+        edit->addAction(QStringLiteral("Print..."), this, [this] { SchedulePrintWindow(this); });
         edit->addAction(QStringLiteral("Copy"), this, [this] { CopyWindowToClipboard(this); });
         outer->setMenuBar(menuBar);
 

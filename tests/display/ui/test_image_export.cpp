@@ -9,6 +9,7 @@
 #include <QImageReader>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QAction>
 
 #include <functional>
 #include <memory>
@@ -24,6 +25,11 @@
 #include "display/mouse_tool_state.h"
 #include "display/tile_drawing.h"
 #include "display/ui/bitmap_view.h"
+#include "display/ui/buffer_info_dlg.h"
+#include "display/ui/color_editor.h"
+#include "display/color_table.h"
+#include "app/ui/image_printing.h"
+#include "platform/message_service.h"
 #include "display/ui/image_export.h"
 #include "display/ui/print_layout_dlg.h"
 #include "platform/file_dialog_service.h"
@@ -200,6 +206,54 @@ TEST_F(ImageExportTest, MonitorAndCrossSectionCopyTheirClientAreaLessAPixel)
     const QImage shown = window->grab(QRect(QPoint(1, 1), expected)).toImage();
     EXPECT_EQ(copied.convertToFormat(QImage::Format_RGB32), shown.convertToFormat(QImage::Format_RGB32));
   }
+}
+
+// "Print..." of the Color Editor and of Buffer Info asks for a printer and leaves the window to
+// the timer's next tick, which prints it whole on one page.
+TEST_F(ImageExportTest, ColorEditorAndBufferInfoPrintThemselvesAtTheNextTick)
+{
+  TestPrintService printers;
+  ScopedPrintService scoped(printers);
+  TestPrinter printer;
+  printer.name = "Letter";
+  printer.settings.paperSize = kPaperLetter;
+  printers.AddPrinter(printer);
+  TestMessageService boxes;
+  ScopedMessageService scopedBoxes(boxes);
+  InitDefaultColorTable();
+  const struct {
+    const char* what;
+    std::function<QWidget*()> make;
+  } cases[] = {
+      {"color editor", [] { return CreateColorEditor(nullptr); }},
+      {"buffer info", [] { return CreateBufferInfoWindow(nullptr); }},
+  };
+  size_t pages = 0;
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.what);
+    std::unique_ptr<QWidget> window(k.make());
+    window->resize(500, 400);
+    window->show();
+    QAction* print = nullptr;
+    for (QAction* a : window->findChildren<QAction*>())
+      if (a->text() == QStringLiteral("Print...")) print = a;
+    ASSERT_TRUE(print);
+    print->trigger();
+    ASSERT_EQ(printers.dialogOwners.size(), pages + 1);
+    EXPECT_EQ(printers.dialogOwners.back(), window.get());
+    EXPECT_EQ(g_pendingPrintWindow.data(), window.get());
+    EXPECT_EQ(printers.log->pages.size(), pages);
+    EXPECT_TRUE(PrintPendingWindow());
+    ASSERT_EQ(printers.log->pages.size(), ++pages);
+    EXPECT_EQ(printers.log->documentsEnded, static_cast<int>(pages));
+    // The page carries the window's picture, not a blank sheet.
+    const QImage page = printers.log->pages.back().convertToFormat(QImage::Format_RGB32);
+    int marked = 0;
+    for (int y = 0; y < page.height(); y += 4)
+      for (int x = 0; x < page.width(); x += 4) marked += page.pixel(x, y) != qRgb(255, 255, 255);
+    EXPECT_GT(marked, 1000);
+  }
+  EXPECT_TRUE(boxes.Boxes().empty());
 }
 
 }  // namespace
