@@ -29,7 +29,6 @@
 #include "display/ui/color_editor.h"
 #include "display/color_table.h"
 #include "app/ui/image_printing.h"
-#include "platform/message_service.h"
 #include "display/ui/image_export.h"
 #include "display/ui/print_layout_dlg.h"
 #include "platform/file_dialog_service.h"
@@ -39,6 +38,15 @@
 using namespace quorra;
 
 namespace {
+
+// A letter-sized printer, the default and the print dialog's choice.
+void AddLetterPrinter(TestPrintService& printers)
+{
+  TestPrinter printer;
+  printer.name = "Letter";
+  printer.settings.paperSize = kPaperLetter;
+  printers.AddPrinter(printer);
+}
 
 class ImageExportTest : public test::BufferTest {
  protected:
@@ -122,10 +130,7 @@ TEST_F(ImageExportTest, PrintedCutoutLiesInsideItsFrameAndWindowsCopyThemselves)
 {
   TestPrintService printers;
   ScopedPrintService scoped(printers);
-  TestPrinter printer;
-  printer.name = "Letter";
-  printer.settings.paperSize = kPaperLetter;
-  printers.AddPrinter(printer);
+  AddLetterPrinter(printers);
   struct Shown {
     int dialogs = 0;
     PrintSelection selection;
@@ -214,12 +219,7 @@ TEST_F(ImageExportTest, ColorEditorAndBufferInfoPrintThemselvesAtTheNextTick)
 {
   TestPrintService printers;
   ScopedPrintService scoped(printers);
-  TestPrinter printer;
-  printer.name = "Letter";
-  printer.settings.paperSize = kPaperLetter;
-  printers.AddPrinter(printer);
-  TestMessageService boxes;
-  ScopedMessageService scopedBoxes(boxes);
+  AddLetterPrinter(printers);
   InitDefaultColorTable();
   const struct {
     const char* what;
@@ -253,7 +253,7 @@ TEST_F(ImageExportTest, ColorEditorAndBufferInfoPrintThemselvesAtTheNextTick)
       for (int x = 0; x < page.width(); x += 4) marked += page.pixel(x, y) != qRgb(255, 255, 255);
     EXPECT_GT(marked, 1000);
   }
-  EXPECT_TRUE(boxes.Boxes().empty());
+  EXPECT_TRUE(BoxTexts().empty());
 }
 
 }  // namespace
