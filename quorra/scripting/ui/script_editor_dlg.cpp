@@ -6,6 +6,7 @@
 #include <QDesktopServices>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QProcess>
@@ -410,6 +411,19 @@ void CScriptEditorDlg::closeEvent(QCloseEvent* event) {
 void CScriptEditorDlg::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   if (!event->spontaneous()) LoadScript();
+}
+
+void CScriptEditorDlg::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  // Brought up other than by a click into it (the window switcher, the keyboard, a script), the
+  // editor puts the main window on top, behind itself, without taking the focus from the editor.
+  if (event->type() != QEvent::ActivationChange || !isActiveWindow() ||
+      QGuiApplication::mouseButtons() != Qt::NoButton)
+    return;
+  QWidget* main = qobject_cast<QWidget*>(RegisteredWindow(WindowId::MainFrame));
+  if (!main || main == this) return;
+  CMainFrameDlg::ShowOnTop(main);
+  raise();  // a window manager keeps the editor above its owner; without one it goes back up itself
 }
 
 CScriptEditorDlg* CreateScriptEditor(QWidget* parent) {

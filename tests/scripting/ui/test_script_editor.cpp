@@ -32,6 +32,7 @@
 #include "data/settings_names.h"
 #include "platform/file_dialog_service.h"
 #include "platform/message_service.h"
+#include "platform/window_registry.h"
 #include "resources/program_folder_defaults.h"
 #include "scripting/automation_protocol.h"
 #include "scripting/automation_server.h"
@@ -190,6 +191,17 @@ TEST_F(ScriptEditorTest, RunningScriptIsSuspendedCountedResumedAndAborted) {
   EXPECT_EQ(TheScriptProcess().Pid(), 0);
   EXPECT_EQ(ProcessState(pid), '?');
   EXPECT_FALSE(editor->Tool(8)->isEnabled());
+}
+
+// Of the main window put on top, the offscreen platform shows only that it is shown: it has no
+// stacking order (raise() does nothing) and activates every window that is shown.
+TEST_F(ScriptEditorTest, ActivatedWithoutAClickTheEditorShowsTheMainWindow) {
+  QWidget main;
+  RegisterWindow(WindowId::MainFrame, &main);
+  editor->show();
+  editor->activateWindow();
+  EXPECT_TRUE(quorra_test::ServeEventsUntil([&] { return main.isVisible(); }, 1000));
+  RegisterWindow(WindowId::MainFrame, nullptr);
 }
 
 // The program's automation endpoint beside the editor, so that a script run by Execute reaches the
