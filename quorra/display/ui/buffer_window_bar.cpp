@@ -9,12 +9,15 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cstring>
 
 #include "app/shell_state.h"
 #include "app/ui/image_printing.h"
 #include "app/work_blocks.h"
 #include "control/controller_state.h"
+#include "control/sps_grid_data.h"
+#include "data/acquired_data_saving.h"
 #include "data/buffer_banks.h"
 #include "data/preference_file.h"
 #include "data/scan_settings.h"
@@ -320,19 +323,28 @@ void CBufferWindowDlg::UpdateToolStates()
 
   const bool noScan = LoadScanning() == 0;
   const bool editable = twoD && !g_viewOnly;
-  const bool fft = g_bufferTable[g_currentBuffer]->fft_flag != 0;
+  const BufferRecord& current = *g_bufferTable[g_currentBuffer];
+  const bool fft = current.fft_flag != 0;
+  const bool grid = HasGridSpectroscopy(g_currentBuffer);
+  const bool saveScheduled = g_autoSave.scheduled != 0;
+  int tilesShown = 0;
+  for (int b = 0; b < std::min(LoadBufferCount(), MaxBuffers); ++b) tilesShown += g_bufferTable[b]->on_screen != 0;
   const struct {
     int tool;
     bool enabled;
     int tickedBy;  // the mouse tool that ticks it, 0 none
   } states[] = {
       {6, twoD, 6},           {7, twoD, 7},          {5, editable, 5},         {4, editable, 0},
-      {20012, twoD && g_undoCount > 0, 0},           {36, noScan, 116},        {251, noScan, 0},
-      {252, noScan, 0},       {37, editable && noScan, 108},                    {40, twoD, 401},
-      {46, editable, 46},     {52, editable && noScan, 52},                     {20003, !fft, 0},
+      {20012, twoD && g_undoCount > 0, 0},           {36, tilesShown >= 2 && noScan, 116},
+      {251, noScan, 0},       {252, noScan, 0},      {37, editable && noScan, 108},
+      {38, twoD && noScan && grid, 115},             {160, twoD && grid, 0},   {40, twoD, 401},
+      {46, editable, 46},     {52, editable && noScan, 52},
+      {20002, !saveScheduled && !fft, 0},            {20003, !fft, 0},
+      {51, saveScheduled && !s.file_auto_sav, 0},
       {25, twoD && !fft, 103}, {23, twoD, 101},      {24, twoD, 102},          {27, twoD, 104},
-      {33, twoD, 118},        {34, twoD, 0},         {47, twoD, 47},           {48, twoD, 48},
-      {49, twoD, 49},         {41, true, 41},        {44, true, 44},
+      {26, twoD && current.drawmode != 3 && !fft, 0},
+      {33, twoD, twoD ? 118 : 0}, {34, twoD, 0},     {47, twoD, 47},           {48, twoD, 48},
+      {49, twoD, 49},         {41, true, 41},        {44, true, 44},           {43, g_cutoutRect.right > 0, 0},
       {53, twoD && FindSpectroscopyGridBuffer() >= 0, 53},
   };
   for (const auto& t : states) {
@@ -367,6 +379,9 @@ void CBufferWindowDlg::UpdateToolStates()
   for (int id : {28, 30}) m_readouts[id]->setVisible(g_mouseTool == 103);
   m_readouts[31]->setVisible(g_mouseTool == 103 || g_mouseTool == 118);
   m_readouts[32]->setVisible(g_mouseTool == 118);
+  m_readouts[50]->setText(QString::fromLatin1(!saveScheduled      ? ""
+                                              : s.file_auto_sav ? "auto save scheduled"
+                                                                : "save data scheduled"));
   ShowRecentFiles();
   ShowReadouts();
   analysis().UpdateToolboxTools();

@@ -1,18 +1,23 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QLabel>
 #include <QApplication>
 #include <QImage>
 #include <QMouseEvent>
 
 #include <cstring>
+#include <functional>
+#include <map>
 #include <memory>
 
 #include "platform/window_registry.h"
 #include "../../data/buffer_test_support.h"
 #include "app/gdi_primitives.h"
 #include "control/acquisition_timers.h"
+#include "control/controller_state.h"
 #include "control/sps_grid_data.h"
+#include "data/acquired_data_saving.h"
 #include "data/preference_file.h"
 #include "data/scan_settings.h"
 #include "data/buffer_banks.h"
@@ -306,6 +311,57 @@ TEST_F(BufferWindowTest, GridCurveToolIsOfferedWhileGridSpectraExist)
   g_spsDataArray.points = nullptr;
   g_spsDataArray.recordCount = g_spsDataArray.gridSize = 0;
   Buffer(0).source_mode = source;
+}
+
+// The tools whose state follows the buffers, the scan, a scheduled save and the cut-out, and the
+// save status beside the File tools.
+TEST_F(BufferWindowTest, ToolsFollowTilesGridSpectraSavesSpectraAndTheCutout)
+{
+  struct Case {
+    const char* what;
+    std::function<void()> set;
+    std::map<int, bool> enabled;
+    const char* saveStatus;
+  };
+  const Case cases[] = {
+      {"one tile, nothing pending", [this] {},
+       {{36, false}, {38, false}, {160, false}, {20002, true}, {51, false}, {26, true}, {43, false}}, ""},
+      {"two tiles", [this] { Buffer(1).on_screen = 1; }, {{36, true}}, ""},
+      {"two tiles while scanning", [this] { Buffer(1).on_screen = 1; StoreScanning(1); }, {{36, false}}, ""},
+      {"grid spectra", [this] { Buffer(0).source_mode = 24; g_spsDataArray.placementMode = 3; },
+       {{38, true}, {160, true}}, ""},
+      {"grid spectra while scanning",
+       [this] { Buffer(0).source_mode = 24; g_spsDataArray.placementMode = 5; StoreScanning(1); },
+       {{38, false}, {160, true}}, ""},
+      {"save scheduled", [this] { g_autoSave.scheduled = 1; }, {{20002, false}, {51, true}}, "save data scheduled"},
+      {"automatic save scheduled", [this] { g_autoSave.scheduled = 1; g_scanSettings.file_auto_sav = 1; },
+       {{20002, false}, {51, false}}, "auto save scheduled"},
+      {"power spectrum", [this] { Buffer(0).fft_flag = 1; }, {{20002, false}, {26, false}}, ""},
+      {"derivative mode", [this] { Buffer(0).drawmode = 3; }, {{20002, true}, {26, false}}, ""},
+      {"framed print area", [this] { g_cutoutRect = ToolFrame{10, 10, 50, 50}; }, {{43, true}}, ""},
+  };
+  StoreBufferCount(2);
+  const BufferRecord saved0 = Buffer(0), saved1 = Buffer(1);
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    k.set();
+    window_->UpdateToolStates();
+    for (const auto& [id, enabled] : k.enabled) {
+      QAction* tool = window_->findChild<QAction*>(QString::number(id));
+      ASSERT_NE(tool, nullptr) << id;
+      EXPECT_EQ(tool->isEnabled(), enabled) << id;
+    }
+    auto* status = window_->findChild<QLabel*>(QStringLiteral("50"));
+    ASSERT_NE(status, nullptr);
+    EXPECT_EQ(status->text(), QString::fromLatin1(k.saveStatus));
+    Buffer(0) = saved0;
+    Buffer(1) = saved1;
+    StoreScanning(0);
+    g_spsDataArray.placementMode = 0;
+    g_autoSave = AutoSave{};
+    g_scanSettings.file_auto_sav = 0;
+    g_cutoutRect = ToolFrame{-1, 0, -1, 0};
+  }
 }
 
 }  // namespace
