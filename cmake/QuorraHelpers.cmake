@@ -30,7 +30,9 @@ function(quorra_add_test)
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
   target_include_directories(${T_NAME} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
-  target_compile_definitions(${T_NAME} PRIVATE QUORRA_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}")
+  # The settings files a default program folder receives as they are (the update server's).
+  target_compile_definitions(${T_NAME} PRIVATE QUORRA_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}"
+                             QUORRA_DELIVERED_FILES_DIR="${PROJECT_SOURCE_DIR}/quorra/resources/program")
   # Test files are compiled without optimisation (the code under test keeps its own flags), and
   # GoogleTest with the Qt core headers is parsed once per executable instead of once per file:
   # together that is most of the build time of a clean checkout.

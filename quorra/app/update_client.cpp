@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
+#include <string_view>
 
 #include <QSettings>
 
@@ -39,9 +40,22 @@ size_t WriteBlock(char* data, size_t size, size_t count, void* user) {
     return 0;
   }
   t->received += static_cast<int64_t>(n);
-  if (!t->shownName.empty())
+  // The file comes in 1,024-byte blocks; each whole block is announced with the kilobytes that came
+  // before it, so the last one shown is the count before the latest whole block.
+  if (!t->shownName.empty() && t->received >= 1024)
     t->progress->SetStatus(FormatC("Downloading %s ... %i kB transferred.", t->shownName.c_str(),
-                                   static_cast<int>(t->received / 1024)));
+                                   static_cast<int>(t->received / 1024 - 1)));
+  return n;
+}
+
+// The server's replies: "125" or "150" to the retrieval means the remote file is open and its
+// transfer starts, from which on the download can be cancelled.
+size_t ServerReply(char* data, size_t size, size_t count, void* user) {
+  auto* t = static_cast<Transfer*>(user);
+  const size_t n = size * count;
+  const std::string_view reply(data, n);
+  if (!t->shownName.empty() && (reply.rfind("125", 0) == 0 || reply.rfind("150", 0) == 0))
+    t->progress->fileOpen.store(true);
   return n;
 }
 
@@ -90,6 +104,8 @@ CURLcode Fetch(const UpdateServer& server, const std::string& relative, const st
   curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, kStalledSeconds);
   curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, WriteBlock);
   curl_easy_setopt(curl, CURLOPT_WRITEDATA, &t);
+  curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, ServerReply);
+  curl_easy_setopt(curl, CURLOPT_HEADERDATA, &t);
   curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
   curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, OnProgress);
   curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &t);

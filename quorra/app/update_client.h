@@ -33,12 +33,14 @@ struct UpdateOutcome {
   std::vector<std::string> refused;  // listed paths that would leave their folders, passed over
 };
 
-// What the update's thread tells the dialog (its latest status text) and what the dialog tells it
-// (cancel, which ends every transfer).
+// What the update's thread tells the dialog (its latest status text, and once a listed file's
+// remote copy is open for its download) and what the dialog tells it (cancel, which ends every
+// transfer).
 class UpdateProgress {
  public:
   void SetStatus(std::string text);
   std::string Status() const;
+  std::atomic<bool> fileOpen{false};
   std::atomic<bool> cancel{false};
 
  private:

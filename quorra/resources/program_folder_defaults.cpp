@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <QDir>
 #include <QDirIterator>
 #include <QFile>
 
@@ -232,7 +233,7 @@ bool WriteDefaultSpectroscopyFiles(const std::string& folder, bool keepExisting)
     return written;
 }
 
-bool WriteDefaultProgramFolder(const std::string& folder, bool keepExisting)
+bool WriteDefaultProgramFolder(const std::string& folder, bool keepExisting, const std::string& deliveredFiles)
 {
     mkdir(folder.c_str(), 0755);
     for (const char* sub : {"Hardware", "Preferences", "Preferences/default", "Colors", "Firmware", "Defaults",
@@ -314,15 +315,19 @@ bool WriteDefaultProgramFolder(const std::string& folder, bool keepExisting)
     write("Plots/Generic SPS View.pro",
           [&] { return SaveProfile(DefaultIvProfile(), folder + "Plots/Generic SPS View.pro"); }, 0);
     written = WriteDefaultSpectroscopyFiles(folder, keepExisting) && written;
-    // Settings the folder receives as they are, such as the update server's ("Update.ini").
-    for (QDirIterator it(QStringLiteral(":/program"), QDir::Files); it.hasNext();) {
-        const QString resource = it.next();
-        const std::string relative = it.fileName().toStdString();
+    // Settings the folder receives as they are, such as the update server's ("Update.ini"): they
+    // come from files delivered beside the program, never from the program itself.
+    const QDir delivered(QString::fromLocal8Bit(deliveredFiles.c_str()));
+    if (deliveredFiles.empty() || !delivered.exists())
+        return false;
+    for (QDirIterator it(delivered.path(), QDir::Files); it.hasNext();) {
+        const QString source = it.next();
+        const std::string relative = it.fileName().toLocal8Bit().toStdString();
         write(relative, [&] {
             const QString target = QString::fromLocal8Bit((folder + relative).c_str());
             QFile::remove(target);
-            // A copy of a resource is read-only; the operator may change it.
-            return QFile::copy(resource, target)
+            // The operator may change the copy, whatever the delivered file allows.
+            return QFile::copy(source, target)
                            && QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup
                                                                 | QFile::ReadOther)
                        ? 0

@@ -63,7 +63,8 @@ TEST_F(UpdateClientTest, FetchesMissingAndOlderFilesAndMarksTheRest) {
   std::string marked = list;
   marked[marked.find("FileInfo 0 20261201 13")] = '-';
   EXPECT_EQ(Read(programFolder + "Updates/UpdateList.txt"), marked);
-  EXPECT_EQ(lastStatus, "Downloading bin/missing.dat ... 0 kB transferred.") << "the status of the last file";
+  // Five bytes are no whole block: nothing is announced after the file was opened.
+  EXPECT_EQ(lastStatus, "Opening bin/missing.dat ...") << "the status of the last file";
   EXPECT_FALSE(QFile::exists(QString::fromStdString(programFolder + "Updates/bin/older.dat.part")));
 }
 

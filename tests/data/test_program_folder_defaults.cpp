@@ -18,7 +18,7 @@ class ProgramFolderDefaultsTest : public SettingsTest {};
 
 TEST_F(ProgramFolderDefaultsTest, FirstStartFilesReadBackAndSelectTheSimulation)
 {
-    ASSERT_TRUE(WriteDefaultProgramFolder(root_, false));
+    ASSERT_TRUE(WriteDefaultProgramFolder(root_, false, QUORRA_DELIVERED_FILES_DIR));
     for (const char* sub : {"Hardware", "Preferences/default", "Colors", "Firmware", "Defaults", "Scripts", "Undo"})
         EXPECT_TRUE(QDir(QString::fromStdString(root_ + sub)).exists()) << sub;
 
@@ -70,7 +70,7 @@ TEST_F(ProgramFolderDefaultsTest, FirstStartFilesReadBackAndSelectTheSimulation)
 // set: on a first start each must load and sweep the AC-mode controller's frequency.
 TEST_F(ProgramFolderDefaultsTest, EveryFrequencyPlotLoadsAndSweepsTheAcModeFrequency)
 {
-    ASSERT_TRUE(WriteDefaultProgramFolder(root_, false));
+    ASSERT_TRUE(WriteDefaultProgramFolder(root_, false, QUORRA_DELIVERED_FILES_DIR));
     for (const char* name : {"STM Frequency Plot", "AFM Frequency Plot", "AFM ACmode Frequency Plot"}) {
         auto owned = std::make_unique<SpectroscopyPage>();  // too large for the stack
         SpectroscopyPage& page = *owned;
@@ -87,9 +87,9 @@ TEST_F(ProgramFolderDefaultsTest, EveryFrequencyPlotLoadsAndSweepsTheAcModeFrequ
 
 TEST_F(ProgramFolderDefaultsTest, KeepsFilesAlreadyThere)
 {
-    ASSERT_TRUE(WriteDefaultProgramFolder(root_, false));
+    ASSERT_TRUE(WriteDefaultProgramFolder(root_, false, QUORRA_DELIVERED_FILES_DIR));
     Put("Hardware/simulation.def", "changed by the operator");
-    ASSERT_TRUE(WriteDefaultProgramFolder(root_, true));
+    ASSERT_TRUE(WriteDefaultProgramFolder(root_, true, QUORRA_DELIVERED_FILES_DIR));
     EXPECT_EQ(Get("Hardware/simulation.def"), "changed by the operator");
 }
 

@@ -55,10 +55,13 @@ void CDownloadDlg::showEvent(QShowEvent* event) {
 }
 
 void CDownloadDlg::OnTimer() {
+  // Read first, so that the text shown last is the one the work ended with.
+  const bool done = m_done.load();
   const std::string text = m_progress.Status();
   m_status->setText(QString::fromLatin1(text.c_str()));
-  if (text.rfind("Downloading", 0) == 0 || text.rfind("Opening ", 0) == 0) m_cancel->setEnabled(true);
-  if (m_done.load()) {
+  // Connecting and fetching the list cannot be cancelled; a file's download can, once it is open.
+  if (m_progress.fileOpen.load()) m_cancel->setEnabled(true);
+  if (done) {
     Stop();
     accept();
   }

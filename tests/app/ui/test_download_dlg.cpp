@@ -1,5 +1,10 @@
 // The "Download Dialog" through the Help command's entry: an up-to-date installation leaves nothing
 // pending, a download makes the installation wait for the exit, and a second run is refused.
+#include <QApplication>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QTemporaryDir>
 #include <QSettings>
 
 #include "../app_test_env.h"
@@ -30,9 +35,10 @@ class DownloadDialogTest : public UpdateServerTest {
     theApp.m_updatePending = 0;
     UpdateServerTest::TearDown();
   }
-  std::vector<std::string> Texts() const {
+  std::vector<std::string> Texts() const { return Texts(boxes); }
+  static std::vector<std::string> Texts(const TestMessageService& service) {
     std::vector<std::string> texts;
-    for (const MessageBoxRequest& box : boxes.Boxes()) texts.push_back(box.text);
+    for (const MessageBoxRequest& box : service.Boxes()) texts.push_back(box.text);
     return texts;
   }
   TestMessageService boxes;
@@ -68,7 +74,7 @@ TEST_F(DownloadDialogTest, UpToDateLeavesNothingPendingADownloadWaitsAndASecondR
 // here, so the operator's profile points host and port at the local server.
 TEST_F(DownloadDialogTest, TheServerAndAccountComeFromTheProgramFolderSettings) {
   quorra_test::IsolatedSettings profile;
-  ASSERT_TRUE(WriteDefaultProgramFolder(programFolder, false));
+  ASSERT_TRUE(WriteDefaultProgramFolder(programFolder, false, QUORRA_DELIVERED_FILES_DIR));
   const QString settingsFile = QString::fromStdString(programFolder + "Update.ini");
   {
     const QSettings delivered(settingsFile, QSettings::IniFormat);
@@ -113,6 +119,99 @@ TEST_F(DownloadDialogTest, TheServerAndAccountComeFromTheProgramFolderSettings) 
     EXPECT_EQ(theApp.m_updatePending, 0);
   }
 }
+
+// What the dialog shows when its closing box comes up: the last status and whether Cancel was
+// offered. Connecting and fetching the list cannot be cancelled, a file that was opened on the server
+// can; each whole block of 1,024 bytes is announced with the kilobytes received before it.
+TEST_F(DownloadDialogTest, StatusCountsTheKilobytesBeforeEachBlockAndCancelComesWithAnOpenFile) {
+  struct DialogWatch : TestMessageService {
+    std::string status;
+    bool cancelOffered = false;
+    int Show(const MessageBoxRequest& request) override {
+      for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (w->windowTitle() != QStringLiteral("Download Dialog")) continue;
+        const auto* field = w->findChild<QLineEdit*>();
+        const auto* cancel = w->findChild<QPushButton*>();
+        status = field ? field->text().toStdString() : "(no status field)";
+        cancelOffered = cancel && cancel->text() == QStringLiteral("Cancel") && cancel->isEnabled();
+      }
+      return TestMessageService::Show(request);
+    }
+  } watch;
+  ScopedMessageService scope{watch};
+  const std::string list = "SourcePath bin\\a.dat\r\nDestPath bin\\a.dat\r\nFileInfo 0 20261201 -1\r\n";
+  const std::string upToDate = "No software updates are necessary.\nYour current files have been verified to be up to "
+                               "date.\nPlease try again next week.";
+  const std::string downloaded = "Download successful. Installation will begin when you exit the program.\nDo you "
+                                 "want to exit now?";
+  struct Case {
+    const char* name;
+    int served;  // bytes on the server; -1: not there
+    bool localCurrent;
+    std::string message, status;
+    bool cancelOffered;
+  };
+  const Case cases[] = {
+      {"all up to date", 3, true, upToDate, "Opening Update List ...", false},
+      {"listed file missing on the server", -1, false,
+       "Error: bin/a.dat specified in UpdateList not found on server.\nDownload aborted.", "Opening bin/a.dat ...",
+       false},
+      {"less than one block", 1023, false, downloaded, "Opening bin/a.dat ...", true},
+      {"one block and an empty one", 1024, false, downloaded, "Downloading bin/a.dat ... 0 kB transferred.", true},
+      {"two blocks and an empty one", 2048, false, downloaded, "Downloading bin/a.dat ... 1 kB transferred.", true},
+      {"five blocks and a short one", 5 * 1024 + 7, false, downloaded, "Downloading bin/a.dat ... 4 kB transferred.",
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Serve("UpdateList.txt", list);
+    QFile::remove(QString::fromStdString(serverRoot + "Updates/bin/a.dat"));
+    if (c.served >= 0) Serve("bin/a.dat", std::string(static_cast<size_t>(c.served), 'u'));
+    QFile::remove(QString::fromStdString(programFolder + "bin/a.dat"));
+    if (c.localCurrent) Local("bin/a.dat", "current", 12, 2);
+    theApp.m_updatePending = 0;
+    watch.Clear();
+    watch.status = "(no dialog)";
+    watch.QueueAnswer(kIdNo);  // do not exit now
+    CheckForUpdates(server);
+    EXPECT_EQ(Texts(watch), std::vector<std::string>{c.message});
+    EXPECT_EQ(watch.status, c.status);
+    EXPECT_EQ(watch.cancelOffered, c.cancelOffered);
+  }
+}
+
+#if defined(QUORRA_PROGRAM_BINARY) && defined(QUORRA_PROGRAM_FOLDER_TOOL)
+// The update account is a setting of the program folder, never part of a program: neither the
+// program nor the tool that lays out its folder holds it, and the folder that tool lays out (as an
+// installation does, from the files beside it) carries it.
+TEST(UpdateSettings, NoProgramHoldsTheAccountAndAFreshFolderCarriesIt) {
+  for (const char* binary : {QUORRA_PROGRAM_BINARY, QUORRA_PROGRAM_FOLDER_TOOL}) {
+    SCOPED_TRACE(binary);
+    QFile file(QString::fromLocal8Bit(binary));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    ASSERT_GT(bytes.size(), 100000);
+    EXPECT_FALSE(bytes.contains("licensevx"));
+    EXPECT_FALSE(bytes.contains("Kq713-wn"));
+  }
+  QTemporaryDir installed;
+  const QString folder = installed.path() + "/program";
+  QProcess tool;
+  // The tool also records the folder as the machine's initial folder: kept inside the test's folder.
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert("XDG_CONFIG_DIRS", installed.path() + "/machine");
+  environment.insert("XDG_CONFIG_HOME", installed.path() + "/user");
+  tool.setProcessEnvironment(environment);
+  tool.start(QString::fromLocal8Bit(QUORRA_PROGRAM_FOLDER_TOOL), {folder});
+  ASSERT_TRUE(tool.waitForFinished(60000));
+  ASSERT_EQ(tool.exitCode(), 0) << tool.readAllStandardError().toStdString();
+  const QSettings delivered(folder + "/Update.ini", QSettings::IniFormat);
+  EXPECT_EQ(delivered.value("Update/Host").toString(), "ftp.veltrane.com");
+  EXPECT_EQ(delivered.value("Update/Port").toString(), "21");
+  EXPECT_EQ(delivered.value("Update/Account").toString(), "licensevx");
+  EXPECT_EQ(delivered.value("Update/Password").toString(), "Kq713-wn");
+}
+#endif
 
 // The weekly offer writes the next date before it asks: a message service that reads "startup.sta"
 // while the question is open sees it there.

@@ -307,7 +307,7 @@ TEST_F(ScriptEditorWithProgram, HostKilledFromOutsideWhileItsAnswerIsHeld) {
 // preference set. Execute runs that script to its end in the host; it asks its question through
 // the program and is answered No.
 TEST_F(ScriptEditorWithProgram, ExecuteOnAFirstStartRunsTheScriptTheSetNames) {
-  ASSERT_TRUE(WriteDefaultProgramFolder(std::string(g_programFolder), false));
+  ASSERT_TRUE(WriteDefaultProgramFolder(std::string(g_programFolder), false, QUORRA_DELIVERED_FILES_DIR));
   InitBufferRecords();
   SetDefaultSettingsFileNames();
   int32_t current = 0;
@@ -349,7 +349,7 @@ class PulseParameters : public SpectroscopyServicesStandIn {
 };
 
 TEST_F(ScriptEditorWithProgram, PulseButtonsRunTheirDeliveredScriptsToTheEnd) {
-  ASSERT_TRUE(WriteDefaultProgramFolder(std::string(g_programFolder), false));
+  ASSERT_TRUE(WriteDefaultProgramFolder(std::string(g_programFolder), false, QUORRA_DELIVERED_FILES_DIR));
   for (const char* name : {"pulseECtip.vbs", "pulseECaux.vbs", "pulseECaux2.vbs"})
     EXPECT_TRUE(QFile::exists(Scripts(name))) << name;
   auto ec = std::make_unique<SpectroscopyPage>();
