@@ -60,6 +60,7 @@
 #include "data/view_only_state.h"
 #include "data/window_layout.h"
 #include "display/rendering.h"
+#include "display/tile_drawing.h"
 #include "app/services.h"
 #include "scripting/services.h"
 #include "data/setup_sheet.h"
@@ -669,11 +670,13 @@ void CMainFrameDlg::LoadDefaultDesktop()
         g_settingsFileNames.desktop[sizeof g_settingsFileNames.desktop - 1] = '\0';
     };
     take(sized);
-    if (LoadDesktopFile("", g_programFolder, sized.c_str()) == 0)
-        return;
-    take(base);
-    if (LoadDesktopFile("", g_programFolder, base) != 0)
-        ShowWarning(MainFrameWindow(), "Unable to find desktop default file");
+    if (LoadDesktopFile("", g_programFolder, sized.c_str()) != 0) {
+        take(base);
+        if (LoadDesktopFile("", g_programFolder, base) != 0)
+            ShowWarning(MainFrameWindow(), "Unable to find desktop default file");
+    }
+    // Whatever was loaded, the Data Buffers window is drawn anew around the current buffer.
+    RedrawBufferWindow(g_currentBuffer, 1, 1);
 }
 
 void CMainFrameDlg::UpdateViewMenuChecks()

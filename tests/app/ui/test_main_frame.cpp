@@ -18,11 +18,13 @@
 #include "app/app_windows.h"
 #include "app/enable_all_windows.h"
 #include "app/data_file_open.h"
+#include "app/services.h"
 #include "app/shell_state.h"
 #include "app/ui/main_app.h"
 #include "app/ui/main_frame.h"
 #include "app/ui/shell_services.h"
 #include "control/acquisition_thread.h"
+#include "control/acquisition_timers.h"
 #include "control/controller_base.h"
 #include "control/controller_state.h"
 #include "control/group_enable.h"
@@ -39,6 +41,7 @@
 #include "display/color_file.h"
 #include "display/color_table.h"
 #include "display/services.h"
+#include "display/tile_drawing.h"
 #include "scripting/script_process.h"
 #include "scripting/services.h"
 #include "scripting/ui/script_editor_dlg.h"
@@ -359,16 +362,40 @@ TEST(MainFrame, CloseAsksAboutEveryRunningAcquisitionAndStopsItBeforeTheExitSequ
             Record(QFileInfo::exists(startup) ? "DisableData after the settings" : "DisableData");
         }
     };
+    // What still ran when the preference file was written (its tool-bar layouts go first, after the
+    // start-up file), and whether the start-up file was there by then.
+    struct SettingsWatch : ShellServicesStandIn {
+        QString startup, preferences;
+        std::vector<std::string> seen;
+        void SaveToolbarLayout(const char* setName) override
+        {
+            std::string state = QFileInfo::exists(startup) ? "startup.sta written" : "startup.sta not written";
+            for (int slot : {0, 1}) {
+                if (LiveRecorder(slot) && LiveRecorder(slot)->Recorder().recording)
+                    state += ", recorder " + std::to_string(slot) + " records";
+                if (g_spectroscopyPages[slot] && g_spectroscopyPages[slot]->sweepRunning)
+                    state += ", page " + std::to_string(slot) + " sweeps";
+            }
+            seen.push_back(state + (QFileInfo::exists(preferences) ? ", preference file there" : ""));
+            if (g_mainFrame)
+                g_mainFrame->SaveToolbarLayout(setName);
+        }
+    };
     enum What { Recorder0, Recorder1, PointSweep, EcSweep };
     for (const What what : {Recorder0, Recorder1, PointSweep, EcSweep}) {
         SCOPED_TRACE(what);
         FrameFixture f;
         InstallShellServices();
+        SettingsWatch watch;
+        RegisterShellServices(&watch);
         StreamController controller;
         g_controller = &controller;
         g_interfaceType = 4;
         controller.startup = QString::fromLocal8Bit(g_programFolder) + "startup.sta";
         QFile::remove(controller.startup);
+        watch.startup = controller.startup;
+        watch.preferences = QString::fromLocal8Bit(g_programFolder) + "Preferences/default/Preferences.env";
+        QFile::remove(watch.preferences);
         CreatePointSpectroscopyPage(&f.frame);
         CreateElectrochemistryPage(&f.frame);
         CreateLiveRecorder(0, &f.frame);
@@ -386,6 +413,7 @@ TEST(MainFrame, CloseAsksAboutEveryRunningAcquisitionAndStopsItBeforeTheExitSequ
                   "Terminate Program with unsaved data?\nThis will cause all unsaved data to be lost (SPS buffers, EC "
                   "buffers, and image buffers)");
         EXPECT_TRUE(f.frame.ExitStarted());
+        EXPECT_EQ(watch.seen, std::vector<std::string>{"startup.sta written"});
         EXPECT_EQ(controller.calls, std::vector<std::string>{"DisableData after the settings"});
         EXPECT_EQ(LiveRecorder(0)->Recorder().recording, 0);
         EXPECT_EQ(LiveRecorder(1)->Recorder().recording, 0);
@@ -683,21 +711,41 @@ TEST(MainFrame, DefaultDesktopPrefersTheScreenSizedFile)
     FrameFixture f;
     const QSize screen = f.frame.screen()->size();
     const std::string sized = "default" + std::to_string(screen.width()) + "x" + std::to_string(screen.height());
+    // The Data Buffers window's picture, marked so that a redraw with its background shows: after
+    // every load, found or not, no pixel keeps the mark.
+    ASSERT_TRUE(CreateScreenBitmap());
+    g_acquisitionTimers.displayActive = 1;
+    constexpr QRgb kMark = qRgb(1, 2, 3);
+    auto markedPixels = [&] {
+        int marked = 0;
+        for (int y = 0; y < g_screenBitmap.image.height(); ++y)
+            for (int x = 0; x < g_screenBitmap.image.width(); ++x)
+                marked += (g_screenBitmap.image.pixel(x, y) & 0xFFFFFFu) == (kMark & 0xFFFFFFu);
+        return marked;
+    };
 
+    g_screenBitmap.image.fill(kMark);
     f.frame.OnToolClick(88, {}, {});
     ASSERT_FALSE(f.boxes.Boxes().empty());
     EXPECT_EQ(f.boxes.Boxes().back().text, "Unable to find desktop default file");
     EXPECT_STREQ(g_settingsFileNames.desktop, "default");
+    EXPECT_EQ(markedPixels(), 0) << "redrawn although no desktop was found";
 
     ASSERT_EQ(SaveDesktopFile("", g_programFolder, "default"), 0);
     f.boxes.Clear();
+    g_screenBitmap.image.fill(kMark);
     f.frame.OnToolClick(88, {}, {});
     EXPECT_TRUE(f.boxes.Boxes().empty());
     EXPECT_STREQ(g_settingsFileNames.desktop, "default");
+    EXPECT_EQ(markedPixels(), 0) << "redrawn after the plain default";
 
     ASSERT_EQ(SaveDesktopFile("", g_programFolder, sized.c_str()), 0);
+    g_screenBitmap.image.fill(kMark);
     f.frame.OnToolClick(88, {}, {});
     EXPECT_EQ(std::string(g_settingsFileNames.desktop), sized);
+    EXPECT_EQ(markedPixels(), 0) << "redrawn after the screen-sized default";
+    g_acquisitionTimers.displayActive = 0;
+    FreeScreenBitmap();
 }
 
 TEST(MainFrame, LiveToolReconnectsAndStartsTheWorkerOnlyWhenAControllerAnswers)
