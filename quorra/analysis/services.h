@@ -37,6 +37,9 @@ namespace quorra {
     /* mouse tool takes them off the image. */ \
     M(void, DrawCrossSectionCursorMarks, (QPainter & dc), , CrossSection) \
     M(void, ForgetCrossSectionCursorMarks, (), , CrossSection) \
+    /* After a click on the Data Buffers window's bar: the window's "Show Markers on Image" box */ \
+    /* is offered while no live scan-line profile runs. */ \
+    M(void, ShowCrossSectionMarkersBox, (bool shown), , CrossSection) \
     /* The tool box's "FFT" page: a Fourier-filter shape placed with the mouse (tools 300 and 310 */ \
     /* rectangles x0, y0, x1, y1; 301 and 311 circles x, y, r; spectrum coordinates) while the */ \
     /* page is shown, or the shape under a window point removed (tool 105, values[0] the point */ \

@@ -19,6 +19,11 @@
 #include "control/scan_page_logic.h"
 #include "control/services.h"
 #include "display/frame_tools.h"
+#include "display/tool_mouse.h"
+#include "display/cross_section_views.h"
+#include "data/setup_sheet.h"
+#include "data/deferred_action.h"
+#include "control/controller_state.h"
 #include "display/linearity_correction.h"
 #include "display/marker_lines.h"
 #include "display/mouse_tool_state.h"
@@ -67,7 +72,45 @@ void ToggleTool(int tool, const char* prompt, bool eraseCursors = false)
     if (eraseCursors) display().EraseAllMarkers();
     return;
   }
+  g_liveProfile = 0;
   SelectMouseTool(tool, prompt);
+}
+
+// Tool 27: the newest scan line shown as a profile while the scan runs, in place of the line
+// cursor of the current buffer's tile (of every tile with cross sections on all buffers).
+void ToggleRealtimeProfile()
+{
+  CancelMouseTool();
+  if (g_liveProfile) {
+    g_liveProfile = 0;
+    display().UpdateToolStates();
+    return;
+  }
+  const int count = std::min(LoadBufferCount(), MaxBuffers);
+  PaintScreenBitmap([&](QPainter& dc) {
+    auto* image = dynamic_cast<QImage*>(dc.device());
+    if (!image) return;
+    for (int b = 0; b < count; ++b)
+      if (b == g_currentBuffer || g_scanSettings.multiple_cs) RemoveLineCursor(*image, b);
+  });
+  g_mouseTool = 104;
+  g_mouseToolStep = 0;
+  g_liveProfile = 1;
+  display().UpdateToolStates();
+}
+
+// Tool 33: its own button ends the angle tool; the figures go with it, and a scan redraws.
+void ToggleAngleTool()
+{
+  const bool on = g_mouseTool == 118;
+  CancelMouseTool();
+  display().EraseAllMarkers();
+  if (on) {
+    if (LoadScanning()) PostDeferredAction(1, 8);
+    return;
+  }
+  SelectMouseTool(118, "Click left button & hold down to draw first vector");
+  g_statusDescriptions[31] = "angle[\xB0]";
 }
 
 void FrameCutout()
@@ -315,7 +358,18 @@ void RunBufferMenuCommand(int command, WindowHandle window, const std::string& r
   }
 }
 
+static void RunToolClick(int tool, WindowHandle window);
+
 void OnToolClick(int tool, WindowHandle window)
+{
+  // The setup sheet changes what the tools work on: no tool acts while it is open.
+  if (g_setupOpen) return;
+  RunToolClick(tool, window);
+  // The cross-section window offers its image markers unless the live profile replaces them.
+  analysis().ShowCrossSectionMarkersBox(g_liveProfile == 0);
+}
+
+static void RunToolClick(int tool, WindowHandle window)
 {
   switch (tool) {
     case 1:
@@ -331,12 +385,14 @@ void OnToolClick(int tool, WindowHandle window)
     case 7:
       ToggleTool(tool, tool == 6 ? "Pick center of zoom area" : "Pick corner of zoom area", true);
       g_zoomHitKind = -1;
+      g_statusDescriptions[16] = "dimensions of framed area";
       break;
     case 8:
       ZoomToArea(-1);
       break;
     case 18:
       RunBufferMenuCommand(kMenuSquareZoom, window);
+      g_statusDescriptions[16] = "dimensions of zoomed area";
       break;
     case 23:
       ToggleTool(101, "Pick point for horiz. cross section", true);
@@ -346,6 +402,8 @@ void OnToolClick(int tool, WindowHandle window)
       break;
     case 25:
       ToggleTool(103, "Pick start & end points for cross section", true);
+      g_statusDescriptions[31] = "vector length";
+      g_statusDescriptions[16] = "distance from start point";
       break;
     case 26:
       // The vertical prompt of this tool has always been spelled so.
@@ -357,15 +415,22 @@ void OnToolClick(int tool, WindowHandle window)
       ToggleTool(tool, FftPickPrompt(tool), true);
       g_fftPickTool = tool;
       break;
+    case 27:
+      ToggleRealtimeProfile();
+      break;
     case 33:
-      CancelMouseTool();
-      display().EraseAllMarkers();
-      if (g_mouseTool != 118) SelectMouseTool(118, "Click left button & hold down to draw first vector");
+      ToggleAngleTool();
       break;
     case 34:
       CancelMouseTool();
       display().EraseAllMarkers();
       g_frameModes = FrameModes{};
+      g_liveProfile = 0;
+      break;
+    case 51:
+      // Only a save the user asked for is dropped; automatic saving stays as set up.
+      if (!g_scanSettings.file_auto_sav && g_autoSave.scheduled) g_autoSave.scheduled = 0;
+      display().UpdateToolStates();
       break;
     case 36:
       ToggleTool(116, "Click on Buffer to Select, Click & Drag to Copy");

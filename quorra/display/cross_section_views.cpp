@@ -224,6 +224,17 @@ void EraseCrossSectionMarkers(QImage& image)
   ForgetCrossSections(-1);
 }
 
+void RemoveLineCursor(QImage& image, int buffer)
+{
+  if (buffer < 0 || buffer >= MaxBuffers) return;
+  const int w = g_bufferTable[buffer]->tile_index;
+  if (w >= 0 && w < kLineCursorCount) {
+    RestoreMarkerLine(image, g_lineCursorList[w]);
+    g_lineCursorList[w] = nullptr;
+  }
+  ForgetCrossSections(buffer);
+}
+
 int PickCrossSectionAtPoint(QPainter& dc, int kind, int x, int y, int x2, int y2, bool allWindows)
 {
   if (g_scanSettings.showno_scales) return 0;

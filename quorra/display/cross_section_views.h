@@ -22,6 +22,9 @@ void ForgetCrossSections(int buffer);
 // Takes every window's line cursor off the picture (the pixels beneath put back) and forgets
 // every stored cross section.
 void EraseCrossSectionMarkers(QImage& image);
+// The scan-line cursor of one buffer's tile taken off the picture and off the window, and the
+// buffer's cross section forgotten, so that no redraw puts it back.
+void RemoveLineCursor(QImage& image, int buffer);
 
 // Picks the cross section of `kind` at window point (x, y) (kinds 2: to (x2, y2)) on the tile
 // under it, stores it for that buffer, or for every shown 2-D buffer scaled to its own size with

@@ -32,6 +32,7 @@
 namespace quorra {
 
 std::string g_statusReadouts[kStatusReadoutCount];
+std::string g_statusDescriptions[kStatusReadoutCount];
 
 namespace {
 

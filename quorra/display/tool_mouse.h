@@ -12,6 +12,8 @@ namespace quorra {
 // tools' own read-outs).
 inline constexpr int kStatusReadoutCount = 32;
 extern std::string g_statusReadouts[kStatusReadoutCount];
+// What the tools' own read-outs (16 and 31) show, as the tool that fills them describes it.
+extern std::string g_statusDescriptions[kStatusReadoutCount];
 
 void OnToolMouseDown(int x, int y);
 void OnToolMouseMove(int x, int y, bool leftDown);

@@ -11,7 +11,16 @@
 #include "data/buffer_banks.h"
 #include "data/data_folder.h"
 #include "data/window_layout.h"
+#include "analysis/services.h"
+#include "app/work_blocks.h"
+#include "control/controller_state.h"
+#include "data/acquired_data_saving.h"
+#include "data/deferred_action.h"
+#include "data/scan_settings.h"
+#include "data/setup_sheet.h"
 #include "display/buffer_window_commands.h"
+#include "display/cross_section_views.h"
+#include "display/marker_lines.h"
 #include "display/mouse_tool_state.h"
 #include "display/tile_drawing.h"
 #include "display/tool_mouse.h"
@@ -95,6 +104,84 @@ TEST_F(BufferWindowCommandTest, ToolButtonsToggleTheirMouseToolsAndReplaceOthers
   EXPECT_EQ(g_currentBuffer, 3);
   OnToolClick(251, nullptr);
   EXPECT_EQ(g_currentBuffer, 0);
+}
+
+// What the cross-section window is asked after each click on the bar.
+class MarkersBoxRecorder : public AnalysisServicesStandIn {
+ public:
+  void ShowCrossSectionMarkersBox(bool shown) override { boxShown.push_back(shown); }
+  std::vector<bool> boxShown;
+};
+
+TEST_F(BufferWindowCommandTest, RealtimeProfileAngleToolCancelSaveAndTheSetupSheet)
+{
+  MarkersBoxRecorder crossSection;
+  RegisterAnalysisServices(&crossSection);
+  ASSERT_TRUE(CreateScreenBitmap());
+  ASSERT_TRUE(AllocateMarkerPixels());
+
+  // While the setup sheet is open no tool acts.
+  g_setupOpen = 1;
+  OnToolClick(6, nullptr);
+  EXPECT_EQ(g_mouseTool, -1);
+  EXPECT_TRUE(crossSection.boxShown.empty());
+  g_setupOpen = 0;
+
+  // "Realtime" takes the line cursor off the current buffer's tile and starts the live profile;
+  // its own button or another tool ends it.
+  Buffer(0).tile_index = 3;
+  g_currentBuffer = 0;
+  g_lineCursorList[3] = &g_lineCursors[3];
+  g_tileCrossSections[0].kind = 0;
+  OnToolClick(27, nullptr);
+  EXPECT_EQ(g_mouseTool, 104);
+  EXPECT_EQ(g_liveProfile, 1);
+  EXPECT_EQ(g_lineCursorList[3], nullptr);
+  EXPECT_EQ(g_tileCrossSections[0].kind, -1);
+  OnToolClick(27, nullptr);
+  EXPECT_EQ(g_mouseTool, -1);
+  EXPECT_EQ(g_liveProfile, 0);
+  OnToolClick(27, nullptr);
+  OnToolClick(23, nullptr);
+  EXPECT_EQ(g_mouseTool, 101);
+  EXPECT_EQ(g_liveProfile, 0);
+  EXPECT_EQ(crossSection.boxShown, (std::vector<bool>{false, true, false, true}));
+
+  // "Measure angle" ends by its own button; during a scan the window is then redrawn later.
+  OnToolClick(33, nullptr);
+  EXPECT_EQ(g_mouseTool, 118);
+  EXPECT_EQ(g_statusDescriptions[31], "angle[\xB0]");
+  StoreScanning(1);
+  g_deferredAction = DeferredAction{};
+  OnToolClick(33, nullptr);
+  EXPECT_EQ(g_mouseTool, -1);
+  EXPECT_EQ(g_deferredAction.state, 1);
+  EXPECT_EQ(g_deferredAction.action, 8);
+  StoreScanning(0);
+  g_deferredAction = DeferredAction{};
+
+  // The read-outs' descriptions.
+  OnToolClick(6, nullptr);
+  EXPECT_EQ(g_statusDescriptions[16], "dimensions of framed area");
+  OnToolClick(25, nullptr);
+  EXPECT_EQ(g_statusDescriptions[16], "distance from start point");
+  EXPECT_EQ(g_statusDescriptions[31], "vector length");
+
+  // "Cancel Save" drops a save the user scheduled, not an automatic one.
+  for (const int automatic : {0, 1}) {
+    g_scanSettings.file_auto_sav = automatic;
+    g_autoSave.scheduled = 1;
+    OnToolClick(51, nullptr);
+    EXPECT_EQ(g_autoSave.scheduled, automatic) << automatic;
+  }
+  g_scanSettings.file_auto_sav = 0;
+  g_autoSave = AutoSave{};
+
+  RegisterAnalysisServices(nullptr);
+  ResetMarkerLines();
+  ForgetCrossSections(-1);
+  FreeScreenBitmap();
+  FreeWorkBlocks();
 }
 
 TEST_F(BufferWindowCommandTest, TheZReadoutIsTheSampleUnderThePointer)

@@ -103,6 +103,10 @@ public:
         if (auto* window = qobject_cast<CCrossSectionDlg*>(RegisteredWindow(WindowId::CrossSection)))
             window->ForgetCursorMarks();
     }
+    void ShowCrossSectionMarkersBox(bool shown) override {
+        if (CCrossSectionDlg* window = ShownCrossSection())
+            window->ShowMarkersBox(shown);
+    }
     void ApplyFftMouseTool(int tool, const std::array<int32_t, 4>& values) override {
         CToolboxFrame* frame = Toolbox();
         if (!frame)

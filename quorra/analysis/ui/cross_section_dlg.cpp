@@ -338,6 +338,8 @@ void CCrossSectionDlg::Redraw() {
     m_showMarkers->setVisible(display().CurrentMouseTool() != 104);
 }
 
+void CCrossSectionDlg::ShowMarkersBox(bool shown) { m_showMarkers->setVisible(shown); }
+
 void CCrossSectionDlg::SyncOverlayControls(int buffer) {
     if (buffer < 0 || !m_request)
         return;

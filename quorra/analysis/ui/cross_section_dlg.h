@@ -33,6 +33,8 @@ public:
     // The profile of the buffer between two sample positions, without looking for a tile.
     int ShowLine(CrossSectionLine* request, int buffer, int kind, int32_t x1, int32_t y1, int32_t x2, int32_t y2);
     void Redraw();
+    // The "Show Markers on Image" box offered or hidden.
+    void ShowMarkersBox(bool shown);
     void OnShowAllChannels();
     void SyncOverlayControls(int buffer);
     void UpdateCursorReadouts(int cursor, CrossSectionLine* request, int redrawImage);

@@ -302,6 +302,7 @@ void CBufferWindowDlg::ShowReadouts()
   };
   show(15, g_promptText);
   for (int id : {10, 12, 14, 16, 31}) show(id, g_statusReadouts[id]);
+  for (int id : {16, 31}) m_readouts[id]->setToolTip(QString::fromLatin1(g_statusDescriptions[id].c_str()));
 }
 
 void CBufferWindowDlg::UpdateToolStates()
