@@ -186,6 +186,9 @@ struct SpectroscopyPage {
   int32_t queuedCompletions[kSpectroscopyBuffers] = {};  // completions that came in during one
   int32_t queuedCompletionCount = 0;
   float controlValues[9] = {};  // present value of each control; 1, 5, 8 the outputs
+  // The electrochemistry output (1, 5 or 8) whose following value left its range and stopped the
+  // sweep: its edit shows "LIMIT" until a sweep starts again; -1 none.
+  int32_t limitControl = -1;
 
   int32_t overlayFlags[kSpectroscopyLetters] = {};
   int32_t nr_overlay_buf = 2;

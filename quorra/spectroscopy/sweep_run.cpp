@@ -9,10 +9,12 @@
 #include "control/controller_state.h"
 #include "control/group_enable.h"
 #include "control/services.h"
+#include "data/microscope_file.h"
 #include "platform/window_registry.h"
 #include "spectroscopy/derived_curves.h"
 #include "spectroscopy/output_values.h"
 #include "spectroscopy/page_buffers.h"
+#include "spectroscopy/parameter_controls.h"
 #include "spectroscopy/services.h"
 #include "spectroscopy/sweep_definition.h"
 
@@ -67,6 +69,38 @@ void IncrementAutoSaveName(SpectroscopyPage& page) {
   const int current = std::clamp(page.currentBuffer, 0, 25);
   if (page.autoSaveBuffer >= 0) page.autoSaveRenumber = current;
   else IncrementNameNumber(page.fileNames[current]);
+}
+
+// On an electrochemistry page the output that is neither swept nor fixed follows each point, so
+// that the cell keeps its potential difference; a value outside that output's own range stops the
+// sweep there.
+void FollowSweptOutput(SpectroscopyPage& page) {
+  const int s = page.sweep_index, f = page.fixed_index;
+  const bool corvan2 = g_corvan2Electronics != 0;
+  const float v1 = page.controlValues[1], v5 = page.controlValues[5], v8 = page.controlValues[8];
+  auto pair = [&](int a, int b) { return (s == a && f == b) || (s == b && f == a); };
+  int follow = -1;
+  float value = 0;
+  if (pair(1, 5)) {
+    follow = 8;
+    value = corvan2 ? v5 + v1 : v5 - v1;
+  } else if (pair(1, 8)) {
+    follow = 5;
+    value = corvan2 ? v8 - v1 : v8 + v1;
+  } else if (pair(5, 8)) {
+    follow = 1;
+    value = corvan2 ? v8 - v5 : v5 - v8;
+  } else {
+    return;
+  }
+  if (follow == 1) StoreOutput1Value(page, value);
+  else page.controlValues[follow] = value;
+  const bool inside = value >= page.profile.minimum[follow] && value <= page.profile.maximum[follow];
+  page.limitControl = inside ? -1 : follow;
+  if (inside) return;
+  page.currentPhase = 0;
+  page.sweepRunning = 0;
+  DefineSweep(page, kSweepStop);
 }
 
 void CompleteSlowSweep(SpectroscopyPage& page, int b) {
@@ -230,6 +264,7 @@ bool StartSweep(SpectroscopyPage& page) {
   SaveUndo(page, b);
   ClearCurrentCurves(page);
   page.sweepReference = reference;
+  page.limitControl = -1;
   page.sweepRunning = 1;
   page.sweepDone = 0;
   UpdateServoForSweep();
@@ -255,6 +290,7 @@ void StopSweepAndRestore(SpectroscopyPage& page) {
 
 bool ContinueSweep(SpectroscopyPage& page) {
   if (page.sweepRunning) return false;
+  page.limitControl = -1;
   page.sweepRunning = 1;
   page.sweepDone = 0;
   DefineSweep(page, kSweepContinue);
@@ -294,6 +330,7 @@ int StorePoint(SpectroscopyPage& page, int b, int index, float auxiliary, float 
   }
   const int c = page.sweep_index;
   if (c == 1 || c == 5 || c == 8) page.controlValues[c] = raw.commanded;
+  if (page.pageKind == 1) FollowSweptOutput(page);
   if (page.profile.codes[4][0] == 'F') {
     const float s7 = page.scaleFactors[7];
     raw.x = derived.x = s7 != 0 ? auxiliary / s7 : auxiliary;

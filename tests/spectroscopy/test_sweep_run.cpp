@@ -8,6 +8,7 @@
 #include "platform/window_registry.h"
 #include "data/buffer_banks.h"
 #include "data/buffer_record.h"
+#include "data/microscope_file.h"
 #include "spectroscopy/services.h"
 #include "spectroscopy/page_buffers.h"
 #include "spectroscopy/page_cursors.h"
@@ -144,6 +145,66 @@ TEST_F(SweepRun, LastPointOfASingleSlowSweepEndsIt) {
   EXPECT_EQ(page->sweepDone, 1);
   EXPECT_EQ(page->buffers[2].points[3].y, 30);
   EXPECT_EQ(page->currentPhase, 0);
+}
+
+TEST_F(SweepRun, AnElectrochemistryPointMovesTheOutputThatFollowsAndStopsAtItsLimit) {
+  // Outputs 1, 5 and 8 each within -1 .. 1; the swept output takes the point's commanded 0.8.
+  struct Case {
+    int corvan2, sweep, fixed;
+    int follow;  // -1 none
+    float value;
+    bool limit;
+  } cases[] = {
+      {0, 5, 1, 8, 0.8f - 0.3f, false},   // value 5 - value 1
+      {0, 1, 5, 8, 0.5f - 0.8f, false},
+      {0, 1, 8, 5, -0.2f + 0.8f, false},  // value 8 + value 1
+      {0, 8, 1, 5, 0.8f + 0.3f, true},
+      {0, 5, 8, 1, 0.8f + 0.2f, false},   // value 5 - value 8, the bound itself is inside
+      {0, 8, 5, 1, 0.5f - 0.8f, false},
+      {1, 5, 1, 8, 0.8f + 0.3f, true},    // value 5 + value 1
+      {1, 1, 8, 5, -0.2f - 0.8f, false},  // value 8 - value 1
+      {1, 8, 5, 1, 0.8f - 0.5f, false},   // value 8 - value 5
+      {0, 1, -1, -1, 0, false},
+  };
+  const int32_t previousCorvan2 = g_corvan2Electronics;
+  for (const Case& c : cases) {
+    page->pageKind = 1;
+    page->slowSweep = 1;  // electrochemistry sweeps go point by point
+    for (int control : {1, 5, 8}) {
+      page->profile.minimum[control] = -1;
+      page->profile.maximum[control] = 1;
+    }
+    page->controlValues[1] = 0.3f;
+    page->controlValues[5] = 0.5f;
+    page->controlValues[8] = -0.2f;
+    page->sweep_index = c.sweep;
+    page->fixed_index = c.fixed;
+    g_corvan2Electronics = c.corvan2;
+    page->phases[0].points = 4;
+    page->phaseCount = 1;
+    page->currentPhase = 0;
+    page->sweepRunning = 1;
+    page->limitControl = -1;
+    page->buffers[2].points[1].commanded = 0.8f;
+    const int calls = controller.calls;
+    StorePoint(*page, 2, 1, 0, 0, 0, 0);
+    const std::string trace = std::to_string(c.corvan2) + " " + std::to_string(c.sweep) + " " + std::to_string(c.fixed);
+    EXPECT_FLOAT_EQ(page->controlValues[c.sweep], 0.8f) << trace;
+    if (c.follow > 0) EXPECT_FLOAT_EQ(page->controlValues[c.follow], c.value) << trace;
+    EXPECT_EQ(page->limitControl, c.limit ? c.follow : -1) << trace;
+    EXPECT_EQ(page->sweepRunning, c.limit ? 0 : 1) << trace;
+    EXPECT_EQ(controller.calls > calls, c.limit) << trace << ": the sweep is stopped at the controller";
+    EXPECT_EQ(page->buffers[2].points[1].valid, 1u) << "the point is kept";
+  }
+  g_corvan2Electronics = previousCorvan2;
+  // The next sweep starts without the mark.
+  page->pageKind = 0;
+  page->limitControl = 8;
+  page->sweepRunning = 0;
+  page->fixed_index = -1;
+  page->sweep_index = 1;
+  ContinueSweep(*page);
+  EXPECT_EQ(page->limitControl, -1);
 }
 
 // The servo page, noting whether the page's sweep ran at each refresh, and the high-voltage switch.

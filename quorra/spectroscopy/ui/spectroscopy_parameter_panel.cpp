@@ -9,6 +9,7 @@
 #include <QScrollBar>
 
 #include <cmath>
+#include <cstdio>
 
 #include "display/number_text.h"
 #include "platform/cformat.h"
@@ -221,6 +222,10 @@ void CSpectroscopyParameterPanel::ShowValues() {
     float value = ParameterValue(m_page, kParameterIds[row]);
     char text[kNumberTextSize];
     FormatValueText(&value, text);
+    const int id = kParameterIds[row];
+    const int control = id == kParamOutput1 ? 1 : id == kParamOutput2 ? 5 : id == kParamOutput3 ? 8 : -1;
+    // An output that followed the sweep out of its range says so until the next sweep.
+    if (control >= 0 && control == m_page.limitControl) std::snprintf(text, sizeof text, "LIMIT");
     // A field the operator is typing in keeps the text until it is taken.
     if (!m_edits[row]->isModified()) m_edits[row]->setText(QString::fromLatin1(text));
     if (!m_bars[row]->isSliderDown()) m_bars[row]->setValue(ParameterBarPosition(m_page, kParameterIds[row]));

@@ -155,6 +155,15 @@ TEST_F(PageWindowTest, ClosingWhileSweepingAsksAndKeepsTheSweepOnNo) {
   EXPECT_EQ(controller.fast->command, 0);
 }
 
+// One point of a slow sweep as the pump sends it to the page: buffer, index and measured counts.
+void SendSlowPoint(int32_t buffer, int32_t index, int32_t measured) {
+  PrivateMessage message;
+  message.wParam = 1;
+  const int32_t words[6] = {buffer, index, 0, measured, 0, 0};
+  std::memcpy(message.slowPoint, words, sizeof words);
+  SendPrivateMessage(PrivateMessageTarget::PointSpectroscopyPage, message);
+}
+
 QString EditText(QWidget* window, const char* name) {
   for (QLineEdit* e : window->findChildren<QLineEdit*>())
     if (e->accessibleName() == QLatin1String(name)) return e->text();
@@ -177,13 +186,7 @@ TEST_F(PageWindowTest, PointsInsideAPhaseDrawWithoutRebuildingThePageAndItsEndRe
   int rebuilt = 0;
   for (const char* name : {"Sweep direction", "Display mode"})
     QObject::connect(Named<QComboBox>(name)->model(), &QAbstractItemModel::rowsRemoved, window, [&rebuilt] { ++rebuilt; });
-  PrivateMessage message;
-  message.wParam = 1;
-  auto arrive = [&](int index) {
-    const int32_t words[6] = {0, index, 0, 3277, 0, 0};
-    std::memcpy(message.slowPoint, words, sizeof words);
-    SendPrivateMessage(PrivateMessageTarget::PointSpectroscopyPage, message);
-  };
+  auto arrive = [](int index) { SendSlowPoint(0, index, 3277); };
   StyleChangeCounter restyled;
   for (QLabel* label : window->findChildren<QLabel*>()) label->installEventFilter(&restyled);
   for (int i = 0; i < n - 1; ++i) arrive(i);
@@ -196,6 +199,33 @@ TEST_F(PageWindowTest, PointsInsideAPhaseDrawWithoutRebuildingThePageAndItsEndRe
   arrive(n - 1);
   EXPECT_EQ(page->sweepRunning, 0) << "a single sweep ends with its last point";
   EXPECT_GT(rebuilt, 0) << "the end of the sweep refreshes the page";
+}
+
+TEST_F(PageWindowTest, AnOutputThatFollowsTheSweepOutOfItsRangeShowsLimit) {
+  // Output 5 swept with output 1 fixed: output 8 follows as value 5 - value 1 and may not pass 1.
+  page->pageKind = 1;
+  std::strcpy(page->profile.labels[5], "E2");
+  std::strcpy(page->profile.labels[8], "E3");
+  for (int control : {1, 5, 8}) {
+    page->profile.minimum[control] = -1;
+    page->profile.maximum[control] = 1;
+  }
+  page->controlValues[1] = -0.5f;
+  page->sweep_index = 5;
+  page->fixed_index = 1;
+  page->phases[0].points = 4;
+  page->phaseCount = 1;
+  page->currentPhase = 0;
+  page->sweepRunning = 1;
+  page->buffers[0].points[0].commanded = 0.25f;
+  page->buffers[0].points[1].commanded = 0.75f;
+  auto arrive = [](int index) { SendSlowPoint(0, index, 100); };
+  arrive(0);
+  EXPECT_EQ(EditText(window, "Output 3").toFloat(), 0.75f);
+  EXPECT_EQ(page->sweepRunning, 1);
+  arrive(1);
+  EXPECT_EQ(EditText(window, "Output 3"), "LIMIT");
+  EXPECT_EQ(page->sweepRunning, 0);
 }
 
 void ClickAt(CSpectroscopyPlotArea* plot, float x, Qt::MouseButton button) {
