@@ -45,6 +45,8 @@ class CBufferWindowDlg : public QWidget, public quorra::LayoutWindow {
   // Runs a menu command or a tool click as the user's click does.
   void RunMenuCommand(int command);
   void ClickTool(int tool);
+  // The bar's customisation: a dialog with a box per band that shows or hides it.
+  void CustomizeBar();
   // The picture's widget: window pixels of the memory picture are its pixels.
   QWidget* Canvas() const { return m_canvas; }
   // The Text of a tool of the bar (the prompt 15, the read-outs 10 to 32).

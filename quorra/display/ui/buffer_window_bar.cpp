@@ -1,6 +1,9 @@
 // The Data Buffers window's menu bar, its tool bar of named bands with the tools addressed by
 // their ids, the tool states, and the canvas's mouse handling under the current mouse tool.
 #include <QAction>
+#include <QCheckBox>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
@@ -21,6 +24,7 @@
 #include "data/buffer_banks.h"
 #include "data/preference_file.h"
 #include "data/scan_settings.h"
+#include "data/setup_sheet.h"
 #include "data/view_only_state.h"
 #include "analysis/filter_commands.h"
 #include "display/buffer_window_commands.h"
@@ -112,6 +116,15 @@ const Tool kPrintBand[] = {
     {44, "Frame new printarea", true}, {41, "Show Printarea", true}, {42, "C&opy", false}, {43, "Print...", false},
 };
 
+// The tools that show or hide a band of the bar, offered in the View menu with the bar's
+// customisation.
+const struct BandToggle {
+  int tool;
+  const char* caption;
+  const char* band;
+} kBandToggles[] = {{19, "Status", "BST"}, {20, "Zoom", "BZM"}, {79, "File Tools", "BFI"},
+                    {20009, "Cross Section", "BCR"}, {20010, "Printout", "BPR"}};
+
 QMenu* AddMenu(QMenuBar* bar, const char* title) { return bar->addMenu(QString::fromLatin1(title)); }
 
 bool Is2D() { return g_bufferTable[g_currentBuffer]->view3d_draw_mode < 1; }
@@ -142,6 +155,22 @@ void CBufferWindowDlg::BuildMenu()
       const int id = item.id;
       connect(action, &QAction::triggered, this, [this, id] { RunMenuCommand(id); });
       m_commands[id] = action;
+    }
+    if (m.items == kViewMenu) {
+      menu->addSeparator();
+      for (const BandToggle& t : kBandToggles) {
+        QAction* action = menu->addAction(QString::fromLatin1(t.caption));
+        action->setObjectName(QString::number(t.tool));
+        action->setCheckable(true);
+        action->setChecked(true);
+        const int tool = t.tool;
+        connect(action, &QAction::triggered, this, [this, tool] { ClickTool(tool); });
+        m_tools[tool] = action;
+      }
+      QAction* customize = menu->addAction(QStringLiteral("Customize"));
+      customize->setObjectName(QStringLiteral("22"));
+      connect(customize, &QAction::triggered, this, [this] { ClickTool(22); });
+      m_tools[22] = customize;
     }
     if (m.items == kFileMenu) {
       for (int k = 0; k < kRecentFileCount; ++k) {
@@ -271,10 +300,15 @@ void CBufferWindowDlg::RunMenuCommand(int command)
 
 void CBufferWindowDlg::ClickTool(int tool)
 {
-  static const std::map<int, const char*> kBandToggles = {
-      {19, "BST"}, {20, "BZM"}, {79, "BFI"}, {20009, "BCR"}, {20010, "BPR"}};
-  if (const auto band = kBandToggles.find(tool); band != kBandToggles.end()) {
-    if (QToolBar* b = m_bands[band->second]) b->setVisible(!b->isVisible());
+  if (g_setupOpen) return;
+  for (const BandToggle& t : kBandToggles) {
+    if (t.tool != tool) continue;
+    if (QToolBar* b = m_bands[t.band]) b->setHidden(!b->isHidden());
+    UpdateToolStates();
+    return;
+  }
+  if (tool == 22) {
+    CustomizeBar();
     return;
   }
   if (tool == 20008) {
@@ -284,6 +318,28 @@ void CBufferWindowDlg::ClickTool(int tool)
   if (tool == 20002 || tool == 20003) setFocus();
   OnToolClick(tool, this);
   UpdateToolStates();
+}
+
+void CBufferWindowDlg::CustomizeBar()
+{
+  // Every band of the bar with its title, shown while ticked.
+  QDialog dialog(this);
+  dialog.setWindowTitle(QStringLiteral("Customize"));
+  auto* rows = new QVBoxLayout(&dialog);
+  for (const auto& [name, band] : m_bands) {
+    auto* box = new QCheckBox(band->windowTitle(), &dialog);
+    box->setChecked(!band->isHidden());
+    QToolBar* shown = band;
+    connect(box, &QCheckBox::toggled, &dialog, [this, shown](bool on) {
+      shown->setHidden(!on);
+      UpdateToolStates();
+    });
+    rows->addWidget(box);
+  }
+  auto* close = new QDialogButtonBox(QDialogButtonBox::Close, &dialog);
+  connect(close, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+  rows->addWidget(close);
+  dialog.exec();
 }
 
 QString CBufferWindowDlg::ToolText(int tool) const
@@ -380,6 +436,10 @@ void CBufferWindowDlg::UpdateToolStates()
   for (int id : {28, 30}) m_readouts[id]->setVisible(g_mouseTool == 103);
   m_readouts[31]->setVisible(g_mouseTool == 103 || g_mouseTool == 118);
   m_readouts[32]->setVisible(g_mouseTool == 118);
+  for (const BandToggle& t : kBandToggles) {
+    const QSignalBlocker quiet(m_tools[t.tool]);
+    m_tools[t.tool]->setChecked(m_bands[t.band] && !m_bands[t.band]->isHidden());
+  }
   m_readouts[50]->setText(QString::fromLatin1(!saveScheduled      ? ""
                                               : s.file_auto_sav ? "auto save scheduled"
                                                                 : "save data scheduled"));

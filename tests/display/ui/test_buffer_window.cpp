@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QCheckBox>
+#include <QDialog>
+#include <QTimer>
+#include <QToolBar>
 #include <QLabel>
 #include <QApplication>
 #include <QImage>
@@ -20,6 +24,7 @@
 #include "data/acquired_data_saving.h"
 #include "data/preference_file.h"
 #include "data/scan_settings.h"
+#include "data/setup_sheet.h"
 #include "data/buffer_banks.h"
 #include "data/window_layout.h"
 #include "display/color_table.h"
@@ -362,6 +367,53 @@ TEST_F(BufferWindowTest, ToolsFollowTilesGridSpectraSavesSpectraAndTheCutout)
     g_scanSettings.file_auto_sav = 0;
     g_cutoutRect = ToolFrame{-1, 0, -1, 0};
   }
+}
+
+// The View menu shows and hides the bar's bands, and "Customize" offers every band by its title.
+TEST_F(BufferWindowTest, BandsAreShownAndHiddenFromTheViewMenuAndTheCustomisation)
+{
+  window_->show();
+  const struct {
+    int tool;
+    const char* caption;
+    const char* band;
+  } toggles[] = {{19, "Status", "BST"}, {20, "Zoom", "BZM"}, {79, "File Tools", "BFI"},
+                 {20009, "Cross Section", "BCR"}, {20010, "Printout", "BPR"}};
+  for (const auto& t : toggles) {
+    SCOPED_TRACE(t.caption);
+    QAction* tool = window_->findChild<QAction*>(QString::number(t.tool));
+    QToolBar* band = window_->findChild<QToolBar*>(QString::fromLatin1(t.band));
+    ASSERT_TRUE(tool && band);
+    EXPECT_EQ(tool->text(), QString::fromLatin1(t.caption));
+    EXPECT_TRUE(tool->isChecked());
+    tool->trigger();
+    EXPECT_TRUE(band->isHidden());
+    EXPECT_FALSE(tool->isChecked());
+    g_setupOpen = 1;  // refused while the setup sheet is open
+    tool->trigger();
+    EXPECT_TRUE(band->isHidden());
+    g_setupOpen = 0;
+    window_->UpdateToolStates();
+    tool->trigger();
+    EXPECT_FALSE(band->isHidden());
+    EXPECT_TRUE(tool->isChecked());
+  }
+  QStringList offered;
+  QTimer::singleShot(0, [&] {
+    auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+    ASSERT_TRUE(dialog);
+    for (QCheckBox* box : dialog->findChildren<QCheckBox*>()) {
+      offered << box->text();
+      if (box->text() == QStringLiteral("Cross Section")) box->setChecked(false);
+    }
+    dialog->reject();
+  });
+  window_->findChild<QAction*>(QStringLiteral("22"))->trigger();
+  offered.sort();
+  EXPECT_EQ(offered, (QStringList{"Cross Section", "FFT", "File Tools", "Filter", "Printout", "Processing", "Status",
+                                  "Zoom"}));
+  EXPECT_TRUE(window_->findChild<QToolBar*>(QStringLiteral("BCR"))->isHidden());
+  EXPECT_FALSE(window_->findChild<QAction*>(QStringLiteral("20009"))->isChecked());
 }
 
 }  // namespace
