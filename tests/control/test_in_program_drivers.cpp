@@ -1413,5 +1413,91 @@ TEST_F(PcLinkReplyTest, FirmwareVersionQuery) {
   EXPECT_EQ(cardPtr->out, std::vector<uint8_t>{'1'});
   EXPECT_EQ(clock.now, 2000);
 }
+
+// Hexadecimal boot words, one a line: 0 .. n-1.
+std::string HexWords(int n) {
+  std::string text;
+  for (int i = 0; i < n; ++i) text += FormatC("%x\n", i);
+  return text;
+}
+
+TEST_F(DriverTest, BootOnceWalksTheBootTable) {
+  CPCLinkDriver driver(clock);
+  g_controllerModel = 200;
+  Write("boot.hex", HexWords(770));
+  Write("dsp.ldr", "12 \n34 \nAB");
+  Write("raw.bin", "xyz");
+  driver.bootTable[0] = "; the boot table";
+  driver.bootTable[1] = "";
+  driver.bootTable[2] = "A 0 0 0 0 boot.hex";
+  driver.bootTable[3] = "F 0 P 3 7 dsp.ldr";
+  driver.bootTable[4] = "X 0 0 0 0 other";      // used (waited for) but ignored
+  driver.bootTable[5] = ". a dotted line";
+  driver.bootTable[6] = "F 0 T Y 0 raw.bin";    // a transputer file sent raw
+  driver.bootTable[7] = "F 0 S 1 0 missing.ldr";
+  driver.bootTable[8] = "A 0 0 0 0 never.hex";  // after a fault the table ends
+  EXPECT_EQ(driver.BootOnce(1, -1), 1);
+  EXPECT_EQ(cardPtr->control, (std::vector<int32_t>{0x101, 0xF0F, 0xE0E}));
+  // Restart with hold 1: 10 x 100 ms, 1 s, 20 x 100 ms; then 2 s before each of the five lines used.
+  EXPECT_EQ(clock.now, 4000 + 5 * 2000);
+
+  std::vector<uint8_t> expected = {24, 32};
+  for (int i = 0; i < 770; ++i) {
+    if (i == 768) expected.insert(expected.end(), {34, 2, 0, 0, 0});
+    expected.push_back(static_cast<uint8_t>(i));
+    expected.push_back(static_cast<uint8_t>(i >> 8));
+  }
+  // The DSP file: 'D', link 3, 1 for "P", the two header numbers, the bytes after them.
+  expected.insert(expected.end(), {'D', 3, 0, 0, 0, 1, 12, 0, 0, 0, 34, 0, 0, 0, 'A', 'B', 'x', 'y', 'z'});
+  EXPECT_EQ(cardPtr->out, expected);
+  const std::vector<std::string> reports = {"BOOT ONCE loded ok: boot.hex",
+                                            "BOOTING DSP, FILE: " + (folder / "dsp.ldr").string(),
+                                            "BOOTING TRANSPUTER, FILE: " + (folder / "raw.bin").string(),
+                                            "BOOTING DSP, FILE: " + (folder / "missing.ldr").string(),
+                                            "BOOT FAULT: missing.ldr"};
+  EXPECT_EQ(driver.linkReports, reports);
+  EXPECT_EQ(Texts(), std::vector<std::string>{"BOOT: FILE NOT FOUND= " + (folder / "missing.ldr").string()});
+  g_controllerModel = 0;
+}
+
+TEST_F(DriverTest, TransputerAndDspBoots) {
+  CPCLinkDriver driver(clock);
+  Write("t.bin", "ab");
+  Write("d.ldr", "5\n6\nQ");
+  struct Case {
+    const char* what;
+    std::function<bool()> boot;
+    bool ok;
+    std::vector<uint8_t> sent;
+    const char* lastReport;
+  };
+  const std::string t = (folder / "t.bin").string(), d = (folder / "d.ldr").string();
+  const std::string none = (folder / "none.bin").string();
+  const Case cases[] = {
+      {"framed", [&] { return driver.TransputerBoot(t, '0', 'N'); }, true,
+       {'L', '0', 2, 0, 0, 0, 'a', 'b', 0, 0, 0, 0}, nullptr},
+      {"raw", [&] { return driver.TransputerBoot(t, '0', 'Y'); }, true, {'a', 'b'}, nullptr},
+      {"other link", [&] { return driver.TransputerBoot(t, '1', 'N'); }, false, {}, "BOOT: UNSUPPORTED LINK ID"},
+      {"no file", [&] { return driver.TransputerBoot(none, '0', 'N'); }, false, {},
+       "BOOT: FILE NOT FOUND, FILE: "},
+      {"DSP S", [&] { return driver.DspBoot(d, 0, 'S', 2); }, true, {'D', 2, 0, 0, 0, 0, 5, 0, 0, 0, 6, 0, 0, 0, 'Q'},
+       nullptr},
+  };
+  for (const Case& c : cases) {
+    cardPtr->out.clear();
+    driver.linkReports.clear();
+    EXPECT_EQ(c.boot(), c.ok) << c.what;
+    EXPECT_EQ(cardPtr->out, c.sent) << c.what;
+    if (c.lastReport) EXPECT_EQ(driver.linkReports.back().rfind(c.lastReport, 0), 0u) << c.what;
+  }
+  // The link stops taking bytes: the boot reports the link fault.
+  cardPtr->outReady = false;
+  driver.linkReports.clear();
+  EXPECT_FALSE(driver.DspBoot(d, 0, 'P', 0));
+  EXPECT_EQ(driver.linkReports.back(), "DSP LINK FAULT");
+  g_viewMode = 0;
+  EXPECT_FALSE(driver.TransputerBoot(t, '0', 'Y'));
+  EXPECT_EQ(driver.linkReports.back(), "T LINK FAULT");
+}
 }  // namespace
 }  // namespace quorra::testing
