@@ -22,6 +22,8 @@
 #include "control/services.h"
 #include "analysis/services.h"
 #include "data/scan_settings.h"
+#include "data/controller_definition.h"
+#include "control/line_trip.h"
 #include "control_fixture.h"
 #include "data/settings_names.h"
 #include "platform/cformat.h"
@@ -199,6 +201,23 @@ class DriverTest : public ControlTest {
   FakeCard* cardPtr = nullptr;
   CountingClock clock;
 };
+
+uint32_t FloatWord(float v) {
+  uint32_t w;
+  std::memcpy(&w, &v, 4);
+  return w;
+}
+
+// A fast sweep whose fields all differ, with fractions where the commands truncate.
+SpectroscopySweepDefinition SampleSweep() {
+  SpectroscopySweepDefinition sweep;
+  sweep.command = 1, sweep.inputChannel = '1', sweep.outputChannel = '2', sweep.reverse = 1;
+  sweep.secondChannel = 3, sweep.zMode = 5, sweep.thirdChannel = 6, sweep.feedback = 7;
+  sweep.buffer = 2.7f, sweep.averagingMode = 1.0f, sweep.averages = 4.0f, sweep.points = 100.0f;
+  sweep.start = -1.5f, sweep.end = 1.5f, sweep.timePerPoint = 250.9f, sweep.repeat = 3.0f;
+  sweep.averagingWord = 9, sweep.dz = 0.25f, sweep.limit = 2.5f, sweep.pre_sweep_dly = 11;
+  return sweep;
+}
 
 // A word-stream driver whose sends are only recorded.
 class RecordingWordDriver : public WordStreamDriver {
@@ -404,6 +423,30 @@ TEST_F(DriverTest, WordFormCommands) {
   ASSERT_EQ(fw.sent.size(), 2u);
   EXPECT_EQ(fw.sent[0], (std::vector<uint32_t>{17, 'f', FakeLibrary::Word(3.0f)}));
   EXPECT_EQ(fw.sent[1], (std::vector<uint32_t>{48, 0xFF, 0x02, 0xAB, 7, 8, 9}));
+
+  // The scan command carries the two overscan percentages; a fast sweep ends with the words of
+  // its last two fields, and USB puts the one before them (dz) in front of them once more.
+  g_pointCounts.averaging = 3;
+  g_pointCounts.smoothing = 5;
+  const ScanSettings kept = g_scanSettings;
+  g_scanSettings.OverscanXPrcnt = 10.0f;
+  g_scanSettings.OverscanYPrcnt = 20.0f;
+  g_bufferTable[0]->source_mode = 1;
+  const SpectroscopySweepDefinition sweep = SampleSweep();
+  RecordingWordDriver usb(clock, true);
+  for (RecordingWordDriver* d : {&fw, &usb}) {
+    d->sent.clear();
+    d->DefineScan(1);
+    d->DefineSpectroscopy(&sweep);
+    ASSERT_EQ(d->sent.size(), 2u);
+    EXPECT_EQ(d->sent[0], (std::vector<uint32_t>{16, 1, 1, 0, 3, 5, FloatWord(10.0f), FloatWord(20.0f), 0, 0}));
+    std::vector<uint32_t> words = {23, 1, '1', '2', 1, 3, 5, 6, 2, 1, 4, 100, FloatWord(-1.5f), FloatWord(1.5f),
+                                   250, 3, 9, FloatWord(0.25f), 7};
+    if (d == &usb) words.push_back(FloatWord(0.25f));
+    words.insert(words.end(), {FloatWord(2.5f), 11});
+    EXPECT_EQ(d->sent[1], words) << (d == &usb ? "USB" : "FireWire");
+  }
+  g_scanSettings = kept;
 
   // A buffer off the controller gates the buffer commands.
   g_bufferTable[0]->controller_enabled = 0;
@@ -738,12 +781,6 @@ std::vector<uint32_t> Meter(const std::function<void(uint32_t*)>& fill) {
   std::vector<uint32_t> w(54, 0);
   w[0] = 39;
   fill(w.data() + 1);
-  return w;
-}
-
-uint32_t FloatWord(float v) {
-  uint32_t w;
-  std::memcpy(&w, &v, 4);
   return w;
 }
 
@@ -1498,6 +1535,149 @@ TEST_F(DriverTest, TransputerAndDspBoots) {
   g_viewMode = 0;
   EXPECT_FALSE(driver.TransputerBoot(t, '0', 'Y'));
   EXPECT_EQ(driver.linkReports.back(), "T LINK FAULT");
+}
+
+// Every command of the PC-link form, item by item as the controller reads them (b 8 bits, w 16,
+// l 32, f a float, each least significant byte first), for a controller model of 200.
+TEST_F(DriverTest, PcLinkCommandItems) {
+  CPCLinkDriver driver(clock);
+  g_controllerModel = 200;
+  const ScanSettings kept = g_scanSettings;
+  const IoCalibrationTable keptIo = g_ioCalibration;
+  BufferRecord& b0 = *g_bufferTable[0];
+  g_bufferTable[1]->samples_x = 128;
+  g_scanSettings.uniform_groups = 1;
+  g_storedPoints[0] = {3, 4};
+  for (int i = 1; i < 26; ++i) g_storedPoints[i] = {0, 0};
+  // The buffer parameters: calibration values 1 .. 36, the STM flag with a negative stop level.
+  b0.op_mode = 'S';
+  for (int i = 0; i < 36; ++i) b0.calibration.values[i] = static_cast<float>(i + 1);
+  b0.calibration.values[kCalZSens] = 2.0f;  // value 5 is the Z sensitivity: pulses send dz / 2
+  b0.stm_log_on = 1;
+  b0.low_Ve_range = 1;
+  b0.tilt_angle_zx = b0.tilt_angle_zy = 0.0f;
+  g_stmMode = 1;
+  g_scanSettings.pzd_stop_na = -2.0f;
+  g_scanSettings.auto_optimize = 1;
+  g_scanSettings.auto_optimize_period = 30;
+  g_scanSettings.sl_turnaround = 1;
+  g_scanSettings.Smooth_bias_ad = 0;
+  g_scopeTraceSelector = '2';
+  g_scanSettings.scope_hrz_div = 4;
+  g_ioCalibration.refDacOffset = 1.0f, g_ioCalibration.refDacGain = 2.0f;
+  g_ioCalibration.adc3Offset = 0.5f, g_ioCalibration.adc3Gain = 3.0f;
+  g_ioCalibration.adc2Offset = 0.25f, g_ioCalibration.adc2Gain = 4.0f;
+  g_ioCalibration.adc1Offset = 0.125f, g_ioCalibration.adc1Gain = 5.0f;
+  g_ioCalibration.adc4Offset = 2.0f, g_ioCalibration.adc4Gain = 6.0f;
+  g_ioCalibration.servoAdcOffset = 1.0f, g_ioCalibration.servoAdcGain = 7.0f;
+  LinkBytes parameters;
+  parameters.B(19).B('S').L(0).F(2.0f);
+  for (int i = 0; i < 36; ++i) parameters.F(i == kCalZSens ? 2.0f : static_cast<float>(i + 1));
+  parameters.B(30).B(1).B(0).B(1).F(0.0f).F(0.0f).L(0).F(1.0f).B(1).B(0).B('2').L(4);
+  for (float v : {52428.7f, 2.0f, 0.5f * 3276.7f, 3.0f, 0.25f * 3276.7f, 4.0f, 0.125f * 3276.7f, 5.0f,
+                  2.0f * 3276.7f, 6.0f, 1.0f * 3276.7f, 7.0f})
+    parameters.F(v);
+  // Approach: the 16 live parameters, then direction and command.
+  float* approach = g_approachParameters[0].values;
+  for (int i = 0; i < 16; ++i) approach[i] = static_cast<float>(i);
+  LinkBytes approachItems;
+  approachItems.B(18).L(16);
+  for (int i = 0; i < 16; ++i) approachItems.F(static_cast<float>(i));
+  approachItems.B(1).B('s');
+  // Tip positions: 26 points and a closing 0.
+  LinkBytes tips;
+  tips.B(29).L(26).L(3).L(4);
+  for (int i = 1; i < 26; ++i) tips.L(0).L(0);
+  tips.L(0);
+  // A fast sweep: the FireWire values of its fields, the last two fields as their 32-bit words.
+  const SpectroscopySweepDefinition sweep = SampleSweep();
+  LinkBytes sweepItems;
+  sweepItems.B(23).B(1).B('1').B('2').B(1).B(3).B(5).B(6).L(2).L(1).L(4).L(100).F(-1.5f).F(1.5f).L(250).L(3)
+      .L(9).F(0.25f).B(7).L(static_cast<int32_t>(FloatWord(2.5f))).L(11);
+  // The older form: 42 for a second channel of 3, the record's bytes 0 and 3.
+  LinkBytes olderSweep;
+  olderSweep.B(42).B(1).B(1).L(2).L(1).L(4).L(100).F(-1.5f).F(1.5f).L(250).L(3).L(9);
+  LinkBytes slowSweep;
+  slowSweep.B(25).B(1).B('1').B('2').B(1).B(3).B(5).B(6).L(2).L(1).L(4).L(100).F(-1.5f).F(1.5f).L(250).L(3).L(9);
+
+  struct Case {
+    const char* what;
+    std::function<void()> send;
+    LinkBytes items;
+  };
+  const Case cases[] = {
+      {"SendInitCommand", [&] { driver.SendInitCommand(); }, LinkBytes()},
+      {"SendDSPCommand", [&] { driver.SendDSPCommand("ab"); }, LinkBytes().B(160).W(3).B('a').B('b').B(0)},
+      {"PositionTip", [&] { driver.PositionTip(300, -5, 2); }, LinkBytes().B(33).B(2).L(255).L(0)},
+      {"ArrangeBuffers", [&] { driver.ArrangeBuffers(); }, LinkBytes().B(50).B(1).L(256).L(128)},
+      {"SetRelay", [&] { driver.SetRelay(1); }, LinkBytes().B(35).B(1)},
+      {"DefineSetpoint 0", [&] { driver.DefineSetpoint(0, 0.0f); }, LinkBytes().B(17).B('l').L(0).B(17).B('s').F(0.0f)},
+      {"DefineTipPositions", [&] { driver.DefineTipPositions(); }, tips},
+      {"SetDac", [&] { driver.SetDac(3, 1.5f); }, LinkBytes().B(24).B(3).F(1.5f)},
+      {"DefineTest", [&] { driver.DefineTest(7); }, LinkBytes().B(21).B(7)},
+      {"SendBufferParameters", [&] { driver.SendBufferParameters(0); }, parameters},
+      {"DefineApproach", [&] { driver.DefineApproach(1, 's'); }, approachItems},
+      {"DefineNewScanArea", [&] { driver.DefineNewScanArea(0, 1.0f, 2.0f, 3.0f, 4.0f); },
+       LinkBytes().B(31).F(1.0f).F(3.0f).F(2.0f).F(4.0f)},
+      {"DefineBoolParameter", [&] { driver.DefineBoolParameter(3, 1); }, LinkBytes().B(20).B(3).B(1)},
+      {"DefineFloatParameter", [&] { driver.DefineFloatParameter(0, 'f', 1.25f); }, LinkBytes().B(17).B('f').F(2.5f)},
+      {"DefineFloatParameter p", [&] { driver.DefineFloatParameter(0, 'p', 1.25f); }, LinkBytes().B(17).B('p').F(1.25f)},
+      {"EnableData", [&] { driver.EnableData(); }, LinkBytes().B(27)},
+      {"DisableData", [&] { driver.DisableData(); }, LinkBytes().B(34)},
+      {"DefineSlowSpectroscopy", [&] { driver.DefineSlowSpectroscopy(&sweep); }, slowSweep},
+      {"DefineSpectroscopy", [&] { driver.DefineSpectroscopy(&sweep); }, sweepItems},
+      {"DefineSpectroscopy older", [&] {
+         g_controllerModel = 50;
+         driver.DefineSpectroscopy(&sweep);
+         g_controllerModel = 200;
+       }, olderSweep},
+      {"CenterZ", [&] { driver.CenterZ(1, 2, 3, 4, 5, 6, 7); }, LinkBytes().B(48).B(1).B(2).B(3).L(4).L(5).L(6)},
+      {"CenterZ older", [&] {
+         g_controllerModel = 50;
+         driver.CenterZ(1, 2, 3, 4, 5, 6, 7);
+         g_controllerModel = 200;
+       }, LinkBytes().B(48).B(1)},
+      // dz 1.0 / 2.0 = 0.5; the last flag 1 for a nonzero dz from model 200 on.
+      {"ApplyPulse", [&] { driver.ApplyPulse(0, 10.7f, 0.3f, 1.0f); },
+       LinkBytes().B(26).B(1).F(0.3f).L(10).F(0.5f).L(1).L(0).B(1).B(0).B(1)},
+      {"ApplyZPulse", [&] { driver.ApplyZPulse(10.7f, 1.0f); },
+       LinkBytes().B(26).B(1).F(0.0f).L(10).F(0.5f).L(1).L(0).B(0).B(0).B(1)},
+      {"ApplyTipPulse", [&] { driver.ApplyTipPulse(10.7f, 0.3f); },
+       LinkBytes().B(26).B(1).F(0.3f).L(10).F(0.0f).L(1).L(0).B(1).B(0).B(0)},
+  };
+  for (const Case& c : cases) {
+    cardPtr->out.clear();
+    c.send();
+    EXPECT_EQ(cardPtr->out, c.items.bytes) << c.what;
+  }
+  EXPECT_EQ(g_scanSettings.pzd_stop_na, 2.0f) << "the stop level is kept positive";
+
+  // The scan command: source mode, the two sample factors, the overscan percentages.
+  g_pointCounts.averaging = 3;
+  g_pointCounts.smoothing = 5;
+  g_scanSettings.OverscanXPrcnt = 10.0f;
+  g_scanSettings.OverscanYPrcnt = 20.0f;
+  b0.source_mode = 9;
+  cardPtr->out.clear();
+  g_scanStartPending = 0;
+  driver.DefineScan(1);
+  EXPECT_EQ(cardPtr->out, LinkBytes().B(16).B(1).B(9).B(0).L(3).L(5).F(10.0f).F(20.0f).L(0).L(0).bytes);
+  EXPECT_EQ(g_scanStartPending.load(), 1);
+
+  // A buffer off the controller gates the buffer commands; the others still go.
+  b0.controller_enabled = 0;
+  cardPtr->out.clear();
+  driver.SetDac(3, 1.0f);
+  driver.DefineScan(1);
+  driver.DefineSpectroscopy(&sweep);
+  EXPECT_TRUE(cardPtr->out.empty());
+  driver.SetRelay(0);
+  EXPECT_EQ(cardPtr->out, LinkBytes().B(35).B(0).bytes);
+
+  g_scanSettings = kept;
+  g_ioCalibration = keptIo;
+  g_stmMode = 0;
+  g_controllerModel = 0;
 }
 }  // namespace
 }  // namespace quorra::testing

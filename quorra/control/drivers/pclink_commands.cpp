@@ -33,6 +33,13 @@ bool LinkGate(int buffer) {
   return buffer >= 0 && buffer < kBufferRecordCount && g_bufferTable[buffer]->controller_enabled == 1;
 }
 int32_t LinkTrunc(float v) { return std::isfinite(v) ? static_cast<int32_t>(v) : 0; }
+// The link items of a sweep carry the same 32-bit values as the word form's words: an integer
+// field goes as its integer, a float field as its bits, whatever the item's letter.
+int32_t FloatBits(float v) {
+  int32_t bits;
+  std::memcpy(&bits, &v, 4);
+  return bits;
+}
 
 }  // namespace
 
@@ -241,7 +248,7 @@ void CPCLinkDriver::DefineSlowSpectroscopy(const SpectroscopySweepDefinition* d)
   WriteFloat(d->end);
   WriteLong(LinkTrunc(d->timePerPoint));
   WriteLong(LinkTrunc(d->repeat));
-  WriteFloat(static_cast<float>(d->averagingWord));
+  WriteLong(d->averagingWord);
 }
 
 void CPCLinkDriver::DefineSpectroscopy(const SpectroscopySweepDefinition* d) {
@@ -261,11 +268,11 @@ void CPCLinkDriver::DefineSpectroscopy(const SpectroscopySweepDefinition* d) {
   WriteFloat(d->end);
   WriteLong(LinkTrunc(d->timePerPoint));
   WriteLong(LinkTrunc(d->repeat));
-  WriteFloat(static_cast<float>(d->averagingWord));
+  WriteLong(d->averagingWord);
   if (!Newer()) return;
   WriteFloat(d->dz);
   WriteByte(d->feedback);
-  WriteLong(static_cast<int32_t>(std::lround(d->limit)));
+  WriteLong(FloatBits(d->limit));
   WriteLong(d->pre_sweep_dly);
 }
 
