@@ -21,6 +21,7 @@
 #include "control/pump_snapshot.h"
 #include "control/services.h"
 #include "analysis/services.h"
+#include "display/services.h"
 #include "data/scan_settings.h"
 #include "data/controller_definition.h"
 #include "control/line_trip.h"
@@ -1437,6 +1438,36 @@ TEST_F(PcLinkReplyTest, ScanStateAndFrameRepliesRefreshWithoutTheCrossSection) {
   EXPECT_EQ(g_bufferTable[0]->nextscan_dir, 1) << "end of scan: the next direction";
   EXPECT_EQ(Calls("UpdateStartButtons"), 2);
   EXPECT_EQ(AnalysisServicesStandInObject().CallCount("RedrawCrossSection"), 0);
+}
+
+TEST_F(PcLinkReplyTest, SamplesScanPreparedTheShortRepliesAndASpuriousCode) {
+  // 33: one sample into the current buffer at (line, column); the named buffer counts it.
+  Pass(LinkBytes().B(33).L(2).L(3).L(5).L(4321));
+  EXPECT_EQ(g_bufferTable[0]->samples[3 * 256 + 5], 4321);
+  EXPECT_EQ(LoadValidCount(*g_bufferTable[2]), 1);
+  // 34 and 47 carry one byte and nothing else; 64 prepares the scan in direction 1.
+  DisplayServicesStandInObject().ClearCalls();
+  for (int b = 0; b < 4; ++b) StoreValidCount(*g_bufferTable[b], 7);
+  Pass(LinkBytes().B(34).B(0).B(47).B(0).B(64).B(0).W(1));
+  EXPECT_TRUE(cardPtr->in.empty());
+  EXPECT_EQ(LoadScanning(), 1);
+  for (int b = 0; b < 4; ++b) {
+    EXPECT_EQ(LoadValidCount(*g_bufferTable[b]), 0) << b;
+    EXPECT_EQ(g_bufferTable[b]->scan_dir, 1) << b;
+  }
+  EXPECT_EQ(DisplayServicesStandInObject().CallCount("UpdateToolStates"), 1);
+  EXPECT_EQ(AnalysisServicesStandInObject().CallCount("RedrawCrossSection"), 0);
+  EXPECT_EQ(g_viewMode.load(), 0);
+
+  // A code the loop does not know: the error, VIEW mode, and the buffers taken off the controller.
+  ShellServicesStandInObject().ClearCalls();
+  Pass(LinkBytes().B(99).B(35).B(0));
+  EXPECT_EQ(g_viewMode.load(), 1);
+  EXPECT_EQ(Texts(), std::vector<std::string>{"Spurious Command: 63"});
+  EXPECT_EQ(g_bufferTable[0]->controller_enabled, 0);
+  EXPECT_EQ(ShellServicesStandInObject().CallCount("UpdateEnableTool"), 1);
+  EXPECT_EQ(Calls("DrawScanArea"), 1);
+  StoreScanning(0);
 }
 
 TEST_F(PcLinkReplyTest, FirmwareVersionQuery) {
