@@ -62,4 +62,7 @@ namespace quorra {
 
 QUORRA_DECLARE_SERVICES(AnalysisServices, QUORRA_ANALYSIS_SERVICES, analysis)
 
+// The option words of a line-by-line levelling of one buffer (mode 237, first order, with undo).
+inline constexpr std::array<int32_t, 9> kLineLevelOptions = {0, 1, 1, 237, 1, 0, 1, 1, 0};
+
 }  // namespace quorra

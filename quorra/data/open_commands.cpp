@@ -63,7 +63,6 @@ namespace {
 
 // Options of the levelling that loaded line-fitted buffers get again: the words before and after
 // the mode word 237 (a fit line by line).
-constexpr std::array<int32_t, 9> kLineLevelOptions = {0, 1, 1, 237, 1, 0, 1, 1, 0};
 
 std::string FileNamePart(const std::string& path)
 {

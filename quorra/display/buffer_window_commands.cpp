@@ -6,6 +6,8 @@
 #include <algorithm>
 
 #include "app/message_boxes.h"
+#include "display/rendering.h"
+#include "app/services.h"
 #include "data/acquired_data_saving.h"
 #include "data/buffer_banks.h"
 #include "data/buffer_window_utils.h"
@@ -144,6 +146,28 @@ void Unzoom()
   control().DrawScanArea();
 }
 
+// A buffer rendered in another mode than raw: a logarithmic power spectrum is shown raw, and
+// other data that no levelling has touched yet is offered a line-by-line levelling first.
+void PrepareFor3dView(WindowHandle window)
+{
+  BufferRecord& r = Current();
+  if (r.drawmode == 0) return;
+  if (r.fft_flag && r.drawmode == 5) {
+    r.drawmode = 0;
+    AutoAdjustDisplayWindow(r);
+    return;
+  }
+  const uint8_t* history = r.filter_history;
+  const bool levelled = std::any_of(history, history + 8, [](uint8_t c) { return c == 'G' || c == '@' || c == 'B'; });
+  if (levelled || !r.samples) return;
+  if (AskYesNo(window, "In most cases raw data should be\nleveled before rendering them 3d.\nDo you want to do that "
+                       "now?\n(Data will be changed but\nyou can use UNDO to restore them later)") != 6)
+    return;
+  shell().SetWaitCursor(true);
+  analysis().LevelFlatten(g_currentBuffer, 1, kLineLevelOptions);
+  shell().SetWaitCursor(false);
+}
+
 // The copied picture never shows the tip icon; the setting is put back afterwards.
 void CopyExportWithoutTipIcon(int command)
 {
@@ -278,6 +302,7 @@ void RunBufferMenuCommand(int command, WindowHandle window, const std::string& r
       RedrawBufferTile(g_currentBuffer, 0);
       break;
     case kMenuView3D:
+      PrepareFor3dView(window);
       Add3DViewPages();
       if (Current().view3d_draw_mode != 1 && Current().view3d_draw_mode != 2) Current().view3d_draw_mode = 1;
       CancelMouseTool();

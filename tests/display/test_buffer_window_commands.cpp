@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -182,6 +183,69 @@ TEST_F(BufferWindowCommandTest, RealtimeProfileAngleToolCancelSaveAndTheSetupShe
   ForgetCrossSections(-1);
   FreeScreenBitmap();
   FreeWorkBlocks();
+}
+
+// What the levelling is asked to do.
+class LevellingRecorder : public AnalysisServicesStandIn {
+ public:
+  void LevelFlatten(int buffer, int scope, const std::array<int32_t, 9>& options) override
+  {
+    calls.push_back({buffer, scope, options[3], options[4]});
+  }
+  std::vector<std::array<int, 4>> calls;
+};
+
+TEST_F(BufferWindowCommandTest, ThreeDViewOffersLevellingForRenderedDataAndShowsASpectrumRaw)
+{
+  LevellingRecorder levelling;
+  RegisterAnalysisServices(&levelling);
+  Buffer(0).samples_x = Buffer(0).samples_y = 8;
+  StoreBufferCount(1);
+  ASSERT_EQ(AllocateBufferMemory(), 1);
+  g_currentBuffer = 0;
+  const char* question =
+      "In most cases raw data should be\nleveled before rendering them 3d.\nDo you want to do that now?\n(Data will "
+      "be changed but\nyou can use UNDO to restore them later)";
+  struct Case {
+    const char* what;
+    int32_t drawmode;
+    uint8_t fft;
+    char history;  // one processing code in the history, 0 none
+    int answer;    // 6 Yes, 7 No, 0 no question expected
+    bool levelled;
+    int32_t drawmodeAfter;
+  };
+  const Case cases[] = {
+      {"raw", 0, 0, 0, 0, false, 0},
+      {"rendered, answered Yes", 1, 0, 0, 6, true, 1},
+      {"rendered, answered No", 1, 0, 0, 7, false, 1},
+      {"levelled before ('G')", 1, 0, 'G', 0, false, 1},
+      {"levelled before ('@')", 2, 0, '@', 0, false, 2},
+      {"levelled before ('B')", 1, 0, 'B', 0, false, 1},
+      {"other processing", 1, 0, 'M', 6, true, 1},
+      {"logarithmic spectrum", 5, 1, 0, 0, false, 0},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    BufferRecord& r = Buffer(0);
+    r.drawmode = k.drawmode;
+    r.fft_flag = k.fft;
+    std::memset(r.filter_history, 0, sizeof r.filter_history);
+    r.filter_history[5] = static_cast<uint8_t>(k.history);
+    r.view3d_draw_mode = -2;
+    levelling.calls.clear();
+    const size_t asked = boxes_.Boxes().size();
+    if (k.answer) boxes_.QueueAnswer(k.answer);
+    RunBufferMenuCommand(kMenuView3D, nullptr);
+    ASSERT_EQ(boxes_.Boxes().size(), asked + (k.answer ? 1 : 0));
+    if (k.answer) EXPECT_EQ(boxes_.Boxes().back().text, question);
+    using Calls = std::vector<std::array<int, 4>>;
+    const Calls expected = k.levelled ? Calls{{0, 1, 237, 1}} : Calls{};
+    EXPECT_EQ(levelling.calls, expected);
+    EXPECT_EQ(r.drawmode, k.drawmodeAfter);
+    EXPECT_EQ(r.view3d_draw_mode, 1);
+  }
+  RegisterAnalysisServices(nullptr);
 }
 
 TEST_F(BufferWindowCommandTest, TheZReadoutIsTheSampleUnderThePointer)
