@@ -1683,6 +1683,33 @@ TEST_F(DriverTest, PcLinkCommandItems) {
   }
   EXPECT_EQ(g_scanSettings.pzd_stop_na, 2.0f) << "the stop level is kept positive";
 
+  // The data sources: the group's modes as they stand (-1 outside it), the group's line
+  // directions (0 outside it), then the modulation and stop-level floats of each buffer. Record 0:
+  // maximum bias 10, so a buffer outside the lock-in modes gives 10 / 10 x its tip bias.
+  b0.calibration.values[kCalMaxBias] = 10.0f;
+  b0.calibration.values[kCalZSens] = 2.0f;
+  const int32_t modes[4] = {9, 24, 3, 4};
+  for (int i = 0; i < MaxBuffers; ++i) {
+    BufferRecord& r = *g_bufferTable[i];
+    r.source_mode = i < 4 ? modes[i] : 1;
+    r.next_collect_mode = 1 + i % 2;
+    r.tip_bias = i == 0 ? 0.5f : i == 5 ? 2.0f : 0.0f;
+    r.modulation = r.modulationHigh = 0.0f;
+  }
+  g_bufferTable[2]->modulation = 0.25f, g_bufferTable[2]->modulationHigh = 0.75f;
+  g_bufferTable[3]->modulation = 1.0f, g_bufferTable[3]->modulationHigh = 3.0f;
+  LinkBytes sources;
+  sources.B(22).L(30);
+  for (int i = 0; i < 30; ++i) sources.L(i < 4 ? modes[i] : -1);
+  for (int i = 0; i < 30; ++i) sources.L(i < 4 ? 1 + i % 2 : 0);
+  // mode 9: the tip bias 0.5; 24: 0; 3: its modulation; 4: modulation / z sensitivity 2
+  for (int i = 0; i < 30; ++i) sources.F(i == 0 ? 0.5f : i == 2 ? 0.25f : i == 3 ? 0.5f : i == 5 ? 2.0f : 0.0f);
+  // mode 3: modulationHigh; 4: modulationHigh / 2; 9 and 24 with no spectroscopy page: 0
+  for (int i = 0; i < 30; ++i) sources.F(i == 2 ? 0.75f : i == 3 ? 1.5f : 0.0f);
+  cardPtr->out.clear();
+  driver.DefineDataSources();
+  EXPECT_EQ(cardPtr->out, sources.bytes);
+
   // The scan command: source mode, the two sample factors, the overscan percentages.
   g_pointCounts.averaging = 3;
   g_pointCounts.smoothing = 5;
