@@ -317,8 +317,29 @@ class SignalLevelsPage : public QWidget {
       SetZRange(CurrentRecord(), WidthAtSliderPosition(CurrentRecord(), p));
       Update();
     });
-    connect(m_lowBar, &QScrollBar::sliderMoved, this, [this](int p) { SetLowLimit(CurrentRecord(), BarValue(p)); Update(); });
-    connect(m_highBar, &QScrollBar::sliderMoved, this, [this](int p) { SetHighLimit(CurrentRecord(), BarValue(p)); Update(); });
+    // The arrows move a limit by 1 % of the window width; the thumb places it in the range. Clicks
+    // beside the thumb change nothing, so the bars move their thumbs only as the limits go.
+    const struct {
+      QScrollBar* bar;
+      bool (*set)(BufferRecord&, double);
+      float BufferRecord::*limit;
+    } limits[] = {{m_lowBar, SetLowLimit, &BufferRecord::co_window_lo},
+                  {m_highBar, SetHighLimit, &BufferRecord::co_window_hi}};
+    for (const auto& l : limits) {
+      l.bar->setSingleStep(0);
+      l.bar->setPageStep(0);
+      connect(l.bar, &QScrollBar::sliderMoved, this, [this, l](int p) {
+        l.set(CurrentRecord(), BarValue(p));
+        Update();
+      });
+      connect(l.bar, &QAbstractSlider::actionTriggered, this, [this, l](int action) {
+        if (action != QAbstractSlider::SliderSingleStepAdd && action != QAbstractSlider::SliderSingleStepSub) return;
+        BufferRecord& r = CurrentRecord();
+        const double step = 0.01 * (static_cast<double>(r.co_window_hi) - r.co_window_lo);
+        l.set(r, r.*l.limit + (action == QAbstractSlider::SliderSingleStepAdd ? step : -step));
+        Update();
+      });
+    }
   }
 
   void Update()

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QTabWidget>
 
 #include <memory>
@@ -124,6 +125,35 @@ TEST_F(RenderingPagesTest, TypedValuesSetTheDisplayWindowAndARefusedLimitShowsTh
   QComboBox* mode = Control<QComboBox>("Optimizing", 1479);
   Q_EMIT mode->activated(1);
   EXPECT_EQ(Buffer(0).drawmode, 3);
+}
+
+// The arrows of the limit bars move a limit by 1 % of the window width (2.0 here); clicks beside the
+// thumb leave the limits alone, and the thumb places a limit in the range (0 ... 10).
+TEST_F(RenderingPagesTest, LimitBarArrowsStepOnePercentOfTheWidth)
+{
+  ShowSignalLevels();
+  UpdateSignalLevelsPage();
+  QScrollBar* low = Control<QScrollBar>("Signal Levels", 208);
+  QScrollBar* high = Control<QScrollBar>("Signal Levels", 216);
+  const struct {
+    QScrollBar* bar;
+    QAbstractSlider::SliderAction action;
+    float lo, hi;
+  } steps[] = {
+      {low, QAbstractSlider::SliderSingleStepAdd, 4.02f, 6.0f},      // + 1 % of 2.0
+      {low, QAbstractSlider::SliderSingleStepSub, 4.0002f, 6.0f},    // - 1 % of 1.98
+      {high, QAbstractSlider::SliderSingleStepSub, 4.0002f, 5.98f},  // - 1 % of 1.9998
+      {high, QAbstractSlider::SliderPageStepAdd, 4.0002f, 5.98f},
+      {low, QAbstractSlider::SliderPageStepSub, 4.0002f, 5.98f},
+  };
+  for (const auto& s : steps) {
+    s.bar->triggerAction(s.action);
+    EXPECT_NEAR(Buffer(0).co_window_lo, s.lo, 1e-4) << s.action;
+    EXPECT_NEAR(Buffer(0).co_window_hi, s.hi, 1e-4) << s.action;
+  }
+  // The thumbs show where the limits stand: 400 and 598 of 1000.
+  EXPECT_EQ(low->value(), 400);
+  EXPECT_EQ(high->value(), 598);
 }
 
 // A control with a caption is named by it and described by its tip; one without a caption is
