@@ -137,9 +137,10 @@ using ScopePoint = int32_t[2];  // x, y of one drawn scope sample
     M(void, RedrawServoZBar, (), , ServoPage) \
     /* The AC-mode controller's frequency sweep for a spectroscopy page: whether it still runs, */ \
     /* keeping the frequency before a sweep, and starting (flag 1) or stopping (flag 0) it; start */ \
-    /* and end in Hz. */ \
+    /* and end in Hz; its frequency limits given to the live point-spectroscopy page. */ \
     M(bool, IsAcModeSweepRunning, (), false, AcMode) \
     M(void, SaveAcModeFrequency, (), , AcMode) \
+    M(void, CopyAcModeFrequencyLimits, (), , AcMode) \
     M(void, StartAcModeSweep, (float start, float end, int points, float timePerPoint, int flag, int inputDigit, int buffer), , AcMode) \
   /* A control of a control window (by its id) disabled (0), enabled (1), hidden (2) or shown (3); */ \
   /* false when that window does not exist. */ \

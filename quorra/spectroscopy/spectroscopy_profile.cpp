@@ -4,10 +4,13 @@
 #include <cstring>
 
 #include "app/message_boxes.h"
+#include "control/services.h"
 #include "data/microscope_file.h"
 #include "data/settings_names.h"
 #include "platform/cformat.h"
 #include "platform/file_stream.h"
+#include "platform/window_registry.h"
+#include "spectroscopy/page_buffers.h"
 #include "spectroscopy/page_refresh.h"
 #include "spectroscopy/page_tools.h"
 #include "spectroscopy/services.h"
@@ -211,6 +214,9 @@ int LoadProfile(SpectroscopyPage& page, const char* name) {
 }
 
 void FinishProfileLoad(SpectroscopyPage& page, const char* name) {
+  // An AC-mode frequency sweep works within the frequencies the AC-mode controller offers.
+  if (RegisteredWindow(WindowId::AcMode) && page.profile.codes[SweptControl(page)][0] == 'M' && !page.viewOnly)
+    control().CopyAcModeFrequencyLimits();
   UpdateControlVisibility(page);
   // The cell follows the live page; a page that only shows a file leaves the live cell alone.
   if (page.pageKind == 1 && !page.viewOnly) SendECControl(page);

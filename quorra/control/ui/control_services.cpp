@@ -313,6 +313,7 @@ public:
         return ac && ac->SweepRunning();
     }
     void SaveAcModeFrequency() override { if (AcModeSession* ac = AcMode()) ac->SaveFrequency(); }
+    void CopyAcModeFrequencyLimits() override { if (AcModeSession* ac = AcMode()) ac->CopyFrequencyLimits(); }
     void StartAcModeSweep(float start, float end, int points, float timePerPoint, int flag, int inputDigit,
                           int buffer) override
     {
