@@ -78,6 +78,7 @@ struct ScanSettings {
   int32_t zoom_square = 1;
   int32_t ScanPreset = 1;  // frames to scan, -1 continuous
   int32_t frames_done = 0;
+  int32_t tip_moved = 0;  // 1 once a tip tool has moved the tip to a picked point
 };
 static_assert(std::is_trivially_copyable_v<ScanSettings>, "settings are copied whole between banks");
 

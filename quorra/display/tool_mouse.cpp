@@ -258,6 +258,7 @@ void TipToPoint(int x, int y)
   MappedPoints m;
   MapWindowPointsToBuffer(g_mouseTool, x, y, x, y, &m.a, &m.b, &m.c, &m.d, &m.buffer);
   if (m.buffer < 0) return;
+  g_scanSettings.tip_moved = 1;
   UpdateScanControlWindow();
   MoveTipTo(static_cast<int>(m.c), static_cast<int>(m.d), g_mouseTool == 52 ? 2 : 0);
 }

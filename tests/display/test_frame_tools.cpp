@@ -684,6 +684,21 @@ TEST_F(RepaintTest, ATileDrawnAloneLeavesAFrameAcrossItsEdgeWhole)
   EXPECT_TRUE(g_screenBitmap.image == afterErase);
 }
 
+TEST_F(PageToolTest, TheTipToolsMarkTheTipMovedOnlyWhenThePressIsOnAnImage)
+{
+  for (const int tool : {108, 52}) {
+    SCOPED_TRACE(tool);
+    g_scanSettings.tip_moved = 0;
+    g_mouseTool = tool;
+    OnToolMouseDown(X(280), Y(10));  // between the pictures
+    EXPECT_EQ(g_scanSettings.tip_moved, 0);
+    OnToolMouseDown(X(100), Y(100));
+    EXPECT_EQ(g_scanSettings.tip_moved, 1);
+    EXPECT_EQ(g_mouseToolStep, 0);
+  }
+  g_scanSettings.tip_moved = 0;
+}
+
 TEST_F(PageToolTest, ScanLineCursorsAndStoredPointsTakeTheSampleUnderThePress)
 {
   RecordingViewers viewers;
