@@ -153,12 +153,15 @@ private:
     std::array<StoredPoint, std::size(g_storedPoints)> points_{};
 };
 
-// The first steps of the import commands and of LoadData.
-void EnterViewOnlyState()
+// The first steps of the import commands. Entering view-only puts the live points aside with the
+// live images; the points it leaves are the ones a command that loads nothing puts back.
+KeptStoredPoints EnterViewOnlyState()
 {
     if (!g_viewOnly)
         EnterViewMode();
+    KeptStoredPoints kept;
     ClearStoredPoints();
+    return kept;
 }
 
 // The refreshes that end LoadData and Open Data.
@@ -399,8 +402,7 @@ int OpenData(WindowHandle owner, const char* path)
 
 int ImportImage()
 {
-    const KeptStoredPoints points;
-    EnterViewOnlyState();
+    const KeptStoredPoints points = EnterViewOnlyState();
     FileDialogRequest request = OpenRequest("Import Image");
     request.filters = {{"BMP(*.bmp)", "*.bmp"}, {"JPEG(*.jpg)", "*.jpg"}, {"TIFF(*.tif)", "*.tif"}};
     request.defaultExtension = "BMP";
@@ -442,8 +444,7 @@ int ImportImage()
 
 int ImportRawData(WindowHandle owner)
 {
-    const KeptStoredPoints points;
-    EnterViewOnlyState();
+    const KeptStoredPoints points = EnterViewOnlyState();
     FileDialogRequest request = OpenRequest("Import Raw Data File");
     request.filters = {{"All(*.*)", "*.*"}};
     request.initialName = std::string(g_bufferTable[g_currentBuffer]->buffername) + ".std";

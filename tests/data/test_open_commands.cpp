@@ -741,6 +741,7 @@ TEST_F(OpenCommandTest, FailedOpensAndImportsLeaveTheBuffersAsTheyWere)
          {"File not found: " + Path("garbage.bmp")}},
         {"import a raw file that cannot be read", kImportRawDataCommand, "", "short.txt", 0,
          {"Unable to read the image data of " + Path("short.txt")}},
+        {"load the current buffer's file, which is missing", kLoadDataCommand, "", "", 0, {"file not found"}},
         {"cancel Open Data", kOpenDataCommand, "", "", 0, {}},
         {"cancel the picture import", kImportImageCommand, "", "", 0, {}},
         {"cancel the raw import", kImportRawDataCommand, "", "", 0, {}},
@@ -758,6 +759,43 @@ TEST_F(OpenCommandTest, FailedOpensAndImportsLeaveTheBuffersAsTheyWere)
         EXPECT_EQ(OpenDataFileCommand(c.code, nullptr, c.path.empty() ? nullptr : c.path.c_str()), c.result);
         EXPECT_EQ(BoxTexts(), c.boxes);
         ExpectKept(before);
+    }
+}
+
+TEST_F(OpenCommandTest, ARawFileThatCannotBeReadLeavesItsBufferToTheNextFile)
+{
+    SizeBuffers(8, 8);
+    std::string values;
+    for (int i = 0; i < 64 * 64; ++i)
+        values += "1234\r\n";
+    WriteBytes(Path("short.txt"), values.substr(0, 3000 * 6));  // 3000 of the 4096 values
+    WriteBytes(Path("whole.txt"), values);
+    FillFourBuffers();
+    g_currentBuffer = 1;
+    g_rawImportOptions.ascii = 1;
+    g_rawImportOptions.columns = g_rawImportOptions.rows = 64;
+    g_rawImportOptions.skipBytes = 0;
+    boxes_.Clear();
+    files_.QueueAccept({Path("short.txt"), Path("whole.txt")});
+    EXPECT_EQ(OpenDataFileCommand(kImportRawDataCommand, nullptr, nullptr), 0);
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{"Unable to read the image data of " + Path("short.txt")});
+    EXPECT_STREQ(BufferAt(1).buffername, "whole");
+    ASSERT_EQ(BufferAt(1).samples_x, 64);
+    EXPECT_EQ(BufferAt(1).samples[64 * 64 - 1], 1234);
+    EXPECT_STREQ(BufferAt(2).buffername, "kept2") << "the next buffer keeps its image";
+}
+
+TEST_F(OpenCommandTest, AnImportCancelledFromTheLiveStateLeavesTheLivePointsPutAside)
+{
+    // Entering the view-only state puts the live images and their points aside; cancelling the
+    // import's dialog afterwards brings back neither.
+    for (int code : {kImportImageCommand, kImportRawDataCommand}) {
+        SCOPED_TRACE(code);
+        g_viewOnly = 0;
+        g_storedPoints[0] = {3, 5};
+        EXPECT_EQ(OpenDataFileCommand(code, nullptr, nullptr), 0);
+        EXPECT_EQ(g_viewOnly, 1);
+        EXPECT_EQ(g_storedPoints[0].x, -1);
     }
 }
 
