@@ -4,6 +4,8 @@
 #include <cstring>
 #include <string>
 
+#include "app/services.h"
+#include "display/services.h"
 #include "control/services.h"
 #include "app/message_boxes.h"
 #include "app/message_dlg.h"
@@ -262,6 +264,7 @@ void SetCurrentBuffer(int index, bool askCopy) {
     AskConfirmation(nullptr, 1, "Buffer change is not allowed during scan!", 'O', &answer);
     g_scanSettings.scan_restart_flag = 1;
     control().SelectBufferTab();
+    shell().UpdateEnableTool();
     return;
   }
 
@@ -289,6 +292,7 @@ void SetCurrentBuffer(int index, bool askCopy) {
   PublishPumpSnapshot();
 
   control().DrawScanArea();
+  display().UpdateOptimizingPage();
   for (int b = 0; b < g_bufferCount && b < MaxBuffers; ++b) {
     if (g_bufferTable[b]->source_mode == kScriptDataType) {
       control().FillDataSourceList();
@@ -302,6 +306,7 @@ void SetCurrentBuffer(int index, bool askCopy) {
   }
   g_scanSettings.scan_restart_flag = 1;
   control().SelectBufferTab();
+  shell().UpdateEnableTool();
 }
 
 // ---- sample memory

@@ -77,11 +77,13 @@ void EnableToolWindows(bool enable) {
   for (const char* command : {"2 D", "3 D", "Save Data As...", "Print Selected Image (No Labels)",
                               "Print Selected Image As Displayed", "Print Entire Window", "Print Cutout (As Is)"})
     display().EnableMenuCommand(command, enable);
-  if (g_viewOnly) {
-    display().EnableMenuCommand("Open Data...", enable);
-    display().EnableMenuCommand("Import Raw Data...", enable);
-    display().EnableRecentFiles(enable);
-  }
+  if (g_viewOnly) EnableDataFileMenu(enable);
+}
+
+void EnableDataFileMenu(bool enable) {
+  display().EnableMenuCommand("Open Data...", enable);
+  display().EnableMenuCommand("Import Raw Data...", enable);
+  display().EnableRecentFiles(enable);
 }
 
 void Remove3DViewPages() {

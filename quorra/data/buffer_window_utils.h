@@ -15,6 +15,8 @@ void RedrawCurrentBuffer();
 void UpdateScanControlWindow();
 // Enables or disables every tool window at once, around modal file dialogs.
 void EnableToolWindows(bool enable);
+// The Data Buffers window's "Open Data...", "Import Raw Data..." and its four recent files.
+void EnableDataFileMenu(bool enable);
 void Add3DViewPages();
 void Remove3DViewPages();
 // The "Signal Levels" and "Optimizing" pages refresh from the current buffer (when shown).

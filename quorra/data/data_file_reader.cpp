@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "app/message_boxes.h"
+#include "app/services.h"
 #include "control/services.h"
 #include "control/buffer_data.h"
 #include "control/controller_base.h"
@@ -1169,6 +1170,7 @@ int LoadFileIntoBuffers(WindowHandle parent, int first, const char* drive, const
     InitBufferScanRange(r);
     ComputeBufferZRange(r);
     SyncGroupScanParameters();
+    shell().UpdateEnableTool();
     control().FillBufferTabs();
     r.frame_complete = 0;
   }

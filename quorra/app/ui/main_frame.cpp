@@ -731,8 +731,7 @@ void CMainFrameDlg::CreateScanControlFrame()
 {
     if (m_scanControlFrame)
         return;
-    m_scanControlFrame = new CMiniFrame(QStringLiteral("Scan and Approach Control"), this);
-    quorra::BuildScanControlSheet(m_scanControlFrame->Sheet());
+    m_scanControlFrame = new CScanCntrlPropertyFrame(this);
     // Locked and freed with every other tool window around modal work.
     quorra::RegisterWindow(quorra::WindowId::ScanControlFrame, m_scanControlFrame);
 }

@@ -5,9 +5,11 @@
 #include "app/services.h"
 #include "app/ui/image_printing.h"
 #include "app/ui/main_frame.h"
+#include "control/services.h"
 #include "data/buffer_banks.h"
 #include "data/buffer_record.h"
 #include "data/buffer_window_utils.h"
+#include "display/ui/buffer_info_dlg.h"
 
 namespace quorra {
 
@@ -69,15 +71,22 @@ public:
         if (g_mainFrame)
             g_mainFrame->SetAuxIoToolAvailable(available);
     }
-    // The views that exist today: the 3-D pages by the current buffer's drawing mode, the two
-    // display-settings pages, the main window's tool bars and file-list menus.
+    // Every window that shows the current buffer, its mode or the view-only state follows it.
     void RefreshAllViews() override
     {
         if (g_bufferTable[g_currentBuffer]->view3d_draw_mode < 0)
             Remove3DViewPages();
         else
             Add3DViewPages();
+        EnableDataFileMenu(true);
+        control().UpdateBufferAssignControls();
+        control().RefreshScanControlPages();
+        control().UpdateSetpointTips();
+        control().RepaintMonitor();
         RefreshSignalPages();
+        FitBufferInfoWindow();
+        control().UpdateServoControlTitle();
+        control().UpdateScanControlTitle();
         if (g_mainFrame) {
             g_mainFrame->RefreshToolbars();
             g_mainFrame->BuildFolderMenus();

@@ -8,6 +8,19 @@
 #include "control/ui/inchworm_page.h"
 #include "control/ui/motor_approach_page.h"
 #include "control/ui/scan_page.h"
+#include "control/services.h"
+
+CScanCntrlPropertyFrame::CScanCntrlPropertyFrame(QWidget* owner)
+    : CMiniFrame(QStringLiteral("Scan and Approach Control"), owner)
+{
+    quorra::BuildScanControlSheet(Sheet());
+}
+
+void CScanCntrlPropertyFrame::showEvent(QShowEvent* event)
+{
+    CMiniFrame::showEvent(event);
+    quorra::control().UpdateScanControlTitle();
+}
 
 namespace quorra {
 

@@ -1,8 +1,20 @@
 #pragma once
 // The sheet of the Scan and Approach Control window: one approach page chosen by the approach
 // device, the Scan page and the Advanced Scan page.
+#include "app/ui/main_frame.h"
+
 class QTabWidget;
 class QWidget;
+
+// The "Scan and Approach Control" window: titled by the current buffer's mode whenever it is shown.
+class CScanCntrlPropertyFrame : public CMiniFrame {
+    Q_OBJECT
+public:
+    explicit CScanCntrlPropertyFrame(QWidget* owner);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+};
 
 namespace quorra {
 

@@ -20,6 +20,7 @@
 #include <cstdio>
 
 #include "app/number_format.h"
+#include "app/services.h"
 #include "control/ui/page_controls.h"
 #include "control/compact_value_format.h"
 #include "control/controller_state.h"
@@ -475,6 +476,7 @@ void CScanCntrlPage2::UpdateControls() {
   m_origin[0]->setEnabled(!g_scanSettings.rotate_relatv);
   m_origin[1]->setEnabled(!g_scanSettings.rotate_relatv);
   ShowTipSpeed();
+  shell().UpdateEnableTool();
   m_preset->setText(g_scanSettings.ScanPreset < 0 ? QStringLiteral("oo") : QString::number(g_scanSettings.ScanPreset));
   ShowScansDone();
   m_refreshing = false;

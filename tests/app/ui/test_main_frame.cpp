@@ -28,6 +28,8 @@
 #include "control/controller_base.h"
 #include "control/controller_state.h"
 #include "control/group_enable.h"
+#include "control/services.h"
+#include "control/ui/control_services.h"
 #include "data/acquired_data_saving.h"
 #include "data/buffer_banks.h"
 #include "data/data_folder.h"
@@ -41,6 +43,7 @@
 #include "display/color_file.h"
 #include "display/color_table.h"
 #include "display/services.h"
+#include "display/buffer_window_commands.h"
 #include "display/tile_drawing.h"
 #include "scripting/script_process.h"
 #include "scripting/services.h"
@@ -52,6 +55,7 @@
 #include "spectroscopy/ui/viewer_frame.h"
 #include "spectroscopy/ui/xt_recorder_window.h"
 #include "platform/dialog_service.h"
+#include "platform/ui/window_service_qt.h"
 #include "platform/message_service.h"
 #include "platform/program_folder.h"
 #include "program_folder_fixture.h"
@@ -611,6 +615,55 @@ TEST(MainFrame, MenuDropDownSetsViewAndModeStates)
     g_highVoltageOn = 0;
 }
 
+// With both control frames open, Mode > AFM, View and Live retitle them at once, and the Servo page
+// drops the STM set-point group in AFM.
+TEST(MainFrame, ModeAndViewSwitchesRetitleTheOpenControlFrames)
+{
+    quorra_test::EnsureWidgetsApp();
+    FrameFixture f;
+    QtWindowService windows;  // the pages reach their controls by id
+    ScopedWindowService windowScope{windows};
+    RecordingController controller;
+    controller.answers = true;
+    g_controller = &controller;
+    InstallShellServices();
+    InstallControlServices();
+    quorra_test::CountGroupsWithinBanks();
+    for (int i = 0; i < kBufferRecordCount; ++i)
+        g_bufferTable[i]->i_servo_gain = 1.0f;  // the servo is on in every mode's buffers
+    g_bufferTable[0]->op_mode = 'S';
+    g_bufferTable[0]->sub_mode = '0';
+    f.frame.CreateScanControlFrame();
+    f.frame.CreateServoFrame();
+    f.frame.m_scanControlFrame->show();
+    f.frame.m_servoFrame->show();
+    QWidget* setpoint = f.frame.m_servoFrame->findChild<QWidget*>(QStringLiteral("113"));
+    ASSERT_NE(setpoint, nullptr);
+    EXPECT_EQ(f.frame.m_scanControlFrame->windowTitle().toStdString(), "Scan and Approach Control STM");
+    EXPECT_EQ(f.frame.m_servoFrame->windowTitle().toStdString(), "Servo Control STM");
+    EXPECT_TRUE(setpoint->isVisible());
+
+    struct Step { int tool; const char* scanTitle; const char* servoTitle; bool setpointShown; };
+    const Step steps[] = {
+        {128, "Scan and Approach Control AFM", "Servo Control AFM", false},
+        {38, "Scan and Approach Control AFM  View Only", "Servo Control AFM  View Only", false},
+        {39, "Scan and Approach Control AFM", "Servo Control AFM", false},
+        {125, "Scan and Approach Control STM", "Servo Control STM", true},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.tool);
+        f.frame.OnToolClick(s.tool, {}, {});
+        EXPECT_EQ(f.frame.m_scanControlFrame->windowTitle().toStdString(), s.scanTitle);
+        EXPECT_EQ(f.frame.m_servoFrame->windowTitle().toStdString(), s.servoTitle);
+        EXPECT_EQ(setpoint->isVisible(), s.setpointShown);
+    }
+    StopAcquisitionThread();
+    ResetAllServices();
+    g_viewOnly = 0;
+    g_viewMode = 0;
+    FreeBufferMemory();
+}
+
 TEST(MainFrame, ClosingALiveViewerUnchecksItsViewEntryAtOnce)
 {
     quorra_test::EnsureWidgetsApp();
@@ -703,6 +756,36 @@ TEST(MainFrame, EnableToolMakesTheCurrentGroupLiveWhenItMay)
         g_viewMode = 0;
         g_currentBuffer = 0;
     }
+}
+
+// With the high voltage on the current group stays live when the operator scrolls to another group:
+// the Enable tool offers to make that group live, and is greyed again back on the live one.
+TEST(MainFrame, EnableToolFollowsTheCurrentBufferAsTheOperatorScrolls)
+{
+    quorra_test::EnsureWidgetsApp();
+    FrameFixture f;
+    InstallShellServices();
+    g_bufferCount = 3;
+    for (int b = 0; b < 3; ++b)
+        g_bufferTable[b]->Group_id = b == 2 ? 1 : 0;  // groups {0, 1}, {2}
+    g_bufferTable[0]->controller_enabled = g_bufferTable[1]->controller_enabled = 1;
+    g_highVoltageOn = 1;
+    g_currentBuffer = 0;
+    f.frame.UpdateEnableTool();
+    ToolBandBar& bar = *f.frame.m_activeBar;
+    ASSERT_FALSE(bar.IsEnabled("B1", 93));
+
+    struct Step { int tool; int current; bool enableOffered; };
+    const Step steps[] = {{251, 1, false}, {251, 2, true}, {251, 0, false}, {252, 2, true}};
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.tool * 10 + s.current);
+        OnToolClick(s.tool, nullptr);
+        ASSERT_EQ(g_currentBuffer, s.current);
+        EXPECT_EQ(bar.IsEnabled("B1", 93), s.enableOffered);
+    }
+    ResetAllServices();
+    g_highVoltageOn = 0;
+    g_currentBuffer = 0;
 }
 
 TEST(MainFrame, DefaultDesktopPrefersTheScreenSizedFile)
