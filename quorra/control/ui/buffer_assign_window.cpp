@@ -158,15 +158,15 @@ CBufferAssignDlg::CBufferAssignDlg(QWidget* parent) : QDialog(parent, Qt::Tool) 
     connect(m_add, &QPushButton::clicked, this, unlessViewOnly([] { OnAddToGroup(); }));
     connect(m_remove, &QPushButton::clicked, this, unlessViewOnly([] { OnRemoveFromGroup(); }));
     connect(m_removeGroup, &QPushButton::clicked, this, unlessViewOnly([] { OnRemoveGroup(); }));
-    connect(m_alwaysCopy, &QCheckBox::clicked, this, unlessViewOnly([](bool on) { OnAlwaysCopy(on); }));
-    connect(m_increment, &QCheckBox::clicked, this, unlessViewOnly([](bool on) { OnIncrement(on); }));
-    connect(m_revolve, &QCheckBox::clicked, this, unlessViewOnly([](bool on) { OnRevolve(on); }));
-    connect(m_nameIncrement, &QCheckBox::clicked, this, [] { OnNameIncrement(); });
-    connect(m_store, &QCheckBox::clicked, this, [](bool on) { OnStore(on); });
-    connect(m_right, &QRadioButton::clicked, this, unlessViewOnly([] { OnScanDirection(1); }));
-    connect(m_left, &QRadioButton::clicked, this, unlessViewOnly([] { OnScanDirection(2); }));
-    connect(m_median, &QCheckBox::clicked, this, unlessViewOnly([] { OnMedian(); }));
-    connect(m_smooth, &QCheckBox::clicked, this, unlessViewOnly([] { OnSmooth(); }));
+    OnBoxChanged(m_alwaysCopy, m_refresh, unlessViewOnly([](bool on) { OnAlwaysCopy(on); }));
+    OnBoxChanged(m_increment, m_refresh, unlessViewOnly([](bool on) { OnIncrement(on); }));
+    OnBoxChanged(m_revolve, m_refresh, unlessViewOnly([](bool on) { OnRevolve(on); }));
+    OnBoxChanged(m_nameIncrement, m_refresh, [](bool) { OnNameIncrement(); });
+    OnBoxChanged(m_store, m_refresh, [](bool on) { OnStore(on); });
+    OnOptionChosen(m_right, m_refresh, unlessViewOnly([] { OnScanDirection(1); }));
+    OnOptionChosen(m_left, m_refresh, unlessViewOnly([] { OnScanDirection(2); }));
+    OnBoxChanged(m_median, m_refresh, unlessViewOnly([] { OnMedian(); }));
+    OnBoxChanged(m_smooth, m_refresh, unlessViewOnly([] { OnSmooth(); }));
     connect(m_groups, &QComboBox::activated, this, unlessViewOnly([this](int i) { OnGroupSelected(i); }));
     connect(m_tabs, &QTabBar::currentChanged, this, [this, unlessViewOnly](int i) {
         if (!m_filling)
@@ -237,6 +237,7 @@ void CBufferAssignDlg::showEvent(QShowEvent* event) {
 }
 
 void CBufferAssignDlg::UpdateControls() {
+    const ControlsRefresh::Scope refreshing(m_refresh);
     const BufferAssignView v = ComputeBufferAssignView();
     m_median->setChecked(v.median);
     m_smooth->setChecked(v.smooth);

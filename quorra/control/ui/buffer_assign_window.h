@@ -4,6 +4,8 @@
 // this window only shows it and passes the operator's choices on.
 #include <QDialog>
 
+#include "platform/ui/dialog_controls.h"
+
 #include <optional>
 #include <string>
 
@@ -68,6 +70,7 @@ private:
     QRadioButton* m_left = nullptr;
     // Set while the window fills its own controls, so that their change signals do nothing.
     bool m_filling = false;
+    ControlsRefresh m_refresh;  // held while UpdateControls shows the settings
 };
 
 // Makes the panel (hidden) and registers it as the Buffer Assignment window.

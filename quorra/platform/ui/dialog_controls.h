@@ -1,5 +1,6 @@
 #pragma once
 // The controls of a dialog page are found by their control id, which each keeps as its object name.
+#include <QAbstractButton>
 #include <QString>
 #include <QWidget>
 #include <type_traits>
@@ -19,6 +20,47 @@ Widget* MakeControl(QWidget* parent, int id, const char* text = nullptr)
         w = new Widget(parent);
     w->setObjectName(ControlName(id));
     return w;
+}
+
+// Check boxes and options act on their state change however it comes (a click, the keyboard, an
+// assistive tool's toggle). A window holds a Scope while it sets its own controls from the settings,
+// so that showing a setting is never taken for the operator's choice.
+class ControlsRefresh {
+public:
+    class Scope {
+    public:
+        explicit Scope(ControlsRefresh& refresh) : refresh_(refresh) { ++refresh_.depth_; }
+        ~Scope() { --refresh_.depth_; }
+        Scope(const Scope&) = delete;
+        Scope& operator=(const Scope&) = delete;
+
+    private:
+        ControlsRefresh& refresh_;
+    };
+    bool Active() const { return depth_ > 0; }
+
+private:
+    int depth_ = 0;
+};
+
+// handler(checked) on every change of the box's state that the window did not make itself.
+template <typename Handler>
+void OnBoxChanged(QAbstractButton* box, const ControlsRefresh& refresh, Handler handler)
+{
+    QObject::connect(box, &QAbstractButton::toggled, box, [&refresh, handler](bool checked) {
+        if (!refresh.Active())
+            handler(checked);
+    });
+}
+
+// handler() when the option becomes the chosen one, however it was chosen.
+template <typename Handler>
+void OnOptionChosen(QAbstractButton* option, const ControlsRefresh& refresh, Handler handler)
+{
+    QObject::connect(option, &QAbstractButton::toggled, option, [&refresh, handler](bool checked) {
+        if (checked && !refresh.Active())
+            handler();
+    });
 }
 
 }  // namespace quorra

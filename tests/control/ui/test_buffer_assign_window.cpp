@@ -2,10 +2,16 @@
 // controls follow; what the other parts ask of it through the control services.
 #include <gtest/gtest.h>
 
+#include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QCheckBox>
+#include <QRadioButton>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabBar>
+
+#include <cstdio>
+#include <functional>
 
 #include "../../app/ui/ui_test_env.h"
 #include "control/services.h"
@@ -92,6 +98,54 @@ TEST_F(BufferAssignWindowTest, TypedNameIsCleanedAndGoesToTheBufferOnLeaving)
     EXPECT_EQ(name->text(), QStringLiteral("scan001"));
     name->editingFinished();
     EXPECT_STREQ(BufferAt(0).buffername, "scan001");
+}
+
+// What an assistive tool does with a box or an option: its toggle action, no mouse click.
+void ToggleAsAssistiveTool(QWidget* control)
+{
+    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(control);
+    ASSERT_NE(face, nullptr);
+    ASSERT_NE(face->actionInterface(), nullptr);
+    face->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+}
+
+TEST_F(BufferAssignWindowTest, BoxesTakeAnAssistiveToolsToggleAndIgnoreTheirOwnRefresh)
+{
+    window_->show();
+    BufferRecord& current = BufferAt(0);
+    std::snprintf(current.buffername, sizeof current.buffername, "%s", "scan");
+    current.next_collect_mode = 1;
+    current.rt_median = 0;
+    g_scanSettings.always_copy = 0;
+    g_scanSettings.revolve_buf = 0;
+    g_scanSettings.file_auto_nbr = 0;
+    g_scanSettings.file_auto_sav = 0;
+    window_->UpdateControls();
+
+    struct Case { int id; std::function<int()> setting; int after; };
+    const Case cases[] = {
+        {1007, [] { return g_scanSettings.always_copy; }, 1},
+        {165, [] { return g_scanSettings.revolve_buf; }, 1},
+        {168, [] { return g_scanSettings.file_auto_sav; }, 1},
+        // Offered once "Store" is set, which numbers the names: the toggle stops the numbering.
+        {173, [] { return g_scanSettings.file_auto_nbr; }, 0},
+        {1144, [&current] { return int(current.rt_median); }, 1},
+        {242, [&current] { return int(current.next_collect_mode); }, 2},  // "Left (<-)"
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        auto* box = Control<QAbstractButton>(c.id);
+        ASSERT_NE(box, nullptr);
+        window_->UpdateControls();  // as the panel's repaint does
+        ToggleAsAssistiveTool(box);
+        EXPECT_EQ(box->isChecked(), c.after != 0);
+        EXPECT_EQ(c.setting(), c.after);
+        // The panel's own refresh shows the setting without taking it for a change.
+        window_->UpdateControls();
+        EXPECT_EQ(c.setting(), c.after);
+        EXPECT_EQ(box->isChecked(), c.after != 0);
+    }
+    g_scanSettings.file_auto_sav = 0;
 }
 
 TEST_F(BufferAssignWindowTest, ServicesReachThePanel)
