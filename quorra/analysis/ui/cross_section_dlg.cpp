@@ -2,6 +2,7 @@
 
 #include <QAbstractSpinBox>
 #include <QCheckBox>
+#include <QSignalBlocker>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QGridLayout>
@@ -196,12 +197,13 @@ CCrossSectionDlg::CCrossSectionDlg(QWidget* owner) : QWidget(owner, Qt::Tool) {
         m_overlaySelection = index;
         Redraw();
     });
-    connect(m_showMarkers, &QCheckBox::clicked, this, [this](bool checked) {
+    // The boxes take their state however it changes; Redraw shows the markers option with signals blocked.
+    connect(m_showMarkers, &QCheckBox::toggled, this, [this](bool checked) {
         m_markers = checked;
         if (m_request)
             RedrawBufferWindow(m_request->buffer, 0, 1);
     });
-    connect(m_showAll, &QCheckBox::clicked, this, [this] { OnShowAllChannels(); });
+    connect(m_showAll, &QCheckBox::toggled, this, [this] { OnShowAllChannels(); });
 
     // What the window shows first: nothing plotted, both cursors off the profile.
     for (ProfilePoint& p : ProfilePoints())
@@ -333,7 +335,10 @@ void CCrossSectionDlg::Redraw() {
         RedrawBufferWindow(IsLiveBuffer(m_request->buffer) ? m_request->buffer : g_currentBuffer, 0, 0);
     }
     SyncOverlayControls(m_request ? m_request->buffer : -1);
-    m_showMarkers->setChecked(m_markers);
+    {
+        const QSignalBlocker quiet(m_showMarkers);
+        m_showMarkers->setChecked(m_markers);
+    }
     // The live scan-line profile marks nothing on the image.
     m_showMarkers->setVisible(display().CurrentMouseTool() != 104);
 }

@@ -8,6 +8,7 @@
 #include <QLineEdit>
 
 #include <cstdio>
+#include <utility>
 
 #include "control/advanced_scan_logic.h"
 #include "control/controller_base.h"
@@ -19,6 +20,7 @@
 #include "data/buffer_banks.h"
 #include "data/view_only_state.h"
 #include "display/tile_drawing.h"
+#include "platform/ui/dialog_controls.h"
 #include "platform/window_registry.h"
 
 namespace quorra {
@@ -55,7 +57,7 @@ CScanCntrlPage3::CScanCntrlPage3(QWidget* parent) : QWidget(parent) {
   rg->addWidget(m_square, 1, 0, 1, 3);
   connect(m_resolution, &QComboBox::activated, this, [this] { OnResolutionSelected(); });
   connect(m_userResolution, &QLineEdit::editingFinished, this, [this] { OnUserResolution(); });
-  connect(m_square, &QCheckBox::clicked, this, [this] {
+  OnBoxChanged(m_square, m_refreshing, [this](bool) {
     if (!g_viewOnly) ToggleScanSquare();
     UpdateControls();
   });
@@ -74,21 +76,23 @@ CScanCntrlPage3::CScanCntrlPage3(QWidget* parent) : QWidget(parent) {
   tg->addWidget(m_holdSlow, 1, 0);
   tg->addWidget(m_holdXY, 1, 1);
   tg->addWidget(m_relative, 2, 0, 1, 2);
-  connect(m_tipLift, &QCheckBox::clicked, this, [this] {
-    if (!g_viewOnly) g_scanSettings.tip_lift = g_scanSettings.tip_lift ? 0 : 1;
+  OnBoxChanged(m_tipLift, m_refreshing, [this](bool on) {
+    if (!g_viewOnly) g_scanSettings.tip_lift = on ? 1 : 0;
     UpdateControls();
   });
-  connect(m_tipHome, &QCheckBox::clicked, this, [this] {
+  OnBoxChanged(m_tipHome, m_refreshing, [this](bool) {
     if (!g_viewOnly) ToggleTipHome();
     UpdateControls();
   });
-  connect(m_holdSlow, &QCheckBox::clicked, this, [this](bool on) {
+  OnBoxChanged(m_holdSlow, m_refreshing, [this](bool on) {
     g_scanSettings.hold_slow = on ? 1 : 0;
     g_controller->DefineBoolParameter(10, g_scanSettings.hold_slow);
     RedrawBufferWindow(g_currentBuffer, 0, 0);
   });
-  connect(m_holdXY, &QCheckBox::clicked, this, [this](bool on) {
+  OnBoxChanged(m_holdXY, m_refreshing, [this](bool on) {
     g_controller->DefineBoolParameter(9, on ? 1 : 0);
+    // Hold X&Y shows Hold Slow held without changing the Hold Slow setting.
+    const bool refreshing = std::exchange(m_refreshing, true);
     if (on) {
       g_controller->DefineBoolParameter(10, 1);
       m_holdSlowRemembered = m_holdSlow->isChecked() ? 1 : 0;
@@ -97,10 +101,11 @@ CScanCntrlPage3::CScanCntrlPage3(QWidget* parent) : QWidget(parent) {
       g_controller->DefineBoolParameter(10, m_holdSlowRemembered);
       m_holdSlow->setChecked(m_holdSlowRemembered != 0);
     }
+    m_refreshing = refreshing;
     m_holdSlow->setEnabled(!on);
     RedrawBufferWindow(g_currentBuffer, 0, 0);
   });
-  connect(m_relative, &QCheckBox::clicked, this, [](bool on) { g_scanSettings.rotate_relatv = on ? 1 : 0; });
+  OnBoxChanged(m_relative, m_refreshing, [](bool on) { g_scanSettings.rotate_relatv = on ? 1 : 0; });
   grid->addWidget(tip, 0, 1);
 
   auto* show = new QGroupBox(QStringLiteral("Scan Tab"), this);
@@ -160,7 +165,7 @@ CScanCntrlPage3::CScanCntrlPage3(QWidget* parent) : QWidget(parent) {
           static_cast<float>(EditNumber(m_driftValue[axis]));
     });
   }
-  connect(m_drift, &QCheckBox::clicked, this, [this](bool on) {
+  OnBoxChanged(m_drift, m_refreshing, [this](bool on) {
     BufferRecord& r = CurrentRecord();
     r.driftcorrectO = on ? 1 : 0;
     if (GetGroupSize(g_currentBuffer) >= 2)
@@ -191,7 +196,7 @@ CScanCntrlPage3::CScanCntrlPage3(QWidget* parent) : QWidget(parent) {
   m_slowTurnaround = MakePageCheck(over, 1011, "Slow Turnaround", "slow scan at edge of scan area");
   og->addWidget(m_slowTurnaround, 2, 0, 1, 2);
   // The points of a line trip do not depend on it: the rate stays, the group takes the current one.
-  connect(m_slowTurnaround, &QCheckBox::clicked, this, [](bool on) {
+  OnBoxChanged(m_slowTurnaround, m_refreshing, [](bool on) {
     g_scanSettings.sl_turnaround = on ? 1 : 0;
     const float rate = CurrentRecord().line_freq;
     ForEachGroupMember(g_currentBuffer, [rate](BufferRecord& m) { m.line_freq = rate; });
@@ -219,8 +224,8 @@ CScanCntrlPage3::CScanCntrlPage3(QWidget* parent) : QWidget(parent) {
     UpdateControls();
     g_controller->DefineScan(-1);
   };
-  connect(m_smooth, &QCheckBox::clicked, this, [pointOption](bool on) { pointOption(g_scanSettings.smooth_scan, on); });
-  connect(m_average, &QCheckBox::clicked, this, [pointOption](bool on) { pointOption(g_scanSettings.average_input, on); });
+  OnBoxChanged(m_smooth, m_refreshing, [pointOption](bool on) { pointOption(g_scanSettings.smooth_scan, on); });
+  OnBoxChanged(m_average, m_refreshing, [pointOption](bool on) { pointOption(g_scanSettings.average_input, on); });
   grid->addWidget(points, 3, 0, 1, 2);
 
   m_started = MakePageEdit(this, 119, "time at which scan is started", 200);
@@ -285,7 +290,9 @@ void CScanCntrlPage3::ShowResolution(int buffer) {
 void CScanCntrlPage3::ShowTipHome() {
   const BufferRecord& r = CurrentRecord();
   const bool untilted = r.tilt_angle_zx == 0.0f && r.tilt_angle_zy == 0.0f;
+  const bool refreshing = std::exchange(m_refreshing, true);
   m_tipHome->setChecked(untilted ? g_scanSettings.tip_restore != 0 : true);
+  m_refreshing = refreshing;
   m_tipHome->setEnabled(untilted);
 }
 

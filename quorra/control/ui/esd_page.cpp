@@ -111,8 +111,8 @@ CScanCntrlPageCustomZ::CScanCntrlPageCustomZ(QWidget* parent) : QWidget(parent)
   grid->addWidget(m_driftThreshold, 8, 2);
   grid->addWidget(unused, 8, 3);
   // Auto-optimize and drift correction by the ESD exclude each other.
-  connect(m_drift, &QCheckBox::clicked, this, [this] {
-    if (g_scanSettings.auto_optimize) m_drift->setChecked(false);
+  connect(m_drift, &QCheckBox::toggled, this, [this](bool on) {
+    if (on && g_scanSettings.auto_optimize) m_drift->setChecked(false);
   });
 
   grid->addWidget(EsdLabel(this, "Before each ESD step, Z is extended under servo control to probe for tunneling. "

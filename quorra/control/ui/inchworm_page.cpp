@@ -27,6 +27,7 @@
 #include "data/scan_settings.h"
 #include "data/settings_names.h"
 #include "data/view_only_state.h"
+#include "platform/ui/dialog_controls.h"
 #include "platform/window_registry.h"
 
 namespace quorra {
@@ -141,7 +142,7 @@ CScanCntrlPageIW::CScanCntrlPageIW(QWidget* parent) : QWidget(parent)
   connect(m_speed, &QSlider::sliderMoved, this, &CScanCntrlPageIW::OnSpeedSlider);
   connect(m_speedField, &QLineEdit::editingFinished, this, &CScanCntrlPageIW::OnSpeedField);
   for (QRadioButton* r : {m_low, m_high})
-    connect(r, &QRadioButton::clicked, this, [this, r] {
+    OnOptionChosen(r, m_refreshing, [this, r] {
       if (g_viewOnly) return;
       SelectStoredSpeed(r == m_low);
       UpdateControls();
@@ -191,19 +192,19 @@ CScanCntrlPageIW::CScanCntrlPageIW(QWidget* parent) : QWidget(parent)
   grid->addWidget(m_besocke, 10, 3);
   grid->addWidget(zero, 10, 0);
   grid->addWidget(m_indicator, 10, 1);
-  connect(m_incremental, &QCheckBox::clicked, this, [this](bool on) {
+  OnBoxChanged(m_incremental, m_refreshing, [this](bool on) {
     if (g_viewOnly) return;
     SetIncrementalApproach(on);
     UpdateControls();
   });
-  connect(m_autoStart, &QCheckBox::clicked, this, [] { if (!g_viewOnly) g_scanSettings.apr_autostart ^= 1; });
-  connect(m_center, &QCheckBox::clicked, this, [] { if (!g_viewOnly) g_scanSettings.apr_center ^= 1; });
-  connect(m_remote, &QCheckBox::clicked, this, [this] {
+  OnBoxChanged(m_autoStart, m_refreshing, [](bool on) { if (!g_viewOnly) g_scanSettings.apr_autostart = on ? 1 : 0; });
+  OnBoxChanged(m_center, m_refreshing, [](bool on) { if (!g_viewOnly) g_scanSettings.apr_center = on ? 1 : 0; });
+  OnBoxChanged(m_remote, m_refreshing, [this](bool) {
     if (g_viewOnly) return;
     ToggleRemote();
     UpdateControls();
   });
-  connect(m_besocke, &QCheckBox::clicked, this, [](bool on) { if (!g_viewOnly) SetBesockeApproach(on); });
+  OnBoxChanged(m_besocke, m_refreshing, [](bool on) { if (!g_viewOnly) SetBesockeApproach(on); });
   connect(zero, &QPushButton::clicked, this, [] { if (!g_viewOnly) ResetCoarseZ(); });
 
   // The scripted stick-slip approach.

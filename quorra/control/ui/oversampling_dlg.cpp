@@ -9,6 +9,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include <utility>
+
 #include "app/services.h"
 #include "control/oversampling.h"
 #include "control/ui/page_controls.h"
@@ -16,6 +18,7 @@
 #include "display/color_table.h"
 #include "display/ui/image_export.h"
 #include "platform/pixel_font.h"
+#include "platform/ui/dialog_controls.h"
 
 namespace quorra {
 
@@ -88,7 +91,7 @@ COversamplingDlg::COversamplingDlg(QWidget* owner) : QDialog(owner) {
       b->setAccessibleName(QStringLiteral("%1 oversampling %2").arg(QLatin1String(rowNames[row]),
                                                                     QLatin1String(kButtonCaptions[i])));
       b->setAutoExclusive(false);  // the checks are set by the redraw, from the factors
-      connect(b, &QRadioButton::clicked, this, [this, id] { OnChoice(id); });
+      OnBoxChanged(b, m_showing, [this, id](bool) { OnChoice(id); });
       line->addWidget(b);
       m_buttons[row][i] = b;
     }
@@ -137,8 +140,10 @@ void COversamplingDlg::OnChoice(int id) {
   }
   // Locked during a scan: the click leaves the factors alone, so the checks go back to them.
   const OversamplingView view = RecomputeOversampling(g_oversampling);
+  const bool showing = std::exchange(m_showing, true);
   for (int row = 0; row < 2; ++row)
     for (int i = 0; i < kOversamplingButtons; ++i) m_buttons[row][i]->setChecked(i == view.checked[row]);
+  m_showing = showing;
 }
 
 void COversamplingDlg::DrawGraph() {
@@ -186,11 +191,13 @@ void COversamplingDlg::DrawGraph() {
 void COversamplingDlg::Redraw() {
   const OversamplingView view = RecomputeOversampling(g_oversampling);
   DrawGraph();
+  const bool showing = std::exchange(m_showing, true);
   for (int row = 0; row < 2; ++row)
     for (int i = 0; i < kOversamplingButtons; ++i) {
       m_buttons[row][i]->setEnabled(view.enabled[row][i]);
       m_buttons[row][i]->setChecked(i == view.checked[row]);
     }
+  m_showing = showing;
   m_input->SetText(QStringLiteral("INPUT"), 246);
   m_output->SetText(QStringLiteral("OUTPUT"), 251);
   const std::string* figures[4] = {&view.pointRate, &view.baseCount, &view.twiceCount, &view.maximum};

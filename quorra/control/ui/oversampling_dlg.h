@@ -61,6 +61,7 @@ private:
   void DrawGraph();
 
   QRadioButton* m_buttons[2][7] = {};
+  bool m_showing = false;  // the checks are being set from the factors
   OversamplingGraph* m_graph = nullptr;
   ColorTextLabel* m_input = nullptr;    // 4116
   ColorTextLabel* m_output = nullptr;   // 4127

@@ -18,6 +18,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <utility>
 
 #include "app/number_format.h"
 #include "app/services.h"
@@ -310,15 +311,15 @@ void CScanCntrlPage2::BuildControls() {
   rg->addWidget(m_up, 0, 0);
   rg->addWidget(m_down, 1, 0);
   rg->addWidget(m_toggle, 2, 0);
-  connect(m_up, &QRadioButton::clicked, this, [this] {
+  OnOptionChosen(m_up, m_refreshing, [this] {
     SetNextScanDirection(0);
     UpdateStartButtons(g_currentBuffer);
   });
-  connect(m_down, &QRadioButton::clicked, this, [this] {
+  OnOptionChosen(m_down, m_refreshing, [this] {
     SetNextScanDirection(1);
     UpdateStartButtons(g_currentBuffer);
   });
-  connect(m_toggle, &QCheckBox::clicked, this, [this] {
+  OnBoxChanged(m_toggle, m_refreshing, [this](bool) {
     ToggleScanDirection();
     UpdateStartButtons(g_currentBuffer);
   });
@@ -456,14 +457,18 @@ void CScanCntrlPage2::UpdateStartButtons(int buffer) {
   if (!g_viewOnly) {
     m_up->setEnabled(s.directionEnabled);
     m_down->setEnabled(s.directionEnabled);
+    const bool refreshing = std::exchange(m_refreshing, true);
     if (!LoadScanning()) (BufferAt(buffer).nextscan_dir == 1 ? m_down : m_up)->setChecked(true);
     m_toggle->setChecked(g_scanSettings.up_dwn_toggle != 0);
+    m_refreshing = refreshing;
   }
 }
 
 void CScanCntrlPage2::ShowScanDirection(int buffer) {
   if (buffer < 0 || buffer >= MaxBuffers) return;
+  const bool refreshing = std::exchange(m_refreshing, true);
   (BufferAt(buffer).scan_dir != 1 ? m_up : m_down)->setChecked(true);
+  m_refreshing = refreshing;
 }
 
 void CScanCntrlPage2::UpdateControls() {

@@ -26,6 +26,7 @@
 #include "display/color_table.h"
 #include "display/ui/image_export.h"
 #include "platform/ui/captioned_combo.h"
+#include "platform/ui/dialog_controls.h"
 #include "platform/ui/linear_gauge.h"
 #include "platform/window_registry.h"
 
@@ -161,10 +162,10 @@ CScopeDlg::CScopeDlg(QWidget* owner) : QDialog(owner, Qt::Tool) {
   focus->setFixedSize(8, 8);
   grid->addWidget(focus, 4, 3, Qt::AlignRight | Qt::AlignBottom);
 
-  connect(m_vz, &QRadioButton::clicked, this, [this] { OnGaugeSignal(1115); });
-  connect(m_verr, &QRadioButton::clicked, this, [this] { OnGaugeSignal(1116); });
-  connect(m_channel1, &QRadioButton::clicked, this, [this] { OnChannel('1'); });
-  connect(m_channel2, &QRadioButton::clicked, this, [this] { OnChannel('2'); });
+  OnOptionChosen(m_vz, m_filling, [this] { OnGaugeSignal(1115); });
+  OnOptionChosen(m_verr, m_filling, [this] { OnGaugeSignal(1116); });
+  OnOptionChosen(m_channel1, m_filling, [this] { OnChannel('1'); });
+  OnOptionChosen(m_channel2, m_filling, [this] { OnChannel('2'); });
   connect(m_vertical, &QComboBox::activated, this, &CScopeDlg::OnVerticalScale);
   connect(m_horizontal, &QComboBox::activated, this, &CScopeDlg::OnHorizontalScale);
   connect(m_offsetSpin, &PageSpin::Stepped, this, &CScopeDlg::OnOffsetStep);

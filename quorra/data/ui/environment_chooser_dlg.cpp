@@ -40,7 +40,7 @@ CEnvironmentChooserDlg::CEnvironmentChooserDlg(ListChooser& chooser, QWidget* pa
     ok->setDefault(true);
 
     connect(m_setList, qOverload<int>(&QComboBox::activated), this, &CEnvironmentChooserDlg::OnSelEndOk);
-    connect(m_dontShow, &QCheckBox::clicked, this, &CEnvironmentChooserDlg::OnDontShowClicked);
+    connect(m_dontShow, &QCheckBox::toggled, this, &CEnvironmentChooserDlg::OnDontShowClicked);
     connect(ok, &QPushButton::clicked, this, &CEnvironmentChooserDlg::OnOK);
 
     auto* layout = new QVBoxLayout(this);

@@ -10,6 +10,8 @@
 #include <QLineEdit>
 #include <QRadioButton>
 
+#include <utility>
+
 #include "control/acquisition_timers.h"
 #include "platform/ui/dialog_controls.h"
 #include "platform/ui/qt_file_dialog_service.h"
@@ -52,8 +54,8 @@ RawImportPanel::RawImportPanel(QWidget* parent) : QWidget(parent)
     presetLayout->addWidget(plainBinary);
     layout->addWidget(presets);
 
-    connect(digitalInst, &QRadioButton::clicked, this, [this] { ApplyPreset(1); });
-    connect(plainBinary, &QRadioButton::clicked, this, [this] { ApplyPreset(2); });
+    OnOptionChosen(digitalInst, m_setting, [this] { ApplyPreset(1); });
+    OnOptionChosen(plainBinary, m_setting, [this] { ApplyPreset(2); });
 }
 
 RawImportPanel::~RawImportPanel()
@@ -103,6 +105,7 @@ RawImportControls RawImportPanel::Controls() const
 
 void RawImportPanel::SetControls(const RawImportControls& c)
 {
+    const bool setting = std::exchange(m_setting, true);
     button(c.ascii ? kRawAsciiId : kRawBinaryId)->setChecked(true);
     button(kRawSwapBytesId)->setChecked(c.swapBytes);
     button(kRawSixteenBitsId)->setChecked(c.sixteenBits);
@@ -115,6 +118,7 @@ void RawImportPanel::SetControls(const RawImportControls& c)
         button(kRawDigitalInstId)->setChecked(true);
     else if (c.plainBinary)
         button(kRawPlainBinaryId)->setChecked(true);
+    m_setting = setting;
 }
 
 void RawImportPanel::ApplyPreset(int layout)

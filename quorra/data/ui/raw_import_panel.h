@@ -31,6 +31,7 @@ private:
     void ApplyPreset(int layout);
 
     bool m_filled = false;
+    bool m_setting = false;  // SetControls shows values: no preset is chosen by it
 };
 
 // Makes the panel the one the file-dialog service puts under the template name "LOADALIEN".

@@ -96,8 +96,8 @@ PrefPageRQNCal::PrefPageRQNCal(const SetupPageState& state, QWidget* parent)
     const int id = entry.box;
     connect(m_boxes[id], &QLineEdit::editingFinished, this, [this, id] { OnBoxEdited(id); });
   }
-  connect(m_forward, &QRadioButton::clicked, this, [this] { OnServoSense(false); });
-  connect(m_reverse, &QRadioButton::clicked, this, [this] { OnServoSense(true); });
+  OnOptionChosen(m_forward, m_refresh, [this] { OnServoSense(false); });
+  OnOptionChosen(m_reverse, m_refresh, [this] { OnServoSense(true); });
   connect(newButton, &QPushButton::clicked, this, &PrefPageRQNCal::OnNew);
 }
 
@@ -117,6 +117,7 @@ void PrefPageRQNCal::Refresh()
 {
   if (!m_state.record)
     return;
+  const ControlsRefresh::Scope refreshing(m_refresh);
   const float* values = m_state.record->calibration.values;
   for (const CalibrationBox& entry : kScannerPageBoxes) {
     const QString text = QString::fromLatin1(FormatCalibrationValue(values[entry.index]).c_str());

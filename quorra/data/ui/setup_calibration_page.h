@@ -5,6 +5,7 @@
 #include <map>
 
 #include "data/setup_pages.h"
+#include "platform/ui/dialog_controls.h"
 
 class QLineEdit;
 class QRadioButton;
@@ -38,6 +39,7 @@ class PrefPageRQNCal : public QWidget {
   SetupPageState m_state;
   std::map<int, QLineEdit*> m_boxes;
   QRadioButton* m_forward = nullptr;
+  ControlsRefresh m_refresh;  // held while Refresh shows the working copy
   QRadioButton* m_reverse = nullptr;
   QRadioButton* m_stm = nullptr;
   QRadioButton* m_afm = nullptr;

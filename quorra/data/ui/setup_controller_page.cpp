@@ -120,12 +120,12 @@ prefpage5::prefpage5(const SetupPageState& state, QWidget* parent) : QWidget(par
   connect(m_new, &QPushButton::clicked, this, &prefpage5::OnNew);
   for (QCheckBox* box : {m_dcMotor, m_stepper, m_threeStep}) {
     const int id = box->objectName().toInt();
-    connect(box, &QCheckBox::clicked, this, [this, id](bool checked) { OnDeviceBox(id, checked); });
+    OnBoxChanged(box, m_filling, [this, id](bool checked) { OnDeviceBox(id, checked); });
   }
   connect(m_startupScript, &QLineEdit::textEdited, this, &prefpage5::OnStartupScript);
   connect(m_saveDesktop, &QPushButton::clicked, this, &prefpage5::OnSaveDefaultDesktop);
   connect(m_usb, &QPushButton::clicked, this, &prefpage5::OnUsbUpdate);
-  connect(m_onboardFlash, &QCheckBox::clicked, this, &prefpage5::OnOnboardFlash);
+  OnBoxChanged(m_onboardFlash, m_filling, [this](bool checked) { OnOnboardFlash(checked); });
 }
 
 QCheckBox* prefpage5::DeviceBox(int id) const

@@ -18,6 +18,7 @@
 #include "data/setup_sheet.h"
 #include "platform/ansi_text.h"
 #include "platform/cformat.h"
+#include "platform/ui/dialog_controls.h"
 
 namespace quorra {
 
@@ -68,7 +69,7 @@ PrefPage3::PrefPage3(QWidget* parent)
         radio->setAutoExclusive(false);
         m_controls[id] = radio;
         electronicsRow->addWidget(radio);
-        connect(radio, &QRadioButton::clicked, this, [this, id] {
+        OnBoxChanged(radio, m_refresh, [this, id](bool) {
             SetMicroscopeElectronics(id == 1774 ? 1 : 0);
             Refresh();
         });
@@ -88,7 +89,7 @@ PrefPage3::PrefPage3(QWidget* parent)
         radio->setAutoExclusive(false);
         m_controls[id] = radio;
         deviceRow->addWidget(radio);
-        connect(radio, &QRadioButton::clicked, this, [this, id = id] {
+        OnBoxChanged(radio, m_refresh, [this, id = id](bool) {
             switch (id) {
             case 120: ChooseWorkingDevice(1); break;
             case 124: ChooseWorkingDevice(5); break;
@@ -181,6 +182,7 @@ void PrefPage3::showEvent(QShowEvent* event)
 
 void PrefPage3::Refresh()
 {
+    const ControlsRefresh::Scope refreshing(m_refresh);
     auto edit = [this](int id) { return static_cast<QLineEdit*>(m_controls.at(id)); };
     auto radio = [this](int id) { return static_cast<QRadioButton*>(m_controls.at(id)); };
     auto label = [this](const char* name) { return findChild<QLabel*>(name); };

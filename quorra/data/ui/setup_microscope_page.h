@@ -3,6 +3,8 @@
 // its approach values and the deflection gain, edited in the setup sheet's working copies.
 #include <QWidget>
 
+#include "platform/ui/dialog_controls.h"
+
 #include <map>
 
 class QComboBox;
@@ -44,6 +46,7 @@ private:
     QGroupBox* m_rampGroup;
     QGroupBox* m_rampWaveGroup;
     QGroupBox* m_speedGroup;
+    ControlsRefresh m_refresh;  // held while Refresh shows the working copies
 };
 
 }  // namespace quorra

@@ -41,7 +41,7 @@ PrefPageMisc::PrefPageMisc(QWidget* parent) : QWidget(parent)
         auto* box = new QCheckBox(caption, this);
         m_controls[id] = box;
         layout->addWidget(box);
-        connect(box, &QCheckBox::clicked, this, [this, id = id](bool ticked) {
+        OnBoxChanged(box, m_refresh, [this, id = id](bool ticked) {
             switch (id) {
             case 1613: SetShowPreferenceList(ticked); break;
             case 1007: SetGraphicsCorrection(ticked); break;
@@ -83,6 +83,7 @@ void PrefPageMisc::showEvent(QShowEvent* event)
 
 void PrefPageMisc::Refresh()
 {
+    const ControlsRefresh::Scope refreshing(m_refresh);
     auto box = [this](int id) { return static_cast<QCheckBox*>(m_controls.at(id)); };
     auto* name = static_cast<QLineEdit*>(m_controls.at(1091));
     auto* script = static_cast<QLineEdit*>(m_controls.at(1635));

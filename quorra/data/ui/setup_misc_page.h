@@ -4,6 +4,8 @@
 // tool-bar reset and the weekly update check.
 #include <QWidget>
 
+#include "platform/ui/dialog_controls.h"
+
 #include <map>
 
 namespace quorra {
@@ -22,6 +24,7 @@ protected:
 
 private:
     std::map<int, QWidget*> m_controls;
+    ControlsRefresh m_refresh;  // held while Refresh shows the settings
 };
 
 }  // namespace quorra

@@ -5,8 +5,11 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include <utility>
+
 #include "control/controller_base.h"
 #include "data/ui/channel_rows.h"
+#include "platform/ui/dialog_controls.h"
 
 namespace quorra {
 
@@ -46,7 +49,7 @@ CPrefPageCalibDAC::CPrefPageCalibDAC(const SetupPageState& state, QWidget* paren
   m_ramp = new QCheckBox(QStringLiteral("Generate Triangular Ramp on  X, Y and Tip Bias (+/-Maximum Volt)"), this);
   m_ramp->setObjectName(QStringLiteral("1008"));
   layout->addWidget(m_ramp, 10, 0, 1, 4);
-  connect(m_ramp, &QCheckBox::clicked, this, &CPrefPageCalibDAC::OnRamp);
+  quorra::OnBoxChanged(m_ramp, m_filling, [this](bool on) { OnRamp(on); });
 
   for (auto& [id, box] : m_boxes)
     connect(box, &QLineEdit::textEdited, this, [this, id = id](const QString& text) { OnBoxChanged(id, text); });
@@ -131,13 +134,23 @@ void CPrefPageCalibDAC::OnApply()
 
 void CPrefPageCalibDAC::OnOk()
 {
-  m_ramp->setChecked(false);
+  {
+    // The page ends the ramp itself; the box only shows it.
+    const bool filling = std::exchange(m_filling, true);
+    m_ramp->setChecked(false);
+    m_filling = filling;
+  }
   g_controller->DefineTest(kTestOff);
 }
 
 void CPrefPageCalibDAC::OnCancel()
 {
-  m_ramp->setChecked(false);
+  {
+    // The page ends the ramp itself; the box only shows it.
+    const bool filling = std::exchange(m_filling, true);
+    m_ramp->setChecked(false);
+    m_filling = filling;
+  }
   g_controller->DefineTest(kTestOff);
 }
 

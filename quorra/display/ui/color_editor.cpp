@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 
 #include "app/gdi_primitives.h"
 #include "app/ui/image_printing.h"
@@ -29,6 +30,7 @@
 #include "display/color_file.h"
 #include "display/color_table.h"
 #include "display/tile_drawing.h"
+#include "platform/ui/dialog_controls.h"
 #include "platform/window_registry.h"
 
 namespace quorra {
@@ -128,7 +130,7 @@ public:
             b->setCheckable(true);
             b->setChecked(kChannels[k].channel == channel_);
             const int channel = kChannels[k].channel;
-            connect(b, &QPushButton::clicked, this, [this, channel] { SelectChannel(channel); });
+            OnBoxChanged(b, selecting_, [this, channel](bool) { SelectChannel(channel); });
             channelButtons_[k] = b;
             channelCodes_[k] = channel;
             pickLayout->addWidget(b, k / 2, k % 2);
@@ -294,7 +296,9 @@ private:
     void SelectChannel(int channel)
     {
         channel_ = channel;
+        const bool selecting = std::exchange(selecting_, true);
         for (int k = 0; k < 4; ++k) channelButtons_[k]->setChecked(channelCodes_[k] == channel);
+        selecting_ = selecting;
     }
     void ForgetLastPoint() { lastEntry_ = lastValue_ = -1; }
 
@@ -335,6 +339,7 @@ private:
     QRadioButton* freehand_ = nullptr;
     QRadioButton* lines_ = nullptr;
     QPushButton* channelButtons_[4] = {};
+    bool selecting_ = false;  // the buttons are being set to the chosen channel
     int channelCodes_[4] = {};
     QLabel* swatches_[2] = {};
     int channel_ = kDrawRed;

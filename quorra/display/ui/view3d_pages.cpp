@@ -235,22 +235,21 @@ private:
             UpdateFromBuffer();
             timer_.start(100);
         });
-        connect(labels_, &QCheckBox::clicked, this, [this] {
-            BufferRecord& r = Current();
-            r.view3d_draw_ax = r.view3d_draw_ax ? 0 : 5;
+        // The boxes take their state however it changes; UpdateFromBuffer sets them with signals blocked.
+        connect(labels_, &QCheckBox::toggled, this, [this](bool on) {
+            Current().view3d_draw_ax = on ? 5 : 0;
             Redraw3DView(g_currentBuffer, 0);
             UpdateFromBuffer();
             timer_.start(1000);
         });
-        connect(birdsView_, &QCheckBox::clicked, this, [this] {
-            BufferRecord& r = Current();
-            r.view3d_birds_view = r.view3d_birds_view ? 0 : 1;
-            birdsView_->setChecked(r.view3d_birds_view != 0);
+        connect(birdsView_, &QCheckBox::toggled, this, [this](bool on) {
+            Current().view3d_birds_view = on ? 1 : 0;
             Redraw3DView(g_currentBuffer, 0);
             timer_.start(1000);
         });
-        connect(noSphere_, &QCheckBox::clicked, this, [this] {
-            Current().scale_mode ^= 2;
+        connect(noSphere_, &QCheckBox::toggled, this, [this](bool on) {
+            BufferRecord& r = Current();
+            r.scale_mode = on ? (r.scale_mode | 2) : (r.scale_mode & ~2);
             UpdateFromBuffer();
             Redraw3DView(g_currentBuffer, 0);
             timer_.start(1000);

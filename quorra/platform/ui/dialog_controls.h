@@ -43,22 +43,26 @@ private:
     int depth_ = 0;
 };
 
+// A window's guard: a ControlsRefresh, or the window's own flag set while it shows its settings.
+inline bool Refreshing(const ControlsRefresh& refresh) { return refresh.Active(); }
+inline bool Refreshing(const bool& flag) { return flag; }
+
 // handler(checked) on every change of the box's state that the window did not make itself.
-template <typename Handler>
-void OnBoxChanged(QAbstractButton* box, const ControlsRefresh& refresh, Handler handler)
+template <typename Guard, typename Handler>
+void OnBoxChanged(QAbstractButton* box, const Guard& refresh, Handler handler)
 {
     QObject::connect(box, &QAbstractButton::toggled, box, [&refresh, handler](bool checked) {
-        if (!refresh.Active())
+        if (!Refreshing(refresh))
             handler(checked);
     });
 }
 
 // handler() when the option becomes the chosen one, however it was chosen.
-template <typename Handler>
-void OnOptionChosen(QAbstractButton* option, const ControlsRefresh& refresh, Handler handler)
+template <typename Guard, typename Handler>
+void OnOptionChosen(QAbstractButton* option, const Guard& refresh, Handler handler)
 {
     QObject::connect(option, &QAbstractButton::toggled, option, [&refresh, handler](bool checked) {
-        if (checked && !refresh.Active())
+        if (checked && !Refreshing(refresh))
             handler();
     });
 }

@@ -585,13 +585,16 @@ QWidget* CSpectroscopyPageControls::BuildBufferBlock() {
   grid->addWidget(selection, 4, 1);
   previous->setChecked(m_page.overlay_mode == 0);
   selection->setChecked(m_page.overlay_mode != 0);
-  connect(previous, &QRadioButton::clicked, this, [this] {
+  // An option takes its choice however it comes (a click, the keyboard, an assistive tool).
+  connect(previous, &QRadioButton::toggled, this, [this](bool on) {
+    if (!on) return;
     RunCommand([](SpectroscopyPage& p) {
       p.overlay_mode = 0;
       MarkOverlayBuffers(p);
     });
   });
-  connect(selection, &QRadioButton::clicked, this, [this] {
+  connect(selection, &QRadioButton::toggled, this, [this](bool on) {
+    if (!on) return;
     RunCommand([](SpectroscopyPage& p) {
       p.overlay_mode = 1;
       std::fill(std::begin(p.overlayFlags), std::end(p.overlayFlags), 0);

@@ -2,6 +2,7 @@
 #include "spectroscopy/ui/xt_recorder_window.h"
 
 #include <QCheckBox>
+#include <QSignalBlocker>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
@@ -206,7 +207,7 @@ CIVSpectroscopyXY::CIVSpectroscopyXY(SpectroscopyPage& page, QWidget* parent)
       OnRefresh();
     });
   }
-  connect(m_log, &QCheckBox::clicked, this, [this](bool on) {
+  connect(m_log, &QCheckBox::toggled, this, [this](bool on) {
     m_page.ylogaxis[std::clamp(m_page.selectedPlot, 0, 2)] = on ? 1 : 0;
     OnRefresh();
   });
@@ -478,7 +479,10 @@ void CIVSpectroscopyXY::UpdateLogControls() {
   const int channel = std::clamp(page.selectedPlot, 0, 2);
   const bool log = IsLogAxis(page, channel);
   m_log->setVisible(LogCheckShown(page));
-  m_log->setChecked(log);
+  {
+    const QSignalBlocker quiet(m_log);  // showing the axis is no change of it
+    m_log->setChecked(log);
+  }
   m_parameters->SetRowVisible(kParamYLow, !log);
   m_parameters->SetRowVisible(kParamYHigh, !log);
   int items[2] = {-1, -1};

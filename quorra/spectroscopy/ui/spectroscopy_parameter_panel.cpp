@@ -136,14 +136,15 @@ CSpectroscopyParameterPanel::CSpectroscopyParameterPanel(SpectroscopyPage& page,
     m_fixGroup->addButton(m_fixButtons[k], k);
     grid->addWidget(m_fixButtons[k], k < 3 ? 3 * (k + 1) : 3 * 3 + 1, 3);
   }
-  connect(m_sweepGroup, &QButtonGroup::idClicked, this, [this](int k) {
-    if (m_showing) return;
+  // The options take their choice however it comes (a click, the keyboard, an assistive tool).
+  connect(m_sweepGroup, &QButtonGroup::idToggled, this, [this](int k, bool on) {
+    if (!on || m_showing) return;
     SelectSweptControl(m_page, kOutputControls[k]);
     ShowValues();
     Q_EMIT ChoiceChanged();
   });
-  connect(m_fixGroup, &QButtonGroup::idClicked, this, [this](int k) {
-    if (m_showing) return;
+  connect(m_fixGroup, &QButtonGroup::idToggled, this, [this](int k, bool on) {
+    if (!on || m_showing) return;
     // "Fix None" only shows that no output is fixed.
     if (k < 3) SelectFixedControl(m_page, kOutputControls[k]);
     ShowValues();

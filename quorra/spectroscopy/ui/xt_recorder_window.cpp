@@ -21,9 +21,11 @@
 #include <algorithm>
 #include <cmath>
 #include <ctime>
+#include <utility>
 
 #include "app/message_boxes.h"
 #include "platform/message_service.h"
+#include "platform/ui/dialog_controls.h"
 #include "app/number_format.h"
 #include "control/controller_base.h"
 #include "data/buffer_banks.h"
@@ -320,8 +322,8 @@ void CxtSpectroscopy::BuildControls() {
   side->addWidget(m_lamp, 1, 3);
   m_fast = new QRadioButton(QStringLiteral("200 ms"), this);
   m_slow = new QRadioButton(QStringLiteral("1 s"), this);
-  connect(m_fast, &QRadioButton::clicked, this, [this] { OnTimeBase(true); });
-  connect(m_slow, &QRadioButton::clicked, this, [this] { OnTimeBase(false); });
+  OnOptionChosen(m_fast, m_updating, [this] { OnTimeBase(true); });
+  OnOptionChosen(m_slow, m_updating, [this] { OnTimeBase(false); });
   side->addWidget(m_fast, 2, 0);
   side->addWidget(m_slow, 2, 1);
   side->addWidget(new QLabel(QStringLiteral("#seconds retained:"), this), 3, 0, 1, 2);
@@ -346,7 +348,7 @@ void CxtSpectroscopy::BuildControls() {
   for (int i = 0; i < 14; ++i) {
     const int slot = kXtInputSlots[i];
     m_inputs[i] = new QCheckBox(QStringLiteral("In%1").arg(i + 1), this);
-    connect(m_inputs[i], &QCheckBox::clicked, this, [this, slot](bool on) {
+    OnBoxChanged(m_inputs[i], m_updating, [this, slot](bool on) {
       m_rec->selected[slot] = on ? 1 : 0;
       FillChannelCombo();
       Refresh();
@@ -363,7 +365,8 @@ void CxtSpectroscopy::BuildControls() {
     cell->addWidget(m_axisRadios[i]);
     side->addLayout(cell, 4 + i % 7, (i / 7) * 2 + 1);
   }
-  connect(m_axisGroup, &QButtonGroup::idClicked, this, [this](int slot) {
+  connect(m_axisGroup, &QButtonGroup::idToggled, this, [this](int slot, bool checked) {
+    if (!checked || m_updating) return;
     m_rec->currentChannel = slot;
     EnableInputs();
     Refresh();
@@ -687,7 +690,11 @@ void CxtSpectroscopy::EnableInputs() {
     m_inputs[i]->setEnabled(i < 6 || boards);
     const QString label = XtLatin(m_rec->labels[slot]);
     m_inputs[i]->setText(label.isEmpty() ? QStringLiteral("In%1").arg(i + 1) : label);
-    if (slot == m_rec->currentChannel) m_axisRadios[i]->setChecked(true);
+    if (slot == m_rec->currentChannel) {
+      const bool updating = std::exchange(m_updating, true);
+      m_axisRadios[i]->setChecked(true);
+      m_updating = updating;
+    }
   }
   const int item = m_channels->findData(m_rec->currentChannel);
   if (item >= 0) m_channels->setCurrentIndex(item);

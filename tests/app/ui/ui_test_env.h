@@ -1,6 +1,9 @@
 #pragma once
 // The application object of the window tests (offscreen platform).
+#include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QApplication>
+#include <QWidget>
 
 namespace quorra_test {
 
@@ -12,6 +15,17 @@ inline QApplication* EnsureWidgetsApp()
     static char name[] = "app_tests_ui";
     static char* argv[] = {name, nullptr};
     return new QApplication(argc, argv);
+}
+
+// What an assistive tool does with a check box or an option: its toggle action, no mouse click.
+// False when the control offers no such action.
+inline bool ToggleAsAssistiveTool(QWidget* control)
+{
+    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(control);
+    if (!face || !face->actionInterface())
+        return false;
+    face->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    return true;
 }
 
 }  // namespace quorra_test

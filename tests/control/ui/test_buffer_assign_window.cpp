@@ -2,8 +2,6 @@
 // controls follow; what the other parts ask of it through the control services.
 #include <gtest/gtest.h>
 
-#include <QAccessible>
-#include <QAccessibleActionInterface>
 #include <QCheckBox>
 #include <QRadioButton>
 #include <QLineEdit>
@@ -100,15 +98,6 @@ TEST_F(BufferAssignWindowTest, TypedNameIsCleanedAndGoesToTheBufferOnLeaving)
     EXPECT_STREQ(BufferAt(0).buffername, "scan001");
 }
 
-// What an assistive tool does with a box or an option: its toggle action, no mouse click.
-void ToggleAsAssistiveTool(QWidget* control)
-{
-    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(control);
-    ASSERT_NE(face, nullptr);
-    ASSERT_NE(face->actionInterface(), nullptr);
-    face->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
-}
-
 TEST_F(BufferAssignWindowTest, BoxesTakeAnAssistiveToolsToggleAndIgnoreTheirOwnRefresh)
 {
     window_->show();
@@ -137,7 +126,7 @@ TEST_F(BufferAssignWindowTest, BoxesTakeAnAssistiveToolsToggleAndIgnoreTheirOwnR
         auto* box = Control<QAbstractButton>(c.id);
         ASSERT_NE(box, nullptr);
         window_->UpdateControls();  // as the panel's repaint does
-        ToggleAsAssistiveTool(box);
+        ASSERT_TRUE(quorra_test::ToggleAsAssistiveTool(box));
         EXPECT_EQ(box->isChecked(), c.after != 0);
         EXPECT_EQ(c.setting(), c.after);
         // The panel's own refresh shows the setting without taking it for a change.

@@ -1,12 +1,14 @@
 // The Scan page on the offscreen platform: START shown only when a scan can start, a refused start
 // leaving the button as it was, an accepted one sending the scan and waiting, and a typed line rate
 // rounded to whole controller clock units.
+#include <QAbstractButton>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QToolButton>
 #include <QTabWidget>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,6 +22,7 @@
 #include "control/ui/page_controls.h"
 #include "control/ui/scan_control_sheet.h"
 #include "control/ui/scan_page.h"
+#include "control/ui/advanced_scan_page.h"
 #include "data/calibration_file.h"
 #include "platform/ui/window_service_qt.h"
 #include "platform/window_registry.h"
@@ -64,6 +67,49 @@ class ScanPageWindowTest : public ControlTest {
   CScanCntrlPage2* page = nullptr;
   QPushButton* start = nullptr;
 };
+
+// The boxes and options of the Scan and Advanced Scan pages take an assistive tool's toggle as a click,
+// send what a click sends, and the pages' own refresh shows them without taking them again.
+TEST_F(ScanPageWindowTest, BoxesTakeAnAssistiveToolsToggleAndIgnoreTheirOwnRefresh) {
+  auto* advanced = qobject_cast<CScanCntrlPage3*>(RegisteredWindow(WindowId::AdvancedScanPage));
+  ASSERT_NE(advanced, nullptr);
+  g_scanSettings.up_dwn_toggle = 0;
+  g_scanSettings.tip_lift = 0;
+  g_scanSettings.hold_slow = 0;
+  g_scanSettings.smooth_scan = 0;
+  for (int b = 0; b < MaxBuffers; ++b) BufferAt(b).nextscan_dir = 0;
+  EnableGroupOnController(0);
+  page->UpdateControls();
+  advanced->UpdateControls();
+  struct Case {
+    QWidget* window;
+    int id;
+    std::function<int()> setting;
+    int after;
+    const char* sent;  // nullptr: nothing is sent
+  };
+  const Case cases[] = {
+      {page, 172, [] { return int(g_scanSettings.up_dwn_toggle); }, 1, "DefineBoolParameter(1, 1)"},   // Toggle
+      {page, 1047, [] { return int(BufferAt(0).nextscan_dir); }, 1, "DefineBoolParameter(5, 1)"},    // Down
+      {advanced, 170, [] { return int(g_scanSettings.tip_lift); }, 1, nullptr},                       // Tip Lift
+      {advanced, 1009, [] { return int(g_scanSettings.hold_slow); }, 1, "DefineBoolParameter(10, 1)"}, // Hold Slow
+      {advanced, 1012, [] { return int(g_scanSettings.smooth_scan); }, 1, nullptr},                   // Smooth Scan
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    auto* box = c.window->findChild<QAbstractButton*>(QString::number(c.id));
+    ASSERT_NE(box, nullptr);
+    log.clear();
+    ASSERT_TRUE(quorra_test::ToggleAsAssistiveTool(box));
+    EXPECT_TRUE(box->isChecked());
+    EXPECT_EQ(c.setting(), c.after);
+    if (c.sent) EXPECT_TRUE(Sent(c.sent));
+    page->UpdateControls();
+    advanced->UpdateControls();
+    EXPECT_EQ(c.setting(), c.after);
+    EXPECT_TRUE(box->isChecked());
+  }
+}
 
 TEST_F(ScanPageWindowTest, StartIsOfferedOnlyWhenAScanCanStart) {
   page->UpdateStartButtons(0);
