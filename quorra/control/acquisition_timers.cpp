@@ -12,6 +12,7 @@
 #include "control/group_enable.h"
 #include "control/pump_snapshot.h"
 #include "control/scan_parameter_handoff.h"
+#include "control/esd_approach.h"
 #include "control/services.h"
 #include "control/sps_grid_data.h"
 #include "data/buffer_banks.h"
@@ -141,7 +142,7 @@ void OnBufferAssignPrivateMessage(const PrivateMessage& message) {
   switch (message.approachState) {
     case 4:
     case 8:
-      control().ReapplyEsdVoltage();
+      ReapplyEsdVoltageAtSetpoint();
       SendBufferBiasSettings(g_currentBuffer);
       if (g_scanSettings.apr_autostart || g_scanSettings.apr_switch_d) control().ShowScanPage();
       if (MotorApproachDevice()) control().ClearApproachMove();

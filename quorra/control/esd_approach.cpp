@@ -6,6 +6,7 @@
 #include "app/app_windows.h"
 #include "app/message_boxes.h"
 #include "control/controller_base.h"
+#include "control/services.h"
 #include "control/servo_settings.h"
 #include "data/buffer_banks.h"
 #include "data/header_values.h"
@@ -55,6 +56,13 @@ bool SetEsdVoltage(float volts)
     g_controller->SetDac(6, static_cast<float>(std::clamp(EsdCounts(volts), -2047, 2047)));
     g_esd.voltage = volts;
     return true;
+}
+
+// Output 6 is also the inchworm page's Z offset: only the ESD page in use sends its voltage there.
+void ReapplyEsdVoltageAtSetpoint()
+{
+    if (g_esd.voltage != 0.0f && control().IsEsdPageVisible())
+        control().ReapplyEsdVoltage();
 }
 
 int32_t EsdScrollPosition(float volts)

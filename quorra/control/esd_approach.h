@@ -23,6 +23,8 @@ int32_t EsdCounts(float volts);
 // A voltage within the limits is sent (counts kept within -2047 .. 2047) and kept; one outside
 // them changes nothing. Refused, with one warning, while the maximum is 0. True when sent.
 bool SetEsdVoltage(float volts);
+// At a reached set-point a shown ESD page sets its kept voltage again, unless that is 0 V.
+void ReapplyEsdVoltageAtSetpoint();
 // Scroll bar position 0 .. 1000 of the voltage, and the voltage of a position.
 int32_t EsdScrollPosition(float volts);
 float EsdVoltageFromScroll(int32_t position);

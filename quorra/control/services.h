@@ -117,9 +117,11 @@ using ScopePoint = int32_t[2];  // x, y of one drawn scope sample
     /* The Aux I/O window: whether it is shown; one numeric display (control id) in volts. */ \
     M(bool, AuxIoVisible, (), false, AuxIo) \
     M(void, SetAuxIoDisplay, (int control, double value), , AuxIo) \
-    /* Approach and servo events: the ESD page sets its kept voltage again; the Scan page is brought */ \
-    /* to the front of its sheet; the motor Approach page clears its move state or switches the high */ \
-    /* voltage off; the approach pages show the approach state; the Servo page refreshes itself. */ \
+    /* Approach and servo events: the ESD page is shown; it sets its kept voltage again on output 6; */ \
+    /* the Scan page is brought to the front of its sheet; the motor Approach page clears its move */ \
+    /* state or switches the high voltage off; the approach pages show the approach state; the Servo */ \
+    /* page refreshes itself. */ \
+    M(bool, IsEsdPageVisible, (), false, EsdApproachPage) \
     M(void, ReapplyEsdVoltage, (), , EsdApproachPage) \
     M(void, ShowScanPage, (), , ScanPage) \
     M(void, ClearApproachMove, (), , ApproachPage) \

@@ -6,6 +6,7 @@
 
 #include "analysis/services.h"
 #include "control/acquisition_timers.h"
+#include "control/esd_approach.h"
 #include "control/group_enable.h"
 #include "control/services.h"
 #include "display/services.h"
@@ -46,6 +47,7 @@ class ControlWindows : public ControlServicesStandIn, StepLog {
     aux.emplace_back(control, value);
     if (control == 1488) Log("auxIO");
   }
+  bool IsEsdPageVisible() override { return esdPageVisible; }
   void ReapplyEsdVoltage() override { Log("esd"); }
   void ShowScanPage() override { Log("scanPage"); }
   void ClearApproachMove() override { Log("clearMove"); }
@@ -60,6 +62,7 @@ class ControlWindows : public ControlServicesStandIn, StepLog {
   void ShowResolution(int) override { Log("resolution"); }
 
   bool changedDiffers = false;
+  bool esdPageVisible = false;
   std::vector<std::pair<int, double>> aux;
 };
 
@@ -293,8 +296,32 @@ TEST_F(TimerTest, PollTimerPumpsOnlyWhereTheInterfaceNeedsIt) {
 
 class ApproachEventTest : public TimerTest {};
 
+// At a reached set-point the ESD voltage goes out again on output 6 only from a shown ESD page whose
+// voltage is not 0 V: output 6 is the inchworm page's Z offset too.
+TEST_F(ApproachEventTest, SetpointResendsTheEsdVoltageOnlyFromAShownEsdPageWithAVoltage) {
+  struct Case { bool shown; float volts; bool resent; };
+  const Case cases[] = {{true, 2.5f, true}, {true, 0.0f, false}, {false, 2.5f, false}, {false, 0.0f, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.shown) + " " + std::to_string(c.volts));
+    for (int32_t state : {4, 8}) {
+      steps.clear();
+      control_.esdPageVisible = c.shown;
+      g_esd.voltage = c.volts;
+      g_scanSettings.apr_autostart = 1;  // no message box
+      PrivateMessage m;
+      m.lParam = 1;
+      m.approachState = state;
+      OnBufferAssignPrivateMessage(m);
+      EXPECT_EQ(std::count(steps.begin(), steps.end(), "esd"), c.resent ? 1 : 0) << state;
+    }
+  }
+  g_esd.voltage = 0.0f;
+}
+
 TEST_F(ApproachEventTest, EventsByApproachState) {
   auto log = [this](std::string s) { steps.push_back(std::move(s)); };
+  control_.esdPageVisible = true;  // the ESD page is shown with a voltage kept
+  g_esd.voltage = 2.5f;
   // The set-point is the last of the bias settings sent to the controller.
   struct BiasSettingsController : CControllerBase {
     std::function<void()> sent;

@@ -5,6 +5,7 @@
 #include "control/acquisition_timers.h"
 #include "control/drivers/in_program_drivers.h"
 #include "control/scan_parameter_handoff.h"
+#include "control/esd_approach.h"
 #include "control/services.h"
 #include "data/buffer_banks.h"
 #include "data/scan_settings.h"
@@ -26,7 +27,7 @@ void HandleDriverApproachEvent(int32_t state, const ApproachEventTexts& texts) {
   switch (state) {
     case 4:
     case 8:
-      control().ReapplyEsdVoltage();
+      ReapplyEsdVoltageAtSetpoint();
       SendBufferBiasSettings(g_currentBuffer);
       if (g_scanSettings.apr_autostart || g_scanSettings.apr_switch_d) control().ShowScanPage();
       if (g_scanSettings.apr_autostart) control().StartScan(1);

@@ -104,12 +104,13 @@ public:
     void ApproachManualClose() override { if (auto* p = VisibleInchwormPage()) p->OnManualClose(); }
     void ApproachManualOpen() override { if (auto* p = VisibleInchwormPage()) p->OnManualOpen(); }
     void ApproachStop() override { if (auto* p = VisibleInchwormPage()) p->OnStop(); }
-    // The ESD approach page: without its window the kept voltage goes out all the same.
-    void ReapplyEsdVoltage() override
+    // The ESD approach page.
+    bool IsEsdPageVisible() override
     {
-        if (auto* p = EsdPage()) p->ReapplyEsdVoltage();
-        else SetEsdVoltage(g_esd.voltage);
+        auto* p = EsdPage();
+        return p && p->isVisible();
     }
+    void ReapplyEsdVoltage() override { if (auto* p = EsdPage()) p->ReapplyEsdVoltage(); }
     // The motor Approach page; the approach page of the live device takes its place in the sheet.
     void UpdateApproachPages(int /*devicesChanged*/, int /*deviceCode*/) override { ShowApproachPageOfDevice(); }
     void ClearApproachMove() override { if (auto* p = MotorApproachPage()) p->ClearMove(); }
