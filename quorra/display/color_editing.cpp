@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/message_boxes.h"
+#include "app/services.h"
 #include "data/settings_names.h"
 #include "display/color_file.h"
 #include "display/color_table.h"
@@ -159,6 +160,11 @@ void SaveChangedColors()
     UpdatePalette();
 }
 
-void SaveColorsAs() { RunColorSaveDialog("Save Color Table"); }
+void SaveColorsAs()
+{
+    RunColorSaveDialog("Save Color Table");
+    // The main window's Color menu lists the colour files: a new one appears there at once.
+    shell().BuildFolderMenus();
+}
 
 }  // namespace quorra

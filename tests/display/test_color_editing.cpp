@@ -16,6 +16,8 @@
 #include "display/color_editing.h"
 #include "display/color_file.h"
 #include "display/color_table.h"
+#include "app/services.h"
+#include "platform/file_dialog_service.h"
 #include "platform/message_service.h"
 
 namespace quorra::test {
@@ -157,6 +159,34 @@ TEST_F(ColorEditingTest, FailedSaveWarnsAndKeepsTheChangedFlagAndFileName)
     EXPECT_STREQ(g_settingsFileNames.colorTable, "default");
     ASSERT_EQ(boxes.Boxes().size(), 1u);
     EXPECT_NE(boxes.Boxes()[0].text.find("mine.col"), std::string::npos);
+}
+
+// What the main window is asked to rebuild, and when: the file is on disk by then.
+class FolderMenuRecorder : public ShellServicesStandIn {
+public:
+    explicit FolderMenuRecorder(std::string file) : file_(std::move(file)) {}
+    void BuildFolderMenus() override { builds.push_back(QFile::exists(QString::fromStdString(file_))); }
+    std::vector<bool> builds;  // whether the saved file existed at each rebuild
+
+private:
+    std::string file_;
+};
+
+TEST_F(ColorEditingTest, SaveColorsAsRebuildsTheColorMenuAfterSavingOrCancelling)
+{
+    const std::string file = root_ + "Colors/mine.col";
+    FolderMenuRecorder shellWindow(file);
+    RegisterShellServices(&shellWindow);
+    TestFileDialogService dialogs;
+    ScopedFileDialogService scopedDialogs(dialogs);
+    dialogs.QueueAccept({file});
+    SaveColorsAs();
+    ASSERT_EQ(dialogs.requests.size(), 1u);
+    EXPECT_EQ(dialogs.requests[0].title, "Save Color Table");
+    EXPECT_EQ(shellWindow.builds, std::vector<bool>{true});
+    SaveColorsAs();  // cancelled
+    EXPECT_EQ(shellWindow.builds, (std::vector<bool>{true, true}));
+    RegisterShellServices(nullptr);
 }
 
 }  // namespace
