@@ -197,9 +197,10 @@ void FindExtremes(const SpectroscopyPage& page, int buffer, int half, Value valu
 }  // namespace
 
 void FindXRange(const SpectroscopyPage& page, int buffer, float& low, float& high, int half) {
+  // A time sweep spans the whole sweep: the output control's scroll range ends at its length.
   if (page.profile.codes[1][0] == 'T') {
     low = 0;
-    high = page.profile.maximum[1];
+    high = page.outputRangeHigh;
     return;
   }
   int lowest, highest;

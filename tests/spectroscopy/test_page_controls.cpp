@@ -89,6 +89,18 @@ TEST_F(PageControls, XZoomStopsAtTheScrollRangeAndAdjustsAllPlotsWhenAsked) {
   EXPECT_EQ(page->ch3_displ_hi, 4);
 }
 
+TEST_F(PageControls, ScaleXOfATimeSweepShowsTheWholeSweepLength) {
+  // A time sweep of 37 s whose profile allows output 1 up to 10: the x axis runs over the sweep.
+  SetCode(*page, 1, "T1");
+  page->profile.maximum[1] = 10;
+  page->outputRangeLow = 0;
+  page->outputRangeHigh = 37;
+  SetCursorPoint(2, 1);
+  ApplyPlotRangeButton(*page, PlotRangeButton::kScaleX);
+  EXPECT_EQ(page->out_dspl_low, 0);
+  EXPECT_EQ(page->out_dspl_high, 37);
+}
+
 TEST_F(PageControls, ExtremesCountFromTheStartOfAWrappedCurve) {
   FillY(0, {5, 1, 9, 3});
   page->first_channel = 2;
