@@ -84,20 +84,26 @@ void PointSpectroscopyOutput(SpectroscopyPage& page, int output, int scrollCode,
   if (page.profile.codes[control][0] == 'F') return;
   const float lo = GetControlMin(page, control), hi = GetControlMax(page, control);
   if (scrollCode == kScrollThumbPosition || scrollCode == kScrollThumbTrack) value = FromLinearPosition(position, lo, hi);
-  StoreOutput(page, output, BoundTo(value, lo, hi));
-  ApplyOutput(page, control);
+  value = BoundTo(value, lo, hi);
   // Output 2 = output 1 + output 3; the fixed control decides which other output gives way.
-  const float v1 = GetOutput1Value(page), v2 = page.controlValues[5], v3 = page.controlValues[8];
+  float v[4] = {0, OutputValue(page, 1), OutputValue(page, 2), OutputValue(page, 3)};
+  v[output] = value;
   const int fixed = page.fixed_index;
   int recomputed = 0;
   float result = 0;
-  if (output == 2 && fixed == 8) recomputed = 1, result = v2 - v3;
-  else if (output == 2 && (fixed == 1 || fixed == 5)) recomputed = 3, result = v2 - v1;
-  else if (output == 3 && fixed == 1) recomputed = 2, result = v1 + v3;
-  else if (output == 3 && (fixed == 5 || fixed == 8)) recomputed = 1, result = v2 - v3;
-  if (recomputed) {
+  if (output == 2 && fixed == 8) recomputed = 1, result = v[2] - v[3];
+  else if (output == 2 && (fixed == 1 || fixed == 5)) recomputed = 3, result = v[2] - v[1];
+  else if (output == 3 && fixed == 1) recomputed = 2, result = v[1] + v[3];
+  else if (output == 3 && (fixed == 5 || fixed == 8)) recomputed = 1, result = v[2] - v[3];
+  // An output that would have to leave its range refuses the change, as on the electrochemistry
+  // page: the controller never gets a value outside an output's range.
+  const int other = kOutputControl[recomputed];
+  const bool take = !recomputed || (result >= GetControlMin(page, other) && result <= GetControlMax(page, other));
+  if (take) StoreOutput(page, output, value);
+  ApplyOutput(page, control);
+  if (recomputed && take) {
     StoreOutput(page, recomputed, result);
-    ApplyOutput(page, kOutputControl[recomputed]);
+    ApplyOutput(page, other);
   }
 }
 

@@ -85,6 +85,17 @@ TEST_F(ParameterControls, PointSpectroscopyOutputsKeepOutput2TheSumOfTheOthers) 
     EXPECT_NEAR(page->controlValues[5], c.v2, 1e-5) << c.fixed << " " << c.id;
     EXPECT_NEAR(page->controlValues[8], c.v3, 1e-5) << c.fixed << " " << c.id;
   }
+  // Output 3 would have to reach -9.5 - 1 = -10.5: the change is refused and output 2 goes out
+  // again with the value it kept.
+  SetOutputs(1, 3, 2);
+  page->fixed_index = 1;
+  controller.dacs.clear();
+  ApplyParameter(*page, kParamOutput2, 0, 0, -9.5f, false);
+  EXPECT_EQ(page->controlValues[5], 3);
+  EXPECT_EQ(page->controlValues[8], 2);
+  ASSERT_FALSE(controller.dacs.empty());
+  EXPECT_EQ(controller.dacs.back().second, 3) << "nothing beyond a range was sent";
+  for (const auto& [output, sent] : controller.dacs) EXPECT_GE(sent, -10) << output;
   SetOutputs(1, 3, 2);
   page->fixed_index = 8;
   ApplyParameter(*page, kParamOutput2, 0, 0, 25, false);
