@@ -11,6 +11,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QShowEvent>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -97,7 +98,7 @@ public:
         menuBar->addAction(QStringLiteral("Copy"), this, [this] { CopyWindowToClipboard(this); });
         autoSize_ = menuBar->addAction(QStringLiteral("Auto Size"));
         autoSize_->setCheckable(true);
-        connect(autoSize_, &QAction::triggered, this, [this] { ShowAndFit(); });
+        connect(autoSize_, &QAction::triggered, this, [this] { ChangeFrame(); });
         outer->setMenuBar(menuBar);
 
         count_ = new QLineEdit(this);
@@ -127,6 +128,8 @@ public:
         body->addWidget(names_);
         body->addWidget(numbers_);
         body->addWidget(grid_, 1);
+        // The strip's rows stay beside the names however the list is scrolled.
+        connect(names_->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { strip_->SetFirstRow(TopRow()); });
         connect(names_, &QListWidget::currentRowChanged, this, [this](int row) {
             if (filling_ || row < 0 || row == g_currentBuffer) return;
             SetCurrentBuffer(row, true);
@@ -154,8 +157,11 @@ public:
         if (g_firstShownBuffer + 1 < grid_->columnCount())
             grid_->scrollToItem(grid_->item(0, g_firstShownBuffer + 1), QAbstractItemView::PositionAtTop);
         FillBufferLists();
-        strip_->SetFirstRow(0);
+        strip_->SetFirstRow(TopRow());
     }
+
+    // The first name the list shows.
+    int TopRow() const { return std::max(0, names_->indexAt(QPoint(1, 1)).row()); }
 
     void FillBufferLists()
     {
@@ -172,15 +178,32 @@ public:
         filling_ = false;
     }
 
-    // With "Auto Size" the window fits the visible tiles, at most six columns.
+    // With "Auto Size" the window fits the visible tiles, at most six columns, and the grid a
+    // column of labels and one column per tile.
     void ShowAndFit()
     {
         if (autoSize_->isChecked()) {
             const int n = std::min(CountVisibleTiles(), 6);
-            resize((n + 5) * 65, 466);
+            grid_->setFixedSize(n * 65 + 115, 420);
+            setFixedSize((n + 5) * 65, 466);
         }
         show();
         Refresh();
+    }
+
+    // "Auto Size": ticked, the window keeps the size it is given; unticked, the user sizes it and
+    // the grid follows.
+    void ChangeFrame()
+    {
+        hide();
+        if (!autoSize_->isChecked()) {
+            setMinimumSize(0, 0);
+            setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+            grid_->setMinimumSize(0, 0);
+            grid_->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+        }
+        show();
+        ShowAndFit();
     }
 
 protected:

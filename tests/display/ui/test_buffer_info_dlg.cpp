@@ -2,6 +2,9 @@
 // numbers listed, and a chosen name makes its buffer current.
 #include <gtest/gtest.h>
 
+#include <QAction>
+#include <QApplication>
+#include <QImage>
 #include <QListWidget>
 #include <QTableWidget>
 
@@ -9,8 +12,11 @@
 #include <memory>
 
 #include "../../data/buffer_test_support.h"
+#include "../tile_layout_support.h"
 #include "widgets_app_support.h"
 #include "data/buffer_banks.h"
+#include "data/deferred_action.h"
+#include "data/window_layout.h"
 #include "display/ui/buffer_info_dlg.h"
 #include "platform/window_registry.h"
 
@@ -58,6 +64,59 @@ TEST_F(BufferInfoDlgTest, ListsEveryBufferAndChoosingANameMakesItCurrent)
   names->setCurrentRow(2);
   EXPECT_EQ(g_currentBuffer, 2);
   EXPECT_EQ(names->currentRow(), 2);
+}
+
+// "Auto Size" fits the window to the tiles on screen (two here): (2 + 5) x 65 by 466, the grid
+// 2 x 65 + 115 by 420, and the window keeps that size until it is unticked.
+TEST_F(BufferInfoDlgTest, AutoSizeFitsWindowAndGridToTheTilesOnScreen)
+{
+  ResetWindowLayout();
+  std::memset(&g_windowCompositions, 0, sizeof g_windowCompositions);
+  test::ShowWindow(0, 0, 100, 100, 100);
+  test::ShowWindow(1, 100, 100, 100, 100);
+  QAction* autoSize = nullptr;
+  for (QAction* a : window_->findChildren<QAction*>())
+    if (a->text() == QStringLiteral("Auto Size")) autoSize = a;
+  ASSERT_TRUE(autoSize);
+  autoSize->trigger();
+  EXPECT_TRUE(autoSize->isChecked());
+  EXPECT_TRUE(window_->isVisible());
+  EXPECT_EQ(window_->size(), QSize(455, 466));
+  EXPECT_EQ(window_->minimumSize(), window_->maximumSize());
+  EXPECT_EQ(window_->findChild<QTableWidget*>(QStringLiteral("1193"))->size(), QSize(245, 420));
+  autoSize->trigger();
+  EXPECT_FALSE(autoSize->isChecked());
+  EXPECT_NE(window_->minimumSize(), window_->maximumSize());
+  ResetWindowLayout();
+}
+
+// The strip beside the names scrolls with them: buffer 1's blue on-screen mark leaves the strip
+// once the list shows later names at its top.
+TEST_F(BufferInfoDlgTest, TheStripFollowsTheNameListsScrolling)
+{
+  ResetWindowLayout();
+  std::memset(&g_windowCompositions, 0, sizeof g_windowCompositions);
+  test::ShowWindow(0, 0, 100, 100, 100);
+  g_firstShownBuffer = 0;
+  StoreBufferCount(30);
+  window_->resize(620, 300);
+  RefreshBufferInfoWindow();
+  QApplication::processEvents();
+  auto* names = window_->findChild<QListWidget*>(QStringLiteral("145"));
+  auto* strip = window_->findChild<QWidget*>(QStringLiteral("131"));
+  auto blueRows = [strip] {
+    const QImage picture = strip->grab().toImage();
+    int n = 0;
+    for (int y = 0; y < picture.height(); ++y) n += picture.pixel(7, y) == qRgb(0, 0, 255);
+    return n;
+  };
+  EXPECT_GT(blueRows(), 0);
+  names->scrollToItem(names->item(29), QAbstractItemView::PositionAtTop);
+  QApplication::processEvents();
+  ASSERT_GT(names->indexAt(QPoint(1, 1)).row(), 0);
+  EXPECT_EQ(blueRows(), 0);
+  StoreBufferCount(3);
+  ResetWindowLayout();
 }
 
 }  // namespace
