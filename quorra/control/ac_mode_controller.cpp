@@ -27,6 +27,7 @@ void SimulatedAcModeController::SetProperty(int id, AcModeValue value) {
     throw AcModeControlError("read-only property");
   if (it->second.index() != value.index()) throw AcModeControlError("type mismatch");
   it->second = value;
+  Changed();
 }
 
 AcModeValue SimulatedAcModeController::GetProperty(int id) {
@@ -43,7 +44,13 @@ double SimulatedAcModeController::Amplitude(double f) const {
   return drive * 0.1 / (m_q * denominator);
 }
 
-bool SimulatedAcModeController::Invoke(int method, int16_t /*argument*/) {
+bool SimulatedAcModeController::Invoke(int method, int16_t argument) {
+  const bool answer = Run(method, argument);
+  Changed();
+  return answer;
+}
+
+bool SimulatedAcModeController::Run(int method, int16_t /*argument*/) {
   switch (method) {
     case kAcStartSweep: {
       if (!m_connected || std::get<bool>(m_properties[kAcBusy])) return false;
@@ -77,6 +84,16 @@ void SimulatedAcModeController::Disconnect() {
   m_connected = false;
   m_sweepIndex = -1;
   m_properties[kAcBusy] = false;
+  Changed();
+}
+
+void SimulatedAcModeController::RequestPlot() {
+  m_plotPending = true;
+  Changed();
+}
+
+bool SimulatedAcModeController::HasDueEvents() const {
+  return m_lostPending || m_connectPending || m_readyPending || m_plotPending || m_sweepIndex >= 0;
 }
 
 void SimulatedAcModeController::Poll() {

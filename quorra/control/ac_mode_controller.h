@@ -4,6 +4,7 @@
 // the device rejects raises AcModeControlError; callers guard every call. Without a device the
 // simulated controller answers with the resonance of a damped oscillator.
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <stdexcept>
 #include <variant>
@@ -84,7 +85,12 @@ class SimulatedAcModeController : public AcModeController {
   // Drops the link as an unplugged device would: event 6 follows at the next Poll.
   void Disconnect();
   // The plot button of the controller's own panel: event 1 follows at the next Poll.
-  void RequestPlot() { m_plotPending = true; }
+  void RequestPlot();
+  // True while a Poll has something to deliver: a pending answer or event, or a running sweep.
+  bool HasDueEvents() const;
+  // Called after every change of a property, a method, a disconnect or a plot request, so that
+  // the host polls only while something is due and shows the new state, rather than on a fixed beat.
+  void SetOnChange(std::function<void()> onChange) { m_onChange = std::move(onChange); }
   // The points of the last sweep, frequency (Hz) and amplitude, as the panel draws them.
   struct SweepPoint {
     double frequency, amplitude;
@@ -98,6 +104,11 @@ class SimulatedAcModeController : public AcModeController {
   std::vector<SweepPoint> m_lastSweep;
   bool m_connected = false, m_connectPending = false, m_lostPending = false, m_readyPending = false;
   int32_t m_sweepIndex = -1;  // the next point of the running sweep, -1 when none runs
+  std::function<void()> m_onChange;
+  bool Run(int method, int16_t argument);
+  void Changed() {
+    if (m_onChange) m_onChange();
+  }
 };
 
 }  // namespace quorra

@@ -118,9 +118,15 @@ CACModeDlg::CACModeDlg(QWidget* owner) : QDialog(owner, Qt::Tool) {
 
   m_timer = new QTimer(this);
   connect(m_timer, &QTimer::timeout, this, [this] { m_session->OnTimer(); });
+  // The controller is polled at 50 Hz only while it has something due or has changed, shown or
+  // hidden: a sweep runs on while the window is hidden, and an idle controller costs nothing.
   m_poll = new QTimer(this);
+  m_poll->setObjectName(QStringLiteral("poll"));
+  m_poll->setInterval(20);
   connect(m_poll, &QTimer::timeout, this, &CACModeDlg::PollController);
-  m_poll->start(20);
+  m_controller.SetOnChange([this] {
+    if (!m_poll->isActive()) m_poll->start();
+  });
   RegisterWindow(WindowId::AcMode, this);
 }
 
@@ -132,6 +138,7 @@ void CACModeDlg::PollController() {
   } catch (const AcModeControlError&) {
   }
   if (isVisible()) m_panel->update();
+  if (!m_controller.HasDueEvents()) m_poll->stop();
 }
 
 void CACModeDlg::StartTimer(int milliseconds) { m_timer->start(milliseconds); }

@@ -87,26 +87,42 @@ void ScopeTraceArea::PaintGrid() {
 }
 
 void ScopeTraceArea::DrawScopeGrid() {
+  m_trace.clear();
   PaintGrid();
+  m_stale = false;
   g_scopeTrace.drawn = 0;
   update();
 }
 
 void ScopeTraceArea::DrawTrace(const ScopePoint* points, int count, bool erase) {
-  // Erasing redraws the empty grid: the picture holds only the grid and one trace.
-  if (erase) {
-    PaintGrid();
-    update();
+  // Erasing redraws the empty grid: the picture holds only the grid and one trace. A hidden
+  // area keeps the trace alone, as the pump sends one with every meter reply.
+  m_trace.clear();
+  if (!erase && count >= 2)
+    for (int i = 0; i < count; ++i) m_trace << QPoint(points[i][0], points[i][1]);
+  if (!isVisible()) {
+    m_stale = true;
     return;
   }
-  if (m_picture.isNull() || m_picture.size() != size()) PaintGrid();
-  if (count < 2) return;
+  if (erase || m_stale || m_picture.isNull() || m_picture.size() != size()) PaintGrid();
+  m_stale = false;
+  PaintTrace();
+  update();
+}
+
+void ScopeTraceArea::PaintTrace() {
+  if (m_trace.size() < 2 || m_picture.isNull()) return;
   QPainter p(&m_picture);
   p.setPen(Qt::blue);
-  QPolygon line;
-  for (int i = 0; i < count; ++i) line << QPoint(points[i][0], points[i][1]);
-  p.drawPolyline(line);
-  update();
+  p.drawPolyline(m_trace);
+}
+
+void ScopeTraceArea::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (!m_stale) return;
+  PaintGrid();
+  PaintTrace();
+  m_stale = false;
 }
 
 void ScopeTraceArea::paintEvent(QPaintEvent*) {

@@ -25,16 +25,23 @@ public:
   // The empty grid; forgets that a trace is drawn, so the next trace does not erase first.
   void DrawScopeGrid();
   // Draws the trace's polyline, or, with `erase`, takes the previous one away.
+  // While the area is hidden only the trace is kept; the picture is drawn when it is shown.
   void DrawTrace(const ScopePoint* points, int count, bool erase);
   const QImage& Picture() const { return m_picture; }
 
 protected:
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
 private:
   void PaintGrid();
+  void PaintTrace();
   QImage m_picture;
+  // The trace the picture shows (or will show once the area is visible), and whether the picture
+  // still lacks what came while the area was hidden.
+  QPolygon m_trace;
+  bool m_stale = false;
 };
 
 class CScopeDlg : public QDialog {

@@ -326,16 +326,14 @@ CIVSpectroscopyXY::CIVSpectroscopyXY(SpectroscopyPage& page, QWidget* parent)
     if (redrawPlots) DrawAllPlots(1);
   });
 
+  // The blink of the sweep lamp, the sweep buttons and the live read-outs: display alone, so the
+  // timer runs only while the page is shown (showEvent starts it, hideEvent stops it).
   m_timer = new QTimer(this);
-  connect(m_timer, &QTimer::timeout, this, [this] {
-    m_blink = !m_blink;
-    if (!m_blink) EnableSweepButtons();
-    UpdateSweepButtons();
-    m_controls->OnTimer();
-  });
+  m_timer->setObjectName(QStringLiteral("liveTimer"));
+  m_timer->setInterval(page.pageKind == 1 ? 200 : 500);
+  connect(m_timer, &QTimer::timeout, this, &CIVSpectroscopyXY::OnLiveTimer);
   // Only the live pages (slots 0 and 1) sweep and hear from the pump; viewers of files do not.
   const bool live = page.viewerSlot == 0 || page.viewerSlot == 1;
-  if (live) m_timer->start(page.pageKind == 1 ? 200 : 500);
   m_acModeStart = new QTimer(this);
   m_acModeStart->setSingleShot(true);
   connect(m_acModeStart, &QTimer::timeout, this, [this] {
@@ -357,7 +355,23 @@ void CIVSpectroscopyXY::showEvent(QShowEvent* event) {
   // The profiles are listed when the page is shown: the program folder and the preference set
   // may have changed since.
   FillProfileCombo();
+  if (m_page.viewerSlot == 0 || m_page.viewerSlot == 1) {
+    OnLiveTimer();
+    m_timer->start();
+  }
   QWidget::showEvent(event);
+}
+
+void CIVSpectroscopyXY::hideEvent(QHideEvent* event) {
+  m_timer->stop();
+  QWidget::hideEvent(event);
+}
+
+void CIVSpectroscopyXY::OnLiveTimer() {
+  m_blink = !m_blink;
+  if (!m_blink) EnableSweepButtons();
+  UpdateSweepButtons();
+  if (m_controls) m_controls->OnTimer();
 }
 
 void CIVSpectroscopyXY::FillProfileCombo() {

@@ -68,9 +68,12 @@ class CIVSpectroscopyXY : public QWidget {
  protected:
   void closeEvent(QCloseEvent* event) override;
   void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
 
  private:
   void FillProfileCombo();
+  // One beat of the live page's display timer.
+  void OnLiveTimer();
   // Combo boxes, the points count and the parameter rows from the page and its profile.
   void UpdatePageControls();
   // "Log" and the log-scale combos of the selected plot, and the linear range rows they replace.

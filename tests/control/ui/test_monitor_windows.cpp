@@ -52,6 +52,21 @@ class MonitorWindowTest : public ServoFixture {
     g_scanSettings = ScanSettings{};
     ServoFixture::TearDown();
   }
+  // The monitor shown at 400 x 500 on a white grid; the area the pump draws its trace in.
+  ScopeArea ShowMonitorOnAWhiteGrid() {
+    g_colorTable[247] = {255, 255, 255};
+    monitor.reset(CreateSignalMonitor(nullptr));
+    monitor->resize(400, 500);
+    monitor->show();
+    ScopeArea area{};
+    EXPECT_TRUE(control().GetScopeArea(area));
+    return area;
+  }
+  // A level trace at y across the middle eight tenths of the area, clear of the vertical lines.
+  static void LevelTrace(const ScopeArea& area, int y, ScopePoint (&points)[3]) {
+    const int xs[3] = {area.right / 10 + 2, area.right / 2, area.right * 9 / 10 - 2};
+    for (int i = 0; i < 3; ++i) points[i][0] = xs[i], points[i][1] = y;
+  }
   template <typename W>
   W* Control(QWidget* parent, const char* id) {
     W* w = parent->findChild<W*>(QString::fromLatin1(id));
@@ -236,18 +251,40 @@ TEST(LinearGaugeLabels, LabelsStepEvenlyAndReachBothEndsWhereTheyFit) {
     EXPECT_EQ(GaugeLabelStride(c.intervals, c.tickPixels, c.widest), c.stride) << c.intervals << " " << c.tickPixels;
 }
 
-TEST_F(MonitorWindowTest, ThePumpsTraceIsDrawnOverTheGridAndTheGridForgetsIt) {
-  g_colorTable[247] = {255, 255, 255};
-  monitor.reset(CreateSignalMonitor(nullptr));
-  monitor->resize(400, 500);
+TEST_F(MonitorWindowTest, AHiddenMonitorDrawsNoGridForTheMeterRepliesAndShowsTheTraceWhenShown) {
+  const ScopeArea area = ShowMonitorOnAWhiteGrid();
+  ASSERT_GT(area.right, 0);
+  monitor->hide();
+  ScopeTraceArea* trace = monitor->TraceArea();
+  const qint64 before = trace->Picture().cacheKey();
+  const int y = area.bottom / 2 + 3;  // clear of the grid lines
+  ScopePoint points[3];
+  LevelTrace(area, y, points);
+  // Three meter replies, each erasing the last trace and drawing the next, as the pump does.
+  for (int reply = 0; reply < 3; ++reply) {
+    control().DrawScopeTrace(points, 3, true);
+    control().DrawScopeTrace(points, 3, false);
+  }
+  EXPECT_EQ(trace->Picture().cacheKey(), before);  // the picture was not touched
+
+  // Shown again, the monitor shows a clean grid; the next reply draws its trace on it.
   monitor->show();
-  ScopeArea area;
-  ASSERT_TRUE(control().GetScopeArea(area));
+  EXPECT_EQ(trace->Picture().pixelColor(area.right / 3, area.bottom / 2), QColor(200, 200, 200));
+  control().DrawScopeTrace(points, 3, true);
+  control().DrawScopeTrace(points, 3, false);
+  EXPECT_EQ(trace->Picture().pixelColor(area.right / 3, y), QColor(Qt::blue));
+  EXPECT_EQ(trace->Picture().pixelColor(area.right / 3, y - 5), QColor(Qt::white));
+}
+
+TEST_F(MonitorWindowTest, ThePumpsTraceIsDrawnOverTheGridAndTheGridForgetsIt) {
+  const ScopeArea area = ShowMonitorOnAWhiteGrid();
+  ASSERT_GT(area.right, 0);
   ScopeTraceArea* trace = monitor->TraceArea();
   EXPECT_EQ(area.right, trace->width());
   EXPECT_EQ(area.bottom, trace->height());
   const int y = area.bottom / 2 + 3;  // clear of the grid lines
-  ScopePoint points[3] = {{area.right / 10 + 2, y}, {area.right / 2, y}, {area.right * 9 / 10 - 2, y}};
+  ScopePoint points[3];
+  LevelTrace(area, y, points);
   control().DrawScopeTrace(points, 3, false);
   const QImage& picture = trace->Picture();
   EXPECT_EQ(picture.pixelColor(area.right / 3, y), QColor(Qt::blue));

@@ -20,6 +20,7 @@
 #include <QScrollBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTimer>
 #include <QToolBar>
 
 #include "../../app/ui/ui_test_env.h"
@@ -719,6 +720,32 @@ TEST_F(PageWindowTest, AxisLabelsBelowZeroReadNegative) {
   const QStringList& texts = device.Texts();
   for (const char* label : {"-10", "-5", "-1", "1", "5"})
     EXPECT_EQ(texts.count(label), 1) << label << ": " << texts.join(' ').toStdString();
+}
+
+TEST_F(PageWindowTest, TheLivePagesDisplayTimerRunsOnlyWhileThePageIsShown) {
+  // The repeating timers that keep running: the live page's blink and read-outs while shown.
+  auto running = [this] {
+    int n = 0;
+    for (QTimer* t : window->findChildren<QTimer*>())
+      if (t->isActive() && !t->isSingleShot()) ++n;
+    return n;
+  };
+  ASSERT_EQ(page->viewerSlot, 0);
+  EXPECT_EQ(running(), 1);
+  window->hide();
+  EXPECT_EQ(running(), 0);
+  // Hidden with the sheet that holds it: nothing runs either.
+  QWidget sheet;
+  window->setParent(&sheet);
+  window->show();
+  EXPECT_EQ(running(), 0);
+  sheet.show();
+  EXPECT_EQ(running(), 1);
+  sheet.hide();
+  EXPECT_EQ(running(), 0);
+  window->setParent(nullptr);
+  window->show();
+  EXPECT_EQ(running(), 1);
 }
 
 }  // namespace
