@@ -68,14 +68,23 @@ const TileFonts& DisplayTileFonts()
 
 void PaintScreenBitmap(const std::function<void(QPainter& dc)>& draw)
 {
+  PaintScreenBitmapPart([&draw](QPainter& dc) {
+    draw(dc);
+    return QRegion(g_screenBitmap.image.rect());
+  });
+}
+
+void PaintScreenBitmapPart(const std::function<QRegion(QPainter& dc)>& draw)
+{
   std::lock_guard<std::mutex> guard(g_screenBitmap.lock);
   if (g_screenBitmap.image.isNull()) return;
+  QRegion part;
   {
     QPainter dc(&g_screenBitmap.image);
-    draw(dc);
+    part = draw(dc) & g_screenBitmap.image.rect();
   }
   // Under the lock, so that the window cannot go away between the drawing and the request.
-  if (g_screenBitmap.changed) g_screenBitmap.changed();
+  if (!part.isEmpty() && g_screenBitmap.changed) g_screenBitmap.changed(part);
 }
 
 void ShowWarningAfterDrawing(const char* text)

@@ -6,6 +6,7 @@
 #include <QFont>
 #include <QImage>
 #include <QPainter>
+#include <QRegion>
 
 #include <cstdint>
 #include <functional>
@@ -18,11 +19,12 @@ inline constexpr int kScreenHeight = 1024;
 
 // The Data Buffers window's memory picture: every tile is drawn into it and the window paints
 // it. The acquisition worker may draw scan lines into it, so every painter on it holds `lock`;
-// `changed` asks the window for a repaint (a queued call, safe from any thread).
+// `changed` asks the window to repaint the part of it that changed (a queued call, safe from any
+// thread).
 struct ScreenBitmap {
   QImage image;
   std::mutex lock;
-  std::function<void()> changed;
+  std::function<void(const QRegion& part)> changed;
 };
 extern ScreenBitmap g_screenBitmap;
 
@@ -32,6 +34,9 @@ void FreeScreenBitmap();
 // Runs `draw` with a painter on the memory picture (its lock held) and asks for a repaint;
 // nothing while the picture does not exist.
 void PaintScreenBitmap(const std::function<void(QPainter& dc)>& draw);
+// The same for drawing that knows where it drew: `draw` returns the pixels it changed, and only
+// they are repainted; nothing is when it changed none.
+void PaintScreenBitmapPart(const std::function<QRegion(QPainter& dc)>& draw);
 // A warning raised while the picture is being drawn: the box waits until the drawing is over, since
 // the window's own painting, which the box's event loop runs, needs the picture's lock.
 void ShowWarningAfterDrawing(const char* text);

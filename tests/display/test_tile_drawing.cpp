@@ -248,7 +248,7 @@ TEST_F(TileTest, LiveLinesDrawnOnTheWorkerWhileTheWindowShowsThePicture)
   ASSERT_NO_FATAL_FAILURE(SetUpScanningBuffer(r));
   RedrawBufferTile(0, 0);  // the empty tile
   std::atomic<int> requests{0};
-  g_screenBitmap.changed = [&] { ++requests; };
+  g_screenBitmap.changed = [&](const QRegion&) { ++requests; };
   const int total = r.samples_x * r.samples_y;
   std::atomic<bool> done{false};
   std::thread worker([&] {

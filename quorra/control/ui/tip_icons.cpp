@@ -3,6 +3,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QPolygon>
+#include <QRegion>
 
 #include "data/buffer_banks.h"
 #include "data/preference_file.h"
@@ -28,14 +29,19 @@ DrawnIcon g_tipIcons[MaxBuffers];
 
 QImage BlockAt(QPoint at) { return g_screenBitmap.image.copy(QRect(at, QSize(kIconSize, kIconSize))); }
 
+
+QRect Block(QPoint at) { return QRect(at, QSize(kIconSize, kIconSize)); }
+
 // A tile drawn anew since the icon went on has taken the icon off already; its saved pixels are
-// stale then and must not go back.
-void TakeOff(QPainter& dc, DrawnIcon& icon) {
+// stale then and must not go back. The pixels given back, if any.
+QRect TakeOff(QPainter& dc, DrawnIcon& icon) {
     if (!icon.drawn)
-        return;
-    if (BlockAt(icon.at) == icon.shown)
-        dc.drawImage(icon.at, icon.saved);
+        return {};
     icon.drawn = false;
+    if (BlockAt(icon.at) != icon.shown)
+        return {};
+    dc.drawImage(icon.at, icon.saved);
+    return Block(icon.at);
 }
 
 // The on-screen buffers of the current group.
@@ -48,11 +54,12 @@ void ForEachShownMember(Fn fn) {
             fn(b);
 }
 
-// Saves the block centred on the sample and draws the icon over it.
-void DrawIcon(QPainter& dc, DrawnIcon& icon, int buffer, int column, int row, bool tip) {
+// Saves the block centred on the sample and draws the icon over it; the block, or nothing when
+// the sample lies outside the buffer.
+QRect DrawIcon(QPainter& dc, DrawnIcon& icon, int buffer, int column, int row, bool tip) {
     const BufferRecord& r = BufferAt(buffer);
     if (column < 0 || row < 0 || column >= r.samples_x || row >= r.samples_y)
-        return;
+        return {};
     const TilePoint p = SampleToTilePoint(buffer, column, row);
     icon.at = QPoint(p.x - kIconSize / 2, p.y - kIconSize / 2);
     icon.saved = BlockAt(icon.at);
@@ -68,33 +75,40 @@ void DrawIcon(QPainter& dc, DrawnIcon& icon, int buffer, int column, int row, bo
         dc.drawLine(p.x - 6, p.y + 4, p.x - 2, p.y);
     }
     icon.shown = BlockAt(icon.at);
+    return Block(icon.at);
 }
 
 }  // namespace
 
+// Only the icons' blocks are repainted: the heartbeat takes the icons off and puts them on
+// twice a second, and the rest of the picture has not changed.
 void RemoveTipIcons() {
-    PaintScreenBitmap([](QPainter& dc) {
-        ForEachShownMember([&dc](int b) {
-            TakeOff(dc, g_tipIcons[b]);
-            TakeOff(dc, g_lineIcons[b]);
+    PaintScreenBitmapPart([](QPainter& dc) {
+        QRegion changed;
+        ForEachShownMember([&](int b) {
+            changed |= TakeOff(dc, g_tipIcons[b]);
+            changed |= TakeOff(dc, g_lineIcons[b]);
         });
+        return changed;
     });
 }
 
 void DrawTipIcons(int32_t line, int32_t tipX, int32_t tipY, int32_t liveLine) {
-    PaintScreenBitmap([=](QPainter& dc) {
+    PaintScreenBitmapPart([=](QPainter& dc) {
+        QRegion changed;
         ForEachShownMember([&](int b) {
             if (line != tipY) {
                 if (g_showTipIcon)
-                    DrawIcon(dc, g_tipIcons[b], b, tipX, tipY, true);
-                DrawIcon(dc, g_lineIcons[b], b, 0, liveLine, false);
+                    changed |= DrawIcon(dc, g_tipIcons[b], b, tipX, tipY, true);
+                changed |= DrawIcon(dc, g_lineIcons[b], b, 0, liveLine, false);
             } else {
                 if (g_lineIcons[b].drawn)
-                    DrawIcon(dc, g_lineIcons[b], b, 0, liveLine, false);
+                    changed |= DrawIcon(dc, g_lineIcons[b], b, 0, liveLine, false);
                 if (g_showTipIcon)
-                    DrawIcon(dc, g_tipIcons[b], b, tipX, liveLine, true);
+                    changed |= DrawIcon(dc, g_tipIcons[b], b, tipX, liveLine, true);
             }
         });
+        return changed;
     });
 }
 

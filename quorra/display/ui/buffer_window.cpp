@@ -95,9 +95,9 @@ CBufferWindowDlg::CBufferWindowDlg(QWidget* owner)
   layout->addWidget(m_canvas, 1);
   resize(800, 640);
   // Drawing may happen on the acquisition worker: the repaint is asked for with a queued call.
-  g_screenBitmap.changed = [this] {
+  g_screenBitmap.changed = [this](const QRegion& part) {
     m_pictureChanged = true;
-    QMetaObject::invokeMethod(this, [this] { m_canvas->update(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, [this, part] { m_canvas->update(part); }, Qt::QueuedConnection);
   };
   UpdateToolStates();
 }

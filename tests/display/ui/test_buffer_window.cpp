@@ -9,6 +9,8 @@
 #include <QApplication>
 #include <QImage>
 #include <QMouseEvent>
+#include <QPaintEvent>
+#include <QRegion>
 
 #include <cstring>
 #include <functional>
@@ -20,6 +22,7 @@
 #include "app/gdi_primitives.h"
 #include "control/acquisition_timers.h"
 #include "control/controller_state.h"
+#include "control/ui/tip_icons.h"
 #include "control/sps_grid_data.h"
 #include "data/acquired_data_saving.h"
 #include "data/preference_file.h"
@@ -195,6 +198,65 @@ TEST_F(BufferWindowTest, DrawingAsksForARepaintThroughTheEventLoop)
   QCoreApplication::processEvents();
   const QImage shown = window_->Canvas()->grab().toImage();
   EXPECT_EQ(shown.pixel(2, 2) | 0xFF000000u, qRgb(255, 0, 0));
+}
+
+// The parts of a widget that are painted, and how many paints there were.
+struct PaintRecorder : QObject {
+  QRegion painted;
+  int paints = 0;
+  bool eventFilter(QObject*, QEvent* event) override
+  {
+    if (event->type() == QEvent::Paint) {
+      painted |= static_cast<QPaintEvent*>(event)->region();
+      ++paints;
+    }
+    return false;
+  }
+  // The queued repaint request, then the paint it schedules.
+  static void Settle()
+  {
+    for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+  }
+  int64_t Area() const
+  {
+    int64_t area = 0;
+    for (const QRect& r : painted) area += int64_t(r.width()) * r.height();
+    return area;
+  }
+};
+
+TEST_F(BufferWindowTest, TheHeartbeatsTipIconsRepaintOnlyTheirBlocks)
+{
+  window_->show();
+  PaintRecorder::Settle();
+  PaintRecorder recorder;
+  window_->Canvas()->installEventFilter(&recorder);
+  g_showTipIcon = 1;
+  ForgetTipIcons();
+
+  // No icon on the picture: taking them off changes nothing and nothing is repainted.
+  RemoveTipIcons();
+  PaintRecorder::Settle();
+  EXPECT_EQ(recorder.paints, 0);
+
+  // The tip icon at sample (100, 50) and the line icon on line 120: two blocks of 32 x 32 pixels.
+  DrawTipIcons(120, 100, 50, 120);
+  PaintRecorder::Settle();
+  EXPECT_GT(recorder.paints, 0);
+  EXPECT_GT(recorder.Area(), 0);
+  EXPECT_LE(recorder.Area(), 2 * 32 * 32);
+  const QRegion blocks = recorder.painted;
+
+  // Taken off again: the same blocks, nothing else.
+  recorder.painted = QRegion();
+  RemoveTipIcons();
+  PaintRecorder::Settle();
+  EXPECT_GT(recorder.Area(), 0);
+  EXPECT_LE(recorder.Area(), 2 * 32 * 32);
+  EXPECT_EQ(recorder.painted - blocks, QRegion());
+  window_->Canvas()->removeEventFilter(&recorder);
+  ForgetTipIcons();
+  g_showTipIcon = 0;
 }
 
 // A mouse event on the window's picture, in its pixels.
