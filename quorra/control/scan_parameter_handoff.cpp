@@ -8,6 +8,7 @@
 #include "control/controller_records.h"
 #include "control/controller_state.h"
 #include "control/group_enable.h"
+#include "control/servo_settings.h"
 #include "data/buffer_banks.h"
 #include "data/deferred_action.h"
 #include "display/tile_drawing.h"
@@ -68,8 +69,7 @@ void SendBufferBiasSettings(int buffer) {
   if (!ValidBuffer(buffer)) return;
   const BufferRecord& r = *g_bufferTable[buffer];
   SendBufferBias(buffer);
-  // The live spectroscopy pages would take tip_bias as their first output value here; no page
-  // offers that yet.
+  ShowBiasOnLivePages(r.tip_bias);
   g_controller->DefineFloatParameter(buffer, 'f', r.servo_range);
   g_controller->DefineFloatParameter(buffer, 'g', r.i_servo_gain);
   g_controller->DefineFloatParameter(buffer, 'p', r.p_servo_gain);

@@ -222,10 +222,14 @@ std::optional<float> ApplyTipBias(int buffer, float bias) {
   g_controller->DefineFloatParameter(buffer, 't', bias * 10.0f / maxBias);
   PostRedrawAction(1, 4);
   g_controller->DefineDataSources();
-  // The live pages show the bias as their first output.
+  ShowBiasOnLivePages(bias);
+  return bias;
+}
+
+// The live pages show the bias as their first output.
+void ShowBiasOnLivePages(float bias) {
   if (RegisteredWindow(WindowId::PointSpectroscopyPage)) spectroscopy().SetOutput1Value(0, bias);
   if (RegisteredWindow(WindowId::EcPage)) spectroscopy().SetOutput1Value(1, bias);
-  return bias;
 }
 
 float ApplyForceSetpoint(int buffer, float value) {

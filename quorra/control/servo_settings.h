@@ -64,6 +64,10 @@ float ApplyForceSetpoint(int buffer, float value);
 float StoreForceSetpoint(int buffer, float value);
 bool ServoIsOff(const BufferRecord& record);
 
+// The live point-spectroscopy and electrochemistry pages whose windows exist take the bias as their
+// first output value.
+void ShowBiasOnLivePages(float bias);
+
 // "Servo Off": the gains saved per buffer when the servo was switched off (-1 nothing saved).
 struct SavedServoGains {
   float integral[30];

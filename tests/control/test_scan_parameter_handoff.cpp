@@ -1,6 +1,8 @@
 // What reaches the controller when a buffer's settings are made live: the order and the values of
 // every operation, the bias by microscope mode and bias target, the tip lift around a far move of
 // the scan area, and the enabling of a group.
+#include <QObject>
+
 #include <string>
 #include <vector>
 
@@ -8,6 +10,9 @@
 #include "control_fixture.h"
 #include "control/group_enable.h"
 #include "control/scan_parameter_handoff.h"
+#include "platform/cformat.h"
+#include "platform/window_registry.h"
+#include "spectroscopy/services.h"
 #include "spectroscopy/spectroscopy_page.h"
 
 namespace quorra::testing {
@@ -149,6 +154,39 @@ TEST_F(HandoffTest, BiasSettingsByModeAndBiasTarget) {
     expected.insert(expected.end(), rest.begin(), rest.end());
     EXPECT_EQ(log, expected) << c.mode << c.subMode << " target " << c.biasTarget;
   }
+}
+
+// The live spectroscopy pages whose windows exist take the buffer's bias as their first output value,
+// after the bias goes out and before the servo settings.
+TEST_F(HandoffTest, BiasSettingsShowTheBiasOnTheLivePages) {
+  struct Pages : SpectroscopyServicesStandIn {
+    std::vector<std::string>* log = nullptr;
+    void SetOutput1Value(int slot, float v) override { log->push_back(FormatC("page %d bias %g", slot, v)); }
+  } pages;
+  pages.log = &log;
+  RegisterSpectroscopyServices(&pages);
+  QObject point, cell;
+  struct Case { bool point, cell; std::vector<std::string> shown; };
+  const Case cases[] = {
+      {false, false, {}},
+      {true, false, {"page 0 bias 0.75"}},
+      {true, true, {"page 0 bias 0.75", "page 1 bias 0.75"}},
+  };
+  for (const Case& c : cases) {
+    Prepare();
+    RegisterWindow(WindowId::PointSpectroscopyPage, c.point ? &point : nullptr);
+    RegisterWindow(WindowId::EcPage, c.cell ? &cell : nullptr);
+    log.clear();
+    SendBufferBiasSettings(2);
+    std::vector<std::string> expected = {"DefineFloatParameter(2, 't', 0.75)"};
+    expected.insert(expected.end(), c.shown.begin(), c.shown.end());
+    for (const char* servo : {"DefineFloatParameter(2, 'f', 3.5)", "DefineFloatParameter(2, 'g', 4.5)",
+                              "DefineFloatParameter(2, 'p', 5.5)", "DefineSetpoint(2, 0.625)"})
+      expected.push_back(servo);
+    EXPECT_EQ(log, expected) << c.point << c.cell;
+  }
+  ResetWindowRegistry();
+  RegisterSpectroscopyServices(nullptr);
 }
 
 TEST_F(HandoffTest, FarMoveLiftsTheTipOnlyWithHighVoltageAndTipLift) {
