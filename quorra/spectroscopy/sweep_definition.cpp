@@ -10,7 +10,10 @@
 #include "data/buffer_banks.h"
 #include "data/buffer_record.h"
 #include "data/microscope_file.h"
+#include "spectroscopy/output_values.h"
 #include "spectroscopy/page_buffers.h"
+#include "spectroscopy/parameter_controls.h"
+#include "spectroscopy/plot_layout.h"
 
 namespace quorra {
 namespace {
@@ -143,8 +146,11 @@ int LaySweepPhases(SpectroscopyPage& page, int target) {
       // The output is first brought into the sweep range; the page applies the new value.
       if (r < s || r > e) {
         r = r < s ? s : e;
-        page.controlValues[c] = r;
+        if (c == 1) StoreOutput1Value(page, r);
+        else page.controlValues[c] = r;
         page.sweepReference = r;
+        // The output stands at the start of the cycle before the controller sweeps from there.
+        ApplyOutput(page, c);
       }
       const float step = (e - s) / (static_cast<float>(n) * 0.5f);
       const bool up = direction == kSweepCycleUp;
@@ -226,7 +232,11 @@ int DefineSweep(SpectroscopyPage& page, int mode) {
   }
   int c = SweptControl(page);
   if (ec && Letter(page, c) == 'T') {
-    if (mode == kSweepStart) page.first_channel = 0;
+    // A time sweep starts a new curve from the page's timer: nothing of the old one stays drawn.
+    if (mode == kSweepStart) {
+      page.first_channel = 0;
+      ResetPlotCache(page);
+    }
     return 0;
   }
 

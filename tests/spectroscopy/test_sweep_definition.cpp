@@ -53,12 +53,30 @@ TEST_F(SweepDefinition, CycleDownFromAboveTheRangeStartsAtItsEnd) {
   page->data_channels = 200;
   page->sweep_dir = kSweepCycleDown;
   page->sweepReference = 2;
+  SetCode(*page, 1, "U7");  // output 1 on the controller's output 9
+  page->scaleFactors[1] = 1;
+  ScopedImageBuffer image;
+  controller.dacs.clear();
   ASSERT_EQ(LaySweepPhases(*page), 0);
   EXPECT_EQ(page->controlValues[1], 1) << "the swept output is brought into the range";
+  ASSERT_EQ(controller.dacs.size(), 1u);
+  EXPECT_EQ(controller.dacs[0], std::make_pair(9, 1.0f)) << "and sent at once";
   ASSERT_EQ(page->phaseCount, 2);
   EXPECT_EQ(page->phases[0].start, 1);
   EXPECT_EQ(page->phases[0].points, 100);
   EXPECT_NEAR(page->buffers[0].points[199].commanded, 0.98f, 1e-5);
+}
+
+TEST_F(SweepDefinition, AnElectrochemistryTimeSweepStartsWithEveryPlotForgotten) {
+  Sweep("C0", "T1", 1, 0, 10, 20, 100);
+  page->pageKind = 1;
+  page->first_channel = 5;
+  for (auto& plot : page->plotPixels) plot[3] = 40;
+  const int calls = controller.calls;
+  ASSERT_EQ(DefineSweep(*page, kSweepStart), 0);
+  EXPECT_EQ(page->first_channel, 0);
+  for (int plot = 0; plot < 3; ++plot) EXPECT_EQ(page->plotPixels[plot][3], 0xFFFF) << plot;
+  EXPECT_EQ(controller.calls, calls) << "the page's timer takes its points; nothing goes to the controller";
 }
 
 TEST_F(SweepDefinition, UpDownAndLoopStepBetweenTheEnds) {
