@@ -134,6 +134,13 @@ AcquisitionStamp CurrentAcquisitionStamp() {
   return stamp;
 }
 
+void ShowElectrochemistryMonitors(float first, float second) {
+  if (SpectroscopyPage* ec = g_spectroscopyPages[1]) {
+    ec->sweep.liveReadings[0] = first;
+    ec->sweep.liveReadings[1] = second;
+  }
+}
+
 int32_t MapApproachState(int32_t a) {
   if (a == 3) return 0;
   if (a == 11 || a == 21 || a == 31) return 1;
@@ -535,10 +542,7 @@ void AcquisitionPump::Meter(const TControllerResponse& r, PassFlags& f) {
     // The Z history follows the meter replies; painting the bar only shows it.
     FeedZHistory(Buf(g_currentBuffer), zReading, servoActive, g_highVoltageOn != 0);
     control().RedrawServoZBar();
-    if (SpectroscopyPage* ec = g_spectroscopyPages[1]) {
-      ec->sweep.liveReadings[0] = ecMonitor[0];
-      ec->sweep.liveReadings[1] = ecMonitor[1];
-    }
+    ShowElectrochemistryMonitors(ecMonitor[0], ecMonitor[1]);
     control().UpdateSignalMonitor();
     ScopeArea area;
     if (!control().GetScopeArea(area)) return;

@@ -73,6 +73,10 @@ void ApplyDriverStateRefresh(const DriverReplyRules& rules);
 void DeliverSlowPoint(PrivateMessage message, int32_t lastFastSource,
                       const std::function<void(PrivateMessage&)>& pointStep = {});
 
+// UI thread: the meter reply's two electrochemistry monitor values into the live electrochemistry
+// page, whose read-outs show them; nothing while that page does not exist.
+void ShowElectrochemistryMonitors(float first, float second);
+
 // Approach state reported by the controller as the program keeps it.
 int32_t MapApproachState(int32_t reported);
 

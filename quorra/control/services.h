@@ -75,6 +75,9 @@ using ScopePoint = int32_t[2];  // x, y of one drawn scope sample
     M(void, ApproachManualClose, (), , InchwormApproachPage) \
     M(void, ApproachManualOpen, (), , InchwormApproachPage) \
     M(void, ApproachStop, (), , InchwormApproachPage) \
+    /* The inchworm/stick-slip approach page exists and its "Besocke Approach" box is ticked: */ \
+    /* a waveform approach then also takes the second waveform table. */ \
+    M(bool, IsSecondApproachWaveOn, (), false, InchwormApproachPage) \
     /* The AC Mode Controls window reports its controller connected. */ \
     M(bool, IsAcModeConnected, (), false, AcMode) \
     /* The eight marker lines of the Scan page's scan-area picture are forgotten without restoring */ \

@@ -457,6 +457,60 @@ TEST_F(DriverTest, WordFormCommands) {
   EXPECT_TRUE(fw.sent.empty());
 }
 
+// A stick-slip waveform approach: the chosen table goes first in chunks of 26 entries, and USB
+// adds the second waveform (table 4) only while the approach page's Besocke switch is on.
+TEST_F(DriverTest, AWaveformApproachSendsTheSecondTableOnlyFromUsbWithTheSwitchOn) {
+  struct ApproachPage : ControlServicesStandIn {
+    bool IsSecondApproachWaveOn() override { return on; }
+    bool on = false;
+  } approachPage;
+  RegisterControlServices(&approachPage);
+  const ApproachParameters kept = g_approachParameters[0];
+  for (float& v : g_approachParameters[0].values) v = 0.0f;
+  g_approachParameters[0].values[0] = 4.0f;   // stick-slip
+  g_approachParameters[0].values[5] = 12.0f;  // bits 2 and 3: driven by waveforms
+  g_approachParameters[0].values[1] = 2.5f;
+  RecordingWordDriver usb(clock, true), fw(clock, false);
+  for (RecordingWordDriver* d : {&usb, &fw}) {
+    d->approachWave = 30;
+    for (uint32_t i = 0; i < 104; ++i) {
+      d->approachWaveTable[0][i] = 0x10000u + i;
+      d->approachWaveTable[4][i] = 0x40000u + i;
+    }
+  }
+  auto chunk = [](uint32_t code, uint32_t index, uint32_t first, uint32_t count) {
+    std::vector<uint32_t> words = {code, index, count};
+    for (uint32_t i = 0; i < count; ++i) words.push_back(first + i);
+    return words;
+  };
+  std::vector<uint32_t> main = {18, 16, 0x40800000u, FloatWord(2.5f), 0, 0, 0, FloatWord(12.0f)};
+  main.resize(18, 0);
+  main.insert(main.end(), {0, '1'});
+  // 30 valid entries: 26, then 4. Manual close (direction 0, '1') takes table 0.
+  const auto close0 = chunk(30, 0, 0x10000, 26), close1 = chunk(30, 1, 0x10000 + 26, 4);
+  const auto second0 = chunk(36, 0, 0x40000, 26), second1 = chunk(36, 1, 0x40000 + 26, 4);
+  struct Case {
+    const char* what;
+    RecordingWordDriver* driver;
+    bool on;
+    std::vector<std::vector<uint32_t>> sent;
+  };
+  const Case cases[] = {
+      {"USB, switch off", &usb, false, {close0, close1, main}},
+      {"USB, switch on", &usb, true, {close0, close1, second0, second1, main}},
+      {"FireWire, switch on", &fw, true, {close0, close1, main}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    approachPage.on = c.on;
+    c.driver->sent.clear();
+    c.driver->DefineApproach(0, '1');
+    EXPECT_EQ(c.driver->sent, c.sent);
+  }
+  g_approachParameters[0] = kept;
+  RegisterControlServices(nullptr);
+}
+
 TEST_F(DriverTest, WordStreamRepliesAreTakenOnlyWhenWhole) {
   RecordingWordDriver d(clock, true);
   g_bufferTable[0]->samples_x = 8;  // a line needs 8 / 2 + 4 = 8 words
@@ -885,6 +939,46 @@ TEST_F(UsbReplyTest, SlowPointsWithAtomTrackingBecomePixelsOfTheCurrentBuffer) {
   EXPECT_EQ(ecMessages[0].wParam, 1);
   EXPECT_EQ(std::vector<int32_t>(ecMessages[0].slowPoint, ecMessages[0].slowPoint + 6),
             (std::vector<int32_t>{1, 2, 3, 4, 629145, 2000000}));
+}
+
+// Only the row's limit is told with wParam 99; a column pushed past the buffer, or a row axis of
+// no range or length, leaves the point's wParam at 1.
+TEST_F(UsbReplyTest, OnlyTheRowsOwnLimitSendsTheTrackedPointWith99) {
+  struct Case {
+    const char* what;
+    uint32_t xWord, yWord;
+    float rangeY, lengthY;
+    int32_t column, row, wParam;
+  };
+  // k = 1,048,575, X range 1000, start 100, length 100, 256 samples: origin trunc(104857.5) = 104857.
+  // x 2,000,000: (2,000,000 - 104,857) x 256 / k = 462.7 -> limited to 256; x 629,145 -> 128.
+  // Y start 0, length 50, 128 samples, range 1000: y 262,144 x 128 / (k x 500 / 1000) = 64.0;
+  // y 2,000,000 -> 488.3, limited to 128. A Y range or length of 0 gives row 0.
+  const Case cases[] = {
+      {"column limited, row inside", 2000000, 262144, 1000.0f, 50.0f, 256, 64, 1},
+      {"column limited, no Y range", 2000000, 262144, 0.0f, 50.0f, 256, 0, 1},
+      {"column limited, no Y length", 2000000, 262144, 1000.0f, 0.0f, 256, 0, 1},
+      {"column inside, row limited", 629145, 2000000, 1000.0f, 50.0f, 128, 128, 99},
+  };
+  page->sweepRunning = 1;
+  page->slowSweep = 1;
+  g_scanSettings.atomtrack_on = 1;
+  BufferRecord& b = *g_bufferTable[0];
+  b.calibration.values[19] = 0.0f;
+  b.range_x = 1000.0f;
+  b.start_x = 100.0f, b.length_x = 100.0f, b.samples_x = 256;
+  b.start_y = 0.0f, b.samples_y = 128;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    b.range_y = c.rangeY;
+    b.length_y = c.lengthY;
+    spsMessages.clear();
+    Pass({24, 1, 2, 3, 4, c.xWord, c.yWord});
+    ASSERT_EQ(spsMessages.size(), 1u);
+    EXPECT_EQ(spsMessages[0].wParam, c.wParam);
+    EXPECT_EQ(spsMessages[0].slowPoint[3], c.column);
+    EXPECT_EQ(ReadMeterState().values[4], static_cast<float>(c.row));
+  }
 }
 
 TEST_F(UsbReplyTest, AFastCurveIsStoredAndAnnouncedOnceAllItsWordsWait) {
@@ -1324,6 +1418,7 @@ TEST_F(PcLinkReplyTest, MeterRepliesOfBothKinds) {
   g_bufferTable[0]->calibration.values[kCalConversion] = 10.0f;
   g_approachDirection = 1;
   g_acAmplitudeChanged = 0;
+  ec->sweep.liveReadings[0] = ec->sweep.liveReadings[1] = -1.0f;
   // 39: b, s, z, four values, two monitors, readout, Z-offset flag, spare, servo, approach 21, ESD,
   // Z offset, line, tip x, tip y, second state, count.
   Pass(LinkBytes().B(39).B(0).L(3277 * 4).L(32768).L(11).L(12).L(13).L(14).L(21).L(22).F(1.5f).W(1).W(0).W(1)
@@ -1332,6 +1427,9 @@ TEST_F(PcLinkReplyTest, MeterRepliesOfBothKinds) {
   EXPECT_EQ((std::vector<float>(m.values, m.values + 5)), (std::vector<float>{11, 12, 13, 14, 3277 * 4}));
   EXPECT_EQ(m.ecMonitor[0], 21.0f);
   EXPECT_EQ(m.ecMonitor[1], 22.0f);
+  // The electrochemistry page's read-outs show the two monitor longs.
+  EXPECT_EQ(ec->sweep.liveReadings[0], 21.0f);
+  EXPECT_EQ(ec->sweep.liveReadings[1], 22.0f);
   EXPECT_EQ(m.readout, 1.5f);
   EXPECT_NEAR(m.servoInputVoltage, 3277 * 4 / 3276.8 / 4, 1e-5);
   EXPECT_NEAR(m.servoSignal, 10.0 * 3277 / 3276.8, 1e-4);
@@ -1358,11 +1456,13 @@ TEST_F(PcLinkReplyTest, MeterRepliesOfBothKinds) {
   // 32 of an older model: bytes for the states, kept as they come; no meter values, no ESD.
   g_controllerModel = 50;
   ControlServicesStandInObject().ClearCalls();
+  ec->sweep.liveReadings[0] = -1.0f;
   StoreScanning(1);
   Pass(LinkBytes().B(32).L(100).L(0).F(2.5f).B(0).B(0).B(1).B(21).F(0.0f).L(41).L(7).L(8).B(3).L(500));
   m = ReadMeterState();
   EXPECT_EQ((std::vector<float>(m.values, m.values + 5)), (std::vector<float>{11, 12, 13, 14, 100}));
   EXPECT_EQ(m.ecMonitor[0], 21.0f);
+  EXPECT_EQ(ec->sweep.liveReadings[0], -1.0f) << "32 carries no monitor values";
   EXPECT_EQ(g_approachState.load(), 21) << "32 keeps the state as it comes";
   EXPECT_EQ(m.acAmplitude, 0.75f);
   EXPECT_EQ(m.secondState, 3);

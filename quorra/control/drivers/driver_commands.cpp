@@ -238,7 +238,7 @@ void WordStreamDriver::DefineApproach(int32_t direction, int32_t command) {
     };
     const int32_t valid = std::clamp(approachWave, 0, kWaveEntries);
     sendTable(30, approachWaveTable[table], valid);
-    if (usb && secondWaveform) sendTable(36, approachWaveTable[4], valid);
+    if (usb && control().IsSecondApproachWaveOn()) sendTable(36, approachWaveTable[4], valid);
   }
   std::vector<uint32_t> words = {18, 16};
   for (int i = 0; i < 16; ++i) {
@@ -259,6 +259,7 @@ void WordStreamDriver::DefineNewScanArea(int32_t buffer, float a, float b, float
 void WordStreamDriver::DefineScan(int32_t command) {
   if (!BufferGateOpen(g_currentBuffer)) return;
   if (command == 1 || command == 2) g_scanStartPending = 1;
+  // The scan's x and y scale are its overscan percentages, as the library's scan command takes them.
   Send({16, Int(command), Int(Current().source_mode), 0, Int(g_pointCounts.averaging),
         Int(g_pointCounts.smoothing), Bits(g_scanSettings.OverscanXPrcnt),
         Bits(g_scanSettings.OverscanYPrcnt), 0, 0});

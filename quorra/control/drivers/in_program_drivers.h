@@ -114,8 +114,6 @@ class WordStreamDriver : public InProgramDriver {
   void RingAppend(uint32_t word);
   void RingReset() { ringWrite = ringRead = 0; }
 
-  // The second approach waveform (table 4) goes with an inchworm approach (USB).
-  bool secondWaveform = false;
   // The retry counter of the link, which the link-error report shows.
   int32_t retry = 0;
 

@@ -212,6 +212,7 @@ void CPCLinkDriver::DefineScan(int32_t command) {
   WriteByte(0);
   WriteLong(g_pointCounts.averaging);
   WriteLong(g_pointCounts.smoothing);
+  // The scan's x and y scale are its overscan percentages, as the library's scan command takes them.
   WriteFloat(g_scanSettings.OverscanXPrcnt);
   WriteFloat(g_scanSettings.OverscanYPrcnt);
   WriteLong(0);
@@ -611,6 +612,8 @@ void CPCLinkDriver::LinkMeter(bool full) {
     for (int i = 0; i < 4; ++i) m.values[i] = static_cast<float>(meter[i]);
     m.ecMonitor[0] = static_cast<float>(ec[0]);
     m.ecMonitor[1] = static_cast<float>(ec[1]);
+    const float monitors[2] = {m.ecMonitor[0], m.ecMonitor[1]};
+    PostToUi([monitors] { ShowElectrochemistryMonitors(monitors[0], monitors[1]); });
   }
   m.values[4] = static_cast<float>(s);
   m.readout = readout;

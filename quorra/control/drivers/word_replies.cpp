@@ -43,8 +43,9 @@ void TrackedTipToPixels(PrivateMessage& m) {
   }
   const BufferRecord& b = *g_bufferTable[g_currentBuffer];
   const double k = b.calibration.values[19] == 0.0f ? 1048575.0 : 524287.5;
-  bool limited = false;
-  auto pixel = [&](int32_t word, float start, float length, int32_t samples, float range) {
+  // Each axis reports its own limiting, so the row's flag never carries the column's.
+  auto pixel = [&](int32_t word, float start, float length, int32_t samples, float range, bool& limited) {
+    limited = false;
     if (range == 0.0f || length == 0.0f) return 0;
     const double origin = std::trunc(k * start / range);
     const double scale = k * length * 10.0 / range;
@@ -53,8 +54,9 @@ void TrackedTipToPixels(PrivateMessage& m) {
     limited = clamped != v;
     return static_cast<int32_t>(clamped);
   };
-  const int32_t x = pixel(w[4], b.start_x, b.length_x, b.samples_x, b.range_x);
-  const int32_t y = pixel(w[5], b.start_y, b.length_y, b.samples_y, b.range_y);  // only the row's limit is told
+  bool columnLimited = false, limited = false;
+  const int32_t x = pixel(w[4], b.start_x, b.length_x, b.samples_x, b.range_x, columnLimited);
+  const int32_t y = pixel(w[5], b.start_y, b.length_y, b.samples_y, b.range_y, limited);  // only the row's limit is told
   MeterState meter = ReadMeterState();
   meter.values[4] = static_cast<float>(y);
   PublishMeterState(meter);

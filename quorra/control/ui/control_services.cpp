@@ -100,6 +100,10 @@ public:
     }
     // The inchworm / stick-slip approach page.
     bool IsApproachPageVisible() override { return VisibleInchwormPage() != nullptr; }
+    bool IsSecondApproachWaveOn() override {
+        const CScanCntrlPageIW* page = InchwormPage();
+        return page && page->BesockeApproach();
+    }
     void RunApproachScript() override { ::quorra::RunApproachScript(); }
     void ApproachManualClose() override { if (auto* p = VisibleInchwormPage()) p->OnManualClose(); }
     void ApproachManualOpen() override { if (auto* p = VisibleInchwormPage()) p->OnManualOpen(); }

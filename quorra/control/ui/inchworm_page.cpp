@@ -204,7 +204,10 @@ CScanCntrlPageIW::CScanCntrlPageIW(QWidget* parent) : QWidget(parent)
     ToggleRemote();
     UpdateControls();
   });
-  OnBoxChanged(m_besocke, m_refreshing, [](bool on) { if (!g_viewOnly) SetBesockeApproach(on); });
+  OnBoxChanged(m_besocke, m_refreshing, [this](bool on) {
+    m_besockeOn = on;
+    if (!g_viewOnly) SetBesockeApproach(on);
+  });
   connect(zero, &QPushButton::clicked, this, [] { if (!g_viewOnly) ResetCoarseZ(); });
 
   // The scripted stick-slip approach.

@@ -28,6 +28,8 @@ class CScanCntrlPageIW : public QWidget {
   void OnStop();
   // Draws the waveform chosen for the preview (also after a script defined the tables).
   void OnScriptSelected();
+  // The page's "Besocke Approach" switch, which also sends the second approach waveform.
+  bool BesockeApproach() const { return m_besockeOn; }
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -69,6 +71,7 @@ class CScanCntrlPageIW : public QWidget {
   QSlider* m_zOffset = nullptr;
   QLineEdit* m_zOffsetField = nullptr;
   bool m_argsChanged = false;
+  bool m_besockeOn = false;
   bool m_refreshing = false;
 };
 

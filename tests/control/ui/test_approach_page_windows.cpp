@@ -1,6 +1,7 @@
 // The inchworm and ESD approach pages in the Scan and Approach Control sheet on the offscreen
 // platform: the page of the approach device placed last and shown, the main window's keys reaching
 // the visible inchworm page only, and a typed ESD voltage outside the limits sending nothing.
+#include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
@@ -13,6 +14,7 @@
 #include "../../app/ui/ui_test_env.h"
 #include "../command_log_controller.h"
 #include "../servo_fixture.h"
+#include "control/drivers/in_program_drivers.h"
 #include "control/esd_approach.h"
 #include "control/inchworm_approach.h"
 #include "control/services.h"
@@ -104,6 +106,44 @@ TEST_F(ApproachPageWindowTest, KeysMoveTheTipOnlyWhileTheInchwormPageIsVisible) 
   EXPECT_FALSE(control().IsApproachPageVisible());
   control().ApproachManualClose();
   EXPECT_TRUE(log.empty());
+}
+
+// The USB driver's waveform approach takes the second waveform table while the stick-slip page
+// exists with its "Besocke Approach" box ticked, shown or not, and never without the page.
+TEST_F(ApproachPageWindowTest, TheBesockeBoxAddsTheSecondWaveformToAUsbApproach) {
+  struct UsbLink : WordStreamDriver {
+    UsbLink() : WordStreamDriver(SteadyDriverClock(), true, 1024) {}
+    int32_t SendBlock(const uint32_t* w, int32_t n) override {
+      codes.push_back(w[0]);
+      (void)n;
+      return 1;
+    }
+    std::vector<uint32_t> codes;
+  } usb;
+  usb.approachWave = 2;  // one chunk per table
+  g_approachParameters[0].values[5] = 12.0f;  // waveform-driven
+  auto approachCodes = [&] {
+    usb.codes.clear();
+    usb.DefineApproach(0, '1');
+    return usb.codes;
+  };
+  const std::vector<uint32_t> firstOnly = {30, 18}, withSecond = {30, 36, 18};
+  Build(4);
+  auto* besocke = Page(WindowId::InchwormApproachPage)->findChild<QCheckBox*>(QStringLiteral("1911"));
+  ASSERT_NE(besocke, nullptr);
+  EXPECT_EQ(approachCodes(), firstOnly);
+  besocke->click();
+  ASSERT_TRUE(besocke->isChecked());
+  EXPECT_EQ(approachCodes(), withSecond);
+  sheet->setCurrentIndex(0);  // the page hidden behind the Scan page still exists
+  EXPECT_EQ(approachCodes(), withSecond);
+  sheet->setCurrentWidget(Page(WindowId::InchwormApproachPage));
+  besocke->click();
+  EXPECT_EQ(approachCodes(), firstOnly);
+  besocke->click();
+  sheet.reset();
+  ResetWindowRegistry();
+  EXPECT_EQ(approachCodes(), firstOnly) << "no approach page";
 }
 
 TEST_F(ApproachPageWindowTest, TypedEsdVoltageOutsideTheLimitsSendsNothingAndShowsTheKeptOne) {
