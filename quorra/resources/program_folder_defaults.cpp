@@ -289,9 +289,9 @@ bool WriteDefaultProgramFolder(const std::string& folder, bool keepExisting, con
     write("startup.sta", [&] {
         return SaveStartupFile(g_bufferTable, g_scanSettings, g_windowCompositions, "", g_programFolder);
     }, 0);
-    for (const auto& [name, lines] : DeliveredScripts()) {
-        const std::string relative = "Scripts/" + name;
-        write(relative, [&] { return WriteScript(folder + relative, lines); }, 0);
+    for (const auto& script : DeliveredScripts()) {
+        const std::string relative = "Scripts/" + script.first;
+        write(relative, [&] { return WriteScript(folder + relative, script.second); }, 0);
     }
     write("Preferences/default/Preferences.env",
           [&] { return SaveEnvironmentFile(g_bufferTable, g_scanSettings, "default", ".env", 0); }, 0);
