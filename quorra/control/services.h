@@ -91,6 +91,8 @@ using ScopePoint = int32_t[2];  // x, y of one drawn scope sample
     /* The signal monitor's title, and a repaint when it is visible. */ \
     M(void, SetMonitorTitle, (const char* title), , SignalMonitor) \
     M(void, RepaintMonitor, (), , SignalMonitor) \
+    /* The servo window on the monitor's Z gauge: its limits in gauge units and colour-table colour. */ \
+    M(void, ShowServoWindowOnGauge, (float minimum, float maximum, int colorIndex), , SignalMonitor) \
     /* Hides the monitor's trace-channel and gauge-signal choices. */ \
     M(void, HideMonitorChoices, (), , SignalMonitor) \
     /* The AC-mode and drive-on switches of the AC Mode Controls. */ \

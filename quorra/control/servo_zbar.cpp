@@ -2,7 +2,10 @@
 
 #include <QPainter>
 
+#include "control/controller_state.h"
+#include "control/group_enable.h"
 #include "control/servo_scale.h"
+#include "control/services.h"
 #include "data/buffer_banks.h"
 #include "display/color_table.h"
 #include "platform/window_service.h"
@@ -55,17 +58,24 @@ void DrawZBar(WindowHandle page, int buffer) {
 }
 
 void DrawServoWindowBar(WindowHandle page, float halfWidth, float centre, float zRange) {
+  int32_t color = kServoWindowColor;
   PaintZBarControl(page, [&](QPainter& dc, int width, int height) {
     FillZBarRows(dc, 20, width - 20, kZBarWindowTop, kZBarWindowBottom, height, kZBarBackground);
     const ServoWindowBar bar = ComputeServoWindowBar(0, width, halfWidth, centre, zRange);
+    color = bar.color;
     if (bar.shown) FillZBarRows(dc, bar.lo, bar.hi, kZBarWindowTop, kZBarWindowBottom + 1, height, bar.color);
   });
+  DrawZBar(page, g_currentBuffer);
+  // The signal monitor's Z gauge marks the same window.
+  if (ReadMeterState().servoState == 0 || g_highVoltageOn == 0) color = kServoWindowIdleColor;
+  const GaugeLimits limits =
+      ServoGaugeLimits(CurrentRecord().calibration.values[kCalServoSense], centre, halfWidth, zRange);
+  control().ShowServoWindowOnGauge(limits.minimum, limits.maximum, color);
 }
 
 void DrawServoZBar(WindowHandle page, int buffer) {
   const BufferRecord& r = BufferAt(buffer);
   DrawServoWindowBar(page, r.servo_range, ZCentre(r), r.range_z);
-  DrawZBar(page, buffer);
 }
 
 }  // namespace quorra

@@ -6,7 +6,8 @@
 namespace quorra {
 
 // The servo window of the buffer (servo_range around ZCentre, over its full Z range), then the
-// Z part from the history the meter updates fed. Paints only; nothing is recorded here.
+// Z part from the history the meter updates fed, then the same window on the signal monitor's Z
+// gauge. Paints only; nothing is recorded here.
 void DrawServoZBar(WindowHandle page, int buffer);
 void DrawServoWindowBar(WindowHandle page, float halfWidth, float centre, float zRange);
 void DrawZBar(WindowHandle page, int buffer);

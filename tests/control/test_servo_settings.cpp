@@ -11,6 +11,7 @@
 #include "command_log_controller.h"
 #include "control_fixture.h"
 #include "servo_fixture.h"
+#include "control/controller_state.h"
 #include "control/group_enable.h"
 #include "control/pump_snapshot.h"
 #include "control/servo_scale.h"
@@ -373,6 +374,50 @@ TEST_F(ServoTest, ZHistoryEmptiesWhenTheServoStopsAndStartsAfresh) {
   for (float v : g_zHistory.values) EXPECT_EQ(v, kEmptyZSlot) << "high voltage off";
   for (int i = 0; i < 9; ++i) FeedZHistory(r, 0.0f, true, true);
   EXPECT_EQ(g_zHistory.index, 1) << "ten slots wrap";
+}
+
+// The servo window drawn on the Servo page goes to the signal monitor's Z gauge as well: its limits in
+// gauge units by the servo sense, its colour cut at the bar's ends, and the idle colour while the servo
+// does not hold the tip.
+TEST_F(ServoTest, ZBarPutsTheServoWindowOnTheMonitorGauge) {
+  struct Monitor : ControlServicesStandIn {
+    std::vector<std::string> shown;
+    void ShowServoWindowOnGauge(float minimum, float maximum, int color) override {
+      shown.push_back(FormatC("%g %g %d", minimum, maximum, color));
+    }
+  } monitor;
+  RegisterControlServices(&monitor);
+  TestWindowService windows;
+  ScopedWindowService scope(windows);
+  QObject page;
+  windows.AddControl(&page, 248, QSize(240, 40));  // Z range 20 V over 200 pixels
+  struct Case { float sense, zBias; int servo, highVoltage; const char* shown; };
+  const Case cases[] = {
+      {1.0f, 10.0f, 1, 1, "-4 4 254"},   // window 6..14 V, half the range 10 V off
+      {1.0f, 6.0f, 1, 1, "-8 0 254"},
+      {-1.0f, 6.0f, 1, 1, "0 -8 254"},   // centre 20 - 6 = 14: 10 - 10, 10 - 18
+      {1.0f, 18.0f, 1, 1, "4 12 253"},   // window 14..22 V cut at 20 V
+      {1.0f, 10.0f, 0, 1, "-4 4 255"},   // servo inactive
+      {1.0f, 10.0f, 1, 0, "-4 4 255"},   // high voltage off
+  };
+  for (const Case& c : cases) {
+    BufferRecord& r = *g_bufferTable[0];
+    r.range_z = 20.0f;
+    r.servo_range = 4.0f;
+    r.z_bias = c.zBias;
+    r.calibration.values[kCalServoSense] = c.sense;
+    MeterState m{};
+    m.servoState = c.servo;
+    PublishMeterState(m);
+    g_highVoltageOn = c.highVoltage;
+    monitor.shown.clear();
+    DrawServoZBar(&page, 0);
+    EXPECT_EQ(monitor.shown, std::vector<std::string>{c.shown}) << c.sense << " " << c.zBias << " " << c.servo
+                                                                 << c.highVoltage;
+  }
+  PublishMeterState(MeterState{});
+  g_highVoltageOn = 0;
+  RegisterControlServices(nullptr);
 }
 
 TEST_F(ServoTest, ZBarShowsTheServoWindowAndTheLastZWithoutFeedingTheHistory) {

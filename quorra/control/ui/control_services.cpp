@@ -244,6 +244,10 @@ public:
         if (monitor && monitor->isVisible())
             monitor->OnPaint();  // a hidden monitor is refreshed when it is shown
     }
+    void ShowServoWindowOnGauge(float minimum, float maximum, int colorIndex) override
+    {
+        if (CScopeDlg* m = Monitor()) m->ShowServoWindow(minimum, maximum, colorIndex);
+    }
     void HideMonitorChoices() override { if (CScopeDlg* m = Monitor()) m->HideSignalChoices(); }
     // The auxiliary input/output window.
     bool AuxIoVisible() override

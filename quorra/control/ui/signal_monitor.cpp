@@ -251,6 +251,10 @@ void CScopeDlg::UpdateSignalMonitor() {
   }
 }
 
+void CScopeDlg::ShowServoWindow(float minimum, float maximum, int colorIndex) {
+  ZGauge()->SetWindow(minimum, maximum, QColor::fromRgb(ColorTableRgb(colorIndex)));
+}
+
 bool CScopeDlg::GetScopeArea(ScopeArea& area) const {
   area = {0, 0, m_trace->width(), m_trace->height()};
   return true;

@@ -63,6 +63,8 @@ public:
   void OnCopy();
 
   LinearGauge* ZGauge() const { return m_gauges[0]; }
+  // The servo window on the Z gauge, in gauge units, in a colour of the colour table.
+  void ShowServoWindow(float minimum, float maximum, int colorIndex);
   LinearGauge* InputGauge() const { return m_gauges[1]; }
   ScopeTraceArea* TraceArea() const { return m_trace; }
 

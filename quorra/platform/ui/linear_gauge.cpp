@@ -58,6 +58,15 @@ void LinearGauge::SetColors(QColor pointer, QColor face, QColor text) {
 }
 
 // The caption names the gauge for assistive tools; the description carries the reading.
+void LinearGauge::SetWindow(double from, double to, QColor color) {
+  if (m_windowShown && from == m_windowFrom && to == m_windowTo && color == m_windowColor) return;
+  m_windowShown = true;
+  m_windowFrom = from;
+  m_windowTo = to;
+  m_windowColor = color;
+  update();
+}
+
 void LinearGauge::Describe() {
   setAccessibleName(m_caption.isEmpty() ? QStringLiteral("gauge") : m_caption);
   setAccessibleDescription(QString::number(m_value, 'f', m_precision));
@@ -104,6 +113,12 @@ void LinearGauge::paintEvent(QPaintEvent*) {
     }
   } else {
     for (double v : {lo, hi}) p.drawLine(xOf(v), scaleY, xOf(v), scaleY + 4);
+  }
+  if (m_windowShown) {
+    // The window lies on the scale line, cut to the scale's ends.
+    const int a = xOf(std::clamp(std::min(m_windowFrom, m_windowTo), lo, hi));
+    const int b = xOf(std::clamp(std::max(m_windowFrom, m_windowTo), lo, hi));
+    p.fillRect(QRect(QPoint(std::min(a, b), scaleY - 2), QPoint(std::max(a, b), scaleY + 2)), m_windowColor);
   }
   const double shown = std::clamp(m_value, lo, hi);
   const int x = xOf(shown);

@@ -25,6 +25,8 @@ public:
   void SetValue(double value);
   // The pointer's colour and the scale's face and text colours.
   void SetColors(QColor pointer, QColor face, QColor text);
+  // A window between two values (in either order), marked along the scale in its colour.
+  void SetWindow(double from, double to, QColor color);
 
   double Lower() const { return m_lower; }
   double Upper() const { return m_upper; }
@@ -33,6 +35,10 @@ public:
   int Precision() const { return m_precision; }
   double Value() const { return m_value; }
   QColor PointerColor() const { return m_pointer; }
+  bool HasWindow() const { return m_windowShown; }
+  double WindowFrom() const { return m_windowFrom; }
+  double WindowTo() const { return m_windowTo; }
+  QColor WindowColor() const { return m_windowColor; }
 
 protected:
   void paintEvent(QPaintEvent* event) override;
@@ -44,6 +50,9 @@ private:
   int m_precision = 1;
   QString m_caption;
   QColor m_pointer{Qt::black}, m_face{Qt::white}, m_text{Qt::black};
+  bool m_windowShown = false;
+  double m_windowFrom = 0.0, m_windowTo = 0.0;
+  QColor m_windowColor;
 };
 
 }  // namespace quorra

@@ -232,6 +232,28 @@ TEST_F(MonitorWindowTest, GaugesFollowTheServoAndDimWhileItIsOff) {
   EXPECT_FALSE(z->grab().isNull());
 }
 
+// The servo window the Servo page draws reaches the Vz gauge: kept as its window and painted along the
+// scale line in its colour.
+TEST_F(MonitorWindowTest, ServoWindowIsMarkedOnTheZGauge) {
+  g_bufferTable[0]->calibration.values[11] = 50.0f;  // the Vz gauge spans -100 .. 100 V
+  monitor.reset(CreateSignalMonitor(nullptr));
+  monitor->OnPaint();
+  LinearGauge* z = monitor->ZGauge();
+  EXPECT_FALSE(z->HasWindow());
+  control().ShowServoWindowOnGauge(-4.0f, 4.0f, 254);
+  ASSERT_TRUE(z->HasWindow());
+  EXPECT_EQ(z->WindowFrom(), -4.0);
+  EXPECT_EQ(z->WindowTo(), 4.0);
+  EXPECT_EQ(z->WindowColor(), QColor::fromRgb(ColorTableRgb(254)));
+  const QImage picture = z->grab().toImage();
+  const int scaleY = z->fontMetrics().height() + 10;
+  const QRgb window = z->WindowColor().rgb();
+  ASSERT_NE(window, QColor(Qt::white).rgb());
+  // The scale is symmetric about 0 V, which lies in the middle.
+  EXPECT_EQ(picture.pixel(picture.width() / 2, scaleY - 1), window) << "0 V lies in the window";
+  EXPECT_NE(picture.pixel(picture.width() * 3 / 4, scaleY - 1), window) << "50 V does not";
+}
+
 TEST(LinearGaugeLabels, LabelsStepEvenlyAndReachBothEndsWhereTheyFit) {
   struct Case {
     int intervals;
