@@ -11,6 +11,8 @@ std::vector<int> ButtonResults(BoxButtons buttons)
     case BoxButtons::OkCancel: return {kIdOk, kIdCancel};
     case BoxButtons::YesNo: return {kIdYes, kIdNo};
     case BoxButtons::YesNoCancel: return {kIdYes, kIdNo, kIdCancel};
+    case BoxButtons::AbortRetryIgnore: return {kIdAbort, kIdRetry, kIdIgnore};
+    case BoxButtons::RetryCancel: return {kIdRetry, kIdCancel};
     }
     return {};
 }

@@ -16,11 +16,14 @@ namespace quorra {
 inline constexpr int kBoxFailed = 0;
 inline constexpr int kIdOk = 1;
 inline constexpr int kIdCancel = 2;
+inline constexpr int kIdAbort = 3;
+inline constexpr int kIdRetry = 4;
+inline constexpr int kIdIgnore = 5;
 inline constexpr int kIdYes = 6;
 inline constexpr int kIdNo = 7;
 
-enum class BoxButtons { Ok, OkCancel, YesNo, YesNoCancel };
-enum class BoxIcon { Exclamation, Stop, Question };
+enum class BoxButtons { Ok, OkCancel, AbortRetryIgnore, YesNoCancel, YesNo, RetryCancel };
+enum class BoxIcon { None, Exclamation, Stop, Question, Information };
 
 struct MessageBoxRequest {
     WindowHandle owner = nullptr;

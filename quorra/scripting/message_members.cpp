@@ -9,6 +9,7 @@
 #include "platform/message_service.h"
 
 #include <cstring>
+#include <iterator>
 
 namespace quorra::automation {
 
@@ -28,20 +29,16 @@ std::string CaptionFrom(const Value& title)
 MessageBoxRequest MessageBoxFromStyle(int style)
 {
     MessageBoxRequest r;
-    switch (style & 0xF) {
-    case 1: r.buttons = BoxButtons::OkCancel; break;
-    case 3: r.buttons = BoxButtons::YesNoCancel; break;
-    case 4: r.buttons = BoxButtons::YesNo; break;
-    // Abort/Retry/Ignore and Retry/Cancel have no box of their own here; their closest sets.
-    case 2: r.buttons = BoxButtons::YesNoCancel; break;
-    case 5: r.buttons = BoxButtons::OkCancel; break;
-    default: r.buttons = BoxButtons::Ok; break;
-    }
-    switch (style & 0xF0) {
-    case 0x10: r.icon = BoxIcon::Stop; break;
-    case 0x20: r.icon = BoxIcon::Question; break;
-    default: r.icon = BoxIcon::Exclamation; break;
-    }
+    // The button sets in the order of their style numbers 0 to 5; a number past them is a plain OK box.
+    constexpr BoxButtons kSets[] = {BoxButtons::Ok,          BoxButtons::OkCancel, BoxButtons::AbortRetryIgnore,
+                                    BoxButtons::YesNoCancel, BoxButtons::YesNo,    BoxButtons::RetryCancel};
+    const int set = style & 0xF;
+    r.buttons = set < int(std::size(kSets)) ? kSets[set] : BoxButtons::Ok;
+    // The icons in the order of their style numbers 0x00 to 0x40: none, stop, question, exclamation, information.
+    constexpr BoxIcon kIcons[] = {BoxIcon::None, BoxIcon::Stop, BoxIcon::Question, BoxIcon::Exclamation,
+                                  BoxIcon::Information};
+    const int icon = (style & 0xF0) >> 4;
+    r.icon = icon < int(std::size(kIcons)) ? kIcons[icon] : BoxIcon::None;
     r.defaultButton = (style >> 8) & 0xF;
     return r;
 }

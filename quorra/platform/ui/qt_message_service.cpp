@@ -18,6 +18,9 @@ QMessageBox::StandardButton StandardButtonOf(int result)
     case kIdCancel: return QMessageBox::Cancel;
     case kIdYes: return QMessageBox::Yes;
     case kIdNo: return QMessageBox::No;
+    case kIdAbort: return QMessageBox::Abort;
+    case kIdRetry: return QMessageBox::Retry;
+    case kIdIgnore: return QMessageBox::Ignore;
     default: return QMessageBox::NoButton;
     }
 }
@@ -29,6 +32,9 @@ int ResultOf(int standardButton)
     case QMessageBox::Cancel: return kIdCancel;
     case QMessageBox::Yes: return kIdYes;
     case QMessageBox::No: return kIdNo;
+    case QMessageBox::Abort: return kIdAbort;
+    case QMessageBox::Retry: return kIdRetry;
+    case QMessageBox::Ignore: return kIdIgnore;
     default: return kBoxFailed;
     }
 }
@@ -39,6 +45,8 @@ QMessageBox::Icon IconOf(BoxIcon icon)
     case BoxIcon::Exclamation: return QMessageBox::Warning;
     case BoxIcon::Stop: return QMessageBox::Critical;
     case BoxIcon::Question: return QMessageBox::Question;
+    case BoxIcon::Information: return QMessageBox::Information;
+    case BoxIcon::None: return QMessageBox::NoIcon;
     }
     return QMessageBox::NoIcon;
 }
