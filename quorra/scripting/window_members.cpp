@@ -69,17 +69,18 @@ Value CallSelectLayout(MemberCall& c)
     return Value::MakeBool(true);
 }
 
-// Tools of the main window's bar that AccessTool knows by name.
+// Tools of the main window's bar that AccessTool knows by name. The menus are the tools of the
+// bar's menu band, where the main window puts them.
 struct NamedTool {
     const char* name;
     const char* band;
     int id;
 };
 constexpr NamedTool kNamedTools[] = {
-    {"MenuFile", "B1", 120},     {"MenuOpModes", "B1", 129}, {"MenuPreferences", "B1", 115},
-    {"MenuScanners", "B1", 118}, {"MenuColors", "B1", 119},  {"MenuScripts", "B1", 121},
-    {"MenuPlots", "B1", 114},    {"MenuView", "B1", 12},     {"OpModeSTM", "MOD", 125},
-    {"OpModeAFM", "MOD", 128},   {"OpModeACAFM", "MOD", 127},
+    {"MenuFile", "Menu", 120},     {"MenuOpModes", "Menu", 129}, {"MenuPreferences", "Menu", 115},
+    {"MenuScanners", "Menu", 118}, {"MenuColors", "Menu", 119},  {"MenuScripts", "Menu", 121},
+    {"MenuPlots", "Menu", 114},    {"MenuView", "Menu", 12},     {"OpModeSTM", "MOD", 125},
+    {"OpModeAFM", "MOD", 128},     {"OpModeACAFM", "MOD", 127},
 };
 
 Value CallAccessTool(MemberCall& c)

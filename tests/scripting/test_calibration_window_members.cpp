@@ -149,7 +149,7 @@ TEST_F(CalibrationAndWindowMembers, ToolsAreFoundByTheirExactNamesAndActions)
         std::vector<Value> args{Value::MakeString(c.name), Value::MakeString(c.action)};
         EXPECT_EQ(Call("AccessTool", args).result, Value::MakeShort(c.result)) << c.name << " " << c.action;
     }
-    EXPECT_EQ(toolBar.tools, (std::vector<ToolRecorder::Tool>{{"B1", 121, 2}, {"MOD", 128, 0}}));
+    EXPECT_EQ(toolBar.tools, (std::vector<ToolRecorder::Tool>{{"Menu", 121, 2}, {"MOD", 128, 0}}));
 
     std::vector<Value> nine{Value::MakeShort(9)};
     EXPECT_EQ(Call("SelectLayout", nine).result, Value::MakeBool(false));

@@ -45,6 +45,7 @@
 #include "display/services.h"
 #include "display/buffer_window_commands.h"
 #include "display/tile_drawing.h"
+#include "scripting/automation_object.h"
 #include "scripting/script_process.h"
 #include "scripting/services.h"
 #include "scripting/ui/script_editor_dlg.h"
@@ -662,6 +663,60 @@ TEST(MainFrame, ModeAndViewSwitchesRetitleTheOpenControlFrames)
     g_viewOnly = 0;
     g_viewMode = 0;
     FreeBufferMemory();
+}
+
+TEST(MainFrame, ScriptToolMembersReachTheMenusAndToolsOfTheBar)
+{
+    quorra_test::EnsureWidgetsApp();
+    FrameFixture f;
+    InstallShellServices();
+    ToolBandBar& bar = *f.frame.m_activeBar;
+    automation::AutomationObject object;
+    auto call = [&](const char* member, std::vector<automation::Value> args) {
+        return object.Dispatch({automation::Kind::Call, 0, member, std::move(args)}).result;
+    };
+    auto accessTool = [&](const char* name, const char* action) {
+        return call("AccessTool", {automation::Value::MakeString(name), automation::Value::MakeString(action)});
+    };
+    // Each menu of the menu bar that a script knows by name, hidden and shown again.
+    const struct {
+        const char* name;
+        int id;
+        const char* caption;
+    } menus[] = {
+        {"MenuFile", 120, "File"},       {"MenuOpModes", 129, "Mode"}, {"MenuPreferences", 115, "Preferences"},
+        {"MenuScanners", 118, "Scanner"}, {"MenuColors", 119, "Color"}, {"MenuScripts", 121, "Scripts"},
+        {"MenuPlots", 114, "Desktop"},   {"MenuView", 12, "View"},
+    };
+    for (const auto& m : menus) {
+        QAction* menu = bar.Action("Menu", m.id);
+        ASSERT_NE(menu, nullptr) << m.name;
+        EXPECT_EQ(menu->text(), QString::fromLatin1(m.caption)) << m.name;
+        EXPECT_EQ(accessTool(m.name, "Hide"), automation::Value::MakeShort(0)) << m.name;
+        EXPECT_FALSE(menu->isVisible()) << m.name;
+        EXPECT_EQ(accessTool(m.name, "Show"), automation::Value::MakeShort(0)) << m.name;
+        EXPECT_TRUE(menu->isVisible()) << m.name;
+        EXPECT_EQ(accessTool(m.name, "Disable"), automation::Value::MakeShort(0)) << m.name;
+        EXPECT_FALSE(menu->isEnabled()) << m.name;
+        EXPECT_EQ(accessTool(m.name, "Enable"), automation::Value::MakeShort(0)) << m.name;
+        EXPECT_TRUE(menu->isEnabled()) << m.name;
+    }
+    EXPECT_EQ(accessTool("MenuScripts", "hide"), automation::Value::MakeShort(-1));
+    EXPECT_TRUE(bar.Action("Menu", 121)->isVisible());
+    EXPECT_EQ(accessTool("MenuHelp", "Hide"), automation::Value::MakeShort(-2));
+    EXPECT_TRUE(bar.Action("Menu", 14)->isVisible());
+    EXPECT_EQ(accessTool("OpModeACAFM", "Disable"), automation::Value::MakeShort(0));
+    EXPECT_FALSE(bar.Action("MOD", 127)->isEnabled());
+
+    // EnableTools: the band and the tool by the first two characters of their keys.
+    ASSERT_TRUE(bar.HasTool("B1", 93));
+    call("EnableTools", {automation::Value::MakeString("B1"), automation::Value::MakeString("93"),
+                         automation::Value::MakeBool(false)});
+    EXPECT_FALSE(bar.Action("B1", 93)->isEnabled());
+    call("EnableTools", {automation::Value::MakeString("B1 band"), automation::Value::MakeString("93rd"),
+                         automation::Value::MakeBool(true)});
+    EXPECT_TRUE(bar.Action("B1", 93)->isEnabled());
+    ResetAllServices();
 }
 
 TEST(MainFrame, ClosingALiveViewerUnchecksItsViewEntryAtOnce)
