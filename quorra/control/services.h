@@ -152,6 +152,9 @@ using ScopePoint = int32_t[2];  // x, y of one drawn scope sample
   /* A control of a control window (by its id) disabled (0), enabled (1), hidden (2) or shown (3); */ \
   /* false when that window does not exist. */ \
   M(bool, SwitchPageControl, (int window, int controlId, int how), false, ScanPage) \
+  /* A check box of a control window (by its id) set, then its handler run as a change runs it; */ \
+  /* false when that window does not exist. */ \
+  M(bool, SetPageCheckBox, (int window, int controlId, bool checked), false, ScanPage) \
   /* Whether a control of a control window is enabled; false without the window or the control. */ \
   M(bool, IsPageControlEnabled, (int window, int controlId), false, ScanPage) \
   /* Sets the text of a control (an edit, a label, a button) of a control window. */ \
@@ -160,6 +163,11 @@ using ScopePoint = int32_t[2];  // x, y of one drawn scope sample
   M(void, ShowApproachWave, (), , InchwormApproachPage) \
   /* The Servo page's "Servo Off" box shown and set, then its command run. */ \
   M(void, SetServoOff, (bool off), , ServoPage) \
+  /* The pulse page's pulse bias (of a buffer) and duration (us) stored and shown, its Z step */ \
+  /* shown again; nothing while the page does not exist. */ \
+  M(void, SetPagePulseBias, (int buffer, float value), , ServoAdvancedPage) \
+  M(void, SetPagePulseDuration, (int buffer, float value), , ServoAdvancedPage) \
+  M(void, ShowPulseValues, (), , ServoAdvancedPage) \
   /* The AC Mode Controls window's controller, null while the window does not exist. */ \
   M(AcModeController*, AcModeControl, (), nullptr, AcMode)
 

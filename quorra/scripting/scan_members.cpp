@@ -169,11 +169,12 @@ void PutNrScans(MemberCall& c)
     control().RefreshScanControlPages();
 }
 
-Value GetIncrementBuffers(MemberCall&) { return Value::MakeBool(g_scanSettings.increment_active != 0); }
+// The "Buffer++" box's flag, however it was set; a script ticks the box itself, so the window's
+// handler sends what a click would.
+Value GetIncrementBuffers(MemberCall&) { return Value::MakeBool(g_scanSettings.incr_scan_buf != 0); }
 void PutIncrementBuffers(MemberCall& c)
 {
-    g_scanSettings.increment_active = c.Bool(0) ? 1 : 0;
-    control().UpdateBufferAssignControls();
+    control().SetPageCheckBox(int(WindowId::BufferAssignment), 164, c.Bool(0));
 }
 Value GetRevolveBuffers(MemberCall&) { return Value::MakeBool(g_scanSettings.revolve_buf != 0); }
 void PutRevolveBuffers(MemberCall& c)

@@ -96,11 +96,16 @@ void PutCurrentSetpoint(MemberCall& c)
 }
 
 Value GetPulseBias(MemberCall&) { return Value::MakeSingle(g_scanSettings.pulse_bias); }
-void PutPulseBias(MemberCall& c) { SetPulseBias(g_currentBuffer, c.Single(0)); }
+// The pulse values go through the pulse page, so that an open page shows what the script set.
+void PutPulseBias(MemberCall& c) { control().SetPagePulseBias(g_currentBuffer, c.Single(0)); }
 Value GetPulseDurationMS(MemberCall&) { return Value::MakeSingle(g_scanSettings.pulse_length * 0.001f); }
-void PutPulseDurationMS(MemberCall& c) { SetPulseDuration(c.Single(0) * 1000.0f); }
+void PutPulseDurationMS(MemberCall& c) { control().SetPagePulseDuration(g_currentBuffer, c.Single(0) * 1000.0f); }
 Value GetPulseDeltaZ(MemberCall&) { return Value::MakeSingle(g_scanSettings.pulse_dz); }
-void PutPulseDeltaZ(MemberCall& c) { g_scanSettings.pulse_dz = c.Single(0); }
+void PutPulseDeltaZ(MemberCall& c)
+{
+    g_scanSettings.pulse_dz = c.Single(0);
+    control().ShowPulseValues();
+}
 
 Value CallApplyTipPulse(MemberCall&)
 {

@@ -277,6 +277,21 @@ public:
         }
         return true;
     }
+    bool SetPageCheckBox(int window, int controlId, bool checked) override
+    {
+        auto* page = qobject_cast<QWidget*>(RegisteredWindow(WindowId(window)));
+        if (!page)
+            return false;
+        if (auto* box = page->findChild<QAbstractButton*>(QString::number(controlId))) {
+            // The window's own handler, with its own guards, follows the box's change of state; a
+            // box already in that state is carried out again, as the handler takes its flag from it.
+            if (box->isChecked() != checked)
+                box->setChecked(checked);
+            else
+                Q_EMIT box->toggled(checked);
+        }
+        return true;
+    }
     bool IsPageControlEnabled(int window, int controlId) override
     {
         auto* page = qobject_cast<QWidget*>(RegisteredWindow(WindowId(window)));
@@ -304,6 +319,21 @@ public:
     {
         if (CServoControlPage1* page = ServoPage())
             page->SetServoOffBox(off);
+    }
+    void SetPagePulseBias(int buffer, float value) override
+    {
+        if (CServoControlPage2* page = ServoAdvancedPage())
+            page->SetPulseBias(buffer, value);
+    }
+    void SetPagePulseDuration(int buffer, float value) override
+    {
+        if (CServoControlPage2* page = ServoAdvancedPage())
+            page->SetPulseDuration(buffer, value);
+    }
+    void ShowPulseValues() override
+    {
+        if (CServoControlPage2* page = ServoAdvancedPage())
+            page->ShowPulseValues();
     }
     AcModeController* AcModeControl() override
     {

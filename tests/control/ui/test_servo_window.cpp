@@ -17,6 +17,7 @@
 #include "control/ui/control_services.h"
 #include "control/ui/servo_window.h"
 #include "platform/ui/window_service_qt.h"
+#include "scripting/automation_object.h"
 
 namespace quorra::testing {
 namespace {
@@ -159,6 +160,38 @@ TEST_F(ServoWindowTest, SampleOrProbeReversesTheBiasOnlyOnARealChange) {
   sample->click();
   EXPECT_EQ(g_bufferTable[0]->BiasAppliedTo, 0);
   EXPECT_EQ(g_bufferTable[0]->tip_bias, 1.5f);
+}
+
+TEST_F(ServoWindowTest, ScriptPulseValuesGoThroughThePulsePage) {
+  InstallControlServices();
+  automation::AutomationObject object;
+  auto put = [&](const char* member, float v) {
+    return object.Dispatch({automation::Kind::Put, 0, member, {automation::Value::MakeSingle(v)}}).status;
+  };
+  ASSERT_EQ(put("PulseBias", 2.5f), automation::kOk);
+  ASSERT_EQ(put("PulseDurationMS", 1.5f), automation::kOk);
+  ASSERT_EQ(put("PulseDeltaZ", 0.75f), automation::kOk);
+  EXPECT_EQ(g_scanSettings.pulse_bias, 2.5f);
+  EXPECT_EQ(g_scanSettings.pulse_length, 1500.0f);  // microseconds
+  EXPECT_EQ(g_scanSettings.pulse_dz, 0.75f);
+  // The open page shows the new values.
+  EXPECT_EQ(Text(advanced, 142), "2.50");
+  EXPECT_EQ(Text(advanced, 143), "1500");
+  EXPECT_EQ(Text(advanced, 120), "0.75");
+  EXPECT_EQ(advanced->m_changed, 1);
+  // The bias is limited as the page limits a typed one.
+  put("PulseBias", 25.0f);
+  EXPECT_EQ(g_scanSettings.pulse_bias, 10.0f);
+  EXPECT_EQ(Text(advanced, 142), "10.00");
+
+  // Without the page the bias and the duration are left alone.
+  delete frame;
+  frame = nullptr;
+  put("PulseBias", 3.0f);
+  put("PulseDurationMS", 2.0f);
+  EXPECT_EQ(g_scanSettings.pulse_bias, 10.0f);
+  EXPECT_EQ(g_scanSettings.pulse_length, 1500.0f);
+  ResetAllServices();
 }
 
 }  // namespace

@@ -11,11 +11,14 @@
 #include <memory>
 
 #include "../../app/ui/ui_test_env.h"
+#include "../../control/command_log_controller.h"
 #include "../scripting_test_support.h"
 #include "control/ac_mode_controller.h"
 #include "control/ui/ac_mode_window.h"
 #include "control/ui/buffer_assign_window.h"
 #include "control/ui/control_services.h"
+#include "control/controller_state.h"
+#include "control/scan_start.h"
 #include "control/ui/scan_control_sheet.h"
 #include "data/microscope_file.h"
 #include "data/view_only_state.h"
@@ -201,6 +204,53 @@ TEST_F(ControlWindowMembers, AcModeMembersReachTheControllerOnlyWithItsWindow) {
   EXPECT_EQ(ac.GetProperty(kAcFrequency), AcModeValue(int32_t{151234}));
   EXPECT_EQ(ac.GetProperty(kAcPhaseGain), AcModeValue(int16_t{-2}));
   EXPECT_EQ(ac.GetProperty(kAcMacMode), AcModeValue(true));
+}
+
+TEST_F(ControlWindowMembers, IncrementBuffersIsTheBufferPlusPlusBoxAndItsHandler) {
+  std::vector<std::string> log;
+  testing::CommandLogController controller(log);
+  ScopedController useController(controller);
+  g_scanSettings.incr_scan_buf = 0;
+  g_scanSettings.buffer_mode = 0;
+
+  // Without the Buffer Assignment window the setter does nothing.
+  Put("incrementBuffers", Value::MakeBool(true));
+  EXPECT_EQ(Get("incrementBuffers").result, Value::MakeBool(false));
+  EXPECT_EQ(g_scanSettings.incr_scan_buf, 0);
+  EXPECT_TRUE(log.empty());
+
+  BuildWindows();
+  auto* box = qobject_cast<QAbstractButton*>(Control(WindowId::BufferAssignment, 164));
+  ASSERT_NE(box, nullptr);
+  // A box ticked by the mouse reads true, and unticked reads false.
+  box->click();
+  EXPECT_EQ(Get("incrementBuffers").result, Value::MakeBool(true));
+  box->click();
+  EXPECT_EQ(Get("incrementBuffers").result, Value::MakeBool(false));
+  log.clear();
+
+  // A script's true during a scan ticks the box, leaves the controller going on after the frame
+  // and steps the buffers from then on, as the click does.
+  StoreScanning(1);
+  g_scanSettings.file_auto_nbr = 0;
+  Put("incrementBuffers", Value::MakeBool(true));
+  EXPECT_TRUE(box->isChecked());
+  EXPECT_EQ(g_scanSettings.incr_scan_buf, 1);
+  EXPECT_EQ(g_scanSettings.increment_active, 1);
+  EXPECT_EQ(g_scanSettings.file_auto_nbr, 1);
+  EXPECT_EQ(log, std::vector<std::string>{"DefineBoolParameter(3, 0)"});
+  EXPECT_EQ(Get("incrementBuffers").result, Value::MakeBool(true));
+
+  // A stop ends this scan's stepping but not the operator's choice.
+  StopScan(1);
+  StoreScanning(0);
+  EXPECT_EQ(Get("incrementBuffers").result, Value::MakeBool(true));
+  EXPECT_TRUE(box->isChecked());
+
+  Put("incrementBuffers", Value::MakeBool(false));
+  EXPECT_FALSE(box->isChecked());
+  EXPECT_EQ(g_scanSettings.incr_scan_buf, 0);
+  EXPECT_EQ(Get("incrementBuffers").result, Value::MakeBool(false));
 }
 
 }  // namespace
