@@ -111,6 +111,19 @@ void ScriptTicker::Tick()
         Disarm();
 }
 
+void ScriptTicker::EndRamp()
+{
+    m_rampRunning = 0;
+    m_step = 0;
+    m_tickCount = 0;
+    m_start = 0;
+    m_end = 0;
+    m_paramId = 0;
+    // A pause left without its timer would hold the script suspended for good.
+    if (m_countdown < 0)
+        Disarm();
+}
+
 void ScriptTicker::Abort()
 {
     m_rampRunning = 0;

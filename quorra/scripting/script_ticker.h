@@ -48,6 +48,8 @@ public:
 
     // One tick of the timer (the timer calls it; tests call it directly).
     void Tick();
+    // The ramp ends where it stands; the timer stops unless a pause still counts down.
+    void EndRamp();
     // The script was aborted: the ramp ends, the pause and every suspend are dropped.
     void Abort();
     // Back to the start state (tests).

@@ -52,6 +52,8 @@ const ToolInfo kTools[] = {
     {8, "ABORT", "Abort", "abort script"},
     {9, "SUSPEND", "Suspend", "suspend script"},
     {10, "RESUME", "Resume", "resume script"},
+    {7, "SCRIPT", "Script", ""},
+    {14, "HELP", "Help", "Help"},
     {15, "HELPVB", "Help VBScript", "VBScript Help (Microsoft)"},
     {16, "HELPMP", "Help Methods && Properties", "Help Methods & Properties"},
 };
@@ -99,7 +101,9 @@ CScriptEditorDlg::CScriptEditorDlg(QWidget* parent) : QWidget(parent, Qt::Tool) 
   m_bar = new QToolBar(this);
   auto* secondRow = new QToolBar(this);
   for (const ToolInfo& t : kTools) {
-    QToolBar* row = t.id == 8 || t.id == 9 || t.id == 10 || t.id == 15 || t.id == 16 ? secondRow : m_bar;
+    QToolBar* row = t.id == 8 || t.id == 9 || t.id == 10 || t.id == 7 || t.id == 14 || t.id == 15 || t.id == 16
+                        ? secondRow
+                        : m_bar;
     QAction* a = row->addAction(QString::fromLatin1(t.caption));
     a->setObjectName(QLatin1String(t.name));
     a->setData(t.id);
@@ -147,7 +151,8 @@ void CScriptEditorDlg::SetScriptName(const QString& name) {
 }
 
 void CScriptEditorDlg::ResetState() {
-  // The ramp and pause fields belong to the scripted ramps; here only the run state is reset.
+  // Another script shown ends the ramp the last one started.
+  automation::ScriptTicker::Instance().EndRamp();
   m_changed = 0;
 }
 

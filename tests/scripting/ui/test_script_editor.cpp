@@ -15,8 +15,10 @@
 #include <QTemporaryDir>
 #include <QTextEdit>
 #include <QThread>
+#include <QToolBar>
 
 #include <csignal>
+#include <functional>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -137,6 +139,65 @@ TEST_F(ScriptEditorTest, ListShowsVbsBeforeJsAndAnUntitledScriptSavesThroughSave
   EXPECT_EQ(dialogs.requests[0].title, "Save Script");
   EXPECT_EQ(Read("new.vbs"), "x = 1");
   EXPECT_STREQ(g_settingsFileNames.script, "new.vbs");
+}
+
+TEST_F(ScriptEditorTest, ShowingAnotherScriptEndsARunningRampAndItsTimer) {
+  Write("a.vbs", "a = 1\r\n");
+  Write("b.vbs", "b = 2\r\n");
+  Select("a.vbs");
+  automation::ScriptTicker& ticker = automation::ScriptTicker::Instance();
+  ticker.Reset();
+  // Chosen in the list, then opened from the main window (LoadScript).
+  const std::function<void()> shows[] = {
+      [&] { editor->ScriptList()->setCurrentIndex(editor->ScriptList()->findText("b.vbs")); },
+      [&] { editor->LoadScript(); },
+  };
+  for (const auto& show : shows) {
+    ASSERT_EQ(ticker.StartRamp(automation::kSpsSlot, automation::kParamTipBias, 0.0f, 1.0f, 2.0f), 1);
+    ASSERT_TRUE(ticker.TimerArmed());
+    show();
+    EXPECT_FALSE(ticker.RampRunning());
+    EXPECT_FALSE(ticker.TimerArmed());
+  }
+  EXPECT_STREQ(g_settingsFileNames.script, "b.vbs");
+  // A pause still counting keeps its timer, or the paused script would never go on.
+  ticker.PauseScript(500);
+  ticker.StartRamp(automation::kSpsSlot, automation::kParamTipBias, 0.0f, 1.0f, 2.0f);
+  editor->LoadScript();
+  EXPECT_FALSE(ticker.RampRunning());
+  EXPECT_TRUE(ticker.TimerArmed());
+  EXPECT_EQ(ticker.PauseCountdown(), 5);
+  ticker.Reset();
+}
+
+TEST_F(ScriptEditorTest, ScriptAndHelpToolsStandBeforeTheHelpFilesAndDoNothing) {
+  Write("a.vbs", "a = 1\r\n");
+  Select("a.vbs");
+  const struct {
+    int id;
+    const char *name, *caption, *tip;
+  } tools[] = {{7, "SCRIPT", "Script", "Script"},  // no description: the tip is the caption
+               {14, "HELP", "Help", "Help"}};
+  for (const auto& t : tools) {
+    QAction* tool = editor->Tool(t.id);
+    ASSERT_NE(tool, nullptr) << t.id;
+    EXPECT_EQ(tool->objectName(), t.name);
+    EXPECT_EQ(tool->text(), t.caption);
+    EXPECT_EQ(tool->toolTip(), t.tip);
+    TestMessageService boxes;
+    ScopedMessageService useBoxes(boxes);
+    tool->trigger();
+    EXPECT_TRUE(boxes.Boxes().empty());
+    EXPECT_EQ(editor->Editor()->toPlainText(), "a = 1\n");
+    EXPECT_STREQ(g_settingsFileNames.script, "a.vbs");
+  }
+  // The second row: the running script's tools, the list, the line, then Script, Help and the help files.
+  QStringList row;
+  for (QToolBar* bar : editor->findChildren<QToolBar*>())
+    if (bar->actions().contains(editor->Tool(7)))
+      for (QAction* a : bar->actions()) row << a->text();
+  EXPECT_EQ(row, (QStringList{"Abort", "Suspend", "Resume", "", "", "Script", "Help", "Help VBScript",
+                              "Help Methods && Properties"}));
 }
 
 TEST_F(ScriptEditorTest, ProgramEntryStartsFromItsPathWithoutAShell) {
