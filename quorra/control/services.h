@@ -51,6 +51,8 @@ using ScopePoint = int32_t[2];  // x, y of one drawn scope sample
     M(void, UpdateSetpointTips, (), , ServoPage) \
     M(void, StoreForceSetpoint, (int buffer, float value), , ServoPage) \
     M(void, ShowControllerServoOffset, (), , ServoPage) \
+    /* The visible Servo page shows the current buffer's bias on its scale, field and slider. */ \
+    M(void, ShowServoBias, (), , ServoPage) \
     M(void, PrepareSlowSweep, (int32_t command, bool stm), , ServoPage) \
     /* The signal monitor's gauges and ranges; its scope area (false while it is absent) and the */ \
     /* XOR drawing of a scope trace, drawn again to erase it. */ \

@@ -5,9 +5,12 @@
 #include <cstring>
 
 #include "control/controller_base.h"
+#include "control/scan_area.h"
 #include "control/scan_parameter_handoff.h"
+#include "control/services.h"
 #include "data/buffer_banks.h"
 #include "data/buffer_record.h"
+#include "data/deferred_action.h"
 #include "data/microscope_file.h"
 #include "app/message_boxes.h"
 #include "platform/cformat.h"
@@ -21,20 +24,31 @@ namespace quorra {
 
 bool ApplyLiveParameterChange(const SpectroscopySweepDefinition& record) {
   const float value = record.liveValue;
-  if (g_currentBuffer < 0 || g_currentBuffer >= kBufferRecordCount || !g_bufferTable[g_currentBuffer]) return false;
+  if (g_currentBuffer < 0 || g_currentBuffer >= MaxBuffers || !g_bufferTable[g_currentBuffer]) return false;
   BufferRecord& image = *g_bufferTable[g_currentBuffer];
   switch (record.outputChannel) {
     case '1': {
+      // The bias of the whole group, in the controller's units of the scanner's bias range; a value
+      // beyond that range (or a scanner without one) is not sent. The Servo page shows the bias kept.
       const float maxBias = image.calibration.values[kCalMaxBias];
-      if (maxBias > 0 && std::fabs(value) > maxBias) return false;
-      image.tip_bias = value;
-      SendBufferBias(g_currentBuffer);
-      return true;
+      const bool sent = maxBias > 0.0f && std::fabs(value) <= maxBias;
+      if (sent) {
+        ForEachGroupMember(g_currentBuffer, [value](BufferRecord& m) { m.tip_bias = value; });
+        g_controller->DefineFloatParameter(g_currentBuffer, 't', value * 10.0f / maxBias);
+        g_controller->DefineDataSources();
+        PostDeferredAction(5, 4);
+      }
+      control().ShowServoBias();
+      return sent;
     }
     case '2':
     case '4':
-      image.setpoint = value;
-      g_controller->DefineSetpoint(g_currentBuffer, value);
+      // The Z offset: '2' for the whole group, '4' for the current buffer alone.
+      g_controller->DefineFloatParameter(g_currentBuffer, 'z', value);
+      if (record.outputChannel == '2') ForEachGroupMember(g_currentBuffer, [value](BufferRecord& m) { m.z_bias = value; });
+      else image.z_bias = value;
+      control().ShowControllerServoOffset();
+      control().RedrawServoZBar();
       return true;
     case '0': g_controller->SetDac(3, value); return true;
     case '7': g_controller->SetDac(9, value); return true;

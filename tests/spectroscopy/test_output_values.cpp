@@ -2,7 +2,13 @@
 // electrochemistry range check.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "page_fixture.h"
+#include "../control/command_log_controller.h"
+#include "control/services.h"
+#include "data/deferred_action.h"
 #include "data/buffer_banks.h"
 #include "data/buffer_record.h"
 #include "spectroscopy/output_values.h"
@@ -78,6 +84,74 @@ TEST_F(OutputValues, ThirdOutputOfLetterSIsSentUnscaledTheSecondScaled) {
   EXPECT_EQ(controller.dacValue, 3.0f);
   g_bufferTable[0] = previous;
   g_currentBuffer = previousCurrent;
+}
+
+// Output 1 of a live page sends the bias or the Z offset of the image buffers: the bias for the current
+// group in the controller's units of the scanner's bias range (in AFM as well), refused beyond that
+// range, the Servo page showing the bias kept; the Z offset for the group ('2') or the current buffer
+// alone ('4'), the Servo page's Z read-outs following.
+TEST_F(OutputValues, Output1SendsTheGroupsBiasOrZOffset) {
+  std::vector<std::string> log;
+  quorra::testing::CommandLogController recorder(log);
+  g_controller = &recorder;
+  struct ServoPage : ControlServicesStandIn {
+    std::vector<std::string>* log = nullptr;
+    void ShowServoBias() override { log->push_back("servo bias"); }
+    void ShowControllerServoOffset() override { log->push_back("servo offset"); }
+    void RedrawServoZBar() override { log->push_back("servo z bar"); }
+  } servo;
+  servo.log = &log;
+  RegisterControlServices(&servo);
+  InitBufferRecords();
+  StoreBufferCount(3);
+  for (int b = 0; b < 3; ++b) {
+    BufferRecord& r = BufferAt(b);
+    r.Group_id = b < 2 ? 0 : 2;  // groups {0, 1} and {2}
+    r.calibration.values[kCalMaxBias] = 10.0f;  // Parameter_22
+    r.tip_bias = 1.0f;
+    r.z_bias = 1.0f;
+  }
+  g_currentBuffer = 0;
+  page->scaleFactors[1] = 1.0f;
+  struct Case {
+    const char* code;
+    char mode;
+    float value;
+    std::vector<std::string> sent;
+    float bias[3], offset[3];
+    bool deferred;
+  };
+  const Case cases[] = {
+      {"S1", 'S', 2.5f, {"DefineFloatParameter(0, 't', 2.5)", "DefineDataSources()", "servo bias"},
+       {2.5f, 2.5f, 1.0f}, {1.0f, 1.0f, 1.0f}, true},  // 2.5 V x 10 / 10 V
+      {"S1", 'A', -4.0f, {"DefineFloatParameter(0, 't', -4)", "DefineDataSources()", "servo bias"},
+       {-4.0f, -4.0f, 1.0f}, {1.0f, 1.0f, 1.0f}, true},
+      {"S1", 'S', 12.5f, {"servo bias"}, {1.0f, 1.0f, 1.0f}, {1.0f, 1.0f, 1.0f}, false},  // beyond 10 V
+      {"S2", 'S', 3.0f, {"DefineFloatParameter(0, 'z', 3)", "servo offset", "servo z bar"},
+       {1.0f, 1.0f, 1.0f}, {3.0f, 3.0f, 1.0f}, false},
+      {"S4", 'S', 4.0f, {"DefineFloatParameter(0, 'z', 4)", "servo offset", "servo z bar"},
+       {1.0f, 1.0f, 1.0f}, {4.0f, 1.0f, 1.0f}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.code) + c.mode + std::to_string(c.value));
+    for (int b = 0; b < 3; ++b) {
+      BufferAt(b).op_mode = c.mode;
+      BufferAt(b).tip_bias = BufferAt(b).z_bias = 1.0f;
+    }
+    SetCode(*page, 1, c.code);
+    page->controlValues[1] = page->imageOutput1Value = c.value;
+    g_deferredAction = {};
+    log.clear();
+    ApplyOutput(*page, 1);
+    EXPECT_EQ(log, c.sent);
+    for (int b = 0; b < 3; ++b) {
+      EXPECT_EQ(BufferAt(b).tip_bias, c.bias[b]) << b;
+      EXPECT_EQ(BufferAt(b).z_bias, c.offset[b]) << b;
+    }
+    EXPECT_EQ(g_deferredAction.action == 4 && g_deferredAction.state == 5, c.deferred);
+  }
+  g_deferredAction = {};
+  RegisterControlServices(nullptr);
 }
 
 // An electrochemistry sweep of output 1 with output 2 fixed: output 3 follows as value 5 - value 1.

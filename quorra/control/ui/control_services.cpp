@@ -156,6 +156,10 @@ public:
     {
         if (CServoControlPage1* page = ServoPage(); page && page->isVisible()) page->ShowControllerServoOffset();
     }
+    void ShowServoBias() override
+    {
+        if (CServoControlPage1* page = ServoPage(); page && page->isVisible()) page->ShowBias();
+    }
     void PrepareSlowSweep(int32_t command, bool stm) override
     {
         if (CServoControlPage1* page = ServoPage()) page->PrepareSlowSweep(command, stm);

@@ -42,6 +42,8 @@ public:
     void UpdateSetpointTips();
     void UpdateOptimizeButton();
     void ShowServoOffset();
+    // The current buffer's bias on the bias scale, field and slider.
+    void ShowBias();
     void ShowControllerServoOffset();
     void DrawZBar();
     // Around a slow sweep: a start on an STM buffer blanks the bias field, a stop refreshes.
@@ -63,7 +65,6 @@ private:
     void ShowGains();
     void ShowRange();
     void ShowSetpoint();
-    void ShowBias();
     void ShowForce();
     bool LogarithmicSetpoint() const;
     bool ServoOffNow() const;
