@@ -23,6 +23,8 @@
 
 namespace quorra {
 
+int32_t g_holdXY = 0;
+
 namespace {
 
 constexpr int kUsbInterface = 3;

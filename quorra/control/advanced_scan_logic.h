@@ -2,6 +2,8 @@
 // The rules behind the Advanced Scan page: the points per line of all buffers and what has to
 // happen to the data and the stored spectroscopy points when it changes, the sample tilt, the
 // overscan margins and the square scan.
+#include <cstdint>
+
 namespace quorra {
 
 // Brings a typed resolution to the allowed values (even, 50 or 64 with the USB interface up to
@@ -28,5 +30,7 @@ bool SetOverscan(int axis, float percent);
 void ToggleScanSquare();
 // Tip Home (return to the scan origin after a scan): switching it off while idle blocks continue.
 void ToggleTipHome();
+// Hold X&Y: the controller holds the tip where it is in x and y (and the slow scan with it).
+extern int32_t g_holdXY;
 
 }  // namespace quorra

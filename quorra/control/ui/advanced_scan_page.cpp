@@ -22,6 +22,7 @@
 #include "display/tile_drawing.h"
 #include "platform/ui/dialog_controls.h"
 #include "platform/window_registry.h"
+#include "scripting/script_process.h"
 
 namespace quorra {
 
@@ -90,6 +91,7 @@ CScanCntrlPage3::CScanCntrlPage3(QWidget* parent) : QWidget(parent) {
     RedrawBufferWindow(g_currentBuffer, 0, 0);
   });
   OnBoxChanged(m_holdXY, m_refreshing, [this](bool on) {
+    g_holdXY = on ? 1 : 0;
     g_controller->DefineBoolParameter(9, on ? 1 : 0);
     // Hold X&Y shows Hold Slow held without changing the Hold Slow setting.
     const bool refreshing = std::exchange(m_refreshing, true);
@@ -232,6 +234,11 @@ CScanCntrlPage3::CScanCntrlPage3(QWidget* parent) : QWidget(parent) {
   m_started->setReadOnly(true);
   grid->addWidget(new QLabel(QStringLiteral("Scan Started At"), this), 4, 0);
   grid->addWidget(m_started, 4, 1);
+  // A small button the page keeps without a command.
+  auto* spare = MakePageButton(this, 1557, "", nullptr);
+  spare->setAccessibleName(QStringLiteral("spare"));
+  spare->setFixedSize(8, 8);
+  grid->addWidget(spare, 4, 2);
 
   RegisterWindow(WindowId::AdvancedScanPage, this);
 }
@@ -311,7 +318,10 @@ void CScanCntrlPage3::UpdateControls() {
   const ScanSettings& s = g_scanSettings;
   m_square->setChecked(r.square_scan != 0);
   m_tipLift->setChecked(s.tip_lift != 0);
-  m_holdSlow->setChecked(s.hold_slow != 0);
+  // While Hold X&Y holds the tip the slow scan is held too: Hold Slow shows it and waits.
+  m_holdXY->setChecked(g_holdXY != 0);
+  m_holdSlow->setChecked(g_holdXY != 0 || s.hold_slow != 0);
+  m_holdSlow->setEnabled(g_holdXY == 0);
   m_relative->setChecked(s.rotate_relatv != 0);
   m_scale->setCurrentIndex(s.Scanrange_log ? 0 : 1);
   m_origin->setCurrentIndex(s.Origin_lowleft ? 1 : 0);
@@ -330,10 +340,16 @@ void CScanCntrlPage3::UpdateControls() {
   m_slowTurnaround->hide();
   ShowPointCounts();
   ShowResolution(g_currentBuffer);
-  const bool scanning = LoadScanning() != 0;
-  m_overscan[0]->setEnabled(!scanning);
-  m_overscan[1]->setEnabled(!scanning);
-  ShowTipHome();
+  // A running script leaves the overscan fields and the Tip Home box as they are; the box only
+  // shows the setting.
+  if (TheScriptProcess().IsRunning()) {
+    m_tipHome->setChecked(s.tip_restore != 0);
+  } else {
+    const bool scanning = LoadScanning() != 0;
+    m_overscan[0]->setEnabled(!scanning);
+    m_overscan[1]->setEnabled(!scanning);
+    ShowTipHome();
+  }
   m_refreshing = false;
 }
 

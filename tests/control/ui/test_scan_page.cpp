@@ -23,6 +23,8 @@
 #include "control/ui/scan_control_sheet.h"
 #include "control/ui/scan_page.h"
 #include "control/ui/advanced_scan_page.h"
+#include "control/advanced_scan_logic.h"
+#include "scripting/script_process.h"
 #include "data/calibration_file.h"
 #include "platform/ui/window_service_qt.h"
 #include "platform/window_registry.h"
@@ -109,6 +111,50 @@ TEST_F(ScanPageWindowTest, BoxesTakeAnAssistiveToolsToggleAndIgnoreTheirOwnRefre
     EXPECT_EQ(c.setting(), c.after);
     EXPECT_TRUE(box->isChecked());
   }
+}
+
+// The Advanced Scan page's refresh shows the program-wide Hold X&Y state with Hold Slow held under it,
+// and while a script runs leaves the overscan fields and the Tip Home box's enabling alone.
+TEST_F(ScanPageWindowTest, AdvancedScanRefreshShowsHoldXYAndLeavesARunningScriptsControls) {
+  auto* advanced = qobject_cast<CScanCntrlPage3*>(RegisteredWindow(WindowId::AdvancedScanPage));
+  ASSERT_NE(advanced, nullptr);
+  auto box = [&](int id) { return advanced->findChild<QAbstractButton*>(QString::number(id)); };
+  auto* overscan = advanced->findChild<QLineEdit*>(QStringLiteral("1398"));
+  ASSERT_NE(overscan, nullptr);
+  EXPECT_NE(advanced->findChild<QWidget*>(QStringLiteral("1557")), nullptr);
+
+  g_scanSettings.hold_slow = 0;
+  g_holdXY = 1;  // set while another window showed the page
+  advanced->UpdateControls();
+  EXPECT_TRUE(box(1010)->isChecked());
+  EXPECT_TRUE(box(1009)->isChecked());
+  EXPECT_FALSE(box(1009)->isEnabled());
+  log.clear();
+  box(1010)->click();  // Hold X&Y off
+  EXPECT_EQ(g_holdXY, 0);
+  EXPECT_TRUE(Sent("DefineBoolParameter(9, 0)"));
+  advanced->UpdateControls();
+  EXPECT_FALSE(box(1010)->isChecked());
+  EXPECT_FALSE(box(1009)->isChecked());
+  EXPECT_TRUE(box(1009)->isEnabled());
+
+  // A tilted plane: without a script Tip Home is ticked and locked, and a running scan locks the
+  // overscan; a running script leaves both as they were and the box shows the setting.
+  BufferAt(0).tilt_angle_zx = 1.0f;
+  g_scanSettings.tip_restore = 0;
+  StoreScanning(1);
+  ASSERT_TRUE(TheScriptProcess().Start(QStringLiteral("sleep"), {QStringLiteral("30")}));
+  advanced->UpdateControls();
+  EXPECT_FALSE(box(171)->isChecked());
+  EXPECT_TRUE(box(171)->isEnabled());
+  EXPECT_TRUE(overscan->isEnabled());
+  TheScriptProcess().Abort();
+  advanced->UpdateControls();
+  EXPECT_TRUE(box(171)->isChecked());
+  EXPECT_FALSE(box(171)->isEnabled());
+  EXPECT_FALSE(overscan->isEnabled());
+  StoreScanning(0);
+  BufferAt(0).tilt_angle_zx = 0.0f;
 }
 
 TEST_F(ScanPageWindowTest, StartIsOfferedOnlyWhenAScanCanStart) {
