@@ -35,6 +35,11 @@
 namespace quorra {
 namespace {
 
+// A whole number from a file's float: limited to what an int holds, 0 for one that is no number.
+int32_t WholeOf(float value) {
+  return std::isfinite(value) ? static_cast<int32_t>(std::clamp(value, -2.0e9f, 2.0e9f)) : 0;
+}
+
 constexpr size_t kMaxLine = 508;
 constexpr int kKeyWidth = 14;
 
@@ -320,7 +325,7 @@ Pass SpsFileReader::SecondGroup() {
     float value = 0;
     ScanC(Value(), "%i %f", &channel, &value);
     if (channel >= 0 && channel <= 2) {
-      if (Is("ylogaxis")) p.ylogaxis[channel] = static_cast<int32_t>(value);
+      if (Is("ylogaxis")) p.ylogaxis[channel] = WholeOf(value);
       else if (Is("input_low_log")) p.input_low_log[channel] = value;
       else p.input_hi_log[channel] = value;
     }
@@ -329,7 +334,7 @@ Pass SpsFileReader::SecondGroup() {
     multi_ = true;
   } else if (Is("lb tip pos x") || Is("lb tip pos y")) {
     if (current_ >= 0 && current_ < kSpectroscopyLetters) {
-      const auto v = static_cast<int32_t>(std::clamp(Float(), -2.0e9f, 2.0e9f));
+      const int32_t v = WholeOf(Float());
       (Is("lb tip pos x") ? g_storedPoints[current_].x : g_storedPoints[current_].y) = v;
     }
   } else if (Is("acq_tip_pos_x") || Is("acq_tip_pos_y")) {

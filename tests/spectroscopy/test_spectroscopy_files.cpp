@@ -393,6 +393,14 @@ TEST_F(HandWrittenFiles, OldSecondChannelBlockGoesIntoItsOwnBuffer) {
   EXPECT_EQ(viewer->bufferTags[25].biasTarget, 2) << "files before version 7 were measured at the tip";
 }
 
+TEST_F(HandWrittenFiles, WholeNumbersReadAsFloatsStayWithinAnInt) {
+  auto viewer = Viewer();
+  ASSERT_EQ(Load(Header() + "ylogaxis      0 1e18\nylogaxis      1 nan\nylogaxis      2 1\nlast_entry    \n", *viewer), 0);
+  EXPECT_EQ(viewer->ylogaxis[0], 2000000000);
+  EXPECT_EQ(viewer->ylogaxis[1], 0);
+  EXPECT_EQ(viewer->ylogaxis[2], 1);
+}
+
 TEST_F(HandWrittenFiles, CoordinatesOfABufferWithoutThemAreReadPast) {
   auto viewer = Viewer();
   viewer->imageCoordinates[0][0][0] = 77;
