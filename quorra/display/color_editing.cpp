@@ -104,6 +104,13 @@ int GraphValueAt(int y, int height)
     return std::clamp(static_cast<int>(255.0 * (height - y - 1) / (height - 1)), 0, 255);
 }
 
+std::string ColorGraphLabel(const char* zUnit)
+{
+    std::string unit = "  ";
+    for (int k = 0; k < 2 && zUnit && zUnit[k]; ++k) unit[k] = zUnit[k];
+    return "Height of surface features(Z-window)[" + unit + "]";
+}
+
 bool SaveColorTableAs(const char* name)
 {
     if (!SaveColorTable(name)) {

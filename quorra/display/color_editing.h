@@ -3,6 +3,7 @@
 // (grey scale with gamma, rainbow, inverted, contour lines), ramps drawn into one channel, the
 // graph's mouse positions as entries and values, and saving with the changed flag.
 #include <cstdint>
+#include <string>
 
 namespace quorra {
 
@@ -34,6 +35,10 @@ float StepGamma(float gamma, int delta);
 // A point inside the curve graph (inner width x height pixels) as an entry and a value.
 int GraphEntryAt(int x, int width);
 int GraphValueAt(int y, int height);
+// The label under the graph: "Height of surface features(Z-window)[  ]" with the two blanks
+// replaced by the characters of the buffer's two-character Z unit field (a shorter field leaves
+// the rest blank).
+std::string ColorGraphLabel(const char* zUnit);
 
 // Writes the table as "Colors/<name>.col". On success the name becomes the colour file in use
 // and the changed flag is cleared; on failure a warning is shown and flag and file name stay.

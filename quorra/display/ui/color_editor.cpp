@@ -28,8 +28,11 @@
 #include "data/buffer_banks.h"
 #include "display/color_editing.h"
 #include "display/color_file.h"
+#include "display/axis_drawing.h"
 #include "display/color_table.h"
 #include "display/tile_drawing.h"
+#include "platform/ansi_text.h"
+#include "platform/pixel_font.h"
 #include "platform/ui/dialog_controls.h"
 #include "platform/window_registry.h"
 
@@ -38,6 +41,9 @@ namespace quorra {
 namespace {
 
 constexpr int kGraphMargin = 1;
+// Room of the graph panel around the graph for the value axis (left), the curve axis and its
+// label (below) and the unit of the value axis (above).
+constexpr int kAxisLeft = 44, kAxisRight = 14, kAxisTop = 4, kAxisBelow = 42;
 
 QColor TableColor(int index) { return QColor(ColorTableRgb(index)); }
 
@@ -63,6 +69,28 @@ protected:
 private:
     QRect CurveArea() const { return QRect(kGraphMargin, 16, width() - 2 * kGraphMargin, height() - 17); }
     CColorEditorDlg* editor_;
+};
+
+// The graph with its axes: the display window's width of the current buffer along the curves,
+// 0 to 100 % up, and the label naming the Z unit, on the dialog's background.
+class ColorGraphPanel : public QWidget {
+public:
+    ColorGraphPanel(QWidget* parent, ColorGraph* graph) : QWidget(parent), graph_(graph)
+    {
+        graph_->setParent(this);
+        setMinimumSize(graph_->minimumWidth() + kAxisLeft + kAxisRight,
+                       graph_->minimumHeight() + kAxisTop + kAxisBelow);
+    }
+
+protected:
+    void resizeEvent(QResizeEvent*) override
+    {
+        graph_->setGeometry(kAxisLeft, kAxisTop, width() - kAxisLeft - kAxisRight, height() - kAxisTop - kAxisBelow);
+    }
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    ColorGraph* graph_;
 };
 
 // A level bar of entry 0 or 1: a line per channel at its value; a click sets the selected channel.
@@ -108,7 +136,7 @@ public:
         auto* body = new QHBoxLayout;
         outer->addLayout(body);
         graph_ = new ColorGraph(this, this);
-        body->addWidget(graph_, 1);
+        body->addWidget(new ColorGraphPanel(this, graph_), 1);
 
         auto* side = new QVBoxLayout;
         body->addLayout(side);
@@ -231,6 +259,7 @@ public:
         for (int k = 0; k < 4; ++k)
             channelButtons_[k]->setStyleSheet(QStringLiteral("background-color: %1").arg(TableColor(channelCodes_[k]).name()));
         update();
+        graph_->parentWidget()->update();
         graph_->update();
         for (LevelBar* bar : findChildren<LevelBar*>()) bar->update();
     }
@@ -352,12 +381,16 @@ void ColorGraph::paintEvent(QPaintEvent*)
 {
     QPainter dc(this);
     dc.fillRect(rect(), g_dialogColor);
-    // The strip of image colours.
     const QRect area = CurveArea();
-    const double w = area.width() / 241.0;
+    // Entries are w apart over the inner width; a segment that would reach the frame's left or
+    // right border is left out rather than drawn over it.
+    const double w = area.width() / 240.0;
+    const int leftBorder = area.left() - kGraphMargin, rightBorder = area.right() + kGraphMargin;
+    // The strip of image colours, clamped inside the frame.
     for (int i = 2; i <= 242; ++i) {
-        const int x0 = area.left() + static_cast<int>((i - 2) * w), x1 = area.left() + static_cast<int>((i - 1) * w);
-        dc.fillRect(QRect(x0, 2, std::max(1, x1 - x0), 12), TableColor(i));
+        const int x0 = std::min(area.left() + static_cast<int>((i - 2) * w), area.right());
+        const int x1 = std::min(area.left() + static_cast<int>((i - 1) * w), area.right() + 1);
+        if (x1 > x0) dc.fillRect(QRect(x0, 2, x1 - x0, 12), TableColor(i));
     }
     dc.fillRect(area, TableColor(250));
     const int h = area.height();
@@ -365,14 +398,50 @@ void ColorGraph::paintEvent(QPaintEvent*)
     for (int c = 0; c < 3; ++c) {
         for (int i = 2; i <= 242; ++i) {
             const ColorTableEntry& e = g_colorTable[i];
+            const int x = static_cast<int>(i * w + area.left());
+            const int xEnd = static_cast<int>(x + w);
+            if (x <= leftBorder || xEnd >= rightBorder) continue;
             const int value = c == 0 ? e.red : c == 1 ? e.green : e.blue;
             const bool grey = e.red == e.green && e.green == e.blue;
             dc.setPen(TableColor(grey ? 255 : kCurves[c]));
-            const int x = area.left() + static_cast<int>((i - 2) * w);
             const int y = area.bottom() - value * h / 256;
-            dc.drawLine(x, y, x + std::max(1, static_cast<int>(w)), y);
+            dc.drawLine(x, y, xEnd, y);
         }
     }
+}
+
+void ColorGraphPanel::paintEvent(QPaintEvent*)
+{
+    QPainter dc(this);
+    dc.fillRect(rect(), g_dialogColor);
+    const QFont font = PixelFont(DisplayTileFonts().label);
+    // The graph's curve area in the panel's pixels.
+    const QRect g = graph_->geometry();
+    const int left = g.left() + kGraphMargin, right = g.right() - kGraphMargin;
+    const int top = g.top() + 16, bottom = g.bottom() - kGraphMargin;
+    const QBrush background{QColor(g_dialogColor)};
+    const BufferRecord* r = g_currentBuffer >= 0 && g_currentBuffer < MaxBuffers ? g_bufferTable[g_currentBuffer] : nullptr;
+    HorizontalAxis across;
+    across.left = left, across.right = right, across.top = bottom + 1, across.bottom = bottom + 21;
+    across.textFont = &font;
+    across.background = &background;
+    across.startX = left, across.endX = right, across.axisY = bottom + 1, across.farY = bottom + 1;
+    across.low = 0.0f;
+    across.high = r ? r->co_window_hi - r->co_window_lo : 0.0f;
+    across.rightEnd = true;
+    DrawHorizontalAxis(dc, &font, across);
+    const QPen ink{QColor(0, 0, 0)};
+    VerticalAxis up;
+    up.axisPen = &ink;
+    up.axisX = left - 1, up.bottomY = bottom, up.gridEndX = left - 1, up.topY = top;
+    up.low = 0.0f, up.high = 100.0f;
+    up.unit = "%";
+    up.labelRoom = kAxisLeft - 8;
+    DrawVerticalAxis(dc, &font, up);
+    dc.setFont(font);
+    dc.setPen(ink);
+    dc.drawText(QRect(left, bottom + 22, right - left, height() - bottom - 22), Qt::AlignHCenter | Qt::AlignTop,
+                AnsiToQString(ColorGraphLabel(r ? r->z_unit : "")));
 }
 
 void ColorGraph::mousePressEvent(QMouseEvent* e)

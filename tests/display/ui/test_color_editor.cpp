@@ -1,5 +1,5 @@
 // The Color Editor window: generated tables and "Undo ", lines drawn with the mouse in line mode,
-// and closing with changes answered No.
+// closing with changes answered No, and the graph's curves, axes and label.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -8,9 +8,11 @@
 #include <QRadioButton>
 #include <QTemporaryDir>
 
+#include <cstring>
 #include <memory>
 
 #include "../../data/buffer_test_support.h"
+#include "../text_recording_device.h"
 #include "widgets_app_support.h"
 #include "data/settings_io.h"
 #include "data/settings_names.h"
@@ -113,6 +115,48 @@ TEST_F(ColorEditorTest, ClosingWithChangesAnsweredNoRestoresTheTable)
   EXPECT_EQ(g_colorTable[2].red, g_colorTableBackup[2].red);
   EXPECT_EQ(g_colorTableChanged, 0);
   EXPECT_FALSE(editor_->isVisible());
+}
+
+TEST_F(ColorEditorTest, CurvesStepTwoPixelsAndLeaveOutTheSegmentsAtTheBorders)
+{
+  QWidget* graph = editor_->findChild<QWidget*>(QStringLiteral("122"));
+  // Inner width 480 (w = 2 pixels per entry), curve height 256 (one pixel per value step).
+  graph->setFixedSize(482, 273);
+  for (int i = 2; i <= 242; ++i) g_colorTable[i] = {0, 0, 0};
+  g_colorTable[100] = {200, 0, 0};
+  for (int i = 238; i <= 242; ++i) g_colorTable[i] = {255, 0, 0};
+  const QImage picture = graph->grab().toImage();
+  const QColor red(ColorTableRgb(kDrawRed));
+  // Entry 100: x = trunc(100 w + 1) = 201 to 203 at y = bottom (271) - 200.
+  for (int x = 201; x <= 203; ++x) EXPECT_EQ(picture.pixelColor(x, 71), red) << x;
+  EXPECT_NE(picture.pixelColor(199, 71), red);
+  EXPECT_NE(picture.pixelColor(205, 71), red);
+  // Value 255 lies at y = 271 - 255 = 16. Entry 238 ends at x = 479, short of the right border
+  // (481); entry 239 would reach it, and 240 to 242 lie past it: none of them is drawn.
+  EXPECT_EQ(picture.pixelColor(477, 16), red);
+  EXPECT_EQ(picture.pixelColor(479, 16), red);
+  EXPECT_NE(picture.pixelColor(480, 16), red);
+  EXPECT_NE(picture.pixelColor(481, 16), red);
+  for (int x = 0; x < 476; ++x) ASSERT_NE(picture.pixelColor(x, 16), red) << x;
+}
+
+TEST_F(ColorEditorTest, GraphAxesShowTheDisplayWindowAndTheLabelTheZUnit)
+{
+  BufferRecord& r = *g_bufferTable[g_currentBuffer];
+  std::strcpy(r.z_unit, "nm");
+  r.co_window_lo = 1000.0f;
+  r.co_window_hi = 1500.0f;
+  QWidget* panel = editor_->findChild<QWidget*>(QStringLiteral("122"))->parentWidget();
+  test::TextRecordingDevice device(panel->width(), panel->height());
+  panel->render(&device);
+  const QStringList& texts = device.Texts();
+  const std::string all = texts.join('|').toStdString();
+  EXPECT_TRUE(texts.contains(QStringLiteral("Height of surface features(Z-window)[nm]"))) << all;
+  // Up: 0 to 100 with "%"; across: 0 to the window's width 500, not its ends, without a unit.
+  for (const char* label : {"%", "50", "0", "400"}) EXPECT_TRUE(texts.contains(QLatin1String(label))) << label << ": " << all;
+  for (const char* label : {"1000", "1400", "1500"}) EXPECT_FALSE(texts.contains(QLatin1String(label))) << label << ": " << all;
+  EXPECT_EQ(texts.count(QStringLiteral("%")), 1) << all;
+  EXPECT_EQ(ColorGraphLabel("A"), "Height of surface features(Z-window)[A ]");
 }
 
 }  // namespace
