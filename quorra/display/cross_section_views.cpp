@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 #include "analysis/profiles.h"
@@ -14,6 +15,7 @@
 #include "data/window_layout.h"
 #include "display/axis_drawing.h"
 #include "display/color_table.h"
+#include "display/length_unit.h"
 #include "display/marker_lines.h"
 #include "display/rendering.h"
 #include "display/sample_values.h"
@@ -311,15 +313,44 @@ void DrawLineProfileView(QPainter& dc, int buffer, int x0, int y0, int x1, int y
   if (f.view == kViewHorizontal) f.title = FormatC("%s at y=%0.1fnm", ViewName(f.view), y0 * nmY);
   else if (f.view == kViewVertical) f.title = FormatC("%s at x=%0.1fnm", ViewName(f.view), x0 * nmX);
   else f.title = FormatC("%s %0.1f,%0.1f to %0.1f,%0.1f nm", ViewName(f.view), x0 * nmX, y0 * nmY, x1 * nmX, y1 * nmY);
-  f.xTo = std::sqrt(dx * dx + dy * dy);
-  f.xUnit = "nm";
   f.yFrom = v.low, f.yTo = v.high;
   f.yUnit = v.unit;
+  char lengthUnit[16] = {};
+  if (r.fft_flag == 1 && f.view != kViewFree) {
+    // A Fourier picture's rows and columns run over frequencies, zero in the middle.
+    const double fmax = 256.0 * r.line_freq;
+    f.xFrom = -fmax, f.xTo = fmax;
+    f.xUnit = "Hz";
+  } else {
+    f.xTo = std::sqrt(dx * dx + dy * dy);
+    f.xUnit = "nm";
+    if (IsHeightData(r) && r.drawmode == 3) {
+      // Derivative heights have no unit of their own: the end further from zero chooses the
+      // length unit, and both ends take its scale.
+      float reach = static_cast<float>(std::max(std::fabs(v.low), std::fabs(v.high)));
+      const float before = reach;
+      FormatLengthUnit(reach, lengthUnit);
+      const double factor = before != 0.0f ? reach / before : 1.0;
+      f.yFrom = v.low * factor, f.yTo = v.high * factor;
+      f.yUnit = lengthUnit;
+    }
+  }
   const PlotRect p = DrawProfileFrame(dc, a, f);
   if (v.rawHigh == v.rawLow || std::abs(x1 - x0) + std::abs(y1 - y0) <= 2) return;
   const double scale = static_cast<double>(p.Height()) / (static_cast<double>(v.rawHigh) - v.rawLow);
-  const std::vector<ProfileSample> walk = WalkProfileLine(x0, y0, x1, y1, r.samples_x, r.samples_y);
-  const std::vector<int32_t> values = ProfileValues(r, walk, v.rawLow, f.view == kViewHorizontal ? 0 : 2);
+  // The samples along the marker line's own path, so that the plot follows the green line.
+  std::vector<ProfileSample> walk;
+  WalkMarkerLinePath(x0, y0, x1, y1, std::numeric_limits<int>::max(), [&](int c, int row, int) {
+    walk.push_back({Clamp(c, r.samples_x), Clamp(row, r.samples_y)});
+  });
+  std::vector<int32_t> values;
+  if (r.drawmode == 3) {
+    // The derivative picture's profile shows the heights themselves.
+    for (const ProfileSample& s : walk)
+      values.push_back(static_cast<int32_t>(r.samples[static_cast<size_t>(s.row) * r.samples_x + s.column]) - v.rawLow);
+  } else {
+    values = ProfileValues(r, walk, v.rawLow, f.view == kViewHorizontal ? 0 : 2);
+  }
   QPolygon curve;
   const int n = static_cast<int>(values.size());
   for (int i = 0; i < n; ++i) {

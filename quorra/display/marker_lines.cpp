@@ -27,22 +27,7 @@ template <typename Visit>
 void WalkMarkerFigure(int kind, int x0, int y0, int x1, int y1, Visit visit)
 {
   if (kind == 0) {
-    const int dx = x1 - x0, dy = y1 - y0;
-    const int adx = std::abs(dx), ady = std::abs(dy);
-    const int sx = dx < 0 ? -1 : 1, sy = dy < 0 ? -1 : 1;
-    int count = adx + ady + 1;
-    if (count > kMarkerSavePixels) count = kMarkerSavePixels;
-    int x = x0, y = y0, err = ady - adx;
-    for (int i = 0; i < count; ++i) {
-      visit(x, y, i);
-      if (err < 1) {
-        x += sx;
-        err += ady / 2 + 1;
-      } else {
-        y += sy;
-        err -= adx / 2 + 1;
-      }
-    }
+    WalkMarkerLinePath(x0, y0, x1, y1, kMarkerSavePixels, visit);
     return;
   }
   const int r = x1;

@@ -32,6 +32,30 @@ extern MarkerLine g_lineCursors[kLineCursorCount];
 // The scan-line cursor of each composition window, null when the window has none.
 extern MarkerLine* g_lineCursorList[kLineCursorCount];
 
+// Calls visit(x, y, k) for the k = 0 .. n - 1 points of a straight marker line from (x0, y0) to
+// (x1, y1), n = |dx| + |dy| + 1 but at most `limit`: one axis per step, the error term starting at
+// |dy| - |dx|; below 1 the step is in x and the term grows by |dy| / 2 + 1, otherwise in y and it
+// shrinks by |dx| / 2 + 1. The line profiles visit their samples along the same path.
+template <typename Visit>
+void WalkMarkerLinePath(int x0, int y0, int x1, int y1, int limit, Visit visit)
+{
+  const int dx = x1 - x0, dy = y1 - y0;
+  const int adx = dx < 0 ? -dx : dx, ady = dy < 0 ? -dy : dy;
+  const int sx = dx < 0 ? -1 : 1, sy = dy < 0 ? -1 : 1;
+  const int count = adx + ady + 1 < limit ? adx + ady + 1 : limit;
+  int x = x0, y = y0, err = ady - adx;
+  for (int i = 0; i < count; ++i) {
+    visit(x, y, i);
+    if (err < 1) {
+      x += sx;
+      err += ady / 2 + 1;
+    } else {
+      y += sy;
+      err -= adx / 2 + 1;
+    }
+  }
+}
+
 // Forgets every marker and line cursor (nothing is restored) and takes the cursors off the windows.
 void ResetMarkerLines();
 

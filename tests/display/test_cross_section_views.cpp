@@ -8,6 +8,7 @@
 
 #include "../data/buffer_test_support.h"
 #include "rendering_test_support.h"
+#include "text_recording_device.h"
 #include "tile_layout_support.h"
 #include "app/work_blocks.h"
 #include "data/buffer_banks.h"
@@ -143,6 +144,86 @@ TEST_F(CrossSectionTest, SpectraCheckRowsAgainstRowsAndColumnsAgainstColumns)
   // Buffer 0 has a profile area: the spectrum of its last row is drawn there.
   PaintScreenBitmap([&](QPainter& dc) { DrawSpectrumProfileView(dc, 3, 0, 0, 15); });
   EXPECT_EQ(At(100, 256 - 256 * 15 / 16), Green());
+}
+
+// The profile under the picture of buffer 0 as the mouse tool picks it, recorded: its labels and
+// its curve.
+struct RecordedProfile {
+  QStringList texts;
+  QPolygon curve;
+};
+RecordedProfile PickRecorded(int kind, int x, int y, int x2, int y2)
+{
+  test::TextRecordingDevice device(800, 600);
+  QPainter dc(&device);
+  EXPECT_EQ(PickCrossSectionAtPoint(dc, kind, x, y, x2, y2, false), 1);
+  dc.end();
+  return {device.Texts(), device.Polylines().isEmpty() ? QPolygon() : device.Polylines().back()};
+}
+
+TEST_F(CrossSectionTest, ProfilesFollowTheMarkerPathAndPlotRawHeightsInDerivativeMode)
+{
+  BufferRecord& r = Buffer(0);
+  r.source_mode = 11;  // counts: a code is its own value
+  for (int row = 0; row < 16; ++row)
+    for (int c = 0; c < 16; ++c) r.samples[row * 16 + c] = static_cast<uint16_t>(1000 + 100 * c + 10 * row);
+  r.co_window_lo = 1000.0f;
+  r.co_window_hi = 2500.0f;
+  for (int mode : {0, 3}) {
+    r.drawmode = mode;
+    // Row 0: 16 points from column 0 to 15 (the end column included), values 100 c above the
+    // window's low end, so y falls evenly from the bottom to the top of the plot.
+    const QPolygon row = PickRecorded(0, 100, 250, 100, 250).curve;
+    EXPECT_EQ(Stored(0), (std::vector<int>{0, 0, 0, 15, 0}));
+    ASSERT_EQ(row.size(), 16) << mode;
+    const int left = row[0].x(), right = row[15].x(), bottom = row[0].y(), top = row[15].y();
+    ASSERT_GT(bottom - top, 30);
+    for (int i = 0; i < 16; ++i) {
+      EXPECT_EQ(row[i].x(), left + i * (right - left) / 15) << mode << " " << i;
+      EXPECT_EQ(row[i].y(), static_cast<int>(bottom - 100.0 * i * (bottom - top) / 1500)) << mode << " " << i;
+    }
+    // (0, 0) to (3, 2): the marker path (0,0) (1,0) (1,1) (2,1) (2,2) (3,2), values 0, 100, 110,
+    // 210, 220, 320 above the low end.
+    const QPolygon free = PickRecorded(2, 8, 250, 56, 216).curve;
+    ASSERT_EQ(Stored(0), (std::vector<int>{2, 0, 0, 3, 2}));
+    const int expected[6] = {0, 100, 110, 210, 220, 320};
+    ASSERT_EQ(free.size(), 6) << mode;
+    for (int i = 0; i < 6; ++i) {
+      EXPECT_EQ(free[i].x(), left + i * (right - left) / 5) << mode << " " << i;
+      EXPECT_EQ(free[i].y(), static_cast<int>(bottom - expected[i] * static_cast<double>(bottom - top) / 1500)) << mode << " " << i;
+    }
+  }
+}
+
+TEST_F(CrossSectionTest, ProfileAxesOfFourierAndDerivativeHeightPictures)
+{
+  BufferRecord& r = Buffer(0);
+  const struct {
+    const char* what;
+    int source, drawmode, fft;
+    float low, high;
+    std::vector<const char*> present, absent;
+  } cases[] = {
+      // A Fourier picture's row: -F .. +F with F = 256 x 10 Hz, the values in percent.
+      {"fft", 1, 0, 1, 0.0f, 100.0f, {"Hz", "%"}, {"nm"}},
+      // Derivative heights of +-2000 A: the length unit nm, the ends +-200.
+      {"derivative", 1, 3, 0, -2000.0f, 2000.0f, {"nm", "200"}, {"Hz", "2000"}},
+  };
+  for (const auto& c : cases) {
+    r.source_mode = c.source;
+    r.drawmode = c.drawmode;
+    r.fft_flag = static_cast<uint8_t>(c.fft);
+    r.line_freq = 10.0f;
+    r.calibration.values[kCalZSens] = 10.0f;
+    r.servo_range = 200.0f;
+    r.z_unit_factor = 1.0f;
+    r.co_window_lo = c.low;
+    r.co_window_hi = c.high;
+    const QStringList texts = PickRecorded(0, 100, 192, 100, 192).texts;
+    const std::string all = texts.join('|').toStdString();
+    for (const char* t : c.present) EXPECT_TRUE(texts.contains(QLatin1String(t))) << c.what << ": " << t << " in " << all;
+    for (const char* t : c.absent) EXPECT_FALSE(texts.contains(QLatin1String(t))) << c.what << ": " << t << " in " << all;
+  }
 }
 
 }  // namespace

@@ -1,8 +1,9 @@
 #pragma once
-// A paint device that keeps the texts drawn on it and nothing else, so that a test can read the
-// labels a drawing routine writes.
+// A paint device that keeps the texts and the polylines drawn on it and nothing else, so that a
+// test can read the labels and the curve points a drawing routine writes.
 #include <QPaintDevice>
 #include <QPaintEngine>
+#include <QPolygon>
 #include <QStringList>
 
 namespace quorra::test {
@@ -20,11 +21,21 @@ class TextRecordingEngine : public QPaintEngine {
   void drawRects(const QRect*, int) override {}
   void drawLines(const QLineF*, int) override {}
   void drawLines(const QLine*, int) override {}
-  void drawPolygon(const QPointF*, int, PolygonDrawMode) override {}
-  void drawPolygon(const QPoint*, int, PolygonDrawMode) override {}
+  void drawPolygon(const QPointF* points, int count, PolygonDrawMode mode) override
+  {
+    if (mode != PolylineMode) return;
+    QPolygon line;
+    for (int i = 0; i < count; ++i) line << points[i].toPoint();
+    polylines.append(line);
+  }
+  void drawPolygon(const QPoint* points, int count, PolygonDrawMode mode) override
+  {
+    if (mode == PolylineMode) polylines.append(QPolygon(QList<QPoint>(points, points + count)));
+  }
   void drawTextItem(const QPointF&, const QTextItem& item) override { texts.append(item.text()); }
   Type type() const override { return QPaintEngine::User; }
   QStringList texts;
+  QList<QPolygon> polylines;
 };
 
 class TextRecordingDevice : public QPaintDevice {
@@ -32,6 +43,7 @@ class TextRecordingDevice : public QPaintDevice {
   TextRecordingDevice(int width, int height) : m_width(width), m_height(height) {}
   QPaintEngine* paintEngine() const override { return &m_engine; }
   const QStringList& Texts() const { return m_engine.texts; }
+  const QList<QPolygon>& Polylines() const { return m_engine.polylines; }
 
  protected:
   int metric(PaintDeviceMetric metric) const override {
