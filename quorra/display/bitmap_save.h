@@ -1,7 +1,9 @@
 #pragma once
 // Saving the Bitmap View's picture: the fifteen formats of the save panel with the bits per pixel
-// each allows, the save settings that persist for the run, and the writer. Formats that the image
-// library cannot write are offered disabled.
+// each allows, the save settings that persist for the run, and the writers: Qt's image writers,
+// the raster library's (linked in bitmap_magick.cpp) and, for the formats neither writes, small
+// writers of this program.
+#include <QByteArray>
 #include <QImage>
 
 #include <cstdint>
@@ -17,6 +19,9 @@ struct BitmapSaveSettings {
 };
 extern BitmapSaveSettings g_bitmapSaveSettings;
 
+// Who writes a format.
+enum class BitmapWriter { Qt, Magick, Own };
+
 struct BitmapFormat {
   int button;           // radio button of the save panel
   const char* caption;
@@ -24,7 +29,8 @@ struct BitmapFormat {
   const char* extension;
   int bits;             // bits per pixel set on choosing it
   bool needsAll;        // enabled only while "Enable all formats" is ticked
-  const char* writer;   // the image library's format name, null when it cannot write it
+  BitmapWriter by;
+  const char* writer;   // the format's name in the writing library (Qt, Magick), or of our own writer
 };
 inline constexpr int kBitmapFormatCount = 15;
 extern const BitmapFormat kBitmapFormats[kBitmapFormatCount];
@@ -32,7 +38,8 @@ extern const BitmapFormat kBitmapFormats[kBitmapFormatCount];
 inline constexpr int kBitsButtons[4][2] = {{1138, 8}, {1139, 16}, {1140, 24}, {1141, 32}};
 
 const BitmapFormat* FindBitmapFormat(int code);
-// The format's button is enabled: allowed by the option, and writable.
+// The format's button is enabled: allowed by the option (and, for Qt's formats, writable by the
+// plug-ins installed).
 bool IsBitmapFormatEnabled(const BitmapFormat& format, bool enableAll);
 // The bits button is enabled for the format code.
 bool IsBitsEnabled(int code, int bits, bool enableAll);
@@ -43,5 +50,17 @@ void ChooseBitmapFormat(BitmapSaveSettings& settings, const BitmapFormat& format
 std::string BitmapFileName(const std::string& chosen, const BitmapSaveSettings& settings);
 // Writes the picture at the settings' format and depth: 0, or non-zero when it cannot be written.
 int SaveBitmapFile(const QImage& picture, const std::string& path, const BitmapSaveSettings& settings);
+
+// The picture at 8 (indexed), 16, 24 or 32 bits per pixel.
+QImage PictureAtDepth(const QImage& picture, int bits);
+// The raster library's writer (bitmap_magick.cpp): true when the file was written.
+bool WriteMagickPicture(const QImage& pixels, const std::string& path, const char* format, int bits);
+// Our own writers: Encapsulated PostScript, a placeable Windows Metafile holding the picture as
+// one device-independent bitmap, WordPerfect graphics and the OS/2 2.x bitmap. Empty when the
+// picture cannot be stored in the format.
+QByteArray EncodeEps(const QImage& picture);
+QByteArray EncodeWindowsMetafile(const QImage& picture, int bits);
+QByteArray EncodeWordPerfectGraphics(const QImage& picture);
+QByteArray EncodeOs2Bitmap(const QImage& picture, int bits);
 
 }  // namespace quorra

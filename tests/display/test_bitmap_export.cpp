@@ -30,14 +30,13 @@ TEST(BitmapExport, FormatsAndBitsOfTheSavePanel)
     EXPECT_EQ(enabled, b.enabled) << "format " << b.code << (b.all ? " with all formats" : "");
   }
 
-  // Formats the image library cannot write stay disabled even with "Enable all formats".
-  for (int code : {16, 15, 76, 54, 56}) {
-    EXPECT_FALSE(IsBitmapFormatEnabled(*FindBitmapFormat(code), true)) << code;
+  // With "Enable all formats" every format is offered; without it JPEG, both TIFFs, Windows BMP
+  // and Windows Metafile.
+  for (const BitmapFormat& f : kBitmapFormats) {
+    EXPECT_TRUE(IsBitmapFormatEnabled(f, true)) << f.caption;
+    const bool always = f.code == 10 || f.code == 3 || f.code == 87 || f.code == 6 || f.code == 15;
+    EXPECT_EQ(IsBitmapFormatEnabled(f, false), always) << f.caption;
   }
-  EXPECT_TRUE(IsBitmapFormatEnabled(*FindBitmapFormat(10), false));
-  EXPECT_TRUE(IsBitmapFormatEnabled(*FindBitmapFormat(6), false));
-  EXPECT_FALSE(IsBitmapFormatEnabled(*FindBitmapFormat(75), false)) << "PNG only with all formats";
-  EXPECT_TRUE(IsBitmapFormatEnabled(*FindBitmapFormat(75), true));
 
   BitmapSaveSettings s;
   ChooseBitmapFormat(s, *FindBitmapFormat(54));

@@ -7,10 +7,13 @@
 #include <QDir>
 #include <QFile>
 #include <QImageReader>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QAction>
 
+#include <algorithm>
+#include <cctype>
 #include <functional>
 #include <memory>
 
@@ -21,6 +24,7 @@
 #include "control/ui/signal_monitor.h"
 #include "data/buffer_banks.h"
 #include "data/window_layout.h"
+#include "display/bitmap_save.h"
 #include "display/image_copy.h"
 #include "display/mouse_tool_state.h"
 #include "display/tile_drawing.h"
@@ -253,6 +257,177 @@ TEST_F(ImageExportTest, ColorEditorAndBufferInfoPrintThemselvesAtTheNextTick)
       for (int x = 0; x < page.width(); x += 4) marked += page.pixel(x, y) != qRgb(255, 255, 255);
     EXPECT_GT(marked, 1000);
   }
+  EXPECT_TRUE(BoxTexts().empty());
+}
+
+// What ImageMagick's command-line reader makes of a file: "FORMAT WIDTH HEIGHT" and the colours
+// of three pixels, as "r,g,b" triples.
+QString ReadBack(const QString& path)
+{
+  QProcess identify;
+  identify.start(QStringLiteral("convert"),
+                 {path + QStringLiteral("[0]"), QStringLiteral("-format"),
+                  QStringLiteral("%m %w %h|%[fx:int(255*p{0,0}.r)],%[fx:int(255*p{0,0}.g)],%[fx:int(255*p{0,0}.b)]"
+                                 "|%[fx:int(255*p{2,5}.r)],%[fx:int(255*p{2,5}.g)],%[fx:int(255*p{2,5}.b)]"
+                                 "|%[fx:int(255*p{12,5}.r)],%[fx:int(255*p{12,5}.g)],%[fx:int(255*p{12,5}.b)]"),
+                  QStringLiteral("info:")});
+  if (!identify.waitForFinished(30000)) return QStringLiteral("no answer");
+  return QString::fromLatin1(identify.readAllStandardOutput()).trimmed() + QString::fromLatin1(identify.readAllStandardError());
+}
+
+uint32_t Le(const QByteArray& b, int at, int bytes)
+{
+  uint32_t v = 0;
+  for (int k = bytes - 1; k >= 0; --k) v = v << 8 | static_cast<uint8_t>(b[at + k]);
+  return v;
+}
+
+// A 16 x 8 picture: the top row red, below it the left half blue and the right half green.
+QImage ThreeColourPicture()
+{
+  QImage picture(16, 8, QImage::Format_RGB32);
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 16; ++x) picture.setPixel(x, y, y == 0 ? qRgb(255, 0, 0) : x < 8 ? qRgb(0, 0, 255) : qRgb(0, 255, 0));
+  return picture;
+}
+
+TEST_F(ImageExportTest, EveryFormatIsWrittenAndReadsBackAsThePicture)
+{
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  view_->SetPicture(ThreeColourPicture());
+  g_bitmapSaveSettings.enableAll = 1;
+  // The format the reader names, and how far the file is checked: the format alone (the
+  // metafile is drawn at its own size in inches), its size (JPEG blurs a one-pixel row's colour),
+  // the pixels as ImageMagick reads them, or as Qt reads them (ImageMagick takes an OS/2 2.x
+  // palette's four-byte entries for three-byte ones).
+  enum Check { kFormat, kSize, kPixels, kQtPixels };
+  const struct {
+    int code, bits;
+    const char* reader;
+    Check check;
+  } cases[] = {
+      {10, 24, "JPEG", kSize},  {3, 24, "TIFF", kPixels},  {87, 24, "TIFF", kPixels}, {6, 24, "BMP3", kPixels},
+      {14, 24, "BMP2", kPixels}, {74, 24, "BMP", kPixels}, {74, 8, "BMP", kQtPixels}, {1, 24, "PCX", kPixels},
+      {15, 24, "WMF", kFormat}, {76, 24, "PSD", kPixels},  {75, 24, "PNG", kPixels},  {4, 24, "TGA", kPixels},
+      {4, 8, "TGA", kPixels},   {55, 24, "SUN", kPixels},  {54, 8, "WPG", kPixels},   {56, 24, "PICT", kPixels},
+  };
+  const std::vector<QRgb> expected = {qRgb(255, 0, 0), qRgb(0, 0, 255), qRgb(0, 255, 0)};
+  for (const auto& c : cases) {
+    const BitmapFormat& f = *FindBitmapFormat(c.code);
+    ChooseBitmapFormat(g_bitmapSaveSettings, f);
+    g_bitmapSaveSettings.bits = c.bits;
+    const QString name = QStringLiteral("%1/p%2_%3").arg(folder.path()).arg(c.code).arg(c.bits);
+    files_.QueueAccept({name.toStdString()});
+    view_->RunCommand(32791);
+    const QString written = name + QLatin1String(f.extension);
+    ASSERT_TRUE(QFile::exists(written)) << f.caption;
+    const QStringList read = ReadBack(written).split(QLatin1Char('|'));
+    const std::string seen = read.join(' ').toStdString();
+    ASSERT_EQ(read.size(), 4) << f.caption << ": " << seen;
+    EXPECT_EQ(read[0].section(QLatin1Char(' '), 0, 0), QLatin1String(c.reader)) << f.caption << ": " << seen;
+    if (c.check == kFormat) continue;
+    EXPECT_EQ(read[0].section(QLatin1Char(' '), 1), QStringLiteral("16 8")) << f.caption << ": " << seen;
+    if (c.check == kSize) continue;
+    std::vector<QRgb> pixels;
+    if (c.check == kQtPixels) {
+      const QImage image = QImageReader(written).read();
+      for (const QPoint& at : {QPoint(0, 0), QPoint(2, 5), QPoint(12, 5)}) pixels.push_back(image.pixel(at) | 0xFF000000u);
+    } else {
+      for (int k = 1; k <= 3; ++k) {
+        const QStringList rgb = read[k].split(QLatin1Char(','));
+        ASSERT_EQ(rgb.size(), 3) << f.caption << ": " << seen;
+        pixels.push_back(qRgb(rgb[0].toInt(), rgb[1].toInt(), rgb[2].toInt()));
+      }
+    }
+    EXPECT_EQ(pixels, expected) << f.caption << " at " << c.bits << " bits: " << seen;
+  }
+  EXPECT_TRUE(BoxTexts().empty());
+}
+
+// Nothing here reads PostScript or draws metafiles exactly: both are taken apart by hand.
+TEST_F(ImageExportTest, PostScriptAndMetafileHoldThePictureThemselves)
+{
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  view_->SetPicture(ThreeColourPicture());
+  g_bitmapSaveSettings.enableAll = 1;
+  auto save = [&](int code, int bits) {
+    ChooseBitmapFormat(g_bitmapSaveSettings, *FindBitmapFormat(code));
+    g_bitmapSaveSettings.bits = bits;
+    files_.QueueAccept({(folder.path() + QStringLiteral("/pic")).toStdString()});
+    view_->RunCommand(32791);
+    QFile file(folder.path() + QStringLiteral("/pic") + QLatin1String(FindBitmapFormat(code)->extension));
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << code;
+    return file.readAll();
+  };
+
+  // EPS: the header, the box of 16 x 8 points, a 256-colour palette and one index per pixel, top
+  // row first.
+  const QByteArray eps = save(16, 8);
+  EXPECT_TRUE(eps.startsWith("%!PS-Adobe-3.0 EPSF-3.0\n"));
+  EXPECT_TRUE(eps.contains("\n%%BoundingBox: 0 0 16 8\n"));
+  EXPECT_TRUE(eps.endsWith("%%EOF\n"));
+  auto hexBytes = [](const QByteArray& text) {
+    QByteArray digits;
+    for (char ch : text)
+      if (std::isxdigit(static_cast<unsigned char>(ch))) digits.append(ch);
+    return QByteArray::fromHex(digits);
+  };
+  const int paletteAt = eps.indexOf("[/Indexed /DeviceRGB 255 <");
+  ASSERT_GE(paletteAt, 0);
+  const int paletteFrom = eps.indexOf('<', paletteAt) + 1;
+  const QByteArray palette = hexBytes(eps.mid(paletteFrom, eps.indexOf('>', paletteFrom) - paletteFrom));
+  ASSERT_EQ(palette.size(), 768);
+  const int dataFrom = eps.indexOf("/ASCIIHexDecode filter >> image\n");
+  ASSERT_GE(dataFrom, 0);
+  const int dataStart = eps.indexOf('\n', dataFrom) + 1;
+  const QByteArray indexes = hexBytes(eps.mid(dataStart, eps.indexOf('>', dataStart) - dataStart));
+  ASSERT_EQ(indexes.size(), 16 * 8);
+  auto colour = [&](int x, int y) {
+    const int i = static_cast<uint8_t>(indexes[y * 16 + x]);
+    return qRgb(static_cast<uint8_t>(palette[3 * i]), static_cast<uint8_t>(palette[3 * i + 1]), static_cast<uint8_t>(palette[3 * i + 2]));
+  };
+  EXPECT_EQ(colour(0, 0), qRgb(255, 0, 0));
+  EXPECT_EQ(colour(2, 5), qRgb(0, 0, 255));
+  EXPECT_EQ(colour(12, 5), qRgb(0, 255, 0));
+
+  // Windows Metafile: the placeable header with its checksum and a 16 x 8 box, the standard
+  // header whose size counts every word after it, and records that add up to it and end with
+  // the end record; one of them stretches a 24-bit bitmap of the picture, bottom row first.
+  const QByteArray wmf = save(15, 24);
+  ASSERT_GT(wmf.size(), 40);
+  EXPECT_EQ(Le(wmf, 0, 4), 0x9AC6CDD7u);
+  uint32_t sum = 0;
+  for (int k = 0; k < 10; ++k) sum ^= Le(wmf, 2 * k, 2);
+  EXPECT_EQ(Le(wmf, 20, 2), sum);
+  EXPECT_EQ((std::vector<uint32_t>{Le(wmf, 6, 2), Le(wmf, 8, 2), Le(wmf, 10, 2), Le(wmf, 12, 2)}), (std::vector<uint32_t>{0, 0, 16, 8}));
+  EXPECT_EQ(Le(wmf, 22, 2), 1u);
+  EXPECT_EQ(Le(wmf, 24, 2), 9u);
+  EXPECT_EQ(Le(wmf, 26, 2), 0x0300u);
+  EXPECT_EQ(Le(wmf, 28, 4) * 2, static_cast<uint32_t>(wmf.size() - 22));
+  int at = 22 + 18, dib = -1;
+  uint32_t function = 1, largest = 0;
+  while (at + 6 <= wmf.size()) {
+    const uint32_t words = Le(wmf, at, 4);
+    function = Le(wmf, at + 4, 2);
+    largest = std::max(largest, words);
+    if (function == 0x0F43) dib = at + 6 + 4 + 2 + 16;
+    ASSERT_GE(words, 3u);
+    at += static_cast<int>(words) * 2;
+  }
+  EXPECT_EQ(at, wmf.size());
+  EXPECT_EQ(function, 0u) << "the last record ends the file";
+  EXPECT_EQ(Le(wmf, 34, 4), largest);
+  ASSERT_GT(dib, 0);
+  EXPECT_EQ((std::vector<uint32_t>{Le(wmf, dib, 4), Le(wmf, dib + 4, 4), Le(wmf, dib + 8, 4), Le(wmf, dib + 14, 2)}),
+            (std::vector<uint32_t>{40, 16, 8, 24}));
+  const int rows = dib + 40;
+  // Bottom row, x = 0: blue; top row (the last of 8 rows of 48 bytes), x = 0: red. The bytes are
+  // blue, green, red: read as one little-endian number they give 0xRRGGBB.
+  EXPECT_EQ(Le(wmf, rows, 3), 0x0000FFu);
+  EXPECT_EQ(Le(wmf, rows + 7 * 48, 3), 0xFF0000u);
+  EXPECT_EQ(Le(wmf, rows + 48 + 3 * 12, 3), 0x00FF00u);
   EXPECT_TRUE(BoxTexts().empty());
 }
 

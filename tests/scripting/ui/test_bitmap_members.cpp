@@ -69,7 +69,7 @@ TEST_F(BitmapMembers, LoadedPictureDatesTheBufferAndIsSavedInTheChosenFormat) {
   ASSERT_EQ(view->Picture().size(), QSize(3, 2));
   EXPECT_EQ(view->Picture().pixel(2, 1) & 0xFFFFFF, qRgb(200, 100, 50) & 0xFFFFFF);
 
-  // Windows BMP at 24 bits is written; a format without a writer is refused with a code.
+  // Windows BMP at 24 bits is written.
   EXPECT_EQ(CallWith("SaveAsBitmap", {Value::MakeShort(6), Value::MakeShort(24),
                                       Value::MakeString(QString::fromStdString(Path("out.bmp")))}),
             Value::MakeShort(0));
@@ -78,10 +78,15 @@ TEST_F(BitmapMembers, LoadedPictureDatesTheBufferAndIsSavedInTheChosenFormat) {
   const QImage saved = reader.read();
   ASSERT_EQ(saved.size(), QSize(3, 2));
   EXPECT_EQ(saved.pixel(2, 1) & 0xFFFFFF, qRgb(200, 100, 50) & 0xFFFFFF);
-  EXPECT_NE(CallWith("SaveAsBitmap", {Value::MakeShort(14), Value::MakeShort(24),
+  // The OS/2 1.x bitmap too (through the raster library); a code of no format is refused.
+  EXPECT_EQ(CallWith("SaveAsBitmap", {Value::MakeShort(14), Value::MakeShort(24),
                                       Value::MakeString(QString::fromStdString(Path("os2.bmp")))}),
             Value::MakeShort(0));
-  EXPECT_FALSE(QFile::exists(QString::fromStdString(Path("os2.bmp"))));
+  EXPECT_EQ(QImageReader(QString::fromStdString(Path("os2.bmp"))).read().pixel(2, 1) & 0xFFFFFF, qRgb(200, 100, 50) & 0xFFFFFF);
+  EXPECT_NE(CallWith("SaveAsBitmap", {Value::MakeShort(99), Value::MakeShort(24),
+                                      Value::MakeString(QString::fromStdString(Path("none99.bmp")))}),
+            Value::MakeShort(0));
+  EXPECT_FALSE(QFile::exists(QString::fromStdString(Path("none99.bmp"))));
 
   // A file that cannot be read: -1, the date unchanged.
   EXPECT_EQ(CallWith("LoadBitmapFile", {Value::MakeString(QString::fromStdString(Path("missing.png")))}),

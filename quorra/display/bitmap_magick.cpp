@@ -1,0 +1,39 @@
+// The raster library's writers of the Bitmap View's formats that Qt lacks. Kept in a file of its
+// own: the library's headers are large and define names that clash with the rest of the program.
+#include "display/bitmap_save.h"
+
+#include <Magick++.h>
+
+#include <mutex>
+#include <vector>
+
+namespace quorra {
+
+bool WriteMagickPicture(const QImage& pixels, const std::string& path, const char* format, int bits)
+{
+  static std::once_flag started;
+  std::call_once(started, [] { Magick::InitializeMagick(nullptr); });
+  if (pixels.isNull()) return false;
+  const bool alpha = bits == 32;
+  const QImage rgb = pixels.convertToFormat(alpha ? QImage::Format_RGBA8888 : QImage::Format_RGB888);
+  const int w = rgb.width(), h = rgb.height(), channels = alpha ? 4 : 3;
+  // The rows packed one after the other, without the picture's row padding.
+  std::vector<unsigned char> packed(static_cast<size_t>(w) * h * channels);
+  for (int y = 0; y < h; ++y)
+    std::copy_n(rgb.constScanLine(y), static_cast<size_t>(w) * channels, packed.begin() + static_cast<ptrdiff_t>(y) * w * channels);
+  try {
+    Magick::Image image(static_cast<size_t>(w), static_cast<size_t>(h), alpha ? "RGBA" : "RGB", Magick::CharPixel,
+                        packed.data());
+    image.magick(format);
+    image.depth(8);
+    if (bits == 8) image.type(Magick::PaletteType);
+    else if (alpha) image.type(Magick::TrueColorMatteType);
+    else image.type(Magick::TrueColorType);
+    image.write(path);
+    return true;
+  } catch (const Magick::Exception&) {
+    return false;
+  }
+}
+
+}  // namespace quorra
