@@ -13,7 +13,7 @@ inline constexpr const char* kFirstReadMe = "FirstReadMe.htm";
 inline constexpr const char* kReadMe = "ReadMe.htm";
 inline constexpr const char* kScriptHostProgram = "quorra-wscript";
 
-// Writes the machine-wide "InitialDir"; 0, or -1 / -2 after showing why it failed.
+// Records "InitialDir" for the user; 0, or -1 / -2 after showing why it failed.
 int WriteInitialDirToRegistry(const char* text);
 
 // 1 when the text is on the clipboard as plain text; 0 for an empty text or without a clipboard.

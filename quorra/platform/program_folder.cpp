@@ -5,89 +5,68 @@
 #include <QSettings>
 
 #include <cstring>
+#include <memory>
 
 namespace quorra {
 
 namespace {
 
-QSettings UserProfile()
+// Only the user's own files: a value in the system's configuration folder would be shared by
+// every copy and every user on the machine, so it is neither read nor written.
+std::unique_ptr<QSettings> UserFile(const QString& organization, const QString& application)
 {
-    return QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Veltrane Corp"),
-                     QStringLiteral("quorra"));
+    auto file = std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope, organization, application);
+    file->setFallbacksEnabled(false);
+    return file;
 }
 
-// The machine-wide key and its per-user fall-back for machines where the system folder is closed.
-QSettings MachineKey(QSettings::Scope scope)
-{
-    return QSettings(QSettings::IniFormat, scope, QStringLiteral("Veltrane"), QStringLiteral("Tarvix5"));
-}
+std::unique_ptr<QSettings> UserProfile() { return UserFile(QStringLiteral("Veltrane Corp"), QStringLiteral("quorra")); }
 
-bool ReadMachineValue(QSettings::Scope scope, QString& value, bool& keyFound)
-{
-    QSettings key = MachineKey(scope);
-    if (!QFileInfo::exists(key.fileName()))
-        return false;
-    keyFound = true;
-    const QVariant v = key.value(QString::fromLatin1(kInitialDirKey));
-    if (!v.isValid())
-        return false;
-    value = v.toString();
-    return true;
-}
-
-// Writes the value and reads the file back: QSettings reports no error for a folder that exists
-// but is closed to us, so only the file's own content tells whether the write landed.
-int WriteMachineValue(QSettings::Scope scope, const QString& value)
-{
-    QSettings key = MachineKey(scope);
-    const QFileInfo file(key.fileName());
-    QDir().mkpath(file.absolutePath());
-    key.setValue(QString::fromLatin1(kInitialDirKey), value);
-    key.sync();
-    if (key.status() == QSettings::AccessError)
-        return -1;
-    QSettings check = MachineKey(scope);
-    if (check.value(QString::fromLatin1(kInitialDirKey)).toString() != value)
-        return -2;
-    return 0;
-}
+std::unique_ptr<QSettings> InitialDirKey() { return UserFile(QStringLiteral("Veltrane"), QStringLiteral("Tarvix5")); }
 
 }  // namespace
 
 QString GetProfileString(const QString& section, const QString& key, const QString& fallback)
 {
-    QSettings profile = UserProfile();
-    return profile.value(section + QLatin1Char('/') + key, fallback).toString();
+    return UserProfile()->value(section + QLatin1Char('/') + key, fallback).toString();
 }
 
 void WriteProfileString(const QString& section, const QString& key, const QString& value)
 {
-    QSettings profile = UserProfile();
-    profile.setValue(section + QLatin1Char('/') + key, value);
-    profile.sync();
+    const auto profile = UserProfile();
+    profile->setValue(section + QLatin1Char('/') + key, value);
+    profile->sync();
 }
 
 int ReadInitialDirFromRegistry(char* out)
 {
-    QString value;
-    bool keyFound = false;
-    if (!ReadMachineValue(QSettings::SystemScope, value, keyFound)
-        && !ReadMachineValue(QSettings::UserScope, value, keyFound))
-        return keyFound ? -2 : -1;
-    const QByteArray bytes = value.toLocal8Bit();
+    const auto key = InitialDirKey();
+    if (!QFileInfo::exists(key->fileName()))
+        return -1;
+    const QVariant value = key->value(QString::fromLatin1(kInitialDirKey));
+    if (!value.isValid())
+        return -2;
+    const QByteArray bytes = value.toString().toLocal8Bit();
     const size_t n = std::min<size_t>(static_cast<size_t>(bytes.size()), 255);
     std::memcpy(out, bytes.constData(), n);
     out[n] = '\0';
     return 0;
 }
 
+// Writes the value and reads the file back: QSettings reports no error for a folder that exists
+// but is closed to us, so only the file's own content tells whether the write landed.
 int WriteInitialDirToRegistryFile(const char* text)
 {
     const QString value = QString::fromLocal8Bit(text);
-    int rc = WriteMachineValue(QSettings::SystemScope, value);
-    if (rc != 0)
-        rc = WriteMachineValue(QSettings::UserScope, value);
-    return rc;
+    const auto key = InitialDirKey();
+    QDir().mkpath(QFileInfo(key->fileName()).absolutePath());
+    key->setValue(QString::fromLatin1(kInitialDirKey), value);
+    key->sync();
+    if (key->status() == QSettings::AccessError)
+        return -1;
+    if (InitialDirKey()->value(QString::fromLatin1(kInitialDirKey)).toString() != value)
+        return -2;
+    return 0;
 }
 
 QString WithTrailingSeparator(const QString& folder)
@@ -123,16 +102,16 @@ QString LocateProgramFolder(const QString& workingFolder, const QString& executa
 {
     if (IsProgramFolder(workingFolder))
         return WithTrailingSeparator(workingFolder);
+    const QString beside = DefaultProgramFolder(executableFolder);
+    if (IsProgramFolder(beside))
+        return WithTrailingSeparator(beside);
     const QString profile = GetProfileString(QString::fromLatin1(kProfileSection),
                                              QString::fromLatin1(kInitialDirKey));
     if (IsProgramFolder(profile))
         return WithTrailingSeparator(profile);
-    char machine[256];
-    if (ReadInitialDirFromRegistry(machine) == 0 && IsProgramFolder(QString::fromLocal8Bit(machine)))
-        return WithTrailingSeparator(QString::fromLocal8Bit(machine));
-    const QString built = DefaultProgramFolder(executableFolder);
-    if (IsProgramFolder(built))
-        return WithTrailingSeparator(built);
+    char recorded[256];
+    if (ReadInitialDirFromRegistry(recorded) == 0 && IsProgramFolder(QString::fromLocal8Bit(recorded)))
+        return WithTrailingSeparator(QString::fromLocal8Bit(recorded));
     return WithTrailingSeparator(workingFolder);
 }
 

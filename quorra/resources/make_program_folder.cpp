@@ -1,5 +1,5 @@
-// Lays out the default program folder beside the built program and records it as the machine's
-// initial folder. Files already there (changed by runs of the program) are kept. The settings that
+// Lays out the default program folder beside the built program and records it as the user's
+// initial folder (in the user's configuration, never the system's). Files already there (changed by runs of the program) are kept. The settings that
 // the folder receives as they are (the update server's) are files too: by default those of the
 // folder "program_folder_files" beside this tool, or of the folder given after the program folder.
 #include <cstdio>

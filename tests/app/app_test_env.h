@@ -1,5 +1,5 @@
 #pragma once
-// Shared fixtures of the shell tests: a private profile and machine-wide key per test, and an
+// Shared fixtures of the shell tests: private configuration folders per test, and an
 // event loop to run while another thread plays the second start.
 #include <gtest/gtest.h>
 
@@ -36,7 +36,7 @@ inline void TouchFile(const QString& path)
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
 }
 
-// Points the per-user profile and the machine-wide key at fresh folders.
+// Points the user's and the system's configuration folders at fresh folders.
 struct IsolatedSettings {
     QTemporaryDir user;
     QTemporaryDir system;

@@ -12,7 +12,7 @@
 
 using namespace quorra;
 
-TEST(InitialDir, MachineValueRoundTripsUpTo255CharactersAndReportsMissingKeyAndValue)
+TEST(InitialDir, RecordedValueRoundTripsUpTo255CharactersAndReportsMissingKeyAndValue)
 {
     quorra_test::IsolatedSettings iso;
     char out[256];
@@ -34,25 +34,42 @@ TEST(InitialDir, MachineValueRoundTripsUpTo255CharactersAndReportsMissingKeyAndV
     EXPECT_EQ(std::strlen(out), 255u);
 
     // The key exists but holds no value.
-    QSettings sys(QSettings::IniFormat, QSettings::SystemScope, "Veltrane", "Tarvix5");
-    sys.remove(kInitialDirKey);
-    sys.setValue("Other", 1);
-    sys.sync();
+    QSettings key(QSettings::IniFormat, QSettings::UserScope, "Veltrane", "Tarvix5");
+    key.remove(kInitialDirKey);
+    key.setValue("Other", 1);
+    key.sync();
     EXPECT_EQ(ReadInitialDirFromRegistry(out), -2);
 }
 
-TEST(InitialDir, ClosedSystemFolderFallsBackToTheUsersConfiguration)
+// The folder is remembered for the user only: the system's configuration folder is shared by every
+// copy and user on the machine, so nothing is written there and what another writer left there is
+// not taken.
+TEST(InitialDir, RememberedInTheUsersConfigurationOnly)
 {
     quorra_test::IsolatedSettings iso;
-    // A system folder below a plain file cannot be made, not even by root.
-    quorra_test::TouchFile(iso.system.path() + "/blocked");
-    QSettings::setPath(QSettings::IniFormat, QSettings::SystemScope, iso.system.path() + "/blocked/etc");
-    EXPECT_EQ(WriteInitialDirToRegistryFile("/opt/tarvix/"), 0);
+    QSettings other(QSettings::IniFormat, QSettings::SystemScope, "Veltrane", "Tarvix5");
+    other.setValue(kInitialDirKey, "/opt/another/copy/");
+    QSettings otherProfile(QSettings::IniFormat, QSettings::SystemScope, "Veltrane Corp", "quorra");
+    otherProfile.setValue(QString(kProfileSection) + "/" + kInitialDirKey, "/opt/another/copy/");
+    other.sync();
+    otherProfile.sync();
+    const QStringList systemFiles = QDir(iso.system.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+
     char out[256];
+    EXPECT_EQ(ReadInitialDirFromRegistry(out), -1);
+    EXPECT_EQ(GetProfileString(kProfileSection, kInitialDirKey), QString());
+
+    EXPECT_EQ(WriteInitialDirToRegistryFile("/opt/tarvix/"), 0);
+    WriteProfileString(kProfileSection, kInitialDirKey, "/opt/tarvix/");
     EXPECT_EQ(ReadInitialDirFromRegistry(out), 0);
     EXPECT_STREQ(out, "/opt/tarvix/");
+    QSettings mine(iso.user.path() + "/Veltrane/Tarvix5.ini", QSettings::IniFormat);
+    EXPECT_EQ(mine.value(kInitialDirKey).toString(), "/opt/tarvix/");
+    EXPECT_EQ(QDir(iso.system.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), systemFiles);
+    EXPECT_EQ(QSettings(QSettings::IniFormat, QSettings::SystemScope, "Veltrane", "Tarvix5").value(kInitialDirKey),
+              "/opt/another/copy/");
 
-    // Neither place writable: -1, as the shell then shows its message.
+    // The user's folder closed: -1, as the shell then shows its message.
     quorra_test::TouchFile(iso.user.path() + "/blocked");
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, iso.user.path() + "/blocked/cfg");
     EXPECT_EQ(WriteInitialDirToRegistryFile("/opt/tarvix/"), -1);
@@ -69,7 +86,7 @@ TEST(InitialDir, ProfileValuesLiveInTheirSections)
     EXPECT_EQ(GetProfileString(kRecentFileSection, "File2", "none"), "none");
 }
 
-TEST(ProgramFolder, StartFromAnotherFolderStillFindsTheProgramFolder)
+TEST(ProgramFolder, StartFromAnotherFolderFindsTheProgramFolderBesideItBeforeRememberedOnes)
 {
     quorra_test::IsolatedSettings iso;
     QTemporaryDir root;
@@ -83,9 +100,7 @@ TEST(ProgramFolder, StartFromAnotherFolderStillFindsTheProgramFolder)
     // Nothing anywhere: the working folder stays, start-up then reports the missing file.
     EXPECT_EQ(LocateProgramFolder(work, exe), work + "/");
 
-    quorra_test::TouchFile(DefaultProgramFolder(exe) + "/startup.sta");
-    EXPECT_EQ(LocateProgramFolder(work, exe), DefaultProgramFolder(exe) + "/");
-
+    // Without a folder beside the program, the remembered ones (another copy's, say) are taken.
     quorra_test::TouchFile(mach + "/STARTUP.STA");  // found without regard to case
     ASSERT_EQ(WriteInitialDirToRegistryFile((mach + "/").toLocal8Bit().constData()), 0);
     EXPECT_EQ(LocateProgramFolder(work, exe), mach + "/");
@@ -93,6 +108,10 @@ TEST(ProgramFolder, StartFromAnotherFolderStillFindsTheProgramFolder)
     quorra_test::TouchFile(prof + "/startup.sta");
     WriteProfileString(kProfileSection, kInitialDirKey, prof + "/");
     EXPECT_EQ(LocateProgramFolder(work, exe), prof + "/");
+
+    // A copy with its own program folder beside it runs there, whatever another copy remembered.
+    quorra_test::TouchFile(DefaultProgramFolder(exe) + "/startup.sta");
+    EXPECT_EQ(LocateProgramFolder(work, exe), DefaultProgramFolder(exe) + "/");
 
     quorra_test::TouchFile(work + "/startup.sta");
     EXPECT_EQ(LocateProgramFolder(work, exe), work + "/");

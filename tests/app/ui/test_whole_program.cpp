@@ -5,6 +5,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QLibraryInfo>
 #include <QLocalServer>
 #include <QProcess>
 
@@ -28,7 +29,7 @@ const char* const kSimulationTitle = "Veltrane Corporation: Tarvix 5.3  SIMULATI
 
 QString QuorraPath() { return QCoreApplication::applicationDirPath() + "/quorra"; }
 
-// One installation: a program folder, a profile and machine-wide folder of its own, a log.
+// One installation: a program folder, a configuration folder of its own, a log.
 struct Installation {
     QTemporaryDir root;
     QString folder = root.path() + "/Tarvix";
@@ -185,6 +186,77 @@ TEST_F(WholeProgram, StartFromAnotherFolderFindsTheDefaultProgramFolder)
     EXPECT_TRUE(inst.Lines("STEP").contains("46 worker thread"));
     EXPECT_EQ(inst.Lines("BOX"), QStringList{});
     Stop(p);
+}
+
+// Two copies of the program, each laid out by the build's step with its program folder beside it,
+// started by one user from the same folder elsewhere: each runs in its own folder although the
+// other copy remembered its own last, and neither the build's step nor an exit writes the system's
+// configuration.
+TEST_F(WholeProgram, TwoCopiesEachRunInTheProgramFolderBesideThem)
+{
+    const QString bin = QCoreApplication::applicationDirPath();
+    if (!QFileInfo(bin + "/quorra_program_folder").isExecutable() || !QFileInfo::exists(bin + "/libtarvix.so"))
+        GTEST_SKIP() << "the program folder writer or the controller library is not built beside the tests";
+    Installation inst;
+    QProcessEnvironment env = inst.Environment(inst.log);
+    env.insert("HOME", inst.root.path() + "/home");
+    const QString elsewhere = inst.root.path() + "/elsewhere";
+    ASSERT_TRUE(QDir().mkpath(elsewhere));
+    const QString systemRecord = QLibraryInfo::path(QLibraryInfo::SettingsPath) + "/Veltrane/Tarvix5.ini";
+    const auto systemMentionsThisTest = [&] {
+        QFile f(systemRecord);
+        return f.open(QIODevice::ReadOnly) && f.readAll().contains(inst.root.path().toUtf8());
+    };
+    const auto remembered = [&](const QString& file, const QString& key) {
+        return QSettings(inst.root.path() + "/user/" + file, QSettings::IniFormat).value(key).toString().toStdString();
+    };
+
+    struct Copy { QString program, folder; };
+    std::vector<Copy> copies;
+    for (const char* name : {"A", "B"}) {
+        const QString copyBin = inst.root.path() + "/" + name + "/bin";
+        ASSERT_TRUE(QDir().mkpath(copyBin));
+        ASSERT_TRUE(QFile::copy(bin + "/quorra", copyBin + "/quorra"));
+        ASSERT_TRUE(QFile::copy(bin + "/libtarvix.so", copyBin + "/libtarvix.so"));
+        copies.push_back({copyBin + "/quorra", copyBin + "/program/"});
+        QProcess layout;
+        layout.setProcessEnvironment(env);
+        layout.setProcessChannelMode(QProcess::ForwardedChannels);
+        layout.start(bin + "/quorra_program_folder", {copyBin + "/program"});
+        ASSERT_TRUE(layout.waitForFinished(20000));
+        ASSERT_EQ(layout.exitCode(), 0);
+        ASSERT_TRUE(QFileInfo::exists(copies.back().folder + "startup.sta"));
+        // The build records the folder in the user's configuration only.
+        EXPECT_EQ(remembered("Veltrane/Tarvix5.ini", "InitialDir"), copies.back().folder.toStdString());
+        EXPECT_FALSE(systemMentionsThisTest());
+    }
+
+    QThread::msleep(20);
+    for (const Copy& copy : copies) {
+        SCOPED_TRACE(copy.folder.toStdString());
+        QFile::remove(inst.log);
+        QDateTime before[2];
+        for (int i = 0; i < 2; ++i)
+            before[i] = QFileInfo(copies[i].folder + "startup.sta").lastModified();
+        QProcess p;
+        p.setProcessEnvironment(env);
+        p.setWorkingDirectory(elsewhere);
+        p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        p.start(copy.program, {});
+        ASSERT_TRUE(p.waitForStarted(5000));
+        ASSERT_TRUE(inst.WaitFor("TITLE"));
+        ASSERT_EQ(::kill(static_cast<pid_t>(p.processId()), SIGTERM), 0);
+        ASSERT_TRUE(p.waitForFinished(30000));
+        EXPECT_EQ(inst.Lines("EXIT"), QStringList{"0"});
+        // The exit wrote this copy's start-up file and left the other copy's alone.
+        for (int i = 0; i < 2; ++i) {
+            const bool own = copies[i].folder == copy.folder;
+            EXPECT_EQ(QFileInfo(copies[i].folder + "startup.sta").lastModified() > before[i], own) << i;
+        }
+        EXPECT_EQ(remembered("Veltrane Corp/quorra.ini", "quorra2002/InitialDir"), copy.folder.toStdString());
+        EXPECT_EQ(remembered("Veltrane/Tarvix5.ini", "InitialDir"), copy.folder.toStdString());
+        EXPECT_FALSE(systemMentionsThisTest());
+    }
 }
 
 TEST_F(WholeProgram, StartupFailuresGiveTheirTextAndOutcome)
