@@ -3,6 +3,7 @@
 // Every value of a file that sizes or indexes memory is checked before use: a damaged file must
 // fail with a message, never write outside a buffer.
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <charconv>
 #include <cmath>
@@ -71,17 +72,60 @@ std::unique_lock<std::mutex> LiveRecordsGate() {
   return gate;
 }
 
-// The key field of a line without its padding blanks; empty for a line shorter than a key, which
-// never matches. Comparing it with an unpadded key is the same as comparing the padded 14
-// characters, and far cheaper than building the padded key for every candidate.
-std::string_view KeyField(const char* line) {
-  if (strnlen(line, kKeyLength) < static_cast<size_t>(kKeyLength)) return {};
-  std::string_view key(line, kKeyLength);
-  while (!key.empty() && key.back() == ' ') key.remove_suffix(1);
+// A header key of up to 16 characters packed into two words, zero-padded: matching a line's key
+// against the hundred names of the header is then two integer comparisons per name instead of a
+// string comparison.
+struct HeaderKey {
+  uint64_t low = 0, high = 0;
+  bool operator==(const HeaderKey&) const = default;
+};
+
+constexpr HeaderKey PackKey(std::string_view text) {
+  HeaderKey key;
+  for (size_t i = 0; i < text.size() && i < 16; ++i)
+    (i < 8 ? key.low : key.high) |= uint64_t{static_cast<unsigned char>(text[i])} << (8 * (i % 8));
   return key;
 }
 
-bool Is(std::string_view key, std::string_view name) { return key == name; }
+// A name written in the reader, packed while compiling.
+struct KeyName {
+  HeaderKey key;
+  template <size_t N>
+  consteval KeyName(const char (&name)[N]) : key(PackKey(std::string_view(name, N - 1))) {
+    static_assert(N - 1 <= kKeyLength, "a header key has at most 14 characters");
+  }
+};
+
+// The key field of a line without its padding blanks; empty for a line shorter than a key, which
+// never matches. Comparing it with an unpadded key is the same as comparing the padded 14
+// characters, and far cheaper than building the padded key for every candidate.
+HeaderKey KeyField(const char* line) {
+  if (strnlen(line, kKeyLength) < static_cast<size_t>(kKeyLength)) return {};
+  std::string_view key(line, kKeyLength);
+  while (!key.empty() && key.back() == ' ') key.remove_suffix(1);
+  return PackKey(key);
+}
+
+bool Is(HeaderKey key, KeyName name) { return key == name.key; }
+
+// The calibration values' names packed once; a name that no line key can equal (none, or longer
+// than a key) is left out.
+struct CalibrationName {
+  bool present = false;
+  HeaderKey key;
+};
+const std::array<CalibrationName, 36>& CalibrationNames() {
+  static const std::array<CalibrationName, 36> names = [] {
+    std::array<CalibrationName, 36> packed{};
+    for (int n = 0; n < 36; ++n) {
+      const char* name = CalibrationKey(n);
+      if (name && *name && std::strlen(name) <= static_cast<size_t>(kKeyLength))
+        packed[static_cast<size_t>(n)] = {true, PackKey(name)};
+    }
+    return packed;
+  }();
+  return names;
+}
 
 // The "%f" value at column 14 (0 when there is none). std::from_chars reads in no locale at all,
 // and a header holds thousands of these, so it stands in for a scanf per line.
@@ -203,7 +247,7 @@ int ReadDataFileHeader(const std::string& path, int first, int single, bool want
       continue;
     }
     biasLine = 0;
-    const std::string_view key = KeyField(line);
+    const HeaderKey key = KeyField(line);
     if (Is(key, "last_entry")) break;
 
     BufferRecord& cur = rec[st.current];
@@ -519,8 +563,8 @@ int ReadDataFileHeader(const std::string& path, int first, int single, bool want
     } else {
       // Calibration values by name go into the first target buffer.
       for (int n = 0; n < 36; ++n) {
-        const char* name = CalibrationKey(n);
-        if (!name || !Is(key, name)) continue;
+        const CalibrationName& name = CalibrationNames()[static_cast<size_t>(n)];
+        if (!name.present || key != name.key) continue;
         ParseFloat(line, ctx.calibration.values[n]);  // a missing number keeps the old value
         if (n == kCalMaxBias && ctx.calibration.values[n] == 0.0f && ctx.op_mode == 'S')
           ctx.calibration.values[n] = 10.0f;
@@ -595,15 +639,18 @@ int ReadSamples(FileStream& f, SampleFormat format, int64_t count, uint16_t* des
   return 0;
 }
 
-// The images read from the file, kept until the load goes ahead: their samples one after another
-// in one block that outlives the load, so that the next load neither allocates nor zero-fills
-// (a fresh cleared block per image cost more than reading the file). A load started while another
-// one holds the block gets a block of its own.
+// The images read from the file, kept until the load goes ahead. A binary image that lies whole
+// in the file is not read yet: its place is noted and its samples go from the file straight into
+// their buffer once the load goes ahead (a staging copy cost half as much as reading the file).
+// The others (text, resampled) are read at once into one block that outlives the load, so that
+// the next load neither allocates nor zero-fills. A load started while another one holds the
+// block gets a block of its own.
 class PendingImages {
  public:
   struct Image {
     int buffer;
     size_t offset, count;
+    int64_t at;  // byte offset of the samples in the source file; -1 when they are in the block
   };
 
   PendingImages() {
@@ -621,6 +668,13 @@ class PendingImages {
   PendingImages(const PendingImages&) = delete;
   PendingImages& operator=(const PendingImages&) = delete;
 
+  // Opens the file the images are read from; it stays open for the images read at the store.
+  FileStream& Open(const std::string& path, const char* mode) {
+    source_.Open(path, mode);
+    return source_;
+  }
+  FileStream& Source() { return source_; }
+
   // Room for the next image's samples (left as they are), valid until the next Add.
   uint16_t* Add(int buffer, size_t count) {
     if (used_ + count > capacity_) {
@@ -630,9 +684,19 @@ class PendingImages {
       block_ = std::move(grown);
       capacity_ = capacity;
     }
-    images_.push_back({buffer, used_, count});
+    images_.push_back({buffer, used_, count, -1});
     used_ += count;
     return block_.get() + images_.back().offset;
+  }
+  // Notes an image of `count` words that lies whole in a binary source from its position on and
+  // moves past it. False, noting nothing, for a text source or a file that ends before.
+  bool Defer(int buffer, size_t count) {
+    if (source_.IsText()) return false;
+    const int64_t at = source_.Tell();
+    const int64_t bytes = static_cast<int64_t>(count) * 2;
+    if (at < 0 || bytes > source_.Size() - at || !source_.Seek(bytes, SEEK_CUR)) return false;
+    images_.push_back({buffer, used_, count, at});
+    return true;
   }
   // Forgets the last image added (one that could not be read).
   void DropLast() {
@@ -647,7 +711,17 @@ class PendingImages {
   const Image& operator[](size_t k) const { return images_[k]; }
   const Image* begin() const { return images_.data(); }
   const Image* end() const { return images_.data() + images_.size(); }
-  const uint16_t* SamplesOf(const Image& image) const { return block_.get() + image.offset; }
+
+  // Puts the samples of `image` into `destination`: from the block, or read from the file. False
+  // when the file no longer holds them.
+  bool CopyTo(const Image& image, uint16_t* destination) {
+    if (image.at < 0) {
+      std::copy(block_.get() + image.offset, block_.get() + image.offset + image.count, destination);
+      return true;
+    }
+    const size_t bytes = image.count * 2;
+    return source_.Seek(image.at, SEEK_SET) && source_.Read(destination, bytes) == bytes;
+  }
 
  private:
   // A block for the largest files (30 images of 1024 x 1024, 60 MB) is not kept for the
@@ -659,46 +733,46 @@ class PendingImages {
   std::unique_ptr<uint16_t[]> block_;
   size_t capacity_ = 0, used_ = 0;
   std::vector<Image> images_;
+  FileStream source_;
 };
 
-// Reads one image of the file's rows x columns for `buffer`, at the size its planned record gives:
-// directly when the sizes agree, otherwise (when `resample` allows) expanded when the file is
-// narrower and shrunk otherwise. The expansion handles at most 1024 samples a side; larger
-// images fail the load rather than leave rows unwritten.
-int ReadImage(FileStream& f, SampleFormat format, int32_t rows, int32_t columns, int buffer,
-              const BufferRecord& planned, bool resample, const char* noScratch,
-              PendingImages& images) {
+// Reads one image of the file's rows x columns for `buffer` from the images' source, at the size
+// its planned record gives: directly when the sizes agree, otherwise (when `resample` allows)
+// expanded when the file is narrower and shrunk otherwise. The expansion handles at most 1024
+// samples a side; larger images fail the load rather than leave rows unwritten.
+int ReadImage(PendingImages& images, SampleFormat format, int32_t rows, int32_t columns, int buffer,
+              const BufferRecord& planned, bool resample, const char* noScratch) {
+  FileStream& f = images.Source();
   const int32_t toRows = planned.samples_y;
   const int32_t toColumns = planned.samples_x;
   if (!FitsBudget(toRows, toColumns)) return -1;
-  const auto fail = [&] {
+  const size_t toCount = static_cast<size_t>(toRows) * toColumns;
+  if (rows == toRows && columns == toColumns) {
+    if (format == SampleFormat::Word && images.Defer(buffer, toCount)) return 0;
+    if (ReadSamples(f, format, static_cast<int64_t>(rows) * columns, images.Add(buffer, toCount)) == 0) return 0;
     images.DropLast();
     return -1;
-  };
-  uint16_t* const samples = images.Add(buffer, static_cast<size_t>(toRows) * toColumns);
-  if (rows == toRows && columns == toColumns) {
-    if (ReadSamples(f, format, static_cast<int64_t>(rows) * columns, samples) != 0) return fail();
-  } else {
-    if (!resample) return fail();
-    const int64_t count = static_cast<int64_t>(rows) * columns;
-    if (count > kScratchSamples) {
-      ShowWarning(nullptr, noScratch);
-      return fail();
-    }
-    std::vector<uint16_t> scratch(static_cast<size_t>(count));
-    if (ReadSamples(f, format, count, scratch.data()) != 0) return fail();
-    // A resampling that stops early leaves the rest of the image cleared, as a fresh block was.
-    std::fill(samples, samples + static_cast<size_t>(toRows) * toColumns, uint16_t{0});
-    if (columns < toColumns) {
-      if (toColumns > kMaxExpandSize || toRows > kMaxExpandSize || rows > kMaxExpandSize) {
-        ShowWarning(nullptr, "Image can not be enlarged beyond 1024 samples per line or rows.\nFile load terminated.");
-        return fail();
-      }
-      ExpandImage(scratch.data(), columns, samples, toColumns, toRows, 0, 0, columns - 1, rows - 1);
-    } else {
-      ShrinkImage(scratch.data(), columns, rows, samples, toColumns, toRows);
-    }
   }
+  if (!resample) return -1;
+  const int64_t count = static_cast<int64_t>(rows) * columns;
+  if (count > kScratchSamples) {
+    ShowWarning(nullptr, noScratch);
+    return -1;
+  }
+  std::vector<uint16_t> scratch(static_cast<size_t>(count));
+  if (ReadSamples(f, format, count, scratch.data()) != 0) return -1;
+  if (columns < toColumns &&
+      (toColumns > kMaxExpandSize || toRows > kMaxExpandSize || rows > kMaxExpandSize)) {
+    ShowWarning(nullptr, "Image can not be enlarged beyond 1024 samples per line or rows.\nFile load terminated.");
+    return -1;
+  }
+  // A resampling that stops early leaves the rest of the image cleared, as a fresh block was.
+  uint16_t* const samples = images.Add(buffer, toCount);
+  std::fill(samples, samples + toCount, uint16_t{0});
+  if (columns < toColumns)
+    ExpandImage(scratch.data(), columns, samples, toColumns, toRows, 0, 0, columns - 1, rows - 1);
+  else
+    ShrinkImage(scratch.data(), columns, rows, samples, toColumns, toRows);
   return 0;
 }
 
@@ -814,19 +888,18 @@ bool ImagesFindMemory(const DataFileHeader& h, const PendingImages& images, bool
 int ReadSplitSamples(const std::string& path, bool text, bool fit, bool seriesLoad, int target,
                      const DataFileHeader& h, const DataFileHeaderInfo& info, PendingImages& images) {
   images.Clear();
-  FileStream f(path, text ? "rt" : "rb");
-  if (!f.IsOpen()) return -1;
+  if (!images.Open(path, text ? "rt" : "rb").IsOpen()) return -1;
   const SampleFormat format = text ? SampleFormat::Text : SampleFormat::Word;
   if (seriesLoad) {
     const int lastBuffer = static_cast<int>(h.settings.buffer_arg_1);
     for (int b = 0; b <= lastBuffer && b < MaxBuffers; ++b) {
       const BufferRecord& r = h.records[b];
-      if (ReadImage(f, format, r.samples_y, r.samples_x, b, r, false, "", images) != 0) return -1;
+      if (ReadImage(images, format, r.samples_y, r.samples_x, b, r, false, "") != 0) return -1;
     }
     return 0;
   }
-  return ReadImage(f, format, info.rows, info.columns, target, h.records[target], fit,
-                   "Error: no global handle for aux image data", images);
+  return ReadImage(images, format, info.rows, info.columns, target, h.records[target], fit,
+                   "Error: no global handle for aux image data");
 }
 
 // Puts the header's values into the load's records and the settings. The memory of each record
@@ -865,10 +938,11 @@ void CommitHeader(const DataFileHeader& h, ScanSettings& settings) {
   }
 }
 
-// Copies the images into their buffers. A live load of every image first gives a block that is
+// Puts the images into their buffers. A live load of every image first gives a block that is
 // smaller than its buffer's size its memory back. False, after the message, when a target has no
-// memory for its image.
-bool StoreImages(const PendingImages& images, size_t count, bool reallocating, bool attached,
+// memory for its image; false as well when the file was cut short since its images were noted,
+// which leaves that buffer cleared rather than part old and part new.
+bool StoreImages(PendingImages& images, size_t count, bool reallocating, bool attached,
                  int first) {
   for (size_t k = 0; k < count; ++k) {
     const PendingImages::Image& image = images[k];
@@ -882,7 +956,11 @@ bool StoreImages(const PendingImages& images, size_t count, bool reallocating, b
     }
     {
       const auto gate = LiveRecordsGate();
-      std::copy(images.SamplesOf(image), images.SamplesOf(image) + image.count, r.samples);
+      if (!images.CopyTo(image, r.samples)) {
+        std::fill(r.samples, r.samples + image.count, uint16_t{0});
+        StoreValidCount(r, 0);
+        return false;
+      }
       StoreValidCount(r, static_cast<int32_t>(n));
       r.partial_data = 0;
     }
@@ -1061,17 +1139,21 @@ int LoadDataFile(const std::string& base, int& first, int& last, bool loadAllIma
     if (reconfigure) count = std::max(1, std::min(count, ImagesWithMemory(*header, first)));
 
     // Binary samples follow the text part directly.
-    FileStream data(path, textSamples ? "rt" : "rb");
+    FileStream& data = images.Open(path, textSamples ? "rt" : "rb");
     if (!data.IsOpen() || !data.Seek(position, SEEK_SET)) return 0;
     const SampleFormat format = textSamples ? SampleFormat::Text : SampleFormat::Word;
     const int64_t imageSamples = static_cast<int64_t>(info.rows) * info.columns;
     int from = 0;
     int to = count - 1;
     if (single >= 0) {
-      // Skip the images before image `single` of the file.
-      std::vector<uint16_t> skip(static_cast<size_t>(imageSamples));
-      for (int k = 0; k < single; ++k) {
-        if (ReadSamples(data, format, imageSamples, skip.data()) != 0) return 0;
+      // Skip the images before image `single` of the file (an image past the end fails to read).
+      if (data.IsText()) {
+        std::vector<uint16_t> skip(static_cast<size_t>(imageSamples));
+        for (int k = 0; k < single; ++k) {
+          if (ReadSamples(data, format, imageSamples, skip.data()) != 0) return 0;
+        }
+      } else if (!data.Seek(single * imageSamples * 2, SEEK_CUR)) {
+        return 0;
       }
       from = to = 0;
     }
@@ -1081,8 +1163,8 @@ int LoadDataFile(const std::string& base, int& first, int& last, bool loadAllIma
       if (!ready(b)) return 0;
       const int32_t rows = series ? r.samples_y : info.rows;
       const int32_t columns = series ? r.samples_x : info.columns;
-      if (ReadImage(data, format, rows, columns, b, r, true,
-                    "Error: no global handle for temp image data during load", images) != 0)
+      if (ReadImage(images, format, rows, columns, b, r, true,
+                    "Error: no global handle for temp image data during load") != 0)
         return 0;
     }
     if (gridPoints && !textSamples) {

@@ -35,20 +35,8 @@ void WriteBoolEntry(FileStream& stream, const char* key, uint8_t value)
 int ReadLine(FileStream& stream, char* buffer, int32_t& count)
 {
   constexpr int kMaxStored = kLineBufferSize - 1;
-  buffer[0] = '\0';
-  count = 0;
-  int stored = 0;
-  int last = 0;
   bool atEnd = false;
-  while (last != '\n' && stored < kMaxStored) {
-    const int c = stream.GetChar();
-    if (c == EOF) {
-      atEnd = true;
-      break;
-    }
-    buffer[stored++] = static_cast<char>(c);
-    last = c;
-  }
+  int stored = static_cast<int>(stream.GetLine(buffer, kMaxStored, atEnd));
   count = stored;
   for (int i = 0; i < 3 && stored > 0 && (buffer[stored - 1] == '\n' || buffer[stored - 1] == '\r'); ++i)
     --stored;

@@ -120,6 +120,23 @@ int FileStream::GetChar()
   return c;
 }
 
+size_t FileStream::GetLine(char* buffer, size_t max, bool& atEnd)
+{
+  atEnd = false;
+  size_t n = 0;
+  while (n < max) {
+    // Binary lines are read without a call per character: headers are thousands of lines.
+    const int c = text_ ? GetChar() : (file_ ? getc_unlocked(file_) : EOF);
+    if (c == EOF) {
+      atEnd = true;
+      break;
+    }
+    buffer[n++] = static_cast<char>(c);
+    if (c == '\n') break;
+  }
+  return n;
+}
+
 size_t FileStream::Read(void* data, size_t size)
 {
   if (!file_) return 0;
@@ -170,6 +187,11 @@ int FileStream::Print(const char* fmt, ...)
 bool FileStream::AtEnd() const { return !file_ || std::feof(file_); }
 bool FileStream::HasError() const { return !file_ || std::ferror(file_); }
 int64_t FileStream::Tell() const { return file_ ? static_cast<int64_t>(std::ftell(file_)) : -1; }
+int64_t FileStream::Size() const
+{
+  struct stat st;
+  return file_ && fstat(fileno(file_), &st) == 0 ? static_cast<int64_t>(st.st_size) : -1;
+}
 bool FileStream::Seek(int64_t offset, int whence)
 {
   return file_ && std::fseek(file_, static_cast<long>(offset), whence) == 0;

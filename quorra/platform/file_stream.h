@@ -35,6 +35,9 @@ class FileStream {
   // One character, or EOF at the end of the file.
   int GetChar();
   size_t Read(void* data, size_t size);
+  // Characters into `buffer` (not terminated) up to and including a line end, at most `max`;
+  // the number stored. `atEnd` tells whether the file ended before either.
+  size_t GetLine(char* buffer, size_t max, bool& atEnd);
   size_t Write(const void* data, size_t size);
   bool Write(std::string_view text) { return Write(text.data(), text.size()) == text.size(); }
   // printf-like output in the C locale; the number of characters formatted, or -1 on failure.
@@ -45,6 +48,8 @@ class FileStream {
   bool HasError() const;
   // Byte offset on disk (line ends count two bytes in text mode, as written).
   int64_t Tell() const;
+  // The file's length on disk in bytes, -1 when it is not open.
+  int64_t Size() const;
   bool Seek(int64_t offset, int whence);
   bool Flush();
 
