@@ -204,6 +204,8 @@ float ChannelReading(const SpectroscopyPage& page, int input) {
     return scale != 0 ? meter.values[1] / scale : meter.values[1];
   }
   if (input == 4) return page.inputChannels[4].unit[0] == 'V' ? meter.servoInputVoltage : meter.servoSignal;
+  // In6 is the controller's separate auxiliary input, not one of the meter words.
+  if (input == 5) return meter.auxVolts;
   const int word = input == 0 ? 2 : input == 2 ? 0 : input >= 16 ? input - 12 : input;
   if (word >= 12) return 0.0f;
   return meter.values[word] * kCountToVolt;

@@ -27,7 +27,8 @@ int StorePoint(SpectroscopyPage& page, int buffer, int index, float auxiliary, f
                float imageY);
 // The live reading of a second- or third-channel input (the input number of the channel menus),
 // from the meter values the pump keeps: input 1 on a point-spectroscopy page is the
-// electrochemistry page's current, input 4 the servo input in volts or in its unit.
+// electrochemistry page's current, input 4 the servo input in volts or in its unit, input 5 the
+// auxiliary input in volts.
 float ChannelReading(const SpectroscopyPage& page, int input);
 // The point message of the pump: the six words buffer, index, auxiliary, measured, image x and y.
 // The measured word is in controller counts; on a point-spectroscopy page it takes the first

@@ -11,6 +11,8 @@
 #include "control/services.h"
 #include "display/services.h"
 #include "spectroscopy/page_actions.h"
+#include "spectroscopy/page_cursors.h"
+#include "spectroscopy/spectroscopy_page.h"
 #include "control_fixture.h"
 #include "data/header_values.h"
 
@@ -346,6 +348,19 @@ TEST_F(PumpTest, MeterValuesApproachStateAndZOffset) {
   EXPECT_EQ(events[0].lParam, 1);
   EXPECT_EQ(events[0].approachState, 1);
   SetPrivateMessageHandler(PrivateMessageTarget::BufferAssignWindow, nullptr);
+}
+
+TEST_F(PumpTest, MeterReplysAuxiliaryInputIsTheSpectroscopyInputSix) {
+  TControllerResponse r = Reply(rcMeter);
+  SetMeterWord(r, 7, 3 * 3277);  // meter value 5: about 3 V
+  SetMeterWord(r, 26, 16384);    // the auxiliary input a quarter up its span: -5 V
+  Pump({r});
+  auto page = std::make_unique<SpectroscopyPage>();
+  page->store_aux = 1;
+  page->aux_input_id = 5;
+  std::strcpy(page->inputChannels[5].unit, "V");
+  EXPECT_EQ(LiveInputText(*page, 1), "-5.00 V");
+  PublishMeterState(MeterState{});
 }
 
 TEST_F(PumpTest, ApproachStatesAsTheProgramKeepsThem) {

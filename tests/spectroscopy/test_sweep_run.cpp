@@ -9,6 +9,7 @@
 #include "data/buffer_banks.h"
 #include "data/buffer_record.h"
 #include "data/microscope_file.h"
+#include "display/number_text.h"
 #include "spectroscopy/services.h"
 #include "spectroscopy/page_buffers.h"
 #include "spectroscopy/page_cursors.h"
@@ -438,6 +439,34 @@ TEST_F(SweepRun, EachSlowPointStoresThreeChannelsFromTheMeterReadings) {
   HandlePointMessage(*page, next);
   EXPECT_EQ(page->buffers[28].points[2].valid, 0u) << "a second channel without an input records nothing";
   EXPECT_EQ(page->buffers[54].points[2].valid, 1u);
+  PublishMeterState(MeterState{});
+}
+
+TEST_F(SweepRun, InputFiveIsTheAuxiliaryReadingInCurvesAndReadOuts) {
+  // A meter reply whose word 5 would read 3 V while its auxiliary input reads -2.5 V.
+  MeterState meter{};
+  meter.values[5] = 3.0f * 3276.8f;
+  meter.auxVolts = -2.5f;
+  PublishMeterState(meter);
+  page->slowSweep = 1;
+  page->fixed_index = -1;
+  page->store_aux = 1;
+  page->ch3_enabled = 1;
+  page->aux_input_id = 5;
+  page->ch3_input_id = 5;
+  std::strcpy(page->inputChannels[5].unit, "V");
+  ASSERT_TRUE(StartSweep(*page));
+  const int32_t words[6] = {2, 1, 0, 7, 0, 0};
+  HandlePointMessage(*page, words);
+  EXPECT_FLOAT_EQ(page->buffers[28].points[1].y, -2.5f) << "second channel";
+  EXPECT_FLOAT_EQ(page->buffers[54].points[1].y, -2.5f) << "third channel";
+  EXPECT_EQ(LiveInputText(*page, 1), "-2.50 V");
+  EXPECT_EQ(LiveInputText(*page, 2), "-2.50 V");
+  SetCode(*page, 3, "S2");
+  float aux = -2.5f;
+  char nice[kNumberTextSize];
+  FormatNiceValue(&aux, nice);
+  EXPECT_EQ(LiveYText(*page), std::string(nice) + " V") << "a Y input coded S2";
   PublishMeterState(MeterState{});
 }
 
