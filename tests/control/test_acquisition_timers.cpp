@@ -38,7 +38,11 @@ class ControlWindows : public ControlServicesStandIn, StepLog {
     Log("drift " + std::to_string(dx) + " " + std::to_string(dy) + " " + std::to_string(move) +
         std::to_string(send) + std::to_string(relative));
   }
-  bool TakeEditedFlags() override { return true; }
+  // The windows' edited marks: taken (and lowered) once per heartbeat.
+  bool TakeEditedFlags() override {
+    Log(edited ? "edits taken: set" : "edits taken: clear");
+    return std::exchange(edited, false);
+  }
   bool ChangedBufferDiffers() override { return changedDiffers; }
   void DrawScanArea() override { Log("scanArea"); }
   void DrawTipIcons(int32_t, int32_t, int32_t, int32_t) override { Log("icons"); }
@@ -62,6 +66,7 @@ class ControlWindows : public ControlServicesStandIn, StepLog {
   void ShowResolution(int) override { Log("resolution"); }
 
   bool changedDiffers = false;
+  bool edited = false;
   bool esdPageVisible = false;
   std::vector<std::pair<int, double>> aux;
 };
@@ -95,6 +100,7 @@ class TimerTest : public ControlTest {
     g_highVoltageOn = 1;
     steps.clear();
     control_.changedDiffers = false;
+    control_.edited = false;
     control_.aux.clear();
     RegisterShellServices(&shell_);
     RegisterControlServices(&control_);
@@ -140,16 +146,17 @@ TEST_F(TimerTest, HeartbeatRunsItsStepsInOrder) {
   g_deferredAction.state = 1;
   g_acquisitionTimers.pendingLayout = 1;
   g_acquisitionTimers.blink = 1;
+  control_.edited = true;  // a window was edited before the first tick, none before the second
   g_acquisitionTimers.OnTimer(kDisplayTimer);  // drift on this tick, histogram on the next
   g_acquisitionTimers.OnTimer(kDisplayTimer);
   const std::vector<std::string> expected = {
       // first tick (blink set before it flips)
       "removeIcons", "drift 2.000000 -1.000000 110", "buttons", "bufferInfo", "storedPoints",
-      "script 0", "bufferInfo", "status bar", "status:Scan in Progress", "print",
+      "script 0", "edits taken: set", "bufferInfo", "status bar", "status:Scan in Progress", "print",
       "lines", "icons", "auxIO",
       // second tick
       "removeIcons", "storedPoints", "histogram", "script 1",
-      "bufferInfo", "status bar", "status:Scan in Progress", "print", "lines",
+      "edits taken: clear", "status bar", "status:Scan in Progress", "print", "lines",
       "icons", "readouts", "auxIO"};
   EXPECT_EQ(steps, expected);
   EXPECT_EQ(g_acquisitionTimers.pendingLayout, 0);

@@ -16,6 +16,7 @@
 #include "app/progress_dlg.h"
 #include "platform/cformat.h"
 #include "platform/window_registry.h"
+#include "platform/ui/edit_mark.h"
 
 namespace quorra {
 
@@ -127,6 +128,7 @@ CACModeDlg::CACModeDlg(QWidget* owner) : QDialog(owner, Qt::Tool) {
   m_controller.SetOnChange([this] {
     if (!m_poll->isActive()) m_poll->start();
   });
+  WatchOperatorEdits(this);
   RegisterWindow(WindowId::AcMode, this);
 }
 

@@ -22,6 +22,7 @@
 #include "display/tile_drawing.h"
 #include "platform/ui/dialog_controls.h"
 #include "platform/window_registry.h"
+#include "platform/ui/edit_mark.h"
 #include "scripting/script_process.h"
 
 namespace quorra {
@@ -240,6 +241,7 @@ CScanCntrlPage3::CScanCntrlPage3(QWidget* parent) : QWidget(parent) {
   spare->setFixedSize(8, 8);
   grid->addWidget(spare, 4, 2);
 
+  WatchOperatorEdits(this, m_refreshing);
   RegisterWindow(WindowId::AdvancedScanPage, this);
 }
 

@@ -30,6 +30,7 @@
 #include "control/ui/servo_window.h"
 #include "data/buffer_banks.h"
 #include "data/view_only_state.h"
+#include "platform/ui/edit_mark.h"
 #include "platform/window_registry.h"
 
 namespace quorra {
@@ -371,12 +372,13 @@ public:
     }
     bool TakeEditedFlags() override
     {
-        bool edited = g_bufferAssignState.pageEdited != 0;
-        g_bufferAssignState.pageEdited = 0;
-        if (CServoControlPage1* page = ServoPage())
-            edited |= std::exchange(page->m_changed, 0) != 0;
-        if (CServoControlPage2* page = ServoAdvancedPage())
-            edited |= std::exchange(page->m_changed, 0) != 0;
+        // Every mark is lowered, whichever were raised.
+        bool edited = std::exchange(g_bufferAssignState.pageEdited, 0) != 0;
+        for (WindowId id : {WindowId::ServoPage, WindowId::ServoAdvancedPage, WindowId::ScanPage,
+                            WindowId::AdvancedScanPage, WindowId::ApproachPage, WindowId::InchwormApproachPage,
+                            WindowId::SignalLevelsPage, WindowId::OptimizingPage, WindowId::AcMode})
+            if (EditMark* mark = EditMark::Of(RegisteredWindow(id)))
+                edited = mark->Take() || edited;
         return edited;
     }
     bool ChangedBufferDiffers() override { return LiveBufferDiffersFromCurrent(); }

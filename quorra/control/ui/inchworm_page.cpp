@@ -29,6 +29,7 @@
 #include "data/view_only_state.h"
 #include "platform/ui/dialog_controls.h"
 #include "platform/window_registry.h"
+#include "platform/ui/edit_mark.h"
 
 namespace quorra {
 
@@ -263,6 +264,7 @@ CScanCntrlPageIW::CScanCntrlPageIW(QWidget* parent) : QWidget(parent)
   grid->addWidget(m_script, 11, 0, 1, 4);
   grid->setRowStretch(12, 1);
 
+  WatchOperatorEdits(this, m_refreshing);
   RegisterWindow(WindowId::InchwormApproachPage, this);
 }
 

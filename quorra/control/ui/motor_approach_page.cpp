@@ -23,6 +23,7 @@
 #include "data/scan_settings.h"
 #include "platform/ui/dialog_controls.h"
 #include "platform/window_registry.h"
+#include "platform/ui/edit_mark.h"
 
 namespace quorra {
 
@@ -68,6 +69,7 @@ CScanCntrlPage1::CScanCntrlPage1(QWidget* parent) : QWidget(parent) {
   m_moveTimer->setSingleShot(true);
   connect(m_moveTimer, &QTimer::timeout, this, [this] { OnMoveTimer(); });
   BuildControls();
+  WatchOperatorEdits(this, m_refreshing);
   RegisterWindow(WindowId::ApproachPage, this);
 }
 

@@ -35,6 +35,7 @@
 #include "platform/ui/dialog_controls.h"
 #include "platform/ui/window_service_qt.h"
 #include "platform/window_registry.h"
+#include "platform/ui/edit_mark.h"
 
 namespace quorra {
 
@@ -162,6 +163,7 @@ void ScanAreaPicture::paintEvent(QPaintEvent*) {
 CScanCntrlPage2::CScanCntrlPage2(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("290"));
   BuildControls();
+  WatchOperatorEdits(this, m_refreshing);
   RegisterWindow(WindowId::ScanPage, this);
 }
 

@@ -507,13 +507,13 @@ void CServoControlPage1::ApplyGain(int buffer, float gain, bool integral)
     if (switched) UpdateGainRange();
     ShowGains();
     UpdateOptimizeButton();
-    m_changed = 1;
+    m_edited->Set();
 }
 
 void CServoControlPage1::Applied(void (CServoControlPage1::*show)())
 {
     (this->*show)();
-    m_changed = 1;
+    m_edited->Set();
 }
 
 void CServoControlPage1::ApplyIntegralGain(int buffer, float gain) { ApplyGain(buffer, gain, true); }
@@ -556,7 +556,7 @@ void CServoControlPage1::StoreForceSetpoint(int buffer, float value)
 {
     quorra::StoreForceSetpoint(buffer, value);
     if (ServoIsAfm(CurrentRecord())) ShowForce();
-    m_changed = 1;
+    m_edited->Set();
 }
 
 void CServoControlPage1::ShowServoOffBox() { SetCheckedQuietly(m_servoOff, ServoOffNow()); }
@@ -586,7 +586,7 @@ void CServoControlPage1::OnServoOff()
         SwitchServoOn(m_saved, g_currentBuffer);
     UpdateGainRange();
     UpdateOptimizeButton();
-    m_changed = 1;
+    m_edited->Set();
 }
 
 void CServoControlPage1::OnSlider(int id, int position)
@@ -735,7 +735,7 @@ CServoControlPage2::CServoControlPage2(QWidget* parent) : QWidget(parent)
     connect(smooth, &QCheckBox::toggled, this, [this](bool on) {
         g_scanSettings.Smooth_bias_ad = on ? 1 : 0;
         g_controller->SendBufferParameters(g_currentBuffer);
-        m_changed = 1;
+        m_edited->Set();
     });
     pulseRows->addWidget(smooth);
     column->addWidget(pulse);
@@ -757,7 +757,7 @@ CServoControlPage2::CServoControlPage2(QWidget* parent) : QWidget(parent)
     connect(m_filter, &QComboBox::activated, this, [this](int index) {
         if (g_viewOnly || index < 0 || index >= 5) return;
         SetInputFilter(g_currentBuffer, kServoFilters[index].kiloHertz);
-        m_changed = 1;
+        m_edited->Set();
     });
     connect(log, &QCheckBox::toggled, this, [this](bool on) {
         BufferRecord& r = CurrentRecord();
@@ -859,14 +859,14 @@ void CServoControlPage2::SetPulseBias(int buffer, float value)
 {
     quorra::SetPulseBias(buffer, value);
     ShowPulseValues();
-    m_changed = 1;
+    m_edited->Set();
 }
 
 void CServoControlPage2::SetPulseDuration(int, float value)
 {
     quorra::SetPulseDuration(value);
     ShowPulseValues();
-    m_changed = 1;
+    m_edited->Set();
 }
 
 void CServoControlPage2::OnPulseEdit(int id)
@@ -881,7 +881,7 @@ void CServoControlPage2::OnPulseEdit(int id)
     if (id == 120) {
         // Shown again only when the lift was limited to the Z range.
         if (quorra::SetPulseLift(g_currentBuffer, *value) != *value) ShowPulseValues();
-        m_changed = 1;
+        m_edited->Set();
     }
 }
 
@@ -894,7 +894,7 @@ void CServoControlPage2::OnAutoOptimize()
     UpdateControls();
     g_controller->SendBufferParameters(g_currentBuffer);
     if (CServoControlPage1* page = ServoPage()) page->UpdateOptimizeButton();
-    m_changed = 1;
+    m_edited->Set();
 }
 
 void CServoControlPage2::OnPeriodEdit()
@@ -903,7 +903,7 @@ void CServoControlPage2::OnPeriodEdit()
     if (period) {
         SetAutoOptimizePeriod(static_cast<int32_t>(*period));
         g_controller->SendBufferParameters(g_currentBuffer);
-        m_changed = 1;
+        m_edited->Set();
     }
     CurrentWindowService().SetText(ServoItem(this, 1123), FormatC("%d", g_scanSettings.auto_optimize_period));
 }
@@ -919,7 +919,7 @@ void CServoControlPage2::OnBiasTarget(int32_t target)
     }
     if (RegisteredWindow(WindowId::PointSpectroscopyPage)) spectroscopy().UpdateScaleFactors(0);
     if (RegisteredWindow(WindowId::EcPage)) spectroscopy().UpdateScaleFactors(1);
-    m_changed = 1;
+    m_edited->Set();
 }
 
 void CServoControlPage2::SetInputGain(int index)
@@ -927,7 +927,7 @@ void CServoControlPage2::SetInputGain(int index)
     quorra::SetInputGain(g_currentBuffer, index);
     control().RepaintMonitor();
     UpdateControls();
-    m_changed = 1;
+    m_edited->Set();
     if (RegisteredWindow(WindowId::PointSpectroscopyPage)) spectroscopy().UpdateScaleFactors(0);
     if (RegisteredWindow(WindowId::EcPage)) spectroscopy().UpdateScaleFactors(1);
 }

@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include "app/ui/main_frame.h"
+#include "platform/ui/edit_mark.h"
 #include "control/servo_settings.h"
 
 class QCheckBox;
@@ -53,7 +54,7 @@ public:
     void KeepServoOff();
     const SavedServoGains& SavedGains() const { return m_saved; }
 
-    int32_t m_changed = 0;
+    EditMark* m_edited = new EditMark(this);  // raised by every setter
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -91,7 +92,7 @@ public:
     void SetPulseDuration(int buffer, float value);
     void SetInputGain(int index);
 
-    int32_t m_changed = 0;
+    EditMark* m_edited = new EditMark(this);  // raised by every setter
 
 protected:
     void showEvent(QShowEvent* event) override;

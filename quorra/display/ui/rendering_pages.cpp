@@ -44,6 +44,7 @@
 #include "platform/cformat.h"
 #include "platform/ui/window_service_qt.h"
 #include "platform/window_registry.h"
+#include "platform/ui/edit_mark.h"
 
 namespace quorra {
 
@@ -500,6 +501,9 @@ void BuildRenderingSheet(QTabWidget* sheet)
   g_signalLevels = new SignalLevelsPage(sheet);
   sheet->addTab(g_optimizing, QStringLiteral("Optimizing"));
   sheet->addTab(g_signalLevels, QStringLiteral("Signal Levels"));
+  // Both pages block their controls' signals while they show the current buffer.
+  WatchOperatorEdits(g_optimizing);
+  WatchOperatorEdits(g_signalLevels);
   RegisterWindow(WindowId::OptimizingPage, g_optimizing);
   RegisterWindow(WindowId::SignalLevelsPage, g_signalLevels);
   // The 3-D pages join the sheet while a 3-D view is shown.

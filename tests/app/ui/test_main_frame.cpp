@@ -5,11 +5,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSettings>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTextEdit>
 #include <QThread>
 
 #include <algorithm>
+#include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -29,6 +32,7 @@
 #include "control/controller_state.h"
 #include "control/group_enable.h"
 #include "control/services.h"
+#include "control/ui/ac_mode_window.h"
 #include "control/ui/control_services.h"
 #include "data/acquired_data_saving.h"
 #include "data/buffer_banks.h"
@@ -45,6 +49,8 @@
 #include "display/services.h"
 #include "display/buffer_window_commands.h"
 #include "display/tile_drawing.h"
+#include "display/ui/buffer_info_dlg.h"
+#include "display/ui/display_services.h"
 #include "scripting/automation_object.h"
 #include "scripting/script_process.h"
 #include "scripting/services.h"
@@ -58,6 +64,7 @@
 #include "platform/dialog_service.h"
 #include "platform/ui/window_service_qt.h"
 #include "platform/message_service.h"
+#include "platform/cformat.h"
 #include "platform/program_folder.h"
 #include "program_folder_fixture.h"
 #include "ui_test_env.h"
@@ -663,6 +670,73 @@ TEST(MainFrame, ModeAndViewSwitchesRetitleTheOpenControlFrames)
     g_viewOnly = 0;
     g_viewMode = 0;
     FreeBufferMemory();
+}
+
+// An operator's change on an instrument window shows in the Buffer Info window at the next
+// heartbeat: the window's edited mark makes the heartbeat show every buffer's values again. Here the
+// rotation of buffer 1 changes behind the windows' backs (as a script would), so only a refresh
+// shows it; without an edit the heartbeat leaves the shown grid alone.
+TEST(MainFrame, EditsOnTheInstrumentWindowsReachTheShownBufferInfo)
+{
+    quorra_test::EnsureWidgetsApp();
+    FrameFixture f;
+    QtWindowService windows;
+    ScopedWindowService windowScope{windows};
+    InstallShellServices();
+    InstallControlServices();
+    InstallDisplayServices();
+    g_bufferCount = 2;
+    f.frame.CreateScanControlFrame();
+    f.frame.m_scanControlFrame->show();
+    std::unique_ptr<QWidget> acMode(CreateAcModeWindow(nullptr));
+    std::unique_ptr<QWidget> info(CreateBufferInfoWindow(nullptr));
+    info->show();
+    auto* grid = info->findChild<QTableWidget*>(QStringLiteral("1193"));
+    ASSERT_NE(grid, nullptr);
+    int rotationRow = -1;
+    for (int row = 0; row < grid->rowCount(); ++row)
+        if (grid->item(row, 0)->text() == QStringLiteral("Rotation[deg]"))
+            rotationRow = row;
+    ASSERT_GE(rotationRow, 0);
+    auto shownRotation = [&] { return grid->item(rotationRow, 1)->text().toStdString(); };
+    auto control = [&](QWidget* window, const char* id) {
+        QAbstractButton* button = window->findChild<QAbstractButton*>(QString::fromLatin1(id));
+        EXPECT_NE(button, nullptr) << id;
+        return button;
+    };
+    QWidget* scan = f.frame.m_scanControlFrame;
+    g_acquisitionTimers.displayActive = 1;
+    g_acquisitionTimers.OnTimer(kDisplayTimer);  // whatever the windows' making marked
+
+    struct Case {
+        const char* what;
+        std::function<void()> edit;
+        bool refreshed;
+    };
+    const Case cases[] = {
+        {"no edit", [] {}, false},
+        {"Scan page: Down", [&] { control(scan, "1047")->click(); }, true},
+        {"Advanced Scan page: Tip Lift, toggled by an assistive tool", [&] { control(scan, "170")->toggle(); }, true},
+        {"AC Mode Controls: Frequency Plot", [&] { control(acMode.get(), "plot")->click(); }, true},
+    };
+    float rotation = 10.0f;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string before = shownRotation();
+        rotation += 5.0f;
+        g_bufferTable[0]->scan_rot = rotation;
+        c.edit();
+        EXPECT_EQ(shownRotation(), before);
+        g_acquisitionTimers.OnTimer(kDisplayTimer);
+        const std::string now = FormatC("%0.1f", rotation);
+        EXPECT_EQ(shownRotation() == now, c.refreshed) << shownRotation();
+        // The mark was taken: the next heartbeat leaves the grid as it is.
+        g_bufferTable[0]->scan_rot = rotation + 1.0f;
+        g_acquisitionTimers.OnTimer(kDisplayTimer);
+        EXPECT_EQ(shownRotation() == now, c.refreshed);
+    }
+    g_acquisitionTimers.displayActive = 0;
+    ResetAllServices();
 }
 
 TEST(MainFrame, ScriptToolMembersReachTheMenusAndToolsOfTheBar)

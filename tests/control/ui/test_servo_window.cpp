@@ -178,7 +178,7 @@ TEST_F(ServoWindowTest, ScriptPulseValuesGoThroughThePulsePage) {
   EXPECT_EQ(Text(advanced, 142), "2.50");
   EXPECT_EQ(Text(advanced, 143), "1500");
   EXPECT_EQ(Text(advanced, 120), "0.75");
-  EXPECT_EQ(advanced->m_changed, 1);
+  EXPECT_TRUE(advanced->m_edited->IsSet());
   // The bias is limited as the page limits a typed one.
   put("PulseBias", 25.0f);
   EXPECT_EQ(g_scanSettings.pulse_bias, 10.0f);
