@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <vector>
 
 namespace quorra {
 
@@ -30,15 +31,18 @@ QImage MapChannels(const QImage& picture, Map map)
 
 int Channel(QRgb p, int c) { return c == 0 ? qRed(p) : (c == 1 ? qGreen(p) : qBlue(p)); }
 
-QImage Transformed(const QImage& picture, const QTransform& transform)
+// The picture drawn through `transform` into the bounds of its transformed corners, or with
+// `keepSize` into its own size with the centres matched.
+QImage Transformed(const QImage& picture, const QTransform& transform, QRgb fill, bool keepSize = false)
 {
   const QImage source = Rgb32(picture);
   const QRect bounds = transform.mapRect(source.rect());
-  QImage out(bounds.size(), QImage::Format_RGB32);
-  out.fill(Qt::white);
+  QImage out(keepSize ? source.size() : bounds.size(), QImage::Format_RGB32);
+  out.fill(fill);
   QPainter dc(&out);
   dc.setRenderHint(QPainter::SmoothPixmapTransform);
-  dc.translate(-bounds.topLeft());
+  if (keepSize) dc.translate(QPointF(source.width(), source.height()) / 2.0 - QRectF(bounds).center());
+  else dc.translate(-bounds.topLeft());
   dc.setTransform(transform, true);
   dc.drawImage(0, 0, source);
   return out;
@@ -80,18 +84,19 @@ QImage SharpenPicture(const QImage& picture, int percent)
   return out;
 }
 
-QImage MedianPicture(const QImage& picture)
+QImage MedianPicture(const QImage& picture, int size)
 {
   const QImage in = Rgb32(picture);
   QImage out = in;
+  const int reach = std::clamp(size, 3, 15) / 2;
+  std::vector<int> values(static_cast<size_t>((2 * reach + 1) * (2 * reach + 1)));
   for (int y = 0; y < in.height(); ++y) {
     for (int x = 0; x < in.width(); ++x) {
       int c[3];
       for (int k = 0; k < 3; ++k) {
-        std::array<int, 9> values{};
         int n = 0;
-        for (int dy = -1; dy <= 1; ++dy)
-          for (int dx = -1; dx <= 1; ++dx)
+        for (int dy = -reach; dy <= reach; ++dy)
+          for (int dx = -reach; dx <= reach; ++dx)
             if (in.valid(x + dx, y + dy)) values[n++] = Channel(in.pixel(x + dx, y + dy), k);
         std::nth_element(values.begin(), values.begin() + n / 2, values.begin() + n);
         c[k] = values[n / 2];
@@ -124,23 +129,32 @@ QImage EqualizePicture(const QImage& picture)
   return MapChannels(in, [&table](int k, int v) { return table[k][v]; });
 }
 
-QImage EmbossPicture(const QImage& picture)
+QImage EmbossPicture(const QImage& picture, int direction, int depth)
 {
+  static constexpr int kSteps[kEmbossDirections][2] = {{0, -1}, {1, -1}, {1, 0}, {1, 1}, {0, 1}, {-1, 1}, {-1, 0}, {-1, -1}};
+  const int* step = kSteps[std::clamp(direction, 0, kEmbossDirections - 1)];
   const QImage in = Rgb32(picture);
   QImage out(in.size(), QImage::Format_RGB32);
+  const int right = in.width() - 1, bottom = in.height() - 1;
   for (int y = 0; y < in.height(); ++y) {
     for (int x = 0; x < in.width(); ++x) {
-      const QRgb before = in.pixel(std::max(x - 1, 0), std::max(y - 1, 0));
-      const QRgb after = in.pixel(std::min(x + 1, in.width() - 1), std::min(y + 1, in.height() - 1));
-      const int v = Clamp8(128 + qGray(after) - qGray(before));
+      const QRgb before = in.pixel(std::clamp(x - step[0], 0, right), std::clamp(y - step[1], 0, bottom));
+      const QRgb after = in.pixel(std::clamp(x + step[0], 0, right), std::clamp(y + step[1], 0, bottom));
+      const int v = Clamp8(128 + (qGray(after) - qGray(before)) * depth / 100);
       out.setPixel(x, y, qRgb(v, v, v));
     }
   }
   return out;
 }
 
-QImage RotatePicture(const QImage& picture, double degrees) { return Transformed(picture, QTransform().rotate(degrees)); }
+QImage RotatePicture(const QImage& picture, double degrees, bool resize, QRgb fill)
+{
+  return Transformed(picture, QTransform().rotate(degrees), fill, !resize);
+}
 
-QImage ShearPicture(const QImage& picture, double factor) { return Transformed(picture, QTransform().shear(factor, 0.0)); }
+QImage ShearPicture(const QImage& picture, double factor, bool horizontal, QRgb fill)
+{
+  return Transformed(picture, horizontal ? QTransform().shear(factor, 0.0) : QTransform().shear(0.0, factor), fill);
+}
 
 }  // namespace quorra

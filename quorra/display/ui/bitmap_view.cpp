@@ -8,7 +8,13 @@
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QImageReader>
-#include <QInputDialog>
+#include <QColorDialog>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QDoubleSpinBox>
+#include <QFormLayout>
+#include <QPushButton>
+#include <QSpinBox>
 #include <QLabel>
 #include <QMenuBar>
 #include <QPointer>
@@ -16,6 +22,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 
 #include "app/message_boxes.h"
@@ -120,20 +127,156 @@ class BitmapSavePanel : public QWidget {
   QCheckBox* m_all = nullptr;
 };
 
-// The amount of an operation, asked with its range; false when the dialog was cancelled.
-bool AskAmount(QWidget* owner, const char* title, const char* label, int low, int high, int start, int& value)
+// What an image operation's dialog hands on to the operation.
+struct OperationValues {
+  int amount = 0;          // contrast and sharpen in percent, brightness in levels
+  int size = 3;            // median neighbourhood
+  int direction = 3;       // emboss: south-east
+  int depth = 100;         // emboss, percent
+  double angle = 0.0;      // rotate and shear, degrees
+  bool resize = true;      // rotate: grow to hold the turned picture
+  bool horizontal = true;  // shear along x
+  QRgb fill = qRgb(255, 255, 255);
+};
+
+QImage ApplyPictureOperation(int id, const QImage& picture, const OperationValues& v)
 {
-  bool ok = false;
-  value = QInputDialog::getInt(owner, QString::fromLatin1(title), QString::fromLatin1(label), start, low, high, 1, &ok);
-  return ok;
+  switch (id) {
+    case 32793: return AdjustContrast(picture, v.amount);
+    case 32794: return AdjustBrightness(picture, v.amount);
+    case 32795: return SharpenPicture(picture, v.amount);
+    case 32796: return MedianPicture(picture, v.size);
+    case 32797: return EqualizePicture(picture);
+    case 32807: return EmbossPicture(picture, v.direction, v.depth);
+    case 32810: return RotatePicture(picture, v.angle, v.resize, v.fill);
+    case 32811: return ShearPicture(picture, std::tan(v.angle * M_PI / 180.0), v.horizontal, v.fill);
+    default: return {};
+  }
 }
 
-bool AskAngle(QWidget* owner, const char* title, const char* label, double low, double high, double& value)
-{
-  bool ok = false;
-  value = QInputDialog::getDouble(owner, QString::fromLatin1(title), QString::fromLatin1(label), 0.0, low, high, 2, &ok);
-  return ok;
-}
+// The dialog of one image operation: its values and, for the processing operations, a preview of
+// the picture as the values would leave it.
+class OperationDialog : public QDialog {
+ public:
+  OperationDialog(QWidget* owner, int id, const char* title, const QImage& picture, OperationValues& values)
+      : QDialog(owner), m_id(id), m_values(values)
+  {
+    setWindowTitle(QString::fromLatin1(title));
+    setObjectName(QStringLiteral("OperationDialog"));
+    auto* layout = new QVBoxLayout(this);
+    auto* form = new QFormLayout;
+    layout->addLayout(form);
+    auto spin = [&](const char* label, int low, int high, int step, int& value) {
+      auto* box = new QSpinBox(this);
+      box->setRange(low, high);
+      box->setSingleStep(step);
+      box->setValue(value);
+      box->setAccessibleName(QString::fromLatin1(label));
+      connect(box, &QSpinBox::valueChanged, this, [this, &value](int v) {
+        value = v;
+        UpdatePreview();
+      });
+      form->addRow(QString::fromLatin1(label), box);
+    };
+    auto angle = [&](double low, double high) {
+      auto* box = new QDoubleSpinBox(this);
+      box->setRange(low, high);
+      box->setDecimals(1);
+      box->setValue(values.angle);
+      box->setAccessibleName(QStringLiteral("Angle [degrees]"));
+      connect(box, &QDoubleSpinBox::valueChanged, this, [this](double v) { m_values.angle = v; });
+      form->addRow(QStringLiteral("Angle [degrees]"), box);
+    };
+    switch (id) {
+      case 32793: spin("Contrast [%]", -100, 100, 1, values.amount); break;
+      case 32794: spin("Brightness", -255, 255, 1, values.amount); break;
+      case 32795: spin("Sharpen [%]", 0, 100, 1, values.amount); break;
+      case 32796: spin("Neighbourhood [pixels]", 3, 15, 2, values.size); break;
+      case 32807: {
+        auto* direction = new QComboBox(this);
+        for (const char* name : {"North", "North-East", "East", "South-East", "South", "South-West", "West", "North-West"})
+          direction->addItem(QString::fromLatin1(name));
+        direction->setCurrentIndex(values.direction);
+        direction->setAccessibleName(QStringLiteral("Direction"));
+        connect(direction, &QComboBox::currentIndexChanged, this, [this](int i) {
+          m_values.direction = i;
+          UpdatePreview();
+        });
+        form->addRow(QStringLiteral("Direction"), direction);
+        spin("Depth [%]", 0, 500, 10, values.depth);
+        break;
+      }
+      case 32810: {
+        angle(-360.0, 360.0);
+        auto* resize = new QCheckBox(QStringLiteral("Resize"), this);
+        resize->setToolTip(QStringLiteral("Enlarge the picture to hold all of the turned picture."));
+        resize->setChecked(values.resize);
+        connect(resize, &QCheckBox::toggled, this, [this](bool on) { m_values.resize = on; });
+        form->addRow(resize);
+        AddFillButton(form);
+        break;
+      }
+      case 32811: {
+        angle(-45.0, 45.0);
+        auto* horizontal = new QRadioButton(QStringLiteral("Horizontal"), this);
+        auto* vertical = new QRadioButton(QStringLiteral("Vertical"), this);
+        horizontal->setChecked(values.horizontal);
+        vertical->setChecked(!values.horizontal);
+        connect(horizontal, &QRadioButton::toggled, this, [this](bool on) { m_values.horizontal = on; });
+        auto* row = new QHBoxLayout;
+        row->addWidget(horizontal);
+        row->addWidget(vertical);
+        form->addRow(QStringLiteral("Direction"), row);
+        AddFillButton(form);
+        break;
+      }
+      default: break;
+    }
+    if (id != 32810 && id != 32811) {
+      // The preview works on a copy no larger than 160 pixels either way.
+      m_sample = picture.width() > 160 || picture.height() > 160
+                     ? picture.scaled(160, 160, Qt::KeepAspectRatio, Qt::SmoothTransformation)
+                     : picture;
+      m_preview = new QLabel(this);
+      m_preview->setObjectName(QStringLiteral("preview"));
+      m_preview->setAccessibleName(QStringLiteral("Preview"));
+      m_preview->setAlignment(Qt::AlignCenter);
+      m_preview->setMinimumSize(160, 160);
+      layout->addWidget(m_preview);
+      UpdatePreview();
+    }
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    layout->addWidget(buttons);
+  }
+
+ private:
+  void AddFillButton(QFormLayout* form)
+  {
+    auto* fill = new QPushButton(QStringLiteral("Fill Color..."), this);
+    fill->setToolTip(QStringLiteral("The colour of the pixels the picture leaves uncovered."));
+    auto show = [this, fill] { fill->setStyleSheet(QStringLiteral("background-color: %1").arg(QColor(m_values.fill).name())); };
+    show();
+    connect(fill, &QPushButton::clicked, this, [this, show] {
+      const QColor chosen = QColorDialog::getColor(QColor(m_values.fill), this, QStringLiteral("Fill Color"));
+      if (!chosen.isValid()) return;
+      m_values.fill = chosen.rgb();
+      show();
+    });
+    form->addRow(fill);
+  }
+  void UpdatePreview()
+  {
+    if (!m_preview) return;
+    m_preview->setPixmap(QPixmap::fromImage(ApplyPictureOperation(m_id, m_sample, m_values)));
+  }
+
+  int m_id;
+  OperationValues& m_values;
+  QImage m_sample;
+  QLabel* m_preview = nullptr;
+};
 
 }  // namespace
 
@@ -203,30 +346,15 @@ void CBitmapViewDlg::RunCommand(int id)
 void CBitmapViewDlg::ApplyOperation(int id)
 {
   if (m_picture.isNull()) return;
-  QImage result;
-  int amount = 0;
-  double angle = 0.0;
-  switch (id) {
-    case 32793:
-      if (AskAmount(this, "Contrast", "Contrast [%]", -100, 100, 0, amount)) result = AdjustContrast(m_picture, amount);
-      break;
-    case 32794:
-      if (AskAmount(this, "Brightness", "Brightness", -255, 255, 0, amount)) result = AdjustBrightness(m_picture, amount);
-      break;
-    case 32795:
-      if (AskAmount(this, "Sharpen", "Sharpen [%]", 0, 100, 50, amount)) result = SharpenPicture(m_picture, amount);
-      break;
-    case 32796: result = MedianPicture(m_picture); break;
-    case 32797: result = EqualizePicture(m_picture); break;
-    case 32807: result = EmbossPicture(m_picture); break;
-    case 32810:
-      if (AskAngle(this, "Free Rotate", "Angle [degrees]", -360.0, 360.0, angle)) result = RotatePicture(m_picture, angle);
-      break;
-    case 32811:
-      if (AskAngle(this, "Shear", "Shear [x per y]", -1.0, 1.0, angle)) result = ShearPicture(m_picture, angle);
-      break;
-    default: return;
-  }
+  const ViewCommand* command = std::find_if(std::begin(kProcessCommands), std::end(kProcessCommands),
+                                            [id](const ViewCommand& c) { return c.id == id; });
+  if (command == std::end(kProcessCommands)) return;
+  // Each dialog starts from the values a first use would show; a cancelled one changes nothing.
+  OperationValues values;
+  if (id == 32795) values.amount = 50;
+  OperationDialog dialog(this, id, command->caption, m_picture, values);
+  if (dialog.exec() != QDialog::Accepted) return;
+  const QImage result = ApplyPictureOperation(id, m_picture, values);
   if (result.isNull()) return;
   SetPicture(result);
   m_view->setFixedSize(result.size());

@@ -11,10 +11,20 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QAction>
+#include <QCheckBox>
+#include <QColorDialog>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QDoubleSpinBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
 
 #include <algorithm>
 #include <cctype>
 #include <functional>
+#include <type_traits>
 #include <memory>
 
 #include "../../data/buffer_test_support.h"
@@ -429,6 +439,131 @@ TEST_F(ImageExportTest, PostScriptAndMetafileHoldThePictureThemselves)
   EXPECT_EQ(Le(wmf, rows + 7 * 48, 3), 0xFF0000u);
   EXPECT_EQ(Le(wmf, rows + 48 + 3 * 12, 3), 0x00FF00u);
   EXPECT_TRUE(BoxTexts().empty());
+}
+
+// A control of a dialog by its accessible name or caption.
+template <typename W>
+W* Named(QDialog& dialog, const char* name)
+{
+  for (W* w : dialog.findChildren<W*>()) {
+    QString caption;
+    if constexpr (std::is_base_of_v<QAbstractButton, W>) caption = w->text();
+    if (w->accessibleName() == QLatin1String(name) || caption == QLatin1String(name)) return w;
+  }
+  return nullptr;
+}
+
+// Does `f` with the dialog's control of that name; a missing control is a failure.
+template <typename W, typename F>
+void With(QDialog& dialog, const char* name, F f)
+{
+  if (W* w = Named<W>(dialog, name)) f(*w);
+  else ADD_FAILURE() << "no control " << name << " in " << dialog.windowTitle().toStdString();
+}
+
+// The fill colour chosen through the colour dialog that the dialog's button opens.
+void ChooseFill(QDialog& dialog, QRgb colour)
+{
+  QPushButton* fill = Named<QPushButton>(dialog, "Fill Color...");
+  if (!fill) {
+    ADD_FAILURE() << "no fill colour";
+    return;
+  }
+  QTimer::singleShot(0, [colour] {
+    auto* colours = qobject_cast<QColorDialog*>(QApplication::activeModalWidget());
+    ASSERT_TRUE(colours);
+    colours->setCurrentColor(QColor(colour));
+    colours->accept();
+  });
+  fill->click();
+}
+
+TEST_F(ImageExportTest, ImageOperationDialogsHandTheirValuesOn)
+{
+  QImage spot(7, 7, QImage::Format_RGB32);
+  spot.fill(qRgb(10, 10, 10));
+  for (int y = 2; y <= 4; ++y)
+    for (int x = 2; x <= 4; ++x) spot.setPixel(x, y, qRgb(250, 250, 250));
+  auto flat = [](int w, int h, QRgb colour) {
+    QImage image(w, h, QImage::Format_RGB32);
+    image.fill(colour);
+    return image;
+  };
+  QImage ramp(3, 1, QImage::Format_RGB32);
+  for (int x = 0; x < 3; ++x) ramp.setPixel(x, 0, qRgb(40 * x, 40 * x, 40 * x));
+  QImage row(3, 1, QImage::Format_RGB32);
+  const int greys[3] = {100, 128, 200};
+  for (int x = 0; x < 3; ++x) row.setPixel(x, 0, qRgb(greys[x], greys[x], greys[x]));
+  const QRgb red = qRgb(255, 0, 0), green = qRgb(0, 255, 0), blue = qRgb(0, 0, 255);
+  auto grey = [](int v) { return qRgb(v, v, v); };
+
+  const struct Case {
+    const char* what;
+    int id;
+    QImage picture;
+    std::function<void(QDialog&)> set;
+    bool accept;
+    QSize size;
+    std::vector<std::pair<QPoint, QRgb>> pixels;
+    bool preview;
+  } cases[] = {
+      // The 5 x 5 median around the 3 x 3 block's centre sees 9 bright pixels of 25.
+      {"median 5", 32796, spot, [](QDialog& d) { With<QSpinBox>(d, "Neighbourhood [pixels]", [](QSpinBox& w) { w.setValue(5); }); }, true,
+       QSize(7, 7), {{QPoint(3, 3), grey(10)}}, true},
+      // Light from the east at half depth: 128 + (east - west) / 2, the edges repeating.
+      {"emboss east", 32807, ramp,
+       [](QDialog& d) {
+         With<QComboBox>(d, "Direction", [](QComboBox& w) { w.setCurrentIndex(2); });
+         With<QSpinBox>(d, "Depth [%]", [](QSpinBox& w) { w.setValue(50); });
+       },
+       true, QSize(3, 1), {{QPoint(0, 0), grey(148)}, {QPoint(1, 0), grey(168)}, {QPoint(2, 0), grey(148)}}, true},
+      // A quarter turn of 4 x 2 kept at its size: the turned picture covers columns 1 and 2, the
+      // rest takes the fill.
+      {"rotate without resize", 32810, flat(4, 2, blue),
+       [](QDialog& d) {
+         With<QDoubleSpinBox>(d, "Angle [degrees]", [](QDoubleSpinBox& w) { w.setValue(90.0); });
+         With<QCheckBox>(d, "Resize", [](QCheckBox& w) { w.setChecked(false); });
+         ChooseFill(d, red);
+       },
+       true, QSize(4, 2), {{QPoint(0, 0), red}, {QPoint(3, 1), red}, {QPoint(1, 0), blue}, {QPoint(2, 1), blue}}, false},
+      {"rotate with resize", 32810, flat(4, 2, blue), [](QDialog& d) { With<QDoubleSpinBox>(d, "Angle [degrees]", [](QDoubleSpinBox& w) { w.setValue(90.0); }); },
+       true, QSize(2, 4), {{QPoint(0, 0), blue}, {QPoint(1, 3), blue}}, false},
+      // 45 degrees down: each column moves by its x, so 2 x 4 becomes 2 x 6.
+      {"vertical shear", 32811, flat(2, 4, green),
+       [](QDialog& d) {
+         With<QDoubleSpinBox>(d, "Angle [degrees]", [](QDoubleSpinBox& w) { w.setValue(45.0); });
+         With<QRadioButton>(d, "Vertical", [](QRadioButton& w) { w.setChecked(true); });
+         ChooseFill(d, blue);
+       },
+       true, QSize(2, 6), {{QPoint(0, 5), blue}, {QPoint(1, 0), blue}, {QPoint(0, 1), green}, {QPoint(1, 3), green}}, false},
+      {"contrast", 32793, row, [](QDialog& d) { With<QSpinBox>(d, "Contrast [%]", [](QSpinBox& w) { w.setValue(100); }); }, true, QSize(3, 1),
+       {{QPoint(0, 0), grey(72)}, {QPoint(1, 0), grey(128)}, {QPoint(2, 0), grey(255)}}, true},
+      {"equalization cancelled", 32797, row, [](QDialog&) {}, false, QSize(3, 1), {{QPoint(0, 0), grey(100)}}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    view_->SetPicture(c.picture);
+    bool answered = false;
+    QImage preview;
+    QTimer::singleShot(0, [&] {
+      auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+      if (!dialog) return;
+      answered = true;
+      c.set(*dialog);
+      if (auto* label = dialog->findChild<QLabel*>(QStringLiteral("preview"))) preview = label->pixmap().toImage();
+      if (c.accept) dialog->accept();
+      else dialog->reject();
+    });
+    view_->RunCommand(c.id);
+    ASSERT_TRUE(answered);
+    const QImage result = view_->Picture();
+    ASSERT_EQ(result.size(), c.size);
+    for (const auto& [at, colour] : c.pixels)
+      EXPECT_EQ(result.pixel(at) | 0xFF000000u, colour | 0xFF000000u) << at.x() << "," << at.y();
+    // The processing dialogs preview the values chosen; rotation and shear show none.
+    EXPECT_EQ(!preview.isNull(), c.preview);
+    if (c.preview && c.accept) EXPECT_EQ(preview.pixel(c.pixels[0].first) | 0xFF000000u, c.pixels[0].second | 0xFF000000u);
+  }
 }
 
 }  // namespace
