@@ -44,7 +44,8 @@ int OnBufferMatrixClick(SpectroscopyPage& page, const BufferMatrix& matrix, int 
                         uint32_t colour);
 
 // Makes buffer 0..25 current with the overlay buffers of the previous-buffers option and its
-// derived curve for the selected channel; other values change nothing. False then.
+// derived curve for the selected channel, and the scale factors after it; other values change
+// nothing. False then.
 bool SelectBuffer(SpectroscopyPage& page, int buffer);
 
 }  // namespace quorra

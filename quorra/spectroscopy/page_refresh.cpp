@@ -12,7 +12,9 @@
 #include "spectroscopy/output_values.h"
 #include "spectroscopy/page_buffers.h"
 #include "spectroscopy/page_setup.h"
+#include "spectroscopy/page_tools.h"
 #include "spectroscopy/parameter_controls.h"
+#include "spectroscopy/plot_texts.h"
 #include "spectroscopy/plot_layout.h"
 #include "spectroscopy/spectroscopy_profile.h"
 
@@ -349,8 +351,10 @@ int GainComboItem(float gain) {
 }
 
 std::string OutputCaption(const SpectroscopyPage& page, int control) {
-  const std::string label = FieldText(page.profile.labels[control], sizeof page.profile.labels[control]);
-  return FormatC("%s [%s]", label.c_str(), GetUnitText(page, control).c_str());
+  const bool output = control == 1 || control == 5 || control == 8;
+  const std::string name = output ? GetSweptOutputName(page, control, LiveBiasTarget(), g_corvan2Electronics != 0)
+                                  : FieldText(page.profile.labels[control], sizeof page.profile.labels[control]);
+  return FormatC("%s [%s]", name.c_str(), GetUnitText(page, control).c_str());
 }
 
 std::string TimeAxisCaption(const SpectroscopyPage& page) {
@@ -361,9 +365,10 @@ std::string TimeAxisCaption(const SpectroscopyPage& page) {
 }
 
 std::string SweepRangeCaption(const SpectroscopyPage& page) {
-  const int named = HasControlLabel(page, 2) ? 2 : SweptControl(page);
-  const std::string label = FieldText(page.profile.labels[named], sizeof page.profile.labels[named]);
-  return FormatC("%s [%s]", label.c_str(), GetUnitText(page, SweptControl(page)).c_str());
+  const int swept = SweptControl(page);
+  if (!HasControlLabel(page, 2)) return OutputCaption(page, swept);
+  const std::string label = FieldText(page.profile.labels[2], sizeof page.profile.labels[2]);
+  return FormatC("%s [%s]", label.c_str(), GetUnitText(page, swept).c_str());
 }
 
 ControlGroups UpdateControlVisibility(SpectroscopyPage& page) {

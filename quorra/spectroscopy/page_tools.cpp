@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 #include "app/message_boxes.h"
 #include "app/program_identity.h"
@@ -11,6 +12,7 @@
 #include "display/number_text.h"
 #include "platform/cformat.h"
 #include "scripting/services.h"
+#include "spectroscopy/buffer_matrix.h"
 #include "spectroscopy/output_values.h"
 #include "spectroscopy/page_buffers.h"
 #include "spectroscopy/page_controls.h"
@@ -52,11 +54,6 @@ void AverageBufferRange(SpectroscopyPage& page, int channel) {
   }
 }
 
-void MakeArithmeticResultCurrent(SpectroscopyPage& page, int letter) {
-  page.currentBuffer = letter;
-  MarkOverlayBuffers(page);
-}
-
 }  // namespace
 
 bool MedianCurve(SpectroscopyPage& page) {
@@ -80,11 +77,11 @@ void RunBufferArithmetic(SpectroscopyPage& page) {
   const char op = page.arithOperator;
   if (op == '+' || op == '-' || op == '*' || op == '/') {
     CombineBuffers(page, page.arithSources[0] + base, page.arithSources[1] + base, page.arithDestination + base, op);
-    MakeArithmeticResultCurrent(page, page.arithDestination);
+    SelectBuffer(page, page.arithDestination);
   } else if (op == 't') {
     if (page.arithSources[0] == page.arithSources[1]) return;
     AverageBufferRange(page, c);
-    MakeArithmeticResultCurrent(page, page.arithDestination);
+    SelectBuffer(page, page.arithDestination);
   }
 }
 
@@ -223,14 +220,58 @@ void ApplyOutputChannel3(SpectroscopyPage& page) {
   ApplyLiveParameterChange(page.sweep);
 }
 
-std::string GetStoredOutputName(const SpectroscopyPage& page, int control) {
-  const char* label = page.profile.labels[std::clamp(control, 0, kProfileControls - 1)];
-  const char* code = page.profile.codes[1];
-  if (control == 1 && (code[0] == 'S' || code[0] == 'T') && code[1] == '1' && ProfileLabelPresent(label)) {
-    const int target = page.bufferTags[std::clamp(page.currentBuffer, 0, kSpectroscopyLetters - 1)].biasTarget;
+namespace {
+
+bool CodedAs(const char* code, char letter, char digit) { return code[0] == letter && code[1] == digit; }
+
+// The name an output goes by, by where the bias is applied (2 tip, 1 probe, other sample) and the
+// electronics: a bias output 1 is named after the biased side, and an electrochemistry cell whose
+// output 2 drives the reference names outputs 2 and 3 after what they drive. The live names come
+// without the side on older electronics; the stored ones always name it.
+std::string OutputName(const SpectroscopyPage& page, int control, int target, bool corvan2, bool stored) {
+  const SpectroscopyProfile& p = page.profile;
+  const auto label = [&](int c) { return std::string(p.labels[c], strnlen(p.labels[c], sizeof p.labels[c])); };
+  const auto present = [&](int c) { return ProfileLabelPresent(p.labels[c]); };
+  if (control == 1) {
+    if (!(CodedAs(p.codes[1], 'S', '1') || CodedAs(p.codes[1], 'T', '1')) || !present(1)) return label(1);
+    if (!stored && !corvan2) return "Tip Bias";
     return target == 2 ? "Tip Bias[V]" : target == 1 ? "Probe Bias" : "Sample Bias";
   }
-  return label;
+  const bool cell = page.pageKind == 1 && CodedAs(p.codes[1], 'S', '1') && CodedAs(p.codes[5], 'S', '3');
+  if (control == 5) {
+    if (!cell) return label(5);
+    if (corvan2) return present(5) && present(8) && target == 1 ? label(8) : label(5);
+    return present(5) && label(5).find("Probe") != std::string::npos ? "Tip Potential" : label(5);
+  }
+  if (control == 8) {
+    if (!cell || !corvan2 || !present(8)) return label(8);
+    return present(5) && target == 1 ? label(5) : label(8);
+  }
+  return "?";
+}
+
+}  // namespace
+
+std::string GetOutput1Name(const SpectroscopyPage& page, int liveBiasTarget, bool corvan2) {
+  return OutputName(page, 1, liveBiasTarget, corvan2, false);
+}
+
+std::string GetOutput2Name(const SpectroscopyPage& page, int liveBiasTarget, bool corvan2) {
+  return OutputName(page, 5, liveBiasTarget, corvan2, false);
+}
+
+std::string GetOutput3Name(const SpectroscopyPage& page, int liveBiasTarget, bool corvan2) {
+  return OutputName(page, 8, liveBiasTarget, corvan2, false);
+}
+
+std::string GetSweptOutputName(const SpectroscopyPage& page, int control, int liveBiasTarget, bool corvan2) {
+  return control == 1 || control == 5 || control == 8 ? OutputName(page, control, liveBiasTarget, corvan2, false)
+                                                      : "?";
+}
+
+std::string GetStoredOutputName(const SpectroscopyPage& page, int control) {
+  const int target = page.bufferTags[std::clamp(page.currentBuffer, 0, kSpectroscopyLetters - 1)].biasTarget;
+  return OutputName(page, control, target, page.fileMicroscopeType != 0, true);
 }
 
 std::string GetCurveSweepName(const SpectroscopyPage& page) {

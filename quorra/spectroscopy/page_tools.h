@@ -64,8 +64,20 @@ float GetGainFreeValue(const SpectroscopyPage& page, int control);
 // page's record as output 3; without one the record's previous value goes again.
 void ApplyOutputChannel3(SpectroscopyPage& page);
 
-// The name of a stored output (control 1, 5 or 8) and of the swept quantity of the current curve.
+// The names the outputs go by on the page (output 1 is control 1, output 2 control 5, output 3
+// control 8): a bias output 1 is "Tip Bias", or on Corvan2 electronics named after the side the
+// bias is applied to (`liveBiasTarget`: 2 tip, 1 probe, other sample); an electrochemistry cell
+// with output 2 on the reference ("S3") swaps the names of outputs 2 and 3 for the probe, and
+// without Corvan2 electronics calls a probe output 2 "Tip Potential". Any other output goes by its
+// label. The swept output's name for control 1, 5 or 8, "?" for any other.
+std::string GetOutput1Name(const SpectroscopyPage& page, int liveBiasTarget, bool corvan2);
+std::string GetOutput2Name(const SpectroscopyPage& page, int liveBiasTarget, bool corvan2);
+std::string GetOutput3Name(const SpectroscopyPage& page, int liveBiasTarget, bool corvan2);
+std::string GetSweptOutputName(const SpectroscopyPage& page, int control, int liveBiasTarget, bool corvan2);
+// The same names for the current curve as it was stored: by the target kept with the curve and the
+// electronics of the loaded file, a bias output 1 always named after its side.
 std::string GetStoredOutputName(const SpectroscopyPage& page, int control);
+// The swept quantity of the current curve.
 std::string GetCurveSweepName(const SpectroscopyPage& page);
 // The sweep information of the current curve, "No data.\n" for an empty one.
 std::string SweepInformation(const SpectroscopyPage& page);

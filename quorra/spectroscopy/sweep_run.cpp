@@ -1,6 +1,7 @@
 #include "spectroscopy/sweep_run.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "app/message_boxes.h"
 #include "app/text_helpers.h"
@@ -212,7 +213,13 @@ float ChannelReading(const SpectroscopyPage& page, int input) {
 }
 
 void SelectNextBuffer(SpectroscopyPage& page) {
-  page.currentBuffer = (std::clamp(page.currentBuffer, 0, 25) + 1) % kSpectroscopyLetters;
+  const int previous = std::clamp(page.currentBuffer, 0, 25);
+  page.currentBuffer = (previous + 1) % kSpectroscopyLetters;
+  // The next curve goes on with the previous curve's name; an automatic save numbers it on.
+  char* name = page.fileNames[page.currentBuffer];
+  std::memcpy(name, page.fileNames[previous], sizeof page.fileNames[previous]);
+  name[sizeof page.fileNames[previous] - 1] = '\0';
+  StripExtension(name);
   MarkOverlayBuffers(page);
 }
 

@@ -60,7 +60,8 @@ void OnSweepComplete(SpectroscopyPage& page, int buffer);
 // viewer of the slot writes the buffer without asking for a name. Nothing when none is due.
 void RunAutoSave(SpectroscopyPage& page, int slot);
 
-// Makes the next curve buffer current (Z wraps to A) and marks the overlay set.
+// Makes the next curve buffer current (Z wraps to A) under the previous buffer's file name without
+// its extension, and marks the overlay set.
 void SelectNextBuffer(SpectroscopyPage& page);
 
 }  // namespace quorra

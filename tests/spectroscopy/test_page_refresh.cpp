@@ -127,7 +127,15 @@ TEST_F(PageRefresh, BiasOutputTakesTheScannerBiasRange) {
   EXPECT_STREQ(page->profile.units[4], "V");
   EXPECT_EQ(page->outputRangeLow, -5);
   EXPECT_EQ(page->outputRangeHigh, 5);
-  EXPECT_EQ(SweepRangeCaption(*page), "Bias [V]") << "no control 2 label: named by the swept control";
+  EXPECT_EQ(SweepRangeCaption(*page), "Tip Bias [V]") << "no control 2 label: named by the swept output";
+  EXPECT_EQ(OutputCaption(*page, 1), "Tip Bias [V]");
+  std::strcpy(page->profile.labels[2], "Sweep");
+  EXPECT_EQ(SweepRangeCaption(*page), "Sweep [V]");
+  // On Corvan2 electronics the bias output is named after the side the image's bias is applied to.
+  ScopedImageBuffer image;
+  image.image.BiasAppliedTo = 1;
+  g_corvan2Electronics = 1;
+  EXPECT_EQ(OutputCaption(*page, 1), "Probe Bias [V]");
 }
 
 TEST_F(PageRefresh, InputNamesFollowTheMicroscopeMode) {

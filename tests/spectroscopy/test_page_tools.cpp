@@ -275,3 +275,87 @@ TEST_F(PageTools, OutputChannelThreeSendsTheGainFreeValueOfTheControlWithDigitTh
 
 }  // namespace
 }  // namespace quorra::test
+
+namespace quorra::test {
+namespace {
+
+TEST_F(PageTools, OutputNamesFollowTheBiasTargetTheElectronicsAndTheCell) {
+  struct Case {
+    int kind;
+    const char *code1, *code5, *label1, *label5, *label8;
+    int target;
+    bool corvan2;
+    const char *output1, *output2, *output3;
+  } cases[] = {
+      // A bias output 1 names the biased side on Corvan2 electronics and is the tip's otherwise.
+      {0, "S1", "", "Bias", "Z", "-", 2, false, "Tip Bias", "Z", "-"},
+      {0, "S1", "", "Bias", "Z", "-", 2, true, "Tip Bias[V]", "Z", "-"},
+      {0, "S1", "", "Bias", "Z", "-", 1, true, "Probe Bias", "Z", "-"},
+      {0, "T1", "", "Bias", "Z", "-", 0, true, "Sample Bias", "Z", "-"},
+      {0, "S1", "", "-", "Z", "-", 1, true, "-", "Z", "-"},
+      {0, "S2", "", "Z offset", "Z", "-", 1, true, "Z offset", "Z", "-"},
+      // The electrochemistry cell with output 2 on the reference.
+      {1, "S1", "S3", "E", "Probe Potential", "Counter", 2, false, "Tip Bias", "Tip Potential", "Counter"},
+      {1, "S1", "S3", "E", "Reference", "Counter", 2, false, "Tip Bias", "Reference", "Counter"},
+      {1, "S1", "S3", "E", "Probe Potential", "Counter", 1, true, "Probe Bias", "Counter", "Probe Potential"},
+      {1, "S1", "S3", "E", "Probe Potential", "Counter", 2, true, "Tip Bias[V]", "Probe Potential", "Counter"},
+      {1, "S1", "S3", "E", "Probe Potential", "-", 1, true, "Probe Bias", "Probe Potential", "-"},
+      {1, "S1", "S3", "E", "-", "Counter", 1, true, "Probe Bias", "-", "Counter"},
+      {1, "S1", "S2", "E", "Probe Potential", "Counter", 1, true, "Probe Bias", "Probe Potential", "Counter"},
+      {0, "S1", "S3", "E", "Probe Potential", "Counter", 1, true, "Probe Bias", "Probe Potential", "Counter"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.kind << c.code1 << c.code5 << c.label5 << c.label8 << c.target << c.corvan2);
+    page->pageKind = c.kind;
+    SetCode(*page, 1, c.code1);
+    SetCode(*page, 5, c.code5);
+    std::strcpy(page->profile.labels[1], c.label1);
+    std::strcpy(page->profile.labels[5], c.label5);
+    std::strcpy(page->profile.labels[8], c.label8);
+    EXPECT_EQ(GetOutput1Name(*page, c.target, c.corvan2), c.output1);
+    EXPECT_EQ(GetOutput2Name(*page, c.target, c.corvan2), c.output2);
+    EXPECT_EQ(GetOutput3Name(*page, c.target, c.corvan2), c.output3);
+    EXPECT_EQ(GetSweptOutputName(*page, 5, c.target, c.corvan2), c.output2);
+    EXPECT_EQ(GetSweptOutputName(*page, 3, c.target, c.corvan2), "?");
+    // The stored names: the target kept with the curve and the file's electronics, a bias output 1
+    // named after its side whatever the electronics.
+    page->bufferTags[page->currentBuffer].biasTarget = c.target;
+    page->fileMicroscopeType = c.corvan2 ? 1 : 0;
+    const bool namedSide = std::strcmp(c.output1, "Tip Bias") == 0;
+    EXPECT_EQ(GetStoredOutputName(*page, 1), namedSide ? "Tip Bias[V]" : c.output1);
+    EXPECT_EQ(GetStoredOutputName(*page, 5), c.output2);
+    EXPECT_EQ(GetStoredOutputName(*page, 8), c.output3);
+  }
+}
+
+}  // namespace
+}  // namespace quorra::test
+
+namespace quorra::test {
+namespace {
+
+TEST_F(PageTools, ArithmeticMakesTheDestinationCurrentWithItsDerivedCurveAndLimits) {
+  // Slopes shown: the sum becomes the current curve as a selection of it would, derived and with
+  // the first plot's limits widened for slopes.
+  page->displayMode[0] = 1;
+  SetY(0, {0, 1, 2});
+  SetY(1, {0, 0, 2});
+  page->output_low = 0;
+  page->output_high = 3;
+  TakeToolText(*page, kToolArithSource1, "A");
+  TakeToolText(*page, kToolArithSource2, "B");
+  TakeToolText(*page, kToolArithDest, "C");
+  TakeToolText(*page, kToolArithOperator, "+");
+  ApplyTool(*page, kToolArithmetic);
+  EXPECT_EQ(Y(2), (std::vector<float>{0, 1, 4}));
+  EXPECT_EQ(page->currentBuffer, 2);
+  // The whole-curve slope of 0, 1, 4 with the step (3 - 0) / 3 = 1: 1, 3 and the last repeated.
+  const SpectroscopyPoint* derived = page->buffers[2].points + kMaxSweepPoints;
+  EXPECT_EQ((std::vector<float>{derived[0].y, derived[1].y, derived[2].y}), (std::vector<float>{1, 3, 3}));
+  EXPECT_EQ(page->shownHalf, 1);
+  EXPECT_EQ(page->yLimitLow[0], -1000.0f);
+  EXPECT_EQ(page->yLimitHigh[0], 1000.0f);
+}
+
+}  // namespace
+}  // namespace quorra::test

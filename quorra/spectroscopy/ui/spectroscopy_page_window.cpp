@@ -35,6 +35,7 @@
 #include "display/services.h"
 #include "platform/cformat.h"
 #include "platform/window_registry.h"
+#include "spectroscopy/buffer_matrix.h"
 #include "spectroscopy/derived_curves.h"
 #include "spectroscopy/output_values.h"
 #include "spectroscopy/page_controls.h"
@@ -295,9 +296,7 @@ CIVSpectroscopyXY::CIVSpectroscopyXY(SpectroscopyPage& page, QWidget* parent)
   connect(m_continue, &QPushButton::clicked, this, &CIVSpectroscopyXY::OnContinue);
   connect(m_profiles, &QComboBox::textActivated, this, [this](const QString& name) { SelectProfile(name); });
   connect(m_buffer, &QComboBox::activated, this, [this](int index) {
-    m_page.currentBuffer = index;
-    MarkOverlayBuffers(m_page);
-    ComputeDerivedCurve(m_page, index, 0);
+    SelectBuffer(m_page, index);
     OnRefresh();
   });
   connect(m_displayMode, &QComboBox::activated, this, [this](int index) {
@@ -558,6 +557,8 @@ void CIVSpectroscopyXY::OnRefresh() {
       ApplyControlState(widget, *state, true);
   }
   if (m_page.viewOnly) EnterViewOnlyLayout();
+  // The viewer's menus show the page's channels and options.
+  if (CIVFrameNew* frame = ViewerFrame(m_page.viewerSlot); frame && frame->PageWindow() == this) frame->RefreshChecks();
 }
 
 bool CIVSpectroscopyXY::StaysInViewOnlyLayout(QWidget* widget) const {

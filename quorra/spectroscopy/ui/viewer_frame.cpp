@@ -18,6 +18,7 @@
 #include "app/services.h"
 #include "app/ui/main_frame.h"
 #include "control/controller_base.h"
+#include "control/controller_state.h"
 #include "data/buffer_banks.h"
 #include "data/buffer_record.h"
 #include "data/scan_settings.h"
@@ -169,29 +170,18 @@ void CIVFrameNew::BuildMenu() {
   AddItem(options, kCmdSaveAllBuffers, "Save All Buffers", true);
   AddItem(options, kCmdFilenameIncrement, "Filename ++", true);
   AddItem(options, kCmdAutoSave, "Auto Save", true);
-  // The input items in menu order with the input each chooses.
-  static const int kInputIds[2][15] = {
-      {32883, 32884, 32885, 32886, 32887, 32889, 32890, 32891, 32892, 32893, 32896, 32894, 32895, 32913, kCmdXvsT},
-      {32899, 32900, 32901, 32902, 32903, 32904, 32905, 32906, 32907, 32908, 32909, 32910, 32911, 32914, 0}};
-  static const int kInputs[14] = {0, 1, 2, 3, 4, 5, 16, 17, 18, 19, 20, 21, 22, 23};
+  // The input items in menu order, named after the page's inputs, each choosing its input.
   for (int channel = 1; channel <= 2; ++channel) {
     QMenu* menu = m_menus[2 + channel];
     AddItem(menu, channel == 1 ? kCmdEnable2ndChannel : kCmdEnable3rdChannel,
             channel == 1 ? "Enable 2nd Channel" : "Enable 3rd Channel", true);
-    for (int i = 0; i < 14; ++i) {
-      const int id = kInputIds[channel - 1][i];
-      const SpectroscopyPage& page = Page();
-      // The set-up names the items after the page's input channels.
-      const char* name = page.inputChannels[kInputs[i]].name;
-      const std::string caption = name[0] ? std::string(name) : "In" + std::to_string(i + 1);
-      QAction* action = AddItem(menu, id, caption.c_str(), true);
+    int number = 0;
+    for (const ChannelMenuEntry& entry : ChannelMenuEntries(Page(), channel, false)) {
+      ++number;
+      const std::string caption = entry.text.empty() ? "In" + std::to_string(number) : entry.text;
+      QAction* action = AddItem(menu, entry.commandId, caption.c_str(), true);
       disconnect(action, &QAction::triggered, this, nullptr);
-      connect(action, &QAction::triggered, this, [this, channel, input = kInputs[i]] { OnChannelInput(channel, input); });
-    }
-    if (channel == 1) {
-      QAction* xt = AddItem(menu, kCmdXvsT, "x vs t", true);
-      disconnect(xt, &QAction::triggered, this, nullptr);
-      connect(xt, &QAction::triggered, this, [this] { OnChannelInput(1, 99); });
+      connect(action, &QAction::triggered, this, [this, channel, input = entry.input] { OnChannelInput(channel, input); });
     }
   }
   TrimMenuForSlot(false);
@@ -240,6 +230,16 @@ void CIVFrameNew::RefreshChecks() {
                 {kCmdEnable2ndChannel, page.store_aux != 0},  {kCmdEnable3rdChannel, page.ch3_enabled != 0}};
   for (const auto& c : checks)
     if (QAction* item = MenuItem(c.id)) item->setChecked(c.on);
+  // The input entries: the channel's input checked (one at a time), offered while the channel is on,
+  // the upper inputs only with the interface board; named after the page's present inputs.
+  const bool board = g_hardwareInfo.interfaceBoard != 0;
+  for (int channel = 1; channel <= 2; ++channel)
+    for (const ChannelMenuEntry& entry : ChannelMenuEntries(page, channel, board))
+      if (QAction* item = MenuItem(entry.commandId)) {
+        if (!entry.text.empty()) item->setText(QString::fromLatin1(entry.text.c_str()));
+        item->setEnabled(entry.enabled);
+        item->setChecked(entry.checked);
+      }
 }
 
 void CIVFrameNew::SetLayoutProperties() {
@@ -269,6 +269,7 @@ void CIVFrameNew::OnChannelInput(int channel, int input) {
   (channel == 1 ? page.aux_input_id : page.ch3_input_id) = input;
   if (input != 99) UpdateScaleFactors(page);
   if (m_sheet->VisiblePage() == ViewerPage::Spectroscopy) PageWindow()->OnRefresh();
+  RefreshChecks();
 }
 
 void CIVFrameNew::OnCommand(int id) {

@@ -62,6 +62,8 @@ class CIVFrameNew : public QMainWindow {
   QMenu* TopMenu(const QString& title) const;
 
   void UpdateMenuStates();
+  // The check marks of the Options items and the channel menus' entries as the page has them.
+  void RefreshChecks();
   // The main window's arrangement of the viewers reads these properties.
   void SetLayoutProperties();
   Q_INVOKABLE void OnCompactView();
@@ -91,7 +93,6 @@ class CIVFrameNew : public QMainWindow {
   void RemoveTopMenu(const QString& title);
   void GreyTopMenu(const QString& title);
   QAction* AddItem(QMenu* menu, int id, const char* caption, bool checkable = false);
-  void RefreshChecks();
   void OnChannelInput(int channel, int input);
 
   int m_slot;

@@ -750,3 +750,33 @@ TEST_F(PageWindowTest, TheLivePagesDisplayTimerRunsOnlyWhileThePageIsShown) {
 
 }  // namespace
 }  // namespace quorra::test
+
+namespace quorra::test {
+namespace {
+
+TEST_F(PageWindowTest, TheBufferComboMakesTheBufferCurrentWithTheSelectedPlotsCurveAndLimits) {
+  // The second plot is selected and shows slopes: choosing buffer B derives B's second-channel
+  // curve with that plot's mode, and the first plot's limits widen for slopes as a selection does.
+  page->store_aux = 1;
+  page->aux_input_id = 2;
+  page->selectedPlot = 1;
+  page->displayMode[1] = 1;
+  page->output_low = -1;
+  page->output_high = 1;
+  const int n = page->data_channels;
+  ASSERT_EQ(n, 200);
+  for (int i = 0; i < n; ++i) page->buffers[1 + 26].points[i] = {0, 2.0f * float(i), 0, 0, {}, 1};
+  QComboBox* buffer = Named<QComboBox>("Buffer");
+  ASSERT_NE(buffer, nullptr);
+  buffer->setCurrentIndex(1);
+  Q_EMIT buffer->activated(1);
+  EXPECT_EQ(page->currentBuffer, 1);
+  // Slope of y = 2 i over the nominal step (1 - (-1)) / 200 = 0.01: 200 at every point.
+  for (int i : {0, 100, n - 1}) EXPECT_FLOAT_EQ(page->buffers[1 + 26].points[kMaxSweepPoints + i].y, 200.0f) << i;
+  EXPECT_EQ(page->shownHalf, 1);
+  EXPECT_EQ(page->yLimitLow[0], -1000.0f);
+  EXPECT_EQ(page->yLimitHigh[0], 1000.0f);
+}
+
+}  // namespace
+}  // namespace quorra::test

@@ -8,6 +8,8 @@
 #include <QImage>
 #include <QMenu>
 #include <QMenuBar>
+#include <QDir>
+#include <QFileInfo>
 #include <QPointer>
 #include <QTabBar>
 
@@ -20,6 +22,8 @@
 #include "app/message_boxes.h"
 #include "app/message_dlg.h"
 #include "app/services.h"
+#include "control/controller_state.h"
+#include "control/private_message.h"
 #include "data/buffer_banks.h"
 #include "data/view_only_state.h"
 #include "app/ui/print_helpers.h"
@@ -534,6 +538,128 @@ TEST_F(ViewerFrameTest, WithEveryViewerBusyAFileGoesIntoTheViewerWhoseMenuWasUse
   EXPECT_EQ(messages.Boxes()[0].text, "Unable to Open a New Spectroscopy Viewer Window.\nData are loaded into Current Window.");
   ASSERT_EQ(dialogs.requests.size(), 1u);
   EXPECT_EQ(dialogs.requests[0].owner, ViewerFrame(6)->PageWindow()) << "the dialog asks for the viewer whose menu was used";
+}
+
+}  // namespace
+}  // namespace quorra::test
+
+namespace quorra::test {
+namespace {
+
+TEST_F(ViewerFrameTest, ChannelMenusCheckTheChannelsInputAloneAndOfferTheUpperInputsWithTheBoard) {
+  QPointer<CIVFrameNew> frame = OpenLivePointPage();
+  ASSERT_NE(frame, nullptr);
+  SpectroscopyPage& live = frame->Page();
+  const HardwareInfo savedHardware = g_hardwareInfo;
+  g_hardwareInfo.interfaceBoard = 0;
+  // The entries of each menu, In1 to In14 (and "x vs t" on the second channel).
+  const std::vector<int> second = {32883, 32884, 32885, 32886, 32887, 32889, 32890, 32891,
+                                   32892, 32893, 32896, 32894, 32895, 32913, 32912};
+  const std::vector<int> third = {32899, 32900, 32901, 32902, 32903, 32904, 32905,
+                                  32906, 32907, 32908, 32909, 32910, 32911, 32914};
+  const auto checked = [&](const std::vector<int>& ids) {
+    std::vector<int> on;
+    for (int id : ids)
+      if (frame->MenuItem(id)->isChecked()) on.push_back(id);
+    return on;
+  };
+  for (int id : second) ASSERT_NE(frame->MenuItem(id), nullptr) << id;
+  for (int id : third) ASSERT_NE(frame->MenuItem(id), nullptr) << id;
+  if (live.store_aux) frame->MenuItem(kCmdEnable2ndChannel)->trigger();
+  ASSERT_EQ(live.store_aux, 0);
+  for (int id : second) EXPECT_FALSE(frame->MenuItem(id)->isEnabled()) << id << " needs the channel";
+
+  frame->MenuItem(kCmdEnable2ndChannel)->trigger();
+  for (size_t k = 0; k < second.size(); ++k)
+    EXPECT_EQ(frame->MenuItem(second[k])->isEnabled(), k < 6 || k == 14) << second[k] << " without the board";
+  EXPECT_EQ(frame->MenuItem(32887)->text(), "Current") << "In5 is named after input 4";
+  EXPECT_EQ(frame->MenuItem(32890)->text(), "Aux 3") << "In7 is named after input 16";
+  frame->MenuItem(32885)->trigger();  // In3
+  EXPECT_EQ(live.aux_input_id, 2);
+  EXPECT_EQ(checked(second), std::vector<int>{32885});
+  frame->MenuItem(32887)->trigger();  // In5
+  EXPECT_EQ(live.aux_input_id, 4);
+  EXPECT_EQ(checked(second), std::vector<int>{32887}) << "one check at a time";
+  frame->MenuItem(32891)->trigger();  // In8, greyed without the board
+  EXPECT_EQ(live.aux_input_id, 4);
+  EXPECT_EQ(checked(second), std::vector<int>{32887});
+
+  // The board reported; the page's refresh brings the menus up to date, also for an input chosen
+  // elsewhere (a script).
+  g_hardwareInfo.interfaceBoard = 1;
+  live.aux_input_id = 5;
+  frame->PageWindow()->OnRefresh();
+  EXPECT_TRUE(frame->MenuItem(32891)->isEnabled());
+  EXPECT_EQ(checked(second), std::vector<int>{32889}) << "In6 is input 5";
+  frame->MenuItem(32891)->trigger();
+  EXPECT_EQ(live.aux_input_id, 17);
+  EXPECT_EQ(checked(second), std::vector<int>{32891});
+  frame->MenuItem(32912)->trigger();  // x vs t
+  EXPECT_EQ(live.aux_input_id, 99);
+  EXPECT_EQ(checked(second), std::vector<int>{32912});
+
+  // The third channel: its entries follow its own switch and input.
+  if (live.ch3_enabled) frame->MenuItem(kCmdEnable3rdChannel)->trigger();
+  for (int id : third) EXPECT_FALSE(frame->MenuItem(id)->isEnabled()) << id;
+  frame->MenuItem(kCmdEnable3rdChannel)->trigger();
+  for (int id : third) EXPECT_TRUE(frame->MenuItem(id)->isEnabled()) << id << " with the board";
+  frame->MenuItem(32914)->trigger();  // In14
+  EXPECT_EQ(live.ch3_input_id, 23);
+  EXPECT_EQ(checked(third), std::vector<int>{32914});
+  frame->MenuItem(32899)->trigger();  // In1
+  EXPECT_EQ(live.ch3_input_id, 0);
+  EXPECT_EQ(checked(third), std::vector<int>{32899});
+  EXPECT_EQ(checked(second), std::vector<int>{32912}) << "the second channel keeps its input";
+
+  g_hardwareInfo = savedHardware;
+  delete frame;
+  g_spectroscopyPages[0] = nullptr;
+}
+
+TEST_F(ViewerFrameTest, AutoSaveWithBufferIncrementNumbersTheSeriesOnFromTheLastCurvesName) {
+  QPointer<CIVFrameNew> frame = OpenLivePointPage();
+  ASSERT_NE(frame, nullptr);
+  ViewerFrameServices services;
+  RegisterSpectroscopyServices(&services);
+  SpectroscopyPage& live = frame->Page();
+  std::snprintf(g_spectroscopyLastFolder[0], kLastFolderSize, "%s", root.c_str());
+  g_viewMode.store(0);
+  live.slowSweep = 0;
+  live.mult_sweep = 0;
+  live.auto_save = 1;
+  live.buffer_incr = 1;
+  live.currentBuffer = 0;
+  std::strcpy(live.fileNames[0], "iv001.ivs");
+  std::strcpy(live.fileNames[1], "buffer_b");
+  std::strcpy(live.fileNames[2], "buffer_c");
+  // Two sweeps from START, each curve arriving from the pump as a fast curve.
+  for (int sweep = 0; sweep < 2; ++sweep) {
+    SCOPED_TRACE(sweep);
+    const int b = live.currentBuffer;
+    ASSERT_EQ(b, sweep);
+    frame->PageWindow()->OnStart();
+    ASSERT_EQ(live.sweepRunning, 1);
+    for (int i = 0; i < live.data_channels; ++i) live.buffers[b].points[i] = {0.01f * i, 0.5f, 0.01f * i, 0, {}, 1};
+    live.sweep.curvePending[b] = 1;
+    PrivateMessage message;
+    message.wParam = 0;
+    message.lParam = b;
+    PostPrivateMessage(PrivateMessageTarget::PointSpectroscopyPage, message);
+    QApplication::processEvents();
+    EXPECT_EQ(live.sweepRunning, 0);
+    EXPECT_EQ(live.currentBuffer, b + 1);
+  }
+  EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(root + "iv001.ivs")));
+  EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(root + "iv002.ivs")));
+  EXPECT_STREQ(live.fileNames[1], "iv002");
+  EXPECT_STREQ(live.fileNames[2], "iv003") << "the next curve is saved under the next number";
+  const QStringList written = QDir(QString::fromStdString(root)).entryList({"*.ivs"}, QDir::Files);
+  EXPECT_EQ(written, (QStringList{"iv001.ivs", "iv002.ivs"}));
+
+  std::memset(g_spectroscopyLastFolder, 0, sizeof g_spectroscopyLastFolder);
+  RegisterSpectroscopyServices(nullptr);
+  delete frame;
+  g_spectroscopyPages[0] = nullptr;
 }
 
 }  // namespace
