@@ -194,18 +194,28 @@ std::string LiveXText(const SpectroscopyPage& page, float zBiasInUnit) {
   return LiveValueWithUnit(value, GetUnitText(page, 4));
 }
 
-std::string LiveYText(const SpectroscopyPage& page) {
+bool LiveYValue(const SpectroscopyPage& page, float& value) {
   const char* code = page.profile.codes[kFirstInputControl];
-  const std::string unit = GetUnitText(page, kFirstInputControl);
   const float scale = page.scaleFactors[kFirstInputControl];
-  if (code[0] != 'S') return LiveValueWithUnit(DividedByScale(page.sweep.liveReadings[1], scale), unit);
+  if (code[0] != 'S') {
+    value = DividedByScale(page.sweep.liveReadings[1], scale);
+    return true;
+  }
   const MeterState meter = ReadMeterState();
   switch (code[1]) {
-    case '1': return LiveValueWithUnit(unit[0] == 'V' ? meter.servoInputVoltage : meter.servoSignal, unit);
-    case '2': return LiveValueWithUnit(ChannelReading(page, 5), unit);
-    case '3': case '4': case '5': case '6': return LiveValueWithUnit(DividedByScale(meter.values[code[1] - '3'], scale), unit);
-    default: return " " + unit;
+    case '1':
+      value = GetUnitText(page, kFirstInputControl)[0] == 'V' ? meter.servoInputVoltage : meter.servoSignal;
+      return true;
+    case '2': value = ChannelReading(page, 5); return true;
+    case '3': case '4': case '5': case '6': value = DividedByScale(meter.values[code[1] - '3'], scale); return true;
+    default: return false;
   }
+}
+
+std::string LiveYText(const SpectroscopyPage& page) {
+  const std::string unit = GetUnitText(page, kFirstInputControl);
+  float value = 0;
+  return LiveYValue(page, value) ? LiveValueWithUnit(value, unit) : " " + unit;
 }
 
 std::string LiveInputText(const SpectroscopyPage& page, int channel) {

@@ -72,6 +72,9 @@ SweepButtonStates ComputeSweepButtons(const SpectroscopyPage& page, const SweepB
 // Z bias of the current image buffer already in its unit.
 std::string LiveXText(const SpectroscopyPage& page, float zBiasInUnit);
 std::string LiveYText(const SpectroscopyPage& page);
+// The value the Y read-out shows (the measured input by control 3's code); false when its code
+// names no reading.
+bool LiveYValue(const SpectroscopyPage& page, float& value);
 // Second (1) or third (2) channel; " " when that channel is off.
 std::string LiveInputText(const SpectroscopyPage& page, int channel);
 

@@ -219,6 +219,10 @@ struct SpectroscopyPage {
   AcModeSweepStart acModeStart;
   int32_t autoSaveBuffer = -1;  // a completed curve waiting for its automatic save, -1 none
   int32_t autoSaveRenumber = -1;  // the buffer whose file number counts up after that save
+  // A time sweep's recording from the page's timer: when its first tick came (seconds of the
+  // program's steady clock, below 0 until the first tick after START) and the points stored since.
+  double timeSweepStart = -1;
+  int32_t timeSweepPoints = 0;
 
   // The operator's cursors: which one a click places (0 left, 1 right), the other crossing of each
   // on an electrochemistry page (-1 none), and the lines through the cursors and the baseline pair.

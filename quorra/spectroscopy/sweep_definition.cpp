@@ -234,6 +234,8 @@ int DefineSweep(SpectroscopyPage& page, int mode) {
   if (ec && Letter(page, c) == 'T') {
     // A time sweep starts a new curve from the page's timer: nothing of the old one stays drawn.
     if (mode == kSweepStart) {
+      page.timeSweepStart = -1;
+      page.timeSweepPoints = 0;
       page.first_channel = 0;
       ResetPlotCache(page);
     }

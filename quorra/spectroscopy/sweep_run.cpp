@@ -253,6 +253,8 @@ bool StartSweep(SpectroscopyPage& page) {
     ShowWarning(nullptr, "invalid sweep id");
     return false;
   }
+  // A time sweep's clock starts at the sweep's start, wherever the last one ended.
+  if (IsTimeSweep(page)) page.controlValues[c] = page.output_low;
   const float reference = page.controlValues[c];
   if (SweptLetter(page) != 'T') {
     if (page.output_low == page.output_high) {
@@ -378,10 +380,45 @@ float FirstChannelCountScale(const SpectroscopyPage& page, const BufferRecord& i
   return unit != 'V' && factor < 0.0f ? -scale : scale;
 }
 
+namespace {
+
+// The second and third channels take their readings first, then the first channel its point (which
+// may end the phase or the sweep).
+void StoreChannelPoints(SpectroscopyPage& page, int b, int index, float auxiliary) {
+  if (page.store_aux && page.aux_input_id != 99) StorePoint(page, b + 26, index, auxiliary, 0, 0, 0);
+  if (page.ch3_enabled) StorePoint(page, b + 52, index, auxiliary, 0, 0, 0);
+}
+
+}  // namespace
+
+bool IsTimeSweep(const SpectroscopyPage& page) { return page.pageKind == 1 && SweptLetter(page) == 'T'; }
+
+int RecordTimeSweepPoints(SpectroscopyPage& page, double seconds, float reading) {
+  if (!page.sweepRunning || !IsTimeSweep(page)) return 0;
+  if (page.timeSweepStart < 0) page.timeSweepStart = seconds;
+  const double elapsed = seconds - page.timeSweepStart;
+  const int b = std::clamp(page.currentBuffer, 0, kSpectroscopyLetters - 1);
+  SpectroscopyPoint* points = page.buffers[b].points;
+  const float scale = page.scaleFactors[kFirstInputControl];
+  int stored = 0;
+  while (page.sweepRunning && page.timeSweepStart >= 0 && page.currentBuffer == b) {
+    const int k = page.timeSweepPoints;
+    if (k >= page.phases[std::clamp(page.currentPhase, 0, 2)].points) break;
+    // The sweep laid each point's time (seconds) as its commanded value: the point is taken when
+    // the sweep's clock has come that far from the first point and stands at that time.
+    if (points[k].commanded - points[0].commanded > elapsed + 1e-6) break;
+    points[k].x = points[kMaxSweepPoints + k].x = points[k].commanded;
+    ++page.timeSweepPoints;
+    ++stored;
+    StoreChannelPoints(page, b, k, 0);
+    StorePoint(page, b, k, 0, scale != 0 ? reading * scale : reading, 0, 0);
+  }
+  return stored;
+}
+
 void HandlePointMessage(SpectroscopyPage& page, const int32_t (&w)[6]) {
   const float auxiliary = static_cast<float>(w[2]);
-  if (page.store_aux && page.aux_input_id != 99) StorePoint(page, w[0] + 26, w[1], auxiliary, 0, 0, 0);
-  if (page.ch3_enabled) StorePoint(page, w[0] + 52, w[1], auxiliary, 0, 0, 0);
+  StoreChannelPoints(page, w[0], w[1], auxiliary);
   float measured = static_cast<float>(w[3]);
   // The store divides by the first-channel scale factor; counts of the current input are first
   // put into the page's unit the way a fast curve's are, so that the division leaves that value.

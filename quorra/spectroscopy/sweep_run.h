@@ -35,6 +35,16 @@ float ChannelReading(const SpectroscopyPage& page, int input);
 // channel's count scale, so a slow curve reads in the same unit as a fast one.
 void HandlePointMessage(SpectroscopyPage& page, const int32_t (&words)[6]);
 
+// An electrochemistry time sweep (control 1 coded 'T') asks the controller for nothing: the page's
+// timer records it. `seconds` is the steady clock at the tick and `reading` the measured input as
+// the page's Y read-out shows it. The first tick after START is the sweep's time 0; each tick
+// stores every point whose time (the time the sweep laid for it, 0 to the sweep's length) has
+// come, at x = that time in seconds, with the second and third channels' readings, like a point
+// from the controller: the last point ends the sweep or starts the next pass. Returns the points
+// stored.
+bool IsTimeSweep(const SpectroscopyPage& page);
+int RecordTimeSweepPoints(SpectroscopyPage& page, double seconds, float reading);
+
 // Controller counts of the current input in its unit: volts when the unit begins with 'V', else
 // the image's conversion coefficient times volts; both through the image's input stage gain.
 float CurrentInputCountScale(const BufferRecord& image, char unit);

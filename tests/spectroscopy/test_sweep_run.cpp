@@ -564,3 +564,70 @@ TEST_F(SweepRun, AcModeSweepPointsLandAtTheirFrequencyAndTheLastEndsTheSweep) {
 
 }  // namespace
 }  // namespace quorra::test
+
+namespace quorra::test {
+namespace {
+
+// An electrochemistry time sweep: 4 points over a sweep of 0.4 s (the time axis gives the length,
+// the sweep laid its points at 0, 0.4/3, 0.8/3 and 0.4 s), the measured input with the scale
+// factor 2, the second channel on input 2.
+TEST_F(SweepRun, ATimeSweepIsRecordedFromTheTimerAtItsPointsTimes) {
+  page->pageKind = 1;
+  page->slowSweep = 1;
+  SetCode(*page, 0, "C0");
+  SetCode(*page, 1, "T1");
+  page->dwell_time = 100;
+  page->output_low = 0;
+  page->output_high = 0.4f;
+  page->fixed_index = -1;
+  page->scaleFactors[3] = 2;
+  page->store_aux = 1;
+  page->aux_input_id = 2;
+  const float third = 0.4f / 3;
+  for (int multiple : {0, 1}) {
+    SCOPED_TRACE(multiple);
+    page->mult_sweep = static_cast<uint8_t>(multiple);
+    controller.calls = 0;
+    ASSERT_TRUE(StartSweep(*page));
+    EXPECT_EQ(RecordTimeSweepPoints(*page, 50.0, 1.5f), 1) << "the first tick is the sweep's time 0";
+    EXPECT_EQ(RecordTimeSweepPoints(*page, 50.1, 9.0f), 0) << "the next point is due at 0.133 s";
+    EXPECT_EQ(RecordTimeSweepPoints(*page, 50.3, 2.5f), 2) << "the points due at 0.133 s and 0.267 s";
+    const SpectroscopyPoint* p = page->buffers[2].points;
+    const float x[3] = {0.0f, third, 2 * third}, y[3] = {1.5f, 2.5f, 2.5f};
+    for (int k = 0; k < 3; ++k) {
+      EXPECT_EQ(p[k].valid, 1u) << k;
+      EXPECT_FLOAT_EQ(p[k].x, x[k]) << k;
+      EXPECT_FLOAT_EQ(p[k].y, y[k]) << k;
+      EXPECT_EQ(page->buffers[2 + 26].points[k].valid, 1u) << "the second channel records with it";
+      EXPECT_FLOAT_EQ(page->buffers[2 + 26].points[k].x, x[k]) << k;
+    }
+    EXPECT_EQ(p[3].valid, 0u);
+    EXPECT_EQ(page->sweepRunning, 1);
+    EXPECT_EQ(RecordTimeSweepPoints(*page, 50.4, 3.5f), 1);
+    EXPECT_EQ(controller.calls, 0) << "a time sweep asks the controller for nothing";
+    if (multiple) {
+      // The pass went to the undo copy and the next starts at a time 0 of its own with the next tick.
+      EXPECT_FLOAT_EQ(page->undo[2].points[3].x, 0.4f);
+      EXPECT_FLOAT_EQ(page->undo[2].points[3].y, 3.5f);
+      EXPECT_EQ(page->sweepRunning, 1);
+      EXPECT_EQ(p[0].valid, 0u) << "the pass cleared the curve";
+      EXPECT_EQ(RecordTimeSweepPoints(*page, 51.0, 4.5f), 1);
+      EXPECT_FLOAT_EQ(p[0].y, 4.5f);
+      EXPECT_EQ(p[1].valid, 0u);
+      StopSweep(*page);
+    } else {
+      EXPECT_FLOAT_EQ(p[3].x, 0.4f);
+      EXPECT_FLOAT_EQ(p[3].y, 3.5f);
+      EXPECT_EQ(page->sweepRunning, 0) << "the last point ends a single sweep";
+      EXPECT_EQ(page->sweepDone, 1);
+    }
+    EXPECT_EQ(RecordTimeSweepPoints(*page, 60.0, 5.5f), 0) << "nothing without a running sweep";
+  }
+  // A point-spectroscopy page has no time sweep of its own.
+  page->pageKind = 0;
+  ASSERT_TRUE(StartSweep(*page));
+  EXPECT_EQ(RecordTimeSweepPoints(*page, 70.0, 1.0f), 0);
+}
+
+}  // namespace
+}  // namespace quorra::test

@@ -20,6 +20,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 
 #include "app/message_boxes.h"
@@ -362,11 +363,17 @@ void CIVSpectroscopyXY::showEvent(QShowEvent* event) {
 }
 
 void CIVSpectroscopyXY::hideEvent(QHideEvent* event) {
-  m_timer->stop();
+  if (!IsTimeSweepRunning()) m_timer->stop();
   QWidget::hideEvent(event);
 }
 
 void CIVSpectroscopyXY::OnLiveTimer() {
+  RecordTimeSweep();
+  // A time sweep records on while its page is hidden; nothing else of the timer runs then.
+  if (!isVisible()) {
+    if (!IsTimeSweepRunning()) m_timer->stop();
+    return;
+  }
   m_blink = !m_blink;
   if (!m_blink) EnableSweepButtons();
   UpdateSweepButtons();
@@ -698,19 +705,36 @@ void CIVSpectroscopyXY::OnPageMessage(int wParam, int lParam, const int32_t (&wo
     case 99: StopSweep(m_page); break;
     default: return;
   }
+  ShowSweepProgress(wParam == 1 && ShapeOf(m_page) == before);
+}
+
+void CIVSpectroscopyXY::ShowSweepProgress(bool pointsOnly) {
   // The completion is over: its automatic save may ask its questions now.
   RunAutoSave(m_page, m_page.viewerSlot);
   ArmAcModeStart();
   // A point inside a phase adds to the curve and moves the swept output, nothing else: drawing
   // just those keeps up with the controller, where a whole refresh rebuilt every list of the page
   // for each point.
-  if (wParam == 1 && ShapeOf(m_page) == before) {
+  if (pointsOnly) {
     ShowTitleAndCounter();
     DrawAllPlots(0);
     m_parameters->ShowValues();
     return;
   }
   OnRefresh();
+}
+
+bool CIVSpectroscopyXY::IsTimeSweepRunning() const {
+  return m_page.sweepRunning && IsTimeSweep(m_page);
+}
+
+void CIVSpectroscopyXY::RecordTimeSweep() {
+  const SweepShape before = ShapeOf(m_page);
+  float reading = 0;  // a code that names no reading records zeros, as its read-out shows no number
+  LiveYValue(m_page, reading);
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+  if (RecordTimeSweepPoints(m_page, seconds, reading) > 0) ShowSweepProgress(ShapeOf(m_page) == before);
 }
 
 void CIVSpectroscopyXY::AskToStopSweep() {

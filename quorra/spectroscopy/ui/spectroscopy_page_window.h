@@ -83,6 +83,12 @@ class CIVSpectroscopyXY : public QWidget {
   // Every second timer tick: START, STOP and CONTINUE follow the sweep state.
   void EnableSweepButtons();
   void OnPageMessage(int wParam, int lParam, const int32_t (&words)[6]);
+  // After points or a completion: the waiting automatic save, then the new points drawn alone
+  // (pointsOnly) or the whole page refreshed.
+  void ShowSweepProgress(bool pointsOnly);
+  // An electrochemistry time sweep's points that the timer records (control 1 coded 'T').
+  bool IsTimeSweepRunning() const;
+  void RecordTimeSweep();
   // A defined AC-mode frequency sweep starts a second later, on a timer.
   void ArmAcModeStart();
   // A second (1) or third (2) channel input chosen, 99 none.
