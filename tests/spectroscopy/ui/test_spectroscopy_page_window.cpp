@@ -13,6 +13,7 @@
 #include <QCheckBox>
 #include <QImage>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -776,6 +777,64 @@ TEST_F(PageWindowTest, TheBufferComboMakesTheBufferCurrentWithTheSelectedPlotsCu
   EXPECT_EQ(page->shownHalf, 1);
   EXPECT_EQ(page->yLimitLow[0], -1000.0f);
   EXPECT_EQ(page->yLimitHigh[0], 1000.0f);
+}
+
+}  // namespace
+}  // namespace quorra::test
+
+namespace quorra::test {
+namespace {
+
+// The live electrochemistry page with a time sweep: 10 points of 10 ms per point, a sweep of
+// 0.1 s; the measured current is the page's Y reading.
+TEST_F(FileTest, AnElectrochemistryTimeSweepFromStartIsRecordedByThePagesTimer) {
+  quorra_test::EnsureWidgetsApp();
+  g_viewMode.store(0);
+  page->pageKind = 1;
+  page->viewerSlot = 1;
+  page->profileName[0] = '\0';
+  SpectroscopyProfile& p = page->profile;
+  const char* labels[5] = {"Time per point", "Time", "-", "Iec", "Time"};
+  const char* codes[5] = {"C0", "T1", "", "I1", "X1"};
+  for (int c = 0; c < 5; ++c) {
+    std::strcpy(p.labels[c], labels[c]);
+    SetCode(*page, c, codes[c]);
+    p.maxOutput[c] = 0;  // scale factor 1
+  }
+  std::strcpy(p.units[0], "ms");
+  std::strcpy(p.units[3], "nA");
+  std::strcpy(p.units[4], "s");
+  p.optionFlags = 1;
+  page->slowSweep = 1;
+  page->data_channels = page->user_channels = 10;
+  page->dwell_time = 10;
+  page->sweep_index = 1;
+  page->fixed_index = -1;
+  page->mult_sweep = 0;
+  page->sweep.liveReadings[1] = 6.5f;
+  UpdateScaleFactors(*page);  // as after the profile's load: the time axis spans the sweep
+  auto* window = new CIVSpectroscopyXY(*page);
+  window->show();
+  QPushButton* start = nullptr;
+  for (QPushButton* b : window->findChildren<QPushButton*>())
+    if (b->text() == "START") start = b;
+  ASSERT_NE(start, nullptr);
+  start->click();
+  ASSERT_EQ(page->sweepRunning, 1);
+  EXPECT_FLOAT_EQ(page->output_high, 0.1f) << "the sweep's length";
+  QElapsedTimer waited;
+  waited.start();
+  while (page->sweepRunning && waited.elapsed() < 5000) QApplication::processEvents(QEventLoop::AllEvents, 50);
+  EXPECT_EQ(page->sweepRunning, 0) << "the timer recorded the sweep to its end";
+  EXPECT_EQ(controller.calls, 0) << "nothing was asked of the controller";
+  for (int k = 0; k < 10; ++k) {
+    const SpectroscopyPoint& point = page->buffers[0].points[k];
+    EXPECT_EQ(point.valid, 1u) << k;
+    EXPECT_NEAR(point.x, 0.1f * k / 9, 1e-6) << k;
+    EXPECT_FLOAT_EQ(point.y, 6.5f) << k;
+  }
+  delete window;
+  SetPrivateMessageHandler(PrivateMessageTarget::ElectrochemistryPage, nullptr);
 }
 
 }  // namespace
