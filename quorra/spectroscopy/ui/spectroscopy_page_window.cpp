@@ -948,6 +948,8 @@ class SpectroscopyPageServices : public ViewerFrameServices {
       const bool changed = (page->viewOnly != 0) != viewOnly;
       page->viewOnly = viewOnly ? 1 : 0;
       if (CIVFrameNew* frame = ViewerFrame(slot)) frame->SetViewOnlyMenus(viewOnly, changed);
+      // The page's recorder follows it: no recording over a shown file.
+      if (CxtSpectroscopy* recorder = LiveRecorder(slot)) recorder->SetViewOnly(viewOnly);
     }
     RefreshPage(0);
     RefreshPage(1);

@@ -661,6 +661,8 @@ void CxtSpectroscopy::SetViewOnly(bool viewOnly) {
   m_rec->viewOnly = viewOnly ? 1 : 0;
   if (viewOnly)
     for (QPushButton* b : {m_stop, m_start, m_continue}) b->setEnabled(false);
+  else
+    ShowButtons();
 }
 
 void CxtSpectroscopy::UpdateScales() {

@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QPointer>
+#include <QPushButton>
 #include <QTabBar>
 
 #include <algorithm>
@@ -25,6 +26,7 @@
 #include "control/controller_state.h"
 #include "control/private_message.h"
 #include "data/buffer_banks.h"
+#include "control/controller_base.h"
 #include "data/view_only_state.h"
 #include "app/ui/print_helpers.h"
 #include "platform/file_dialog_service.h"
@@ -202,6 +204,44 @@ TEST_F(ViewerFrameTest, ALivePageShowingAFileGreysItsSweepMenusAndKeepsThePrefer
   EXPECT_TRUE(frame->MenuItem(kCmdFilenameIncrement)->isEnabled());
   EXPECT_FALSE(frame->MenuItem(kCmdCompactView)->isEnabled());
   for (const char* title : sweepMenus) EXPECT_TRUE(offered(title)) << title;
+  delete frame;
+  g_spectroscopyPages[0] = nullptr;
+}
+
+// Showing files, a live viewer's signal-versus-time recorder offers no START, STOP or CONT., not even
+// after its own refresh; back in acquisition START is offered again.
+TEST_F(ViewerFrameTest, TheLiveRecorderFollowsThePageIntoAndOutOfTheViewOnlyState) {
+  CreateLiveRecorder(0, nullptr);  // start-up makes the live recorders before the viewers
+  QPointer<CIVFrameNew> frame = OpenLivePointPage();
+  ASSERT_NE(frame, nullptr);
+  CxtSpectroscopy* recorder = LiveRecorder(0);
+  ASSERT_NE(recorder, nullptr);
+  auto button = [&](const char* caption) {
+    for (QPushButton* b : recorder->findChildren<QPushButton*>())
+      if (b->text() == QLatin1String(caption)) return b;
+    ADD_FAILURE() << caption;
+    return static_cast<QPushButton*>(nullptr);
+  };
+  QPushButton* start = button("START");
+  QPushButton* stop = button("STOP");
+  QPushButton* cont = button("CONT.");
+  ASSERT_TRUE(start && stop && cont);
+  g_viewMode = 0;  // a controller answers
+  recorder->OnTimer();  // the recorder's own tick shows its buttons
+  ASSERT_TRUE(start->isEnabled());
+
+  spectroscopy().SetViewOnlyLayout(true);
+  EXPECT_EQ(recorder->Recorder().viewOnly, 1);
+  recorder->OnTimer();
+  EXPECT_FALSE(start->isEnabled());
+  EXPECT_FALSE(stop->isEnabled());
+  EXPECT_FALSE(cont->isEnabled());
+
+  spectroscopy().SetViewOnlyLayout(false);
+  EXPECT_EQ(recorder->Recorder().viewOnly, 0);
+  EXPECT_TRUE(start->isEnabled());
+  EXPECT_FALSE(stop->isEnabled());  // nothing records
+  g_viewMode = 1;
   delete frame;
   g_spectroscopyPages[0] = nullptr;
 }
