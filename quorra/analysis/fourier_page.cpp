@@ -126,12 +126,26 @@ void RememberFolder(const std::string& path) {
 
 }  // namespace
 
+namespace {
+
+// After a filter file was read or written: the shapes drawn on the spectrum at once, the prompt
+// cleared.
+void ShowFiltersAfterFile() {
+    PaintScreenBitmap([](QPainter& dc) { DrawFftFilters(dc); });
+    display().SetPromptText(" ");
+}
+
+}  // namespace
+
 void LoadFilters() {
+    display().SetPromptText(" ");
     const FileDialogResult result = CurrentFileDialogService().RunOpenFileDialog(FilterFileRequest("Load FFT Filter File"));
     if (!result.accepted || result.paths.empty())
         return;
-    if (LoadFFTFilterFile(result.paths.front(), g_fftPage.slots))
-        RememberFolder(result.paths.front());
+    if (!LoadFFTFilterFile(result.paths.front(), g_fftPage.slots))
+        return;
+    RememberFolder(result.paths.front());
+    ShowFiltersAfterFile();
 }
 
 void SaveFilters() {
@@ -141,8 +155,10 @@ void SaveFilters() {
     const FileDialogResult result = CurrentFileDialogService().RunOpenFileDialog(request);
     if (!result.accepted || result.paths.empty())
         return;
-    if (SaveFFTFilterFile(result.paths.front(), g_fftPage.slots))
-        RememberFolder(result.paths.front());
+    if (!SaveFFTFilterFile(result.paths.front(), g_fftPage.slots))
+        return;
+    RememberFolder(result.paths.front());
+    ShowFiltersAfterFile();
 }
 
 }  // namespace quorra

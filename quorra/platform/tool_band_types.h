@@ -3,6 +3,8 @@
 namespace quorra {
 
 enum class BandKind { MenuBar, Menu, ToolBar };
-enum class ToolKind { Button, Text, SubMenu };
+// Label: a caption that only shows; List: a text the operator types or picks from the tool's list.
+enum class ToolKind { Button, Text, SubMenu, Label, List };
+inline constexpr ToolKind kLastToolKind = ToolKind::List;
 
 }  // namespace quorra

@@ -37,7 +37,7 @@ enum : int {
     kOrderCaption = 70, kFirstOrder = 239, kLevelId = 73, kFlattenId = 237, kOneStepFlatten = 1237,
     kMedianXY = 101, kSmoothXY = 103, kHighPassXY = 108, kArithmetic = 109, kStatisticsPending = 35,
     kStatisticsNow = 1035, kExecute = 104, kRotate = 90, kMirrorX = 91, kInvert = 93, kSharpen = 105,
-    kPercent = 96, kPeriod = 98, kSharpenFactor = 230, kArithOperator = 110, kArithSource1 = 111,
+    kPercent = 96, kPercentLabel = 97, kPeriod = 98, kPeriodLabel = 99, kSharpenFactor = 230, kArithOperator = 110, kArithSource1 = 111,
     kArithSource2 = 112, kArithDest = 113, kOptions = 78, kUndo = 20012,
     kGridCurve = 53, kGridImage = 245, kReferenceArea = 76, kExclusionArea = 243, kProcessingArea = 77,
 };
@@ -46,7 +46,7 @@ constexpr int kStmKindTools[] = {246, 253, 254, 255};
 constexpr int kForceKindTools[] = {247, 248, 249, 250};
 // Matrix page tools.
 enum : int { kEdgeProcessing = 115, kEdgeKindFirst = 1150, kCellFirst = 200, kOffset = 225, kMultiplier = 226,
-             kMatrixPercent = 235 };
+             kMatrixPercent = 235, kOffsetLabel = 20014, kMultiplierLabel = 20013, kMatrixPercentLabel = 236 };
 
 // FFT page tools.
 enum : int { kFftTransform = 232, kFilterCount = 304, kRemoveAll = 311, kApplySame = 312, kFilterMask = 320,
@@ -67,6 +67,7 @@ const QString kGridBand = QStringLiteral("SpsGrid");
 const QString kForceGridBand = QStringLiteral("ForceGrid");
 const QString kMatrixBand = QStringLiteral("Matrix");
 const QString kKindsBand = QStringLiteral("EdgeKinds");
+const QString kFftOneStepBand = QStringLiteral("FFTOneStepTools");
 
 QString CellBand(int row) { return QStringLiteral("MatrixRow%1").arg(row + 1); }
 
@@ -78,6 +79,12 @@ QToolBar* StackedBand(QMainWindow* host, ToolBandBar& bar, const QString& band) 
         toolBar->setMovable(false);
     }
     return toolBar;
+}
+
+// A tool with its description, which the bar keeps as the tool's name and shows as its tip.
+void AddDescribedTool(ToolBandBar& bar, const QString& band, int id, const char* caption, const char* description,
+                      ToolKind kind, bool group) {
+    bar.AddTool(band, id, QString::fromLatin1(caption), kind, QString::fromLatin1(description), {}, group);
 }
 
 float TextAsFloat(const QString& text) { return std::strtof(text.toLatin1().constData(), nullptr); }
@@ -120,47 +127,58 @@ void CToolboxFrame::BuildFilterPage(QWidget* page) {
     auto* host = static_cast<QMainWindow*>(page);
     m_filter = new ToolBandBar(host);
     ToolBandBar& b = *m_filter;
+    // Each tool carries its description (shown as its tool tip); a label only names the text
+    // tool beside it.
+    const auto button = [&b](const QString& band, int id, const char* caption, const char* description,
+                             bool group = false) { AddDescribedTool(b, band, id, caption, description, ToolKind::Button, group); };
+    const auto text = [&b](const QString& band, int id, const char* caption, const char* description,
+                           ToolKind kind = ToolKind::Text, bool group = false) {
+        AddDescribedTool(b, band, id, caption, description, kind, group);
+    };
     StackedBand(host, b, kScopeBand);
-    b.AddTool(kScopeBand, kScopeSelected, QStringLiteral("Filter Selected Buffer"));
-    b.AddTool(kScopeBand, kScopeGroup, QStringLiteral("Filter Buffers in Group"));
-    b.AddTool(kScopeBand, kScopeScreen, QStringLiteral("Filter Buffers on Screen"));
-    b.AddTool(kScopeBand, kScopeAll, QStringLiteral("Filter All Buffers"));
-    b.AddTool(kScopeBand, kAdjustContrast, QStringLiteral("After Filter Adjust Contrast"), ToolKind::Button, {}, {}, true);
+    button(kScopeBand, kScopeSelected, "Filter Selected Buffer", "filter selected buffer");
+    button(kScopeBand, kScopeGroup, "Filter Buffers in Group", "filter all buffers in group");
+    button(kScopeBand, kScopeScreen, "Filter Buffers on Screen", "filter all buffers on screen");
+    button(kScopeBand, kScopeAll, "Filter All Buffers", "filter all buffers");
+    button(kScopeBand, kAdjustContrast, "After Filter Adjust Contrast", "adjust contrast after processing", true);
     StackedBand(host, b, kOrderBand);
-    b.AddTool(kOrderBand, kOrderCaption, QStringLiteral("1st\r\nOrder"));
-    const char* const orders[4] = {"First Order", "Second Order", "Third Order", "Fourth Order"};
-    for (int i = 0; i < 4; ++i)
-        b.AddTool(kOrderBand, kFirstOrder + i, QString::fromLatin1(orders[i]));
+    button(kOrderBand, kOrderCaption, "1st\r\nOrder", "flatten and level order");
+    button(kOrderBand, kFirstOrder, "First Order", "first order fit");
+    button(kOrderBand, kFirstOrder + 1, "Second Order", "second order fit");
+    button(kOrderBand, kFirstOrder + 2, "Third Order", "third order fit");
+    button(kOrderBand, kFirstOrder + 3, "Fourth Order", "forth order fit");
     StackedBand(host, b, kTwoStepBand);
-    b.AddTool(kTwoStepBand, kLevelId, QStringLiteral("level"));
-    b.AddTool(kTwoStepBand, kFlattenId, QStringLiteral("flatten linebyline"));
-    b.AddTool(kTwoStepBand, kReferenceArea, QStringLiteral("reference area"));
-    b.AddTool(kTwoStepBand, kExclusionArea, QStringLiteral("exclusion area"));
-    b.AddTool(kTwoStepBand, kProcessingArea, QStringLiteral("FilterProcArea"));
-    b.AddTool(kTwoStepBand, kMedianXY, QStringLiteral("MedianXY"), ToolKind::Button, {}, {}, true);
-    b.AddTool(kTwoStepBand, kSmoothXY, QStringLiteral("SmoothXY"));
-    b.AddTool(kTwoStepBand, kHighPassXY, QStringLiteral("HighPassXY"));
-    b.AddTool(kTwoStepBand, kArithmetic, QStringLiteral("Arithmetic"));
-    b.AddTool(kTwoStepBand, kStatisticsPending, QStringLiteral("Statistics"));
-    b.AddTool(kTwoStepBand, kExecute, QStringLiteral("Execute Filter"), ToolKind::Button, {}, {}, true);
+    button(kTwoStepBand, kLevelId, "level", "level surface uniformly");
+    button(kTwoStepBand, kFlattenId, "flatten linebyline", "flatten surface");
+    button(kTwoStepBand, kReferenceArea, "reference area", "reference (green)  exclusion(red) areas");
+    button(kTwoStepBand, kExclusionArea, "exclusion area", "exclusion areas for flatten");
+    button(kTwoStepBand, kProcessingArea, "FilterProcArea", "frame processing area");
+    button(kTwoStepBand, kMedianXY, "MedianXY", "median (despeckle) 2dim", true);
+    button(kTwoStepBand, kSmoothXY, "SmoothXY", "smooth (average) 2dim");
+    button(kTwoStepBand, kHighPassXY, "HighPassXY", "highpass (edge detect) 2dim");
+    button(kTwoStepBand, kArithmetic, "Arithmetic", "arithmetic operations with buffers");
+    button(kTwoStepBand, kStatisticsPending, "Statistics", "statistics on selected buffer");
+    button(kTwoStepBand, kExecute, "Execute Filter", "execute selected filter", true);
     StackedBand(host, b, kParameterBand);
-    b.AddTool(kParameterBand, kPercent, QStringLiteral("Percent"), ToolKind::Text);
-    b.AddTool(kParameterBand, kPeriod, QStringLiteral("Period"), ToolKind::Text);
-    b.AddTool(kParameterBand, kArithOperator, QStringLiteral("ArithOperator"), ToolKind::Text, {}, {}, true);
-    b.AddTool(kParameterBand, kArithSource1, QStringLiteral("ArithSource1"), ToolKind::Text);
-    b.AddTool(kParameterBand, kArithSource2, QStringLiteral("ArithSource2"), ToolKind::Text);
-    b.AddTool(kParameterBand, kArithDest, QStringLiteral("ArithDest"), ToolKind::Text);
+    text(kParameterBand, kPercent, "Percent", "percentage applied");
+    text(kParameterBand, kPercentLabel, "%", "percentage applied", ToolKind::Label);
+    text(kParameterBand, kPeriod, "Period", "period (data points)");
+    text(kParameterBand, kPeriodLabel, "P", "period (data points)", ToolKind::Label);
+    text(kParameterBand, kArithOperator, "ArithOperator", "operator for buffer arithmetic", ToolKind::List, true);
+    text(kParameterBand, kArithSource1, "ArithSource1", "source buffer 1");
+    text(kParameterBand, kArithSource2, "ArithSource2", "source buffer 2");
+    text(kParameterBand, kArithDest, "ArithDest", "destination buffer");
     StackedBand(host, b, kOneStepBand);
-    b.AddTool(kOneStepBand, kOneStepFlatten, QStringLiteral("1st"));
-    b.AddTool(kOneStepBand, kStatisticsNow, QStringLiteral("Statistics"));
-    b.AddTool(kOneStepBand, kRotate, QStringLiteral("Rotate"), ToolKind::Button, {}, {}, true);
-    b.AddTool(kOneStepBand, kMirrorX, QStringLiteral("MirrorX"));
-    b.AddTool(kOneStepBand, kInvert, QStringLiteral("Invert"));
-    b.AddTool(kOneStepBand, kSharpen, QStringLiteral("Sharpen"));
-    b.AddTool(kOneStepBand, kSharpenFactor, QStringLiteral("Sharpen factor"), ToolKind::Text);
+    button(kOneStepBand, kOneStepFlatten, "1st", "flatten whole image (uses above selected order)");
+    button(kOneStepBand, kStatisticsNow, "Statistics", "statistics on whole image");
+    button(kOneStepBand, kRotate, "Rotate", "rotate 90 degrees", true);
+    button(kOneStepBand, kMirrorX, "MirrorX", "mirror about X axis");
+    button(kOneStepBand, kInvert, "Invert", "invert");
+    button(kOneStepBand, kSharpen, "Sharpen", "sharpen whole image");
+    text(kOneStepBand, kSharpenFactor, "Sharpen factor", "factor for sharpening");
     StackedBand(host, b, kMiscBand);
-    b.AddTool(kMiscBand, kOptions, QStringLiteral("Options"));
-    b.AddTool(kMiscBand, kUndo, QStringLiteral("Undo"));
+    button(kMiscBand, kOptions, "Options", "filter options");
+    button(kMiscBand, kUndo, "Undo", "Undo");
     // The grid-spectroscopy tools: the curve and image tools with the STM kinds, then the force kinds.
     StackedBand(host, b, kGridBand);
     b.AddTool(kGridBand, kGridCurve, QStringLiteral("Extract SPS bulk curve"), ToolKind::Button,
@@ -183,6 +201,8 @@ void CToolboxFrame::BuildFilterPage(QWidget* page) {
     b.SetText(kParameterBand, kArithSource1, QString::number(s.arithSource1));
     b.SetText(kParameterBand, kArithSource2, QString::number(s.arithSource2));
     b.SetText(kParameterBand, kArithDest, QString::number(s.arithDestination));
+    b.SetListItems(kParameterBand, kArithOperator,
+                   {QStringLiteral("-"), QStringLiteral("+"), QStringLiteral("avrg"), QStringLiteral("xN")});
     b.SetText(kParameterBand, kArithOperator, QStringLiteral("-"));
     b.SetText(kOneStepBand, kSharpenFactor, FormatC("%1.1f", s.sharpenFactor).c_str());
     connect(&b, &ToolBandBar::ToolClick, this, [this](int id, const QString&, const QString&) { OnFilterTool(id); });
@@ -197,12 +217,19 @@ void CToolboxFrame::BuildMatrixPage(QWidget* page) {
     for (int i = 0; i < 12; ++i)
         b.AddTool(kKindsBand, kEdgeKindFirst + i, QString::fromLatin1(kEdgeKinds[i]));
     StackedBand(host, b, kMatrixBand);
-    b.AddTool(kMatrixBand, kExecute, QStringLiteral("Execute Filter"));
+    b.AddTool(kMatrixBand, kExecute, QStringLiteral("Execute Filter"), ToolKind::Button,
+              QStringLiteral("execute selected filter"));
     b.AddTool(kMatrixBand, kUndo, QStringLiteral("Undo"));
-    b.AddTool(kMatrixBand, kEdgeProcessing, QStringLiteral("EdgeProcessing"), ToolKind::SubMenu, {}, kKindsBand, true);
-    b.AddTool(kMatrixBand, kOffset, QStringLiteral("Offset"), ToolKind::Text, {}, {}, true);
-    b.AddTool(kMatrixBand, kMultiplier, QStringLiteral("Multiplier"), ToolKind::Text);
-    b.AddTool(kMatrixBand, kMatrixPercent, QStringLiteral("Percent"), ToolKind::Text);
+    b.AddTool(kMatrixBand, kEdgeProcessing, QStringLiteral("EdgeProcessing"), ToolKind::SubMenu,
+              QStringLiteral("edge processing with 5x5 matrix"), kKindsBand, true);
+    // Each text with the label that names it.
+    b.AddTool(kMatrixBand, kOffsetLabel, QStringLiteral("Offset"), ToolKind::Label, QStringLiteral("offset(0,32768)"),
+              {}, true);
+    b.AddTool(kMatrixBand, kOffset, QStringLiteral("Offset"), ToolKind::Text, QStringLiteral("Offset (16bit)"));
+    b.AddTool(kMatrixBand, kMultiplierLabel, QStringLiteral("Multiplier"), ToolKind::Label);
+    b.AddTool(kMatrixBand, kMultiplier, QStringLiteral("Multiplier"), ToolKind::Text, QStringLiteral("multiplier"));
+    b.AddTool(kMatrixBand, kMatrixPercentLabel, QStringLiteral("%"), ToolKind::Label);
+    b.AddTool(kMatrixBand, kMatrixPercent, QStringLiteral("Percent"), ToolKind::Text, QStringLiteral("percentage"));
     for (int row = 0; row < 5; ++row) {
         StackedBand(host, b, CellBand(row));
         for (int column = 0; column < 5; ++column)
@@ -218,32 +245,32 @@ void CToolboxFrame::BuildFftPage(QWidget* page) {
     m_fft = new ToolBandBar(host);
     ToolBandBar& b = *m_fft;
     const QString filterBand = QStringLiteral("FFTFilter"), miscBand = QStringLiteral("FFTMiscellaneous");
+    const auto button = [&b](const QString& band, int id, const char* caption, const char* description,
+                             bool group = false) { AddDescribedTool(b, band, id, caption, description, ToolKind::Button, group); };
     StackedBand(host, b, filterBand);
-    b.AddTool(filterBand, kFftTransform, QStringLiteral("FFT"));
-    b.AddTool(filterBand, kBandpassCircle, QStringLiteral("Bandpass Circle"), ToolKind::Button,
-              QStringLiteral("Place circular bandpass filter"), {}, true);
-    b.AddTool(filterBand, kBandpassRectangle, QStringLiteral("Bandpass Rectangle"), ToolKind::Button,
-              QStringLiteral("Place rectangular bandpass filter"));
-    b.AddTool(filterBand, kRejectCircle, QStringLiteral("Reject Circle"), ToolKind::Button,
-              QStringLiteral("Place circular bandreject filter"));
-    b.AddTool(filterBand, kRejectRectangle, QStringLiteral("Reject Rectangle"), ToolKind::Button,
-              QStringLiteral("Place rectangular bandreject filter"));
-    b.AddTool(filterBand, kRemoveFilter, QStringLiteral("Remove Filter"), ToolKind::Button,
-              QStringLiteral("Pick and remove filter"));
-    b.AddTool(filterBand, kFilterCount, QStringLiteral("Filter Count"), ToolKind::Text, {}, {}, true);
-    b.AddTool(filterBand, kRemoveAll, QStringLiteral("Remove All"));
-    b.AddTool(filterBand, kFilterMask, QStringLiteral("Filter Mask"));
-    b.AddTool(filterBand, kOpenFilters, QStringLiteral("&Open"), ToolKind::Button, {}, {}, true);
-    b.AddTool(filterBand, kSaveFilters, QStringLiteral("&Save"));
+    button(filterBand, kFftTransform, "FFT", "Perform Fourier transform or back transform");
+    button(filterBand, kBandpassCircle, "Bandpass Circle", "Place circular bandpass filter", true);
+    button(filterBand, kBandpassRectangle, "Bandpass Rectangle", "Place rectangular bandpass filter");
+    button(filterBand, kRejectCircle, "Reject Circle", "Place circular bandreject filter");
+    button(filterBand, kRejectRectangle, "Reject Rectangle", "Place rectangular bandreject filter");
+    button(filterBand, kRemoveFilter, "Remove Filter", "Pick and remove filter");
+    b.AddTool(filterBand, kFilterCount, QStringLiteral("Filter Count"), ToolKind::Text,
+              QStringLiteral("Count of available filters"), {}, true);
+    button(filterBand, kRemoveAll, "Remove All", "Remove all filters");
+    button(filterBand, kFilterMask, "Filter Mask", "Show filter mask");
+    button(filterBand, kOpenFilters, "&Open", "Open Filter File", true);
+    button(filterBand, kSaveFilters, "&Save", "Save Filter File");
+    // The one-step band repeats the transform and the pick, the pick under the caption "Filter".
+    StackedBand(host, b, kFftOneStepBand);
+    button(kFftOneStepBand, kFftTransform, "FFT", "Perform Fourier transform");
+    button(kFftOneStepBand, kRemoveFilter, "Filter", "Pick and remove filter");
     StackedBand(host, b, miscBand);
-    b.AddTool(miscBand, kApplyLabel, QStringLiteral("Apply same\nfilters to"));
-    b.AddTool(miscBand, kApplyToGroup, QStringLiteral("Group"));
-    b.AddTool(miscBand, kApplyToWindow, QStringLiteral("Window"));
-    b.AddTool(miscBand, kApplyToAll, QStringLiteral("All"));
-    b.AddTool(miscBand, kApplySame, QStringLiteral("Group"), ToolKind::Button, QStringLiteral("Apply same filter to :"),
-              {}, true);
-    b.AddTool(miscBand, kUndo, QStringLiteral("Undo"));
-    b.SetEnabled(miscBand, kApplyLabel, false);
+    b.AddTool(miscBand, kApplyLabel, QStringLiteral("Apply same\nfilters to"), ToolKind::Label);
+    button(miscBand, kApplyToGroup, "Group", "Apply filter to group");
+    button(miscBand, kApplyToWindow, "Window", "Appy filter to all buffers in window");
+    button(miscBand, kApplyToAll, "All", "Apply filter to all buffers");
+    button(miscBand, kApplySame, "Group", "Apply same filter to :", true);
+    button(miscBand, kUndo, "Undo", "Undo");
     connect(&b, &ToolBandBar::ToolClick, this, [this](int id, const QString&, const QString&) { OnFftTool(id); });
 }
 
@@ -272,7 +299,7 @@ void CToolboxFrame::UpdateFftTools() {
     const bool f = buffer >= 0 && buffer < MaxBuffers && BufferAt(buffer).fft_flag == 1;
     const int used = UsedSlotCount(g_fftPage.slots);
     const QString filterBand = QStringLiteral("FFTFilter"), miscBand = QStringLiteral("FFTMiscellaneous");
-    b.SetEnabled(filterBand, kFftTransform, LoadScanning() == 0);
+    b.SetEnabledEverywhere(kFftTransform, LoadScanning() == 0);
     for (int id : {kFilterMask, kOpenFilters, kSaveFilters, kFilterCount})
         b.SetEnabled(filterBand, id, f);
     b.SetText(filterBand, kFilterCount, QString::number(kFftSlotCount - used));
@@ -282,8 +309,8 @@ void CToolboxFrame::UpdateFftTools() {
         b.SetEnabled(filterBand, id, f);
         b.SetChecked(filterBand, id, mouseTool == FftShapeMouseTool(id));
     }
-    b.SetEnabled(filterBand, kRemoveFilter, f && used > 0);
-    b.SetChecked(filterBand, kRemoveFilter, mouseTool == kRemoveFilterMouseTool);
+    b.SetEnabledEverywhere(kRemoveFilter, f && used > 0);
+    b.SetCheckedEverywhere(kRemoveFilter, mouseTool == kRemoveFilterMouseTool);
     b.SetEnabled(miscBand, kApplySame, !f && used > 0 && !g_fftPage.applied);
     const int scope = g_fftPage.applyScope;
     b.SetCaption(miscBand, kApplySame, scope == kApplyToAll      ? QStringLiteral("All")
@@ -464,7 +491,10 @@ void CToolboxFrame::UpdateTools() {
     const int tool = s.pendingTool;
     const bool blended = tool == kHighPassTool || tool == kMedianTool || tool == kSmoothTool;
     b.SetEnabled(kParameterBand, kPercent, blended);
-    b.SetEnabled(kParameterBand, kPeriod, tool == kHighPassTool || tool == kSmoothTool);
+    b.SetEnabled(kParameterBand, kPercentLabel, blended);
+    const bool smoothed = tool == kHighPassTool || tool == kSmoothTool;
+    b.SetEnabled(kParameterBand, kPeriod, smoothed);
+    b.SetEnabled(kParameterBand, kPeriodLabel, smoothed);
     for (int id : {kArithOperator, kArithSource1, kArithSource2, kArithDest})
         b.SetEnabled(kParameterBand, id, tool == kArithmeticTool);
     b.SetEnabled(kMiscBand, kOptions, tool != kArithmeticTool && tool != kStatisticsTool);

@@ -1,6 +1,8 @@
 #include "platform/ui/tool_band.h"
 
 #include <QAction>
+#include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
@@ -21,6 +23,7 @@ struct ToolBandBar::Tool {
     QString caption;
     QString name;
     QString text;
+    QStringList items;  // a List tool's entries
     ToolKind kind = ToolKind::Button;
     QString subBand;
     bool enabled = true;
@@ -96,11 +99,20 @@ ToolBandBar::Tool* ToolBandBar::Find(const QString& band, int id) const
 
 namespace {
 
-// The box of a text tool, where the operator types the tool's value.
+// The widget of a text, list or label tool, and the box where the operator types a text or list
+// tool's value.
+QWidget* ToolWidget(QAction* action)
+{
+    auto* widget = qobject_cast<QWidgetAction*>(action);
+    return widget ? widget->defaultWidget() : nullptr;
+}
+
 QLineEdit* TextBox(QAction* action)
 {
-    auto* box = qobject_cast<QWidgetAction*>(action);
-    return box ? qobject_cast<QLineEdit*>(box->defaultWidget()) : nullptr;
+    QWidget* widget = ToolWidget(action);
+    if (auto* list = qobject_cast<QComboBox*>(widget))
+        return list->lineEdit();
+    return qobject_cast<QLineEdit*>(widget);
 }
 
 }  // namespace
@@ -108,12 +120,16 @@ QLineEdit* TextBox(QAction* action)
 void ToolBandBar::Apply(Tool& tool)
 {
     QAction* a = tool.action;
-    a->setText(tool.kind == ToolKind::Text ? tool.text : tool.caption);
+    const bool typed = tool.kind == ToolKind::Text || tool.kind == ToolKind::List;
+    a->setText(typed ? tool.text : tool.caption);
     if (QLineEdit* box = TextBox(a)) {
         if (box->text() != tool.text)
             box->setText(tool.text);
-        box->setEnabled(tool.enabled);
     }
+    if (auto* label = qobject_cast<QLabel*>(ToolWidget(a)))
+        label->setText(tool.caption);
+    if (QWidget* widget = ToolWidget(a))
+        widget->setEnabled(tool.enabled);
     a->setEnabled(tool.enabled);
     a->setCheckable(tool.checked);
     a->setChecked(tool.checked);
@@ -154,22 +170,40 @@ bool ToolBandBar::AddTool(const QString& bandName, int id, const QString& captio
         connect(menu, &QMenu::aboutToShow, this, [this, id] { Q_EMIT MenuDropDown(id); });
     } else {
         Tool* raw = tool.get();
-        if (kind == ToolKind::Text) {
+        if (kind == ToolKind::Text || kind == ToolKind::List) {
             // A text tool is a box the operator can type into, named by the tool's caption; what is
-            // typed is the tool's text.
+            // typed is the tool's text. A list tool's box also drops down its entries.
             auto* action = new QWidgetAction(container);
-            auto* box = new QLineEdit;
-            box->setAccessibleName(caption);
-            box->setToolTip(name.isEmpty() ? caption : name);
-            box->setMaximumWidth(box->fontMetrics().horizontalAdvance(QLatin1Char('0')) * 10 + 12);
+            QLineEdit* box = nullptr;
+            QWidget* widget = nullptr;
+            if (kind == ToolKind::List) {
+                auto* list = new QComboBox;
+                list->setEditable(true);
+                list->setInsertPolicy(QComboBox::NoInsert);
+                box = list->lineEdit();
+                widget = list;
+            } else {
+                widget = box = new QLineEdit;
+            }
+            widget->setAccessibleName(caption);
+            widget->setToolTip(name.isEmpty() ? caption : name);
+            widget->setMaximumWidth(box->fontMetrics().horizontalAdvance(QLatin1Char('0')) * 10 + 12);
             connect(box, &QLineEdit::textChanged, this, [raw](const QString& text) {
                 raw->text = text;
                 raw->action->setText(text);
             });
-            action->setDefaultWidget(box);
+            action->setDefaultWidget(widget);
+            tool->action = action;
+        } else if (kind == ToolKind::Label) {
+            auto* action = new QWidgetAction(container);
+            auto* label = new QLabel(caption);
+            label->setToolTip(name);
+            action->setDefaultWidget(label);
             tool->action = action;
         } else {
             tool->action = new QAction(container);
+            if (!name.isEmpty())
+                tool->action->setToolTip(name);
         }
         connect(tool->action, &QAction::triggered, this, [this, raw] {
             // The owner decides the checked state; a click never flips it by itself.
@@ -257,6 +291,27 @@ QString ToolBandBar::Text(const QString& band, int id) const
 {
     const Tool* t = Find(band, id);
     return t ? t->text : QString();
+}
+
+void ToolBandBar::SetListItems(const QString& band, int id, const QStringList& items)
+{
+    Tool* t = Find(band, id);
+    auto* list = t ? qobject_cast<QComboBox*>(ToolWidget(t->action)) : nullptr;
+    if (!list)
+        return;
+    // Filling the list changes the box's text on the way; the tool's text stays what it was.
+    const QString text = t->text;
+    t->items = items;
+    list->clear();
+    list->addItems(items);
+    t->text = text;
+    Apply(*t);
+}
+
+QStringList ToolBandBar::ListItems(const QString& band, int id) const
+{
+    const Tool* t = Find(band, id);
+    return t ? t->items : QStringList();
 }
 
 void ToolBandBar::SetEnabled(const QString& band, int id, bool on)
@@ -455,7 +510,7 @@ bool ToolBandBar::LoadLayout(const std::string& path)
             t.band = Unescape(f[1]);
             if (!ParseInt(f[2], t.id) || !ParseInt(f[3], t.kind) || !ParseInt(f[4], t.group)
                 || !ParseInt(f[5], t.enabled) || !ParseInt(f[6], t.checked) || !ParseInt(f[7], t.visible)
-                || t.kind < 0 || t.kind > static_cast<int>(ToolKind::SubMenu))
+                || t.kind < 0 || t.kind > static_cast<int>(kLastToolKind))
                 return false;
             t.caption = Unescape(f[8]);
             t.name = Unescape(f[9]);

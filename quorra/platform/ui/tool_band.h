@@ -6,6 +6,7 @@
 // carrying id, caption and name; opening a sub-menu gives MenuDropDown with the sub-menu's id.
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <map>
 #include <memory>
@@ -33,7 +34,7 @@ public:
     void AddBand(const QString& band, BandKind kind, const QString& caption = {});
 
     // Adds a tool at the end of a band. A SubMenu tool opens the band named subBand (a Menu band).
-    // beginGroup puts a separator before it.
+    // beginGroup puts a separator before it. A button's or a text's name is its tool tip.
     bool AddTool(const QString& band, int id, const QString& caption, ToolKind kind = ToolKind::Button,
                  const QString& name = {}, const QString& subBand = {}, bool beginGroup = false);
     bool RemoveTool(const QString& band, int id);
@@ -47,6 +48,9 @@ public:
     // The shown text of a text tool (a button shows its caption).
     void SetText(const QString& band, int id, const QString& text);
     QString Text(const QString& band, int id) const;
+    // The entries a List tool offers below its text; picking one makes it the text.
+    void SetListItems(const QString& band, int id, const QStringList& items);
+    QStringList ListItems(const QString& band, int id) const;
     void SetEnabled(const QString& band, int id, bool on);
     bool IsEnabled(const QString& band, int id) const;
     void SetChecked(const QString& band, int id, bool on);

@@ -4,10 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QComboBox>
+#include <QLabel>
+#include <QWidgetAction>
 #include <QApplication>
 
 #include <filesystem>
 #include <memory>
+#include <tuple>
 
 #include <unistd.h>
 
@@ -199,6 +203,175 @@ TEST_F(FilterToolboxTest, FftPageStoresAndLoadsShapeFiles) {
     EXPECT_EQ(bar.Text(QStringLiteral("FFTFilter"), 304), QStringLiteral("97"));
     EXPECT_EQ(g_fftPage.folder, std::filesystem::temp_directory_path().string() + "/");
     std::filesystem::remove(path);
+}
+
+
+// The widget a text, list or label tool shows on its page.
+template <typename W>
+W* ToolWidgetOf(ToolBandBar& bar, const char* band, int id) {
+    auto* action = qobject_cast<QWidgetAction*>(bar.Action(QString::fromLatin1(band), id));
+    return action ? qobject_cast<W*>(action->defaultWidget()) : nullptr;
+}
+
+// Every page's tools carry the captions and descriptions the tool box stores for them; the labels
+// name the text beside them.
+TEST_F(FilterToolboxTest, ToolsCarryTheirCaptionsAndDescriptions) {
+    struct Case {
+        ToolBandBar* bar;
+        const char* band;
+        int id;
+        const char* caption;
+        const char* description;
+    };
+    ToolBandBar* filter = &frame_->FilterBar();
+    ToolBandBar* matrix = &frame_->MatrixBar();
+    ToolBandBar* fft = &frame_->FftBar();
+    const Case cases[] = {
+        {filter, "Toolbox11", 84, "Filter Selected Buffer", "filter selected buffer"},
+        {filter, "Toolbox11", 80, "Filter Buffers in Group", "filter all buffers in group"},
+        {filter, "Toolbox11", 81, "Filter Buffers on Screen", "filter all buffers on screen"},
+        {filter, "Toolbox11", 82, "Filter All Buffers", "filter all buffers"},
+        {filter, "Toolbox11", 83, "After Filter Adjust Contrast", "adjust contrast after processing"},
+        {filter, "Toolbox12", 239, "First Order", "first order fit"},
+        {filter, "Toolbox12", 242, "Fourth Order", "forth order fit"},
+        // Refreshed to the fit order once the page is up.
+        {filter, "Toolbox12", 70, "1st\nOrder", "flatten and level order"},
+        {filter, "TwoStepTools", 73, "level", "level surface uniformly"},
+        {filter, "TwoStepTools", 237, "flatten linebyline", "flatten surface"},
+        {filter, "OneStepTools", 1237, "1st", "flatten whole image (uses above selected order)"},
+        {filter, "TwoStepTools", 76, "reference area", "reference (green)  exclusion(red) areas"},
+        {filter, "TwoStepTools", 243, "exclusion area", "exclusion areas for flatten"},
+        {filter, "TwoStepTools", 77, "FilterProcArea", "frame processing area"},
+        {filter, "TwoStepTools", 101, "MedianXY", "median (despeckle) 2dim"},
+        {filter, "TwoStepTools", 103, "SmoothXY", "smooth (average) 2dim"},
+        {filter, "TwoStepTools", 108, "HighPassXY", "highpass (edge detect) 2dim"},
+        {filter, "TwoStepTools", 109, "Arithmetic", "arithmetic operations with buffers"},
+        {filter, "TwoStepTools", 35, "Statistics", "statistics on selected buffer"},
+        {filter, "OneStepTools", 1035, "Statistics", "statistics on whole image"},
+        {filter, "TwoStepTools", 104, "Execute Filter", "execute selected filter"},
+        {filter, "OneStepTools", 90, "Rotate", "rotate 90 degrees"},
+        {filter, "OneStepTools", 91, "MirrorX", "mirror about X axis"},
+        {filter, "OneStepTools", 93, "Invert", "invert"},
+        {filter, "OneStepTools", 105, "Sharpen", "sharpen whole image"},
+        {filter, "Filter", 96, "Percent", "percentage applied"},
+        {filter, "Filter", 97, "%", "percentage applied"},
+        {filter, "Filter", 98, "Period", "period (data points)"},
+        {filter, "Filter", 99, "P", "period (data points)"},
+        {filter, "OneStepTools", 230, "Sharpen factor", "factor for sharpening"},
+        {filter, "Filter", 110, "ArithOperator", "operator for buffer arithmetic"},
+        {filter, "Filter", 111, "ArithSource1", "source buffer 1"},
+        {filter, "Filter", 112, "ArithSource2", "source buffer 2"},
+        {filter, "Filter", 113, "ArithDest", "destination buffer"},
+        {filter, "SpsGrid", 53, "Extract SPS bulk curve", "extract closest SPS curve"},
+        {filter, "SpsGrid", 245, "Extract SPS bulk curve", "construct image from SPS"},
+        {filter, "Miscellaneous", 78, "Options", "filter options"},
+        {filter, "Miscellaneous", 20012, "Undo", "Undo"},
+        {matrix, "Matrix", 104, "Execute Filter", "execute selected filter"},
+        // The list shows its chosen entry.
+        {matrix, "Matrix", 115, "North", "edge processing with 5x5 matrix"},
+        {matrix, "Matrix", 225, "Offset", "Offset (16bit)"},
+        {matrix, "Matrix", 226, "Multiplier", "multiplier"},
+        {matrix, "Matrix", 235, "Percent", "percentage"},
+        {matrix, "Matrix", 20014, "Offset", "offset(0,32768)"},
+        {matrix, "Matrix", 20013, "Multiplier", ""},
+        {matrix, "Matrix", 236, "%", ""},
+        {fft, "FFTFilter", 232, "FFT", "Perform Fourier transform or back transform"},
+        {fft, "FFTOneStepTools", 232, "FFT", "Perform Fourier transform"},
+        {fft, "FFTFilter", 304, "Filter Count", "Count of available filters"},
+        {fft, "FFTFilter", 310, "Remove Filter", "Pick and remove filter"},
+        {fft, "FFTOneStepTools", 310, "Filter", "Pick and remove filter"},
+        {fft, "FFTFilter", 311, "Remove All", "Remove all filters"},
+        {fft, "FFTFilter", 320, "Filter Mask", "Show filter mask"},
+        {fft, "FFTMiscellaneous", 330, "Group", "Apply filter to group"},
+        {fft, "FFTMiscellaneous", 331, "Window", "Appy filter to all buffers in window"},
+        {fft, "FFTMiscellaneous", 332, "All", "Apply filter to all buffers"},
+        {fft, "FFTMiscellaneous", 312, "Group", "Apply same filter to :"},
+        {fft, "FFTFilter", 20001, "&Open", "Open Filter File"},
+        {fft, "FFTFilter", 20003, "&Save", "Save Filter File"},
+        {fft, "FFTMiscellaneous", 20012, "Undo", "Undo"},
+    };
+    for (const Case& c : cases) {
+        const QString band = QString::fromLatin1(c.band);
+        ASSERT_TRUE(c.bar->HasTool(band, c.id)) << c.band << " " << c.id;
+        EXPECT_EQ(c.bar->Caption(band, c.id), QString::fromLatin1(c.caption)) << c.band << " " << c.id;
+        EXPECT_EQ(c.bar->Name(band, c.id), QString::fromLatin1(c.description)) << c.band << " " << c.id;
+    }
+    // The labels show their captions and nothing else; a plain button shows its description as
+    // its tool tip.
+    for (const auto& [bar, band, id, caption] :
+         {std::tuple{filter, "Filter", 97, "%"}, std::tuple{filter, "Filter", 99, "P"},
+          std::tuple{matrix, "Matrix", 20014, "Offset"}, std::tuple{matrix, "Matrix", 20013, "Multiplier"},
+          std::tuple{matrix, "Matrix", 236, "%"}, std::tuple{fft, "FFTMiscellaneous", 335, "Apply same\nfilters to"}}) {
+        const QLabel* label = ToolWidgetOf<QLabel>(*bar, band, id);
+        ASSERT_NE(label, nullptr) << band << " " << id;
+        EXPECT_EQ(label->text(), QString::fromLatin1(caption));
+    }
+    EXPECT_EQ(filter->Action(QStringLiteral("TwoStepTools"), 101)->toolTip(), QStringLiteral("median (despeckle) 2dim"));
+}
+
+// "%" follows the blended filters and "P" the smoothing ones, as their texts do.
+TEST_F(FilterToolboxTest, PercentAndPeriodLabelsFollowTheirTexts) {
+    ToolBandBar& bar = frame_->FilterBar();
+    const QString band = QStringLiteral("Filter");
+    struct Case {
+        int tool;
+        bool percent, period;
+    } const cases[] = {{101, true, false}, {103, true, true}, {108, true, true}, {109, false, false}, {35, false, false}};
+    for (const Case& c : cases) {
+        Click(bar, "TwoStepTools", c.tool);
+        EXPECT_EQ(bar.IsEnabled(band, 97), c.percent) << c.tool;
+        EXPECT_EQ(bar.IsEnabled(band, 96), c.percent) << c.tool;
+        EXPECT_EQ(bar.IsEnabled(band, 99), c.period) << c.tool;
+        EXPECT_EQ(bar.IsEnabled(band, 98), c.period) << c.tool;
+        const QLabel* label = ToolWidgetOf<QLabel>(bar, "Filter", 99);
+        ASSERT_NE(label, nullptr);
+        EXPECT_EQ(label->isEnabled(), c.period) << c.tool;
+    }
+}
+
+// The operator list offers "-", "+", "avrg" and "xN"; an entry picked from it runs its
+// operation, and an operator typed into its box runs too.
+TEST_F(FilterToolboxTest, ArithmeticOperatorsArePickedFromTheList) {
+    Fill(0, 2, 2, {300, 300, 300, 300});
+    Fill(1, 2, 2, {20, 40, 60, 80});
+    Fill(2, 2, 2, {7, 7, 7, 7});
+    ToolBandBar& bar = frame_->FilterBar();
+    QComboBox* list = ToolWidgetOf<QComboBox>(bar, "Filter", 110);
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->count(), 4);
+    EXPECT_EQ((QStringList{list->itemText(0), list->itemText(1), list->itemText(2), list->itemText(3)}),
+              (QStringList{"-", "+", "avrg", "xN"}));
+    EXPECT_EQ(list->currentText(), QStringLiteral("-"));
+    Click(bar, "TwoStepTools", 109);
+    const QString band = QStringLiteral("Filter");
+    bar.SetText(band, 111, QStringLiteral("1"));
+    bar.SetText(band, 113, QStringLiteral("3"));
+    struct Case {
+        int entry;
+        const char* source2;
+        std::vector<uint16_t> result;
+    } const cases[] = {
+        // The mean of buffers 1 and 2, truncated: (300 + 20) / 2 and so on.
+        {2, "2", {160, 170, 180, 190}},
+        // Buffer 1 times the factor typed as the second source.
+        {3, "2.5", {750, 750, 750, 750}},
+        {1, "2", {320, 340, 360, 380}},
+        // 300 - b + 32767.
+        {0, "2", {33047, 33027, 33007, 32987}},
+    };
+    for (const Case& c : cases) {
+        list->setCurrentIndex(c.entry);
+        bar.SetText(band, 112, QString::fromLatin1(c.source2));
+        g_currentBuffer = 0;
+        Click(bar, "TwoStepTools", 104);
+        EXPECT_EQ(Samples(2), c.result) << list->itemText(c.entry).toStdString();
+    }
+    // Another operator typed into the box: '*' multiplies the two buffers.
+    list->setEditText(QStringLiteral("*"));
+    EXPECT_EQ(bar.Text(band, 110), QStringLiteral("*"));
+    g_currentBuffer = 0;
+    Click(bar, "TwoStepTools", 104);
+    EXPECT_EQ(Samples(2), (std::vector<uint16_t>{6000, 12000, 18000, 24000}));
 }
 
 
@@ -486,6 +659,39 @@ TEST_F(ProcessingAreaTest, StatisticsAndArithmeticTakeTheProcessingFrame) {
             ASSERT_EQ(Samples(2)[size_t(y) * 64 + size_t(x)], region ? 320 : 7) << x << "," << y;
         }
     EXPECT_EQ(g_currentBuffer, 2);
+}
+
+// Shapes read from a filter file are drawn on the spectrum at once: a band-pass circle of radius 8
+// around spectrum point (64, 64) lies on window pixels around (64, 192), its mirror around (192, 64).
+TEST_F(ProcessingAreaTest, ShapesLoadedFromAFilterFileAreDrawnAtOnce) {
+    Fill(0, 64, 64, std::vector<uint16_t>(64 * 64, 1000));
+    ToolBandBar& bar = frame_->FftBar();
+    Click(bar, "FFTFilter", 232);
+    ASSERT_EQ(BufferAt(0).fft_flag, 1);
+    const std::string path =
+        (std::filesystem::temp_directory_path() / ("quorra_shapes_" + std::to_string(::getpid()) + ".FFT")).string();
+    {
+        std::FILE* f = std::fopen(path.c_str(), "w");
+        ASSERT_NE(f, nullptr);
+        std::fputs("QUORRA 2002 V1.19 \n0 64 64 8 0\n", f);
+        std::fclose(f);
+    }
+    auto greenAround = [](int cx, int cy) {
+        int count = 0;
+        for (int y = cy - 12; y <= cy + 12; ++y)
+            for (int x = cx - 12; x <= cx + 12; ++x)
+                count += g_screenBitmap.image.pixel(x, y) == qRgb(0, 255, 0) ? 1 : 0;
+        return count;
+    };
+    EXPECT_EQ(greenAround(64, 192), 0);
+    TestFileDialogService dialogs;
+    ScopedFileDialogService scoped(dialogs);
+    dialogs.QueueAccept({path});
+    Click(bar, "FFTFilter", 20001);
+    std::filesystem::remove(path);
+    ASSERT_EQ(g_fftPage.slots[0].kind, 0);
+    EXPECT_GT(greenAround(64, 192), 20) << "the circle as placed";
+    EXPECT_GT(greenAround(192, 64), 20) << "its mirror";
 }
 
 // The filters along one axis, armed by the Data Buffers window's tools and run by its "Execute

@@ -68,6 +68,9 @@ TEST(ToolBandLayout, ALoadedFileRestoresBandsToolsCaptionsAndStates)
     bar.AddTool("MST", 20259, "tab\there \\ x.vbs", ToolKind::Button, "SCRIPT1", {}, true);
     bar.AddTool("B1", 90, "Info Field", ToolKind::Text);
     bar.SetText("B1", 90, "Scanning");
+    bar.AddTool("B1", 97, "%", ToolKind::Label);
+    bar.AddTool("B1", 110, "ArithOperator", ToolKind::List, "operator");
+    bar.SetText("B1", 110, "avrg");
     bar.SetChecked("MST", 20259, true);
     bar.SetEnabled("MST", 87, false);
     bar.SetVisible("B1", 90, false);
