@@ -3,6 +3,9 @@
 // and the marker and frame mouse tools of the Data Buffers window.
 #include "scripting/automation_object.h"
 
+#include <algorithm>
+#include <string>
+
 #include "app/services.h"
 #include "control/services.h"
 #include "data/buffer_banks.h"
@@ -101,14 +104,15 @@ Value CallAccessTool(MemberCall& c)
     return Value::MakeShort(-2);
 }
 
-// The band and the tool are keyed by their first two characters.
+// The band and the tool are keyed by their first two characters. A tool's key is its id written in
+// decimal, so only such a text names one: "9" and "93" do, while "09", " 9", "+9" or "9a" name no
+// tool and change nothing.
 Value CallEnableTools(MemberCall& c)
 {
-    const std::string band = c.Ansi(0).substr(0, 2), tool = c.Ansi(1).substr(0, 2);
-    char* end = nullptr;
-    const long id = std::strtol(tool.c_str(), &end, 10);
-    if (!tool.empty() && end && *end == '\0')
-        shell().SetToolState(band.c_str(), int(id), c.Bool(2) ? 1 : 0);
+    const std::string band = c.Ansi(0).substr(0, 2), key = c.Ansi(1).substr(0, 2);
+    const bool digits = !key.empty() && std::all_of(key.begin(), key.end(), [](char ch) { return ch >= '0' && ch <= '9'; });
+    if (digits && (key.size() == 1 || key[0] != '0'))
+        shell().SetToolState(band.c_str(), std::stoi(key), c.Bool(2) ? 1 : 0);
     return {};
 }
 

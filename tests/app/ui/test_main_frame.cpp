@@ -790,6 +790,21 @@ TEST(MainFrame, ScriptToolMembersReachTheMenusAndToolsOfTheBar)
     call("EnableTools", {automation::Value::MakeString("B1 band"), automation::Value::MakeString("93rd"),
                          automation::Value::MakeBool(true)});
     EXPECT_TRUE(bar.Action("B1", 93)->isEnabled());
+    // A tool's key is its id in decimal: of a key that is no such text, nothing names a tool.
+    bar.AddTool("B1", 9, "Nine");
+    auto enableTool9 = [&](const char* key, bool on) {
+        call("EnableTools", {automation::Value::MakeString("B1"), automation::Value::MakeString(key),
+                             automation::Value::MakeBool(on)});
+    };
+    for (const char* key : {"09", " 9", "+9", "9a", "9 ", "-9", ""}) {
+        enableTool9(key, false);
+        EXPECT_TRUE(bar.Action("B1", 9)->isEnabled()) << "'" << key << "'";
+    }
+    enableTool9("9", false);
+    EXPECT_FALSE(bar.Action("B1", 9)->isEnabled());
+    enableTool9("9", true);
+    EXPECT_TRUE(bar.Action("B1", 9)->isEnabled());
+    EXPECT_TRUE(bar.Action("B1", 93)->isEnabled()) << "only the tool the key names";
     ResetAllServices();
 }
 
