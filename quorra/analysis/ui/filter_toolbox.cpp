@@ -3,10 +3,12 @@
 #include <QCloseEvent>
 #include <QShowEvent>
 #include <QMainWindow>
+#include <QScreen>
 #include <QTabWidget>
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cstdlib>
 #include <iterator>
 
@@ -551,6 +553,15 @@ void CToolboxFrame::closeEvent(QCloseEvent* event) {
 
 void CToolboxFrame::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
+    // Shown the first time, the tool box goes to the top right of the screen, away from the image
+    // window's left edge where the area frames wait to be dragged; later it stays where it was put.
+    if (!m_placed) {
+        m_placed = true;
+        if (const QScreen* shown = screen()) {
+            const QRect area = shown->availableGeometry();
+            move(std::max(area.left(), area.right() + 1 - frameGeometry().width()), area.top());
+        }
+    }
     UpdateTools();
 }
 

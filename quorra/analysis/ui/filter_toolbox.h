@@ -49,6 +49,7 @@ private:
     QTabWidget* m_sheet = nullptr;
     QWidget* m_fftPage = nullptr;
     CToolboxCoverage* m_cover = nullptr;
+    bool m_placed = false;  // placed on the screen at its first showing
 };
 
 // CBufferWindowDlg::CreateFilterToolbox: creates the frame once, hidden, and registers it.
