@@ -486,6 +486,8 @@ void CToolboxFrame::ShowPendingFilter() {
 void CToolboxFrame::UpdateTools() {
     const FilterSettings& s = g_filterSettings;
     ToolBandBar& b = *m_filter;
+    // The Data Buffers window's own tools choose filters too: the page shows whichever is pending.
+    ShowPendingFilter();
     const bool twoD = g_currentBuffer >= 0 && g_currentBuffer < MaxBuffers &&
                       BufferAt(g_currentBuffer).view3d_draw_mode < 1;
     b.SetEnabledEverywhere(kUndo, twoD && g_undoCount > 0);

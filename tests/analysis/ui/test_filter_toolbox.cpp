@@ -752,6 +752,24 @@ TEST_F(ProcessingAreaTest, EachAxisFilterRunsFromItsDataBuffersWindowTool) {
     }
 }
 
+// A filter chosen on the Data Buffers window's bar is shown pressed on the Filter page once the
+// window refreshes the tool states, and the one chosen before is no longer pressed.
+TEST_F(ProcessingAreaTest, TheFilterPageShowsAFilterChosenOnTheImageWindow) {
+    ToolBandBar& bar = frame_->FilterBar();
+    const QString twoStep = QStringLiteral("TwoStepTools");
+    Click(bar, "TwoStepTools", 73);
+    ASSERT_TRUE(bar.IsChecked(twoStep, 73));
+    struct Case {
+        int windowTool, pressed;
+    } const cases[] = {{101, 101}, {103, 103}, {108, 108}, {109, 109}, {73, 73}};
+    for (const Case& c : cases) {
+        OnToolClick(c.windowTool, nullptr);
+        frame_->UpdateTools();
+        for (int id : {73, 237, 101, 103, 108, 109, 35})
+            EXPECT_EQ(bar.IsChecked(twoStep, id), id == c.pressed) << c.windowTool << " " << id;
+    }
+}
+
 // The band "FFT" picks the power spectrum along a column; tool 26 then starts the same pick.
 TEST_F(ProcessingAreaTest, TheVerticalPowerSpectrumIsPickedFromTheFftBand) {
     Fill(0, 64, 64, std::vector<uint16_t>(64 * 64, 100));
