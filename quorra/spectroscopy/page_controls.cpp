@@ -21,6 +21,7 @@
 #include "spectroscopy/plot_layout.h"
 #include "spectroscopy/sweep_definition.h"
 #include "spectroscopy/sweep_run.h"
+#include "spectroscopy/xt_recorder.h"
 
 namespace quorra {
 namespace {
@@ -142,6 +143,19 @@ void ApplyPlotRangeButton(SpectroscopyPage& page, PlotRangeButton button) {
       SetXRange(page, s.plot, low, high);
       break;
     }
+  }
+}
+
+void ApplyRecorderRangeButton(XtRecorder& recorder, PlotRangeButton button) {
+  switch (button) {
+    case PlotRangeButton::kZoomInY: ZoomValueIn(recorder); break;
+    case PlotRangeButton::kZoomOutY: ZoomValueOut(recorder); break;
+    case PlotRangeButton::kResetY: ResetValueAxis(recorder); break;
+    case PlotRangeButton::kScaleY: ScaleValueAxis(recorder); break;
+    case PlotRangeButton::kZoomInX: ZoomTimeIn(recorder); break;
+    case PlotRangeButton::kZoomOutX: ZoomTimeOut(recorder); break;
+    case PlotRangeButton::kResetX: ResetTimeAxis(recorder); break;
+    case PlotRangeButton::kScaleX: ScaleTimeAxis(recorder); break;
   }
 }
 

@@ -10,12 +10,17 @@
 
 namespace quorra {
 
+struct XtRecorder;
+
 // The smallest y span zooming may reach on a plot: 0.0001 of its limit span, within 0.001 .. 1.
 float GetMinimumYSpan(const SpectroscopyPage& page, int plot);
 
 // The range buttons of the selected plot, around cursor 1's point when it is valid.
 enum class PlotRangeButton { kZoomInY, kZoomOutY, kResetY, kScaleY, kZoomInX, kZoomOutX, kResetX, kScaleX };
 void ApplyPlotRangeButton(SpectroscopyPage& page, PlotRangeButton button);
+// The same buttons while the selected plot shows the signal-versus-time recording: the y buttons
+// zoom, reset and scale its value axis, the x buttons its time axis.
+void ApplyRecorderRangeButton(XtRecorder& recorder, PlotRangeButton button);
 
 // "Max." / "Min.": the cursor being placed goes to the largest / smallest y of the selected curve,
 // counted from first_channel; false when the curve holds no valid point.

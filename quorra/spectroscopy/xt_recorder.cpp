@@ -6,6 +6,7 @@
 
 #include "data/buffer_banks.h"
 #include "data/buffer_record.h"
+#include "platform/cformat.h"
 #include "spectroscopy/output_values.h"
 #include "spectroscopy/spectroscopy_page.h"
 
@@ -455,6 +456,46 @@ float IntegrateSum(const XtRecorder& rec, int slot, int a, int b) {
   double sum = 0.0;
   for (int i = std::min(a, b); i <= std::max(a, b); ++i) sum += std::fabs(ValueAt(rec, slot, i));
   return static_cast<float>(sum * SamplePeriod(rec));
+}
+
+void PlaceCursor(XtRecorder& rec, int which, int index) {
+  rec.cursors[which & 1] = index >= rec.capacity ? rec.capacity : std::max(index, 0);
+}
+
+XtCursorTexts CursorTexts(const XtRecorder& rec, int which) {
+  XtCursorTexts texts;
+  const int index = rec.cursors[which & 1];
+  if (index < 0 || index >= rec.capacity) {
+    texts.time = "invalid";
+    return texts;
+  }
+  texts.placed = true;
+  texts.time = FormatC("%0.1f", static_cast<double>(index * SamplePeriod(rec)));
+  float value = ValueAt(rec, XtCurrentSlot(rec), index);
+  if (std::fabs(value) < 0.001f) value = 0.0f;
+  texts.value = FormatC("%0.3f", static_cast<double>(value));
+  return texts;
+}
+
+XtIntegralTexts IntegralTexts(const XtRecorder& rec) {
+  const int slot = XtCurrentSlot(rec);
+  const int a = rec.cursors[0], b = rec.cursors[1];
+  const float span = (a < 0 || b < 0) ? 0.0f : static_cast<float>(std::abs(b - a)) * SamplePeriod(rec);
+  // A slot that no page named keeps the first letter of its unit.
+  char letter = rec.unitLetters[slot] ? rec.unitLetters[slot] : rec.units[slot][0];
+  if (!letter) letter = ' ';
+  XtIntegralTexts texts;
+  texts.sumLabel = "\xE5time ";
+  texts.integralLabel = FormatC("\xF2%cdt ", letter);
+  texts.time = FormatC("%0.2f[sec]", static_cast<double>(span));
+  texts.integral = FormatC("%0.3f[%s*sec]", static_cast<double>(IntegrateSum(rec, slot, a, b)), rec.units[slot]);
+  return texts;
+}
+
+int PositionAtX(const XtRecorder& rec, int width, int x) {
+  const int plotWidth = std::max(1, width - 51);
+  const int position = XtPixel(rec.firstShown + static_cast<double>(x - 51) * rec.shownCount / plotWidth);
+  return std::clamp(position, 0, std::max(0, rec.capacity - 1));
 }
 
 int FindImageLine(const XtRecorder& rec, double frameTime, int line) {

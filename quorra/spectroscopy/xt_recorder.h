@@ -4,6 +4,7 @@
 // scanned. This is the recorder's data and arithmetic without any window; the page
 // (ui/xt_recorder_window.h) draws it and drives the ticks. All storage is fixed inside the record.
 #include <cstdint>
+#include <string>
 
 #include "control/controller_state.h"
 
@@ -177,6 +178,29 @@ int CursorIndexOfTime(const XtRecorder& rec, double seconds);
 int ExtremePosition(const XtRecorder& rec, int slot, bool largest);
 // Sum of |value| over display positions a..b times the period; 0 when a = b or a cursor is not placed.
 float IntegrateSum(const XtRecorder& rec, int slot, int a, int b);
+
+// Places the left (0) or right (1) cursor at a display position: one at the capacity or beyond
+// stands at the capacity, where it counts as not placed; a negative one at 0.
+void PlaceCursor(XtRecorder& rec, int which, int index);
+// The read-outs beside a cursor: its time "%0.1f" (seconds) and the current slot's value there
+// "%0.3f" (0 below 0.001 in magnitude); "invalid" and an empty value for a cursor outside the ring.
+struct XtCursorTexts {
+  bool placed = false;
+  std::string time, value;
+};
+XtCursorTexts CursorTexts(const XtRecorder& rec, int which);
+// The read-outs between the cursors: the sum and integral labels (their first characters, 0xE5
+// and 0xF2, are drawn as the sum and the integral sign; the integral names the slot's unit
+// letter), the time between the cursors "%0.2f[sec]" and the current slot's integral between them
+// "%0.3f[%s*sec]" with its unit.
+struct XtIntegralTexts {
+  std::string sumLabel, integralLabel, time, integral;
+};
+XtIntegralTexts IntegralTexts(const XtRecorder& rec);
+// The display position under the pixel column x of a plot `width` pixels wide (axis at 50, the
+// data from 51): the left edge's position plus the shown positions per pixel, truncated and held
+// within 0 .. capacity - 1.
+int PositionAtX(const XtRecorder& rec, int width, int x);
 // Display position recorded while `line` of the frame with the OLE date `frameTime` was scanned, -1.
 int FindImageLine(const XtRecorder& rec, double frameTime, int line);
 

@@ -45,6 +45,8 @@
 #include "spectroscopy/plot_layout.h"
 #include "spectroscopy/services.h"
 #include "spectroscopy/ui/spectroscopy_plot_area.h"
+#include "spectroscopy/ui/xt_recorder_window.h"
+#include "spectroscopy/xt_recorder.h"
 
 namespace quorra {
 namespace {
@@ -382,8 +384,8 @@ QWidget* CSpectroscopyPageControls::BuildCursorBlock() {
     grid->addLayout(yRow, 2, which);
     connect(m_cursorX[which], &QLineEdit::returnPressed, this, [this, which] { OnCursorTyped(which); });
     connect(m_direction[which], &QPushButton::clicked, this, [this, which] { OnDirectionButton(which); });
-    connect(down, &QToolButton::clicked, this, [this, which] { StepCursor(which, -1); });
-    connect(up, &QToolButton::clicked, this, [this, which] { StepCursor(which, 1); });
+    connect(down, &QToolButton::clicked, this, [this, which] { StepCursor(which, 1); });
+    connect(up, &QToolButton::clicked, this, [this, which] { StepCursor(which, -1); });
   }
   m_line = new QLineEdit(block);
   m_line->setReadOnly(true);
@@ -461,7 +463,8 @@ QWidget* CSpectroscopyPageControls::BuildRangeBlock() {
     button->setAccessibleName(kButtons[k].name);
     const PlotRangeButton action = kButtons[k].action;
     connect(button, &QPushButton::clicked, this, [this, action] {
-      ApplyPlotRangeButton(m_page, action);
+      if (CxtSpectroscopy* recorder = SelectedRecorder()) ApplyRecorderRangeButton(recorder->Recorder(), action);
+      else ApplyPlotRangeButton(m_page, action);
       Changed();
     });
   }
@@ -470,6 +473,11 @@ QWidget* CSpectroscopyPageControls::BuildRangeBlock() {
   for (QPushButton* button : {minimum, maximum}) {
     const bool isMax = button == maximum;
     connect(button, &QPushButton::clicked, this, [this, isMax] {
+      if (CxtSpectroscopy* recorder = SelectedRecorder()) {
+        const XtRecorder& rec = recorder->Recorder();
+        SetRecorderCursor(m_page.placingCursor, ExtremePosition(rec, std::clamp(rec.currentChannel, 0, kXtSlots - 1), isMax));
+        return;
+      }
       if (MoveCursorToExtreme(m_page, isMax)) CursorMoved();
     });
   }
@@ -766,11 +774,19 @@ void CSpectroscopyPageControls::OnPlotClick(CSpectroscopyPlotArea* plot, const Q
   const PanelPlotMapping map{plot->LastDrawn()};
   const QRect& area = map.d.area;
   if (area.isEmpty() || at.x() < area.left() - 40 || at.x() > area.right() || at.y() < area.top() ||
-      at.y() > area.bottom() || map.d.xHigh == map.d.xLow)
+      at.y() > area.bottom())
     return;
+  const int which = left ? 0 : 1;
+  if (CxtSpectroscopy* recorder = channel == 1 ? SelectedRecorder() : nullptr) {
+    // The recording's trace: the button's cursor goes to the sample under the click.
+    page.placingCursor = which;
+    recorder->Recorder().activeCursor = which;
+    SetRecorderCursor(which, PositionAtX(recorder->Recorder(), plot->width(), at.x()));
+    return;
+  }
+  if (map.d.xHigh == map.d.xLow) return;
   const float xv = map.d.xLow + float(at.x() - area.left() - 1) * (map.d.xHigh - map.d.xLow) / float(std::max(1, area.width() - 1));
   const float yv = map.YValue(double(area.bottom() - at.y()) / std::max(1, area.height()));
-  const int which = left ? 0 : 1;
   const int buffer = SelectedCurveBuffer(page);
   int index;
   if (page.pageKind == 1) {
@@ -794,6 +810,13 @@ void CSpectroscopyPageControls::OnPlotClick(CSpectroscopyPlotArea* plot, const Q
 
 void CSpectroscopyPageControls::OnCursorTyped(int which) {
   const float x = PanelTypedFloat(m_cursorX[which], 0);
+  if (CxtSpectroscopy* recorder = SelectedRecorder()) {
+    // A time on the recording: its sample index at the recorder's period.
+    const XtRecorder& rec = recorder->Recorder();
+    m_page.placingCursor = which;
+    SetRecorderCursor(which, RecorderIndexOfTime(x, rec.retainedSeconds, rec.capacity));
+    return;
+  }
   if (m_page.pageKind == 1) {
     const int direction = m_direction[which]->text() == "d" ? 1 : 0;
     m_page.cursors[which] = FindPointByXAndDirection(m_page, x, direction);
@@ -812,8 +835,12 @@ void CSpectroscopyPageControls::OnDirectionButton(int which) {
   CursorMoved();
 }
 
-void CSpectroscopyPageControls::StepCursor(int which, int delta) {
-  const int index = StepCursorIndex(m_page, m_page.cursors[which], delta);
+void CSpectroscopyPageControls::StepCursor(int which, int iDelta) {
+  if (CxtSpectroscopy* recorder = SelectedRecorder()) {
+    SetRecorderCursor(which, recorder->Recorder().cursors[which] - iDelta);
+    return;
+  }
+  const int index = StepCursorIndex(m_page, m_page.cursors[which], iDelta);
   m_page.cursors[which] = index;
   if (m_page.pageKind == 1) {
     const SpectroscopyPoint& p = m_page.buffers[std::clamp(m_page.currentBuffer, 0, 25)].points[index];
@@ -829,13 +856,44 @@ void CSpectroscopyPageControls::OnBaselineCheck(bool on) {
   Changed();
 }
 
+CxtSpectroscopy* CSpectroscopyPageControls::SelectedRecorder() const {
+  if (!m_plots[1] || PlotLayout(m_page) < 2 || !RecorderPlotSelected(m_page)) return nullptr;
+  return m_plots[1]->ShownRecorder();
+}
+
+void CSpectroscopyPageControls::SetRecorderCursor(int which, int index) {
+  CxtSpectroscopy* recorder = SelectedRecorder();
+  if (!recorder) return;
+  PlaceCursor(recorder->Recorder(), which, index);
+  m_plots[1]->DrawPlot(true);
+  ShowRecorderCursorValues(true);
+  ShowIntegralReadout();
+}
+
+void CSpectroscopyPageControls::ShowRecorderCursorValues(bool withTimes) {
+  CxtSpectroscopy* recorder = SelectedRecorder();
+  if (!recorder) return;
+  const XtRecorder& rec = recorder->Recorder();
+  const uint32_t color = rec.colors[std::clamp(rec.currentChannel, 0, kXtSlots - 1)];
+  for (int which = 0; which < 2; ++which) {
+    const XtCursorTexts texts = CursorTexts(rec, which);
+    if (withTimes && !m_cursorX[which]->hasFocus()) m_cursorX[which]->setText(PanelText(texts.time));
+    ShowPlotText(m_cursorY[which], {texts.value, color});
+  }
+}
+
 void CSpectroscopyPageControls::ApplyActiveCursor() {
   SpectroscopyPage& page = m_page;
+  if (SelectedRecorder()) {
+    ShowRecorderCursorValues(true);
+    ShowIntegralReadout();
+    return;
+  }
   const int buffer = SelectedCurveBuffer(page);
   for (int which = 0; which < 2; ++which) {
     const CursorReadout r = MakeCursorReadout(page, buffer, page.cursors[which]);
     if (!m_cursorX[which]->hasFocus()) m_cursorX[which]->setText(PanelText(r.x));
-    m_cursorY[which]->setText(PanelText(r.y));
+    ShowPlotText(m_cursorY[which], {r.y, 0});
     if (!r.direction.empty()) m_direction[which]->setText(PanelText(r.direction));
   }
   // A line whose points share their x keeps the previous text.
@@ -848,7 +906,15 @@ void CSpectroscopyPageControls::ApplyActiveCursor() {
 
 void CSpectroscopyPageControls::ShowIntegralReadout() {
   // Blank while the integration is off.
-  const IntegralReadout r = m_page.IntegrateOn ? MakeIntegralReadout(m_page) : IntegralReadout{};
+  IntegralReadout r = m_page.IntegrateOn ? MakeIntegralReadout(m_page) : IntegralReadout{};
+  if (CxtSpectroscopy* recorder = SelectedRecorder()) {
+    // The recording's time and area between its cursors, in seconds.
+    r = {};
+    if (m_page.IntegrateOn) {
+      const XtIntegralTexts texts = IntegralTexts(recorder->Recorder());
+      r = {texts.sumLabel, texts.integralLabel, texts.time, texts.integral, {}};
+    }
+  }
   m_between[0]->setText(SymbolLeadToQString(r.sumLabel));
   m_between[1]->setText(SymbolLeadToQString(r.integralLabel));
   m_between[2]->setText(PanelText(r.time));
@@ -1004,8 +1070,21 @@ void CSpectroscopyPageControls::ApplyControlStates(const PageControlStates& stat
 void CSpectroscopyPageControls::OnTimer() {
   const SpectroscopyPage& page = m_page;
   if (page.viewOnly) return;
-  m_live[2]->setText(PanelText(LiveInputText(page, 1)));
+  // "x vs t" as the second input: the recording's present value in its channel's colour.
+  CxtSpectroscopy* recorder = page.store_aux && page.aux_input_id == 99 && m_plots[1] ? m_plots[1]->ShownRecorder() : nullptr;
+  if (recorder) {
+    const XtRecorder& rec = recorder->Recorder();
+    ShowPlotText(m_live[2], {recorder->FormatLiveValue().toLatin1().toStdString(),
+                             rec.colors[std::clamp(rec.currentChannel, 0, kXtSlots - 1)]});
+  } else {
+    ShowPlotText(m_live[2], {LiveInputText(page, 1), 0});
+  }
   m_live[3]->setText(PanelText(LiveInputText(page, 2)));
+  // The recording's values under its cursors follow the ring while it records.
+  if (SelectedRecorder() && SelectedRecorder()->Recorder().recording) {
+    ShowRecorderCursorValues(false);
+    ShowIntegralReadout();
+  }
   if (page.profile.codes[kFirstInputControl][0] == 'M') return;
   m_live[1]->setText(PanelText(LiveYText(page)));
   if (page.profile.codes[1][0] == 'T') return;

@@ -24,6 +24,7 @@ class QToolBar;
 namespace quorra {
 
 class CSpectroscopyPlotArea;
+class CxtSpectroscopy;
 struct ControlState;
 struct PageControlStates;
 
@@ -78,7 +79,15 @@ class CSpectroscopyPageControls : public QWidget {
   void OnPlotClick(CSpectroscopyPlotArea* plot, const QPoint& at, bool left);
   void OnCursorTyped(int which);
   void OnDirectionButton(int which);
-  void StepCursor(int which, int delta);
+  // A cursor's spin arrow: iDelta -1 steps on (to the right on the plot), +1 back.
+  void StepCursor(int which, int iDelta);
+  // The signal-versus-time recording the selected second plot shows ("x vs t"), else none.
+  CxtSpectroscopy* SelectedRecorder() const;
+  // Cursor 0 or 1 of that recording moved to a display position (one beyond the ring stands at its
+  // end, a negative one at 0), its marks drawn again and its read-outs shown.
+  void SetRecorderCursor(int which, int index);
+  // The recording's cursor times (only `withTimes`) and values in the cursor boxes.
+  void ShowRecorderCursorValues(bool withTimes);
   void OnBaselineCheck(bool on);
   void ShowIntegralReadout();
   void RunCommand(void (*command)(SpectroscopyPage&));

@@ -110,7 +110,8 @@ void CSpectroscopyPlotArea::DrawScene(QPainter& painter, bool quick, bool rememb
     m_drawn = {area, 0.0f, 0.0f, 0.0f, 1.0f, false};  // no x range: the page draws no marks of its own here
     if (remember) std::fill(std::begin(page.plotPixels[c]), std::end(page.plotPixels[c]), kPixelNotDrawn);
     // The recorder draws its cursors here only while this plot is the selected one.
-    recorder->PaintPlot(painter, size(), page.selectedPlot == 1);
+    const bool selected = page.selectedPlot == 1;
+    recorder->PaintPlot(painter, size(), selected, selected && page.IntegrateOn);
     return;
   }
   const int letter = std::clamp(page.currentBuffer, 0, 25);

@@ -32,14 +32,14 @@ class CSpectroscopyPlotArea : public QWidget {
   void DrawPlot(bool full);
   // The frame, axes and heading over the ranges of the last drawing.
   void DrawPlotFrame(QPainter& painter) const;
+  // The viewer's recorder when this plot shows it instead of the second channel, else none.
+  CxtSpectroscopy* ShownRecorder() const;
 
  protected:
   void paintEvent(QPaintEvent*) override;
 
  private:
   void DrawPicture(bool full);
-  // The viewer's recorder when this plot shows it instead of the second channel, else none.
-  CxtSpectroscopy* ShownRecorder() const;
   // Frame, axes and curves; quick: only the last curve erased first. With `remember` the current
   // curve's pixels become the ones the next quick drawing erases: only the picture on screen
   // remembers, a printout does not.

@@ -180,10 +180,10 @@ void ShadeXtIntegral(QPainter& p, const XtRecorder& rec, const QSize& size) {
 
 void CXtPlotArea::paintEvent(QPaintEvent*) {
   QPainter p(this);
-  m_page.PaintPlot(p, size(), true);
+  m_page.PaintPlot(p, size(), true, m_page.Recorder().integrate != 0);
 }
 
-void CxtSpectroscopy::PaintPlot(QPainter& p, const QSize& size, bool withCursors) {
+void CxtSpectroscopy::PaintPlot(QPainter& p, const QSize& size, bool withCursors, bool shadeIntegral) {
   XtRecorder& rec = *m_rec;
   const int right = size.width(), bottom = size.height();
   p.fillRect(QRect(1, 0, right - 2, bottom - 1), kXtBackground);
@@ -221,7 +221,7 @@ void CxtSpectroscopy::PaintPlot(QPainter& p, const QSize& size, bool withCursors
   // Under the time axis's labels, 14 pixels above the bottom.
   p.drawText(QRect(0, bottom - 14, right, 14), Qt::AlignHCenter,
              XtLatin(FormatC("%s [%s] vs time [sec]", rec.labels[slot], rec.units[slot]).c_str()));
-  if (rec.integrate && withCursors) ShadeXtIntegral(p, rec, size);
+  if (shadeIntegral) ShadeXtIntegral(p, rec, size);
   for (int s = 0; s < kXtSlots; ++s)
     if (rec.selected[s] && s != slot) DrawXtTrace(p, rec, size, s);
   if (rec.selected[slot]) DrawXtTrace(p, rec, size, slot);
@@ -764,27 +764,16 @@ void CxtSpectroscopy::ShowCursorReadouts() {
   const XtRecorder& rec = *m_rec;
   const int slot = std::clamp(rec.currentChannel, 0, kXtSlots - 1);
   for (int which = 0; which < 2; ++which) {
-    const int index = rec.cursors[which];
-    if (index < 0 || index >= rec.capacity) {
-      if (!rec.recording) m_cursorTimes[which]->setText(QStringLiteral("invalid"));
-      m_cursorValues[which]->clear();
-      continue;
-    }
-    if (!rec.recording)
-      m_cursorTimes[which]->setText(XtLatin(FormatC("%0.1f", static_cast<double>(index * SamplePeriod(rec))).c_str()));
-    float value = ValueAt(rec, slot, index);
-    if (std::fabs(value) < 0.001f) value = 0.0f;
-    m_cursorValues[which]->setText(XtLatin(FormatC("%0.3f", static_cast<double>(value)).c_str()));
-    m_cursorValues[which]->setStyleSheet(QStringLiteral("color: %1;").arg(XtColor(rec.colors[slot]).name()));
+    const XtCursorTexts texts = CursorTexts(rec, which);
+    // While recording the times stay as they are; the values follow the ring.
+    if (!rec.recording) m_cursorTimes[which]->setText(XtLatin(texts.time.c_str()));
+    m_cursorValues[which]->setText(XtLatin(texts.value.c_str()));
+    if (texts.placed)
+      m_cursorValues[which]->setStyleSheet(QStringLiteral("color: %1;").arg(XtColor(rec.colors[slot]).name()));
   }
 }
 
 void CxtSpectroscopy::ShowIntegral() {
-  const XtRecorder& rec = *m_rec;
-  const int slot = std::clamp(rec.currentChannel, 0, kXtSlots - 1);
-  const float sum = IntegrateSum(rec, slot, rec.cursors[0], rec.cursors[1]);
-  const int a = rec.cursors[0], b = rec.cursors[1];
-  const float span = (a < 0 || b < 0) ? 0.0f : static_cast<float>(std::abs(b - a)) * SamplePeriod(rec);
   // Each read-out in its fixed colours, on its fixed background.
   auto fixedColors = [](QLabel* label, int text, int background) {
     label->setStyleSheet(QStringLiteral("color: %1; background-color: %2;")
@@ -792,10 +781,11 @@ void CxtSpectroscopy::ShowIntegral() {
   };
   fixedColors(m_integralTime, 243, 250);
   fixedColors(m_integralValue, 244, 249);
-  m_integralCaptions[0]->setText(SymbolLeadToQString("\xE5time "));
-  m_integralCaptions[1]->setText(SymbolLeadToQString(FormatC("\xF2%cdt ", rec.units[slot][0]).c_str()));
-  m_integralTime->setText(XtLatin(FormatC("%4.2f[sec]", static_cast<double>(span)).c_str()));
-  m_integralValue->setText(XtLatin(FormatC("%0.3f[%s*sec]", static_cast<double>(sum), rec.units[slot]).c_str()));
+  const XtIntegralTexts texts = IntegralTexts(*m_rec);
+  m_integralCaptions[0]->setText(SymbolLeadToQString(texts.sumLabel.c_str()));
+  m_integralCaptions[1]->setText(SymbolLeadToQString(texts.integralLabel.c_str()));
+  m_integralTime->setText(XtLatin(texts.time.c_str()));
+  m_integralValue->setText(XtLatin(texts.integral.c_str()));
 }
 
 void CxtSpectroscopy::ShowPositionIcon(bool show, double frameTime, int line) {
@@ -807,9 +797,8 @@ void CxtSpectroscopy::ShowPositionIcon(bool show, double frameTime, int line) {
 void CxtSpectroscopy::SetCursorIndex(int which, int index) {
   XtRecorder& rec = *m_rec;
   which &= 1;
-  if (index >= rec.capacity) index = rec.capacity;
-  else if (index < 0) index = 0;
-  rec.cursors[which] = index;
+  PlaceCursor(rec, which, index);
+  index = rec.cursors[which];
   Redraw();
   // The left cursor shows on the image window the line that was scanned when it was recorded.
   if (which == 0 && index < rec.capacity) {

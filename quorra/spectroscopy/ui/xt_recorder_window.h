@@ -54,8 +54,9 @@ class CxtSpectroscopy : public QWidget {
   // The plot area, which a printout draws as the second channel's plot.
   QWidget* PlotArea() const;
   // Axes and traces drawn over a plot of the given size; the live page's second plot shows the
-  // recording this way. Cursors and the integral's area only with `withCursors`.
-  void PaintPlot(QPainter& p, const QSize& size, bool withCursors);
+  // recording this way. The cursors only `withCursors`, the area between them `shadeIntegral`
+  // (this page's integrate flag, or the integration of the page that shows the recording).
+  void PaintPlot(QPainter& p, const QSize& size, bool withCursors, bool shadeIntegral = false);
   void UpdateScales();
   void FillChannelCombo();
   void EnableInputs();

@@ -23,6 +23,7 @@
 #include <QRadioButton>
 #include <QTimer>
 #include <QToolBar>
+#include <QToolButton>
 
 #include "../../app/ui/ui_test_env.h"
 #include "../../display/text_recording_device.h"
@@ -266,6 +267,35 @@ TEST_F(PageWindowTest, ClicksOnTheCurvePlaceTheCursorsWithTheirReadoutsAndLine) 
     if (b->text() == "Max.") b->click();
   EXPECT_EQ(page->cursors[1], 199) << "the right cursor was placed last and goes to the largest y";
   EXPECT_EQ(EditText(window, "Cursor (Right Button) x"), "0.990");
+}
+
+TEST_F(PageWindowTest, TheCursorsRightArrowStepsToTheNextPointOnTheRightOfEitherBranch) {
+  // A loop: points 0 .. 9 rise from x 0 to 9, points 10 .. 19 fall back from 9 to 0.
+  page->data_channels = 20;
+  for (int i = 0; i < 20; ++i) {
+    SpectroscopyPoint& p = page->buffers[0].points[i];
+    p.x = static_cast<float>(i < 10 ? i : 19 - i);
+    p.direction = i < 10 ? 0 : 1;
+    p.valid = 1;
+  }
+  QToolButton* on = nullptr;
+  QToolButton* back = nullptr;
+  for (QToolButton* b : window->findChildren<QToolButton*>()) {
+    if (b->accessibleName() == "Cursor (Left Button) step on") on = b;
+    if (b->accessibleName() == "Cursor (Left Button) step back") back = b;
+  }
+  ASSERT_NE(on, nullptr);
+  ASSERT_NE(back, nullptr);
+  struct Case {
+    int from;
+    QToolButton* arrow;
+    int to;
+  } cases[] = {{4, on, 5}, {4, back, 3}, {14, on, 13}, {14, back, 15}};
+  for (const Case& c : cases) {
+    page->cursors[0] = c.from;
+    c.arrow->click();
+    EXPECT_EQ(page->cursors[0], c.to) << "from " << c.from << (c.arrow == on ? " on" : " back");
+  }
 }
 
 TEST_F(PageWindowTest, YZoomIsWhatThePlotShows) {

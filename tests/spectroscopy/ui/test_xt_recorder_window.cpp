@@ -270,6 +270,7 @@ TEST_F(RecorderWindowTest, IntegrateCaptionsItsReadOutsInTheirFixedColours) {
   XtRecorder& rec = window->Recorder();
   const int s = rec.currentChannel;
   std::snprintf(rec.units[s], sizeof rec.units[s], "V");
+  rec.unitLetters[s] = 'V';  // the integral names the slot's unit letter
   for (int i = 0; i < 10; ++i) {
     rec.samples[s][i].value = 1.0f;
     rec.samples[s][i].valid = 1;
