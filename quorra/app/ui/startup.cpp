@@ -45,6 +45,8 @@
 #include "data/window_layout.h"
 #include "display/color_file.h"
 #include "platform/message_service.h"
+#include "platform/window_registry.h"
+#include "platform/window_service.h"
 #include "spectroscopy/spectroscopy_page.h"
 
 namespace quorra {
@@ -170,6 +172,13 @@ int StartupDataAndController()
     if (g_mainFrame) {
         g_mainFrame->CreateScanControlFrame();
         g_mainFrame->CreateServoFrame();
+    }
+    // The advanced page is built with its template caption for this box; the running program
+    // gives it the one it shows.
+    if (WindowHandle page = RegisteredWindow(WindowId::ServoAdvancedPage)) {
+        WindowService& windows = CurrentWindowService();
+        if (WindowHandle box = windows.Control(page, 1198))
+            windows.SetText(box, "Smooth Output Adjust");
     }
 
     TraceStartupStep("25.8 bitmap header");

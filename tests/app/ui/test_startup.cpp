@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "../../control/command_log_controller.h"
+#include "app/ui/main_frame.h"
 #include "app/ui/startup.h"
 #include "control/controller_base.h"
 #include "control/controller_state.h"
@@ -24,6 +26,9 @@
 #include "display/color_table.h"
 #include "platform/dialog_service.h"
 #include "platform/message_service.h"
+#include "platform/window_registry.h"
+#include "platform/window_service.h"
+#include "platform/ui/window_service_qt.h"
 #include "program_folder_fixture.h"
 #include "ui_test_env.h"
 
@@ -284,4 +289,23 @@ TEST(StartupPreferences, ControllerParametersGoOutInTheirOrder)
     g_controller = connected;
     g_controller->Close();
     g_scanSettings.SingleScan = 0;
+}
+
+// The Servo Control frame that start-up creates names the advanced page's smoothing box by the
+// program's caption, not by the page's template caption.
+TEST(StartupDataAndController, ServoFramesSmoothingBoxReadsSmoothOutputAdjust)
+{
+    StartupFromFolder start(true);
+    QtWindowService windows;
+    ScopedWindowService scopedWindows{windows};
+    CMainFrameDlg frame;
+    ASSERT_EQ(StartupDataAndController(), 1);
+    auto* page = qobject_cast<QWidget*>(RegisteredWindow(WindowId::ServoAdvancedPage));
+    ASSERT_NE(page, nullptr);
+    QStringList captions;
+    for (const QAbstractButton* box : page->findChildren<QAbstractButton*>())
+        captions << box->text();
+    EXPECT_TRUE(captions.contains("Smooth Output Adjust")) << captions.join(" | ").toStdString();
+    EXPECT_FALSE(captions.contains("Smooth Bias Adjust"));
+    ResetWindowRegistry();
 }
