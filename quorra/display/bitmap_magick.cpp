@@ -25,7 +25,8 @@ bool WriteMagickPicture(const QImage& pixels, const std::string& path, const cha
     Magick::Image image(static_cast<size_t>(w), static_cast<size_t>(h), alpha ? "RGBA" : "RGB", Magick::CharPixel,
                         packed.data());
     image.magick(format);
-    image.depth(8);
+    // 16 bits are five per channel, the depth at which the library writes 16-bit pixels.
+    image.depth(bits == 16 ? 5 : 8);
     if (bits == 8) image.type(Magick::PaletteType);
     else if (alpha) image.type(Magick::TrueColorMatteType);
     else image.type(Magick::TrueColorType);

@@ -320,7 +320,7 @@ TEST_F(ImageExportTest, EveryFormatIsWrittenAndReadsBackAsThePicture)
       {10, 24, "JPEG", kSize},  {3, 24, "TIFF", kPixels},  {87, 24, "TIFF", kPixels}, {6, 24, "BMP3", kPixels},
       {14, 24, "BMP2", kPixels}, {74, 24, "BMP", kPixels}, {74, 8, "BMP", kQtPixels}, {1, 24, "PCX", kPixels},
       {15, 24, "WMF", kFormat}, {76, 24, "PSD", kPixels},  {75, 24, "PNG", kPixels},  {4, 24, "TGA", kPixels},
-      {4, 8, "TGA", kPixels},   {55, 24, "SUN", kPixels},  {54, 8, "WPG", kPixels},   {56, 24, "PICT", kPixels},
+      {4, 8, "TGA", kPixels},   {4, 16, "TGA", kPixels}, {4, 32, "TGA", kPixels}, {55, 24, "SUN", kPixels},  {54, 8, "WPG", kPixels},   {56, 24, "PICT", kPixels},
   };
   const std::vector<QRgb> expected = {qRgb(255, 0, 0), qRgb(0, 0, 255), qRgb(0, 255, 0)};
   for (const auto& c : cases) {
@@ -351,6 +351,19 @@ TEST_F(ImageExportTest, EveryFormatIsWrittenAndReadsBackAsThePicture)
       }
     }
     EXPECT_EQ(pixels, expected) << f.caption << " at " << c.bits << " bits: " << seen;
+  }
+  // The depth chosen reaches the file: a TARGA header's byte 16 is the bits per pixel (8 bits are
+  // indexes into a colour map).
+  for (int bits : {8, 16, 24, 32}) {
+    QFile tga(QStringLiteral("%1/p4_%2.TGA").arg(folder.path()).arg(bits));
+    if (!tga.exists()) {
+      ChooseBitmapFormat(g_bitmapSaveSettings, *FindBitmapFormat(4));
+      g_bitmapSaveSettings.bits = bits;
+      files_.QueueAccept({QStringLiteral("%1/p4_%2").arg(folder.path()).arg(bits).toStdString()});
+      view_->RunCommand(32791);
+    }
+    ASSERT_TRUE(tga.open(QIODevice::ReadOnly)) << bits;
+    EXPECT_EQ(static_cast<uint8_t>(tga.read(17)[16]), bits) << bits;
   }
   EXPECT_TRUE(BoxTexts().empty());
 }
