@@ -21,6 +21,7 @@
 #include "app/message_boxes.h"
 #include "control/controller_state.h"
 #include "data/buffer_banks.h"
+#include "data/setup_sheet.h"
 #include "display/frame_tools.h"
 #include "display/services.h"
 #include "display/undo_files.h"
@@ -348,6 +349,9 @@ void CToolboxFrame::ReadMatrixTexts() {
 }
 
 void CToolboxFrame::OnFilterTool(int id) {
+    // While the setup sheet is open the hardware description may be half changed: no processing.
+    if (g_setupOpen)
+        return;
     FilterSettings& s = g_filterSettings;
     ReadFilterTexts();
     // Choosing another filter drops the frames drawn for the previous one.
@@ -431,6 +435,8 @@ void CToolboxFrame::OnMatrixTool(int id) {
         ShowKernel(id - kEdgeKindFirst);
         return;
     }
+    if (g_setupOpen)
+        return;
     if (id == kExecute) {
         ReadMatrixTexts();
         g_filterSettings.pendingTool = g_filterSettings.pendingCode = kMatrixTool;

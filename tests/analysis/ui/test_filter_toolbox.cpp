@@ -31,6 +31,7 @@
 #include "display/tool_mouse.h"
 #include "control/controller_state.h"
 #include "control/sps_grid_data.h"
+#include "data/setup_sheet.h"
 #include "display/services.h"
 #include "platform/file_dialog_service.h"
 #include "platform/ui/tool_band.h"
@@ -374,6 +375,25 @@ TEST_F(FilterToolboxTest, ArithmeticOperatorsArePickedFromTheList) {
     EXPECT_EQ(Samples(2), (std::vector<uint16_t>{6000, 12000, 18000, 24000}));
 }
 
+
+// While the setup sheet is open the Filter and Matrix pages' clicks do nothing; the Matrix page's
+// list still shows a kind's weights.
+TEST_F(FilterToolboxTest, ClicksDoNothingWhileTheSetupSheetIsOpen) {
+    Fill(0, 2, 1, {1, 0});
+    g_setupOpen = 1;
+    Click(frame_->FilterBar(), "OneStepTools", 93);
+    Click(frame_->FilterBar(), "Toolbox11", 82);
+    Click(frame_->FilterBar(), "TwoStepTools", 101);
+    Click(frame_->MatrixBar(), "Matrix", 104);
+    Click(frame_->MatrixBar(), "EdgeKinds", 1150 + 10);
+    g_setupOpen = 0;
+    EXPECT_EQ(Samples(0), (std::vector<uint16_t>{1, 0}));
+    EXPECT_EQ(g_filterScope & 0xFF, 1);
+    EXPECT_EQ(g_filterSettings.pendingTool, 0);
+    EXPECT_EQ(Cells(), Framed({0, 1, 0, 1, -4, 1, 0, 1, 0}));
+    Click(frame_->FilterBar(), "OneStepTools", 93);
+    EXPECT_EQ(Samples(0), (std::vector<uint16_t>{65535, 0})) << "closed again, the click inverts";
+}
 
 // Shapes placed with the mouse take the first free slot in spectrum coordinates; placing the 99th
 // tells that none is left, and a 100th takes no slot. A placing tool is then refused too.
