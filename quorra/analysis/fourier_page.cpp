@@ -10,6 +10,7 @@
 #include "data/buffer_banks.h"
 #include "data/buffer_record.h"
 #include "data/settings_names.h"
+#include "display/frame_tools.h"
 #include "display/rendering.h"
 #include "display/services.h"
 #include "display/tile_drawing.h"
@@ -31,6 +32,7 @@ void AfterTransform(int buffer) {
     BufferRecord& record = BufferAt(buffer);
     ComputeBufferZRange(record);
     AutoAdjustDisplayWindow(record);
+    display().SetPromptText(" ");
     RedrawBufferTile(buffer, 0);
     display().UpdateSignalLevelsPage();
     display().UpdateOptimizingPage();
@@ -48,6 +50,9 @@ void ToggleTransform() {
         ShowWarning(nullptr, "Please switch to 2-d display");
         return;
     }
+    // Frames drawn for another filter do not belong on a spectrum, nor a prompt of another tool.
+    ClearImageSelection();
+    display().SetPromptText(" ");
     g_fftPage.fftBuffer = buffer;
     const bool spectrum = record.fft_flag == 1;
     if (!spectrum) {

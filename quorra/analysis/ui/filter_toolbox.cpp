@@ -409,6 +409,7 @@ void CToolboxFrame::OnFilterTool(int id) {
         s.pendingTool = s.pendingCode = 0;
         ShowPendingFilter();
         ShowStatistics();
+        analysis().RedrawCrossSection();
         break;
     case kUndo: RestoreUndoBackup(); break;
     case kReferenceArea: case kExclusionArea: case kProcessingArea:

@@ -395,6 +395,16 @@ TEST_F(FilterToolboxTest, ClicksDoNothingWhileTheSetupSheetIsOpen) {
     EXPECT_EQ(Samples(0), (std::vector<uint16_t>{65535, 0})) << "closed again, the click inverts";
 }
 
+// "Statistics" of the whole image refreshes the cross-section window, as the other one-step
+// tools do.
+TEST_F(FilterToolboxTest, WholeImageStatisticsRefreshTheCrossSection) {
+    Fill(0, 2, 2, {1, 2, 3, 4});
+    AnalysisServicesStandInObject().ClearCalls();
+    Click(frame_->FilterBar(), "OneStepTools", 1035);
+    EXPECT_EQ(AnalysisServicesStandInObject().CallCount("RedrawCrossSection"), 1);
+    g_richTextOkDlg.Show(false);
+}
+
 // Shapes placed with the mouse take the first free slot in spectrum coordinates; placing the 99th
 // tells that none is left, and a 100th takes no slot. A placing tool is then refused too.
 TEST_F(FilterToolboxTest, FftShapesFromTheMouseFillFreeSlotsUntilNoneIsLeft) {
@@ -712,6 +722,22 @@ TEST_F(ProcessingAreaTest, ShapesLoadedFromAFilterFileAreDrawnAtOnce) {
     ASSERT_EQ(g_fftPage.slots[0].kind, 0);
     EXPECT_GT(greenAround(64, 192), 20) << "the circle as placed";
     EXPECT_GT(greenAround(192, 64), 20) << "its mirror";
+}
+
+// The transform clears the image selection: a processing frame drawn for a median is gone from
+// the spectrum, its mode off.
+TEST_F(ProcessingAreaTest, TheTransformClearsTheImageSelection) {
+    Fill(0, 64, 64, std::vector<uint16_t>(64 * 64, 1000));
+    ToolBandBar& filter = frame_->FilterBar();
+    Click(filter, "TwoStepTools", 101);
+    Click(filter, "TwoStepTools", 77);
+    ASSERT_EQ(g_frameModes.single, 1);
+    DisplayServicesStandInObject().ClearCalls();
+    Click(frame_->FftBar(), "FFTFilter", 232);
+    EXPECT_EQ(BufferAt(0).fft_flag, 1);
+    EXPECT_EQ(g_frameModes.single, 0);
+    EXPECT_FALSE(filter.IsChecked(QStringLiteral("TwoStepTools"), 77));
+    EXPECT_GE(DisplayServicesStandInObject().CallCount("SetPromptText"), 2) << "before and after the transform";
 }
 
 // The filters along one axis, armed by the Data Buffers window's tools and run by its "Execute
