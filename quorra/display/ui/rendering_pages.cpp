@@ -6,23 +6,34 @@
 #include <QComboBox>
 #include <QFormLayout>
 #include <QGroupBox>
+#include <QGridLayout>
 #include <QHBoxLayout>
+#include <QIcon>
+#include <QPixmap>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QScrollBar>
+#include <QShowEvent>
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "analysis/cross_section_plots.h"
+#include "analysis/filter_commands.h"
 #include "analysis/filter_engine.h"
+#include "app/message_boxes.h"
+#include "app/services.h"
 #include "app/gdi_primitives.h"
 #include "control/controller_state.h"
 #include "data/buffer_banks.h"
@@ -39,7 +50,10 @@
 #include "display/rendering.h"
 #include "display/sample_values.h"
 #include "display/services.h"
+#include "display/slider_scale.h"
+#include "app/value_scale.h"
 #include "display/tile_drawing.h"
+#include "display/ui/spin_button.h"
 #include "display/ui/view3d_pages.h"
 #include "platform/cformat.h"
 #include "platform/ui/window_service_qt.h"
@@ -52,18 +66,20 @@ namespace {
 
 BufferRecord& CurrentRecord() { return *g_bufferTable[g_currentBuffer]; }
 
-// Id as object name and the tip as tool tip. A control with a caption is named by it and
-// described by the tip (on one line); one without a caption is named by the tip.
+// Id as object name and the tip as tool tip. A control with a caption (its own text, or the label
+// beside it) is named by it and described by the tip (on one line); one without is named by the
+// tip.
 template <typename W>
-W* Named(W* w, int id, const char* tip)
+W* Named(W* w, int id, const char* tip, const char* caption = nullptr)
 {
   w->setObjectName(QString::number(id));
   const QString t = QString::fromLatin1(tip);
   w->setToolTip(t);
   const QString line = QString(t).replace(QLatin1Char('\n'), QLatin1Char(' '));
   const auto* button = qobject_cast<const QAbstractButton*>(w);
-  if (button && !button->text().isEmpty()) {
-    w->setAccessibleName(button->text());
+  const QString name = caption ? QString::fromLatin1(caption) : button ? button->text() : QString();
+  if (!name.isEmpty()) {
+    w->setAccessibleName(name);
     w->setAccessibleDescription(line);
   } else {
     w->setAccessibleName(line);
@@ -79,19 +95,92 @@ QSlider* MakeSlider(QWidget* parent, int id, const char* tip)
   return s;
 }
 
-QString ValueText(double value)
-{
-  char text[kNumberTextSize];
-  float v = static_cast<float>(value);
-  FormatValueText(&v, text);
-  return QString::fromLatin1(text);
-}
-
 // The rendering change the pages make: the group renders afresh and the window is redrawn.
 void RedrawAfterRenderingChange()
 {
   MarkGroupRenderingChanged();
   RedrawBufferWindow(g_currentBuffer, 1, 1);
+}
+
+// The display font of the rulers' labels.
+const QFont* RulerFont()
+{
+  if (!g_displayFont) CreateDisplayFont();
+  return g_displayFont;
+}
+
+// The picture control of a ruler or a strip, as high as its labels need.
+PixelMapWidget* RulerPicture(QWidget* parent, int id, int height)
+{
+  auto* ruler = new PixelMapWidget(parent);
+  ruler->setObjectName(QString::number(id));
+  ruler->setFixedHeight(height);
+  return ruler;
+}
+
+// One value as slider, edit and spin under a ruler, in a group box whose caption is the scale's
+// label.
+struct SliderScaleGroup {
+  QGroupBox* box;
+  PixelMapWidget* ruler;
+  QSlider* slider;
+  QLineEdit* edit;
+  SpinButton* spin;
+};
+struct PageControl {
+  int id;
+  const char* tip;
+};
+SliderScaleGroup AddSliderScaleGroup(QWidget* parent, QBoxLayout* layout, int boxId, int rulerId, PageControl slider,
+                                     PageControl edit, PageControl spin)
+{
+  SliderScaleGroup g;
+  g.box = new QGroupBox(parent);
+  g.box->setObjectName(QString::number(boxId));
+  auto* column = new QVBoxLayout(g.box);
+  g.ruler = RulerPicture(g.box, rulerId, 20);
+  column->addWidget(g.ruler);
+  auto* row = new QHBoxLayout;
+  g.slider = MakeSlider(g.box, slider.id, slider.tip);
+  g.edit = Named(new QLineEdit(g.box), edit.id, edit.tip);
+  g.edit->setMaximumWidth(80);
+  g.spin = new SpinButton(g.box, spin.id, QString::fromLatin1(spin.tip));
+  row->addWidget(g.slider, 1);
+  row->addWidget(g.edit);
+  row->addWidget(g.spin);
+  column->addLayout(row);
+  layout->addWidget(g.box);
+  return g;
+}
+
+// The current buffer's unit label ("[nm]") and whether its data are bipolar.
+std::string CurrentUnitLabel(bool& bipolar)
+{
+  char unit[16] = {};
+  int flag = 0;
+  GetBufferUnitLabel(g_currentBuffer, unit, flag);
+  bipolar = flag != 0;
+  return unit;
+}
+
+// A small picture for the bitmap buttons: the levelling (a tilted line and the level one) and the
+// reference area (a dotted frame around a filled one).
+QIcon ButtonPicture(bool level)
+{
+  QPixmap pixmap(20, 16);
+  pixmap.fill(Qt::transparent);
+  QPainter dc(&pixmap);
+  dc.setPen(QPen(Qt::black, 1));
+  if (level) {
+    dc.drawLine(2, 12, 17, 4);
+    dc.setPen(QPen(Qt::darkBlue, 2));
+    dc.drawLine(2, 13, 17, 13);
+  } else {
+    dc.setPen(QPen(Qt::black, 1, Qt::DotLine));
+    dc.drawRect(1, 1, 17, 13);
+    dc.fillRect(6, 5, 8, 6, Qt::darkRed);
+  }
+  return QIcon(pixmap);
 }
 
 class OptimizingPage : public QWidget {
@@ -110,23 +199,48 @@ class OptimizingPage : public QWidget {
     form->addRow(QStringLiteral("Order"), m_order);
     layout->addLayout(form);
 
-    m_contrastBox = AddValueGroup(layout, "Z-Range", {212, "adjust Z-range of image"},
-                                  {213, "enter value for Z-range of image"}, m_contrast, m_contrastEdit);
-    m_brightnessBox = AddValueGroup(layout, "Z-Center Offset", {214, "adjust Z-offset of image"},
-                                    {215, "enter value for\nZ-offset of image"}, m_brightness, m_brightnessEdit);
+    // The contrast and the brightness, disabled together while the histogram is equalised.
+    m_window = new QGroupBox(this);
+    m_window->setObjectName(QStringLiteral("1919"));
+    auto* windowColumn = new QVBoxLayout(m_window);
+    m_contrast = AddSliderScaleGroup(m_window, windowColumn, 1685, 149, {212, "adjust Z-range of image"},
+                                     {213, "enter value for Z-range of image"},
+                                     {1090, "increment/decrement\nZ-range of image"});
+    m_brightness = AddSliderScaleGroup(m_window, windowColumn, 1684, 150, {214, "adjust Z-offset of image"},
+                                       {215, "enter value for\nZ-offset of image"},
+                                       {1092, "increment/decrement\nZ-offset of image"});
+    layout->addWidget(m_window);
 
     auto* buttons = new QHBoxLayout;
     auto* adjust = Named(new QPushButton(QStringLiteral("Adjust"), this), 119, "Z-range coarse adjust");
     m_equalize = Named(new QCheckBox(QStringLiteral("Hist.Equal."), this), 1918,
                        "apply histogram equalization to processed image");
+    m_sensitivity = Named(new QLineEdit(this), 1091,
+                          "sensitivity of Z-range adjust\nlow=less contrast,high=more contrast\nminimum=0.01:all "
+                          "levels displayed",
+                          "% Sensitivity");
+    m_sensitivity->setMaximumWidth(60);
+    buttons->addWidget(adjust);
+    buttons->addWidget(m_equalize);
+    buttons->addWidget(new QLabel(QStringLiteral("% Sensitivity"), this));
+    buttons->addWidget(m_sensitivity);
+    layout->addLayout(buttons);
+
+    auto* automatic = new QHBoxLayout;
+    m_duringScan = Named(new QCheckBox(QStringLiteral("During Scan Every"), this), 169,
+                         "automatically perform Z-range adjust");
+    m_period = Named(new QLineEdit(this), 125, "seconds between Z-range adjust");
+    m_period->setMaximumWidth(50);
+    automatic->addWidget(m_duringScan);
+    automatic->addWidget(m_period);
+    automatic->addStretch(1);
+    layout->addLayout(automatic);
     m_group = Named(new QCheckBox(QStringLiteral("All Buffers in Group"), this), 1007, "adjust all data sets in group");
     m_screen = Named(new QCheckBox(QStringLiteral("All Buffers on Screen"), this), 1008,
                      "adjust all data sets displayed");
-    buttons->addWidget(adjust);
-    buttons->addWidget(m_equalize);
-    layout->addLayout(buttons);
     layout->addWidget(m_group);
     layout->addWidget(m_screen);
+    AddTiltControls(layout);
     layout->addStretch(1);
 
     connect(m_mode, &QComboBox::activated, this, [this](int i) {
@@ -147,21 +261,47 @@ class OptimizingPage : public QWidget {
     });
     connect(m_group, &QCheckBox::toggled, this, [](bool on) { g_scanSettings.adjust_group = on; });
     connect(m_screen, &QCheckBox::toggled, this, [](bool on) { g_scanSettings.adjust_screen = on; });
-    connect(m_contrast, &QSlider::sliderMoved, this, [this](int p) {
+    connect(m_duringScan, &QCheckBox::toggled, this, [this](bool on) {
+      g_scanSettings.auto_adjust = on;
+      ReadPeriod();
+    });
+    connect(m_period, &QLineEdit::editingFinished, this, [this] { ReadPeriod(); });
+    connect(m_sensitivity, &QLineEdit::editingFinished, this, [this] {
+      double value = LeadingDoubleC(m_sensitivity->text().toLatin1().constData());
+      if (value < 0.01) {
+        ShowWarning(this, "Value below minimum.\nAdjusted to minimum of 0.01.");
+        value = 0.01;
+      }
+      CurrentRecord().histogr_thresh = static_cast<float>(value);
+      Adjust();
+    });
+    connect(m_contrast.slider, &QSlider::sliderMoved, this, [this](int p) {
       SetContrast(CurrentRecord(), WidthAtSliderPosition(CurrentRecord(), p));
       Update();
     });
-    connect(m_contrastEdit, &QLineEdit::editingFinished, this, [this] {
-      SetContrast(CurrentRecord(), LeadingDoubleC(m_contrastEdit->text().toLatin1().constData()));
+    connect(m_contrast.edit, &QLineEdit::editingFinished, this, [this] {
+      SetContrast(CurrentRecord(), LeadingDoubleC(m_contrast.edit->text().toLatin1().constData()));
       Update();
     });
-    connect(m_brightness, &QSlider::sliderMoved, this, [this](int p) {
+    // The spins move by 1 % of the window width a click.
+    m_contrast.spin->OnStep(this, [this](int delta) {
+      const double width = WindowWidth();
+      SetContrast(CurrentRecord(), width + std::fabs(width) * 0.01 * delta);
+      Update();
+    });
+    connect(m_brightness.slider, &QSlider::sliderMoved, this, [this](int p) {
       const BufferRecord& r = CurrentRecord();
       SetBrightness(CurrentRecord(), r.z_full_min + p * (static_cast<double>(r.z_full_max) - r.z_full_min) * 0.001);
       Update();
     });
-    connect(m_brightnessEdit, &QLineEdit::editingFinished, this, [this] {
-      SetBrightness(CurrentRecord(), LeadingDoubleC(m_brightnessEdit->text().toLatin1().constData()));
+    connect(m_brightness.edit, &QLineEdit::editingFinished, this, [this] {
+      SetBrightness(CurrentRecord(), LeadingDoubleC(m_brightness.edit->text().toLatin1().constData()));
+      Update();
+    });
+    m_brightness.spin->OnStep(this, [this](int delta) {
+      const BufferRecord& r = CurrentRecord();
+      const double centre = (static_cast<double>(r.co_window_hi) + r.co_window_lo) / 2.0;
+      SetBrightness(CurrentRecord(), centre + std::fabs(WindowWidth()) * 0.01 * delta);
       Update();
     });
   }
@@ -169,46 +309,148 @@ class OptimizingPage : public QWidget {
   // The page from the current buffer's record.
   void Update()
   {
+    ShowBufferSettings();
     const BufferRecord& r = CurrentRecord();
-    const QSignalBlocker b1(m_mode), b2(m_order), b3(m_equalize), b4(m_group), b5(m_screen), b6(m_contrast),
-        b7(m_brightness);
-    const int mode = r.drawmode == 3 ? 1 : r.drawmode == 4 ? 2 : r.drawmode == 7 ? 3 : 0;
-    m_mode->setCurrentIndex(mode);
-    m_mode->setEnabled(r.view3d_draw_mode < 1 && !r.fft_flag);
-    m_order->setCurrentIndex(std::clamp<int>(r.linefit_order, 0, 3));
-    m_order->setEnabled(mode >= 2);
-    m_group->setChecked(g_scanSettings.adjust_group);
-    m_screen->setChecked(g_scanSettings.adjust_screen);
-    m_equalize->setChecked(r.hist_equal);
-    const double width = static_cast<double>(r.co_window_hi) - r.co_window_lo;
+    bool bipolar = false;
+    const std::string unit = CurrentUnitLabel(bipolar);
+    const WidthScale scale = DisplayWidthScale(r);
+    const double width = WindowWidth();
     const double centre = (static_cast<double>(r.co_window_hi) + r.co_window_lo) / 2.0;
-    m_contrast->setValue(WidthSliderPosition(r, width));
-    m_contrastEdit->setText(ValueText(width));
-    m_brightness->setValue(RangeScrollPosition(r, centre));
-    m_brightnessEdit->setText(ValueText(centre));
-    m_contrastBox->setEnabled(!r.hist_equal);
-    m_brightnessBox->setEnabled(!r.hist_equal);
+    DrawSliderScale(this, nullptr, nullptr, m_contrast.slider, nullptr, RulerFont(), {-1, 213, -1, 212, 149, 1685},
+                    static_cast<float>(scale.floor), static_cast<float>(scale.ceiling), 0.0f,
+                    static_cast<float>(width), ("Z-Range" + unit).c_str(), scale.ceiling - scale.floor, 0);
+    // Unipolar data outside the derivative mode have no levels below 0 to offer.
+    const float low = bipolar ? r.z_full_min : 0.0f;
+    DrawSliderScale(this, nullptr, nullptr, m_brightness.slider, nullptr, RulerFont(), {-1, 215, -1, 214, 150, 1684},
+                    low, r.z_full_max, 0.0f, static_cast<float>(centre), ("Z-Center Offset" + unit).c_str(), 0, -1);
+    const QSignalBlocker b(m_equalize);
+    m_equalize->setChecked(r.hist_equal);
+    m_window->setEnabled(!r.hist_equal);
   }
 
  private:
   static constexpr int kModes[4] = {0, 3, 4, 7};
 
-  struct ControlName {
-    int id;
-    const char* tip;
-  };
-  // A titled group of a slider and its value edit.
-  QGroupBox* AddValueGroup(QVBoxLayout* layout, const char* title, ControlName slider, ControlName edit,
-                           QSlider*& sliderOut, QLineEdit*& editOut)
+  static double WindowWidth()
   {
-    auto* box = new QGroupBox(QString::fromLatin1(title), this);
-    auto* row = new QHBoxLayout(box);
-    sliderOut = MakeSlider(box, slider.id, slider.tip);
-    editOut = Named(new QLineEdit(box), edit.id, edit.tip);
-    row->addWidget(sliderOut, 1);
-    row->addWidget(editOut);
-    layout->addWidget(box);
-    return box;
+    const BufferRecord& r = CurrentRecord();
+    return static_cast<double>(r.co_window_hi) - r.co_window_lo;
+  }
+
+  // The display tilt of the tilted rendering of first order: an edit, a spin of 0.1 a click and a
+  // "0" button for x and for y, the tilt taken from the image, and the reference areas of that fit.
+  void AddTiltControls(QVBoxLayout* layout)
+  {
+    auto* grid = new QGridLayout;
+    const struct {
+      const char* axis;
+      PageControl edit, spin, zero;
+      float BufferRecord::*tilt;
+      int coefficient;
+    } rows[2] = {{"X", {1389, "linear X term for fit"}, {1154, "linear X term for fit"},
+                  {1114, "linear X term for fit to 0"}, &BufferRecord::DisplayTiltX, 2},
+                 {"Y", {1388, "linear Y term for fit"}, {1387, "linear Y term for fit"},
+                  {1115, "linear Y term for fit to 0"}, &BufferRecord::DisplayTiltY, 1}};
+    for (int i = 0; i < 2; ++i) {
+      const auto& row = rows[i];
+      Tilt& t = m_tilt[i];
+      t.value = row.tilt;
+      t.edit = Named(new QLineEdit(this), row.edit.id, row.edit.tip);
+      t.edit->setMaximumWidth(70);
+      t.spin = new SpinButton(this, row.spin.id, QString::fromLatin1(row.spin.tip));
+      t.zero = Named(new QPushButton(QStringLiteral("0"), this), row.zero.id, row.zero.tip);
+      t.zero->setMaximumWidth(28);
+      grid->addWidget(new QLabel(QString::fromLatin1(row.axis), this), i, 0);
+      grid->addWidget(t.edit, i, 1);
+      grid->addWidget(t.spin, i, 2);
+      grid->addWidget(t.zero, i, 3);
+      connect(t.edit, &QLineEdit::editingFinished, this, [this, &t] {
+        const double value = LeadingDoubleC(t.edit->text().toLatin1().constData());
+        CurrentRecord().*t.value = static_cast<float>(value);
+        t.spin->position = static_cast<int>(value);
+        RedrawAfterRenderingChange();
+      });
+      t.spin->OnStep(this, [this, &t](int delta) {
+        float& tilt = CurrentRecord().*t.value;
+        tilt = static_cast<float>(tilt + 0.1 * delta);
+        t.edit->setText(QString::fromLatin1(FormatC("%0.2f", static_cast<double>(tilt)).c_str()));
+        RedrawAfterRenderingChange();
+        DrawSignalHistogram(g_currentBuffer);
+      });
+      const int coefficient = row.coefficient;
+      connect(t.zero, &QPushButton::clicked, this, [this, &t, coefficient] {
+        BufferRecord& r = CurrentRecord();
+        r.*t.value = 0.0f;
+        r.fit_coefficients[0] = 32767.0f;
+        r.fit_coefficients[coefficient] = 0.0f;
+        std::fill(std::begin(r.fit_coefficients) + 3, std::end(r.fit_coefficients), 0.0f);
+        t.spin->position = 0;
+        t.edit->setText(QStringLiteral("0.0"));
+        AutoAdjustDisplayWindow(r);
+        Update();
+        RedrawAfterRenderingChange();
+      });
+    }
+    m_level = Named(new QPushButton(this), 1392, "calculate XY tilt from image.\nReference area optional");
+    m_level->setIcon(ButtonPicture(true));
+    m_referenceArea = Named(new QPushButton(this), 1393, "activate reference and\nexclusion area(s) for image fit");
+    m_referenceArea->setIcon(ButtonPicture(false));
+    grid->addWidget(m_level, 0, 4);
+    grid->addWidget(m_referenceArea, 1, 4);
+    grid->setColumnStretch(5, 1);
+    layout->addLayout(grid);
+    connect(m_level, &QPushButton::clicked, this, [this] { LevelFromImage(); });
+    connect(m_referenceArea, &QPushButton::clicked, this, [] {
+      ToggleFrameMode(76);
+      display().UpdateToolStates();
+    });
+  }
+
+  // The fit of the tilted rendering's order taken from the image, with the scope and the areas
+  // chosen on the Data Buffers window's tool bar; the first order's linear terms become the tilt.
+  void LevelFromImage()
+  {
+    BufferRecord& r = CurrentRecord();
+    const int n = std::clamp<int>(r.linefit_order, 0, 3) + 1;
+    LevelFlattenCommand(g_currentBuffer, g_filterScope, {0, 0, 0, kLevelSurfaceMode, n, n, (n + 1) * (n + 1) - 1, 0, 1});
+    if (r.linefit_order == 0) {
+      r.DisplayTiltX = -r.fit_coefficients[2];
+      r.DisplayTiltY = -r.fit_coefficients[1];
+    }
+    AutoAdjustDisplayWindow(r);
+    Update();
+    RedrawAfterRenderingChange();
+  }
+
+  void ReadPeriod()
+  {
+    g_scanSettings.auto_adj_time = std::max(std::atoi(m_period->text().toLatin1().constData()), 5);
+    m_period->setText(QString::number(g_scanSettings.auto_adj_time));
+  }
+
+  // The edits, checks and combos from the current buffer and the scan settings.
+  void ShowBufferSettings()
+  {
+    const BufferRecord& r = CurrentRecord();
+    const QSignalBlocker b1(m_mode), b2(m_order), b3(m_duringScan), b4(m_group), b5(m_screen);
+    for (const Tilt& t : m_tilt)
+      t.edit->setText(QString::fromLatin1(FormatC("%0.2f", static_cast<double>(r.*t.value)).c_str()));
+    m_sensitivity->setText(QString::fromLatin1(FormatC("%2.2f", static_cast<double>(r.histogr_thresh)).c_str()));
+    m_period->setText(QString::number(g_scanSettings.auto_adj_time));
+    m_duringScan->setChecked(g_scanSettings.auto_adjust);
+    m_screen->setChecked(g_scanSettings.adjust_screen);
+    m_group->setChecked(g_scanSettings.adjust_group);
+    m_order->setCurrentIndex(std::clamp<int>(r.linefit_order, 0, 3));
+    const int mode = r.drawmode == 3 ? 1 : r.drawmode == 4 ? 2 : r.drawmode == 7 ? 3 : 0;
+    m_mode->setCurrentIndex(mode);
+    m_mode->setEnabled(r.view3d_draw_mode < 1 && !r.fft_flag);
+    m_order->setEnabled(mode >= 2);
+    const bool tilted = mode == 3;
+    for (const Tilt& t : m_tilt)
+      for (QWidget* w : {static_cast<QWidget*>(t.edit), static_cast<QWidget*>(t.spin), static_cast<QWidget*>(t.zero)})
+        w->setEnabled(tilted && r.linefit_order == 0);
+    m_level->setEnabled(tilted);
+    m_referenceArea->setEnabled(tilted);
   }
 
   // The tilted rendering subtracts a polynomial surface fitted to the current buffer alone, of
@@ -264,17 +506,39 @@ class OptimizingPage : public QWidget {
     Update();
   }
 
+  // Shown or resized: the rulers drawn across the page's width.
+  void showEvent(QShowEvent* event) override
+  {
+    QWidget::showEvent(event);
+    Update();
+  }
+  void resizeEvent(QResizeEvent* event) override
+  {
+    QWidget::resizeEvent(event);
+    if (isVisible()) Update();
+  }
+
+  struct Tilt {
+    float BufferRecord::*value = nullptr;
+    QLineEdit* edit = nullptr;
+    SpinButton* spin = nullptr;
+    QPushButton* zero = nullptr;
+  };
+
   QComboBox* m_mode;
   QComboBox* m_order;
-  QSlider* m_contrast;
-  QLineEdit* m_contrastEdit;
-  QSlider* m_brightness;
-  QLineEdit* m_brightnessEdit;
-  QGroupBox* m_contrastBox;
-  QGroupBox* m_brightnessBox;
+  QGroupBox* m_window;
+  SliderScaleGroup m_contrast;
+  SliderScaleGroup m_brightness;
   QCheckBox* m_equalize;
+  QLineEdit* m_sensitivity;
+  QCheckBox* m_duringScan;
+  QLineEdit* m_period;
   QCheckBox* m_group;
   QCheckBox* m_screen;
+  Tilt m_tilt[2];
+  QPushButton* m_level = nullptr;
+  QPushButton* m_referenceArea = nullptr;
 };
 
 class SignalLevelsPage : public QWidget {
@@ -283,13 +547,17 @@ class SignalLevelsPage : public QWidget {
   {
     setObjectName(QStringLiteral("Signal Levels"));
     auto* layout = new QFormLayout(this);
+    // The display window over the range: the caption and the strip of the value scale, then the
+    // limits with their bars.
+    m_scaleLabel = RulerPicture(this, 261, 14);
+    m_scaleStrip = RulerPicture(this, 147, 20);
+    layout->addRow(m_scaleLabel);
+    layout->addRow(m_scaleStrip);
     m_low = Named(new QLineEdit(this), 209, "enter value for lower limit\nof display window(background) of image");
     m_lowBar = Named(new QScrollBar(Qt::Horizontal, this), 208,
                      "adjust lower limit\nof display window(background) of image");
     m_high = Named(new QLineEdit(this), 217, "enter value for upper limit\nof display window of image");
     m_highBar = Named(new QScrollBar(Qt::Horizontal, this), 216, "adjust upper limit of\ndisplay window of image");
-    m_range = Named(new QLineEdit(this), 210, "enter value for\nZ-range of image");
-    m_rangeSlider = MakeSlider(this, 211, "adjust Z-range\nof image");
     m_peak = Named(new QLineEdit(this), 1366, "maximum of distribution\nof all signal levels in image");
     m_peak->setReadOnly(true);
     for (QScrollBar* bar : {m_lowBar, m_highBar}) bar->setRange(0, 1000);
@@ -297,8 +565,13 @@ class SignalLevelsPage : public QWidget {
     layout->addRow(QString(), m_lowBar);
     layout->addRow(QStringLiteral("High"), m_high);
     layout->addRow(QString(), m_highBar);
-    layout->addRow(QStringLiteral("Z-Range"), m_range);
-    layout->addRow(QString(), m_rangeSlider);
+    auto* zRange = new QVBoxLayout;
+    m_zRange = AddSliderScaleGroup(this, zRange, 262, 148, {211, "adjust Z-range\nof image"},
+                                   {210, "enter value for\nZ-range of image"},
+                                   {1093, "increment/decrement\nZ-range of image"});
+    m_range = m_zRange.edit;
+    m_rangeSlider = m_zRange.slider;
+    layout->addRow(zRange);
     layout->addRow(QStringLiteral("Peak"), m_peak);
     auto* distribution = new QGroupBox(QStringLiteral("Distribution of Signal Levels in Image"), this);
     auto* pictures = new QVBoxLayout(distribution);
@@ -316,6 +589,12 @@ class SignalLevelsPage : public QWidget {
     });
     connect(m_rangeSlider, &QSlider::sliderMoved, this, [this](int p) {
       SetZRange(CurrentRecord(), WidthAtSliderPosition(CurrentRecord(), p));
+      Update();
+    });
+    m_zRange.spin->OnStep(this, [this](int delta) {
+      const BufferRecord& r = CurrentRecord();
+      const double width = static_cast<double>(r.co_window_hi) - r.co_window_lo;
+      SetZRange(CurrentRecord(), width + std::fabs(width) * 0.01 * delta);
       Update();
     });
     // The arrows move a limit by 1 % of the window width; the thumb places it in the range. Clicks
@@ -347,16 +626,17 @@ class SignalLevelsPage : public QWidget {
   {
     DrawHistograms(g_currentBuffer);
     const BufferRecord& r = CurrentRecord();
+    bool bipolar = false;
+    const std::string unit = CurrentUnitLabel(bipolar);
     const QSignalBlocker b1(m_lowBar), b2(m_highBar), b3(m_rangeSlider);
-    SetText(m_low, ValueText(r.co_window_lo));
-    SetText(m_high, ValueText(r.co_window_hi));
-    m_lowBar->setValue(RangeScrollPosition(r, r.co_window_lo));
-    m_highBar->setValue(RangeScrollPosition(r, r.co_window_hi));
+    DrawValueScale(this, RulerFont(), {209, 217, 208, 216, 147, 261}, r.z_full_min, r.z_full_max, r.co_window_lo,
+                   r.co_window_hi, unit.c_str(), 0);
+    const WidthScale scale = DisplayWidthScale(r);
     const double width = static_cast<double>(r.co_window_hi) - r.co_window_lo;
-    SetText(m_range, ValueText(width));
-    m_rangeSlider->setValue(WidthSliderPosition(r, width));
-    m_range->setEnabled(!r.hist_equal);
-    m_rangeSlider->setEnabled(!r.hist_equal);
+    DrawSliderScale(this, nullptr, nullptr, m_rangeSlider, nullptr, RulerFont(), {-1, 210, -1, 211, 148, 262},
+                    static_cast<float>(scale.floor), static_cast<float>(scale.ceiling), 0.0f,
+                    static_cast<float>(width), ("Z-Range" + unit).c_str(), scale.ceiling - scale.floor, 0);
+    m_zRange.box->setEnabled(!r.hist_equal);
   }
 
   // The zoomed histogram (the display window's codes), the colour ruler under it, the histogram
@@ -472,6 +752,9 @@ class SignalLevelsPage : public QWidget {
   QScrollBar* m_lowBar;
   QLineEdit* m_high;
   QScrollBar* m_highBar;
+  PixelMapWidget* m_scaleLabel;
+  PixelMapWidget* m_scaleStrip;
+  SliderScaleGroup m_zRange;
   QLineEdit* m_range;
   QSlider* m_rangeSlider;
   QLineEdit* m_peak;

@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QShowEvent>
 #include <QSignalBlocker>
 #include <QSlider>
@@ -19,11 +20,15 @@
 #include <algorithm>
 #include <cstring>
 
+#include "app/gdi_primitives.h"
 #include "app/services.h"
 #include "app/number_format.h"
 #include "data/buffer_banks.h"
 #include "display/surface_tile.h"
+#include "display/slider_scale.h"
 #include "display/tile_drawing.h"
+#include "platform/ui/window_service_qt.h"
+#include "display/ui/spin_button.h"
 #include "platform/cformat.h"
 #include "platform/window_registry.h"
 
@@ -34,24 +39,27 @@ namespace {
 constexpr const char* kRotationCaption = "3D Rotation";
 constexpr const char* kScaleCaption = "3D Scale";
 
-// Range and controls of each view parameter: slider, spin, edit, "0" button (-1 none), spin step.
+// Range and controls of each view parameter: slider, spin, edit, "0" button (-1 none), spin step,
+// the ruler its refresh draws (-1 none) and the ruler shown above its row (-1 none): a group of
+// rows shares one ruler, drawn by the refresh of one of them.
 struct ViewParameterControls {
     float minimum, maximum;
     int slider, spin, edit, zero;
     float step;
     const char* caption;
+    int ruler, rulerAbove;
 };
 constexpr ViewParameterControls kParameters[10] = {
-    {0, 40, 140, 1155, 124, -1, 0.2f, "Surface height"},
-    {0, 20, 138, 1154, 146, -1, 0.2f, "XYZ scale"},
-    {0, 200, 136, 1156, 145, -1, 1.0f, "%Light"},
-    {0, 200, 134, 1157, 120, -1, 1.0f, "%Height"},
-    {-180, 180, 132, 1090, 143, 152, 1.0f, "Light rotation X"},
-    {-180, 180, 130, 1091, 142, 151, 1.0f, "Light rotation Y"},
-    {-180, 180, 128, 1092, 141, 150, 1.0f, "Light rotation Z"},
-    {-180, 180, 123, 1093, 126, 155, 1.0f, "Image rotation X"},
-    {-180, 180, 121, 1094, 125, 154, 1.0f, "Image rotation Y"},
-    {-180, 180, 119, 1095, 112, 153, 1.0f, "Image rotation Z"},
+    {0, 40, 140, 1155, 124, -1, 0.2f, "Surface height", 139, 139},
+    {0, 20, 138, 1154, 146, -1, 0.2f, "XYZ scale", 137, 137},
+    {0, 200, 136, 1156, 145, -1, 1.0f, "%Light", -1, 133},
+    {0, 200, 134, 1157, 120, -1, 1.0f, "%Height", 133, -1},
+    {-180, 180, 132, 1090, 143, 152, 1.0f, "Light rotation X", -1, 124},
+    {-180, 180, 130, 1091, 142, 151, 1.0f, "Light rotation Y", -1, -1},
+    {-180, 180, 128, 1092, 141, 150, 1.0f, "Light rotation Z", 124, -1},
+    {-180, 180, 123, 1093, 126, 155, 1.0f, "Image rotation X", 122, 122},
+    {-180, 180, 121, 1094, 125, 154, 1.0f, "Image rotation Y", -1, -1},
+    {-180, 180, 119, 1095, 112, 153, 1.0f, "Image rotation Z", -1, -1},
 };
 
 BufferRecord& Current() { return BufferAt(g_currentBuffer); }
@@ -76,31 +84,6 @@ W* Identified(W* w, int id, const QString& name)
     return w;
 }
 
-// An up-down control: its position is kept as the pages set it; a click reports one step.
-class SpinButton : public QWidget {
-public:
-    SpinButton(QWidget* parent, int id, const QString& name) : QWidget(parent)
-    {
-        Identified(this, id, name);
-        auto* layout = new QVBoxLayout(this);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->setSpacing(0);
-        up_ = new QToolButton(this);
-        down_ = new QToolButton(this);
-        up_->setAccessibleName(name + QStringLiteral(" up"));
-        down_->setAccessibleName(name + QStringLiteral(" down"));
-        up_->setArrowType(Qt::UpArrow);
-        down_->setArrowType(Qt::DownArrow);
-        for (QToolButton* b : {up_, down_}) {
-            b->setFixedSize(16, 11);
-            layout->addWidget(b);
-        }
-    }
-    QToolButton* up_;
-    QToolButton* down_;
-    int position = 0;
-};
-
 class View3DPage;
 QPointer<View3DPage> g_3dRotationPage;
 QPointer<View3DPage> g_3dScalePage;
@@ -117,7 +100,7 @@ public:
         auto* grid = new QGridLayout;
         layout->addLayout(grid);
         const int first = rotation ? 4 : 0, last = rotation ? 9 : 3;
-        for (int k = first; k <= last; ++k) AddParameterRow(grid, k - first, k);
+        for (int k = first; k <= last; ++k) AddParameterRow(grid, k);
         if (!rotation) AddScaleSwitches(layout);
         layout->addStretch(1);
     }
@@ -126,7 +109,14 @@ public:
     {
         BufferRecord& r = Current();
         const int first = rotation_ ? 4 : 0, last = rotation_ ? 9 : 3;
-        for (int k = first; k <= last; ++k) ShowParameter(k, ViewParameter(r, k));
+        if (!g_displayFont) CreateDisplayFont();
+        for (int k = first; k <= last; ++k) {
+            const ViewParameterControls& c = kParameters[k];
+            const SliderScaleIds ids{-1, c.edit, -1, c.slider, c.ruler, -1};
+            DrawSliderScale(this, nullptr, nullptr, sliders_[k], nullptr, g_displayFont, ids, c.minimum, c.maximum,
+                            0.0f, ViewParameter(r, k), nullptr, 0, 0);
+            spins_[k]->position = sliders_[k]->value() & 0xFFFF;
+        }
         if (rotation_) return;
         const QSignalBlocker b1(birdsView_), b2(noSphere_), b3(labels_), b4(type_), b5(resolution_);
         birdsView_->setChecked(r.view3d_birds_view != 0);
@@ -164,18 +154,34 @@ protected:
         UpdateFromBuffer();
         QWidget::showEvent(event);
     }
+    // The rulers span the page's width.
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QWidget::resizeEvent(event);
+        if (isVisible()) UpdateFromBuffer();
+    }
 
 private:
-    void AddParameterRow(QGridLayout* grid, int row, int k)
+    // A parameter's row, under the ruler of its group when it is the group's first.
+    void AddParameterRow(QGridLayout* grid, int k)
     {
         const ViewParameterControls& c = kParameters[k];
         const QString name = QString::fromLatin1(c.caption);
+        if (c.rulerAbove >= 0) {
+            auto* ruler = new PixelMapWidget(this);
+            ruler->setObjectName(QString::number(c.rulerAbove));
+            ruler->setFixedHeight(20);
+            grid->addWidget(ruler, grid->rowCount(), 1);
+        }
+        const int row = grid->rowCount();
         grid->addWidget(new QLabel(name, this), row, 0);
         auto* slider = Identified(new QSlider(Qt::Horizontal, this), c.slider, name);
         slider->setRange(0, 1000);
         slider->setPageStep(0);
+        slider->setMinimumWidth(240);  // room for the ruler's labels above it
         auto* edit = Identified(new QLineEdit(this), c.edit, name);
         edit->setMaximumWidth(70);
+        edit->setMinimumWidth(60);
         auto* spin = new SpinButton(this, c.spin, name);
         grid->addWidget(slider, row, 1);
         grid->addWidget(edit, row, 2);
@@ -202,8 +208,7 @@ private:
             SetViewParameter(k, static_cast<float>(LeadingDoubleC(edit->text().toLatin1().constData())));
         });
         auto step = [this, k](int delta) { SetViewParameter(k, ViewParameter(Current(), k) + kParameters[k].step * delta); };
-        connect(spin->up_, &QToolButton::clicked, this, [step] { step(1); });
-        connect(spin->down_, &QToolButton::clicked, this, [step] { step(-1); });
+        spin->OnStep(this, step);
     }
 
     void AddScaleSwitches(QVBoxLayout* layout)

@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QAbstractSlider>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -74,10 +75,16 @@ WindowHandle QtWindowService::Control(WindowHandle dialog, int id)
 void QtWindowService::SetText(WindowHandle window, const std::string& text)
 {
   const QString qtext = AnsiToQString(text);
-  if (auto* edit = qobject_cast<QLineEdit*>(window)) edit->setText(qtext);
-  else if (auto* label = qobject_cast<QLabel*>(window)) label->setText(qtext);
-  else if (auto* button = qobject_cast<QAbstractButton*>(window)) button->setText(qtext);
-  else if (auto* plain = qobject_cast<QPlainTextEdit*>(window)) plain->setPlainText(qtext);
+  // The same text again changes nothing: no repaint, and the cursor of an edit stays.
+  if (auto* edit = qobject_cast<QLineEdit*>(window)) {
+    if (edit->text() != qtext) edit->setText(qtext);
+  } else if (auto* label = qobject_cast<QLabel*>(window)) {
+    if (label->text() != qtext) label->setText(qtext);
+  } else if (auto* button = qobject_cast<QAbstractButton*>(window)) {
+    button->setText(qtext);
+  } else if (auto* group = qobject_cast<QGroupBox*>(window)) {
+    if (group->title() != qtext) group->setTitle(qtext);
+  } else if (auto* plain = qobject_cast<QPlainTextEdit*>(window)) plain->setPlainText(qtext);
   else if (auto* rich = qobject_cast<QTextEdit*>(window)) rich->setPlainText(qtext);
   else if (QWidget* widget = AsWidget(window)) widget->setWindowTitle(qtext);
 }

@@ -34,7 +34,8 @@ void SetControlId(QWidget* control, int id);
 class QtWindowService : public WindowService {
  public:
   WindowHandle Control(WindowHandle dialog, int id) override;
-  // Line edits, labels, buttons and plain-text boxes take the text; other widgets their title.
+  // Line edits, labels, buttons and plain-text boxes take the text, a group box its caption; other
+  // widgets their title.
   void SetText(WindowHandle window, const std::string& text) override;
   void Show(WindowHandle window, bool show) override;
   void Enable(WindowHandle window, bool enable) override;

@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QGroupBox>
+#include <QPushButton>
+#include <QSlider>
+#include <QToolButton>
 #include <QLineEdit>
 #include <QScrollBar>
 #include <QTabWidget>
@@ -17,6 +22,8 @@
 #include "display/mouse_tool_state.h"
 #include "display/rendering.h"
 #include "display/ui/rendering_pages.h"
+#include "display/ui/view3d_pages.h"
+#include "data/scan_settings.h"
 #include "platform/ui/window_service_qt.h"
 #include "platform/window_registry.h"
 
@@ -79,6 +86,29 @@ class RenderingPagesTest : public test::BufferTest {
     }
     return bars;
   }
+  static constexpr int kPlaneSize = 32;  // the surface fit takes every fourth sample each way
+  // Buffer 0 holding the plane 20000 + 200 x + 150 y over the whole range of codes.
+  BufferRecord& LoadPlane()
+  {
+    samples_.assign(kPlaneSize * kPlaneSize, 0);
+    for (int y = 0; y < kPlaneSize; ++y)
+      for (int x = 0; x < kPlaneSize; ++x) samples_[size_t(y * kPlaneSize + x)] = uint16_t(20000 + 200 * x + 150 * y);
+    BufferRecord& r = Buffer(0);
+    r.samples = samples_.data();
+    r.samples_x = r.samples_y = kPlaneSize;
+    StoreValidCount(r, kPlaneSize * kPlaneSize);
+    r.z_full_min = 0.0f, r.z_full_max = 65535.0f;
+    return r;
+  }
+  // Whether the buffer's rendered picture is one colour.
+  static bool RendersFlat(BufferRecord& r)
+  {
+    std::vector<uint8_t> pixels(kDisplayPixelsSize);
+    RenderBufferToDib(pixels.data(), &r, 0, 0, 0, r.samples_y);
+    const uint8_t* start = pixels.data() + GetPictureOffset(r);
+    const long n = long(r.samples_x) * r.samples_y;
+    return std::count(start, start + n, start[0]) == n;
+  }
   template <typename W>
   W* Control(const char* page, int id) const
   {
@@ -86,6 +116,8 @@ class RenderingPagesTest : public test::BufferTest {
   }
 
   std::vector<uint16_t> samples_{7, 9, 9, 3};
+  QtWindowService windows_;
+  ScopedWindowService scopedWindows_{windows_};
   std::unique_ptr<QWidget> frame_;
   QTabWidget* sheet_ = nullptr;
 };
@@ -99,9 +131,10 @@ TEST_F(RenderingPagesTest, PagesComeInOrderAndShowTheCurrentBuffer)
   ShowSignalLevels();
   UpdateOptimizingPage();
   UpdateSignalLevelsPage();
-  EXPECT_EQ(Control<QLineEdit>("Optimizing", 213)->text(), QStringLiteral("2.0000"));  // the width
-  EXPECT_EQ(Control<QLineEdit>("Optimizing", 215)->text(), QStringLiteral("5.0000"));  // the centre
-  EXPECT_EQ(Control<QLineEdit>("Signal Levels", 209)->text(), QStringLiteral("4.0000"));
+  // The width and the centre in the slider scales' general number format.
+  EXPECT_EQ(Control<QLineEdit>("Optimizing", 213)->text(), QStringLiteral("2.000"));
+  EXPECT_EQ(Control<QLineEdit>("Optimizing", 215)->text(), QStringLiteral("5.000"));
+  EXPECT_EQ(Control<QLineEdit>("Signal Levels", 209)->text(), QStringLiteral("4.000"));
   EXPECT_EQ(Control<QLineEdit>("Signal Levels", 1366)->text(), QStringLiteral("9.000"));  // the commonest code
 }
 
@@ -120,7 +153,7 @@ TEST_F(RenderingPagesTest, TypedValuesSetTheDisplayWindowAndARefusedLimitShowsTh
   low->setText(QStringLiteral("8"));  // above the high limit
   Q_EMIT low->editingFinished();
   EXPECT_FLOAT_EQ(Buffer(0).co_window_lo, 3.0f);
-  EXPECT_EQ(low->text(), QStringLiteral("3.0000"));
+  EXPECT_EQ(low->text(), QStringLiteral("3.000"));
 
   QComboBox* mode = Control<QComboBox>("Optimizing", 1479);
   Q_EMIT mode->activated(1);
@@ -228,13 +261,13 @@ TEST_F(RenderingPagesTest, HistogramsRulerAndPeakOfTheShownBuffer)
 TEST_F(RenderingPagesTest, SignalLevelsShowTheBufferAfterChangesMadeElsewhere)
 {
   ShowSignalLevels();
-  ASSERT_EQ(Control<QLineEdit>("Signal Levels", 209)->text(), QStringLiteral("4.0000"));
+  ASSERT_EQ(Control<QLineEdit>("Signal Levels", 209)->text(), QStringLiteral("4.000"));
   samples_ = {5, 5, 5, 8};  // as a script's PutBufferData leaves them
   g_histogramCurrent[0] = 0;
   Buffer(0).co_window_lo = 1.0f, Buffer(0).co_window_hi = 9.0f;
   Control<QWidget>("Signal Levels", 1366)->parentWidget()->repaint();
-  EXPECT_EQ(Control<QLineEdit>("Signal Levels", 209)->text(), QStringLiteral("1.0000"));
-  EXPECT_EQ(Control<QLineEdit>("Signal Levels", 217)->text(), QStringLiteral("9.0000"));
+  EXPECT_EQ(Control<QLineEdit>("Signal Levels", 209)->text(), QStringLiteral("1.000"));
+  EXPECT_EQ(Control<QLineEdit>("Signal Levels", 217)->text(), QStringLiteral("9.000"));
   EXPECT_EQ(Control<QLineEdit>("Signal Levels", 1366)->text(), QStringLiteral("5.000"));
 }
 
@@ -242,37 +275,23 @@ TEST_F(RenderingPagesTest, SignalLevelsShowTheBufferAfterChangesMadeElsewhere)
 // surface and leaves one flat colour, where the raw picture shows the slope.
 TEST_F(RenderingPagesTest, TiltedRenderingLevelsAPlaneAndLeavingItEndsTheAreaTools)
 {
-  constexpr int kSize = 32;  // the surface fit takes every fourth sample each way
-  samples_.assign(kSize * kSize, 0);
-  for (int y = 0; y < kSize; ++y)
-    for (int x = 0; x < kSize; ++x) samples_[size_t(y * kSize + x)] = uint16_t(20000 + 200 * x + 150 * y);
-  BufferRecord& r = Buffer(0);
-  r.samples = samples_.data();
-  r.samples_x = r.samples_y = kSize;
-  StoreValidCount(r, kSize * kSize);
-  r.z_full_min = 0.0f, r.z_full_max = 65535.0f, r.co_window_lo = 20000.0f, r.co_window_hi = 25000.0f;
-  const auto picture = [&r] {
-    std::vector<uint8_t> pixels(kDisplayPixelsSize);
-    RenderBufferToDib(pixels.data(), &r, 0, 0, 0, kSize);
-    const auto* start = pixels.data() + GetPictureOffset(r);
-    return std::vector<uint8_t>(start, start + kSize * kSize);
-  };
-  const auto flat = [](const std::vector<uint8_t>& p) { return std::count(p.begin(), p.end(), p[0]) == long(p.size()); };
+  BufferRecord& r = LoadPlane();
+  r.co_window_lo = 20000.0f, r.co_window_hi = 25000.0f;
   UpdateOptimizingPage();
-  ASSERT_FALSE(flat(picture()));
+  ASSERT_FALSE(RendersFlat(r));
 
   r.linefit_order = 1;  // "2nd"
   Q_EMIT Control<QComboBox>("Optimizing", 1479)->activated(3);
   EXPECT_EQ(r.drawmode, 7);
-  EXPECT_TRUE(flat(picture()));
+  EXPECT_TRUE(RendersFlat(r));
   EXPECT_TRUE(BoxTexts().empty());
 
   // New samples sloping the other way: the order change "3rd" fits them afresh.
-  for (int y = 0; y < kSize; ++y)
-    for (int x = 0; x < kSize; ++x) samples_[size_t(y * kSize + x)] = uint16_t(40000 - 300 * x + 100 * y);
+  for (int y = 0; y < kPlaneSize; ++y)
+    for (int x = 0; x < kPlaneSize; ++x) samples_[size_t(y * kPlaneSize + x)] = uint16_t(40000 - 300 * x + 100 * y);
   Q_EMIT Control<QComboBox>("Optimizing", 1478)->activated(2);
   EXPECT_EQ(r.linefit_order, 2);
-  EXPECT_TRUE(flat(picture()));
+  EXPECT_TRUE(RendersFlat(r));
 
   g_mouseTool = 77;
   g_frameModes.five = 1;
@@ -280,7 +299,256 @@ TEST_F(RenderingPagesTest, TiltedRenderingLevelsAPlaneAndLeavingItEndsTheAreaToo
   EXPECT_EQ(r.drawmode, 0);
   EXPECT_EQ(g_mouseTool, -1);
   EXPECT_EQ(g_frameModes.five, 0);
-  EXPECT_FALSE(flat(picture()));
+  EXPECT_FALSE(RendersFlat(r));
+}
+
+// One click on an arrow of a page's spin button.
+void ClickSpin(QWidget* spin, int direction)
+{
+  const QList<QToolButton*> arrows = spin->findChildren<QToolButton*>();
+  ASSERT_EQ(arrows.size(), 2);
+  (direction > 0 ? arrows[0] : arrows[1])->click();
+}
+
+void Commit(QLineEdit* edit, const char* text)
+{
+  edit->setText(QString::fromLatin1(text));
+  Q_EMIT edit->editingFinished();
+}
+
+// The spins step the display window (4 ... 6 in 0 ... 10) by 1 % of its width (2.0) a click:
+// the contrast and the Z-range keep the centre 5, the brightness keeps the width.
+TEST_F(RenderingPagesTest, SpinsStepTheWindowByOnePercentOfItsWidth)
+{
+  ShowSignalLevels();
+  const struct {
+    const char* page;
+    int spin, direction;
+    float lo, hi;
+  } cases[] = {
+      {"Optimizing", 1090, +1, 3.99f, 6.01f},     // width 2.02
+      {"Optimizing", 1090, -1, 4.01f, 5.99f},     // width 1.98
+      {"Optimizing", 1092, +1, 4.02f, 6.02f},     // centre 5.02
+      {"Optimizing", 1092, -1, 3.98f, 5.98f},     // centre 4.98
+      {"Signal Levels", 1093, +1, 3.99f, 6.01f},  // width 2.02
+      {"Signal Levels", 1093, -1, 4.01f, 5.99f},  // width 1.98
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.spin * c.direction);
+    Buffer(0).co_window_lo = 4.0f, Buffer(0).co_window_hi = 6.0f;
+    QWidget* spin = Control<QWidget>(c.page, c.spin);
+    ASSERT_NE(spin, nullptr);
+    ClickSpin(spin, c.direction);
+    EXPECT_NEAR(Buffer(0).co_window_lo, c.lo, 1e-5);
+    EXPECT_NEAR(Buffer(0).co_window_hi, c.hi, 1e-5);
+  }
+}
+
+// "% Sensitivity" takes no value below 0.01 and says so; the automatic contrast period takes
+// whole seconds, at least 5; "During Scan Every" switches the automatic contrast during a scan.
+TEST_F(RenderingPagesTest, SensitivityAndAutomaticContrastPeriodKeepTheirMinimum)
+{
+  UpdateOptimizingPage();
+  QLineEdit* sensitivity = Control<QLineEdit>("Optimizing", 1091);
+  ASSERT_NE(sensitivity, nullptr);
+  EXPECT_EQ(sensitivity->accessibleName(), QStringLiteral("% Sensitivity"));
+  Commit(sensitivity, "0.005");
+  EXPECT_EQ(BoxTexts(), std::vector<std::string>{"Value below minimum.\nAdjusted to minimum of 0.01."});
+  EXPECT_FLOAT_EQ(Buffer(0).histogr_thresh, 0.01f);
+  EXPECT_EQ(sensitivity->text(), QStringLiteral("0.01"));
+  Commit(sensitivity, "2.5");
+  EXPECT_FLOAT_EQ(Buffer(0).histogr_thresh, 2.5f);
+  EXPECT_EQ(BoxTexts().size(), 1u);
+
+  QLineEdit* period = Control<QLineEdit>("Optimizing", 125);
+  ASSERT_NE(period, nullptr);
+  Commit(period, "3");
+  EXPECT_EQ(g_scanSettings.auto_adj_time, 5);
+  EXPECT_EQ(period->text(), QStringLiteral("5"));
+  period->setText(QStringLiteral("12"));
+  QCheckBox* during = Control<QCheckBox>("Optimizing", 169);
+  ASSERT_NE(during, nullptr);
+  EXPECT_EQ(during->text(), QStringLiteral("During Scan Every"));
+  during->setChecked(true);
+  EXPECT_EQ(g_scanSettings.auto_adjust, 1);
+  EXPECT_EQ(g_scanSettings.auto_adj_time, 12);
+  during->setChecked(false);
+  EXPECT_EQ(g_scanSettings.auto_adjust, 0);
+}
+
+// The display tilt of "Tilted" with order "1st": typed, stepped by 0.1 a click, and reset by
+// the "0" buttons, which also clear the fit's own term and every term from the fourth on.
+TEST_F(RenderingPagesTest, TiltEditsSpinsAndZeroButtons)
+{
+  BufferRecord& r = Buffer(0);
+  r.drawmode = 7;
+  r.linefit_order = 0;
+  std::fill(std::begin(r.fit_coefficients), std::end(r.fit_coefficients), 7.0f);
+  UpdateOptimizingPage();
+  QLineEdit* tiltX = Control<QLineEdit>("Optimizing", 1389);
+  QLineEdit* tiltY = Control<QLineEdit>("Optimizing", 1388);
+  ASSERT_TRUE(tiltX && tiltY);
+  for (int id : {1389, 1388, 1154, 1387, 1114, 1115, 1392, 1393}) EXPECT_TRUE(Control<QWidget>("Optimizing", id)->isEnabled()) << id;
+
+  Commit(tiltX, "0.5");
+  EXPECT_FLOAT_EQ(r.DisplayTiltX, 0.5f);
+  ClickSpin(Control<QWidget>("Optimizing", 1154), +1);
+  EXPECT_NEAR(r.DisplayTiltX, 0.6f, 1e-6);
+  EXPECT_EQ(tiltX->text(), QStringLiteral("0.60"));
+  ClickSpin(Control<QWidget>("Optimizing", 1387), -1);
+  EXPECT_NEAR(r.DisplayTiltY, -0.1f, 1e-6);
+  EXPECT_EQ(tiltY->text(), QStringLiteral("-0.10"));
+
+  Control<QPushButton>("Optimizing", 1114)->click();
+  EXPECT_EQ(r.DisplayTiltX, 0.0f);
+  EXPECT_EQ(r.fit_coefficients[0], 32767.0f);
+  EXPECT_EQ(r.fit_coefficients[2], 0.0f);
+  EXPECT_EQ(r.fit_coefficients[3], 0.0f);
+  EXPECT_EQ(r.fit_coefficients[24], 0.0f);
+  EXPECT_EQ(tiltX->text(), QStringLiteral("0.00"));  // the refresh after the reset, "%0.2f"
+  Control<QPushButton>("Optimizing", 1115)->click();
+  EXPECT_EQ(r.DisplayTiltY, 0.0f);
+  EXPECT_EQ(r.fit_coefficients[1], 0.0f);
+
+  // Order "2nd": no display tilt; any mode but "Tilted": no fit buttons either.
+  r.linefit_order = 1;
+  UpdateOptimizingPage();
+  for (int id : {1389, 1388, 1154, 1387, 1114, 1115}) EXPECT_FALSE(Control<QWidget>("Optimizing", id)->isEnabled()) << id;
+  EXPECT_TRUE(Control<QWidget>("Optimizing", 1392)->isEnabled());
+  r.drawmode = 0;
+  UpdateOptimizingPage();
+  for (int id : {1392, 1393}) EXPECT_FALSE(Control<QWidget>("Optimizing", id)->isEnabled()) << id;
+}
+
+// A plane 20000 + 200 x + 150 y: the tilt taken from the image is -200 in x and -150 in y, and
+// the tilted rendering of first order then shows one flat colour. The reference-area button
+// switches the area tool and its five frames on and off.
+TEST_F(RenderingPagesTest, TiltFromImageLevelsAPlaneAndTheAreaButtonSwitchesTheAreaTool)
+{
+  BufferRecord& r = LoadPlane();
+  r.co_window_lo = 20000.0f, r.co_window_hi = 35000.0f;
+  r.drawmode = 7;
+  r.linefit_order = 0;
+  UpdateOptimizingPage();
+  Control<QPushButton>("Optimizing", 1392)->click();
+  EXPECT_NEAR(r.DisplayTiltX, -200.0f, 0.01f);
+  EXPECT_NEAR(r.DisplayTiltY, -150.0f, 0.01f);
+  EXPECT_EQ(Control<QLineEdit>("Optimizing", 1389)->text(), QStringLiteral("-200.00"));
+  EXPECT_EQ(Control<QLineEdit>("Optimizing", 1388)->text(), QStringLiteral("-150.00"));
+  EXPECT_TRUE(RendersFlat(r));
+
+  QPushButton* areas = Control<QPushButton>("Optimizing", 1393);
+  areas->click();
+  EXPECT_EQ(g_frameModes.five, 1);
+  EXPECT_EQ(g_mouseTool, 77);
+  EXPECT_EQ(g_promptText, "Click on Frame, Rim, Corner to Move or Modify");
+  areas->click();
+  EXPECT_EQ(g_frameModes.five, 0);
+  EXPECT_EQ(g_mouseTool, -1);
+}
+
+// The slider rulers and the value scale of a height buffer in nm with the range 0 ... 10 and the
+// window 4 ... 6: the width sliders span 10^-4 ... 10^1 over five decades (a tick every
+// (width - 40) / 5 pixels from x = 20, colour 249), the width 2 stands at log10(2) x 200 + 800 = 860;
+// the brightness scale runs from 0 (unipolar) or, in derivative mode, from the range low -5.
+TEST_F(RenderingPagesTest, RulersAndScalesOfTheDisplayWindow)
+{
+  BufferRecord& r = Buffer(0);
+  r.source_mode = 1;
+  std::strcpy(r.z_unit, "nm");
+  ShowSignalLevels();
+  sheet_->setCurrentIndex(0);
+  QApplication::processEvents();
+  UpdateOptimizingPage();
+  sheet_->setCurrentIndex(1);
+  QApplication::processEvents();
+  UpdateSignalLevelsPage();
+  const struct {
+    const char* page;
+    int ruler, slider, edit, label;
+    const char* caption;
+  } widths[] = {{"Optimizing", 149, 212, 213, 1685, "Z-Range[nm]"}, {"Signal Levels", 148, 211, 210, 262, "Z-Range[nm]"}};
+  for (const auto& w : widths) {
+    SCOPED_TRACE(w.ruler);
+    const QImage ruler = Control<PixelMapWidget>(w.page, w.ruler)->Image();
+    const int pitch = (ruler.width() - 40) / 5;
+    for (int e = -4; e <= 1; ++e) EXPECT_EQ(ruler.pixel((e + 4) * pitch + 20, 1), ColorTableRgb(249)) << e;
+    EXPECT_NE(ruler.pixel(pitch / 2 + 20, 1), ColorTableRgb(249));
+    EXPECT_EQ(Control<QSlider>(w.page, w.slider)->value(), 860);
+    EXPECT_EQ(Control<QLineEdit>(w.page, w.edit)->text(), QStringLiteral("2.000"));
+    EXPECT_EQ(Control<QGroupBox>(w.page, w.label)->title(), QString::fromLatin1(w.caption));
+  }
+  EXPECT_EQ(Control<QGroupBox>("Optimizing", 1684)->title(), QStringLiteral("Z-Center Offset[nm]"));
+  // The caption of the value scale (the unit, colour 252) and its axis line from 20 to width - 20.
+  const QImage caption = Picture(261);
+  EXPECT_GT(std::count(reinterpret_cast<const QRgb*>(caption.constBits()),
+                       reinterpret_cast<const QRgb*>(caption.constBits()) + caption.width() * caption.height(),
+                       QRgb(ColorTableRgb(252) | 0xFF000000u)),
+            0);
+
+  // Centre 5 on 0 ... 10 and on -5 ... 10.
+  r.z_full_min = -5.0f;
+  UpdateOptimizingPage();
+  EXPECT_EQ(Control<QSlider>("Optimizing", 214)->value(), 500);
+  r.drawmode = 3;
+  UpdateOptimizingPage();
+  EXPECT_EQ(Control<QSlider>("Optimizing", 214)->value(), 666);
+
+  // Histogram equalisation: the contrast, brightness and Z-range controls are off.
+  r.hist_equal = 1;
+  UpdateOptimizingPage();
+  UpdateSignalLevelsPage();
+  for (int id : {212, 213, 214, 215, 1090, 1092, 149, 150}) EXPECT_FALSE(Control<QWidget>("Optimizing", id)->isEnabled()) << id;
+  for (int id : {211, 210, 1093, 148}) EXPECT_FALSE(Control<QWidget>("Signal Levels", id)->isEnabled()) << id;
+}
+
+// The 3-D pages' edits in the slider scale's texts ("%0.1f" from 2, "%0.2f" from 1, else
+// "%0.3f"; ">>>>" above the range, "?" below it) and their sliders at the value's place; the
+// rulers 124 and 122 (-180 ... 180) and 139, 137, 133 carry an axis line 20 pixels in from each side.
+TEST_F(RenderingPagesTest, View3DPagesShowSliderScales)
+{
+  BufferRecord& r = Buffer(0);
+  r.view3d_lightrot[0] = 0.0f, r.view3d_lightrot[1] = 30.0f, r.view3d_lightrot[2] = 1.5f;
+  r.view3d_xyzrot[0] = -200.0f, r.view3d_xyzrot[1] = 90.0f, r.view3d_xyzrot[2] = 0.5f;
+  r.view3d_height = 12.0f, r.view3d_z_scaling = 1.0f, r.view3d_lightfrac = 250.0f, r.view3d_heightfrac = 100.0f;
+  AddRenderingPage("3D Rotation");
+  AddRenderingPage("3D Scale");
+  frame_->resize(420, 640);
+  frame_->show();
+  const struct {
+    const char* page;
+    int edit, slider;
+    const char* text;
+    int position;
+  } cases[] = {
+      {"3D Rotation", 143, 132, "0.000", 500}, {"3D Rotation", 142, 130, "30.0", 583},
+      {"3D Rotation", 141, 128, "1.50", 504},  {"3D Rotation", 126, 123, "?", 0},
+      {"3D Rotation", 125, 121, "90.0", 750},  {"3D Rotation", 112, 119, "0.500", 501},
+      {"3D Scale", 124, 140, "12.0", 300},     {"3D Scale", 146, 138, "1.00", 50},
+      {"3D Scale", 145, 136, ">>>>", 1000},    {"3D Scale", 120, 134, "100.0", 500},
+  };
+  for (const char* page : {"3D Rotation", "3D Scale"}) {
+    sheet_->setCurrentWidget(sheet_->findChild<QWidget*>(QString::fromLatin1(page)));
+    QApplication::processEvents();
+  }
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.edit);
+    EXPECT_EQ(Control<QLineEdit>(c.page, c.edit)->text(), QString::fromLatin1(c.text));
+    EXPECT_EQ(Control<QSlider>(c.page, c.slider)->value(), c.position);
+  }
+  const struct {
+    const char* page;
+    int ruler;
+  } rulers[] = {{"3D Rotation", 124}, {"3D Rotation", 122}, {"3D Scale", 139}, {"3D Scale", 137}, {"3D Scale", 133}};
+  for (const auto& c : rulers) {
+    SCOPED_TRACE(c.ruler);
+    PixelMapWidget* ruler = Control<PixelMapWidget>(c.page, c.ruler);
+    ASSERT_NE(ruler, nullptr);
+    const QImage image = ruler->Image();
+    EXPECT_EQ(image.pixel(image.width() / 2, 0), qRgb(0, 0, 0));
+    EXPECT_EQ(image.pixel(21, 0), qRgb(0, 0, 0));
+    EXPECT_NE(image.pixel(10, 0), qRgb(0, 0, 0));
+  }
 }
 
 }  // namespace
