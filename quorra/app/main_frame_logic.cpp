@@ -37,6 +37,16 @@ std::string FormatCoarseZ(float value, bool approachPage)
     return FormatC("%07.1f", static_cast<double>(value));
 }
 
+int ApproachIndicatorPicture(int approachState, int second)
+{
+    const bool odd = second % 2 != 0;
+    if (approachState == 1 || approachState == 100)
+        return odd ? 1 : 0;
+    if (approachState == 2 || approachState == 101)
+        return odd ? 1 : 2;
+    return -1;
+}
+
 int IsEnableAllowed()
 {
     if (g_viewOnly || g_viewMode.load())

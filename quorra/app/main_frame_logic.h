@@ -20,6 +20,12 @@ void WriteClockTexts(const QDateTime& now);
 // down from -10000.0, the inertial approach page always the number.
 std::string FormatCoarseZ(float value, bool approachPage);
 
+// The picture the approach pages' movement indicator shows at a status tick in the given second:
+// 0, 1 or 2 for its first, second or third picture, -1 to leave it. Approaching (states 1, 100)
+// alternates the first (even seconds) and the second; withdrawing (2, 101) the second (odd
+// seconds) and the third.
+int ApproachIndicatorPicture(int approachState, int second);
+
 // 1 when the current buffer's group may be made the one live on the controller.
 int IsEnableAllowed();
 

@@ -70,6 +70,9 @@ using ScopePoint = int32_t[2];  // x, y of one drawn scope sample
     /* Title the Scan and Approach Control and the Servo Control frames by the current buffer's mode. */ \
     M(void, UpdateScanControlTitle, (), , ScanControlFrame) \
     M(void, UpdateServoControlTitle, (), , ServoControlFrame) \
+    /* The status tick: the visible approach page (the motor page before the inchworm page) shows */ \
+    /* its movement indicator for the given second and the coarse Z position. */ \
+    M(void, ShowApproachStatus, (int second), , ApproachPage) \
     /* The inchworm/stick-slip approach page is visible; it runs the microscope's approach script. */ \
     M(bool, IsApproachPageVisible, (), false, InchwormApproachPage) \
     M(void, RunApproachScript, (), , InchwormApproachPage) \

@@ -199,6 +199,7 @@ void CMainFrameDlg::UpdateStatusBar()
     const QDateTime now = QDateTime::currentDateTime();
     WriteClockTexts(now);
     g_updateDates[0] = OleDate(now);
+    control().ShowApproachStatus(now.time().second());
     m_activeBar->SetText(QStringLiteral("B1"), 92, QString::fromLatin1(g_timeText));
     if (IsEnableAllowed())
         m_activeBar->SetChecked(QStringLiteral("B1"), 93, now.time().second() % 2 == 1);

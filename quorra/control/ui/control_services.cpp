@@ -169,6 +169,13 @@ public:
     {
         if (CServoControlPage1* page = ServoPage()) page->ForgetSavedGains();
     }
+    void ShowApproachStatus(int second) override
+    {
+        if (CScanCntrlPage1* page = MotorApproachPage(); page && page->isVisible())
+            page->ShowStatus(second);
+        else if (auto* inchworm = PageOf<CScanCntrlPageIW>(WindowId::InchwormApproachPage); inchworm && inchworm->isVisible())
+            inchworm->ShowStatus(second);
+    }
     void RefreshServoPage() override
     {
         if (CServoControlPage1* page = ServoPage()) page->UpdateGainRange();

@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "app/main_frame_logic.h"
 #include "control/controller_base.h"
 #include "control/controller_state.h"
 #include "control/inchworm_approach.h"
@@ -193,6 +194,10 @@ CScanCntrlPageIW::CScanCntrlPageIW(QWidget* parent) : QWidget(parent)
   grid->addWidget(m_besocke, 10, 3);
   grid->addWidget(zero, 10, 0);
   grid->addWidget(m_indicator, 10, 1);
+  m_coarseZ = new QLabel(this);
+  m_coarseZ->setObjectName(QStringLiteral("1578"));
+  m_coarseZ->setAccessibleName(QStringLiteral("coarse Z position"));
+  grid->addWidget(m_coarseZ, 10, 2);
   OnBoxChanged(m_incremental, m_refreshing, [this](bool on) {
     if (g_viewOnly) return;
     SetIncrementalApproach(on);
@@ -394,7 +399,7 @@ void CScanCntrlPageIW::UpdateControls()
   else if (state == 101) framed = 3;
   for (int i = 0; i < 6; ++i)
     m_move[i]->setStyleSheet(i == framed ? QStringLiteral("QPushButton { border: 2px solid red; }") : QString());
-  m_indicator->setText(state == 1 || state == 2 ? QStringLiteral("APR") : QString());
+  ShowApproachPicture(m_indicator, kApproachIdle);
 
   m_incremental->setChecked(a[6] == 1.0f);
   m_autoStart->setChecked(g_scanSettings.apr_autostart != 0);
@@ -433,5 +438,10 @@ void CScanCntrlPageIW::UpdateControls()
 }
 
 void CScanCntrlPageIW::OnScriptSelected() { m_preview->update(); }
+
+void CScanCntrlPageIW::ShowStatus(int second) {
+  ShowApproachPicture(m_indicator, ApproachIndicatorPicture(g_approachState.load(), second));
+  ShowCoarseZ(m_coarseZ, FormatCoarseZ(ReadMeterState().readout, false));
+}
 
 }  // namespace quorra

@@ -22,6 +22,8 @@ class CScanCntrlPageIW : public QWidget {
 
   // Every control from the approach settings, the approach state and the current buffer.
   void UpdateControls();
+  // The status tick in the given second: the movement indicator and the coarse Z position.
+  void ShowStatus(int second);
   // Also the main window's keys 1, 2 and 3 while the page is visible.
   void OnManualClose();
   void OnManualOpen();
@@ -63,6 +65,7 @@ class CScanCntrlPageIW : public QWidget {
   QCheckBox* m_remote = nullptr;
   QCheckBox* m_besocke = nullptr;
   QPushButton* m_indicator = nullptr;
+  QLabel* m_coarseZ = nullptr;
   QWidget* m_script = nullptr;  // the scripted approach's arguments, preview and Z offset
   QLineEdit* m_args[6] = {};
   QPushButton* m_apply = nullptr;

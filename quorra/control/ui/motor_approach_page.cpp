@@ -132,7 +132,7 @@ void CScanCntrlPage1::BuildControls() {
   vg->addWidget(zero, 4, 2);
   connect(zero, &QPushButton::clicked, this, [this] {
     ResetCoarsePosition();
-    m_coarseZ->setText(QString::fromLatin1(FormatCoarseZ(0.0f, true).c_str()));
+    ShowCoarseZ(m_coarseZ, FormatCoarseZ(0.0f, true));
   });
   grid->addWidget(values, 0, 1);
 
@@ -348,14 +348,19 @@ void CScanCntrlPage1::UpdateControls() {
   m_stopAtUnit->setText(b.op_mode == 'S' ? QStringLiteral("nA") : acAfm ? QString() : QStringLiteral("V"));
   if (!m_stopAt->hasFocus()) m_stopAt->setText(GeneralNumberText(g_scanSettings.pzd_stop_na));
 
-  m_indicator->setIcon(style()->standardIcon(QStyle::SP_MediaPause));
+  ShowApproachPicture(m_indicator, kApproachIdle);
   ShowStoredSpeeds();
-  m_coarseZ->setText(QString::fromLatin1(FormatCoarseZ(ReadMeterState().readout, true).c_str()));
+  ShowCoarseZ(m_coarseZ, FormatCoarseZ(ReadMeterState().readout, true));
 
   const int framed = m_motor.FramedButton();
   for (QPushButton* button : {m_close, m_approach, m_open, m_withdraw})
     FrameButton(button, button->objectName().toInt() == framed ? "red" : nullptr);
   m_refreshing = was;
+}
+
+void CScanCntrlPage1::ShowStatus(int second) {
+  ShowApproachPicture(m_indicator, ApproachIndicatorPicture(g_approachState.load(), second));
+  ShowCoarseZ(m_coarseZ, FormatCoarseZ(ReadMeterState().readout, true));
 }
 
 void ShowApproachPageOfDevice() {

@@ -26,6 +26,8 @@ class CScanCntrlPage1 : public QWidget {
   void UpdateControls();
   // The controller reported a new approach state: the page shows it.
   void OnApproachStateChanged() { UpdateControls(); }
+  // The status tick in the given second: the movement indicator and the coarse Z position.
+  void ShowStatus(int second);
   // The approach has ended elsewhere: no movement is under way any more.
   void ClearMove();
 

@@ -2,8 +2,10 @@
 
 #include <QBoxLayout>
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyle>
 #include <QToolButton>
 
 #include <cstdio>
@@ -30,6 +32,18 @@ QLineEdit* MakePageEdit(QWidget* parent, int id, const char* tip, int width) {
   DescribeControl(e, id, tip);
   e->setFixedWidth(width);
   return e;
+}
+
+void ShowApproachPicture(QPushButton* indicator, int picture) {
+  static constexpr QStyle::StandardPixmap kPictures[3] = {QStyle::SP_ArrowDown, QStyle::SP_ArrowUp,
+                                                          QStyle::SP_MediaPause};
+  if (picture < 0 || picture > 2) return;
+  indicator->setIcon(indicator->style()->standardIcon(kPictures[picture]));
+}
+
+void ShowCoarseZ(QLabel* readout, const std::string& text) {
+  readout->setStyleSheet(QStringLiteral("QLabel { color: rgb(0, 0, 255); background-color: white; }"));
+  readout->setText(QString::fromLatin1(text.c_str()));
 }
 
 QPushButton* MakePageButton(QWidget* parent, int id, const char* caption, const char* tip) {

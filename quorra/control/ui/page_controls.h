@@ -4,7 +4,10 @@
 #include <QString>
 #include <QWidget>
 
+#include <string>
+
 class QCheckBox;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 
@@ -25,6 +28,11 @@ public:
 Q_SIGNALS:
   void Stepped(int direction);
 };
+// The approach pages' movement indicator: its pictures in their order (closing, opening, idle).
+enum ApproachPicture { kApproachClose = 0, kApproachOpen = 1, kApproachIdle = 2 };
+void ShowApproachPicture(QPushButton* indicator, int picture);
+// The coarse Z read-out (control 1578): the text in blue on an opaque background.
+void ShowCoarseZ(QLabel* readout, const std::string& text);
 // The general number format of the value boxes.
 QString GeneralNumberText(float value);
 // One number printed with a C format, such as "%4.0f".

@@ -5,7 +5,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSettings>
+#include <QApplication>
+#include <QIcon>
+#include <QLabel>
+#include <QPushButton>
+#include <QStyle>
+#include <QTabWidget>
 #include <QTableWidget>
+#include <QTime>
 #include <QTemporaryDir>
 #include <QTextEdit>
 #include <QThread>
@@ -735,6 +742,82 @@ TEST(MainFrame, EditsOnTheInstrumentWindowsReachTheShownBufferInfo)
         g_acquisitionTimers.OnTimer(kDisplayTimer);
         EXPECT_EQ(shownRotation() == now, c.refreshed);
     }
+    g_acquisitionTimers.displayActive = 0;
+    ResetAllServices();
+}
+
+// The status tick animates the shown approach page's movement indicator by the second (closing
+// and opening pictures while approaching, opening and idle ones while withdrawing) and writes the
+// coarse Z position into its read-out; the motor page shows an overflow, the inchworm page the number.
+TEST(MainFrame, StatusTickAnimatesTheShownApproachPageAndShowsTheCoarseZPosition)
+{
+    quorra_test::EnsureWidgetsApp();
+    FrameFixture f;
+    QtWindowService windows;
+    ScopedWindowService windowScope{windows};
+    InstallShellServices();
+    InstallControlServices();
+    f.frame.CreateScanControlFrame();
+    f.frame.m_scanControlFrame->show();
+    auto* sheet = f.frame.m_scanControlFrame->findChild<QTabWidget*>();
+    ASSERT_NE(sheet, nullptr);
+    QStyle* style = QApplication::style();
+    auto image = [](const QIcon& icon) { return icon.pixmap(16, 16).toImage(); };
+    const QImage closing = image(style->standardIcon(QStyle::SP_ArrowDown));
+    const QImage opening = image(style->standardIcon(QStyle::SP_ArrowUp));
+    const QImage idle = image(style->standardIcon(QStyle::SP_MediaPause));
+    g_acquisitionTimers.displayActive = 1;
+
+    struct Case {
+        const char* what;
+        float device;  // 3 the DC-motor page, 1 the inchworm page
+        int state;
+        float position;
+        const QImage* evenSecond;  // null: the indicator keeps its picture
+        const QImage* oddSecond;
+        const char* readout;
+    };
+    const Case cases[] = {
+        {"motor, approaching", 3.0f, 1, 123.4f, &closing, &opening, "00123.4"},
+        {"motor, scripted approach", 3.0f, 100, -5.0f, &closing, &opening, "-0005.0"},
+        {"motor, withdrawing", 3.0f, 2, 100000.0f, &idle, &opening, " +OVFL"},
+        {"motor, withdrawing by script", 3.0f, 101, -10000.0f, &idle, &opening, " -OVFL"},
+        {"motor, still", 3.0f, 0, 0.0f, nullptr, nullptr, "00000.0"},
+        {"inchworm, approaching", 1.0f, 1, 100000.0f, &closing, &opening, "100000.0"},
+        {"inchworm, withdrawing", 1.0f, 2, -10000.0f, &idle, &opening, "-10000.0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        g_approachParameters[0].values[0] = c.device;
+        control().UpdateApproachPages(0, 0);
+        QWidget* page = qobject_cast<QWidget*>(
+            RegisteredWindow(c.device == 3.0f ? WindowId::ApproachPage : WindowId::InchwormApproachPage));
+        ASSERT_NE(page, nullptr);
+        sheet->setCurrentWidget(page);
+        ASSERT_TRUE(page->isVisible());
+        auto* indicator = page->findChild<QPushButton*>(QStringLiteral("1580"));
+        auto* readout = page->findChild<QLabel*>(QStringLiteral("1578"));
+        ASSERT_TRUE(indicator && readout);
+        indicator->setIcon(QIcon());  // so that a picture left alone shows
+        MeterState m{};
+        m.readout = c.position;
+        PublishMeterState(m);
+        g_approachState = c.state;
+        int second = -1;
+        do {  // a tick within one second
+            second = QTime::currentTime().second();
+            f.frame.UpdateStatusBar();
+        } while (QTime::currentTime().second() != second);
+        const QImage* expected = second % 2 ? c.oddSecond : c.evenSecond;
+        if (expected)
+            EXPECT_TRUE(image(indicator->icon()) == *expected) << "second " << second;
+        else
+            EXPECT_TRUE(indicator->icon().isNull()) << "second " << second;
+        EXPECT_EQ(readout->text().toStdString(), c.readout);
+        EXPECT_EQ(readout->palette().color(readout->foregroundRole()), QColor(0, 0, 255));
+    }
+    g_approachState = 0;
+    PublishMeterState(MeterState{});
     g_acquisitionTimers.displayActive = 0;
     ResetAllServices();
 }
