@@ -114,7 +114,8 @@ int LaySweepPhases(SpectroscopyPage& page, int target) {
       return 0;
     }
     case kSweepUp: {
-      if (slowEc) {
+      // A time sweep runs over its own length: the swept output's value is no time to start from.
+      if (slowEc && Letter(page, c) != 'T') {
         if (e == r) return -1;
         const float target = s <= r ? e : s;
         const float step = (target - r) / static_cast<float>(n - 1);

@@ -253,8 +253,6 @@ bool StartSweep(SpectroscopyPage& page) {
     ShowWarning(nullptr, "invalid sweep id");
     return false;
   }
-  // A time sweep's clock starts at the sweep's start, wherever the last one ended.
-  if (IsTimeSweep(page)) page.controlValues[c] = page.output_low;
   const float reference = page.controlValues[c];
   if (SweptLetter(page) != 'T') {
     if (page.output_low == page.output_high) {
@@ -339,9 +337,12 @@ int StorePoint(SpectroscopyPage& page, int b, int index, float auxiliary, float 
     page.imageCoordinates[b][i][0] = static_cast<uint16_t>(imageX);
     page.imageCoordinates[b][i][1] = static_cast<uint16_t>(imageY);
   }
+  // The output follows the sweep; a time axis is no output (output 1 keeps its value).
   const int c = page.sweep_index;
-  if (c == 1 || c == 5 || c == 8) page.controlValues[c] = raw.commanded;
-  if (page.pageKind == 1) FollowSweptOutput(page);
+  if ((c == 1 || c == 5 || c == 8) && SweptLetter(page) != 'T') {
+    page.controlValues[c] = raw.commanded;
+    if (page.pageKind == 1) FollowSweptOutput(page);
+  }
   if (page.profile.codes[4][0] == 'F') {
     const float s7 = page.scaleFactors[7];
     raw.x = derived.x = s7 != 0 ? auxiliary / s7 : auxiliary;

@@ -570,7 +570,7 @@ namespace {
 
 // An electrochemistry time sweep: 4 points over a sweep of 0.4 s (the time axis gives the length,
 // the sweep laid its points at 0, 0.4/3, 0.8/3 and 0.4 s), the measured input with the scale
-// factor 2, the second channel on input 2.
+// factor 2, the second channel on input 2; output 1 (the bias) stands at 0.25 V.
 TEST_F(SweepRun, ATimeSweepIsRecordedFromTheTimerAtItsPointsTimes) {
   page->pageKind = 1;
   page->slowSweep = 1;
@@ -583,6 +583,7 @@ TEST_F(SweepRun, ATimeSweepIsRecordedFromTheTimerAtItsPointsTimes) {
   page->scaleFactors[3] = 2;
   page->store_aux = 1;
   page->aux_input_id = 2;
+  page->controlValues[1] = 0.25f;
   const float third = 0.4f / 3;
   for (int multiple : {0, 1}) {
     SCOPED_TRACE(multiple);
@@ -605,6 +606,7 @@ TEST_F(SweepRun, ATimeSweepIsRecordedFromTheTimerAtItsPointsTimes) {
     EXPECT_EQ(page->sweepRunning, 1);
     EXPECT_EQ(RecordTimeSweepPoints(*page, 50.4, 3.5f), 1);
     EXPECT_EQ(controller.calls, 0) << "a time sweep asks the controller for nothing";
+    EXPECT_EQ(page->controlValues[1], 0.25f) << "the bias keeps its value: time is no output";
     if (multiple) {
       // The pass went to the undo copy and the next starts at a time 0 of its own with the next tick.
       EXPECT_FLOAT_EQ(page->undo[2].points[3].x, 0.4f);
