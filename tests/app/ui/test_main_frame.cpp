@@ -163,6 +163,26 @@ struct FrameFixture : ShellFixture {
     }
 };
 
+// The frame with the Scan and Approach Control frame shown, its pages reaching their controls by id
+// and the shell, instrument and display windows serving the program.
+struct ScanControlFixture : FrameFixture {
+    QtWindowService windows;
+    ScopedWindowService windowScope{windows};
+    ScanControlFixture()
+    {
+        InstallShellServices();
+        InstallControlServices();
+        InstallDisplayServices();
+        frame.CreateScanControlFrame();
+        frame.m_scanControlFrame->show();
+    }
+    ~ScanControlFixture()
+    {
+        g_acquisitionTimers.displayActive = 0;
+        ResetAllServices();
+    }
+};
+
 }  // namespace
 
 TEST(MainFrame, WindowToolsRaiseOrToggleTheirWindowsOnlyAfterStartup)
@@ -686,15 +706,8 @@ TEST(MainFrame, ModeAndViewSwitchesRetitleTheOpenControlFrames)
 TEST(MainFrame, EditsOnTheInstrumentWindowsReachTheShownBufferInfo)
 {
     quorra_test::EnsureWidgetsApp();
-    FrameFixture f;
-    QtWindowService windows;
-    ScopedWindowService windowScope{windows};
-    InstallShellServices();
-    InstallControlServices();
-    InstallDisplayServices();
+    ScanControlFixture f;
     g_bufferCount = 2;
-    f.frame.CreateScanControlFrame();
-    f.frame.m_scanControlFrame->show();
     std::unique_ptr<QWidget> acMode(CreateAcModeWindow(nullptr));
     std::unique_ptr<QWidget> info(CreateBufferInfoWindow(nullptr));
     info->show();
@@ -742,8 +755,6 @@ TEST(MainFrame, EditsOnTheInstrumentWindowsReachTheShownBufferInfo)
         g_acquisitionTimers.OnTimer(kDisplayTimer);
         EXPECT_EQ(shownRotation() == now, c.refreshed);
     }
-    g_acquisitionTimers.displayActive = 0;
-    ResetAllServices();
 }
 
 // The status tick animates the shown approach page's movement indicator by the second (closing
@@ -752,13 +763,7 @@ TEST(MainFrame, EditsOnTheInstrumentWindowsReachTheShownBufferInfo)
 TEST(MainFrame, StatusTickAnimatesTheShownApproachPageAndShowsTheCoarseZPosition)
 {
     quorra_test::EnsureWidgetsApp();
-    FrameFixture f;
-    QtWindowService windows;
-    ScopedWindowService windowScope{windows};
-    InstallShellServices();
-    InstallControlServices();
-    f.frame.CreateScanControlFrame();
-    f.frame.m_scanControlFrame->show();
+    ScanControlFixture f;
     auto* sheet = f.frame.m_scanControlFrame->findChild<QTabWidget*>();
     ASSERT_NE(sheet, nullptr);
     QStyle* style = QApplication::style();
@@ -818,8 +823,6 @@ TEST(MainFrame, StatusTickAnimatesTheShownApproachPageAndShowsTheCoarseZPosition
     }
     g_approachState = 0;
     PublishMeterState(MeterState{});
-    g_acquisitionTimers.displayActive = 0;
-    ResetAllServices();
 }
 
 TEST(MainFrame, ScriptToolMembersReachTheMenusAndToolsOfTheBar)
