@@ -31,6 +31,7 @@ namespace quorra {
 namespace {
 
 const QString kModeBand = QStringLiteral("Coverage tools");
+const QString kFftScopeBand = QStringLiteral("FFT Scope");
 QString FilterBand(int n) { return QStringLiteral("Filter%1").arg(n); }
 
 // The band each mode tool shows.
@@ -106,6 +107,7 @@ CToolboxCoverage::CToolboxCoverage() {
     b.AddTool(FilterBand(3), 403, QStringLiteral("Color Unit"), ToolKind::Text);
     m_colorCondition = new QComboBox;
     m_colorCondition->setAccessibleName(QStringLiteral("Color Instructions"));
+    m_colorCondition->setToolTip(QStringLiteral("Condition under which colors are converted"));
     m_colorCondition->addItems({QStringLiteral("selected color"), QStringLiteral("colors >="), QStringLiteral("colors <"),
                                 QString::fromLatin1("selected \xB1" "2%")});
     b.ToolBar(FilterBand(3))->addWidget(m_colorCondition);
@@ -114,10 +116,12 @@ CToolboxCoverage::CToolboxCoverage() {
     band(FilterBand(4));
     m_processScope = new QComboBox;
     m_processScope->setAccessibleName(QStringLiteral("Process Scope"));
+    m_processScope->setToolTip(QStringLiteral("Scope (buffers) on whcih operation is performed"));
     m_processScope->addItems({QStringLiteral("Buffer"), QStringLiteral("Group"), QStringLiteral("Window"), QStringLiteral("All")});
     b.ToolBar(FilterBand(4))->addWidget(m_processScope);
     m_operation = new QComboBox;
     m_operation->setAccessibleName(QStringLiteral("Operation"));
+    m_operation->setToolTip(QStringLiteral("Operation to be performed with yellow marked areas"));
     m_operation->addItems({QStringLiteral("Shift"), QStringLiteral("Remove"), QStringLiteral("Equalize"),
                            QStringLiteral("Fill in data"), QStringLiteral("Fill in color")});
     b.ToolBar(FilterBand(4))->addWidget(m_operation);
@@ -131,6 +135,16 @@ CToolboxCoverage::CToolboxCoverage() {
     b.AddTool(FilterBand(5), 602, QStringLiteral("Text"), ToolKind::Text, QStringLiteral("Enter text which then can be placed on image"));
     b.AddTool(FilterBand(5), 603, QStringLiteral("Place"), ToolKind::Button,
               QStringLiteral("Click where you want text to appear on image"));
+    // The scope tools the bar keeps beside the FFT page's: they act on nothing here and no mode
+    // shows their band.
+    band(kFftScopeBand);
+    b.AddTool(kFftScopeBand, 330, QStringLiteral("Group"), ToolKind::Button, QStringLiteral("Apply filter to group"));
+    b.AddTool(kFftScopeBand, 331, QStringLiteral("Window"), ToolKind::Button,
+              QStringLiteral("Appy filter to all buffers in window"));
+    b.AddTool(kFftScopeBand, 332, QStringLiteral("All"), ToolKind::Button, QStringLiteral("Apply filter to all buffers"));
+    b.AddTool(kFftScopeBand, 312, QStringLiteral("Group"), ToolKind::Button, QStringLiteral("Apply same filter to :"));
+    if (QToolBar* t = b.ToolBar(kFftScopeBand))
+        t->setVisible(false);
     b.SetText(FilterBand(4), 504, QStringLiteral("1.0"));
     b.SetText(FilterBand(4), 505, QStringLiteral("nm"));
     b.SetText(FilterBand(1), 303, QStringLiteral("0.1"));

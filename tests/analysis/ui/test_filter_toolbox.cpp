@@ -20,6 +20,7 @@
 #include "analysis_ui_support.h"
 #include "analysis/filter_commands.h"
 #include "analysis/fourier_page.h"
+#include "analysis/ui/coverage_page.h"
 #include "analysis/ui/filter_toolbox.h"
 #include "app/rich_text_dlgs.h"
 #include "app/work_blocks.h"
@@ -403,6 +404,40 @@ TEST_F(FilterToolboxTest, WholeImageStatisticsRefreshTheCrossSection) {
     Click(frame_->FilterBar(), "OneStepTools", 1035);
     EXPECT_EQ(AnalysisServicesStandInObject().CallCount("RedrawCrossSection"), 1);
     g_richTextOkDlg.Show(false);
+}
+
+// The Cover page's lists describe themselves, and its bar keeps the scope tools of band "FFT
+// Scope" (no mode shows that band).
+TEST_F(FilterToolboxTest, CoverPageListsAndScopeToolsCarryTheirDescriptions) {
+    CToolboxCoverage& cover = frame_->Coverage();
+    const struct {
+        const char* list;
+        const char* description;
+    } lists[] = {{"Color Instructions", "Condition under which colors are converted"},
+                 {"Process Scope", "Scope (buffers) on whcih operation is performed"},
+                 {"Operation", "Operation to be performed with yellow marked areas"}};
+    for (const auto& l : lists) {
+        const QComboBox* box = nullptr;
+        for (const QComboBox* b : cover.findChildren<QComboBox*>())
+            if (b->accessibleName() == QString::fromLatin1(l.list))
+                box = b;
+        ASSERT_NE(box, nullptr) << l.list;
+        EXPECT_EQ(box->toolTip(), QString::fromLatin1(l.description)) << l.list;
+    }
+    const struct {
+        int id;
+        const char* caption;
+        const char* description;
+    } tools[] = {{330, "Group", "Apply filter to group"},
+                 {331, "Window", "Appy filter to all buffers in window"},
+                 {332, "All", "Apply filter to all buffers"},
+                 {312, "Group", "Apply same filter to :"}};
+    const QString band = QStringLiteral("FFT Scope");
+    for (const auto& t : tools) {
+        ASSERT_TRUE(cover.Bar().HasTool(band, t.id)) << t.id;
+        EXPECT_EQ(cover.Bar().Caption(band, t.id), QString::fromLatin1(t.caption));
+        EXPECT_EQ(cover.Bar().Name(band, t.id), QString::fromLatin1(t.description));
+    }
 }
 
 // Shapes placed with the mouse take the first free slot in spectrum coordinates; placing the 99th
