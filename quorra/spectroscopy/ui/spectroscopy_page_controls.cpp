@@ -693,7 +693,9 @@ QWidget* CSpectroscopyPageControls::BuildPulseBlock() {
       RunPulseScript(m_page, output);
     });
   }
-  m_pulseDuration = AddPanelEdit(grid, 3, 0, "Pulse duration", block);
+  m_pulseDuration = AddPanelEdit(grid, 3, 0, "Pulse Duration:", block);
+  m_pulseDuration->setAccessibleName("Pulse duration");
+  grid->addWidget(new QLabel("sec(0.1 to 1000)", block), 3, 2);
   connect(m_pulseDuration, &QLineEdit::editingFinished, this, [this] {
     bool clamped = false;
     // A text that is no number counts as 0 and becomes the shortest pulse.

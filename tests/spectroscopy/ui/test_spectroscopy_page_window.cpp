@@ -503,6 +503,14 @@ TEST_F(PageWindowTest, EachKindLeavesOutTheControlsItDoesNotOffer) {
   for (QLabel* label : ecWindow.findChildren<QLabel*>())
     EXPECT_FALSE(label->text() == "Smooth Output Factor" && label->isVisibleTo(&ecWindow))
         << "the caption goes with its field";
+  // The pulse duration is captioned with its range, on the electrochemistry page alone.
+  for (const char* caption : {"Pulse Duration:", "sec(0.1 to 1000)"}) {
+    QLabel* onCell = Find<QLabel>(&ecWindow, caption);
+    ASSERT_NE(onCell, nullptr) << caption;
+    EXPECT_TRUE(onCell->isVisibleTo(&ecWindow)) << caption;
+    QLabel* onPoints = Find<QLabel>(window, caption);
+    EXPECT_TRUE(!onPoints || !onPoints->isVisibleTo(window)) << caption;
+  }
   // A profile without the options leaves their controls out on the point-spectroscopy page too.
   std::fill(std::begin(page->profile.options), std::end(page->profile.options), 0);
   window->OnRefresh();
