@@ -1,6 +1,7 @@
 #include "spectroscopy/sweep_run.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "app/message_boxes.h"
@@ -404,10 +405,12 @@ int RecordTimeSweepPoints(SpectroscopyPage& page, double seconds, float reading)
   int stored = 0;
   while (page.sweepRunning && page.timeSweepStart >= 0 && page.currentBuffer == b) {
     const int k = page.timeSweepPoints;
-    if (k >= page.phases[std::clamp(page.currentPhase, 0, 2)].points) break;
-    // The sweep laid each point's time (seconds) as its commanded value: the point is taken when
-    // the sweep's clock has come that far from the first point and stands at that time.
-    if (points[k].commanded - points[0].commanded > elapsed + 1e-6) break;
+    const SweepPhase& phase = page.phases[std::clamp(page.currentPhase, 0, 2)];
+    if (k >= phase.points) break;
+    // The sweep laid each point's time (seconds) as its commanded value, evenly over the phase: the
+    // point is taken when the sweep's clock has come that far and stands at its commanded time.
+    const double step = phase.points > 1 ? std::fabs(phase.end - phase.start) / (phase.points - 1) : 0.0;
+    if (k * step > elapsed + 1e-6) break;
     points[k].x = points[kMaxSweepPoints + k].x = points[k].commanded;
     ++page.timeSweepPoints;
     ++stored;

@@ -625,6 +625,18 @@ TEST_F(SweepRun, ATimeSweepIsRecordedFromTheTimerAtItsPointsTimes) {
     }
     EXPECT_EQ(RecordTimeSweepPoints(*page, 60.0, 5.5f), 0) << "nothing without a running sweep";
   }
+  // A loop over time (option B6) takes its points at the same pace, the loop's shape in their x.
+  page->profile.options[5] = 1;
+  page->sweep_dir = kSweepLoop;
+  page->mult_sweep = 0;
+  ASSERT_TRUE(StartSweep(*page));
+  EXPECT_EQ(RecordTimeSweepPoints(*page, 80.0, 1.0f), 1);
+  EXPECT_EQ(RecordTimeSweepPoints(*page, 80.3, 1.0f), 2);
+  EXPECT_FLOAT_EQ(page->buffers[2].points[0].x, 0.4f) << "a loop starts at the end";
+  EXPECT_EQ(page->sweepRunning, 1);
+  EXPECT_EQ(RecordTimeSweepPoints(*page, 80.4, 1.0f), 1);
+  EXPECT_EQ(page->sweepRunning, 0);
+  page->sweep_dir = kSweepUp;
   // A point-spectroscopy page has no time sweep of its own.
   page->pageKind = 0;
   ASSERT_TRUE(StartSweep(*page));
