@@ -759,6 +759,23 @@ TEST_F(ProcessingAreaTest, ShapesLoadedFromAFilterFileAreDrawnAtOnce) {
     EXPECT_GT(greenAround(192, 64), 20) << "its mirror";
 }
 
+// Choosing another filter first clears the image selection: the frame's mode goes off and its
+// marker lines come off the picture, whichever filter tool is chosen.
+TEST_F(ProcessingAreaTest, ChoosingAFilterClearsTheDrawnFrames) {
+    Fill(0, 64, 64, std::vector<uint16_t>(64 * 64, 1000));
+    ToolBandBar& bar = frame_->FilterBar();
+    for (int chosen : {73, 237, 101, 103, 108, 109, 35}) {
+        Click(bar, "TwoStepTools", 101);
+        Click(bar, "TwoStepTools", 77);
+        ASSERT_EQ(g_frameModes.single, 1);
+        ASSERT_EQ(g_markerLines[8].drawn, 1);
+        Click(bar, "TwoStepTools", chosen);
+        EXPECT_EQ(g_frameModes.single, 0) << chosen;
+        for (int n = 4; n < kMarkerLineCount; ++n)
+            EXPECT_EQ(g_markerLines[n].drawn, 0) << chosen << " marker " << n;
+    }
+}
+
 // The transform clears the image selection: a processing frame drawn for a median is gone from
 // the spectrum, its mode off.
 TEST_F(ProcessingAreaTest, TheTransformClearsTheImageSelection) {
