@@ -190,7 +190,10 @@ int DefineSweep(SpectroscopyPage& page, int mode) {
     return -1;
   }
   if (page.output_low == page.output_high) return -1;
-  if (page.slowSweep && mode == kSweepContinue) {
+  // A time sweep of the electrochemistry page is the page's own: even its CONTINUE asks the
+  // controller for nothing.
+  const bool ecTimeSweep = page.pageKind == 1 && Letter(page, SweptControl(page)) == 'T';
+  if (page.slowSweep && mode == kSweepContinue && !ecTimeSweep) {
     d.command = 2;
     d.timePerPoint = page.timePerPoint;
     g_controller->DefineSlowSpectroscopy(&d);

@@ -303,6 +303,8 @@ bool ContinueSweep(SpectroscopyPage& page) {
   page.limitControl = -1;
   page.sweepRunning = 1;
   page.sweepDone = 0;
+  // A time sweep's clock goes on from the point where it stopped, not from its first START.
+  if (IsTimeSweep(page)) page.timeSweepStart = -1;
   DefineSweep(page, kSweepContinue);
   UpdateServoForSweep();
   return true;
@@ -397,7 +399,12 @@ bool IsTimeSweep(const SpectroscopyPage& page) { return page.pageKind == 1 && Sw
 
 int RecordTimeSweepPoints(SpectroscopyPage& page, double seconds, float reading) {
   if (!page.sweepRunning || !IsTimeSweep(page)) return 0;
-  if (page.timeSweepStart < 0) page.timeSweepStart = seconds;
+  // The sweep laid each point's time (seconds) as its commanded value, evenly over the phase: a
+  // point is taken when the sweep's clock has come that far and stands at its commanded time.
+  const SweepPhase& phase = page.phases[std::clamp(page.currentPhase, 0, 2)];
+  const double step = phase.points > 1 ? std::fabs(phase.end - phase.start) / (phase.points - 1) : 0.0;
+  // The first tick after START is time 0; after CONTINUE it is the time of the next point.
+  if (page.timeSweepStart < 0) page.timeSweepStart = seconds - page.timeSweepPoints * step;
   const double elapsed = seconds - page.timeSweepStart;
   const int b = std::clamp(page.currentBuffer, 0, kSpectroscopyLetters - 1);
   SpectroscopyPoint* points = page.buffers[b].points;
@@ -405,11 +412,7 @@ int RecordTimeSweepPoints(SpectroscopyPage& page, double seconds, float reading)
   int stored = 0;
   while (page.sweepRunning && page.timeSweepStart >= 0 && page.currentBuffer == b) {
     const int k = page.timeSweepPoints;
-    const SweepPhase& phase = page.phases[std::clamp(page.currentPhase, 0, 2)];
     if (k >= phase.points) break;
-    // The sweep laid each point's time (seconds) as its commanded value, evenly over the phase: the
-    // point is taken when the sweep's clock has come that far and stands at its commanded time.
-    const double step = phase.points > 1 ? std::fabs(phase.end - phase.start) / (phase.points - 1) : 0.0;
     if (k * step > elapsed + 1e-6) break;
     points[k].x = points[kMaxSweepPoints + k].x = points[k].commanded;
     ++page.timeSweepPoints;

@@ -625,6 +625,20 @@ TEST_F(SweepRun, ATimeSweepIsRecordedFromTheTimerAtItsPointsTimes) {
     }
     EXPECT_EQ(RecordTimeSweepPoints(*page, 60.0, 5.5f), 0) << "nothing without a running sweep";
   }
+  // STOP and CONTINUE: the clock goes on from the next point, and the controller hears of neither.
+  page->mult_sweep = 0;
+  controller.calls = 0;
+  ASSERT_TRUE(StartSweep(*page));
+  EXPECT_EQ(RecordTimeSweepPoints(*page, 70.0, 1.0f), 1);
+  StopSweep(*page);
+  EXPECT_EQ(RecordTimeSweepPoints(*page, 75.0, 1.0f), 0);
+  ASSERT_TRUE(ContinueSweep(*page));
+  EXPECT_EQ(RecordTimeSweepPoints(*page, 90.0, 2.0f), 1) << "the next point, not those of the pause";
+  EXPECT_FLOAT_EQ(page->buffers[2].points[1].y, 2.0f);
+  EXPECT_EQ(page->buffers[2].points[2].valid, 0u);
+  EXPECT_EQ(RecordTimeSweepPoints(*page, 90.0 + third, 3.0f), 1);
+  EXPECT_EQ(controller.calls, 0);
+  StopSweep(*page);
   // A loop over time (option B6) takes its points at the same pace, the loop's shape in their x.
   page->profile.options[5] = 1;
   page->sweep_dir = kSweepLoop;
