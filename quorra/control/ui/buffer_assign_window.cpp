@@ -236,6 +236,15 @@ void CBufferAssignDlg::showEvent(QShowEvent* event) {
     UpdateControls();
 }
 
+// Every repaint shows the settings again, so that what scripts and other windows changed shows as
+// soon as the panel is drawn. The refresh changes a control only where it differs, so the repaints
+// it causes end with it.
+void CBufferAssignDlg::paintEvent(QPaintEvent* event) {
+    QDialog::paintEvent(event);
+    if (!m_refresh.Active())
+        UpdateControls();
+}
+
 void CBufferAssignDlg::UpdateControls() {
     const ControlsRefresh::Scope refreshing(m_refresh);
     const BufferAssignView v = ComputeBufferAssignView();
@@ -276,9 +285,16 @@ void CBufferAssignDlg::ShowDataSource() {
     const BufferAssignView v = ComputeBufferAssignView();
     {
         const QSignalBlocker block(m_sampling);
-        m_sampling->clear();
+        QStringList entries;
         for (const std::string& entry : v.sampling)
-            m_sampling->addItem(Ansi(entry));
+            entries << Ansi(entry);
+        QStringList shown;
+        for (int i = 0; i < m_sampling->count(); ++i)
+            shown << m_sampling->itemText(i);
+        if (shown != entries) {
+            m_sampling->clear();
+            m_sampling->addItems(entries);
+        }
         if (v.samplingIndex >= 0)
             m_sampling->setCurrentIndex(v.samplingIndex);
     }

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QRadioButton>
 #include <QLineEdit>
 #include <QPushButton>
@@ -135,6 +137,47 @@ TEST_F(BufferAssignWindowTest, BoxesTakeAnAssistiveToolsToggleAndIgnoreTheirOwnR
         EXPECT_EQ(box->isChecked(), c.after != 0);
     }
     g_scanSettings.file_auto_sav = 0;
+}
+
+// A repaint of the panel shows the current buffer's settings as they are now, also those that a
+// script or another window changed without refreshing the panel; the repaints that refresh causes
+// die out.
+TEST_F(BufferAssignWindowTest, RepaintShowsTheSettingsChangedBehindThePanel)
+{
+    window_->show();
+    QCoreApplication::processEvents();
+    Control<QLineEdit>(194)->clearFocus();  // a name being typed is left alone
+    BufferRecord& b = *g_bufferTable[0];
+    b.rt_median = 1;
+    b.rt_smooth = 1;
+    b.next_collect_mode = 2;  // left
+    std::snprintf(b.buffername, sizeof b.buffername, "%s", "graphite");
+    ASSERT_FALSE(Control<QCheckBox>(1144)->isChecked());
+
+    window_->repaint();
+    EXPECT_TRUE(Control<QCheckBox>(1144)->isChecked());
+    EXPECT_TRUE(Control<QCheckBox>(1145)->isChecked());
+    EXPECT_TRUE(Control<QRadioButton>(242)->isChecked());
+    EXPECT_FALSE(Control<QRadioButton>(241)->isChecked());
+    EXPECT_EQ(Control<QLineEdit>(194)->text(), QStringLiteral("graphite"));
+
+    struct PaintCounter : QObject {
+        int paints = 0;
+        bool eventFilter(QObject*, QEvent* e) override
+        {
+            if (e->type() == QEvent::Paint)
+                ++paints;
+            return false;
+        }
+    } counter;
+    window_->installEventFilter(&counter);
+    window_->update();
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 300)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_LT(counter.paints, 10);
+    window_->removeEventFilter(&counter);
 }
 
 TEST_F(BufferAssignWindowTest, ServicesReachThePanel)
