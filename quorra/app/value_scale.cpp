@@ -14,6 +14,7 @@
 #include "control/compact_value_format.h"
 #include "display/axis_drawing.h"
 #include "display/color_table.h"
+#include "display/number_text.h"
 #include "platform/ansi_text.h"
 #include "platform/pixel_font.h"
 #include "platform/window_service.h"
@@ -58,6 +59,39 @@ void DrawLogScale(QPainter& dc, const QFont* font, int width, int height, float 
     const QString label = QString::fromLatin1(kDecadeLabels[k + 6]);
     dc.drawText(x - metrics.horizontalAdvance(label) / 2, 4 + metrics.ascent(), label);
   }
+}
+
+// An axis from min to max across the picture, 20 pixels in from each side, on the dialog colour.
+void DrawLinearScale(QPainter& dc, const QFont* font, int width, int height, float min, float max, QRgb textColor)
+{
+  const QBrush background{QColor(g_dialogColor)};
+  HorizontalAxis axis;
+  axis.left = 0;
+  axis.right = width;
+  axis.textFont = font;
+  axis.background = &background;
+  axis.textColor = textColor;
+  axis.startX = 20;
+  axis.endX = width - 20;
+  axis.low = min;
+  axis.high = max;
+  axis.spacingFactor = 3.0f;
+  dc.fillRect(QRect(0, 0, width, height), background);
+  DrawHorizontalAxis(dc, font, axis);
+}
+
+// The text in the display font at the top of a control, horizontally centred (never left of 0).
+void DrawCenteredText(WindowHandle dialog, int id, const char* text, QRgb color)
+{
+  if (!g_displayFont) CreateDisplayFont();
+  PaintControl(FindControl(dialog, id), [&](QPainter& dc, int width, int) {
+    dc.setFont(PixelFont(*g_displayFont));
+    const QString qtext = AnsiToQString(text ? text : "");
+    const QFontMetrics metrics(dc.font());
+    const int x = std::max(0, (width - metrics.horizontalAdvance(qtext)) / 2);
+    dc.setPen(QColor(color));
+    dc.drawText(x, metrics.ascent(), qtext);
+  });
 }
 
 }  // namespace
@@ -109,24 +143,10 @@ void DrawValueScale(WindowHandle dialog, const QFont* font, const ControlGroup& 
   }
 
   PaintControl(FindControl(dialog, group.scale), [&](QPainter& dc, int width, int height) {
-    if (logarithmic) {
+    if (logarithmic)
       DrawLogScale(dc, font, width, height, min, max, decades);
-      return;
-    }
-    const QBrush background{QColor(g_dialogColor)};
-    HorizontalAxis axis;
-    axis.left = 0;
-    axis.right = width;
-    axis.textFont = font;
-    axis.background = &background;
-    axis.textColor = ColorTableRgb(249);
-    axis.startX = 20;
-    axis.endX = width - 20;
-    axis.low = min;
-    axis.high = max;
-    axis.spacingFactor = 3.0f;
-    dc.fillRect(QRect(0, 0, width, height), background);
-    DrawHorizontalAxis(dc, font, axis);
+    else
+      DrawLinearScale(dc, font, width, height, min, max, ColorTableRgb(249));
   });
 
   const struct {
@@ -174,15 +194,77 @@ void BlankControlGroup(WindowHandle dialog, const ControlGroup& group, const cha
 
 void DrawCenteredControlText(WindowHandle dialog, int id, const char* text, int colorIndex)
 {
-  if (!g_displayFont) CreateDisplayFont();
-  PaintControl(FindControl(dialog, id), [&](QPainter& dc, int width, int) {
-    dc.setFont(PixelFont(*g_displayFont));
-    const QString qtext = AnsiToQString(text ? text : "");
-    const QFontMetrics metrics(dc.font());
-    const int x = std::max(0, (width - metrics.horizontalAdvance(qtext)) / 2);
-    dc.setPen(QColor(ColorTableRgb(colorIndex)));
-    dc.drawText(x, metrics.ascent(), qtext);
+  DrawCenteredText(dialog, id, text, ColorTableRgb(colorIndex));
+}
+
+void DrawColorRangeBar(WindowHandle dialog, const QFont* font, const ControlGroup& ids, float low, float high,
+                       float value1, float value2, const char* title, int decades, QRgb titleColor)
+{
+  WindowService& service = CurrentWindowService();
+  if (!dialog || !service.IsVisible(dialog)) return;
+  const bool logarithmic = decades > 0;
+  const double k = logarithmic ? 1000.0 / decades : 1000.0 / (static_cast<double>(high) - low);
+  const double offset = logarithmic ? -k * low : 0.0;
+
+  if (const WindowHandle titleField = FindControl(dialog, ids.caption)) {
+    FillWindowClient(titleField, g_dialogColor);
+    if (title && *title) DrawCenteredText(dialog, ids.caption, title, titleColor);
+  }
+  PaintControl(FindControl(dialog, ids.scale), [&](QPainter& dc, int width, int height) {
+    if (logarithmic) {
+      DrawLogScale(dc, font, width, height, low, high, decades);
+      return;
+    }
+    DrawLinearScale(dc, font, width, height, low, high, qRgb(48, 48, 48));
   });
+
+  const struct {
+    int32_t text, bar;
+    float value;
+  } values[2] = {{ids.valueBox, ids.scrollBar, value1}, {ids.valueBox2, ids.scrollBar2, value2}};
+  for (const auto& v : values) {
+    if (v.text == -1) continue;
+    const WindowHandle bar = FindControl(dialog, v.bar);
+    if (v.text < 0) {
+      // A value the caller leaves out: its field and bar are hidden.
+      if (const WindowHandle text = FindControl(dialog, -v.text)) service.Show(text, false);
+      if (bar) service.Show(bar, false);
+      continue;
+    }
+    const WindowHandle text = FindControl(dialog, v.text);
+    char shown[kNumberTextSize];
+    double position = 0.0;
+    if (logarithmic && v.value <= 0.0f) {
+      std::strcpy(shown, "OFF");
+    } else {
+      position = logarithmic ? std::log10(static_cast<double>(v.value)) * k + offset
+                             : (static_cast<double>(v.value) - low) * k;
+      float value = v.value;
+      FormatValueText(&value, shown);
+      // A linear value outside the limits, or a position off the scale, reads "Range" at the end.
+      const bool below = logarithmic ? position < 0.0 : v.value < low;
+      const bool above = logarithmic ? position > 1000.0 : v.value > high;
+      if (below || above || std::isnan(position)) {
+        std::strcpy(shown, "Range");
+        position = above ? 1000.0 : 0.0;
+      }
+    }
+    if (bar) {
+      service.Show(bar, true);
+      service.SetScrollRange(bar, 0, 1000);
+      service.SetScrollPos(bar, static_cast<int>(position));
+    }
+    if (text) {
+      service.Show(text, true);
+      service.SetText(text, shown);
+    }
+  }
+}
+
+void DrawColorRangeBarIndexed(WindowHandle dialog, const QFont* font, const ControlGroup& ids, float low, float high,
+                              float value1, float value2, const char* title, int decades, int colorIndex)
+{
+  DrawColorRangeBar(dialog, font, ids, low, high, value1, value2, title, decades, FixedIndexRgb(colorIndex));
 }
 
 }  // namespace quorra

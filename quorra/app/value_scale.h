@@ -2,6 +2,7 @@
 // The value scale of the rendering and scan-control pages: up to two value boxes with their
 // scroll bars, a scale picture and a caption, drawn as one group; and the value boxes' texts.
 #include <QFont>
+#include <QRgb>
 
 #include <cstdint>
 
@@ -38,6 +39,21 @@ int32_t ValueScalePosition(float value, float min, float max, int decades);
 // ">>>>" or "<<<<" (position beyond the scale).
 void DrawValueScale(WindowHandle dialog, const QFont* font, const ControlGroup& group, float min, float max,
                     float value1, float value2, const char* caption, int decades);
+
+// The range selector of the pages' control groups, drawn only while the dialog is on screen. Its
+// ids: the text fields of values 1 and 2 (valueBox, valueBox2), their scroll bars, the scale
+// picture and the title field; a text field id below -1 hides control -id and the value's bar, -1
+// leaves the value alone. Scroll positions 0 to 1000: linear from low to high (decades <= 0), or
+// logarithmic over `decades` decades from the exponent `low`. Texts by FormatValueText; a linear
+// value outside the limits or a position off the scale reads "Range" (at 0 or 1000), a value at
+// or below 0 on a logarithmic scale "OFF". The title is centred at the field's top in the title
+// colour; the linear scale is an axis in dark grey (48, 48, 48), the logarithmic one decade ticks
+// with labels.
+void DrawColorRangeBar(WindowHandle dialog, const QFont* font, const ControlGroup& ids, float low, float high,
+                       float value1, float value2, const char* title, int decades, QRgb titleColor);
+// The same with the title in the plots' fixed colour of an index (243 ... 255).
+void DrawColorRangeBarIndexed(WindowHandle dialog, const QFont* font, const ControlGroup& ids, float low, float high,
+                              float value1, float value2, const char* title, int decades, int colorIndex);
 
 // Clears the group's scale, sets the caption text and disables every present control.
 void BlankControlGroup(WindowHandle dialog, const ControlGroup& group, const char* caption);

@@ -52,6 +52,13 @@ void TestWindowService::Show(WindowHandle window, bool show)
   if (TestControl* c = Find(window)) c->shown = show;
 }
 
+bool TestWindowService::IsVisible(WindowHandle window)
+{
+  // A dialog the test did not record stands for one on screen.
+  const TestControl* c = Find(window);
+  return c ? c->shown : window != nullptr;
+}
+
 void TestWindowService::Enable(WindowHandle window, bool enable)
 {
   if (TestControl* c = Find(window)) c->enabled = enable;

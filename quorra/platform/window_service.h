@@ -22,6 +22,8 @@ class WindowService {
   virtual WindowHandle Control(WindowHandle dialog, int id) = 0;
   virtual void SetText(WindowHandle window, const std::string& text) = 0;
   virtual void Show(WindowHandle window, bool show) = 0;
+  // Whether the window is on screen (for the test back-end: not hidden by Show).
+  virtual bool IsVisible(WindowHandle window) = 0;
   virtual void Enable(WindowHandle window, bool enable) = 0;
   virtual void SetScrollRange(WindowHandle window, int minimum, int maximum) = 0;
   virtual void SetScrollPos(WindowHandle window, int position) = 0;
@@ -59,6 +61,7 @@ class TestWindowService : public WindowService {
   WindowHandle Control(WindowHandle dialog, int id) override;
   void SetText(WindowHandle window, const std::string& text) override;
   void Show(WindowHandle window, bool show) override;
+  bool IsVisible(WindowHandle window) override;
   void Enable(WindowHandle window, bool enable) override;
   void SetScrollRange(WindowHandle window, int minimum, int maximum) override;
   void SetScrollPos(WindowHandle window, int position) override;

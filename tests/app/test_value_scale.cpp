@@ -109,4 +109,54 @@ TEST_F(ValueScaleTest, ValueBoxTexts)
   SetDlgItemValueCompact(&dialog_, 99, 1.5f, 0);  // no such control: nothing happens
 }
 
+// The range selector: positions 0 ... 1000 and the field texts, "Range" at the end a value leaves
+// the scale by, "OFF" for nothing on a logarithmic scale.
+TEST_F(ValueScaleTest, RangeBarPositionsAndTexts)
+{
+  struct Case { float low, high; int decades; float value; const char* text; int position; };
+  const Case cases[] = {
+      {0.0f, 10.0f, 0, 2.5f, "2.5000", 250},     {0.0f, 10.0f, -1, 10.0f, "10.0000", 1000},
+      {0.0f, 10.0f, 0, -1.0f, "Range", 0},       {0.0f, 10.0f, 0, 20.0f, "Range", 1000},
+      {-5.0f, 15.0f, 0, 0.0f, "0.0", 250},       {0.0f, 200000.0f, 0, 150000.0f, "2e+05", 750},
+      // Four decades from 10^0: k = 250, offset 0; six from 10^-3: k = 166.67, offset 500.
+      {0.0f, 4.0f, 4, 10.0f, "10.0000", 250},    {0.0f, 4.0f, 4, 0.0f, "OFF", 0},
+      {0.0f, 4.0f, 4, 1e5f, "Range", 1000},      {0.0f, 4.0f, 4, 0.5f, "Range", 0},
+      {-3.0f, 3.0f, 6, 1.0f, "1.0000", 500},     {-3.0f, 3.0f, 6, 100.0f, "100.000", 833},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.value << " in " << c.low << ".." << c.high << " decades " << c.decades);
+    C(10).shown = C(20).shown = false;
+    DrawColorRangeBar(&dialog_, nullptr, group_, c.low, c.high, c.value, 1.0f, "", c.decades, qRgb(0, 0, 0));
+    EXPECT_EQ(C(10).text, c.text);
+    EXPECT_EQ(C(20).scrollPos, c.position);
+    EXPECT_TRUE(C(10).shown);
+    EXPECT_TRUE(C(20).shown);
+    EXPECT_EQ(C(20).scrollMax, 1000);
+  }
+  DrawColorRangeBar(&dialog_, nullptr, group_, 0.0f, 10.0f, 1.0f, 7.5f, "", 0, qRgb(0, 0, 0));
+  EXPECT_EQ(C(11).text, "7.5000");
+  EXPECT_EQ(C(21).scrollPos, 750);
+}
+
+// A text field id below -1 hides that field and the value's bar, -1 leaves the value alone; a
+// dialog that is not on screen is not drawn.
+TEST_F(ValueScaleTest, RangeBarHidesLeavesAloneAndDrawsOnlyWhenShown)
+{
+  for (int id : {10, 11, 20, 21}) C(id).shown = true;
+  C(11).text = "kept";
+  const ControlGroup hideFirst{-10, -1, 20, 21, -1, -1};
+  DrawColorRangeBar(&dialog_, nullptr, hideFirst, 0.0f, 10.0f, 5.0f, 7.0f, "", 0, qRgb(0, 0, 0));
+  EXPECT_FALSE(C(10).shown);
+  EXPECT_FALSE(C(20).shown);
+  EXPECT_EQ(C(11).text, "kept");
+  EXPECT_EQ(C(21).scrollPos, 0);
+
+  // Not on screen: nothing changes.
+  QObject hidden;
+  service_.AddWindow(&hidden, QSize(10, 10)).shown = false;
+  service_.AddControl(&hidden, 10);
+  DrawColorRangeBar(&hidden, nullptr, group_, 0.0f, 10.0f, 5.0f, 7.0f, "", 0, qRgb(0, 0, 0));
+  EXPECT_EQ(service_.Find(&hidden, 10)->text, "");
+}
+
 }  // namespace

@@ -94,6 +94,12 @@ void QtWindowService::Show(WindowHandle window, bool show)
   if (QWidget* widget = AsWidget(window)) widget->setVisible(show);
 }
 
+bool QtWindowService::IsVisible(WindowHandle window)
+{
+  const QWidget* widget = AsWidget(window);
+  return widget && widget->isVisible();
+}
+
 void QtWindowService::Enable(WindowHandle window, bool enable)
 {
   if (QWidget* widget = AsWidget(window)) widget->setEnabled(enable);

@@ -38,6 +38,7 @@ class QtWindowService : public WindowService {
   // widgets their title.
   void SetText(WindowHandle window, const std::string& text) override;
   void Show(WindowHandle window, bool show) override;
+  bool IsVisible(WindowHandle window) override;
   void Enable(WindowHandle window, bool enable) override;
   // Scroll bars and sliders; setting the position emits no value change, as the program's own
   // positioning never counts as the operator's move.

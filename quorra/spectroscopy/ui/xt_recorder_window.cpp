@@ -23,9 +23,12 @@
 #include <ctime>
 #include <utility>
 
+#include "app/gdi_primitives.h"
 #include "app/message_boxes.h"
+#include "app/value_scale.h"
 #include "platform/message_service.h"
 #include "platform/ui/dialog_controls.h"
+#include "platform/ui/window_service_qt.h"
 #include "app/number_format.h"
 #include "control/controller_base.h"
 #include "data/buffer_banks.h"
@@ -416,9 +419,21 @@ void CxtSpectroscopy::BuildControls() {
   named(m_elapsed, "Elapsed Time");
   side->addWidget(m_elapsed, 15, 2, 1, 2);
 
-  // Value axis.
-  m_yAxisText = new QLabel(this);
-  side->addWidget(m_yAxisText, 16, 0, 1, 4);
+  // Value axis: the range bar's title and scale over the limits, the display window's fields
+  // and bars below the buttons.
+  const auto rangeBar = [this](int titleId, int scaleId, QWidget*& title) {
+    auto* column = new QVBoxLayout;
+    column->setSpacing(0);
+    for (const int id : {titleId, scaleId}) {
+      auto* picture = new PixelMapWidget(this);
+      SetControlId(picture, id);
+      picture->setFixedHeight(id == titleId ? 14 : 20);
+      column->addWidget(picture);
+      if (id == titleId) title = picture;
+    }
+    return column;
+  };
+  side->addLayout(rangeBar(1053, 1185, m_yAxisTitle), 16, 0, 1, 4);
   side->addWidget(button("Zoom In", [this] { OnValueButton(1058); }), 17, 0);
   side->addWidget(button("Zoom Out", [this] { OnValueButton(1061); }), 17, 1);
   side->addWidget(button("Reset", [this] { OnValueButton(1046); }), 17, 2);
@@ -443,6 +458,10 @@ void CxtSpectroscopy::BuildControls() {
   m_minBar = new QScrollBar(Qt::Horizontal, this);
   m_maxBar = new QScrollBar(Qt::Horizontal, this);
   for (QScrollBar* bar : {m_minBar, m_maxBar}) bar->setRange(0, 1000);
+  SetControlId(m_displayMin, 1183);
+  SetControlId(m_displayMax, 1184);
+  SetControlId(m_minBar, 1182);
+  SetControlId(m_maxBar, 1181);
   named(m_minBar, "display minimum bar");
   named(m_maxBar, "display maximum bar");
   ConnectScrollBar(m_minBar, 1182);
@@ -451,7 +470,7 @@ void CxtSpectroscopy::BuildControls() {
   side->addWidget(m_maxBar, 20, 2, 1, 2);
 
   // Time axis.
-  side->addWidget(new QLabel(QStringLiteral("X Axis: Time [sec]"), this), 21, 0, 1, 4);
+  side->addLayout(rangeBar(168, 1193, m_timeAxisTitle), 21, 0, 1, 4);
   side->addWidget(button("Zoom In", [this] { OnTimeButton(1059); }), 22, 0);
   side->addWidget(button("Zoom Out", [this] { OnTimeButton(1062); }), 22, 1);
   side->addWidget(button("Reset", [this] { OnTimeButton(1051); }), 22, 2);
@@ -463,6 +482,8 @@ void CxtSpectroscopy::BuildControls() {
   m_spanBar = new QScrollBar(Qt::Horizontal, this);
   m_spanBar->setRange(0, 1000);
   named(m_spanBar, "shown time span bar");
+  SetControlId(m_span, 1042);
+  SetControlId(m_spanBar, 1044);
   ConnectScrollBar(m_spanBar, 1044);
   side->addWidget(m_spanBar, 23, 2, 1, 2);
   side->setRowStretch(24, 1);
@@ -707,17 +728,19 @@ void CxtSpectroscopy::UpdateAxisTexts() {
   const int slot = std::clamp(rec.currentChannel, 0, kXtSlots - 1);
   m_updating = true;
   const QString color = XtColor(rec.colors[slot]).name();
-  m_yAxisText->setText(XtLatin(FormatC("Y Axis: [%s]", rec.units[slot]).c_str()));
-  m_yAxisText->setStyleSheet(QStringLiteral("color: %1;").arg(color));
-  const float low = rec.displayMin[slot], high = rec.displayMin[slot] + rec.displayRange[slot];
-  m_displayMin->setText(XtNiceValue(low));
-  m_displayMax->setText(XtNiceValue(high));
-  m_minBar->setValue(LimitBarPosition(rec, slot, low));
-  m_maxBar->setValue(LimitBarPosition(rec, slot, high));
+  if (!g_displayFont) CreateDisplayFont();
+  // The value axis over the slot's limits with its display window, titled in the slot's colour;
+  // the time axis over four decades from 1 s with the shown span.
+  const std::string yTitle = FormatC("Y Axis: [%s]", rec.units[slot]);
+  const uint32_t bgr = rec.colors[slot];
+  DrawColorRangeBar(this, g_displayFont, {1183, 1184, 1182, 1181, 1185, 1053}, rec.lowerLimit[slot],
+                    rec.upperLimit[slot], rec.displayMin[slot], rec.displayMin[slot] + rec.displayRange[slot],
+                    yTitle.c_str(), 0, qRgb(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF));
+  m_yAxisTitle->setAccessibleName(XtLatin(yTitle.c_str()));
   m_retained->setText(XtNiceValue(rec.retainedSeconds));
-  const float span = SamplePeriod(rec) * rec.shownCount;
-  m_span->setText(XtNiceValue(span));
-  m_spanBar->setValue(span > 0 ? static_cast<int>(std::log10(span) * 250.0f) : 0);
+  DrawColorRangeBarIndexed(this, g_displayFont, {1042, -1, 1044, -1, 1193, 168}, 0.0f, 4.0f,
+                           SamplePeriod(rec) * rec.shownCount, 0.0f, "X Axis: Time [sec]", 4, 243);
+  m_timeAxisTitle->setAccessibleName(QStringLiteral("X Axis: Time [sec]"));
   (IsFastTimeBase(rec) ? m_fast : m_slow)->setChecked(true);
   for (int i = 0; i < 14; ++i) {
     m_inputs[i]->setChecked(rec.selected[kXtInputSlots[i]] != 0);

@@ -133,7 +133,8 @@ class CxtSpectroscopy : public QWidget {
   QLabel* m_integralTime = nullptr;
   QLabel* m_integralValue = nullptr;
   QLabel* m_integralCaptions[2] = {};  // beside the time and the integral
-  QLabel* m_yAxisText = nullptr;
+  QWidget* m_yAxisTitle = nullptr;  // the range bars' title fields
+  QWidget* m_timeAxisTitle = nullptr;
   bool m_updating = false;  // the controls are being set from the recorder
   bool m_opened = false;    // shown once: labels, units and limits taken from the live pages
 };

@@ -111,4 +111,29 @@ TEST_F(ScaleDrawing, TextItemIsClippedOnlyWithItsFlag)
   }
 }
 
+// The range selector's title is centred at the top of its field in the given colour; its linear
+// scale is an axis in dark grey (48, 48, 48) from 20 pixels in to 20 pixels before the right
+// edge, whatever colour the value scales' entry 249 holds.
+TEST_F(ScaleDrawing, RangeBarTitleAndLinearScale)
+{
+  g_colorTable[249] = {0, 0xFF, 0};
+  if (!g_displayFont) CreateDisplayFont();
+  const ControlGroup ids{-1, -1, -1, -1, 147, 261};
+  DrawColorRangeBar(&dialog_, g_displayFont, ids, 0.0f, 10.0f, 0.0f, 0.0f, "Y", 0, qRgb(200, 0, 0));
+  const QRect title = BoundsOf(Surface(261), 0xC80000);
+  ASSERT_FALSE(title.isEmpty());
+  EXPECT_NEAR(title.center().x(), 60, 3);
+  EXPECT_LT(title.top(), 5);
+  EXPECT_EQ(BoundsOf(Surface(261), kCaption), QRect());
+
+  const QRect line = BoundsOf(Surface(147).copy(0, 0, 240, 1), kAxis);
+  EXPECT_EQ(line.left(), 20);
+  EXPECT_EQ(line.right(), 220);
+  EXPECT_EQ(BoundsOf(Surface(147), 0x00FF00), QRect());
+
+  // An empty title leaves the field in the dialog colour.
+  DrawColorRangeBar(&dialog_, nullptr, ids, 0.0f, 10.0f, 0.0f, 0.0f, "", 0, qRgb(200, 0, 0));
+  EXPECT_EQ(BoundsOf(Surface(261), 0xC80000), QRect());
+}
+
 }  // namespace

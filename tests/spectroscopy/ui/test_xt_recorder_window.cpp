@@ -23,7 +23,9 @@
 #include "display/color_table.h"
 #include "display/services.h"
 #include "platform/cformat.h"
+#include "platform/ui/window_service_qt.h"
 #include "platform/window_registry.h"
+#include "platform/window_service.h"
 #include "spectroscopy/page_setup.h"
 #include "spectroscopy/services.h"
 #include "spectroscopy/ui/spectroscopy_page_window.h"
@@ -48,6 +50,24 @@ class RecorderWindowTest : public FileTest {
     ResetControllerState();
     FileTest::TearDown();
   }
+  QtWindowService windows_;
+  ScopedWindowService scopedWindows_{windows_};
+
+  // Limits -10 .. 10 with the window -5 .. 5; one sample a second over 1,000 s, 200 shown.
+  void SetAxes() {
+    XtRecorder& rec = window->Recorder();
+    const int s = rec.currentChannel;
+    rec.lowerLimit[s] = -10.0f;
+    rec.upperLimit[s] = 10.0f;
+    rec.displayMin[s] = -5.0f;
+    rec.displayRange[s] = 10.0f;
+    rec.capacity = 1000;
+    rec.retainedSeconds = 1000.0f;
+    rec.firstShown = 0.0f;
+    rec.shownCount = 200.0f;
+    window->Refresh();
+  }
+
   template <typename T>
   T* Control(const char* text) {
     for (T* c : window->findChildren<T*>())
@@ -198,22 +218,55 @@ TEST_F(RecorderWindowTest, ValueAxisLabelAtThePlotsTopStandsWholeOrNotAtAll) {
   }
 }
 
+// The axis panels are range bars: the display window's ends in the value fields by the field
+// format with the bars over the limits (an end beyond them reads "Range" at the bar's end), the
+// title in the slot's colour; the shown span of 200 s on four decades from 1 s at
+// log10(200) x 250 = 575.
+TEST_F(RecorderWindowTest, AxisPanelsAreRangeBars) {
+  XtRecorder& rec = window->Recorder();
+  const int s = rec.currentChannel;
+  rec.colors[s] = 0x0000C8;  // red, as 0x00BBGGRR
+  SetAxes();
+  auto field = [&](const char* name) {
+    for (QLineEdit* e : window->findChildren<QLineEdit*>())
+      if (e->accessibleName() == QLatin1String(name)) return e->text().toStdString();
+    return std::string("(none)");
+  };
+  auto bar = [&](const char* name) {
+    for (QAbstractSlider* b : window->findChildren<QAbstractSlider*>())
+      if (b->accessibleName() == QLatin1String(name)) return b->value();
+    return -1;
+  };
+  EXPECT_EQ(field("display minimum"), "-5.0000");
+  EXPECT_EQ(field("display maximum"), "5.0000");
+  EXPECT_EQ(bar("display minimum bar"), 250);
+  EXPECT_EQ(bar("display maximum bar"), 750);
+  EXPECT_EQ(field("shown time span"), "200.000");
+  EXPECT_EQ(bar("shown time span bar"), 575);
+  PixelMapWidget* title = nullptr;
+  for (PixelMapWidget* p : window->findChildren<PixelMapWidget*>())
+    if (p->accessibleName().startsWith(QLatin1String("Y Axis: ["))) title = p;
+  ASSERT_NE(title, nullptr);
+  const QImage image = title->Image();
+  int red = 0;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x) red += (image.pixel(x, y) & 0xFFFFFF) == 0xC80000u;
+  EXPECT_GT(red, 10);
+
+  rec.displayMin[s] = 8.0f;  // the top at 18, past the upper limit
+  window->Refresh();
+  EXPECT_EQ(field("display minimum"), "8.0000");
+  EXPECT_EQ(bar("display minimum bar"), 900);
+  EXPECT_EQ(field("display maximum"), "Range");
+  EXPECT_EQ(bar("display maximum bar"), 1000);
+}
+
 TEST_F(RecorderWindowTest, AxisScrollBarsStepByTheirArrowsAndKeys) {
   // Limits -10 .. 10 (value step 0.5, a window of 10 steps by 0.05); one sample a second over
   // 1,000 s (time step 5 s); 200 samples shown (span step 2).
   XtRecorder& rec = window->Recorder();
   const int s = rec.currentChannel;
-  auto reset = [&] {
-    rec.lowerLimit[s] = -10.0f;
-    rec.upperLimit[s] = 10.0f;
-    rec.displayMin[s] = -5.0f;
-    rec.displayRange[s] = 10.0f;
-    rec.capacity = 1000;
-    rec.retainedSeconds = 1000.0f;
-    rec.firstShown = 0.0f;
-    rec.shownCount = 200.0f;
-    window->Refresh();
-  };
+  auto reset = [&] { SetAxes(); };
   auto bar = [&](const char* name) {
     for (QAbstractSlider* b : window->findChildren<QAbstractSlider*>())
       if (b->accessibleName() == QLatin1String(name)) return b;
