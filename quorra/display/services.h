@@ -28,6 +28,8 @@ namespace quorra {
     M(void, EnableToolBar, (bool enable), , DataBuffersToolBar)                         \
     M(void, EnableMenuCommand, (const char* caption, bool enable), , DataBuffersToolBar) \
     M(void, EnableRecentFiles, (bool enable), , DataBuffersToolBar) \
+    /* Takes a command's item out of the Data Buffers window's menu for good. */ \
+    M(void, DeleteMenuCommand, (int command), , DataBuffersToolBar) \
     /* Tool states of the Data Buffers tool bar (and the Filter Toolbox pages while shown). */ \
     M(void, UpdateToolStates, (), , DataBuffersToolBar) \
     /* Draws the current buffer's lines that arrived since the last drawing into its tile. */ \

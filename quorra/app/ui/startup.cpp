@@ -43,7 +43,9 @@
 #include "data/view_only_state.h"
 #include "data/ui/scanner_list_dialog.h"
 #include "data/window_layout.h"
+#include "display/buffer_window_commands.h"
 #include "display/color_file.h"
+#include "display/services.h"
 #include "platform/message_service.h"
 #include "platform/window_registry.h"
 #include "platform/window_service.h"
@@ -343,6 +345,11 @@ void StartupPreferences()
         g_controller->DefineApproach(g_approachDirection.load(), 'V');
         g_controller->DefineApproach(g_approachDirection.load(), 'R');
     }
+
+    // The Data Buffers window's menu is built as its template lists it, with the old-format open,
+    // the paste and the picture import; the running program offers none of them there.
+    for (int command : {kMenuOpenOldData, kMenuPaste, kMenuImportImage})
+        display().DeleteMenuCommand(command);
 
     TraceStartupStep("31.12 buffer tabs");
     control().FillBufferTabs();

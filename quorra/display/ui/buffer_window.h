@@ -42,6 +42,8 @@ class CBufferWindowDlg : public QWidget, public quorra::LayoutWindow {
   void EnableToolBar(bool enable);
   void EnableMenuCommand(const char* caption, bool enable);
   void EnableRecentFiles(bool enable);
+  // Removes the command's item from its menu.
+  void DeleteMenuCommand(int command);
   // Runs a menu command or a tool click as the user's click does.
   void RunMenuCommand(int command);
   void ClickTool(int tool);

@@ -284,6 +284,14 @@ void CBufferWindowDlg::EnableRecentFiles(bool enable)
   for (int k = 0; k < kRecentFileCount; ++k) m_commands[kMenuRecent1 + k]->setEnabled(enable);
 }
 
+void CBufferWindowDlg::DeleteMenuCommand(int command)
+{
+  const auto it = m_commands.find(command);
+  if (it == m_commands.end()) return;
+  delete it->second;  // leaves its menu with it
+  m_commands.erase(it);
+}
+
 void CBufferWindowDlg::RunMenuCommand(int command)
 {
   if (command == kMenuPaste) {

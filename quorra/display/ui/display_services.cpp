@@ -205,6 +205,10 @@ public:
     {
         if (CBufferWindowDlg* window = BufferWindow()) window->EnableRecentFiles(enable);
     }
+    void DeleteMenuCommand(int command) override
+    {
+        if (CBufferWindowDlg* window = BufferWindow()) window->DeleteMenuCommand(command);
+    }
     void CancelMouseTool() override { quorra::CancelMouseTool(); }
     void SelectMouseTool(int tool, const char* prompt) override { quorra::SelectMouseTool(tool, prompt); }
     void RefreshLayoutEditor() override { RedrawLayoutEditor(); }

@@ -2,11 +2,13 @@
 
 #include <QAbstractButton>
 #include <QDir>
+#include <QMenu>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <memory>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -24,6 +26,8 @@
 #include "data/settings_names.h"
 #include "data/view_only_state.h"
 #include "display/color_table.h"
+#include "display/ui/buffer_window.h"
+#include "display/ui/display_services.h"
 #include "platform/dialog_service.h"
 #include "platform/message_service.h"
 #include "platform/window_registry.h"
@@ -308,4 +312,34 @@ TEST(StartupDataAndController, ServoFramesSmoothingBoxReadsSmoothOutputAdjust)
     EXPECT_TRUE(captions.contains("Smooth Output Adjust")) << captions.join(" | ").toStdString();
     EXPECT_FALSE(captions.contains("Smooth Bias Adjust"));
     ResetWindowRegistry();
+}
+
+// The Data Buffers window comes with its template's menus; the preference start-up takes out the
+// old-format open, the paste and the picture import, and nothing else.
+TEST(StartupPreferences, DataBuffersMenuLosesTheOldOpenThePasteAndTheImport)
+{
+    StartupFromFolder start(true);
+    InstallDisplayServices();
+    std::unique_ptr<QWidget> window(CreateBufferWindow(nullptr));
+    ASSERT_NE(window, nullptr);
+    const auto menuItems = [&] {
+        QStringList items;
+        for (const QMenu* menu : window->findChildren<QMenu*>())
+            for (const QAction* action : menu->actions())
+                if (!action->isSeparator() && !action->text().isEmpty())
+                    items << action->text();
+        return items;
+    };
+    const QStringList removed = {"Open quorra 2000 data...", "Paste To Image Buffer", "Import Image (bmp,jpg,tif)"};
+    const QStringList before = menuItems();
+    for (const QString& item : removed)
+        ASSERT_TRUE(before.contains(item)) << item.toStdString();
+
+    ASSERT_EQ(StartupDataAndController(), 1);
+    StartupPreferences();
+
+    const QStringList after = menuItems();
+    for (const QString& item : before)
+        EXPECT_EQ(after.contains(item), !removed.contains(item)) << item.toStdString();
+    g_controller->Close();
 }
