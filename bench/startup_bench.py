@@ -7,7 +7,8 @@ first start) on a virtual display of its own and times, from the moment it is st
   - the preference-set chooser on the screen (it is answered with its default at once),
   - the main window on the simulated controller (its title ends in "SIMULATION"),
 then measures the program's CPU over a minute with no window open but the main ones, as a percent
-of one core (all its threads, the simulated controller's included). Windows are seen through the
+of one core (all its threads, the simulated controller's included, to the nanosecond), with the threads that spent
+most, each with its wake-ups a second. Windows are seen through the
 display's own map events, so the times are not those of a polling step.
 
 usage (from the project's root, after a build): bench/startup_bench.py [runs] [idle seconds]
@@ -26,7 +27,6 @@ import time
 BIN = os.path.abspath(os.environ.get("QUORRA_BUILD_BIN", "build/bin"))
 MAIN_TITLE = "Veltrane Corporation: Tarvix"
 CHOOSER_TITLE = "Tarvix"
-TICKS = os.sysconf("SC_CLK_TCK")
 
 
 def window_name(display, window):
@@ -53,10 +53,26 @@ def start_display():
     raise RuntimeError("no free display")
 
 
-def cpu_seconds(pid):
-    with open(f"/proc/{pid}/stat") as f:
-        fields = f.read().rsplit(")", 1)[1].split()
-    return (int(fields[11]) + int(fields[12])) / TICKS  # utime, stime
+def cpu_seconds(pid, task):
+    """A thread's time on a CPU, to the nanosecond (the clock ticks of /proc/PID/stat are too coarse
+    for an idle figure of a few ticks a second)."""
+    with open(f"/proc/{pid}/task/{task}/schedstat") as f:
+        return int(f.read().split()[0]) / 1e9
+
+
+def thread_seconds(pid):
+    """Each live thread by id: (name, CPU seconds, wake-ups so far)."""
+    out = {}
+    for task in os.listdir(f"/proc/{pid}/task"):
+        try:
+            with open(f"/proc/{pid}/task/{task}/comm") as f:
+                name = f.read().strip() + (" (main)" if task == str(pid) else "")
+            with open(f"/proc/{pid}/task/{task}/status") as f:
+                wakes = sum(int(line.split()[1]) for line in f if "ctxt_switches" in line)
+            out[task] = (name, cpu_seconds(pid, task), wakes)
+        except OSError:
+            pass  # the thread ended meanwhile
+    return out
 
 
 def one_run(idle_seconds):
@@ -130,9 +146,16 @@ def one_run(idle_seconds):
         if "simulation" not in figures:
             raise RuntimeError(f"no main window on the simulated controller; seen {figures}")
         time.sleep(5)  # start-up's own deferred work settles
-        c0, w0 = cpu_seconds(proc.pid), time.monotonic()
+        w0, t0s = time.monotonic(), thread_seconds(proc.pid)
         time.sleep(idle_seconds)
-        figures["idle cpu"] = 100.0 * (cpu_seconds(proc.pid) - c0) / (time.monotonic() - w0)
+        t1s, wall = thread_seconds(proc.pid), time.monotonic() - w0
+        # Every thread's time; one that ended meanwhile counts up to its last look, one that began
+        # counts whole.
+        figures["idle cpu"] = 100.0 * sum(t1s[t][1] - (t0s[t][1] if t in t0s else 0.0) for t in t1s) / wall
+        # The threads that spent most, so that a person sees where an idle figure comes from.
+        spent = sorted(((100.0 * (t1s[t][1] - t0s[t][1]) / wall, (t1s[t][2] - t0s[t][2]) / wall, t1s[t][0])
+                        for t in t1s if t in t0s), reverse=True)
+        figures["threads"] = ", ".join(f"{name} {p:.2f} % {w:.0f}/s" for p, w, name in spent[:5] if p > 0 or w >= 1)
     finally:
         proc.send_signal(signal.SIGTERM)
         try:
@@ -163,9 +186,9 @@ def main():
             sys.exit(1)
         results.append(f)
         print(f"run {k + 1}: main window {f['main window']:.3f} s, chooser {f['chooser']:.3f} s, "
-              f"on the simulated controller {f['simulation']:.3f} s, idle CPU {f['idle cpu']:.2f} % of a core",
-              flush=True)
-    med = {key: statistics.median(r[key] for r in results) for key in results[0]}
+              f"on the simulated controller {f['simulation']:.3f} s, idle CPU {f['idle cpu']:.2f} % of a core"
+              f" ({f['threads'] or 'no thread measurable'})", flush=True)
+    med = {key: statistics.median(r[key] for r in results) for key in results[0] if key != "threads"}
     print(f"median of {runs}: main window {med['main window']:.3f} s, chooser {med['chooser']:.3f} s, "
           f"on the simulated controller {med['simulation']:.3f} s, idle CPU over {idle:.0f} s "
           f"{med['idle cpu']:.2f} % of a core")

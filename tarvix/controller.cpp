@@ -12,14 +12,15 @@
 
 namespace {
 
-void SleepMs(int ms) {
-  std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-}
-
 // Words one pass of the worker thread may take: the PC-link card reads word by word, the others
 // in one block.
 constexpr int32_t kPCLinkPassWords = 1000;
 constexpr int32_t kBlockPassWords = 8192;
+
+// The worker thread's pause between passes on a transport that cannot tell when words arrive, and
+// the longest on one that can (a safety net: its signal ends the pause).
+constexpr std::chrono::milliseconds kPollPause{5};
+constexpr std::chrono::milliseconds kSignalledPause{50};
 
 }  // namespace
 
@@ -174,14 +175,30 @@ void CController::SendBuffer(const int32_t* words, int32_t byteCount) {
   sendLongs = byteCount / 4;
   sendData = words;
   sendPending.store(true, std::memory_order_release);
+  WakeWorker();
+  std::unique_lock<std::mutex> lock(wakeGate);
   while (sendPending.load(std::memory_order_acquire)) {
     if (!threadRunning.load(std::memory_order_acquire)) {
       // The thread ended before it took the command (a transport failure or a stop).
       sendPending.store(false);
       return;
     }
-    SleepMs(1);
+    slotEmptied.wait_for(lock, std::chrono::milliseconds(1));
   }
+}
+
+void CController::WakeWorker() {
+  {
+    std::lock_guard<std::mutex> lock(wakeGate);
+    wakeDue = true;
+  }
+  wakeUp.notify_one();
+}
+
+void CController::PauseWorker(std::chrono::milliseconds longest) {
+  std::unique_lock<std::mutex> lock(wakeGate);
+  wakeUp.wait_for(lock, longest, [this] { return wakeDue || threadStop.load(); });
+  wakeDue = false;
 }
 
 void CController::SendBuffer(const unsigned char* bytes, int32_t byteCount) {
@@ -231,12 +248,14 @@ void CController::StartReadWriteThread() {
   threadStop.store(false);
   threadRunning.store(false);
   sendPending.store(false);
+  wakeDue = false;
   worker = std::thread(&CController::ReadWriteThread, this);
   while (!threadRunning.load(std::memory_order_acquire)) std::this_thread::yield();
 }
 
 void CController::StopReadWriteThread() {
   threadStop.store(true);
+  WakeWorker();
   while (threadRunning.load(std::memory_order_acquire)) std::this_thread::yield();
   if (worker.joinable()) worker.join();
 }
@@ -248,10 +267,12 @@ void CController::ReadWriteThread() {
   if (pcLink || usb || kind == ctDemo) {
     const int32_t passWords = pcLink ? kPCLinkPassWords : kBlockPassWords;
     std::vector<int32_t> block(static_cast<size_t>(passWords));
+    const bool signalled = transport->SignalArrivals([this] { WakeWorker(); });
     bool moved = false;
     while (!threadStop.load()) {
-      // The USB controller is drained without pause while data flows.
-      if (!(usb && moved)) SleepMs(5);
+      // The USB controller, and a transport that signals its words, is drained without pause
+      // while data flows.
+      if (!((usb || signalled) && moved)) PauseWorker(signalled ? kSignalledPause : kPollPause);
       moved = false;
 
       const int32_t write = writeIndex.load(std::memory_order_relaxed);
@@ -293,7 +314,11 @@ void CController::ReadWriteThread() {
           status.store(failure);
           break;
         }
-        sendPending.store(false, std::memory_order_release);
+        {
+          std::lock_guard<std::mutex> lock(wakeGate);
+          sendPending.store(false, std::memory_order_release);
+        }
+        slotEmptied.notify_all();
         moved = true;
       }
 
@@ -303,6 +328,10 @@ void CController::ReadWriteThread() {
       }
     }
   }
-  sendPending.store(false, std::memory_order_release);
-  threadRunning.store(false, std::memory_order_release);
+  {
+    std::lock_guard<std::mutex> lock(wakeGate);
+    sendPending.store(false, std::memory_order_release);
+    threadRunning.store(false, std::memory_order_release);
+  }
+  slotEmptied.notify_all();
 }

@@ -4,9 +4,12 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <chrono>
 #include <thread>
 
 #include "tarvix.h"
@@ -111,6 +114,11 @@ private:
   void StartReadWriteThread();
   void StopReadWriteThread();
   void ReadWriteThread();
+  // Ends the worker thread's pause at once: a command waits in the send slot, words have arrived
+  // or the thread is to stop.
+  void WakeWorker();
+  // The worker thread's pause between passes: until woken, or `longest` at most.
+  void PauseWorker(std::chrono::milliseconds longest);
   void BeginOpen();
   int32_t Connect(TController kind, std::unique_ptr<CTransport> transport);
   void LatchOpenResult(int32_t result);
@@ -143,6 +151,11 @@ private:
   std::atomic<bool> threadRunning{false};
   std::atomic<bool> threadStop{true};
   std::thread worker;
+  // The worker thread's wake-up and the sender's "slot emptied"; both under wakeGate.
+  std::mutex wakeGate;
+  std::condition_variable wakeUp;
+  std::condition_variable slotEmptied;
+  bool wakeDue = false;
 
   std::atomic<bool> decoderActive{false};
   std::atomic<uint32_t> connectionSerial{0};

@@ -3,6 +3,8 @@
 #include <pthread.h>
 
 #include <algorithm>
+#include <functional>
+#include <mutex>
 #include <new>
 #include <system_error>
 
@@ -15,11 +17,23 @@ namespace {
 // The one transport whose firmware thread may run; only Open and Close (one caller thread) change it.
 CDemoController* sLive = nullptr;
 
+// The wake of the connection that reads the transport, called when the firmware leaves words in
+// its ring; the firmware thread calls it while the connection's thread sets it.
+std::mutex sArrivalGate;
+std::function<void()> sArrival;
+const CDemoController* sArrivalOwner = nullptr;
+
+void SignalArrival() {
+  std::lock_guard<std::mutex> lock(sArrivalGate);
+  if (sArrival) sArrival();
+}
+
 }  // namespace
 
 CDemoController::CDemoController() {
   if (sLive != nullptr) sLive->StopFirmware();
   firmware::gKillMainThread.store(false, std::memory_order_release);
+  firmware::gTransmitSignal = &SignalArrival;
   thread = std::thread(&CDemoController::MainThread, this);
   while (!Running()) std::this_thread::yield();
   sLive = this;
@@ -28,6 +42,18 @@ CDemoController::CDemoController() {
 CDemoController::~CDemoController() {
   StopFirmware();
   if (sLive == this) sLive = nullptr;
+  std::lock_guard<std::mutex> lock(sArrivalGate);
+  if (sArrivalOwner == this) {
+    sArrival = nullptr;
+    sArrivalOwner = nullptr;
+  }
+}
+
+bool CDemoController::SignalArrivals(std::function<void()> wake) {
+  std::lock_guard<std::mutex> lock(sArrivalGate);
+  sArrival = std::move(wake);
+  sArrivalOwner = this;
+  return true;
 }
 
 void CDemoController::StopFirmware() {

@@ -28,6 +28,8 @@ public:
   // Returns -4 with the words not taken when the firmware thread has ended, which would otherwise
   // leave the caller waiting for ever.
   int32_t Write(const int32_t* words, uint32_t count, uint32_t& written) override;
+  // The firmware signals each block of passes that leaves words to send.
+  bool SignalArrivals(std::function<void()> wake) override;
 
   bool Running() const { return running.load(std::memory_order_acquire); }
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "tarvix.h"
 
@@ -23,6 +24,14 @@ public:
   // command; the worker thread then calls again with the rest. Returns 0, or a TControllerError /
   // system error code that ends the worker thread and becomes the connection status.
   virtual int32_t Write(const int32_t* words, uint32_t count, uint32_t& written) = 0;
+
+  // A transport that can tell when words have arrived calls `wake` then (from any thread) and
+  // returns true; the worker thread then waits for the call instead of looking every 5 ms. The
+  // default cannot tell. Called before the worker thread starts.
+  virtual bool SignalArrivals(std::function<void()> wake) {
+    (void)wake;
+    return false;
+  }
 
   // True once a link operation has failed; the worker thread then ends with -4. Only the PC-link
   // card reports failures this way.

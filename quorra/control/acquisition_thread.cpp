@@ -4,6 +4,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -27,6 +28,23 @@ std::condition_variable g_passEnded;
 int g_pauseRequests = 0;
 int g_passesRunning = 0;
 
+// The worker's pace: every 2 ms while replies come; while none does, each pause doubles up to the
+// slowest, since a worker that polls an idle controller 500 times a second costs a whole percent
+// of a core. Whatever can make the controller answer (a command sent, a reply taken anywhere)
+// counts as activity: it ends the pause at once and brings the pace back to 2 ms.
+constexpr std::chrono::milliseconds kFastestPoll{2};
+std::atomic<int64_t> g_slowestPollMs{20};
+std::mutex g_wakeMutex;
+std::condition_variable g_wake;
+uint64_t g_activity = 0;  // guarded by g_wakeMutex
+
+uint64_t ActivitySeen() {
+  std::lock_guard<std::mutex> lock(g_wakeMutex);
+  return g_activity;
+}
+
+bool WorkerMayRun() { return g_acquisitionRunning.load() == 1 && g_viewMode.load() == 0; }
+
 // Below normal: one step under the UI thread, so drawing and input stay responsive.
 void LowerPriority() {
   const pid_t tid = static_cast<pid_t>(syscall(SYS_gettid));
@@ -34,16 +52,32 @@ void LowerPriority() {
 }
 }  // namespace
 
+void NoteControllerTraffic() {
+  {
+    std::lock_guard<std::mutex> lock(g_wakeMutex);
+    ++g_activity;
+  }
+  g_wake.notify_all();
+}
+
 int AcquisitionThreadProc() {
-  while (g_acquisitionRunning.load() == 1 && g_viewMode.load() == 0) {
+  std::chrono::milliseconds pause = kFastestPoll;
+  while (WorkerMayRun()) {
+    const uint64_t before = ActivitySeen();
     if (BeginPumpPass()) {
       g_controller->ProcessReplies();
       EndPumpPass();
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    std::unique_lock<std::mutex> lock(g_wakeMutex);
+    const uint64_t after = g_activity;
+    const std::chrono::milliseconds slowest{g_slowestPollMs.load()};
+    pause = after != before ? kFastestPoll : std::min(pause * 2, std::max(slowest, kFastestPoll));
+    g_wake.wait_for(lock, pause, [after] { return g_activity != after || !WorkerMayRun(); });
   }
   return 0;
 }
+
+void SetSlowestAcquisitionPoll(std::chrono::milliseconds slowest) { g_slowestPollMs = slowest.count(); }
 
 void StartAcquisitionThread() {
   std::lock_guard<std::mutex> lock(g_threadMutex);
@@ -67,6 +101,7 @@ void JoinAcquisitionThread() {
 
 void StopAcquisitionThread() {
   g_acquisitionRunning = 0;
+  NoteControllerTraffic();  // a pausing worker sees the cleared flag at once
   JoinAcquisitionThread();
 }
 

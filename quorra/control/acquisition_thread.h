@@ -1,6 +1,9 @@
 #pragma once
-// The acquisition worker thread: pumps the controller's replies every 2 ms at below-normal
-// priority while g_acquisitionRunning is set and the program is online.
+// The acquisition worker thread: pumps the controller's replies at below-normal priority while
+// g_acquisitionRunning is set and the program is online, every 2 ms while replies come and at a
+// slowing pace (at most every 20 ms) while the controller is silent.
+#include <chrono>
+
 namespace quorra {
 
 // The worker's loop; returns 0 (the thread's exit code) once the run flag is clear or the
@@ -16,6 +19,13 @@ void StopAcquisitionThread();
 // Waits for a worker that leaves by itself (VIEW mode) without touching the run flag.
 void JoinAcquisitionThread();
 bool AcquisitionThreadActive();
+
+// The library's call-throughs report each command sent and each reply taken: either ends the
+// worker's pause at once and brings back its fastest pace.
+void NoteControllerTraffic();
+// The longest pause between two passes while nothing comes (20 ms); tests lengthen it so that a
+// missing wake shows.
+void SetSlowestAcquisitionPoll(std::chrono::milliseconds slowest);
 
 // Flash and firmware work talks to the controller while the pump must keep off the link.
 // PauseAcquisition asks the pump to rest and returns once it acknowledges: no pass is running and

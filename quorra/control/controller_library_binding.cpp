@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <climits>
 
+#include "control/acquisition_thread.h"
 #include "platform/cformat.h"
 #include "platform/message_service.h"
 
@@ -52,6 +53,19 @@ void ShowBindingError(int error) {
   CurrentMessageService().Show(request);
 }
 
+// Holds the call gate for a command; once the command has gone out the acquisition worker is
+// woken, since the controller may answer at once.
+class CommandCall {
+ public:
+  explicit CommandCall(std::mutex& gate) : lock_(gate) {}
+  ~CommandCall() { NoteControllerTraffic(); }
+  CommandCall(const CommandCall&) = delete;
+  CommandCall& operator=(const CommandCall&) = delete;
+
+ private:
+  std::lock_guard<std::mutex> lock_;
+};
+
 }  // namespace
 
 std::string ExecutableFolder() {
@@ -97,14 +111,14 @@ int32_t ControllerLibraryBinding::LibraryVersion() {
 int32_t ControllerLibraryBinding::Open(TController kind) {
   auto fn = Entry<decltype(&::Open)>(1);
   if (!fn) return ceNotOpen;
-  std::lock_guard<std::mutex> lock(m_callGate);
+  CommandCall call(m_callGate);
   return fn(kind);
 }
 
 int32_t ControllerLibraryBinding::Close() {
   auto fn = Entry<decltype(&::Close)>(2);
   if (!fn) return ceNotOpen;
-  std::lock_guard<std::mutex> lock(m_callGate);
+  CommandCall call(m_callGate);
   return fn();
 }
 
@@ -125,154 +139,154 @@ void ControllerLibraryBinding::SetConnectProgress(TConnectProgress callbacks) {
 void ControllerLibraryBinding::acq_def_bool_single_par(int32_t id, int32_t value) {
   auto fn = Entry<decltype(&::acq_def_bool_single_par)>(5);
   if (!fn) return;
-  std::lock_guard<std::mutex> lock(m_callGate);
+  CommandCall call(m_callGate);
   fn(id, value);
 }
 
 int32_t ControllerLibraryBinding::acq_def_single_par_float(char letter, float value) {
   auto fn = Entry<decltype(&::acq_def_single_par_float)>(6);
   if (!fn) return ceNotOpen;
-  std::lock_guard<std::mutex> lock(m_callGate);
+  CommandCall call(m_callGate);
   return fn(letter, value);
 }
 
 void ControllerLibraryBinding::acq_def_single_par_int(char letter, int32_t value) {
   auto fn = Entry<decltype(&::acq_def_single_par_int)>(7);
   if (!fn) return;
-  std::lock_guard<std::mutex> lock(m_callGate);
+  CommandCall call(m_callGate);
   fn(letter, value);
 }
 
 int32_t ControllerLibraryBinding::acq_def_scan(TScanCommand command, float x, float y) {
   auto fn = Entry<decltype(&::acq_def_scan)>(8);
   if (!fn) return ceNotOpen;
-  std::lock_guard<std::mutex> lock(m_callGate);
+  CommandCall call(m_callGate);
   return fn(command, x, y);
 }
 
 void ControllerLibraryBinding::acq_def_new_scan_area(float a, float b, float c, float d) {
   auto fn = Entry<decltype(&::acq_def_new_scan_area)>(9);
   if (!fn) return;
-  std::lock_guard<std::mutex> lock(m_callGate);
+  CommandCall call(m_callGate);
   fn(a, b, c, d);
 }
 
 void ControllerLibraryBinding::acq_def_iw(TApproachDefinition definition) {
   auto fn = Entry<decltype(&::acq_def_iw)>(10);
   if (!fn) return;
-  std::lock_guard<std::mutex> lock(m_callGate);
+  CommandCall call(m_callGate);
   fn(definition);
 }
 
 void ControllerLibraryBinding::acq_send_parameter(TBufferParamsDefinition definition) {
   auto fn = Entry<decltype(&::acq_send_parameter)>(11);
   if (!fn) return;
-  std::lock_guard<std::mutex> lock(m_callGate);
+  CommandCall call(m_callGate);
   fn(definition);
 }
 
 void ControllerLibraryBinding::acq_calibrate(int32_t channel, float offset, float gain) {
   auto fn = Entry<decltype(&::acq_calibrate)>(12);
   if (!fn) return;
-  std::lock_guard<std::mutex> lock(m_callGate);
+  CommandCall call(m_callGate);
   fn(channel, offset, gain);
 }
 
 void ControllerLibraryBinding::acq_def_test(char mode) {
   auto fn = Entry<decltype(&::acq_def_test)>(13);
   if (!fn) return;
-  std::lock_guard<std::mutex> lock(m_callGate);
+  CommandCall call(m_callGate);
   fn(mode);
 }
 
 void ControllerLibraryBinding::acq_def_ds_list(TDSListDefinition list) {
   auto fn = Entry<decltype(&::acq_def_ds_list)>(14);
   if (!fn) return;
-  std::lock_guard<std::mutex> lock(m_callGate);
+  CommandCall call(m_callGate);
   fn(list);
 }
 
 void ControllerLibraryBinding::center_z(int32_t a, int32_t b) {
   auto fn = Entry<decltype(&::center_z)>(15);
   if (!fn) return;
-  std::lock_guard<std::mutex> lock(m_callGate);
+  CommandCall call(m_callGate);
   fn(a, b);
 }
 
 void ControllerLibraryBinding::define_spectr_scan(TFastPlotDefinition definition) {
   auto fn = Entry<decltype(&::define_spectr_scan)>(16);
   if (!fn) return;
-  std::lock_guard<std::mutex> lock(m_callGate);
+  CommandCall call(m_callGate);
   fn(definition);
 }
 
 void ControllerLibraryBinding::define_slow_spectroscopy_scan(TSlowPlotDefinition definition) {
   auto fn = Entry<decltype(&::define_slow_spectroscopy_scan)>(17);
   if (!fn) return;
-  std::lock_guard<std::mutex> lock(m_callGate);
+  CommandCall call(m_callGate);
   fn(definition);
 }
 
 int32_t ControllerLibraryBinding::acq_set_dac(char output, float value) {
   auto fn = Entry<decltype(&::acq_set_dac)>(18);
   if (!fn) return ceNotOpen;
-  std::lock_guard<std::mutex> lock(m_callGate);
+  CommandCall call(m_callGate);
   return fn(output, value);
 }
 
 void ControllerLibraryBinding::acq_def_tippositions(TPoint* points) {
   auto fn = Entry<decltype(&::acq_def_tippositions)>(19);
   if (!fn) return;
-  std::lock_guard<std::mutex> lock(m_callGate);
+  CommandCall call(m_callGate);
   fn(points);
 }
 
 int32_t ControllerLibraryBinding::def_pulse(TPulseTipDefinition definition) {
   auto fn = Entry<decltype(&::def_pulse)>(20);
   if (!fn) return ceNotOpen;
-  std::lock_guard<std::mutex> lock(m_callGate);
+  CommandCall call(m_callGate);
   return fn(definition);
 }
 
 void ControllerLibraryBinding::acq_relay(int32_t state) {
   auto fn = Entry<decltype(&::acq_relay)>(21);
   if (!fn) return;
-  std::lock_guard<std::mutex> lock(m_callGate);
+  CommandCall call(m_callGate);
   fn(state);
 }
 
 int32_t ControllerLibraryBinding::acq_arrange_buffers(int32_t pixels) {
   auto fn = Entry<decltype(&::acq_arrange_buffers)>(22);
   if (!fn) return ceNotOpen;
-  std::lock_guard<std::mutex> lock(m_callGate);
+  CommandCall call(m_callGate);
   return fn(pixels);
 }
 
 void ControllerLibraryBinding::acq_position_tip(int32_t x, int32_t y, int32_t mode) {
   auto fn = Entry<decltype(&::acq_position_tip)>(23);
   if (!fn) return;
-  std::lock_guard<std::mutex> lock(m_callGate);
+  CommandCall call(m_callGate);
   fn(x, y, mode);
 }
 
 void ControllerLibraryBinding::acq_disable_data() {
   auto fn = Entry<decltype(&::acq_disable_data)>(24);
   if (!fn) return;
-  std::lock_guard<std::mutex> lock(m_callGate);
+  CommandCall call(m_callGate);
   fn();
 }
 
 void ControllerLibraryBinding::acq_enable_data() {
   auto fn = Entry<decltype(&::acq_enable_data)>(25);
   if (!fn) return;
-  std::lock_guard<std::mutex> lock(m_callGate);
+  CommandCall call(m_callGate);
   fn();
 }
 
 void ControllerLibraryBinding::acq_send_DSP_command(const char* text) {
   auto fn = Entry<decltype(&::acq_send_DSP_command)>(26);
   if (!fn) return;
-  std::lock_guard<std::mutex> lock(m_callGate);
+  CommandCall call(m_callGate);
   fn(text);
 }
 
@@ -280,6 +294,8 @@ TControllerResponse* ControllerLibraryBinding::process_io() {
   auto fn = Entry<decltype(&::process_io)>(27);
   if (!fn) return nullptr;
   std::lock_guard<std::mutex> lock(m_callGate);
-  return fn();
+  TControllerResponse* const reply = fn();
+  if (reply && (reply->type != rcNone || reply->status != 0)) NoteControllerTraffic();
+  return reply;
 }
 }  // namespace quorra

@@ -2,7 +2,8 @@
 // The controller library bound at run time: the module handle and its 28 exports taken by name
 // in export order. Each call-through checks its entry, so an export that was not found is never
 // called; and every call holds one gate, so the user-interface thread's commands and the worker
-// thread's process_io never run inside the library at the same time.
+// thread's process_io never run inside the library at the same time. Every command sent and every
+// reply taken wakes the acquisition worker from its pause.
 #include <mutex>
 #include <string>
 

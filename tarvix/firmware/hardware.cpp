@@ -19,6 +19,7 @@ std::atomic<uint32_t> gCommandSize{0};
 uint32_t gCommandIndex = 0;
 
 int32_t gTXQueue[kTXQueueWords];
+void (*gTransmitSignal)() = nullptr;
 TXQueueIndexes gTXQueueState;
 
 float gNormalOutputs[kOutputConverters];

@@ -78,6 +78,9 @@ float DACToADC(float x);
 float InputSlot(int slot);
 
 // Demo transport side.
+// Called by the firmware's thread at the end of each block of passes that leaves words in the
+// transmit ring; nullptr (the default) calls nothing. Set only before the firmware thread starts.
+extern void (*gTransmitSignal)();
 // 1 when the words were put into the free slot, 0 when the slot is still occupied (retry), -1 when
 // the block is longer than the slot and was refused.
 int QueueCommand(const int32_t* words, uint32_t count);

@@ -60,6 +60,7 @@ int main() {
   auto due = Clock::now();
   while (!gKillMainThread.load(std::memory_order_acquire)) {
     if (!MainLoopPass()) continue;
+    if (gTransmitSignal != nullptr && TXQueueIsNotEmpty()) gTransmitSignal();
     due = std::max(due + kBlock, Clock::now() + std::chrono::milliseconds(10));
     std::this_thread::sleep_until(due);
   }

@@ -1,0 +1,113 @@
+// The acquisition worker's pace: it slows down while the controller is silent, yet a command sent
+// through the library wakes it at once and a reply brings its fast pace back, so that no answer
+// waits out a pause.
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <vector>
+
+#include "control/acquisition_thread.h"
+#include "control/controller_library_binding.h"
+#include "control_fixture.h"
+
+namespace quorra::testing {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+// The library's reply pump as the worker meets it: each pass ends with a call that finds nothing,
+// whose time is kept; the replies asked for come first.
+struct PolledLibrary {
+  static inline std::mutex gate;
+  static inline std::condition_variable polled;
+  static inline std::vector<Clock::time_point> passes;
+  static inline int repliesDue = 0;
+  static inline TControllerResponse current;
+
+  static TControllerResponse* ProcessIo() {
+    std::lock_guard<std::mutex> lock(gate);
+    current = TControllerResponse{};
+    if (repliesDue > 0) {
+      --repliesDue;
+      current.type = rcCustomAnswer;
+    } else {
+      passes.push_back(Clock::now());
+    }
+    polled.notify_all();
+    return &current;
+  }
+
+  // Waits for the pass after pass number `after` (counted from 1); its time, or nothing after 5 s.
+  static bool WaitPass(size_t after, Clock::time_point& at) {
+    std::unique_lock<std::mutex> lock(gate);
+    if (!polled.wait_for(lock, std::chrono::seconds(5), [&] { return passes.size() > after; })) return false;
+    at = passes[after];
+    return true;
+  }
+  static size_t Count() {
+    std::lock_guard<std::mutex> lock(gate);
+    return passes.size();
+  }
+};
+
+class AcquisitionPaceTest : public ControlTest {
+ protected:
+  void SetUp() override {
+    ControlTest::SetUp();
+    controller.Binding().SetEntry(kProcessIo, reinterpret_cast<void*>(&PolledLibrary::ProcessIo));
+    PolledLibrary::passes.clear();
+    PolledLibrary::repliesDue = 0;
+    // A pause long enough that a pass taken without a wake cannot pass for a woken one.
+    SetSlowestAcquisitionPoll(milliseconds(400));
+    g_controller = &controller;
+    g_acquisitionRunning = 1;
+    StartAcquisitionThread();
+  }
+  void TearDown() override {
+    StopAcquisitionThread();
+    g_acquisitionRunning = 1;
+    SetSlowestAcquisitionPoll(milliseconds(20));
+    ControlTest::TearDown();
+  }
+
+  // Waits until the worker has slowed down to pauses of at least 100 ms; the number of passes.
+  size_t WaitForSlowPace() {
+    Clock::time_point previous, next;
+    size_t n = PolledLibrary::Count();
+    for (const auto deadline = Clock::now() + std::chrono::seconds(5); Clock::now() < deadline; ++n) {
+      if (!PolledLibrary::WaitPass(n, next)) break;
+      if (n > 0 && PolledLibrary::WaitPass(n - 1, previous) && next - previous >= milliseconds(100)) return n + 1;
+    }
+    ADD_FAILURE() << "the worker never slowed down while nothing came";
+    return n;
+  }
+};
+
+TEST_F(AcquisitionPaceTest, ACommandWakesTheSlowedWorkerAndAReplyBringsBackItsPace) {
+  // Right after a slow pass a command goes out: the next pass follows at once, not 200-400 ms on.
+  size_t n = WaitForSlowPace();
+  Clock::time_point sent, next;
+  ASSERT_TRUE(PolledLibrary::WaitPass(n, next));
+  sent = Clock::now();
+  controller.DefineTest(3);
+  ASSERT_TRUE(PolledLibrary::WaitPass(n + 1, next));
+  EXPECT_LT(next - sent, milliseconds(60)) << "the command did not wake the worker";
+
+  // A reply taken in a pass: the passes after it come at the fastest pace again, although nothing
+  // was sent.
+  n = WaitForSlowPace();
+  {
+    std::lock_guard<std::mutex> lock(PolledLibrary::gate);
+    PolledLibrary::repliesDue = 1;
+  }
+  Clock::time_point replied, first, second;
+  ASSERT_TRUE(PolledLibrary::WaitPass(n, replied));  // the pass that took the reply
+  ASSERT_TRUE(PolledLibrary::WaitPass(n + 1, first));
+  ASSERT_TRUE(PolledLibrary::WaitPass(n + 2, second));
+  EXPECT_LT(first - replied, milliseconds(60)) << "a reply did not bring back the fast pace";
+  EXPECT_LT(second - first, milliseconds(60));
+}
+
+}  // namespace
+}  // namespace quorra::testing
