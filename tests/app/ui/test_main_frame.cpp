@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QDesktopServices>
 #include <QDir>
+#include <QDirIterator>
 #include <QScreen>
 #include <QFile>
 #include <QFileInfo>
@@ -15,16 +17,21 @@
 #include <QTime>
 #include <QTemporaryDir>
 #include <QTextEdit>
+#include <QTextBrowser>
 #include <QThread>
+#include <QTimer>
 
 #include <algorithm>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "platform/window_registry.h"
+#include "analysis/services.h"
+#include "data/services.h"
 #include "app/app_windows.h"
 #include "app/enable_all_windows.h"
 #include "app/data_file_open.h"
@@ -823,6 +830,153 @@ TEST(MainFrame, StatusTickAnimatesTheShownApproachPageAndShowsTheCoarseZPosition
     }
     g_approachState = 0;
     PublishMeterState(MeterState{});
+}
+
+// Every command of the main window's bar, clicked as the operator clicks it, does something the
+// program can see: a window shown, hidden or moved, a service of another window asked, a message or
+// dialog shown, the controller or a file of the program folder touched, the program's state changed.
+// An empty handler fails here. Each command runs in the state in which it acts (View in the
+// acquisition state, Live in the view-only state, STM from AFM).
+TEST(MainFrame, EveryCommandOfTheBarHasAnEffect)
+{
+    quorra_test::EnsureWidgetsApp();
+    struct Case {
+        int id;
+        std::function<void(FrameFixture&)> setup;
+    };
+    const auto none = [](FrameFixture&) {};
+    const Case cases[] = {
+        {1, none}, {2, none}, {3, none},
+        {4, [](FrameFixture&) { qobject_cast<QWidget*>(RegisteredWindow(WindowId::DataBuffers))->show(); }}, {10, none}, {11, none}, {17, none}, {18, none},
+        {19, none}, {20, none}, {21, none}, {22, none}, {23, none}, {25, none}, {31, none}, {34, none},
+        {35, none}, {36, none}, {37, none}, {38, none}, {39, [](FrameFixture&) { g_viewOnly = 1; }}, {40, none},
+        {41, [](FrameFixture&) { SaveDesktopFile("", g_programFolder, g_settingsFileNames.desktop); }},
+        {61, none}, {62, none}, {64, none}, {65, none}, {68, none}, {98, none}, {69, none}, {72, none},
+        {82, none}, {83, none}, {84, none}, {85, none}, {86, none}, {87, none}, {88, none}, {89, none},
+        {90, none}, {91, none}, {92, none}, {93, none}, {110, none}, {111, none}, {113, none}, {124, none},
+        {125, [](FrameFixture&) { g_bufferTable[0]->op_mode = 'A'; }}, {126, none}, {127, none}, {128, none}, {130, none},
+        {131, none}, {132, none},
+    };
+    // The Data Buffers window as the desktop files place it: where it is asked to go is kept.
+    struct PlacedWindow : LayoutWindow {
+        std::vector<std::string> moves;
+        CompositionRect ScreenRect() const override { return {10, 10, 410, 310}; }
+        CompositionRect ClientRect() const override { return {0, 0, 400, 300}; }
+        bool IsVisible() const override { return true; }
+        void MoveTo(int32_t left, int32_t top) override
+        {
+            moves.push_back("moved to " + std::to_string(left) + "," + std::to_string(top));
+        }
+        void ResizeTo(int32_t, int32_t) override {}
+        void SetShown(bool) override {}
+    } dataBuffers;
+    // Handlers still empty that another piece of work builds: listed until it lands.
+    const std::set<int> knownEmpty = {61};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        FrameFixture f;
+        RecordingController controller;
+        g_controller = &controller;
+        f.boxes.QueueAnswer(kIdNo);  // the close request is declined
+        // The program's help beside it, as installed.
+        QFile help(QString::fromLocal8Bit(g_programFolder) + QStringLiteral("Tarvix5.chm"));
+        ASSERT_TRUE(help.open(QIODevice::WriteOnly));
+        help.write("help");
+        help.close();
+        // Every window the commands reach, hidden; two viewers that show files for the arrangements.
+        f.frame.CreateScanControlFrame();
+        f.frame.CreateServoFrame();
+        f.frame.CreateRenderingFrame();
+        std::vector<std::unique_ptr<QWidget>> windows;
+        for (int i = 0; i < static_cast<int>(WindowId::Count); ++i) {
+            if (RegisteredWindow(WindowId(i)))
+                continue;
+            windows.push_back(std::make_unique<QWidget>());
+            windows.back()->setObjectName(QString::fromLatin1(DescribeWindow(WindowId(i)).name));
+            RegisterWindow(WindowId(i), windows.back().get());
+        }
+        for (int slot : {2, 3}) {
+            windows.push_back(std::make_unique<QWidget>());
+            windows.back()->setProperty("viewOnlyLayout", true);
+            windows.back()->setGeometry(40 * slot, 40 * slot, 300, 200);
+            windows.back()->show();
+            g_spectroscopyFrames[slot] = windows.back().get();
+        }
+        // A file that the system would open: its address is kept.
+        QTextBrowser opened;
+        QDesktopServices::setUrlHandler(QStringLiteral("file"), &opened, "setSource");
+        g_layoutWindows[kDataBuffersSlot] = &dataBuffers;
+        c.setup(f);
+        dataBuffers.moves.clear();
+
+        auto state = [&] {
+            std::vector<std::string> seen;
+            for (QWidget* w : QApplication::allWidgets())
+                if (w->isWindow())
+                    seen.push_back(w->objectName().toStdString() + " " + std::to_string(w->isVisible()) + " " +
+                                   std::to_string(w->geometry().x()) + "," + std::to_string(w->geometry().y()) +
+                                   " " + w->windowTitle().toStdString());
+            QDirIterator files(QString::fromLocal8Bit(g_programFolder), QDir::Files, QDirIterator::Subdirectories);
+            while (files.hasNext()) {
+                const QFileInfo file(files.next());
+                seen.push_back(file.filePath().toStdString() + " " + std::to_string(file.size()) + " " +
+                               std::to_string(file.lastModified().toMSecsSinceEpoch()));
+            }
+            seen.push_back("view only " + std::to_string(g_viewOnly) + ", mode " + g_bufferTable[0]->op_mode +
+                           g_bufferTable[0]->sub_mode + ", enabled " + std::to_string(g_bufferTable[0]->controller_enabled));
+            seen.push_back("opened " + opened.source().toString().toStdString());
+            std::sort(seen.begin(), seen.end());
+            return seen;
+        };
+        ServiceStandInBase* const standIns[] = {
+            &ShellServicesStandInObject(),    &ControlServicesStandInObject(),   &DisplayServicesStandInObject(),
+            &DataServicesStandInObject(),     &ScriptingServicesStandInObject(), &SpectroscopyServicesStandInObject(),
+            &AnalysisServicesStandInObject(),
+        };
+        for (ServiceStandInBase* standIn : standIns)
+            standIn->ClearCalls();
+        controller.calls.clear();
+        const auto before = state();
+        const size_t boxesBefore = f.boxes.Boxes().size(), dialogsBefore = f.dialogs.dialogs.size();
+
+        // Modal windows (the about box, the setup sheet) are closed as they open.
+        std::vector<std::string> modals;
+        QTimer closer;
+        QObject::connect(&closer, &QTimer::timeout, [&] {
+            if (QWidget* modal = QApplication::activeModalWidget()) {
+                modals.push_back(modal->windowTitle().toStdString());
+                modal->close();
+            }
+        });
+        closer.start(10);
+        f.frame.OnToolClick(c.id, {}, {});
+        closer.stop();
+
+        std::vector<std::string> effects = modals;
+        for (ServiceStandInBase* standIn : standIns)
+            for (const std::string& call : standIn->Calls())
+                effects.push_back("asked " + call);
+        effects.insert(effects.end(), controller.calls.begin(), controller.calls.end());
+        effects.insert(effects.end(), dataBuffers.moves.begin(), dataBuffers.moves.end());
+        if (f.boxes.Boxes().size() > boxesBefore || f.dialogs.dialogs.size() > dialogsBefore)
+            effects.push_back("message or dialog");
+        if (state() != before)
+            effects.push_back("state changed");
+        if (knownEmpty.count(c.id))
+            EXPECT_TRUE(effects.empty()) << "now built: take it off the known list";
+        else
+            EXPECT_FALSE(effects.empty()) << "the command does nothing";
+
+        QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+        g_layoutWindows[kDataBuffersSlot] = nullptr;
+        for (int slot : {2, 3})
+            g_spectroscopyFrames[slot] = nullptr;
+        ResetAllServices();
+        g_viewOnly = 0;
+        g_viewMode = 0;
+        StopAcquisitionThread();
+        FreeBufferMemory();
+    }
 }
 
 TEST(MainFrame, ScriptToolMembersReachTheMenusAndToolsOfTheBar)
