@@ -18,6 +18,7 @@
 #include "spectroscopy/page_buffers.h"
 #include "spectroscopy/page_cursors.h"
 #include "spectroscopy/page_refresh.h"
+#include "spectroscopy/parameter_controls.h"
 #include "spectroscopy/plot_layout.h"
 #include "spectroscopy/sweep_definition.h"
 #include "spectroscopy/sweep_run.h"
@@ -185,6 +186,7 @@ int TakePointsPerSweep(SpectroscopyPage& page, int typed) {
     ShowWarning(nullptr, kEvenPointsOnly);
   }
   page.user_channels = page.data_channels = n;
+  UpdateTimeAxis(page);  // a time sweep lasts its points times the time per point
   DefineSweep(page, kSweepUpdate);
   return n;
 }
@@ -265,6 +267,7 @@ bool SelectPointsPerSweep(SpectroscopyPage& page, int item, int controllerModel)
   if (item < 0 || item >= static_cast<int>(choices.size())) return false;
   const bool user = choices[item] == 0;
   page.data_channels = user ? std::clamp(page.user_channels, 20, kMaxSweepPoints) : choices[item];
+  UpdateTimeAxis(page);
   DefineSweep(page, kSweepUpdate);
   return user;
 }

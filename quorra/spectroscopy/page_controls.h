@@ -27,7 +27,9 @@ void ApplyRecorderRangeButton(XtRecorder& recorder, PlotRangeButton button);
 bool MoveCursorToExtreme(SpectroscopyPage& page, bool maximum);
 
 // Numeric edits; each returns the value the edit shows again.
-int TakePointsPerSweep(SpectroscopyPage& page, int typed);  // 20 .. 2048, even ("Only Even Numbers Allowed")
+// 20 .. 2048, even ("Only Even Numbers Allowed"); a time sweep's length follows, then the sweep is
+// sent again.
+int TakePointsPerSweep(SpectroscopyPage& page, int typed);
 int TakeSmoothFactor(SpectroscopyPage& page, int typed);    // 1, or even within 2 .. 100
 int TakePreSweepDelay(SpectroscopyPage& page, float typed);  // 0 .. 1000, whole
 int TakeCyclePreset(SpectroscopyPage& page, float typed);    // whole, at least 1
@@ -45,8 +47,8 @@ float InputLimitRaw(const SpectroscopyPage& page, float value);
 void TakeLinkedSweepEnd(SpectroscopyPage& page, bool end, float value);
 
 // The points-per-sweep combo: its counts by controller model (200 and above offer 1000 and 2000),
-// 0 standing for the user's own count. Choosing an item sets the points per sweep and sends the
-// sweep again; true when the user item was chosen (its edit is shown).
+// 0 standing for the user's own count. Choosing an item sets the points per sweep, a time sweep's
+// length with them, and sends the sweep again; true when the user item was chosen (its edit is shown).
 std::vector<int> PointsPerSweepChoices(int controllerModel);
 bool SelectPointsPerSweep(SpectroscopyPage& page, int item, int controllerModel);
 

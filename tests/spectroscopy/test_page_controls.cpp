@@ -392,6 +392,28 @@ TEST_F(PageControls, PointsComboOffersLongSweepsOnlyFromModel200) {
   EXPECT_EQ(page->data_channels, 300) << "no such item";
 }
 
+TEST_F(PageControls, PointsPerSweepOfATimeSweepRenewItsLength) {
+  // A time sweep of 5 ms per point: its length, sweep range and x axes are points x 5 ms.
+  SetCode(*page, 1, "T1");
+  SetCode(*page, 0, "C0");
+  page->dwell_time = 5;
+  page->data_channels = page->user_channels = 200;
+  page->output_low = 0;
+  page->output_high = 1;
+  struct Case {
+    const char* how;
+    int points;
+    float seconds;
+  } cases[] = {{"typed", 400, 2.0f}, {"typed", 1000, 5.0f}, {"chosen", 1, 2.0f}, {"chosen", 3, 10.0f}};
+  for (const Case& c : cases) {
+    if (c.how[0] == 't') TakePointsPerSweep(*page, c.points);
+    else SelectPointsPerSweep(*page, c.points, 300);  // items 200, 400, 1000, 2000
+    EXPECT_FLOAT_EQ(page->output_high, c.seconds) << c.how << " " << c.points;
+    EXPECT_FLOAT_EQ(page->outputRangeHigh, c.seconds) << c.how << " " << c.points;
+    EXPECT_FLOAT_EQ(page->out_dspl_high, c.seconds) << c.how << " " << c.points;
+  }
+}
+
 TEST_F(PageControls, LinkedSweepEndsKeepTheWidthInsideTheScrollRange) {
   struct Case {
     bool end;

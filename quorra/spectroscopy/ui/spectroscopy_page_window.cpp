@@ -312,7 +312,6 @@ CIVSpectroscopyXY::CIVSpectroscopyXY(SpectroscopyPage& page, QWidget* parent)
   connect(m_gain, &QComboBox::activated, this, &CIVSpectroscopyXY::OnGainSelChange);
   connect(m_pointsChoice, &QComboBox::activated, this, [this](int item) {
     m_page.userPointsOn = SelectPointsPerSweep(m_page, item, g_controllerModel) ? 1 : 0;
-    UpdateTimeAxis(m_page);
     OnRefresh();
   });
   connect(m_points, &QLineEdit::editingFinished, this, [this] {
