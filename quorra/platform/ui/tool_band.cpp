@@ -202,7 +202,8 @@ bool ToolBandBar::AddTool(const QString& bandName, int id, const QString& captio
             tool->action = action;
         } else {
             tool->action = new QAction(container);
-            if (!name.isEmpty())
+            // On a tool bar a button's name describes it; a menu entry's name is only its key.
+            if (!name.isEmpty() && band.toolBar)
                 tool->action->setToolTip(name);
         }
         connect(tool->action, &QAction::triggered, this, [this, raw] {

@@ -34,7 +34,7 @@ public:
     void AddBand(const QString& band, BandKind kind, const QString& caption = {});
 
     // Adds a tool at the end of a band. A SubMenu tool opens the band named subBand (a Menu band).
-    // beginGroup puts a separator before it. A button's or a text's name is its tool tip.
+    // beginGroup puts a separator before it. A text's name, and a tool-bar button's, is its tool tip.
     bool AddTool(const QString& band, int id, const QString& caption, ToolKind kind = ToolKind::Button,
                  const QString& name = {}, const QString& subBand = {}, bool beginGroup = false);
     bool RemoveTool(const QString& band, int id);

@@ -74,6 +74,10 @@ TEST(ToolBandLayout, ALoadedFileRestoresBandsToolsCaptionsAndStates)
     bar.SetChecked("MST", 20259, true);
     bar.SetEnabled("MST", 87, false);
     bar.SetVisible("B1", 90, false);
+    // A tool-bar button shows its name as its tip; a menu entry's name is a key, never shown.
+    bar.AddTool("B1", 93, "Enable", ToolKind::Button, "enable the controller");
+    EXPECT_EQ(bar.Action("B1", 93)->toolTip(), QStringLiteral("enable the controller"));
+    EXPECT_NE(bar.Action("MST", 20259)->toolTip(), QStringLiteral("SCRIPT1"));
     const std::vector<QString> bands = {"Menu", "MST", "B1"};
     const std::vector<std::string> saved = Snapshot(bar, bands);
     ASSERT_TRUE(bar.SaveLayout(path));
