@@ -497,6 +497,9 @@ void OnSweepComplete(SpectroscopyPage& page, int buffer) {
     return;
   }
   page.completing = 1;
+  // The Z offset the controller reported during the sweep is the page's output 1 again.
+  const BufferRecord* image = CurrentImage();
+  if (image && page.scaleFactors[1] != 0) page.imageOutput1Value = image->z_bias / page.scaleFactors[1];
   CompleteOneCurve(page, buffer);
   for (int k = 0; k < page.queuedCompletionCount; ++k) CompleteOneCurve(page, page.queuedCompletions[k]);
   page.queuedCompletionCount = 0;

@@ -442,6 +442,25 @@ TEST_F(SweepRun, EachSlowPointStoresThreeChannelsFromTheMeterReadings) {
   PublishMeterState(MeterState{});
 }
 
+TEST_F(SweepRun, ACompletedFastCurveTakesOutputOneFromTheImageBuffersZOffsetAgain) {
+  // A Z sweep whose output 1 is the image buffer's Z offset, 0.5 units of the buffer per page unit.
+  ScopedImageBuffer image;
+  SetCode(*page, 1, "S2");
+  page->scaleFactors[1] = 0.5f;
+  page->imageOutput1Value = 1.0f;
+  image.image.z_bias = 3.0f;  // the controller reported a new Z offset during the sweep
+  struct Case {
+    int pending;
+    float zBias, output1;
+  } cases[] = {{1, 3.0f, 6.0f}, {0, -2.0f, -4.0f}};  // also for a curve that is not pending
+  for (const Case& c : cases) {
+    image.image.z_bias = c.zBias;
+    page->sweep.curvePending[2] = c.pending;
+    OnSweepComplete(*page, 2);
+    EXPECT_FLOAT_EQ(GetOutput1Value(*page), c.output1) << c.zBias;
+  }
+}
+
 TEST_F(SweepRun, InputFiveIsTheAuxiliaryReadingInCurvesAndReadOuts) {
   // A meter reply whose word 5 would read 3 V while its auxiliary input reads -2.5 V.
   MeterState meter{};
