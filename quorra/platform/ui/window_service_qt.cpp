@@ -9,6 +9,7 @@
 #include <QPlainTextEdit>
 #include <QSignalBlocker>
 #include <QTextEdit>
+#include <QVBoxLayout>
 
 #include "platform/ansi_text.h"
 #include "platform/ui/dialog_controls.h"
@@ -58,6 +59,21 @@ void PixelMapWidget::FitImage()
 }
 
 void SetControlId(QWidget* control, int id) { control->setProperty(kControlIdProperty, id); }
+
+QVBoxLayout* MakeRangeBarPictures(QWidget* parent, int titleId, int scaleId, PixelMapWidget** title)
+{
+  auto* column = new QVBoxLayout;
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+  for (const int id : {titleId, scaleId}) {
+    auto* picture = new PixelMapWidget(parent);
+    SetControlId(picture, id);
+    picture->setFixedHeight(id == titleId ? 14 : 20);
+    column->addWidget(picture);
+    if (id == titleId && title) *title = picture;
+  }
+  return column;
+}
 
 WindowHandle QtWindowService::Control(WindowHandle dialog, int id)
 {

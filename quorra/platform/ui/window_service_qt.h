@@ -8,6 +8,8 @@
 
 #include "platform/window_service.h"
 
+class QVBoxLayout;
+
 namespace quorra {
 
 class PixelMapWidget : public QWidget {
@@ -30,6 +32,10 @@ class PixelMapWidget : public QWidget {
 
 // Gives a control the dialog control id by which the window service finds it.
 void SetControlId(QWidget* control, int id);
+
+// The pictures of a range selector: its title field (14 pixels high) above its scale (20 pixels),
+// each with its control id, in a column without spacing; `title` receives the title field.
+QVBoxLayout* MakeRangeBarPictures(QWidget* parent, int titleId, int scaleId, PixelMapWidget** title = nullptr);
 
 class QtWindowService : public WindowService {
  public:

@@ -4,14 +4,18 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
 #include <QRadioButton>
+#include <QResizeEvent>
+#include <QShowEvent>
 #include <QScrollBar>
 
 #include <cmath>
 #include <cstdio>
 
+#include "app/gdi_primitives.h"
+#include "app/value_scale.h"
 #include "display/number_text.h"
+#include "platform/ui/window_service_qt.h"
 #include "platform/cformat.h"
 #include "spectroscopy/page_controls.h"
 #include "spectroscopy/page_cursors.h"
@@ -35,45 +39,43 @@ QColor BarColor(const RangeBar& bar) {
   return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF);
 }
 
-QString BarLimitText(float value) {
-  char text[kNumberTextSize];
-  FormatNiceValue(&value, text);
-  return QString::fromLatin1(text);
-}
-
-// A control group's range bar: the lower limit, the scale with the value (or the range between
-// two values) filled in the group's colour, the upper limit.
+// A control group's range bar: its title in the group's colour above the scale of its
+// parameter's limits, drawn by the range selector; the values stand in the group's own fields and
+// bars.
 class ParameterRangeBar : public QWidget {
  public:
-  explicit ParameterRangeBar(QWidget* parent) : QWidget(parent) { setFixedHeight(16); }
+  explicit ParameterRangeBar(QWidget* parent) : QWidget(parent) {
+    setLayout(MakeRangeBarPictures(this, kTitle, kScale));
+  }
   void Show(const RangeBar& bar) {
     m_bar = bar;
     setAccessibleName(QString::fromLatin1(bar.caption.c_str()));
     setToolTip(accessibleName());
-    update();
+    Draw();
   }
 
  protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter painter(this);
-    const bool log = m_bar.mode > 0;
-    const QString low = BarLimitText(log ? std::pow(10.0f, m_bar.low) : m_bar.low);
-    const QString high = BarLimitText(log ? std::pow(10.0f, m_bar.low + m_bar.mode) : m_bar.high);
-    const int textWidth = 48;
-    const QRect scale(textWidth + 2, 3, std::max(10, width() - 2 * textWidth - 4), height() - 6);
-    painter.setPen(Qt::black);
-    painter.drawText(QRect(0, 0, textWidth, height()), Qt::AlignRight | Qt::AlignVCenter, low);
-    painter.drawText(QRect(scale.right() + 3, 0, textWidth, height()), Qt::AlignLeft | Qt::AlignVCenter, high);
-    painter.fillRect(scale, QColor(230, 230, 230));
-    const auto at = [&](float value) { return scale.left() + RangeBarPosition(m_bar, value) * (scale.width() - 1) / 1000; };
-    const int from = m_bar.pair ? at(m_bar.value) : scale.left();
-    const int to = at(m_bar.pair ? m_bar.value2 : m_bar.value);
-    painter.fillRect(QRect(QPoint(std::min(from, to), scale.top()), QPoint(std::max(from, to), scale.bottom())),
-                     BarColor(m_bar));
-    painter.drawRect(scale.adjusted(0, 0, -1, -1));
+  // Shown or laid out anew: the scale spans the width.
+  void showEvent(QShowEvent* event) override {
+    QWidget::showEvent(event);
+    Draw();
+  }
+  void resizeEvent(QResizeEvent* event) override {
+    QWidget::resizeEvent(event);
+    Draw();
   }
 
  private:
+  static constexpr int kTitle = 1, kScale = 2;
+  void Draw() {
+    if (!g_displayFont) CreateDisplayFont();
+    const QColor color = BarColor(m_bar);
+    const bool log = m_bar.mode > 0;
+    DrawColorRangeBar(this, g_displayFont, {-1, -1, -1, -1, kScale, kTitle}, m_bar.low,
+                      log ? m_bar.low + m_bar.mode : m_bar.high, 0.0f, 0.0f, m_bar.caption.c_str(), m_bar.mode,
+                      color.rgb());
+  }
+
   RangeBar m_bar;
 };
 
@@ -174,8 +176,8 @@ void CSpectroscopyParameterPanel::ShowRangeBars() {
   const bool haveRecorder = RecorderPlotSelected(m_page) && spectroscopy().GetRecorderRange(m_page.viewerSlot, recorder);
   for (int group = 0; group < kRangeBarGroups; ++group) {
     m_groupBars[group] = PageRangeBar(m_page, group, haveRecorder ? &recorder : nullptr);
-    static_cast<ParameterRangeBar*>(m_rangeBars[group])->Show(m_groupBars[group]);
     m_rangeBars[group]->setVisible(m_groupBars[group].shown && m_rowShown[kBarAfterRow[group]]);
+    static_cast<ParameterRangeBar*>(m_rangeBars[group])->Show(m_groupBars[group]);
   }
 }
 

@@ -421,19 +421,9 @@ void CxtSpectroscopy::BuildControls() {
 
   // Value axis: the range bar's title and scale over the limits, the display window's fields
   // and bars below the buttons.
-  const auto rangeBar = [this](int titleId, int scaleId, QWidget*& title) {
-    auto* column = new QVBoxLayout;
-    column->setSpacing(0);
-    for (const int id : {titleId, scaleId}) {
-      auto* picture = new PixelMapWidget(this);
-      SetControlId(picture, id);
-      picture->setFixedHeight(id == titleId ? 14 : 20);
-      column->addWidget(picture);
-      if (id == titleId) title = picture;
-    }
-    return column;
-  };
-  side->addLayout(rangeBar(1053, 1185, m_yAxisTitle), 16, 0, 1, 4);
+  PixelMapWidget* title = nullptr;
+  side->addLayout(MakeRangeBarPictures(this, 1053, 1185, &title), 16, 0, 1, 4);
+  m_yAxisTitle = title;
   side->addWidget(button("Zoom In", [this] { OnValueButton(1058); }), 17, 0);
   side->addWidget(button("Zoom Out", [this] { OnValueButton(1061); }), 17, 1);
   side->addWidget(button("Reset", [this] { OnValueButton(1046); }), 17, 2);
@@ -470,7 +460,8 @@ void CxtSpectroscopy::BuildControls() {
   side->addWidget(m_maxBar, 20, 2, 1, 2);
 
   // Time axis.
-  side->addLayout(rangeBar(168, 1193, m_timeAxisTitle), 21, 0, 1, 4);
+  side->addLayout(MakeRangeBarPictures(this, 168, 1193, &title), 21, 0, 1, 4);
+  m_timeAxisTitle = title;
   side->addWidget(button("Zoom In", [this] { OnTimeButton(1059); }), 22, 0);
   side->addWidget(button("Zoom Out", [this] { OnTimeButton(1062); }), 22, 1);
   side->addWidget(button("Reset", [this] { OnTimeButton(1051); }), 22, 2);

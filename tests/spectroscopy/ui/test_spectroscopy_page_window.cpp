@@ -30,6 +30,8 @@
 #include "../file_fixture.h"
 #include "control/private_message.h"
 #include "platform/cformat.h"
+#include "platform/ui/window_service_qt.h"
+#include "platform/window_service.h"
 #include "spectroscopy/page_buffers.h"
 #include "spectroscopy/page_setup.h"
 #include "spectroscopy/plot_layout.h"
@@ -79,7 +81,32 @@ class PageWindowTest : public FileTest {
     return nullptr;
   }
   CIVSpectroscopyXY* window = nullptr;
+  QtWindowService windows_;
+  ScopedWindowService scopedWindows_{windows_};
 };
+
+// The X range bar of the control groups: its title "X Axis: ..." in the bar's colour (index 254)
+// above the scale of the allowed range, an axis in dark grey (48, 48, 48) from 20 pixels in to 20
+// pixels before the right edge.
+TEST_F(PageWindowTest, RangeBarsDrawTitleAndScaleByTheRangeSelector) {
+  QApplication::processEvents();
+  QWidget* xBar = nullptr;
+  for (QWidget* w : window->findChildren<QWidget*>())
+    if (w->accessibleName().startsWith(QLatin1String("X Axis: ")) && w->findChildren<PixelMapWidget*>().size() == 2)
+      xBar = w;
+  ASSERT_NE(xBar, nullptr);
+  const QList<PixelMapWidget*> pictures = xBar->findChildren<PixelMapWidget*>();
+  const QImage title = pictures[0]->Image(), scale = pictures[1]->Image();
+  const uint32_t bgr = PlotIndexColor(254);
+  const QRgb color = qRgb(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF) & 0xFFFFFF;
+  int titlePixels = 0;
+  for (int y = 0; y < title.height(); ++y)
+    for (int x = 0; x < title.width(); ++x) titlePixels += (title.pixel(x, y) & 0xFFFFFF) == color;
+  EXPECT_GT(titlePixels, 10);
+  ASSERT_GT(scale.width(), 60);
+  for (int x : {20, scale.width() / 2, scale.width() - 20}) EXPECT_EQ(scale.pixel(x, 0) & 0xFFFFFF, 0x303030u) << x;
+  EXPECT_NE(scale.pixel(10, 0) & 0xFFFFFF, 0x303030u);
+}
 
 TEST_F(PageWindowTest, ParameterFieldsAreBoundedAndMoveTheirBars) {
   QLineEdit* from = Named<QLineEdit>("From");
