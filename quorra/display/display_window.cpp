@@ -5,6 +5,7 @@
 
 #include "data/buffer_record.h"
 #include "data/deferred_action.h"
+#include "display/services.h"
 
 namespace quorra {
 
@@ -49,6 +50,12 @@ int32_t RangeScrollPosition(const BufferRecord& r, double value)
   return static_cast<int32_t>(std::clamp((value - r.z_full_min) * 1000.0 / span, -1.0e6, 1.0e6));
 }
 
+// The Color Editor shows the display window's width on its graph: redrawn when it is open.
+static void RedrawColorEditorIfShown()
+{
+  if (display().IsColorEditorVisible()) display().RedrawColorEditor();
+}
+
 void SetZRange(BufferRecord& r, double width)
 {
   width = std::max(width, DisplayWidthScale(r).minWidth);
@@ -56,6 +63,7 @@ void SetZRange(BufferRecord& r, double width)
   r.co_window_hi = static_cast<float>(std::min(c + width / 2.0, static_cast<double>(r.z_full_max)));
   r.co_window_lo = static_cast<float>(std::max(c - width / 2.0, static_cast<double>(r.z_full_min)));
   PostWindowRedraw();
+  RedrawColorEditorIfShown();
 }
 
 bool SetHighLimit(BufferRecord& r, double value)
@@ -87,6 +95,7 @@ void SetContrast(BufferRecord& r, double width)
   r.co_window_hi = static_cast<float>(std::min(c + width / 2.0, hi));
   r.co_window_lo = static_cast<float>(std::max(c - width / 2.0, lo));
   PostWindowRedraw();
+  RedrawColorEditorIfShown();
 }
 
 void SetBrightness(BufferRecord& r, double centre)

@@ -26,7 +26,8 @@ int32_t RangeScrollPosition(const BufferRecord& record, double value);
 
 // The operations of the pages; each posts the deferred redraw (action 8, second tick) when it
 // changes the window. The limit setters return false, changing nothing, when the new limit would
-// not stay on its side of the other.
+// not stay on its side of the other. SetZRange and SetContrast also redraw the Color Editor while
+// it is open.
 void SetZRange(BufferRecord& record, double width);
 bool SetHighLimit(BufferRecord& record, double value);
 bool SetLowLimit(BufferRecord& record, double value);

@@ -32,6 +32,7 @@
 #include "analysis/cross_section_plots.h"
 #include "analysis/filter_commands.h"
 #include "analysis/filter_engine.h"
+#include "analysis/services.h"
 #include "app/message_boxes.h"
 #include "app/services.h"
 #include "app/gdi_primitives.h"
@@ -503,6 +504,7 @@ class OptimizingPage : public QWidget {
     }
     AutoAdjustDisplayWindow(CurrentRecord());
     RedrawBufferWindow(g_currentBuffer, 1, others ? 1 : 0);
+    analysis().RedrawCrossSection();  // an open cross-section window shows the new window
     Update();
   }
 

@@ -23,6 +23,8 @@
 #include "display/rendering.h"
 #include "display/ui/rendering_pages.h"
 #include "display/ui/view3d_pages.h"
+#include "analysis/services.h"
+#include "display/services.h"
 #include "data/scan_settings.h"
 #include "platform/ui/window_service_qt.h"
 #include "platform/window_registry.h"
@@ -549,6 +551,38 @@ TEST_F(RenderingPagesTest, View3DPagesShowSliderScales)
     EXPECT_EQ(image.pixel(21, 0), qRgb(0, 0, 0));
     EXPECT_NE(image.pixel(10, 0), qRgb(0, 0, 0));
   }
+}
+
+// An open Color Editor, whose graph shows the display window's width.
+class OpenColorEditor : public DisplayServicesStandIn {
+ public:
+  bool IsColorEditorVisible() override { return true; }
+};
+
+// A width typed as Z-range or contrast redraws an open Color Editor (the brightness keeps the
+// width and leaves it); "Adjust" refreshes an open cross-section window.
+TEST_F(RenderingPagesTest, WidthChangesRedrawTheColorEditorAndAdjustTheCrossSection)
+{
+  OpenColorEditor editor;
+  RegisterDisplayServices(&editor);
+  UpdateOptimizingPage();
+  UpdateSignalLevelsPage();
+  const struct {
+    const char* page;
+    int edit;
+    const char* text;
+    int redraws;
+  } cases[] = {{"Optimizing", 213, "3", 1}, {"Signal Levels", 210, "1.5", 2}, {"Optimizing", 215, "6", 2}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.edit);
+    Commit(Control<QLineEdit>(c.page, c.edit), c.text);
+    EXPECT_EQ(editor.CallCount("RedrawColorEditor"), c.redraws);
+  }
+  RegisterDisplayServices(nullptr);
+
+  AnalysisServicesStandInObject().ClearCalls();
+  Control<QPushButton>("Optimizing", 119)->click();
+  EXPECT_EQ(AnalysisServicesStandInObject().CallCount("RedrawCrossSection"), 1);
 }
 
 }  // namespace
