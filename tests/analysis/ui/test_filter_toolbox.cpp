@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QLabel>
+#include <QScreen>
 #include <QWidgetAction>
 #include <QApplication>
 
@@ -438,6 +439,24 @@ TEST_F(FilterToolboxTest, CoverPageListsAndScopeToolsCarryTheirDescriptions) {
         EXPECT_EQ(cover.Bar().Caption(band, t.id), QString::fromLatin1(t.caption));
         EXPECT_EQ(cover.Bar().Name(band, t.id), QString::fromLatin1(t.description));
     }
+}
+
+// The tool box first shows at the top right of the screen, clear of the image window's left edge;
+// where the user then puts it, it stays.
+TEST_F(FilterToolboxTest, TheToolboxFirstShowsAtTheScreensTopRight) {
+    frame_->resize(200, 150);
+    frame_->show();
+    QApplication::processEvents();
+    ASSERT_NE(frame_->screen(), nullptr);
+    const QRect area = frame_->screen()->availableGeometry();
+    EXPECT_EQ(frame_->frameGeometry().right(), area.right());
+    EXPECT_EQ(frame_->frameGeometry().top(), area.top());
+    frame_->move(area.left() + 10, area.top() + 20);
+    frame_->hide();
+    frame_->show();
+    QApplication::processEvents();
+    EXPECT_EQ(frame_->pos(), QPoint(area.left() + 10, area.top() + 20));
+    frame_->hide();
 }
 
 // Shapes placed with the mouse take the first free slot in spectrum coordinates; placing the 99th
