@@ -24,6 +24,7 @@
 
 #include "../../app/ui/ui_test_env.h"
 #include "../control_fixture.h"
+#include "../simulated_scanner.h"
 #include "control/acquisition_thread.h"
 #include "control/acquisition_timer_driver.h"
 #include "control/acquisition_timers.h"
@@ -91,23 +92,7 @@ class ScanMainRoadTest : public ControlTest {
   // Buffers 0 and 1 form the scanning group, showing the X and Y position inputs, whose images the
   // simulated controller fills with the scan's ramps.
   void PrepareGroup(int samples) {
-    for (int b = 0; b < MaxBuffers; ++b) {
-      BufferRecord& r = *g_bufferTable[b];
-      r.Group_id = b < 2 ? 0 : b;
-      r.controller_enabled = 0;
-      r.samples_x = r.samples_y = samples;
-      r.op_mode = 'S';
-      r.next_collect_mode = 1;
-      // A scanner of 50 nm/V on 210 V outputs; a 100 nm area in its middle.
-      float* c = r.calibration.values;
-      c[kCalXSens0] = c[kCalYSens0] = 50.0f;
-      c[kCalMaxXVolt] = c[kCalMaxYVolt] = c[kCalMaxZVolt] = 210.0f;
-      c[kCalServoSense] = 1.0f;
-      c[kCalMaxBias] = 10.0f;
-      r.start_x = r.start_y = 10000.0f;
-      r.length_x = r.length_y = 100.0f;
-      r.scan_rot = 0.0f;
-    }
+    for (int b = 0; b < MaxBuffers; ++b) PrepareSimulatedScanRecord(*g_bufferTable[b], b < 2 ? 0 : b, samples);
     g_bufferTable[0]->source_mode = 18;
     g_bufferTable[1]->source_mode = 19;
     g_calibrationFileBlock = g_bufferTable[0]->calibration;  // the scanner file in use
