@@ -31,6 +31,9 @@ struct FakeLink {
   int bootCalls = 0;
   bool workerRanAtBoot = false;
   const CController* controller = nullptr;  // watched at the boot step, when set
+  // A link that tells when words arrive: the worker thread's wake, taken when it starts.
+  bool signals = false;
+  std::function<void()> wake;
   // A controller that answers commands: called with each write, under the link's lock, and may
   // queue words into `incoming`.
   std::function<void(FakeLink&, const int32_t* words, uint32_t count)> respond;
@@ -87,6 +90,12 @@ public:
     return link->ioFailed;
   }
 
+  bool SignalArrivals(std::function<void()> wake) override {
+    std::lock_guard lock(link->mutex);
+    link->wake = std::move(wake);
+    return link->signals;
+  }
+
   int32_t Boot(CController&, const char*, const TConnectProgress&) override {
     std::lock_guard lock(link->mutex);
     ++link->bootCalls;
@@ -118,7 +127,8 @@ struct FakeConnection {
   std::shared_ptr<FakeLink> link = std::make_shared<FakeLink>();
   std::unique_ptr<CTarvixCmd> cmd = std::make_unique<CTarvixCmd>();
 
-  explicit FakeConnection(TController kind = ctDemo) {
+  explicit FakeConnection(TController kind = ctDemo, bool signals = false) {
+    link->signals = signals;
     cmd->OpenTransport(kind, std::make_unique<FakeTransport>(link));
   }
   // Queues words and waits until the worker thread has put them into the receive ring.

@@ -2,6 +2,7 @@
 // latches, Open and Close, and the firmware folder.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <string>
 #include <thread>
@@ -95,6 +96,39 @@ TEST(WorkerThread, PartialWritesContinueWithTheRest) {
   EXPECT_EQ(c.link->TakeWritten(), (std::vector<int32_t>{1792, 2, W(0.5f), W(1.0f)}));
   EXPECT_EQ(c.link->writeCalls, (std::vector<uint32_t>{4, 2}));
   EXPECT_EQ(c.cmd->Status(), 0);
+}
+
+// On a link that tells when words arrive the worker thread pauses up to 50 ms between passes, yet
+// neither a command nor arriving words wait out the pause: a sender is released at once and the
+// words are in the ring at once.
+TEST(WorkerThread, ASignallingLinkWakesTheWorkerForCommandsAndWords) {
+  FakeConnection c(ctDemo, true);
+  ASSERT_TRUE(WaitFor([&] {
+    std::lock_guard lock(c.link->mutex);
+    return static_cast<bool>(c.link->wake);
+  }));
+  std::vector<milliseconds> sends, arrivals;
+  for (int i = 0; i < 5; ++i) {
+    std::this_thread::sleep_for(milliseconds(5));  // the worker is in its pause
+    auto t0 = steady_clock::now();
+    EXPECT_EQ(c.cmd->CalibrateDAC(2, 0.5f, 1.0f), 0);
+    sends.push_back(std::chrono::duration_cast<milliseconds>(steady_clock::now() - t0));
+
+    std::this_thread::sleep_for(milliseconds(5));
+    const int32_t held = c.cmd->ReceiveBufferLongsUsed();
+    c.link->Queue({66, 67});
+    t0 = steady_clock::now();
+    {
+      std::lock_guard lock(c.link->mutex);
+      c.link->wake();
+    }
+    ASSERT_TRUE(WaitFor([&] { return c.cmd->ReceiveBufferLongsUsed() == held + 2; }));
+    arrivals.push_back(std::chrono::duration_cast<milliseconds>(steady_clock::now() - t0));
+  }
+  std::sort(sends.begin(), sends.end());
+  std::sort(arrivals.begin(), arrivals.end());
+  EXPECT_LT(sends[2], milliseconds(20)) << "a command waited for the worker's pause to end";
+  EXPECT_LT(arrivals[2], milliseconds(20)) << "arrived words waited for the worker's pause to end";
 }
 
 struct FailureCase {
