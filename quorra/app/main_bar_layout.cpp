@@ -1,5 +1,7 @@
 #include "app/main_bar_layout.h"
 
+#include <string_view>
+
 namespace quorra {
 
 const std::vector<BarBand>& MainBarBands()
@@ -22,6 +24,18 @@ const std::vector<BarBand>& MainBarBands()
     return bands;
 }
 
+const std::vector<BarTool>& CustomizeBandTools()
+{
+    static const std::vector<BarTool> tools = [] {
+        std::vector<BarTool> band;
+        for (const BarTool& t : MainBarTools())
+            if (std::string_view(t.band) == kCustomizeBand)
+                band.push_back(t);
+        return band;
+    }();
+    return tools;
+}
+
 const std::vector<BarTool>& MainBarTools()
 {
     using K = ToolKind;
@@ -34,6 +48,7 @@ const std::vector<BarTool>& MainBarTools()
         {"Menu", 119, "Color", K::SubMenu, "MCO", false},
         {"Menu", 121, "Scripts", K::SubMenu, "MST", false},
         {"Menu", 129, "Mode", K::SubMenu, "MOD", false},
+        {"Menu", kCustomizeMenuTool, "Customize", K::SubMenu, kCustomizeBand, false},
         {"Menu", 14, "Help", K::SubMenu, "HELP", false},
 
         {"MFL", 38, "View", K::Button, nullptr, false},
@@ -87,6 +102,15 @@ const std::vector<BarTool>& MainBarTools()
         {"HELP", 131, "Feedback", K::Button, nullptr, false},
         {"HELP", 132, "Software Update", K::Button, nullptr, false},
         {"HELP", 11, "About", K::Button, nullptr, true},
+
+        {"SysCustomize", 1, "SPS X vs. Y", K::Button, nullptr, false},
+        {"SysCustomize", 2, "EC X vs. Y", K::Button, nullptr, false},
+        {"SysCustomize", 98, "AC mode control", K::Button, nullptr, false},
+        {"SysCustomize", 72, "Modify SPS Profile", K::Button, nullptr, true},
+        {"SysCustomize", 82, "Modify EC Profile", K::Button, nullptr, false},
+        {"SysCustomize", 61, "EC Cell On/Off", K::Button, nullptr, false},
+        {"SysCustomize", 85, "Pulse Script SPS", K::Button, nullptr, true},
+        {"SysCustomize", 84, "Pulse Script EC", K::Button, nullptr, false},
 
         {"Tools", 21, "Data Buffers (Images)", K::Button, nullptr, false},
         {"Tools", 111, "Buffer Assignment", K::Button, nullptr, false},

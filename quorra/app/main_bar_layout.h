@@ -26,4 +26,11 @@ struct BarTool {
 const std::vector<BarBand>& MainBarBands();
 const std::vector<BarTool>& MainBarTools();
 
+// The customisation band holds the commands that no other menu or bar of the template offers (the
+// spectroscopy pages, profile editors, cell and pulse scripts, the second AC-mode tool), so that
+// every command of the dispatcher can be reached.
+inline constexpr const char* kCustomizeBand = "SysCustomize";
+inline constexpr int kCustomizeMenuTool = 117;  // the menu bar's entry that opens it
+const std::vector<BarTool>& CustomizeBandTools();
+
 }  // namespace quorra

@@ -24,7 +24,7 @@ namespace quorra {
     M(void, BuildFolderMenus, (), , MainFrame) \
     /* The main window takes the focus. */ \
     M(void, FocusMainWindow, (), , MainFrame) \
-    /* The tool-bar layout files of a preference set. */ \
+    /* The tool-bar layout files of a preference set: the main bar's and the Data Buffers window's. */ \
     M(void, SaveToolbarLayout, (const char* setName), , MainFrame) \
     M(void, LoadToolbarLayout, (const char* setName), , MainFrame) \
     /* Every open view after a change of buffer, mode or settings. */ \

@@ -28,6 +28,9 @@ namespace quorra {
     M(void, EnableToolBar, (bool enable), , DataBuffersToolBar)                         \
     M(void, EnableMenuCommand, (const char* caption, bool enable), , DataBuffersToolBar) \
     M(void, EnableRecentFiles, (bool enable), , DataBuffersToolBar) \
+    /* The Data Buffers window's bar layout of a preference set (which bands are shown). */ \
+    M(void, SaveToolbarLayout, (const char* setName), , DataBuffersToolBar) \
+    M(void, LoadToolbarLayout, (const char* setName), , DataBuffersToolBar) \
     /* Takes a command's item out of the Data Buffers window's menu for good. */ \
     M(void, DeleteMenuCommand, (int command), , DataBuffersToolBar) \
     /* Tool states of the Data Buffers tool bar (and the Filter Toolbox pages while shown). */ \

@@ -142,6 +142,8 @@ struct RecorderDisplayRange {
     /* and redraws when visible. */ \
     M(void, RescaleRecorder, (int slot), , PointSpectroscopyRecorder) \
     M(void, RedrawCurrentCurve, (int slot, int buffer, int column, int row), , EcPage) \
+    /* Switches the live electrochemistry page's cell on or off as its cell tool does (tool 61). */ \
+    M(void, SwitchEcCell, (), , EcPage) \
     /* Runs the profile editor for the page in the slot (the main window's tools 72 and 82). */ \
     M(void, EditProfile, (int slot), , PointSpectroscopyPage) \
     /* The unit text of control 3 of the live electrochemistry page (data type 12). */ \

@@ -467,6 +467,7 @@ bool CMainApp::InitInstance(const QStringList& arguments)
     g_startupStage = 2;
     if (!g_viewOnly)
         EnableScanControls(1);
+    display().LoadToolbarLayout(g_settingsFileNames.preferenceSet);
     RedrawBufferWindow(g_currentBuffer, 1, 1);
 
     TraceStartupStep("36 controller state");

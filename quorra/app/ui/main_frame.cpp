@@ -4,6 +4,7 @@
 #include "app/ui/main_frame.h"
 
 #include "app/ui/download_dlg.h"
+#include "display/ui/buffer_info_dlg.h"
 #include "display/ui/rendering_pages.h"
 
 #include <QApplication>
@@ -59,6 +60,8 @@
 #include "data/view_mode.h"
 #include "data/view_only_state.h"
 #include "data/window_layout.h"
+#include "data/buffer_window_utils.h"
+#include "display/services.h"
 #include "display/rendering.h"
 #include "display/tile_drawing.h"
 #include "app/services.h"
@@ -89,8 +92,8 @@ const char* CurrentSet() { return g_settingsFileNames.preferenceSet; }
 // The tool-bar layouts of the current set, unless a reset of the tool bars waits for the next start.
 void SaveToolbarLayouts()
 {
-    if (!g_resetToolbars)
-        shell().SaveToolbarLayout(CurrentSet());
+    if (!g_resetToolbars && g_mainFrame)
+        g_mainFrame->SaveSetToolbarLayouts(CurrentSet());
 }
 
 // Days since 30 December 1899 with the time of day as fraction, as the update dates count.
@@ -461,6 +464,18 @@ void CMainFrameDlg::SaveToolbarLayout(const char* setName) { m_activeBar->SaveLa
 
 void CMainFrameDlg::SaveMasterToolbarLayout() { m_activeBar->SaveLayout(MasterToolbarLayoutPath()); }
 
+void CMainFrameDlg::SaveSetToolbarLayouts(const char* setName)
+{
+    SaveToolbarLayout(setName);
+    display().SaveToolbarLayout(setName);
+}
+
+void CMainFrameDlg::LoadSetToolbarLayouts(const char* setName)
+{
+    LoadToolbarLayout(setName);
+    display().LoadToolbarLayout(setName);
+}
+
 void CMainFrameDlg::LoadToolbarLayout(const char* setName)
 {
     m_activeBar->LoadLayout(FormatToolbarLayoutPath(setName));
@@ -477,6 +492,15 @@ void CMainFrameDlg::LoadToolbarLayout(const char* setName)
         m_activeBar->AddTool(mod, 127, QStringLiteral("AC AFM"));
     if (!m_activeBar->HasTool(view, 68))
         m_activeBar->AddTool(view, 68, QStringLiteral("AC mode control"));
+    // A file written before the customisation band held its commands would leave them unreachable.
+    const QString customize = QString::fromLatin1(kCustomizeBand);
+    m_activeBar->AddBand(customize, BandKind::Menu, QStringLiteral("Customize"));
+    for (const BarTool& t : CustomizeBandTools())
+        if (!m_activeBar->HasTool(customize, t.id))
+            m_activeBar->AddTool(customize, t.id, QString::fromLatin1(t.caption), t.kind, {}, {}, t.beginGroup);
+    if (!m_activeBar->HasTool(QStringLiteral("Menu"), kCustomizeMenuTool))
+        m_activeBar->AddTool(QStringLiteral("Menu"), kCustomizeMenuTool, QStringLiteral("Customize"), ToolKind::SubMenu,
+                             {}, customize);
     m_activeBar->RecalcLayout();
 }
 
@@ -504,7 +528,15 @@ void CMainFrameDlg::RunCommand(MainCommand command)
         break;
     case MainCommand::RaiseRenderingFrame: RaiseWindow(m_renderingFrame); break;
     case MainCommand::RaiseSignalMonitor: RaiseWindow(Win(WindowId::SignalMonitor)); break;
-    case MainCommand::RaiseBufferInfo: RaiseWindow(Win(WindowId::BufferInfo)); break;
+    case MainCommand::RaiseBufferInfo:
+        // A hidden window opens through its own show, which fits it to the tiles on screen.
+        if (QWidget* info = Win(WindowId::BufferInfo); info && !info->isVisible()) {
+            ShowAndFitBufferInfoWindow();
+            KeepWindowsOnDesktop();
+        } else {
+            RaiseWindow(info);
+        }
+        break;
     case MainCommand::RaiseScanControlFrame: RaiseWindow(m_scanControlFrame); break;
     case MainCommand::RaiseDataBuffers: RaiseWindow(Win(WindowId::DataBuffers), false); break;
     case MainCommand::RaiseBitmapView: RaiseWindow(Win(WindowId::BitmapView)); break;
@@ -606,13 +638,12 @@ void CMainFrameDlg::RunCommand(MainCommand command)
     case MainCommand::RunScript: RunCurrentScript(nullptr); break;
     case MainCommand::SoftwareUpdate: CheckForUpdates(); break;
 
-    // Commands whose windows and services come with later work: the spectroscopy profiles and
-    // cell. File-list entries never get here: OnToolClick takes them.
     case MainCommand::EditSpsProfile:
     case MainCommand::EditEcProfile:
         spectroscopy().EditProfile(command == MainCommand::EditSpsProfile ? 0 : 1);
         break;
-    case MainCommand::SwitchEcCell:
+    case MainCommand::SwitchEcCell: spectroscopy().SwitchEcCell(); break;
+    // File-list entries never get here: OnToolClick takes them.
     case MainCommand::PreferenceSetEntry:
     case MainCommand::ScannerEntry:
     case MainCommand::DesktopEntry:
@@ -790,7 +821,7 @@ void CMainFrameDlg::ReloadPreferenceSet()
         ShowWarning(MainFrameWindow(), "Unable to load Preference File");
         return;
     }
-    LoadToolbarLayout(CurrentSet());
+    LoadSetToolbarLayouts(CurrentSet());
     TakeSelectedBuffer(selected);
     LoadSpectroscopySettings(CurrentSet());
 
@@ -808,8 +839,12 @@ void CMainFrameDlg::ReloadPreferenceSet()
     const int device = static_cast<int>(g_approachParameters[0].values[0]);
     SwitchMicroscopeMode(oldLetter, oldSub, g_bufferTable[0]->op_mode, g_bufferTable[0]->sub_mode,
                          device != oldDevice ? 1 : 0, &result);
+    display().RecalcLayoutAspect();
     int mask = 0;
     ClampScanAreasToRange(mask);
+    control().UpdateSignalMonitor();
+    control().FillBufferTabs();
+    UpdateScanControlWindow();
     RefreshToolbars();
     if (g_scanSettings.env_startup_script[0])
         scripting().RunScript(g_scanSettings.env_startup_script, 0);

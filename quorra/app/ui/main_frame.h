@@ -75,6 +75,9 @@ public:
     void SaveToolbarLayout(const char* setName);
     void SaveMasterToolbarLayout();
     void LoadToolbarLayout(const char* setName);
+    // Both bar layouts of a preference set: the main bar's and the Data Buffers window's.
+    void SaveSetToolbarLayouts(const char* setName);
+    void LoadSetToolbarLayouts(const char* setName);
     // A band torn off the bar: bands of the program's own stay where the bar put them, others
     // float near the window's top-left corner.
     void PlaceFloatingBand(const QString& band);

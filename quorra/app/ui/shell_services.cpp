@@ -33,16 +33,15 @@ public:
         if (g_mainFrame)
             g_mainFrame->BuildFolderMenus();
     }
-    // The Data Buffers window has no bar of its own yet, so only the main bar's file is kept.
     void SaveToolbarLayout(const char* setName) override
     {
         if (g_mainFrame)
-            g_mainFrame->SaveToolbarLayout(setName);
+            g_mainFrame->SaveSetToolbarLayouts(setName);
     }
     void LoadToolbarLayout(const char* setName) override
     {
         if (g_mainFrame)
-            g_mainFrame->LoadToolbarLayout(setName);
+            g_mainFrame->LoadSetToolbarLayouts(setName);
     }
     void FocusMainWindow() override
     {

@@ -250,4 +250,9 @@ void FitBufferInfoWindow()
     if (g_bufferInfoDlg && g_bufferInfoDlg->isVisible()) g_bufferInfoDlg->ShowAndFit();
 }
 
+void ShowAndFitBufferInfoWindow()
+{
+    if (g_bufferInfoDlg) g_bufferInfoDlg->ShowAndFit();
+}
+
 }  // namespace quorra

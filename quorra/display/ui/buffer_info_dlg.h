@@ -12,5 +12,7 @@ QWidget* CreateBufferInfoWindow(QWidget* parent);
 void RefreshBufferInfoWindow();
 // Fits a shown window to the visible tiles again after the layout changed.
 void FitBufferInfoWindow();
+// Shows the window, fitted to the visible tiles when "Auto Size" is ticked.
+void ShowAndFitBufferInfoWindow();
 
 }  // namespace quorra

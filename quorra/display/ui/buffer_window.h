@@ -49,6 +49,10 @@ class CBufferWindowDlg : public QWidget, public quorra::LayoutWindow {
   void ClickTool(int tool);
   // The bar's customisation: a dialog with a box per band that shows or hides it.
   void CustomizeBar();
+  // The bar's layout file (which bands are shown). The save reports whether the file was written;
+  // a missing or unreadable file leaves the bar as it is and gives false.
+  bool SaveToolbarLayout(const std::string& path) const;
+  bool LoadToolbarLayout(const std::string& path);
   // The picture's widget: window pixels of the memory picture are its pixels.
   QWidget* Canvas() const { return m_canvas; }
   // The Text of a tool of the bar (the prompt 15, the read-outs 10 to 32).

@@ -14,6 +14,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
+#include <string>
+#include <vector>
 
 #include "app/shell_state.h"
 #include "app/ui/image_printing.h"
@@ -35,6 +38,7 @@
 #include "display/tool_mouse.h"
 #include "display/ui/buffer_window.h"
 #include "display/undo_files.h"
+#include "platform/file_stream.h"
 #include "spectroscopy/grid_maps.h"
 
 using namespace quorra;
@@ -348,6 +352,53 @@ void CBufferWindowDlg::CustomizeBar()
   connect(close, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
   rows->addWidget(close);
   dialog.exec();
+}
+
+namespace {
+
+// The bar's layout file: this header, a line "band <name> <1 shown, 0 hidden>" per band (fields
+// separated by tabs), then "end".
+constexpr const char* kBarLayoutHeader = "DataBuffersBar\t1";
+
+}  // namespace
+
+bool CBufferWindowDlg::SaveToolbarLayout(const std::string& path) const
+{
+  FileStream file(path, "w");
+  if (!file.IsOpen()) return false;
+  file.Print("%s\n", kBarLayoutHeader);
+  for (const auto& [name, band] : m_bands) file.Print("band\t%s\t%d\n", name.c_str(), band->isHidden() ? 0 : 1);
+  file.Print("end\n");
+  return file.Close();
+}
+
+bool CBufferWindowDlg::LoadToolbarLayout(const std::string& path)
+{
+  FileStream file(path, "r");
+  if (!file.IsOpen()) return false;
+  std::vector<std::string> lines;
+  char buffer[256];
+  for (bool atEnd = false; !atEnd;) {
+    const size_t n = file.GetLine(buffer, sizeof buffer, atEnd);
+    std::string line(buffer, n);
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+    if (n > 0) lines.push_back(line);
+  }
+  // The whole file is read before a band changes, so that a damaged file changes nothing.
+  if (lines.empty() || lines.front() != kBarLayoutHeader || lines.back() != "end") return false;
+  std::map<std::string, bool> shown;
+  for (size_t i = 1; i + 1 < lines.size(); ++i) {
+    const std::string& line = lines[i];
+    const size_t tab = line.rfind('\t');
+    if (line.rfind("band\t", 0) != 0 || tab <= 5 || tab + 2 != line.size() || (line[tab + 1] != '0' && line[tab + 1] != '1'))
+      return false;
+    shown[line.substr(5, tab - 5)] = line[tab + 1] == '1';
+  }
+  // A band this window does not have (one of another version) is passed over.
+  for (const auto& [name, on] : shown)
+    if (const auto band = m_bands.find(name); band != m_bands.end()) band->second->setHidden(!on);
+  UpdateToolStates();
+  return true;
 }
 
 QString CBufferWindowDlg::ToolText(int tool) const

@@ -4,6 +4,7 @@
 #include <QTabWidget>
 #include <QWidget>
 
+#include "app/file_list_menus.h"
 #include "app/ui/image_printing.h"
 #include "data/open_commands.h"
 #include "display/bitmap_save.h"
@@ -31,6 +32,7 @@
 #include "display/color_file.h"
 #include "data/buffer_banks.h"
 #include "data/scan_settings.h"
+#include "data/window_layout.h"
 #include "display/display_window.h"
 #include "platform/window_registry.h"
 
@@ -204,6 +206,19 @@ public:
     void EnableRecentFiles(bool enable) override
     {
         if (CBufferWindowDlg* window = BufferWindow()) window->EnableRecentFiles(enable);
+    }
+    void SaveToolbarLayout(const char* setName) override
+    {
+        if (CBufferWindowDlg* window = BufferWindow()) window->SaveToolbarLayout(FormatImagesToolbarLayoutPath(setName));
+    }
+    // A missing or unreadable file leaves the bar as the window built it; the tiles are then fitted
+    // to the window again, whose bar may have changed its height.
+    void LoadToolbarLayout(const char* setName) override
+    {
+        CBufferWindowDlg* window = BufferWindow();
+        if (!window) return;
+        window->LoadToolbarLayout(FormatImagesToolbarLayoutPath(setName));
+        FitCompositionsToWindow();
     }
     void DeleteMenuCommand(int command) override
     {

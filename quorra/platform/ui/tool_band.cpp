@@ -228,6 +228,15 @@ bool ToolBandBar::RemoveTool(const QString& bandName, int id)
     if (t == tools.end())
         return false;
     QWidget* container = it->second->Container();
+    // A tool bar only hides the button of a removed action and deletes it later; until then the
+    // hidden button would stand in the accessibility tree beside the one a new tool of the same
+    // name gets, so it leaves the tool bar at once. (A text tool's box goes with its action.)
+    QToolBar* toolBar = it->second->toolBar;
+    std::vector<QWidget*> leaving;
+    if (toolBar)
+        for (QAction* action : {(*t)->action, (*t)->separator})
+            if (QWidget* w = action && !qobject_cast<QWidgetAction*>(action) ? toolBar->widgetForAction(action) : nullptr)
+                leaving.push_back(w);
     container->removeAction((*t)->action);
     if ((*t)->kind != ToolKind::SubMenu)
         delete (*t)->action;
@@ -238,6 +247,9 @@ bool ToolBandBar::RemoveTool(const QString& bandName, int id)
         container->removeAction((*t)->separator);
         delete (*t)->separator;
     }
+    for (QWidget* w : leaving)
+        if (w->parent() == toolBar)
+            w->setParent(nullptr);
     tools.erase(t);
     return true;
 }

@@ -993,6 +993,12 @@ class SpectroscopyPageServices : public ViewerFrameServices {
   void EditProfile(int slot) override {
     if (SpectroscopyPage* page = PageOfSlot(slot)) EditPageProfile(*page, slot);
   }
+  void SwitchEcCell() override {
+    SpectroscopyPage* page = PageOfSlot(1);
+    if (!page) return;
+    ApplyTool(*page, kToolCell);
+    RefreshPage(1);  // the cell tool shows the new state
+  }
   std::string ElectrochemistryUnitText() override {
     const SpectroscopyPage* page = PageOfSlot(1);
     return page ? GetUnitText(*page, kFirstInputControl) : std::string();

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QAction>
+#include <QToolBar>
+#include <QToolButton>
 #include <QDir>
 #include <QFile>
 #include <QMainWindow>
@@ -8,10 +11,21 @@
 #include <QSettings>
 #include <QTemporaryDir>
 
+#include <algorithm>
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "app/file_list_menus.h"
+#include "app/main_bar_layout.h"
+#include "display/services.h"
+#include "display/ui/buffer_window.h"
+#include "display/ui/display_services.h"
+#include "platform/service_stand_in.h"
+#include "platform/window_registry.h"
+#include "scripting/services.h"
+#include "spectroscopy/services.h"
 #include "app/shell_state.h"
 #include "app/services.h"
 #include "app/ui/main_frame.h"
@@ -200,4 +214,134 @@ TEST(MainBarLayout, ListEntriesInTheBarDispatchTheirClicks)
     theApp.m_startupComplete = 0;
     bar.Action("MDE", 20129)->trigger();
     EXPECT_STREQ(g_settingsFileNames.desktop, "Lab");
+}
+
+// The commands that no menu of the template offers stand in the Customize menu of the menu bar,
+// and a set file written without them (by an older program) does not take them away. Each entry
+// runs its command: the two live pages and the AC-mode window, the profile editors, the cell and
+// the two pulse scripts.
+TEST(MainBarLayout, CommandsWithoutAMenuOfTheirOwnAreOnTheCustomizeMenu)
+{
+    quorra_test::EnsureWidgetsApp();
+    FileListBarFixture f;
+    ResetAllServices();
+    InstallShellServices();
+    ToolBandBar& bar = *f.frame.m_activeBar;
+    QAction* opener = bar.Action("Menu", kCustomizeMenuTool);
+    ASSERT_NE(opener, nullptr);
+    EXPECT_EQ(opener->menu(), bar.Menu("SysCustomize"));
+    EXPECT_EQ(opener->text(), "Customize");
+
+    QWidget spsPage, ecPage, acMode;
+    RegisterWindow(WindowId::PointSpectroscopyPage, &spsPage);
+    RegisterWindow(WindowId::EcPage, &ecPage);
+    RegisterWindow(WindowId::AcMode, &acMode);
+    struct Case { int id; QWidget* shown; const char* member; const char* script; };
+    const Case cases[] = {
+        {1, &spsPage, nullptr, nullptr},   {2, &ecPage, nullptr, nullptr},
+        {98, &acMode, nullptr, nullptr},   {72, nullptr, "EditProfile", nullptr},
+        {82, nullptr, "EditProfile", nullptr}, {61, nullptr, "SwitchEcCell", nullptr},
+        {85, nullptr, "RunScript", "pulsescriptSPS.vbs"}, {84, nullptr, "RunScript", "pulsescriptEC.vbs"},
+    };
+    std::vector<int> ids;
+    for (const Case& c : cases)
+        ids.push_back(c.id);
+    std::vector<int> onMenu = bar.ToolIds("SysCustomize");
+    std::sort(onMenu.begin(), onMenu.end());
+    std::sort(ids.begin(), ids.end());
+    EXPECT_EQ(onMenu, ids);
+
+    for (int pass = 0; pass < 2; ++pass) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.id);
+            QAction* entry = bar.Action("SysCustomize", c.id);
+            ASSERT_NE(entry, nullptr);
+            EXPECT_FALSE(entry->text().isEmpty());
+            SpectroscopyServicesStandInObject().ClearCalls();
+            ScriptingServicesStandInObject().ClearCalls();
+            entry->trigger();
+            if (c.shown) {
+                EXPECT_TRUE(c.shown->isVisible());
+                c.shown->hide();
+            }
+            if (c.member) {
+                const std::vector<std::string> calls = c.script ? ScriptingServicesStandInObject().Calls()
+                                                                : SpectroscopyServicesStandInObject().Calls();
+                EXPECT_NE(std::find(calls.begin(), calls.end(), c.member), calls.end());
+            }
+            if (c.script)
+                EXPECT_STREQ(g_settingsFileNames.script, c.script);
+        }
+        // A set file from before: no Customize entry on the menu bar, an empty Customize menu.
+        bar.RemoveAllTools("SysCustomize");
+        bar.RemoveTool("Menu", kCustomizeMenuTool);
+        shell().SaveToolbarLayout("default");
+        shell().LoadToolbarLayout("default");
+        ASSERT_NE(bar.Action("Menu", kCustomizeMenuTool), nullptr);
+    }
+    ResetAllServices();
+    ResetWindowRegistry();
+}
+
+// After a layout file is read, each tool of the main window's tool bars is found by its accessible
+// name once: the buttons of the tools the file replaced do not stay behind hidden.
+TEST(MainBarLayout, AReadLayoutLeavesOneButtonPerTool)
+{
+    quorra_test::EnsureWidgetsApp();
+    FileListBarFixture f;
+    f.frame.SaveToolbarLayout("default");
+    f.frame.LoadToolbarLayout("default");
+    f.frame.LoadToolbarLayout("default");
+    std::map<QString, int> named;
+    for (QToolButton* button : f.frame.findChildren<QToolButton*>()) {
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(button);
+        ASSERT_NE(accessible, nullptr);
+        ++named[accessible->text(QAccessible::Name)];
+    }
+    for (const char* name : {"Scan & Approach Control", "Servo Control", "Data Buffers (Images)", "Enable"})
+        EXPECT_EQ(named[name], 1) << name;
+    for (const auto& [name, count] : named)
+        if (!name.isEmpty())
+            EXPECT_EQ(count, 1) << name.toStdString();
+}
+
+// The Data Buffers window's bands are kept per preference set: each set's file brings back the
+// bands shown when the program left that set.
+TEST(MainBarLayout, EachPreferenceSetKeepsItsDataBuffersBands)
+{
+    quorra_test::EnsureWidgetsApp();
+    FileListBarFixture f;
+    InstallDisplayServices();
+    std::unique_ptr<QWidget> window(CreateBufferWindow(nullptr));
+    auto* zoom = window->findChild<QToolBar*>(QStringLiteral("BZM"));
+    auto* print = window->findChild<QToolBar*>(QStringLiteral("BPR"));
+    ASSERT_TRUE(zoom && print);
+    const QString sets = QString::fromLocal8Bit(g_programFolder) + "Preferences/";
+    ASSERT_TRUE(QDir().mkpath(sets + "lab"));
+    ASSERT_TRUE(QFile::copy(sets + "default/Preferences.env", sets + "lab/Preferences.env"));
+
+    zoom->hide();  // in "default"
+    f.frame.OnToolClick(20002, "lab", "ENV");
+    ASSERT_STREQ(g_settingsFileNames.preferenceSet, "lab");
+    EXPECT_TRUE(QFileInfo::exists(sets + "default/Images53.tb"));
+    zoom->show();
+    print->hide();  // in "lab"
+    f.frame.OnToolClick(20001, "default", "ENV1");
+    ASSERT_STREQ(g_settingsFileNames.preferenceSet, "default");
+    EXPECT_TRUE(zoom->isHidden());
+    EXPECT_FALSE(print->isHidden());
+    f.frame.OnToolClick(20002, "lab", "ENV");
+    EXPECT_FALSE(zoom->isHidden());
+    EXPECT_TRUE(print->isHidden());
+
+    // A damaged file leaves the bands as they are when the set is read again.
+    QFile damaged(sets + "lab/Images53.tb");
+    ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+    damaged.write("DataBuffersBar\t1\r\nband\tBZM\tyes\r\nend\r\n");
+    damaged.close();
+    f.frame.OnToolClick(62, {}, {});
+    EXPECT_FALSE(zoom->isHidden());
+    EXPECT_TRUE(print->isHidden());
+    window.reset();
+    ResetAllServices();
 }

@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QStyle>
 #include <QTabWidget>
+#include <QToolBar>
 #include <QTableWidget>
 #include <QTime>
 #include <QTemporaryDir>
@@ -27,6 +28,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "platform/window_registry.h"
@@ -65,6 +67,8 @@
 #include "display/tile_drawing.h"
 #include "display/ui/buffer_info_dlg.h"
 #include "display/ui/display_services.h"
+#include "display/ui/buffer_window.h"
+#include "platform/ui/tool_band.h"
 #include "scripting/automation_object.h"
 #include "scripting/script_process.h"
 #include "scripting/services.h"
@@ -1486,4 +1490,105 @@ TEST(MainFrame, ScriptToolsMakeTheirScriptCurrentAndRunIt)
     }
     EXPECT_EQ(editor.runs, expected);
     RegisterScriptingServices(nullptr);
+}
+
+// Tool 61 switches the live electrochemistry page's cell: the control word goes out as Boolean
+// parameter 19 (gain code 12 for a gain of 10, the cell's bit 2, control character 0 '0'), and the
+// page's own cell tool shows the state.
+TEST(MainFrame, CellToolSwitchesTheElectrochemistryCell)
+{
+    quorra_test::EnsureWidgetsApp();
+    FrameFixture f;
+    ResetAllServices();
+    struct CellController : RecordingController {
+        void DefineBoolParameter(int32_t id, int32_t value) override
+        {
+            Record("DefineBoolParameter " + std::to_string(id) + " " + std::to_string(value));
+        }
+    } controller;
+    g_controller = &controller;
+    CIVSpectroscopyXY* page = CreateElectrochemistryPage(&f.frame);
+    ASSERT_NE(page, nullptr);
+    SpectroscopyPage& ec = *g_spectroscopyPages[1];
+    ec.y_gain = 10.0f;
+    ec.digitalStates[0] = '0';
+    ec.digitalStates[1] = 'x';  // anything but '1' switches on
+    QAction* cellTool = nullptr;
+    for (QAction* action : page->findChildren<QAction*>())
+        if (action->data().toInt() == 61 && action->isCheckable())
+            cellTool = action;
+    ASSERT_NE(cellTool, nullptr);
+    for (const auto& [state, word, checked] : {std::tuple{'1', 14, true}, std::tuple{'0', 12, false}}) {
+        controller.calls.clear();
+        f.frame.OnToolClick(61, {}, {});
+        EXPECT_EQ(ec.digitalStates[1], state);
+        EXPECT_EQ(controller.calls, std::vector<std::string>{"DefineBoolParameter 19 " + std::to_string(word)});
+        EXPECT_EQ(cellTool->isChecked(), checked);
+    }
+    ResetAllServices();
+    g_spectroscopyPages[0] = g_spectroscopyPages[1] = nullptr;
+}
+
+// "Buffer Info" opens a hidden window through its show-and-fit: with "Auto Size" ticked it takes
+// (n + 5) x 65 by 466 pixels for n visible tiles (here 2: 455 by 466).
+TEST(MainFrame, BufferInfoOpensFittedToTheVisibleTiles)
+{
+    quorra_test::EnsureWidgetsApp();
+    FrameFixture f;
+    g_bufferCount = 2;
+    g_scanSettings.comp_entry = 0;
+    for (int w = 0; w < kWindowsPerComposition; ++w)
+        g_windowCompositions.windows[w][0] = w < 2 ? 1.0f : 0.0f;
+    std::unique_ptr<QWidget> info(CreateBufferInfoWindow(nullptr));
+    QAction* autoSize = nullptr;
+    for (QAction* action : info->findChildren<QAction*>())
+        if (action->text() == "Auto Size")
+            autoSize = action;
+    ASSERT_NE(autoSize, nullptr);
+    autoSize->setChecked(true);
+    info->resize(200, 200);
+    ASSERT_FALSE(info->isVisible());
+    f.frame.OnToolClick(19, {}, {});
+    EXPECT_TRUE(info->isVisible());
+    EXPECT_EQ(info->size(), QSize(455, 466));
+    info->hide();
+}
+
+// Reloading the preference set reads both bar layouts back and brings every dependent view up to
+// date: the image window's layout aspect, the signal monitor, the Buffer Assignment window's tabs
+// and controls and the scan-control pages.
+TEST(MainFrame, SaveAndReloadOfThePreferenceSetKeepBothBarsAndRefreshTheViews)
+{
+    quorra_test::EnsureWidgetsApp();
+    FrameFixture f;
+    ResetAllServices();
+    {
+        f.frame.OnToolClick(62, {}, {});
+        const std::vector<std::string> display = DisplayServicesStandInObject().Calls();
+        const std::vector<std::string> control = ControlServicesStandInObject().Calls();
+        for (const char* member : {"RecalcLayoutAspect", "LoadToolbarLayout"})
+            EXPECT_NE(std::find(display.begin(), display.end(), member), display.end()) << member;
+        for (const char* member : {"UpdateSignalMonitor", "FillBufferTabs", "UpdateBufferAssignControls",
+                                   "RefreshScanControlPages"})
+            EXPECT_NE(std::find(control.begin(), control.end(), member), control.end()) << member;
+    }
+
+    InstallDisplayServices();
+    std::unique_ptr<QWidget> window(CreateBufferWindow(nullptr));
+    auto* zoom = window->findChild<QToolBar*>(QStringLiteral("BZM"));
+    ASSERT_NE(zoom, nullptr);
+    ToolBandBar& bar = *f.frame.m_activeBar;
+    const QString set = QString::fromLocal8Bit(g_programFolder) + "Preferences/default/";
+    zoom->hide();
+    bar.SetCaption("HELP", 130, "Our homepage");
+    f.frame.OnToolClick(35, {}, {});
+    EXPECT_TRUE(QFileInfo::exists(set + "Main53.tb"));
+    EXPECT_TRUE(QFileInfo::exists(set + "Images53.tb"));
+    zoom->show();
+    bar.SetCaption("HELP", 130, "Homepage");
+    f.frame.OnToolClick(62, {}, {});
+    EXPECT_TRUE(zoom->isHidden());
+    EXPECT_EQ(bar.Caption("HELP", 130), "Our homepage");
+    window.reset();
+    ResetAllServices();
 }
