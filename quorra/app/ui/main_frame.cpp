@@ -531,7 +531,7 @@ void CMainFrameDlg::RunCommand(MainCommand command)
     case MainCommand::RaiseBufferInfo:
         // A hidden window opens through its own show, which fits it to the tiles on screen.
         if (QWidget* info = Win(WindowId::BufferInfo); info && !info->isVisible()) {
-            ShowAndFitBufferInfoWindow();
+            ShowAndFitBufferInfoWindow(info);
             KeepWindowsOnDesktop();
         } else {
             RaiseWindow(info);

@@ -250,9 +250,10 @@ void FitBufferInfoWindow()
     if (g_bufferInfoDlg && g_bufferInfoDlg->isVisible()) g_bufferInfoDlg->ShowAndFit();
 }
 
-void ShowAndFitBufferInfoWindow()
+void ShowAndFitBufferInfoWindow(QWidget* window)
 {
-    if (g_bufferInfoDlg) g_bufferInfoDlg->ShowAndFit();
+    if (window && window == g_bufferInfoDlg) g_bufferInfoDlg->ShowAndFit();
+    else if (window) window->show();
 }
 
 }  // namespace quorra

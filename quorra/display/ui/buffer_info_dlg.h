@@ -12,7 +12,8 @@ QWidget* CreateBufferInfoWindow(QWidget* parent);
 void RefreshBufferInfoWindow();
 // Fits a shown window to the visible tiles again after the layout changed.
 void FitBufferInfoWindow();
-// Shows the window, fitted to the visible tiles when "Auto Size" is ticked.
-void ShowAndFitBufferInfoWindow();
+// Shows the window (the one registered as Buffer Info), fitted to the visible tiles when "Auto
+// Size" is ticked.
+void ShowAndFitBufferInfoWindow(QWidget* window);
 
 }  // namespace quorra

@@ -875,7 +875,7 @@ TEST(MainFrame, EveryCommandOfTheBarHasAnEffect)
         void SetShown(bool) override {}
     } dataBuffers;
     // Handlers still empty that another piece of work builds: listed until it lands.
-    const std::set<int> knownEmpty = {61};
+    const std::set<int> knownEmpty = {};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
         FrameFixture f;
