@@ -6,6 +6,7 @@
 #include "app/services.h"
 #include "app/message_boxes.h"
 #include "app/app_windows.h"
+#include "control/buffer_assign_state.h"
 #include "control/controller_records.h"
 #include "control/controller_base.h"
 #include "control/controller_state.h"
@@ -17,11 +18,14 @@
 #include "control/sps_grid_data.h"
 #include "data/buffer_banks.h"
 #include "data/deferred_actions.h"
+#include "data/preference_sets.h"
 #include "data/view_only_state.h"
 #include "data/window_layout.h"
 #include "display/services.h"
 #include "display/tile_drawing.h"
 #include "scripting/services.h"
+
+#include <utility>
 
 namespace quorra {
 
@@ -103,9 +107,13 @@ void AcquisitionTimers::OnTimer(int id) {
   blink = !blink;
   if (scanning && blink) display().DrawSignalHistogram(g_currentBuffer);
   scripting().WatchScriptProcess(blink != 0 ? 1 : 0);
+  // Every flag is taken, whichever were set: the panel's own edit, a setting of the preference set
+  // changed elsewhere, the instrument windows' marks.
+  const bool settingsChanged = std::exchange(g_bufferAssignState.settingsChanged, 0) != 0;
   const bool edited = control().TakeEditedFlags();
-  if (editSeen || edited) {
+  if (editSeen || settingsChanged || edited) {
     editSeen = 0;
+    g_layoutEditorChanged = 1;
     bufferInfoRefresh = 1;
     display().RefreshBufferInfo();
   }

@@ -6,9 +6,11 @@
 
 #include "analysis/services.h"
 #include "control/acquisition_timers.h"
+#include "control/buffer_assign_state.h"
 #include "control/esd_approach.h"
 #include "control/group_enable.h"
 #include "control/services.h"
+#include "data/preference_sets.h"
 #include "display/services.h"
 #include "display/tile_drawing.h"
 #include "scripting/services.h"
@@ -163,6 +165,38 @@ TEST_F(TimerTest, HeartbeatRunsItsStepsInOrder) {
   EXPECT_EQ(g_scanSettings.frames_done, 1);
   EXPECT_EQ(g_frameComplete.load(), 0);
   EXPECT_EQ(g_deferredAction.action, 0);
+}
+
+// Buffer Info is shown again at the next heartbeat after any of the three kinds of change: the
+// Buffer Assignment window's own edit (data source, name), a setting of the preference set changed
+// by other code (the setup sheet, the name numbering), an edit on an instrument window. The
+// preference set is then marked changed, and every flag is taken, so the tick after does nothing.
+TEST_F(TimerTest, EveryKindOfEditReachesBufferInfoOnceAndMarksThePreferenceSetChanged) {
+  struct Case { const char* what; int32_t editSeen, settingsChanged; bool windowEdited, refreshed; };
+  const Case cases[] = {
+      {"nothing", 0, 0, false, false},
+      {"the panel's own edit", 1, 0, false, true},
+      {"a preference setting", 0, 1, false, true},
+      {"an instrument window", 0, 0, true, true},
+      {"all at once", 1, 1, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    steps.clear();
+    g_layoutEditorChanged = 0;
+    g_acquisitionTimers.editSeen = c.editSeen;
+    g_bufferAssignState.settingsChanged = c.settingsChanged;
+    control_.edited = c.windowEdited;
+    g_acquisitionTimers.OnTimer(kDisplayTimer);
+    EXPECT_EQ(std::count(steps.begin(), steps.end(), "bufferInfo"), c.refreshed ? 1 : 0);
+    EXPECT_EQ(g_layoutEditorChanged, c.refreshed ? 1 : 0);
+    EXPECT_EQ(g_acquisitionTimers.editSeen, 0);
+    EXPECT_EQ(g_bufferAssignState.settingsChanged, 0);
+    steps.clear();
+    g_acquisitionTimers.OnTimer(kDisplayTimer);
+    EXPECT_EQ(std::count(steps.begin(), steps.end(), "bufferInfo"), 0) << "the flags were not taken";
+  }
+  g_layoutEditorChanged = 0;
 }
 
 TEST_F(TimerTest, StoredPointsShownOnlyWhileScanningWithSpectraAtThem) {

@@ -8,7 +8,6 @@
 #include <utility>
 
 #include "control/buffer_assign_panel.h"
-#include "control/buffer_assign_state.h"
 #include "control/controller_state.h"
 #include "control/frame_titles.h"
 #include "control/scan_area.h"
@@ -380,7 +379,7 @@ public:
     bool TakeEditedFlags() override
     {
         // Every mark is lowered, whichever were raised.
-        bool edited = std::exchange(g_bufferAssignState.pageEdited, 0) != 0;
+        bool edited = false;
         for (WindowId id : {WindowId::ServoPage, WindowId::ServoAdvancedPage, WindowId::ScanPage,
                             WindowId::AdvancedScanPage, WindowId::ApproachPage, WindowId::InchwormApproachPage,
                             WindowId::SignalLevelsPage, WindowId::OptimizingPage, WindowId::AcMode})
