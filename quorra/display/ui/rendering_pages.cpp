@@ -586,6 +586,7 @@ class SignalLevelsPage : public QWidget {
     connect(m_low, &QLineEdit::editingFinished, this, [this] { Apply(SetLowLimit, m_low); });
     connect(m_high, &QLineEdit::editingFinished, this, [this] { Apply(SetHighLimit, m_high); });
     connect(m_range, &QLineEdit::editingFinished, this, [this] {
+      m_range->setModified(false);  // taken: the refresh shows the stored width
       SetZRange(CurrentRecord(), LeadingDoubleC(m_range->text().toLatin1().constData()));
       Update();
     });
@@ -631,11 +632,14 @@ class SignalLevelsPage : public QWidget {
     bool bipolar = false;
     const std::string unit = CurrentUnitLabel(bipolar);
     const QSignalBlocker b1(m_lowBar), b2(m_highBar), b3(m_rangeSlider);
-    DrawValueScale(this, RulerFont(), {209, 217, 208, 216, 147, 261}, r.z_full_min, r.z_full_max, r.co_window_lo,
-                   r.co_window_hi, unit.c_str(), 0);
+    // The page refreshes on every repaint, also while the operator types into one of its edits:
+    // an edit holding typed text keeps it until it is taken.
+    const auto shown = [](const QLineEdit* edit, int id) { return edit->isModified() ? -1 : id; };
+    DrawValueScale(this, RulerFont(), {shown(m_low, 209), shown(m_high, 217), 208, 216, 147, 261}, r.z_full_min,
+                   r.z_full_max, r.co_window_lo, r.co_window_hi, unit.c_str(), 0);
     const WidthScale scale = DisplayWidthScale(r);
     const double width = static_cast<double>(r.co_window_hi) - r.co_window_lo;
-    DrawSliderScale(this, nullptr, nullptr, m_rangeSlider, nullptr, RulerFont(), {-1, 210, -1, 211, 148, 262},
+    DrawSliderScale(this, nullptr, nullptr, m_rangeSlider, nullptr, RulerFont(), {-1, shown(m_range, 210), -1, 211, 148, 262},
                     static_cast<float>(scale.floor), static_cast<float>(scale.ceiling), 0.0f,
                     static_cast<float>(width), ("Z-Range" + unit).c_str(), scale.ceiling - scale.floor, 0);
     m_zRange.box->setEnabled(!r.hist_equal);
@@ -746,6 +750,7 @@ class SignalLevelsPage : public QWidget {
   }
   void Apply(bool (*set)(BufferRecord&, double), QLineEdit* edit)
   {
+    edit->setModified(false);
     set(CurrentRecord(), LeadingDoubleC(edit->text().toLatin1().constData()));
     Update();  // a refused limit shows the stored one again
   }

@@ -585,4 +585,30 @@ TEST_F(RenderingPagesTest, WidthChangesRedrawTheColorEditorAndAdjustTheCrossSect
   EXPECT_EQ(AnalysisServicesStandInObject().CallCount("RedrawCrossSection"), 1);
 }
 
+// The page refreshes on every repaint: an edit the operator is typing in keeps the typed text
+// through repaints, and the value taken is shown afterwards: the high limit 25 clipped to the
+// range high 10, the low limit 1, then the width 0.5 around the centre 5.5.
+TEST_F(RenderingPagesTest, TypedTextSurvivesRepaintsUntilTaken)
+{
+  ShowSignalLevels();
+  const struct {
+    int edit;
+    const char* typed;
+    const char* shown;
+  } cases[] = {{217, "25", "10.00"}, {209, "1", "1.000"}, {210, "0.5", "0.500"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.edit);
+    QLineEdit* edit = Control<QLineEdit>("Signal Levels", c.edit);
+    edit->setText(QString::fromLatin1(c.typed));
+    edit->setModified(true);  // as typing leaves it
+    edit->parentWidget()->repaint();
+    EXPECT_EQ(edit->text(), QString::fromLatin1(c.typed));
+    Q_EMIT edit->editingFinished();
+    edit->parentWidget()->repaint();
+    EXPECT_EQ(edit->text(), QString::fromLatin1(c.shown));
+  }
+  EXPECT_FLOAT_EQ(Buffer(0).co_window_lo, 5.25f);
+  EXPECT_FLOAT_EQ(Buffer(0).co_window_hi, 5.75f);
+}
+
 }  // namespace
