@@ -144,7 +144,7 @@ struct SpectroscopyPage {
   float zUnitFactor = 1.0f;
   float zRange = 0;
   char zUnitText[4] = " \xC5";
-  int32_t dataSaved[2] = {0, 0};
+  int32_t dataSaved[2] = {1, 1};  // a new page holds nothing to save
   int32_t file_incr = 0, auto_save = 0, store_all = 0, ascii_format = 0, buffer_incr = 0, overlay = 0;
   int32_t IVservo_on = 0, simult_scale = 0, link_scale = 0, AdjXAllPlots = 0, toggle_sweep = 0;
   int32_t connect_line = 0, draw_grid = 0, baseline_rel = 0, baserel_cursor = 0, active_cursor = 0;

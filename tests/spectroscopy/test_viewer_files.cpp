@@ -8,6 +8,7 @@
 #include <set>
 
 #include "data/view_only_state.h"
+#include "platform/cformat.h"
 #include "file_fixture.h"
 #include "platform/dialog_service.h"
 #include "platform/file_dialog_service.h"
@@ -181,6 +182,19 @@ TEST_F(ViewerFileTest, TransferWritesUnsavedDataBesideTheImageFileAndTellsNothin
   EXPECT_LT(TransferPageFile(*page, 1, path, sizeof path), 0);
   char shortPath[8] = "a.STP";
   EXPECT_EQ(TransferPageFile(*page, 1, shortPath, sizeof shortPath), -1);
+}
+
+TEST_F(ViewerFileTest, ANewPageHasNothingToWriteBesideAnImageFileOrItsUndoCopy) {
+  // A page that has neither measured nor read anything since it was made.
+  auto fresh = std::make_unique<SpectroscopyPage>();
+  std::strcpy(fresh->profileName, "iv");
+  for (int mode : {1, 4}) {
+    char path[256];
+    std::snprintf(path, sizeof path, "%simage%d.STP", root.c_str(), mode);
+    EXPECT_EQ(TransferPageFile(*fresh, mode, path, sizeof path), kNothingToTransfer) << "mode " << mode;
+    EXPECT_FALSE(Exists(FormatC("image%d.ivs", mode))) << "mode " << mode;
+  }
+  EXPECT_TRUE(messages.Boxes().empty());
 }
 
 TEST_F(ViewerFileTest, UndoTransferWritesSilentlyKeepsTheSavedFlagAndStaysOutOfTheRecentList) {
