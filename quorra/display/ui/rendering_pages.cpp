@@ -103,6 +103,16 @@ void RedrawAfterRenderingChange()
   RedrawBufferWindow(g_currentBuffer, 1, 1);
 }
 
+// The pages are refreshed by timers, other windows and (Signal Levels) every repaint: an edit the
+// operator is typing in keeps the typed text until it is taken, when its handler clears the
+// modified state first.
+void ShowUntyped(QLineEdit* edit, const QString& text)
+{
+  if (!edit->isModified() && edit->text() != text) edit->setText(text);
+}
+// The control id for the scale helpers, or -1 (left alone) while the edit holds typed text.
+int UntypedId(const QLineEdit* edit, int id) { return edit->isModified() ? -1 : id; }
+
 // The display font of the rulers' labels.
 const QFont* RulerFont()
 {
@@ -268,6 +278,7 @@ class OptimizingPage : public QWidget {
     });
     connect(m_period, &QLineEdit::editingFinished, this, [this] { ReadPeriod(); });
     connect(m_sensitivity, &QLineEdit::editingFinished, this, [this] {
+      m_sensitivity->setModified(false);
       double value = LeadingDoubleC(m_sensitivity->text().toLatin1().constData());
       if (value < 0.01) {
         ShowWarning(this, "Value below minimum.\nAdjusted to minimum of 0.01.");
@@ -281,6 +292,7 @@ class OptimizingPage : public QWidget {
       Update();
     });
     connect(m_contrast.edit, &QLineEdit::editingFinished, this, [this] {
+      m_contrast.edit->setModified(false);
       SetContrast(CurrentRecord(), LeadingDoubleC(m_contrast.edit->text().toLatin1().constData()));
       Update();
     });
@@ -296,6 +308,7 @@ class OptimizingPage : public QWidget {
       Update();
     });
     connect(m_brightness.edit, &QLineEdit::editingFinished, this, [this] {
+      m_brightness.edit->setModified(false);
       SetBrightness(CurrentRecord(), LeadingDoubleC(m_brightness.edit->text().toLatin1().constData()));
       Update();
     });
@@ -317,12 +330,14 @@ class OptimizingPage : public QWidget {
     const WidthScale scale = DisplayWidthScale(r);
     const double width = WindowWidth();
     const double centre = (static_cast<double>(r.co_window_hi) + r.co_window_lo) / 2.0;
-    DrawSliderScale(this, nullptr, nullptr, m_contrast.slider, nullptr, RulerFont(), {-1, 213, -1, 212, 149, 1685},
+    DrawSliderScale(this, nullptr, nullptr, m_contrast.slider, nullptr, RulerFont(),
+                    {-1, UntypedId(m_contrast.edit, 213), -1, 212, 149, 1685},
                     static_cast<float>(scale.floor), static_cast<float>(scale.ceiling), 0.0f,
                     static_cast<float>(width), ("Z-Range" + unit).c_str(), scale.ceiling - scale.floor, 0);
     // Unipolar data outside the derivative mode have no levels below 0 to offer.
     const float low = bipolar ? r.z_full_min : 0.0f;
-    DrawSliderScale(this, nullptr, nullptr, m_brightness.slider, nullptr, RulerFont(), {-1, 215, -1, 214, 150, 1684},
+    DrawSliderScale(this, nullptr, nullptr, m_brightness.slider, nullptr, RulerFont(),
+                    {-1, UntypedId(m_brightness.edit, 215), -1, 214, 150, 1684},
                     low, r.z_full_max, 0.0f, static_cast<float>(centre), ("Z-Center Offset" + unit).c_str(), 0, -1);
     const QSignalBlocker b(m_equalize);
     m_equalize->setChecked(r.hist_equal);
@@ -366,6 +381,7 @@ class OptimizingPage : public QWidget {
       grid->addWidget(t.spin, i, 2);
       grid->addWidget(t.zero, i, 3);
       connect(t.edit, &QLineEdit::editingFinished, this, [this, &t] {
+        t.edit->setModified(false);
         const double value = LeadingDoubleC(t.edit->text().toLatin1().constData());
         CurrentRecord().*t.value = static_cast<float>(value);
         t.spin->position = static_cast<int>(value);
@@ -425,6 +441,7 @@ class OptimizingPage : public QWidget {
 
   void ReadPeriod()
   {
+    m_period->setModified(false);
     g_scanSettings.auto_adj_time = std::max(std::atoi(m_period->text().toLatin1().constData()), 5);
     m_period->setText(QString::number(g_scanSettings.auto_adj_time));
   }
@@ -435,9 +452,9 @@ class OptimizingPage : public QWidget {
     const BufferRecord& r = CurrentRecord();
     const QSignalBlocker b1(m_mode), b2(m_order), b3(m_duringScan), b4(m_group), b5(m_screen);
     for (const Tilt& t : m_tilt)
-      t.edit->setText(QString::fromLatin1(FormatC("%0.2f", static_cast<double>(r.*t.value)).c_str()));
-    m_sensitivity->setText(QString::fromLatin1(FormatC("%2.2f", static_cast<double>(r.histogr_thresh)).c_str()));
-    m_period->setText(QString::number(g_scanSettings.auto_adj_time));
+      ShowUntyped(t.edit, QString::fromLatin1(FormatC("%0.2f", static_cast<double>(r.*t.value)).c_str()));
+    ShowUntyped(m_sensitivity, QString::fromLatin1(FormatC("%2.2f", static_cast<double>(r.histogr_thresh)).c_str()));
+    ShowUntyped(m_period, QString::number(g_scanSettings.auto_adj_time));
     m_duringScan->setChecked(g_scanSettings.auto_adjust);
     m_screen->setChecked(g_scanSettings.adjust_screen);
     m_group->setChecked(g_scanSettings.adjust_group);
@@ -632,14 +649,11 @@ class SignalLevelsPage : public QWidget {
     bool bipolar = false;
     const std::string unit = CurrentUnitLabel(bipolar);
     const QSignalBlocker b1(m_lowBar), b2(m_highBar), b3(m_rangeSlider);
-    // The page refreshes on every repaint, also while the operator types into one of its edits:
-    // an edit holding typed text keeps it until it is taken.
-    const auto shown = [](const QLineEdit* edit, int id) { return edit->isModified() ? -1 : id; };
-    DrawValueScale(this, RulerFont(), {shown(m_low, 209), shown(m_high, 217), 208, 216, 147, 261}, r.z_full_min,
+    DrawValueScale(this, RulerFont(), {UntypedId(m_low, 209), UntypedId(m_high, 217), 208, 216, 147, 261}, r.z_full_min,
                    r.z_full_max, r.co_window_lo, r.co_window_hi, unit.c_str(), 0);
     const WidthScale scale = DisplayWidthScale(r);
     const double width = static_cast<double>(r.co_window_hi) - r.co_window_lo;
-    DrawSliderScale(this, nullptr, nullptr, m_rangeSlider, nullptr, RulerFont(), {-1, shown(m_range, 210), -1, 211, 148, 262},
+    DrawSliderScale(this, nullptr, nullptr, m_rangeSlider, nullptr, RulerFont(), {-1, UntypedId(m_range, 210), -1, 211, 148, 262},
                     static_cast<float>(scale.floor), static_cast<float>(scale.ceiling), 0.0f,
                     static_cast<float>(width), ("Z-Range" + unit).c_str(), scale.ceiling - scale.floor, 0);
     m_zRange.box->setEnabled(!r.hist_equal);

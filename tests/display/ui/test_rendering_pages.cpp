@@ -585,30 +585,47 @@ TEST_F(RenderingPagesTest, WidthChangesRedrawTheColorEditorAndAdjustTheCrossSect
   EXPECT_EQ(AnalysisServicesStandInObject().CallCount("RedrawCrossSection"), 1);
 }
 
-// The page refreshes on every repaint: an edit the operator is typing in keeps the typed text
-// through repaints, and the value taken is shown afterwards: the high limit 25 clipped to the
-// range high 10, the low limit 1, then the width 0.5 around the centre 5.5.
-TEST_F(RenderingPagesTest, TypedTextSurvivesRepaintsUntilTaken)
+// The pages are refreshed on repaints (Signal Levels), by timers and by other windows: an edit
+// the operator is typing in keeps the typed text through them, and the value taken is shown
+// afterwards. The window 4 ... 6 in 0 ... 10: the high limit 25 is clipped to 10, the low limit
+// becomes 1, the width 0.5 stands around the centre 5.5, the contrast 3 around 5.5 again, the
+// brightness moves the centre to 5.
+TEST_F(RenderingPagesTest, TypedTextSurvivesRefreshesUntilTaken)
 {
   ShowSignalLevels();
   const struct {
+    const char* page;
     int edit;
     const char* typed;
     const char* shown;
-  } cases[] = {{217, "25", "10.00"}, {209, "1", "1.000"}, {210, "0.5", "0.500"}};
+    float lo, hi;  // the window after the edit is taken (lo < 0: not a window edit)
+  } cases[] = {
+      {"Signal Levels", 217, "25", "10.00", 4.0f, 10.0f}, {"Signal Levels", 209, "1", "1.000", 1.0f, 10.0f},
+      {"Signal Levels", 210, "0.5", "0.500", 5.25f, 5.75f}, {"Optimizing", 213, "3", "3.000", 4.0f, 7.0f},
+      {"Optimizing", 215, "5", "5.000", 3.5f, 6.5f},        {"Optimizing", 1091, "3", "3.00", -1.0f, 0.0f},
+      {"Optimizing", 125, "30", "30", -1.0f, 0.0f},
+  };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.edit);
-    QLineEdit* edit = Control<QLineEdit>("Signal Levels", c.edit);
+    QLineEdit* edit = Control<QLineEdit>(c.page, c.edit);
+    ASSERT_NE(edit, nullptr);
+    const auto refresh = [&] {
+      if (std::string(c.page) == "Optimizing")
+        UpdateOptimizingPage();
+      else
+        edit->parentWidget()->repaint();
+    };
     edit->setText(QString::fromLatin1(c.typed));
     edit->setModified(true);  // as typing leaves it
-    edit->parentWidget()->repaint();
+    refresh();
     EXPECT_EQ(edit->text(), QString::fromLatin1(c.typed));
     Q_EMIT edit->editingFinished();
-    edit->parentWidget()->repaint();
+    refresh();
     EXPECT_EQ(edit->text(), QString::fromLatin1(c.shown));
+    if (c.lo < 0.0f) continue;
+    EXPECT_FLOAT_EQ(Buffer(0).co_window_lo, c.lo);
+    EXPECT_FLOAT_EQ(Buffer(0).co_window_hi, c.hi);
   }
-  EXPECT_FLOAT_EQ(Buffer(0).co_window_lo, 5.25f);
-  EXPECT_FLOAT_EQ(Buffer(0).co_window_hi, 5.75f);
 }
 
 }  // namespace
