@@ -128,11 +128,6 @@ void WriteLogLines(KeyWriter& w, const SpectroscopyPage& page, int channel) {
 
 int SaveDataFile(SpectroscopyPage& page, const std::string& path, bool withData, int bufferIndex, bool allBuffers,
                  bool noRecentList) {
-  if (page.profileName[0] == '\0') {
-    // A file without its profile cannot be read back, so none is written.
-    ShowWarning(nullptr, "profile name =0 !!");
-    return -1;
-  }
   FileStream file(path, "wb");
   if (!file.IsOpen()) return -1;
   if (withData && !noRecentList) AddSpectroscopyRecentFile(page.pageKind, path.c_str());
@@ -149,7 +144,13 @@ int SaveDataFile(SpectroscopyPage& page, const std::string& path, bool withData,
     w.Float("Parameter_11", page.Parameter_11);
     w.Float("Parameter_22", page.Parameter_22);
   }
-  w.Text("profile_name", page.profileName);
+  if (page.profileName[0] != '\0') {
+    w.Text("profile_name", page.profileName);
+  } else {
+    // The curves are still written so that nothing is lost; the reader will refuse the file
+    // until a profile line is added, which the warning tells the user.
+    ShowWarning(nullptr, "profile name =0 !!");
+  }
   w.Text("date", g_dateText);
   w.Text("time", g_timeText);
   w.Int("iv_sub_mode", page.displayMode[std::clamp(page.selectedPlot, 0, 2)]);

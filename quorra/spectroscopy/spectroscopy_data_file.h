@@ -18,7 +18,8 @@ inline constexpr int kSpsFileBadSoftware = -11;
 
 // Writes the page. `withData` 0 writes the settings form; otherwise the data of `bufferIndex`
 // (0..77), or of every buffer of the multi-buffer set with `allBuffers`. 0 written; -1 when the
-// file cannot be created or the page has no profile name (after "profile name =0 !!"). A data
+// file cannot be created. A page without a profile name is written without its profile line,
+// after the warning "profile name =0 !!". A data
 // file enters the recent files of the page's kind unless `noRecentList`.
 int SaveDataFile(SpectroscopyPage& page, const std::string& path, bool withData, int bufferIndex, bool allBuffers,
                  bool noRecentList = false);

@@ -364,8 +364,8 @@ Pass SpsFileReader::SecondGroup() {
     }
   } else if (Is("user_channels") || Is("data_channels")) {
     const int v = Int();
-    // A sweep has at least two points; anything else ends the reading.
-    if (v < 2 || v > kMaxSweepPoints) return Pass::End;
+    // A count the buffers cannot hold ends the reading; an odd one is taken rounded down.
+    if (v < 1 || v > kMaxSweepPoints) return Pass::End;
     if (Is("user_channels")) {
       p.user_channels = v & ~1;
       userChannels_ = true;
@@ -522,7 +522,7 @@ Pass SpsFileReader::DataBlock() {
   p.bufferTags[current_].sweepControl = p.sweep_index;
   if (!multi_) *select_ = current_;
   const int n = Int();
-  if (n < 2 || n > kMaxSweepPoints) return Pass::End;
+  if (n < 1 || n > kMaxSweepPoints) return Pass::End;
   ClearBuffer(p, current_);
   p.data_channels = n;
   SpectroscopyPoint* points = p.buffers[current_].points;

@@ -164,11 +164,23 @@ TEST_F(DataFiles, BinaryRoundTripIsIdenticalApartFromDateAndTime) {
   EXPECT_EQ(a, b);
 }
 
-TEST_F(DataFiles, SavingWithoutAProfileNameFails) {
+TEST_F(DataFiles, SavingWithoutAProfileNameWarnsAndStillWritesTheCurves) {
+  // The quick save of the tool bar, with automatic saving on so that a failure would switch it off.
+  std::snprintf(g_spectroscopyLastFolder[0], kLastFolderSize, "%s", root.c_str());
+  std::strcpy(page->fileNames[0], "noprofile");
+  page->auto_save = 1;
   page->profileName[0] = '\0';
-  EXPECT_EQ(SaveDataFile(*page, root + "x.ivs", true, 0, false), -1);
+  EXPECT_EQ(SavePageData(*page, 0, false, nullptr), SaveOutcome::Written);
+  std::memset(g_spectroscopyLastFolder, 0, sizeof g_spectroscopyLastFolder);
   ASSERT_EQ(messages.Boxes().size(), 1u);
   EXPECT_EQ(messages.Boxes()[0].text, "profile name =0 !!");
+  EXPECT_EQ(page->auto_save, 1);
+  const std::string bytes = ReadBytes(root + "noprofile.ivs");
+  EXPECT_EQ(bytes.find("profile_name"), std::string::npos);
+  EXPECT_NE(bytes.find("\ndata          4\n"), std::string::npos) << "the curve of buffer A is in the file";
+  const std::string end = "last_entry    \n";
+  EXPECT_TRUE(bytes.size() > end.size() && bytes.compare(bytes.size() - end.size(), end.size(), end) == 0)
+      << "the file is complete";
 }
 
 TEST_F(DataFiles, SingleBufferFileIsRedirectedWithItsOtherChannel) {
@@ -228,17 +240,32 @@ TEST_F(HandWrittenFiles, RefusalsCarryTheirCodes) {
   }
 }
 
-TEST_F(HandWrittenFiles, PointCountsAreEvenAndAtLeastTwo) {
-  auto viewer = Viewer();
-  ASSERT_EQ(Load(Header() + "user_channels 301\nlast_entry    \n", *viewer), 0);
-  EXPECT_EQ(viewer->user_channels, 300);
-  viewer->user_channels = 50;
-  viewer->data_channels = 10;
-  ASSERT_EQ(Load(Header() + "user_channels 1\ninput_limit   3.0\nlast_entry    \n", *viewer), 0);
-  EXPECT_EQ(viewer->user_channels, 50) << "1 is refused";
-  EXPECT_EQ(viewer->input_limit, 0) << "and the reading ends there";
-  ASSERT_EQ(Load(Header() + "data_channels 1\nlast_entry    \n", *viewer), 0);
-  EXPECT_EQ(viewer->data_channels, 10);
+TEST_F(HandWrittenFiles, PointCountsFromOneTo2048AreTakenRoundedDownToEven) {
+  struct Case {
+    const char* line;
+    int user, data;  // expected; -1 keeps the page's 50 / 10
+    bool readOn;     // the line after it is read
+  } cases[] = {
+      {"user_channels 301", 300, -1, true}, {"user_channels 1", 0, -1, true},  {"user_channels 0", 50, -1, false},
+      {"data_channels 1", -1, 0, true},     {"data_channels 2049", -1, 10, false},
+  };
+  for (const Case& c : cases) {
+    auto viewer = Viewer();
+    viewer->user_channels = 50;
+    viewer->data_channels = 10;
+    ASSERT_EQ(Load(Header() + c.line + "\ninput_limit   3.0\nlast_entry    \n", *viewer), 0) << c.line;
+    EXPECT_EQ(viewer->input_limit, c.readOn ? 3.0f : 0.0f) << c.line;
+    if (c.user >= 0) EXPECT_EQ(viewer->user_channels, c.user) << c.line;
+    if (c.data >= 0) EXPECT_EQ(viewer->data_channels, c.data) << c.line;
+  }
+  // A data block of a single point is read; one of 0 points ends the reading before it.
+  for (int count : {1, 0}) {
+    auto viewer = Viewer();
+    ASSERT_EQ(Load(Header() + "buffer_id     0\n" + Block(count, 6.5f) + "input_limit   3.0\nlast_entry    \n", *viewer), 0);
+    EXPECT_EQ(viewer->buffers[0].points[0].valid, count == 1 ? 1u : 0u) << count;
+    EXPECT_EQ(viewer->buffers[0].points[0].y, count == 1 ? 6.5f : 0.0f) << count;
+    EXPECT_EQ(viewer->input_limit, count == 1 ? 3.0f : 0.0f) << count;
+  }
 }
 
 TEST_F(HandWrittenFiles, ARefusedProfileOrScannerLosesNoCurves) {
