@@ -134,7 +134,11 @@ int OpenPageDataFile(SpectroscopyPage& page, int bufferIndex, const std::string&
   for (bool retried = false;; retried = true) {
     SetLastFolder(page, FolderOf(path));
     if (bufferIndex >= 0) {
-      NameBuffer(page, bufferIndex, path);
+      // The name loses its extension and then a second one, so that "curve.ivs" chosen under
+      // another extension names the buffer "curve".
+      std::string name = NameOf(path);
+      const size_t dot = name.find_last_of('.');
+      NameBuffer(page, bufferIndex, dot == std::string::npos ? name : name.substr(0, dot));
       char stem[512];
       std::snprintf(stem, sizeof stem, "%s", path.c_str());
       StripExtension(stem);

@@ -16,6 +16,7 @@
 #include "spectroscopy/parameter_controls.h"
 #include "spectroscopy/plot_texts.h"
 #include "spectroscopy/plot_layout.h"
+#include "spectroscopy/print_layout.h"
 #include "spectroscopy/spectroscopy_profile.h"
 
 namespace quorra {
@@ -187,7 +188,8 @@ RangeBar PageRangeBar(const SpectroscopyPage& page, int group, const RecorderDis
         break;
       }
       bar.shown = true;
-      bar.caption = FormatC("X Axis: %s [%s]", FieldText(page.profile.labels[4], sizeof page.profile.labels[4]).c_str(),
+      // A bias sweep names the side the bias went to, as the plot's heading does.
+      bar.caption = FormatC("X Axis: %s [%s]", GetCurveXName(page, LiveBiasTarget(), g_corvan2Electronics != 0).c_str(),
                             GetUnitText(page, 4).c_str());
       bar.low = page.pageKind == 0 ? page.outputRangeLow : page.profile.minimum[4];
       bar.high = page.pageKind == 0 ? page.outputRangeHigh : page.profile.maximum[4];
@@ -443,12 +445,16 @@ void FillComboRanges(SpectroscopyPage& page) {
   if (points && points != &page) spectroscopy().RescaleRecorder(0);
   spectroscopy().RescaleRecorder(page.viewerSlot);
   if (!points || points == &page) return;
-  for (int channel : {1, 2}) {
-    if ((channel == 1 ? points->aux_input_id : points->ch3_input_id) != 1) continue;
-    points->yLimitLow[channel] = GetControlMin(page, kFirstInputControl);
-    points->yLimitHigh[channel] = GetControlMax(page, kFirstInputControl);
+  // The second plot follows this page's own second input, the third plot the other page's.
+  if (page.aux_input_id == 1) {
+    points->yLimitLow[1] = GetControlMin(page, kFirstInputControl);
+    points->yLimitHigh[1] = GetControlMax(page, kFirstInputControl);
+    SetInputUnit(*points, 1, GetUnitText(page, kFirstInputControl).c_str());
   }
-  SetInputUnit(*points, 1, GetUnitText(page, kFirstInputControl).c_str());
+  if (points->ch3_input_id == 1) {
+    points->yLimitLow[2] = GetControlMin(page, kFirstInputControl);
+    points->yLimitHigh[2] = GetControlMax(page, kFirstInputControl);
+  }
   spectroscopy().RefreshPage(0);
 }
 

@@ -342,8 +342,9 @@ TEST_F(PageRefresh, LogCombosShowTheDecadesOfTheLimits) {
 
 TEST_F(PageRefresh, ElectrochemistryRangesReachThePointSpectroscopyPlotsAndRecorders) {
   auto points = std::make_unique<SpectroscopyPage>();
-  points->aux_input_id = 1;  // the second plot records the electrochemistry current
+  points->aux_input_id = 4;
   points->ch3_input_id = 4;
+  page->aux_input_id = 1;  // the electrochemistry page's own second input decides the second plot
   SpectroscopyPage* const previous = g_spectroscopyPages[0];
   g_spectroscopyPages[0] = points.get();
   page->pageKind = 1;
@@ -364,6 +365,18 @@ TEST_F(PageRefresh, ElectrochemistryRangesReachThePointSpectroscopyPlotsAndRecor
     EXPECT_EQ(points->yLimitHigh[2], 10.0f) << "the third plot records another input";
   }
   EXPECT_STREQ(points->inputChannels[1].unit, "uA");
+
+  // The point-spectroscopy page's own second input does not decide it; its third input does.
+  points->aux_input_id = 1;
+  points->ch3_input_id = 1;
+  points->yLimitLow[1] = points->yLimitLow[2] = -10;
+  std::strcpy(points->inputChannels[1].unit, "nA");
+  page->aux_input_id = 99;
+  FillComboRanges(*page);
+  EXPECT_EQ(points->yLimitLow[1], -10.0f);
+  EXPECT_STREQ(points->inputChannels[1].unit, "nA");
+  EXPECT_EQ(points->yLimitLow[2], -5.0f);
+  EXPECT_EQ(points->yLimitHigh[2], 5.0f);
   g_spectroscopyPages[0] = previous;
 }
 

@@ -117,6 +117,18 @@ TEST_F(ViewerFileTest, OpeningIntoABufferTakesTheDataFileOfTheNameAndNamesTheBuf
   EXPECT_FLOAT_EQ(viewer->buffers[4].points[1].y, 1.5f);
   EXPECT_EQ(viewer->buffers[0].points[1].valid, 0u) << "the single curve goes to the buffer asked for";
   EXPECT_TRUE(InRecentList(root + "curve.ivs"));
+
+  // A name with two extensions loses both: "scan.bak.txt" names buffer C "scan" and loads the
+  // file of the path with its own extension replaced, scan.bak.ivs (one without a name of its own).
+  ASSERT_EQ(SaveDataFile(*page, root + "scan.bak.ivs", true, 0, false), 0);
+  std::string bytes = ReadBytes(root + "scan.bak.ivs");
+  const size_t line = bytes.find("\nfilename ");
+  ASSERT_NE(line, std::string::npos);
+  bytes.erase(line, bytes.find('\n', line + 1) - line);
+  WriteBytes(root + "scan.bak.ivs", bytes);
+  EXPECT_EQ(OpenPageDataFile(*viewer, 2, root + "scan.bak.txt", &select, nullptr), 0);
+  EXPECT_STREQ(viewer->fileNames[2], "scan");
+  EXPECT_FLOAT_EQ(viewer->buffers[2].points[2].y, 2.5f);
 }
 
 TEST_F(ViewerFileTest, AFileOfAnotherProfileSwitchesToViewModeAndLoadsIntoTheViewOnlyPage) {

@@ -4,6 +4,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QEvent>
 #include <QFileDialog>
 #include <QGridLayout>
@@ -320,6 +321,18 @@ void CSpectroscopyPageControls::BuildToolBar() {
   for (const PageToolEntry& tool : kPageTools) {
     if (tool.id == kToolSplitPlot3 && m_page.pageKind != 0) continue;
     if (tool.id == kToolCell && !(m_page.pageKind == 1 && m_page.viewerSlot == 1)) continue;
+    if (tool.id == kToolArithOperator) {
+      // The operator is chosen from its three entries, never typed.
+      auto* list = new QComboBox(m_toolBar);
+      list->setAccessibleName(tool.caption);
+      list->setToolTip(tool.description);
+      list->addItems({"-", "+", "to"});
+      m_toolBar->addWidget(list)->setData(tool.id);
+      const int id = tool.id;
+      connect(list, &QComboBox::activated, this,
+              [this, id, list](int) { TakeToolText(m_page, id, list->currentText().toLatin1().constData()); });
+      continue;
+    }
     if (tool.text) {
       auto* edit = new QLineEdit(m_toolBar);
       edit->setAccessibleName(tool.caption);
@@ -1065,6 +1078,10 @@ void CSpectroscopyPageControls::ApplyControlStates(const PageControlStates& stat
     if (edit && !edit->hasFocus()) {
       const QSignalBlocker quiet(edit);
       edit->setText(PanelText(ToolText(m_page, id)));
+    }
+    if (auto* list = qobject_cast<QComboBox*>(m_toolBar->widgetForAction(action))) {
+      const QSignalBlocker quiet(list);
+      list->setCurrentText(QString::fromLatin1(ToolText(m_page, id)));
     }
   }
 }

@@ -108,6 +108,38 @@ TEST_F(PageWindowTest, RangeBarsDrawTitleAndScaleByTheRangeSelector) {
   EXPECT_NE(scale.pixel(10, 0) & 0xFFFFFF, 0x303030u);
 }
 
+// A bias sweep's curve is named by the side its bias went to, in the X bar's title too.
+TEST_F(PageWindowTest, XRangeBarNamesTheSideTheStoredCurvesBiasWentTo) {
+  page->buffers[0].points[0] = {0.5f, 1.0f, 0.5f, 0, {}, 1};
+  struct Case {
+    int target;
+    const char* title;
+  } cases[] = {{1, "X Axis: Probe Bias [V]"}, {0, "X Axis: Sample Bias [V]"}, {2, "X Axis: Bias [V]"}};
+  for (const Case& c : cases) {
+    page->bufferTags[0].biasTarget = c.target;
+    window->OnRefresh();
+    QApplication::processEvents();
+    EXPECT_NE(Named<QWidget>(QString::fromLatin1(c.title)), nullptr) << c.title;
+  }
+}
+
+TEST_F(PageWindowTest, ArithmeticOperatorIsAListOfItsThreeEntries) {
+  QComboBox* list = Named<QComboBox>("ArithOperator");
+  ASSERT_NE(list, nullptr);
+  ASSERT_EQ(list->count(), 3);
+  EXPECT_EQ(list->itemText(0), "-");
+  EXPECT_EQ(list->itemText(1), "+");
+  EXPECT_EQ(list->itemText(2), "to");
+  for (const auto& [op, item] : {std::pair{'-', 0}, std::pair{'+', 1}, std::pair{'t', 2}, std::pair{'x', 2}}) {
+    page->arithOperator = op;
+    window->OnRefresh();
+    EXPECT_EQ(list->currentIndex(), item) << op;
+  }
+  list->setCurrentIndex(1);
+  Q_EMIT list->activated(1);
+  EXPECT_EQ(page->arithOperator, '+');
+}
+
 TEST_F(PageWindowTest, ParameterFieldsAreBoundedAndMoveTheirBars) {
   QLineEdit* from = Named<QLineEdit>("From");
   QScrollBar* fromBar = Named<QScrollBar>("From bar");
