@@ -134,8 +134,8 @@ struct SpectroscopyPage {
   int32_t currentBuffer = 0;      // 0..25
   int32_t currentPoint = 0;       // the stored point (g_storedPoints) the image window's tools move
   float sweep_arg_0 = 0;          // sweep at different Z: on (1.0)
-  float sweep_arg_1 = 0;          // dz step
-  float sweep_arg_2 = 0;          // number of dz steps
+  float sweep_arg_1 = 0.1f;       // dz step
+  float sweep_arg_2 = 5;          // number of dz steps
   int32_t aux_input_id = 99;      // input kind of the second channel, 99 none
   int32_t ch3_input_id = 99;      // input kind of the third channel, 99 none
   // The scanner calibration copy; these defaults stand until a page copies the calibration of
@@ -171,12 +171,12 @@ struct SpectroscopyPage {
   float yLimitLow[3] = {-10.0f, -10.0f, -10.0f}, yLimitHigh[3] = {10.0f, 10.0f, 10.0f};
   float outputRangeLow = -10.0f, outputRangeHigh = 10.0f;
   int32_t ylogaxis[3] = {};
-  float input_low_log[3] = {}, input_hi_log[3] = {};
+  float input_low_log[3] = {0.1f, 0.1f, 0.1f}, input_hi_log[3] = {100.0f, 100.0f, 100.0f};
   uint8_t iv_log_scale = 0;
   int32_t cursors[2] = {};
   int32_t baselineCursors[2] = {};
   float imageOutput1Value = 0;  // bias of the current image buffer over control 1's scale
-  float pulse_length_s = 0, pulse_ampl = 0, pulse_ampl2 = 0, pulse_ampl3 = 0;
+  float pulse_length_s = 1.0f, pulse_ampl = 0, pulse_ampl2 = 0, pulse_ampl3 = 0;
   float accu_factor_0 = 0, accu_factor_1 = 0;
   int32_t sweepDone = 1;
   uint16_t imageCoordinates[kSpectroscopyLetters][kMaxSweepPoints][2] = {};

@@ -271,6 +271,26 @@ TEST_F(ViewerFileTest, FirstStartSettingsFilesCarryTheDefaultOverlayColours) {
   EXPECT_EQ(viewer->overlayColors[25], 0xFAFAFA);
 }
 
+TEST_F(ViewerFileTest, FirstStartSettingsFilesCarryThePagesStartingValues) {
+  // dz 0.1 in 5 steps, log axes from 0.1 to 100, an electrochemistry pulse of 1 s.
+  ASSERT_TRUE(WriteDefaultSpectroscopyFiles(root, false));
+  for (int kind : {0, 1}) {
+    const std::string name = DefaultProfileName(kind, 'S') + (kind == 1 ? ".ech" : ".ivs");
+    SCOPED_TRACE(name);
+    auto viewer = Viewer();
+    viewer->pageKind = kind;
+    int other = 0, select = 0;
+    ASSERT_EQ(LoadDataFile(*viewer, root + "Preferences/default/" + name, -1, &other, &select, true), 0);
+    EXPECT_FLOAT_EQ(viewer->sweep_arg_1, 0.1f);
+    EXPECT_FLOAT_EQ(viewer->sweep_arg_2, 5.0f);
+    EXPECT_FLOAT_EQ(viewer->pulse_length_s, 1.0f);
+    for (int plot = 0; plot < 3; ++plot) {
+      EXPECT_FLOAT_EQ(viewer->input_low_log[plot], 0.1f) << plot;
+      EXPECT_FLOAT_EQ(viewer->input_hi_log[plot], 100.0f) << plot;
+    }
+  }
+}
+
 TEST(ViewerSlots, TheSearchTakesTheFirstSlotOfTheKindThatIsEmptyHiddenOrWithoutData) {
   SlotTable busy;
   for (int slot = 0; slot < 32; ++slot) busy.framed.insert(slot), busy.withData.insert(slot);
