@@ -29,6 +29,7 @@
 #include "app/startup_trace.h"
 #include "app/ui/browser_dlg.h"
 #include "app/ui/image_printing.h"
+#include "app/ui/desktop_windows.h"
 #include "app/ui/main_frame.h"
 #include "app/ui/shell_services.h"
 #include "control/services.h"
@@ -445,6 +446,7 @@ bool CMainApp::InitInstance(const QStringList& arguments)
     for (int i = 0; i < g_bufferCount && i < MaxBuffers; ++i)
         ComputeBufferZRange(*g_bufferTable[i]);
     SendBufferBiasSettings(0);
+    JoinDesktopLayout();
     RestoreWindowPositions();
     KeepWindowsOnDesktop();
     if (g_bufferTable[g_currentBuffer]->view3d_draw_mode >= 1)

@@ -1,5 +1,6 @@
 #include "display/ui/buffer_window.h"
 
+#include "app/ui/desktop_windows.h"
 #include "analysis/services.h"
 
 #include <QMenuBar>
@@ -111,11 +112,7 @@ CBufferWindowDlg::~CBufferWindowDlg()
   if (g_layoutWindows[kDataBuffersSlot] == this) g_layoutWindows[kDataBuffersSlot] = nullptr;
 }
 
-CompositionRect CBufferWindowDlg::ScreenRect() const
-{
-  const QRect r = frameGeometry();
-  return CompositionRect{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
-}
+CompositionRect CBufferWindowDlg::ScreenRect() const { return ScreenRectOf(this); }
 
 // The picture's share of the window: the menu and the tool bar count with the frame.
 CompositionRect CBufferWindowDlg::ClientRect() const
@@ -135,12 +132,7 @@ bool CBufferWindowDlg::IsVisible() const { return isVisible(); }
 
 void CBufferWindowDlg::MoveTo(int32_t left, int32_t top) { move(left, top); }
 
-void CBufferWindowDlg::ResizeTo(int32_t width, int32_t height)
-{
-  const int frameWidth = frameGeometry().width() - this->width();
-  const int frameHeight = frameGeometry().height() - this->height();
-  resize(std::max(1, width - frameWidth), std::max(1, height - frameHeight));
-}
+void CBufferWindowDlg::ResizeTo(int32_t width, int32_t height) { ResizeFrameTo(this, width, height); }
 
 void CBufferWindowDlg::SetShown(bool shown) { setVisible(shown); }
 

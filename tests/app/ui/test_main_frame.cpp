@@ -19,6 +19,7 @@
 #include <QTemporaryDir>
 #include <QTextEdit>
 #include <QTextBrowser>
+#include <QTextStream>
 #include <QThread>
 #include <QTimer>
 
@@ -39,6 +40,7 @@
 #include "app/data_file_open.h"
 #include "app/services.h"
 #include "app/shell_state.h"
+#include "app/ui/desktop_windows.h"
 #include "app/ui/main_app.h"
 #include "app/ui/main_frame.h"
 #include "app/ui/shell_services.h"
@@ -981,6 +983,54 @@ TEST(MainFrame, EveryCommandOfTheBarHasAnEffect)
         StopAcquisitionThread();
         FreeBufferMemory();
     }
+}
+
+// "Reload Desktop" places the tool windows as the desktop file says: each "winpos" line is a slot
+// (left, top, right, bottom, 9 shown or 0 hidden), slot 0 the Servo Control frame, 1 the Scan and
+// Approach Control frame, 11 Buffer Info. The file's windows move and show or hide; the
+// positions taken back by "Save" are the windows' own.
+TEST(MainFrame, ReloadDesktopPlacesTheToolWindowsOfTheFile)
+{
+    quorra_test::EnsureWidgetsApp();
+    ScanControlFixture f;
+    f.frame.CreateServoFrame();
+    std::unique_ptr<QWidget> info(CreateBufferInfoWindow(nullptr));
+    JoinDesktopLayout();
+    QWidget* scan = f.frame.m_scanControlFrame;
+    QWidget* servo = f.frame.m_servoFrame;
+    servo->show();
+    scan->move(700, 500);
+    {
+        QFile desktop(QString::fromLocal8Bit(g_programFolder) + g_settingsFileNames.desktop + ".des");
+        ASSERT_TRUE(desktop.open(QIODevice::WriteOnly | QIODevice::Text));
+        QTextStream out(&desktop);
+        out << "ZU RORA\nsoftware      RA2002R 5.3\n";
+        for (int slot = 0; slot < kDesktopSlotCount; ++slot) {
+            const char* line = slot == 0    ? "winpos        40 60 340 460 0\n"
+                               : slot == 1  ? "winpos        300 200 700 600 9\n"
+                               : slot == 11 ? "winpos        120 140 520 540 9\n"
+                                            : "winpos        100 100 500 400 0\n";
+            out << line;
+        }
+        out << "last_entry\n";
+    }
+    f.frame.OnToolClick(41, {}, {});
+    EXPECT_EQ(scan->frameGeometry().topLeft(), QPoint(300, 200));
+    EXPECT_TRUE(scan->isVisible());
+    EXPECT_EQ(info->frameGeometry().topLeft(), QPoint(120, 140));
+    EXPECT_TRUE(info->isVisible());
+    EXPECT_EQ(servo->frameGeometry().topLeft(), QPoint(40, 60));
+    EXPECT_FALSE(servo->isVisible());
+
+    // Saved, then moved away and closed, the windows come back as they were when saved.
+    scan->move(260, 180);
+    f.frame.OnToolClick(126, {}, {});
+    scan->move(900, 700);
+    info->hide();
+    f.frame.OnToolClick(41, {}, {});
+    EXPECT_EQ(scan->frameGeometry().topLeft(), QPoint(260, 180));
+    EXPECT_TRUE(info->isVisible());
+    ResetWindowLayout();
 }
 
 TEST(MainFrame, ScriptToolMembersReachTheMenusAndToolsOfTheBar)

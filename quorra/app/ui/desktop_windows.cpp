@@ -1,0 +1,124 @@
+#include "app/ui/desktop_windows.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+
+#include <algorithm>
+#include <utility>
+
+#include "display/services.h"
+#include "platform/window_registry.h"
+#include "scripting/services.h"
+
+namespace quorra {
+
+CompositionRect ScreenRectOf(const QWidget* window)
+{
+    const QRect r = window->frameGeometry();
+    return CompositionRect{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
+}
+
+void ResizeFrameTo(QWidget* window, int32_t width, int32_t height)
+{
+    const int frameWidth = window->frameGeometry().width() - window->width();
+    const int frameHeight = window->frameGeometry().height() - window->height();
+    window->resize(std::max(1, width - frameWidth), std::max(1, height - frameHeight));
+}
+
+namespace {
+
+// The registered window of a slot, looked up at each use, so that a window made again is found.
+class PlacedWindow : public LayoutWindow {
+public:
+    PlacedWindow(int slot, WindowId id) : slot_(slot), id_(id) {}
+    QWidget* Window() const { return qobject_cast<QWidget*>(RegisteredWindow(id_)); }
+
+    CompositionRect ScreenRect() const override
+    {
+        const QWidget* w = Window();
+        return w ? ScreenRectOf(w) : CompositionRect{};
+    }
+    CompositionRect ClientRect() const override
+    {
+        const QWidget* w = Window();
+        return w ? CompositionRect{0, 0, w->width(), w->height()} : CompositionRect{};
+    }
+    bool IsVisible() const override
+    {
+        const QWidget* w = Window();
+        return w && w->isVisible();
+    }
+    void MoveTo(int32_t left, int32_t top) override
+    {
+        if (QWidget* w = Window())
+            w->move(left, top);
+    }
+    void ResizeTo(int32_t width, int32_t height) override
+    {
+        if (QWidget* w = Window())
+            ResizeFrameTo(w, width, height);
+    }
+    void SetShown(bool shown) override
+    {
+        if (QWidget* w = Window())
+            w->setVisible(shown);
+    }
+    void BringToTop() override
+    {
+        if (QWidget* w = Window())
+            w->raise();
+    }
+    // The script editor shown from a slot shows its current script; Buffer Info shows the buffers.
+    void AfterRestore(int32_t shownFlag) override
+    {
+        if (slot_ == kScriptEditorSlot && shownFlag == kShownFlag)
+            scripting().LoadScript();
+        else if (slot_ == kBufferInfoSlot && shownFlag != 0)
+            display().RefreshBufferInfo();
+    }
+
+private:
+    int slot_;
+    WindowId id_;
+};
+
+class ScreenDesktop : public LayoutDesktop {
+public:
+    CompositionRect DesktopRect() const override
+    {
+        const QScreen* screen = QGuiApplication::primaryScreen();
+        const QRect r = screen ? screen->geometry() : QRect();
+        return CompositionRect{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
+    }
+    bool MainWindowMinimised() const override
+    {
+        const auto* main = qobject_cast<QWidget*>(RegisteredWindow(WindowId::MainFrame));
+        return main && main->isMinimized();
+    }
+};
+
+}  // namespace
+
+void JoinDesktopLayout()
+{
+    static const std::pair<int, WindowId> kSlots[] = {
+        {0, WindowId::ServoControlFrame}, {1, WindowId::ScanControlFrame}, {3, WindowId::SignalMonitor},
+        {4, WindowId::DataBuffers},       {5, WindowId::RenderingFrame},   {7, WindowId::FilterToolbox},
+        {8, WindowId::ColorEditor},       {9, WindowId::LayoutEditor},     {10, WindowId::BufferAssignment},
+        {11, WindowId::BufferInfo},       {12, WindowId::BitmapView},      {13, WindowId::CrossSection},
+        {14, WindowId::Comments},         {15, WindowId::PointSpectroscopyViewer}, {19, WindowId::AuxIo},
+        {20, WindowId::EcViewer},         {23, WindowId::AcMode},          {24, WindowId::ScriptEditor},
+    };
+    static PlacedWindow* placed[kDesktopSlotCount] = {};
+    for (const auto& [slot, id] : kSlots) {
+        if (g_layoutWindows[slot] || !qobject_cast<QWidget*>(RegisteredWindow(id)))
+            continue;
+        if (!placed[slot])
+            placed[slot] = new PlacedWindow(slot, id);
+        g_layoutWindows[slot] = placed[slot];
+    }
+    static ScreenDesktop desktop;
+    g_layoutDesktop = &desktop;
+}
+
+}  // namespace quorra
