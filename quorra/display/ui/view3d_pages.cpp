@@ -112,7 +112,8 @@ public:
         if (!g_displayFont) CreateDisplayFont();
         for (int k = first; k <= last; ++k) {
             const ViewParameterControls& c = kParameters[k];
-            const SliderScaleIds ids{-1, c.edit, -1, c.slider, c.ruler, -1};
+            // An edit the operator is typing in keeps the typed text until it is taken.
+            const SliderScaleIds ids{-1, edits_[k]->isModified() ? -1 : c.edit, -1, c.slider, c.ruler, -1};
             DrawSliderScale(this, nullptr, nullptr, sliders_[k], nullptr, g_displayFont, ids, c.minimum, c.maximum,
                             0.0f, ViewParameter(r, k), nullptr, 0, 0);
             spins_[k]->position = sliders_[k]->value() & 0xFFFF;
@@ -205,6 +206,7 @@ private:
         connect(slider, &QSlider::sliderMoved, this, fromSlider);
         connect(slider, &QSlider::sliderReleased, this, [slider, fromSlider] { fromSlider(slider->value()); });
         connect(edit, &QLineEdit::editingFinished, this, [this, k, edit] {
+            edit->setModified(false);
             SetViewParameter(k, static_cast<float>(LeadingDoubleC(edit->text().toLatin1().constData())));
         });
         auto step = [this, k](int delta) { SetViewParameter(k, ViewParameter(Current(), k) + kParameters[k].step * delta); };

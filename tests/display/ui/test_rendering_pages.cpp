@@ -538,6 +538,27 @@ TEST_F(RenderingPagesTest, View3DPagesShowSliderScales)
     EXPECT_EQ(Control<QLineEdit>(c.page, c.edit)->text(), QString::fromLatin1(c.text));
     EXPECT_EQ(Control<QSlider>(c.page, c.slider)->value(), c.position);
   }
+  // Typed text stays through a refresh (a buffer switch, a mode change) until it is taken: 200 is
+  // outside the rotation range and leaves 90 (format-0 text after the refresh), 60 is clipped to 40.
+  const struct {
+    const char* page;
+    int edit;
+    const char* typed, *shown;
+  } typing[] = {{"3D Rotation", 125, "200", "90.0"}, {"3D Scale", 124, "60", "40.0"}};
+  for (const auto& t : typing) {
+    SCOPED_TRACE(t.edit);
+    QLineEdit* edit = Control<QLineEdit>(t.page, t.edit);
+    edit->setText(QString::fromLatin1(t.typed));
+    edit->setModified(true);
+    Update3DViewPages();
+    EXPECT_EQ(edit->text(), QString::fromLatin1(t.typed));
+    Q_EMIT edit->editingFinished();
+    Update3DViewPages();
+    EXPECT_EQ(edit->text(), QString::fromLatin1(t.shown));
+  }
+  EXPECT_EQ(r.view3d_xyzrot[1], 90.0f);
+  EXPECT_EQ(r.view3d_height, 40.0f);
+
   const struct {
     const char* page;
     int ruler;
