@@ -159,4 +159,10 @@ void LiftToolMarkers(QImage& image)
   }
 }
 
+void LiftToolMarkers(QPainter& dc)
+{
+  if (QPaintDevice* device = dc.device(); device && device->devType() == QInternal::Image)
+    LiftToolMarkers(*static_cast<QImage*>(device));
+}
+
 }  // namespace quorra

@@ -5,6 +5,7 @@
 // 8 to 11 the cut-out or measuring frame, 12 + 4k the frames of the frame tool); each window of
 // a composition can carry one scan-line cursor.
 #include <QImage>
+#include <QPainter>
 #include <QRgb>
 
 #include <cstdint>
@@ -80,6 +81,8 @@ void EraseMarker(QImage& image, int n);
 // put back while the lines stay marked drawn, so that the tools' figures drawn again afterwards
 // save the new picture everywhere, inside the redrawn part and outside it.
 void LiftToolMarkers(QImage& image);
+// The same on the picture a painter draws on; a painter on anything else (a printer) has no markers.
+void LiftToolMarkers(QPainter& dc);
 
 // The marker table with the pixels its lines saved, put back when the snapshot ends: the screen's
 // markers survive the tools' figures being drawn on another picture (a copy of the window).

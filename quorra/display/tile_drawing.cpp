@@ -260,10 +260,12 @@ void RedrawBufferWindow(int buffer, int clear, int allGroups)
   if (!DisplayActive()) return;
   MarkBuffersOnScreen(buffer, g_firstShownBuffer);
   PaintScreenBitmap([&](QPainter& dc) {
+    // Only the group's tiles are drawn anew: the tools' figures come off first, so that the
+    // overlay drawn after them saves the window as it is now, also between and beside the tiles.
+    LiftToolMarkers(dc);
     if (clear) FillRectColor(dc, 0, 0, kScreenWidth, kScreenHeight, g_dialogColor);
     DrawAllBufferTiles(dc, buffer, allGroups, 0, 0);
     DrawSelectionCheckmark(dc, g_currentBuffer);
-    analysis().DrawCrossSectionCursorMarks(dc);
   });
   display().ForgetIconPositions();
   // The Fourier-filter shapes lie over the spectrum's picture: drawn again after it.
@@ -274,8 +276,7 @@ void RedrawBufferTile(int buffer, int keepCount)
 {
   if (!IsLiveIndex(buffer) || !BufferAt(buffer).on_screen) return;
   PaintScreenBitmap([&](QPainter& dc) {
-    if (QPaintDevice* device = dc.device(); device && device->devType() == QInternal::Image)
-      LiftToolMarkers(*static_cast<QImage*>(device));
+    LiftToolMarkers(dc);
     DrawTileWithOverlays(dc, buffer, buffer, keepCount, false);
     display().DrawToolOverlay(dc, 0);
     DrawSelectionCheckmark(dc, g_currentBuffer);

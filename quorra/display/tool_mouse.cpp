@@ -371,29 +371,19 @@ void PositionReadout(int x, int y)
   g_statusReadouts[14] = FormatC("%0.2f %s", static_cast<double>(value), zUnit);
 }
 
-void DrawToolOverlay(QPainter& dc, bool plain)
+namespace {
+
+// The figures of the current tool; `wasDrawn` tells which marker lines were on the window.
+void DrawToolFigures(QPainter& dc, QImage& image, bool plain, const int32_t (&wasDrawn)[kMarkerLineCount])
 {
-  QPaintDevice* device = dc.device();
-  if (!device || device->devType() != QInternal::Image) return;
-  QImage& image = *static_cast<QImage*>(device);
-  // The redraw replaced the pixels the tools' markers saved: putting them back later would paint
-  // the old picture over the new one, so they are forgotten and the figures still shown are drawn
-  // again. A plain drawing saves nothing and leaves the markers of the screen alone.
-  int32_t wasDrawn[kMarkerLineCount] = {};
-  if (!plain) {
-    for (int n = 4; n < kMarkerLineCount; ++n) {
-      wasDrawn[n] = g_markerLines[n].drawn;
-      g_markerLines[n].drawn = 0;
-    }
-  }
   if (g_mouseTool == 6 || g_mouseTool == 7) {
     if (g_mouseToolStep < 1 || g_zoomFrame.right <= g_zoomFrame.left) return;
     const ToolFrame& f = g_zoomFrame;
     const QRgb c = ColorTableRgb(253);
-    DrawMarkerLine(image, &g_markerLines[4], f.left + 1, f.top, f.right - 1, f.top, c, 0, plain);
-    DrawMarkerLine(image, &g_markerLines[5], f.right, f.top, f.right, f.bottom, c, 0, plain);
-    DrawMarkerLine(image, &g_markerLines[6], f.left + 1, f.bottom, f.right - 1, f.bottom, c, 0, plain);
-    DrawMarkerLine(image, &g_markerLines[7], f.left, f.top, f.left, f.bottom, c, 0, plain);
+    DrawMarkerLine(image, &g_markerLines[7], f.left + 1, f.top, f.right - 1, f.top, c, 0, plain);
+    DrawMarkerLine(image, &g_markerLines[6], f.right, f.top, f.right, f.bottom, c, 0, plain);
+    DrawMarkerLine(image, &g_markerLines[5], f.left + 1, f.bottom, f.right - 1, f.bottom, c, 0, plain);
+    DrawMarkerLine(image, &g_markerLines[4], f.left, f.top, f.left, f.bottom, c, 0, plain);
     return;
   }
   if (plain) return;
@@ -411,6 +401,29 @@ void DrawToolOverlay(QPainter& dc, bool plain)
   const bool frameMode = g_frameModes.five || g_frameModes.single || g_frameModes.fiveAlike;
   if (!frameMode && g_mouseTool == 1018 && RegisteredWindow(WindowId::CalFactor))
     g_calFactorTabulator.PaintPointsOnTiles(dc);
+}
+
+}  // namespace
+
+void DrawToolOverlay(QPainter& dc, bool plain)
+{
+  QPaintDevice* device = dc.device();
+  if (!device || device->devType() != QInternal::Image) return;
+  QImage& image = *static_cast<QImage*>(device);
+  // The redraw replaced the pixels the tools' markers saved: putting them back later would paint
+  // the old picture over the new one, so they are forgotten and the figures still shown are drawn
+  // again. A plain drawing saves nothing and leaves the markers of the screen alone.
+  int32_t wasDrawn[kMarkerLineCount] = {};
+  if (!plain) {
+    for (int n = 4; n < kMarkerLineCount; ++n) {
+      wasDrawn[n] = g_markerLines[n].drawn;
+      g_markerLines[n].drawn = 0;
+    }
+  }
+  DrawToolFigures(dc, image, plain, wasDrawn);
+  // The cross-section read-out points belong on every redrawn picture whatever the tool, except
+  // while a scan draws its lines.
+  if (!LoadScanning()) analysis().DrawCrossSectionCursorMarks(dc);
 }
 
 void OnToolMouseDown(int x, int y)

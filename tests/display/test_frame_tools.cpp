@@ -32,6 +32,11 @@
 #include "data/header_values.h"
 #include "display/tool_geometry.h"
 #include "data/preference_file.h"
+#include "data/cal_factor_tabulator.h"
+#include "control/acquisition_timers.h"
+#include "control/controller_state.h"
+#include "platform/window_registry.h"
+#include <QObject>
 
 using namespace quorra;
 
@@ -434,8 +439,17 @@ class RecordingAnalysisPages : public AnalysisServicesStandIn {
     int64_t count;
     double percent, area;
   };
+  // While shown, the Cross Section Analysis window marks its read-out points: a white pixel at (100, 100).
+  void DrawCrossSectionCursorMarks(QPainter& dc) override
+  {
+    if (!readoutsShown) return;
+    ++readoutMarks;
+    dc.fillRect(100, 100, 1, 1, Qt::white);
+  }
   std::vector<std::vector<int>> shapes;
   std::vector<Area> areas;
+  bool readoutsShown = false;
+  int readoutMarks = 0;
 };
 
 // Buffer 0 in a 256 x 256 picture: spectrum coordinates are pixel offsets from its lower left.
@@ -682,6 +696,119 @@ TEST_F(RepaintTest, ATileDrawnAloneLeavesAFrameAcrossItsEdgeWhole)
   const QImage afterErase = g_screenBitmap.image.copy();
   RedrawBufferTile(0, 0);
   EXPECT_TRUE(g_screenBitmap.image == afterErase);
+}
+
+TEST_F(RepaintTest, AWindowRedrawOfSomeTilesLeavesNoOldFramePixelsBehind)
+{
+  struct Case {
+    const char* what;
+    ToolFrame frame;
+    int allGroups;
+    QPoint drawn;                // a pixel of the frame's top edge after the redraw
+    QRect untouched;             // window pixels the redraw does not paint (clear of the captions)
+  };
+  // Buffer 0's picture is (0, 44)-(256, 300); buffer 1 (another group) has (300, 100)-(700, 500).
+  const std::vector<Case> cases = {
+      {"frame on a tile of another group", ToolFrame{350, 150, 450, 250}, 0, {400, 150}, {340, 140, 121, 121}},
+      {"frame across the tile's edge", ToolFrame{236, 64, 276, 104}, 1, {270, 64}, {258, 54, 20, 30}},
+  };
+  g_acquisitionTimers.displayActive = 1;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    g_screenBitmap.image = original_.copy();
+    g_markingFrames[0] = c.frame;
+    OnToolClick(76, nullptr);
+    RedrawBufferWindow(0, 0, c.allGroups);
+    EXPECT_EQ(At(c.drawn.x(), c.drawn.y()), Entry(254));
+    OnToolClick(76, nullptr);
+    int stale = 0;
+    for (int y = c.untouched.top(); y <= c.untouched.bottom(); ++y)
+      for (int x = c.untouched.left(); x <= c.untouched.right(); ++x)
+        stale += At(x, y) != Opaque(original_.pixel(x, y));
+    EXPECT_EQ(stale, 0);
+    // The tile itself is as a redraw without frames paints it.
+    const QImage afterErase = g_screenBitmap.image.copy();
+    RedrawBufferWindow(0, 0, c.allGroups);
+    EXPECT_TRUE(g_screenBitmap.image == afterErase);
+  }
+  g_acquisitionTimers.displayActive = 0;
+}
+
+TEST_F(RepaintTest, TheCrossSectionReadOutPointsStayOnARedrawnTileUnlessAScanRuns)
+{
+  // (100, 100) lies on buffer 0's picture; the tile's own colours are never white.
+  const QRgb white = Opaque(qRgb(255, 255, 255));
+  pages_.readoutsShown = true;
+  g_acquisitionTimers.displayActive = 1;
+  for (const int tool : {-1, 6, 118}) {
+    SCOPED_TRACE(tool);
+    g_mouseTool = tool;
+    for (const int scanning : {0, 1}) {
+      StoreScanning(scanning);
+      for (const bool onlyTile : {true, false}) {
+        g_screenBitmap.image = original_.copy();
+        const int before = pages_.readoutMarks;
+        if (onlyTile) RedrawBufferTile(0, 0);
+        else RedrawBufferWindow(0, 0, 0);
+        EXPECT_EQ(At(100, 100) == white, scanning == 0) << onlyTile;
+        EXPECT_EQ(pages_.readoutMarks - before, scanning ? 0 : 1) << onlyTile;
+      }
+    }
+  }
+  StoreScanning(0);
+  g_acquisitionTimers.displayActive = 0;
+}
+
+TEST_F(RepaintTest, TheZoomRectangleRedrawnOverATileTakesLinesSevenToFourFromTopRoundToLeft)
+{
+  g_scanSettings.zoom_square = 0;
+  g_mouseTool = 7;
+  Drag(X(20), Y(200), X(120), Y(100));
+  ASSERT_EQ(g_mouseToolStep, 1);
+  const ToolFrame f = g_zoomFrame;
+  ASSERT_EQ(f.left, X(20));
+  ASSERT_EQ(f.top, Y(200));
+  ASSERT_EQ(f.right, X(120));
+  ASSERT_EQ(f.bottom, Y(100));
+  const QImage fresh = Repaint();
+  struct Line {
+    int slot, x0, y0, x1, y1;
+  };
+  for (const Line& l : {Line{7, f.left + 1, f.top, f.right - 1, f.top}, Line{6, f.right, f.top, f.right, f.bottom},
+                        Line{5, f.left + 1, f.bottom, f.right - 1, f.bottom}, Line{4, f.left, f.top, f.left, f.bottom}}) {
+    SCOPED_TRACE(l.slot);
+    const MarkerLine& m = g_markerLines[l.slot];
+    EXPECT_EQ(m.drawn, 1);
+    EXPECT_EQ((std::array<int, 4>{m.x0, m.y0, m.x1, m.y1}), (std::array<int, 4>{l.x0, l.y0, l.x1, l.y1}));
+    EXPECT_EQ(At((l.x0 + l.x1) / 2, (l.y0 + l.y1) / 2), Entry(253));
+  }
+  // Ending the tool takes the rectangle off the new picture without a trace.
+  OnToolClick(7, nullptr);
+  EXPECT_TRUE(g_screenBitmap.image == fresh);
+}
+
+TEST_F(RepaintTest, TheCalibrationGridPointsAreDrawnAgainOverARedrawnTile)
+{
+  QObject tabulator;
+  RegisterWindow(WindowId::CalFactor, &tabulator);
+  // Point 1 at sample column 8, row 8 of buffer 0 (16 pixels a sample): tile point (128, 172); its
+  // diagonal cross is centred 16 pixels below the icon corner at (128 - 16, 172 - 32).
+  g_calFactorTabulator.m_pointLines = {" 1     0.00     0.00        8        8        0"};
+  g_mouseTool = 1018;
+  const QRgb yellow = Opaque(qRgb(255, 255, 0));
+  for (const bool onlyTile : {true, false}) {
+    SCOPED_TRACE(onlyTile);
+    g_screenBitmap.image = original_.copy();
+    g_acquisitionTimers.displayActive = 1;
+    if (onlyTile) RedrawBufferTile(0, 0);
+    else RedrawBufferWindow(0, 1, 1);
+    EXPECT_EQ(At(128, 156), yellow);
+    EXPECT_EQ(At(123, 151), yellow);
+    EXPECT_EQ(At(133, 151), yellow);
+  }
+  g_acquisitionTimers.displayActive = 0;
+  g_calFactorTabulator.m_pointLines.clear();
+  RegisterWindow(WindowId::CalFactor, nullptr);
 }
 
 TEST_F(PageToolTest, TheTipToolsMarkTheTipMovedOnlyWhenThePressIsOnAnImage)

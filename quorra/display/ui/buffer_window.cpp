@@ -19,6 +19,7 @@
 #include "control/acquisition_timers.h"
 #include "data/buffer_banks.h"
 #include "data/scan_settings.h"
+#include "display/marker_lines.h"
 #include "display/services.h"
 #include "display/tile_captions.h"
 #include "display/tile_drawing.h"
@@ -205,6 +206,7 @@ void CBufferWindowDlg::RedrawAll(bool updateTools)
     std::lock_guard<std::mutex> guard(g_screenBitmap.lock);
     if (!g_screenBitmap.image.isNull()) {
       QPainter dc(&g_screenBitmap.image);
+      LiftToolMarkers(dc);
       FillRectColor(dc, 0, 0, kScreenWidth, kScreenHeight, g_dialogColor);
       DrawAllBufferTiles(dc, g_currentBuffer, 1, 0, 0);
       DrawSelectionCheckmark(dc, g_currentBuffer);
