@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QEnterEvent>
 #include <QDialog>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -26,12 +27,14 @@
 #include "app/ui/image_printing.h"
 #include "app/ui/print_helpers.h"
 #include "data/buffer_banks.h"
+#include "data/scan_settings.h"
 #include "display/color_editing.h"
 #include "display/color_file.h"
 #include "display/axis_drawing.h"
 #include "display/color_table.h"
 #include "display/tile_drawing.h"
 #include "platform/ansi_text.h"
+#include "platform/cformat.h"
 #include "platform/pixel_font.h"
 #include "platform/ui/dialog_controls.h"
 #include "platform/window_registry.h"
@@ -112,6 +115,18 @@ protected:
 
 private:
     CColorEditorDlg* editor_;
+    int entry_;
+};
+
+// A swatch of entry 0 or 1, filled with the entry's colour whenever it is painted.
+class Swatch : public QWidget {
+public:
+    Swatch(QWidget* parent, int entry) : QWidget(parent), entry_(entry) { setFixedSize(24, 24); }
+
+protected:
+    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), TableColor(entry_)); }
+
+private:
     int entry_;
 };
 
@@ -233,11 +248,12 @@ public:
     {
         const int entry = GraphEntryAt(std::clamp(x, 0, width - 1), width);
         const int value = GraphValueAt(std::clamp(y, 0, height - 1), height);
-        if (lastEntry_ >= 0) DrawColorRamp(channel_, lastEntry_, lastValue_, entry, value);
-        else DrawColorRamp(channel_, entry, value, entry, value);
+        // The first point of a stroke or line only becomes the point the next ramp starts from.
+        const bool ramp = lastEntry_ >= 0;
+        if (ramp) DrawColorRamp(channel_, lastEntry_, lastValue_, entry, value);
         lastEntry_ = entry;
         lastValue_ = value;
-        Changed();
+        if (ramp) Changed();
     }
     void EndStroke()
     {
@@ -251,13 +267,15 @@ public:
 
     void Refresh()
     {
-        char text[32];
-        std::snprintf(text, sizeof text, "%d.%02d", static_cast<int>(gamma_), static_cast<int>(gamma_ * 100 + 0.5f) % 100);
-        gammaEdit_->setText(QString::fromLatin1(text));
+        gammaEdit_->setText(QString::fromLatin1(FormatC("%0.2f", static_cast<double>(gamma_)).c_str()));
         undo_->setEnabled(g_colorTableChanged != 0);
         // The fixed colours are set after the window is made: the buttons take them when shown.
+        // The drawing channel's button is framed in entry 253, the others in entry 250.
         for (int k = 0; k < 4; ++k)
-            channelButtons_[k]->setStyleSheet(QStringLiteral("background-color: %1").arg(TableColor(channelCodes_[k]).name()));
+            channelButtons_[k]->setStyleSheet(QStringLiteral("background-color: %1; border: 2px solid %2")
+                                                  .arg(TableColor(channelCodes_[k]).name(),
+                                                       TableColor(channelCodes_[k] == channel_ ? 253 : 250).name()));
+        for (QWidget* swatch : swatches_) swatch->update();
         update();
         graph_->parentWidget()->update();
         graph_->update();
@@ -269,6 +287,13 @@ protected:
     {
         Refresh();
         QDialog::showEvent(event);
+    }
+    // Over the editor the pointer is the Data Buffers window's image cursor: the crosshair while
+    // that option is on, else the arrow.
+    void enterEvent(QEnterEvent* event) override
+    {
+        setCursor(g_scanSettings.crosshair_crs ? Qt::CrossCursor : Qt::ArrowCursor);
+        QDialog::enterEvent(event);
     }
     void closeEvent(QCloseEvent* event) override
     {
@@ -293,9 +318,8 @@ private:
         auto* group = new QGroupBox(title, this);
         auto* layout = new QHBoxLayout(group);
         layout->addWidget(new LevelBar(group, this, entry, barId, title + QStringLiteral(" level")));
-        auto* swatch = new QLabel(group);
+        auto* swatch = new Swatch(group, entry);
         swatch->setObjectName(QString::number(swatchId));
-        swatch->setFixedSize(24, 24);
         swatch->setAccessibleName(title + QStringLiteral(" colour"));
         swatches_[entry] = swatch;
         layout->addWidget(swatch);
@@ -328,6 +352,7 @@ private:
         const bool selecting = std::exchange(selecting_, true);
         for (int k = 0; k < 4; ++k) channelButtons_[k]->setChecked(channelCodes_[k] == channel);
         selecting_ = selecting;
+        Refresh();
     }
     void ForgetLastPoint() { lastEntry_ = lastValue_ = -1; }
 
@@ -349,8 +374,6 @@ private:
         UpdatePalette();
         RedrawBufferWindow(g_currentBuffer, 0, 1);
         g_colorTableChanged = 1;
-        for (int entry : {0, 1})
-            swatches_[entry]->setStyleSheet(QStringLiteral("background-color: %1").arg(TableColor(entry).name()));
         Refresh();
     }
 
@@ -370,7 +393,7 @@ private:
     QPushButton* channelButtons_[4] = {};
     bool selecting_ = false;  // the buttons are being set to the chosen channel
     int channelCodes_[4] = {};
-    QLabel* swatches_[2] = {};
+    Swatch* swatches_[2] = {};
     int channel_ = kDrawRed;
     bool freehandMode_ = true;
     int lastEntry_ = -1, lastValue_ = -1;
@@ -487,6 +510,11 @@ void LevelBar::mousePressEvent(QMouseEvent* e)
 }
 
 }  // namespace
+
+void RedrawColorEditor(QWidget* editor)
+{
+    if (auto* dialog = dynamic_cast<CColorEditorDlg*>(editor)) dialog->Refresh();
+}
 
 QWidget* CreateColorEditor(QWidget* parent)
 {

@@ -8,5 +8,7 @@ namespace quorra {
 
 // Made once at start-up, hidden; registered as the Color Editor window.
 QWidget* CreateColorEditor(QWidget* parent);
+// Draws the editor anew from the colour table (after a colour file was loaded elsewhere).
+void RedrawColorEditor(QWidget* editor);
 
 }  // namespace quorra

@@ -23,6 +23,7 @@
 #include "display/surface_tile.h"
 #include "display/tile_drawing.h"
 #include "display/ui/buffer_window.h"
+#include "display/ui/color_editor.h"
 #include "display/ui/rendering_pages.h"
 #include "display/ui/view3d_pages.h"
 #include "display/ui/buffer_info_dlg.h"
@@ -74,7 +75,7 @@ public:
     void RedrawColorEditor() override
     {
         if (QWidget* editor = ColorEditor())
-            editor->update();
+            quorra::RedrawColorEditor(editor);
     }
 
     int OpenDataFile(const char* path) override

@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
+#include <QEnterEvent>
+#include <QLineEdit>
+#include <QToolButton>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
@@ -20,6 +24,11 @@
 #include "display/color_file.h"
 #include "display/color_table.h"
 #include "display/ui/color_editor.h"
+#include "display/ui/display_services.h"
+#include "display/services.h"
+#include "app/file_list_commands.h"
+#include "data/scan_settings.h"
+#include "platform/ansi_text.h"
 #include "platform/message_service.h"
 #include "platform/window_registry.h"
 
@@ -157,6 +166,105 @@ TEST_F(ColorEditorTest, GraphAxesShowTheDisplayWindowAndTheLabelTheZUnit)
   for (const char* label : {"1000", "1400", "1500"}) EXPECT_FALSE(texts.contains(QLatin1String(label))) << label << ": " << all;
   EXPECT_EQ(texts.count(QStringLiteral("%")), 1) << all;
   EXPECT_EQ(ColorGraphLabel("A"), "Height of surface features(Z-window)[A ]");
+}
+
+// What a control shows at a point, as the screen would paint it now.
+QColor Shown(QWidget* control, int x, int y) { return control->grab().toImage().pixelColor(x, y); }
+
+TEST_F(ColorEditorTest, TheSwatchesShowEntriesZeroAndOneWheneverTheEditorIsDrawn)
+{
+  QWidget* background = Control<QWidget>(123);
+  QWidget* labels = Control<QWidget>(127);
+  const auto expectSwatches = [&](QColor zero, QColor one) {
+    EXPECT_EQ(Shown(background, 12, 12), zero);
+    EXPECT_EQ(Shown(labels, 12, 12), one);
+  };
+  // The default table has black background and labels.
+  {
+    SCOPED_TRACE("first show");
+    expectSwatches(Qt::black, Qt::black);
+  }
+  {
+    SCOPED_TRACE("White, then Undo");
+    Control<QPushButton>(109)->click();
+    expectSwatches(Qt::white, Qt::black);
+    Control<QPushButton>(1114)->click();
+    expectSwatches(Qt::black, Qt::black);
+  }
+  {
+    SCOPED_TRACE("a colour file chosen in the main window");
+    g_colorTable[0] = {10, 20, 30};
+    g_colorTable[1] = {200, 100, 50};
+    ASSERT_TRUE(QDir(folder_.path()).mkpath(QStringLiteral("Colors")));
+    ASSERT_EQ(SaveColorTable("warm"), 1);
+    InitDefaultColorTable();
+    InstallDisplayServices();
+    CopyField(g_settingsFileNames.colorTable, "grey");
+    SelectColorTable("warm");
+    RegisterDisplayServices(nullptr);
+    expectSwatches(QColor(10, 20, 30), QColor(200, 100, 50));
+  }
+}
+
+TEST_F(ColorEditorTest, TheGammaFieldShowsTheGammaWithTwoDecimals)
+{
+  QToolButton* up = nullptr;
+  for (QToolButton* b : editor_->findChildren<QToolButton*>())
+    if (b->accessibleName() == QStringLiteral("Gamma up")) up = b;
+  ASSERT_NE(up, nullptr);
+  QLineEdit* field = Control<QLineEdit>(1813);
+  EXPECT_EQ(field->text(), QStringLiteral("1.00"));
+  // Each step adds 0.1: 1.5 after five, 3.0 after twenty (a float a hair below 3).
+  const std::pair<int, const char*> steps[] = {{5, "1.50"}, {15, "3.00"}};
+  for (const auto& [count, text] : steps) {
+    for (int i = 0; i < count; ++i) up->click();
+    EXPECT_EQ(field->text(), QLatin1String(text));
+  }
+}
+
+TEST_F(ColorEditorTest, TheDrawingChannelsButtonIsFramedInTheRedEntry)
+{
+  const int ids[4] = {110, 112, 114, 115};
+  for (const int chosen : ids) {
+    SCOPED_TRACE(chosen);
+    Control<QPushButton>(chosen)->click();
+    for (const int id : ids) {
+      QPushButton* b = Control<QPushButton>(id);
+      EXPECT_EQ(Shown(b, 0, b->height() / 2), QColor(ColorTableRgb(id == chosen ? 253 : 250))) << id;
+    }
+  }
+}
+
+TEST_F(ColorEditorTest, TheFirstPressOfAStrokeOnlyMarksWhereTheNextRampStarts)
+{
+  // Entry 2 (x = 0) at the top of the graph would be 255 in all channels.
+  Control<QPushButton>(115)->click();
+  const ColorTableEntry before = g_colorTable[2];
+  for (int press = 0; press < 2; ++press) {
+    SCOPED_TRACE(press);
+    ClickGraph(0, 0);  // a click in freehand mode: a new stroke each time
+    EXPECT_EQ(g_colorTable[2].red, before.red);
+    EXPECT_EQ(g_colorTableChanged, 0);
+    EXPECT_FALSE(Control<QPushButton>(1114)->isEnabled());
+  }
+  // In line mode the next click draws from the first: a ramp of one index sets it.
+  Control<QRadioButton>(125)->setChecked(true);
+  ClickGraph(0, 0);
+  EXPECT_EQ(g_colorTable[2].red, before.red);
+  ClickGraph(0, 0);
+  EXPECT_EQ(g_colorTable[2].red, 255);
+  EXPECT_EQ(g_colorTable[2].blue, 255);
+  EXPECT_EQ(g_colorTableChanged, 1);
+}
+
+TEST_F(ColorEditorTest, OverTheEditorThePointerIsTheImageCursor)
+{
+  for (const int crosshair : {1, 0}) {
+    g_scanSettings.crosshair_crs = crosshair;
+    QEnterEvent enter(QPointF(10, 10), QPointF(10, 10), editor_->mapToGlobal(QPointF(10, 10)));
+    QApplication::sendEvent(editor_.get(), &enter);
+    EXPECT_EQ(editor_->cursor().shape(), crosshair ? Qt::CrossCursor : Qt::ArrowCursor);
+  }
 }
 
 }  // namespace
