@@ -46,6 +46,11 @@ void PublishMeterState(const MeterState& state) {
   g_meter = state;
 }
 
+void ZeroCoarseZPosition() {
+  std::lock_guard<std::mutex> lock(g_meterMutex);
+  g_meter.readout = 0.0f;
+}
+
 float InputStageGain(int32_t index) {
   static constexpr float kGains[5] = {1.0f, 2.0f, 4.0f, 8.0f, 16.0f};
   return index >= 0 && index < 5 ? kGains[index] : 1.0f;

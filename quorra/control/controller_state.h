@@ -59,6 +59,8 @@ extern std::atomic<int32_t> g_liveLine;
 // The meter record belongs to the pump, which publishes it whole; the UI thread reads copies.
 MeterState ReadMeterState();
 void PublishMeterState(const MeterState& state);
+// The approach pages' "0": the coarse Z position reads 0 until the controller reports another.
+void ZeroCoarseZPosition();
 // Set by the pump when the AC amplitude changed; the ESD approach page takes it with exchange(0).
 extern std::atomic<int32_t> g_acAmplitudeChanged;
 

@@ -200,7 +200,11 @@ void ToggleRemote()
 
 void SetBesockeApproach(bool on) { g_controller->DefineBoolParameter(19, on ? 255 : 0); }
 
-void ResetCoarseZ() { g_controller->DefineApproach(Direction(), 'V'); }
+void ResetCoarseZ()
+{
+    g_controller->DefineApproach(Direction(), 'V');
+    ZeroCoarseZPosition();
+}
 
 bool IsScriptedApproach()
 {

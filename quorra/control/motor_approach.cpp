@@ -222,6 +222,9 @@ void SelectMotor(int motor) {
   SendMotor(0);
 }
 
-void ResetCoarsePosition() { SendMotor('V'); }
+void ResetCoarsePosition() {
+  SendMotor('V');
+  ZeroCoarseZPosition();
+}
 
 }  // namespace quorra

@@ -2,6 +2,7 @@
 // platform: the page of the approach device placed last and shown, the main window's keys reaching
 // the visible inchworm page only, and a typed ESD voltage outside the limits sending nothing.
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
@@ -15,6 +16,7 @@
 #include "../command_log_controller.h"
 #include "../servo_fixture.h"
 #include "control/drivers/in_program_drivers.h"
+#include "control/controller_state.h"
 #include "control/esd_approach.h"
 #include "control/inchworm_approach.h"
 #include "control/services.h"
@@ -87,6 +89,32 @@ TEST_F(ApproachPageWindowTest, TheDevicesApproachPageIsPlacedLastAndShown) {
     sheet.reset();
     ResetWindowRegistry();
   }
+}
+
+// The "0" button of either approach page resets the controller's coarse Z count ('V') and the coarse
+// Z position itself: the next status tick shows 0 on the page, not the position before.
+TEST_F(ApproachPageWindowTest, TheZeroButtonMakesTheCoarseZPositionZero) {
+  for (int device : {3, 1}) {
+    SCOPED_TRACE(device);
+    Build(device);
+    QWidget* page = Page(device == 3 ? WindowId::ApproachPage : WindowId::InchwormApproachPage);
+    ASSERT_NE(page, nullptr);
+    MeterState m{};
+    m.readout = 1234.5f;
+    PublishMeterState(m);
+    control().ShowApproachStatus(0);
+    auto* readout = page->findChild<QLabel*>(QStringLiteral("1578"));
+    ASSERT_NE(readout, nullptr);
+    ASSERT_EQ(readout->text(), QStringLiteral("01234.5"));
+    page->findChild<QPushButton*>(QStringLiteral("1579"))->click();
+    EXPECT_EQ(log.back(), "DefineApproach(0, 86)");
+    EXPECT_EQ(ReadMeterState().readout, 0.0f);
+    control().ShowApproachStatus(1);
+    EXPECT_EQ(readout->text(), QStringLiteral("00000.0"));
+    sheet.reset();
+    ResetWindowRegistry();
+  }
+  PublishMeterState(MeterState{});
 }
 
 TEST_F(ApproachPageWindowTest, KeysMoveTheTipOnlyWhileTheInchwormPageIsVisible) {
