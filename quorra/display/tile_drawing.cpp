@@ -396,7 +396,8 @@ struct FoundRect {
 FoundRect FindWindowAtPoint(int x, int y)
 {
   FoundRect found;
-  for (int i = 0; i < kWindowsPerComposition; ++i) {
+  // With the coordinate system hidden only the pictures are targets.
+  for (int i = 0; i < kWindowsPerComposition && !g_scanSettings.showno_scales; ++i) {
     const float* w = CompositionWindow(i);
     if (ProfileShown(w) && InProfileArea(w, x, y)) {
       found.hit = WindowHit{i, 2, 0};
@@ -437,19 +438,17 @@ FoundRect FindWindowAtPoint(int x, int y)
 
 TileHit TileAtPoint(int x, int y)
 {
-  // Pictures first: the layouts the program folder starts with keep their second area (shown)
-  // where the picture is, and a point on a picture must find its buffer.
+  for (int i = 0; i < kWindowsPerComposition; ++i) {
+    const float* w = CompositionWindow(i);
+    const int buffer = WindowBuffer(w);
+    if (ProfileShown(w) && buffer >= 0 && InProfileArea(w, x, y)) return TileHit{buffer, true};
+  }
   for (int i = 0; i < kWindowsPerComposition; ++i) {
     const float* w = CompositionWindow(i);
     const int buffer = WindowBuffer(w);
     if (!FrameShown(w) || buffer < 0) continue;
     if (!InPicture(GetPictureArea(buffer), x, y)) continue;
     return TileHit{buffer < LoadBufferCount() ? buffer : -1, false};
-  }
-  for (int i = 0; i < kWindowsPerComposition; ++i) {
-    const float* w = CompositionWindow(i);
-    const int buffer = WindowBuffer(w);
-    if (ProfileShown(w) && buffer >= 0 && InProfileArea(w, x, y)) return TileHit{buffer, true};
   }
   return TileHit{};
 }

@@ -154,7 +154,27 @@ TEST_F(TileTest, HitTestsFindPicturesProfilesAndFrameEdges)
   g_scanSettings.showno_scales = 1;
   EXPECT_EQ(WindowAtPoint(110, 390).window, -1);
   EXPECT_EQ(HitTestLayoutWindow(147, 345).part, 5);
+  EXPECT_EQ(WindowAtPoint(330, 350).window, -1);  // the profile area is no target either
   g_scanSettings.showno_scales = 0;
+}
+
+TEST_F(TileTest, TheProfileAreasAreSearchedBeforeThePictures)
+{
+  StoreBufferCount(3);
+  ShowWindow(0, 100, 400, 200, 200);  // buffer 0, picture 100..300 across, 200..400 down
+  ShowWindow(1, 500, 400, 200, 200);  // buffer 1, its profile area laid over buffer 0's picture
+  float* w1 = Window(1);
+  w1[7] = 250, w1[8] = 380, w1[9] = 40, w1[10] = 60, w1[13] = 1.0f;
+  MarkBuffersOnScreen(0, 0);
+  const struct {
+    int x, y, buffer;
+    bool inProfile;
+  } cases[] = {{270, 350, 1, true}, {150, 350, 0, false}, {600, 300, 1, false}};
+  for (const auto& c : cases) {
+    const TileHit hit = TileAtPoint(c.x, c.y);
+    EXPECT_EQ(hit.buffer, c.buffer) << c.x << "," << c.y;
+    EXPECT_EQ(hit.inProfile, c.inProfile) << c.x << "," << c.y;
+  }
 }
 
 TEST_F(TileTest, BufferWithoutSamplesShowsColourZeroInsideItsOutline)
