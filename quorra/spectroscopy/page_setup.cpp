@@ -127,7 +127,7 @@ void SetUpPageForKind(SpectroscopyPage& page, int kind, int slot) {
     page.store_aux = 1;
     page.aux_input_id = 99;
   }
-  page.data_channels = page.user_channels = 200;
+  page.data_channels = 200;  // the user's own count keeps its value
   page.baseline_rel = page.baserel_cursor = 0;
   ClearAllBuffers(page);
   page.ascii_format = 0;

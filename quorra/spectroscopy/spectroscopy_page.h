@@ -157,7 +157,7 @@ struct SpectroscopyPage {
 
   // Sweep control state.
   int32_t slowSweep = 0;
-  int32_t user_channels = 200;
+  int32_t user_channels = 1000;  // the points-per-sweep combo's "user" count
   int32_t userPointsOn = 0;  // the points-per-sweep combo's "user" entry is chosen
   int32_t sweepRunning = 0;
   uint8_t mult_sweep = 0;

@@ -7,6 +7,7 @@
 
 #include <set>
 
+#include "control/controller_base.h"
 #include "data/view_only_state.h"
 #include "platform/cformat.h"
 #include "file_fixture.h"
@@ -272,8 +273,12 @@ TEST_F(ViewerFileTest, FirstStartSettingsFilesCarryTheDefaultOverlayColours) {
 }
 
 TEST_F(ViewerFileTest, FirstStartSettingsFilesCarryThePagesStartingValues) {
-  // dz 0.1 in 5 steps, log axes from 0.1 to 100, an electrochemistry pulse of 1 s.
+  // 200 points per sweep with a user count of 1000, dz 0.1 in 5 steps, log axes from 0.1 to 100,
+  // an electrochemistry pulse of 1 s.
   ASSERT_TRUE(WriteDefaultSpectroscopyFiles(root, false));
+  // A controller model of 200 or more takes a user count above 400 as it stands.
+  const int32_t model = g_controllerModel;
+  g_controllerModel = 300;
   for (int kind : {0, 1}) {
     const std::string name = DefaultProfileName(kind, 'S') + (kind == 1 ? ".ech" : ".ivs");
     SCOPED_TRACE(name);
@@ -281,6 +286,8 @@ TEST_F(ViewerFileTest, FirstStartSettingsFilesCarryThePagesStartingValues) {
     viewer->pageKind = kind;
     int other = 0, select = 0;
     ASSERT_EQ(LoadDataFile(*viewer, root + "Preferences/default/" + name, -1, &other, &select, true), 0);
+    EXPECT_EQ(viewer->data_channels, 200);
+    EXPECT_EQ(viewer->user_channels, 1000);
     EXPECT_FLOAT_EQ(viewer->sweep_arg_1, 0.1f);
     EXPECT_FLOAT_EQ(viewer->sweep_arg_2, 5.0f);
     EXPECT_FLOAT_EQ(viewer->pulse_length_s, 1.0f);
@@ -289,6 +296,7 @@ TEST_F(ViewerFileTest, FirstStartSettingsFilesCarryThePagesStartingValues) {
       EXPECT_FLOAT_EQ(viewer->input_hi_log[plot], 100.0f) << plot;
     }
   }
+  g_controllerModel = model;
 }
 
 TEST(ViewerSlots, TheSearchTakesTheFirstSlotOfTheKindThatIsEmptyHiddenOrWithoutData) {
