@@ -20,7 +20,7 @@ constexpr int32_t kBlockPassWords = 8192;
 // The worker thread's pause between passes on a transport that cannot tell when words arrive, and
 // the longest on one that can (a safety net: its signal ends the pause).
 constexpr std::chrono::milliseconds kPollPause{5};
-constexpr std::chrono::milliseconds kSignalledPause{50};
+constexpr std::chrono::milliseconds kSignalledPause{200};
 
 }  // namespace
 

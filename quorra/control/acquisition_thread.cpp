@@ -33,7 +33,7 @@ int g_passesRunning = 0;
 // of a core. Whatever can make the controller answer (a command sent, a reply taken anywhere)
 // counts as activity: it ends the pause at once and brings the pace back to 2 ms.
 constexpr std::chrono::milliseconds kFastestPoll{2};
-std::atomic<int64_t> g_slowestPollMs{20};
+std::atomic<int64_t> g_slowestPollMs{kSlowestAcquisitionPoll.count()};
 std::mutex g_wakeMutex;
 std::condition_variable g_wake;
 uint64_t g_activity = 0;  // guarded by g_wakeMutex

@@ -1,7 +1,7 @@
 #pragma once
 // The acquisition worker thread: pumps the controller's replies at below-normal priority while
 // g_acquisitionRunning is set and the program is online, every 2 ms while replies come and at a
-// slowing pace (at most every 20 ms) while the controller is silent.
+// slowing pace (at most every 25 ms) while the controller is silent.
 #include <chrono>
 
 namespace quorra {
@@ -23,8 +23,9 @@ bool AcquisitionThreadActive();
 // The library's call-throughs report each command sent and each reply taken: either ends the
 // worker's pause at once and brings back its fastest pace.
 void NoteControllerTraffic();
-// The longest pause between two passes while nothing comes (20 ms); tests lengthen it so that a
-// missing wake shows.
+// The longest pause between two passes while nothing comes; tests lengthen it so that a missing
+// wake shows.
+inline constexpr std::chrono::milliseconds kSlowestAcquisitionPoll{25};
 void SetSlowestAcquisitionPoll(std::chrono::milliseconds slowest);
 
 // Flash and firmware work talks to the controller while the pump must keep off the link.

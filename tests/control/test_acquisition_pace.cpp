@@ -67,7 +67,7 @@ class AcquisitionPaceTest : public ControlTest {
   void TearDown() override {
     StopAcquisitionThread();
     g_acquisitionRunning = 1;
-    SetSlowestAcquisitionPoll(milliseconds(20));
+    SetSlowestAcquisitionPoll(kSlowestAcquisitionPoll);
     ControlTest::TearDown();
   }
 

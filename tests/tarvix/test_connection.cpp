@@ -98,7 +98,7 @@ TEST(WorkerThread, PartialWritesContinueWithTheRest) {
   EXPECT_EQ(c.cmd->Status(), 0);
 }
 
-// On a link that tells when words arrive the worker thread pauses up to 50 ms between passes, yet
+// On a link that tells when words arrive the worker thread pauses up to 200 ms between passes, yet
 // neither a command nor arriving words wait out the pause: a sender is released at once and the
 // words are in the ring at once.
 TEST(WorkerThread, ASignallingLinkWakesTheWorkerForCommandsAndWords) {
