@@ -9,8 +9,6 @@
 namespace quorra {
 namespace {
 
-bool Inside(const MatrixRect& r, int x, int y) { return x >= r.left && x < r.right && y >= r.top && y < r.bottom; }
-
 // The selected channel's derived curve of the current buffer, and the scale factors after it.
 void RecomputeCurrentCurve(SpectroscopyPage& page) {
   const int channel = std::clamp(page.selectedPlot, 0, 2);
@@ -44,21 +42,26 @@ MatrixRect PatchRect(const MatrixRect& plot) { return {plot.left, plot.bottom + 
 
 MatrixRect ColorStripCell(int buffer) { return {4, 6 + 13 * buffer, 15, 18 + 13 * buffer}; }
 
-int HitTestBufferMatrix(const BufferMatrix& matrix, int x, int y, bool* onPatch) {
-  // The twelve pixels around the point that a patch must cover for the point to be on it.
+bool OnMatrixPatch(const SpectroscopyPage& page, const MatrixPixel& pixel, int x, int y) {
   static constexpr int kSamples[12][2] = {{0, 0},  {-1, 0}, {-2, 0}, {-3, 0}, {1, 0}, {2, 0},
                                          {3, 0},  {0, -1}, {0, -2}, {0, 1},  {0, 2}, {0, 3}};
-  bool patch = false;
-  for (int b = 0; b < kSpectroscopyLetters - 1 && !patch; ++b)
-    for (const auto& s : kSamples)
-      if (Inside(PatchRect(matrix[b]), x + s[0], y + s[1])) patch = true;
+  if (!pixel) return false;
+  int64_t seen[12];
+  for (int k = 0; k < 12; ++k) seen[k] = pixel(x + kSamples[k][0], y + kSamples[k][1]);
+  for (int b = 0; b < kSpectroscopyLetters - 1; ++b)
+    for (int64_t colour : seen)
+      if (colour >= 0 && colour == (page.patchColors[b] & 0xFFFFFF)) return true;
+  return false;
+}
+
+int HitTestBufferMatrix(const BufferMatrix& matrix, int x, int y, bool samplesOnPatch, bool* onPatch) {
   int hit = -1;
   bool hitOnPatch = false;
   for (int b = 0; b < kSpectroscopyLetters; ++b) {
     const MatrixRect& r = matrix[b];
     if (r.left < x && x < r.right && r.bottom < y && y < r.bottom + 30) {
       hit = b;
-      hitOnPatch = patch;
+      hitOnPatch = samplesOnPatch;
     }
     if (r.left < x && x < r.right && r.top < y && y < r.bottom) {
       hit = b;
@@ -70,9 +73,9 @@ int HitTestBufferMatrix(const BufferMatrix& matrix, int x, int y, bool* onPatch)
 }
 
 int OnBufferMatrixClick(SpectroscopyPage& page, const BufferMatrix& matrix, int x, int y, int setColour,
-                        uint32_t colour) {
+                        uint32_t colour, const MatrixPixel& pixel) {
   bool onPatch = false;
-  const int b = HitTestBufferMatrix(matrix, x, y, &onPatch);
+  const int b = HitTestBufferMatrix(matrix, x, y, OnMatrixPatch(page, pixel, x, y), &onPatch);
   if (b < 0) return -1;
   if (!onPatch) {
     SelectBuffer(page, b);

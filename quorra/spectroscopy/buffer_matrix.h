@@ -3,6 +3,7 @@
 // overlay patches are, what a click there hits, and what it does to the page (the current
 // buffer, an overlay switched, an overlay colour chosen).
 #include <cstdint>
+#include <functional>
 
 #include "spectroscopy/spectroscopy_page.h"
 
@@ -31,17 +32,24 @@ MatrixRect PatchRect(const MatrixRect& plot);
 // one under the other 13 pixels apart.
 MatrixRect ColorStripCell(int buffer);
 
-// The buffer whose small plot or patch band (30 pixels under the plot) holds the point, -1 for
-// none; the last in order wins. `onPatch` tells whether the point lies on a patch: the point or
-// one of the pixels up to three to its left or right, two above or three below falls inside the
-// painted patch of one of the buffers A to Y, and the point is not inside a small plot.
-int HitTestBufferMatrix(const BufferMatrix& matrix, int x, int y, bool* onPatch = nullptr);
+// The colour (0x00BBGGRR) that the matrix shows at a pixel, -1 outside the window.
+using MatrixPixel = std::function<int64_t(int x, int y)>;
 
-// A click (setColour 0) or a chosen colour (setColour 1, 0x00BBGGRR) at a point of the matrix:
-// on a plot or a patch band the buffer becomes current; on a patch its overlay is switched or its
-// colour set. Returns the buffer hit, -1 when nothing changed.
+// Whether the point is on a patch: the point, the three pixels to its left and to its right, the
+// two above and the three below are read from the screen, and one of them shows the patch colour
+// of one of the buffers A to Y (`patchColors`). Colours, not places, decide, so a patch stays
+// where it was painted whatever the layout does.
+bool OnMatrixPatch(const SpectroscopyPage& page, const MatrixPixel& pixel, int x, int y);
+
+// The buffer whose small plot or patch band (30 pixels under the plot) holds the point, -1 for
+// none; the last in order wins. `onPatch` is `samplesOnPatch` for a band hit and false for a plot hit.
+int HitTestBufferMatrix(const BufferMatrix& matrix, int x, int y, bool samplesOnPatch = false, bool* onPatch = nullptr);
+
+// A click (setColour 0) or a chosen colour (setColour 1, 0x00BBGGRR) at a point of the matrix as
+// `pixel` shows it: on a plot or a patch band the buffer becomes current; on a patch its overlay
+// is switched or its colour set. Returns the buffer hit, -1 when nothing changed.
 int OnBufferMatrixClick(SpectroscopyPage& page, const BufferMatrix& matrix, int x, int y, int setColour,
-                        uint32_t colour);
+                        uint32_t colour, const MatrixPixel& pixel);
 
 // Makes buffer 0..25 current with the overlay buffers of the previous-buffers option and its
 // derived curve for the selected channel, and the scale factors after it; other values change

@@ -193,6 +193,9 @@ struct SpectroscopyPage {
   int32_t overlayFlags[kSpectroscopyLetters] = {};
   int32_t nr_overlay_buf = 2;
   int32_t overlayColors[kSpectroscopyLetters] = {};
+  // The colour the buffer matrix shows inside each patch, read back after painting: a click is on
+  // a patch when the pixels around it show one of these.
+  int32_t patchColors[kSpectroscopyLetters] = {};
   int32_t first_channel = 0;
   int32_t curveColorIndex = 253;  // falling points: 253 red, 254 green for a frequency display
   int32_t shownHalf = 0;          // 0 raw, 1 derived

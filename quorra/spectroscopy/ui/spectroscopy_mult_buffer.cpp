@@ -98,9 +98,22 @@ void CSpectMultBuffer::showEvent(QShowEvent* event) {
 }
 
 void CSpectMultBuffer::paintEvent(QPaintEvent*) {
-  QPainter dc(this);
+  RenderShown();
+  QPainter(this).drawImage(0, 0, m_shown);
+  spectroscopy().UpdateFrameMenus(m_slot);
+}
+
+void CSpectMultBuffer::RenderShown() {
+  // Drawn into a picture kept for the clicks, which read the colours shown around them.
+  m_shown = QImage(size(), QImage::Format_RGB32);
+  QPainter dc(&m_shown);
+  dc.setFont(font());
+  PaintMatrix(dc);
+}
+
+void CSpectMultBuffer::PaintMatrix(QPainter& dc) {
   dc.fillRect(rect(), palette().window());
-  const SpectroscopyPage* page = PageOfViewerSlot(m_slot);
+  SpectroscopyPage* page = PageOfViewerSlot(m_slot);
   if (!page) return;
   BufferMatrix matrix;
   CurrentMatrix(matrix);
@@ -119,6 +132,7 @@ void CSpectMultBuffer::paintEvent(QPaintEvent*) {
     const MatrixRect patch = PatchRect(matrix[i]);
     dc.fillRect(QRect(patch.left, patch.top, patch.right - patch.left, patch.bottom - patch.top),
                 MatrixColor(page->overlayColors[i]));
+    page->patchColors[i] = int32_t(ShownPixel(matrix[i].left + 2, matrix[i].bottom + 4));
     const bool marked = page->overlayFlags[i] && i != current;
     dc.setPen(marked ? QColor(0, 0, 0) : palette().window().color());
     dc.drawText(QRect(matrix[i].left + 17, matrix[i].bottom - 1, 14, 16), Qt::AlignLeft | Qt::AlignTop,
@@ -128,7 +142,12 @@ void CSpectMultBuffer::paintEvent(QPaintEvent*) {
   dc.drawText(QPoint(0, matrix[25].bottom + 4 + fontMetrics().ascent()),
               QStringLiteral("Click color patch underneath buffer to turn overlay on/off, double-click to edit color. "
                              "Click inside plot to select buffer. View overlay in x vs.y window!"));
-  spectroscopy().UpdateFrameMenus(m_slot);
+}
+
+int64_t CSpectMultBuffer::ShownPixel(int x, int y) const {
+  if (!m_shown.valid(x, y)) return -1;
+  const QRgb rgb = m_shown.pixel(x, y);
+  return int64_t(qRed(rgb)) | int64_t(qGreen(rgb)) << 8 | int64_t(qBlue(rgb)) << 16;
 }
 
 void CSpectMultBuffer::Click(int x, int y, int setColour, unsigned colour) {
@@ -136,7 +155,9 @@ void CSpectMultBuffer::Click(int x, int y, int setColour, unsigned colour) {
   if (!page) return;
   BufferMatrix matrix;
   CurrentMatrix(matrix);
-  if (OnBufferMatrixClick(*page, matrix, x, y, setColour, colour) < 0) return;
+  if (m_shown.size() != size()) RenderShown();  // not shown yet at this size
+  const MatrixPixel shown = [this](int px, int py) { return ShownPixel(px, py); };
+  if (OnBufferMatrixClick(*page, matrix, x, y, setColour, colour, shown) < 0) return;
   spectroscopy().RefreshPage(m_slot);
   update();
 }

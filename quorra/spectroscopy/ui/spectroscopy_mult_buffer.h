@@ -2,7 +2,10 @@
 // The page "Spectroscopy Buffers A to Y" of a viewer: the curves of buffers A to Y of the viewer's
 // page as small plots, each with its overlay colour patch. A click in a plot makes that buffer
 // current, a click on a patch switches its overlay, a double click chooses its overlay colour.
+#include <QImage>
 #include <QWidget>
+
+class QPainter;
 
 #include "spectroscopy/buffer_matrix.h"
 
@@ -32,8 +35,14 @@ class CSpectMultBuffer : public QWidget {
   // A click or a chosen colour handled by the page, then the page and this matrix redrawn.
   void Click(int x, int y, int setColour, unsigned colour);
   void FitToMatrix(const BufferMatrix& matrix);
+  // The matrix, the patches' colours read back as they are drawn.
+  void PaintMatrix(QPainter& dc);
+  void RenderShown();
+  // The colour (0x00BBGGRR) last shown at a pixel, -1 outside the picture.
+  int64_t ShownPixel(int x, int y) const;
 
   int m_slot;
+  QImage m_shown;
 };
 
 // The colour legend left of the "X vs. Y" plots: a cell in its overlay colour for every buffer A

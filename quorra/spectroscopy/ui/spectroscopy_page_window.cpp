@@ -718,6 +718,8 @@ void CIVSpectroscopyXY::ShowSweepProgress(bool pointsOnly) {
     ShowTitleAndCounter();
     DrawAllPlots(0);
     m_parameters->ShowValues();
+    // The small plots of the buffer matrix grow with the curve too, when that page is shown.
+    RedrawBufferMatrix(m_page.viewerSlot);
     return;
   }
   OnRefresh();

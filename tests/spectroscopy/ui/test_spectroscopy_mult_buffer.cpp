@@ -111,6 +111,32 @@ TEST_F(MultBufferTest, ClicksOnPatchAndPlotReachThePage) {
   EXPECT_EQ(page->currentBuffer, 25);
 }
 
+// A patch is known by its colour on the screen: H's patch painted in the page's background colour
+// makes a click in H's band, well away from the patch, a click on a patch.
+TEST_F(MultBufferTest, APatchIsKnownByTheColourShownAroundTheClick) {
+  const QColor background = window->palette().window().color();
+  page->overlayColors[7] = background.red() | background.green() << 8 | background.blue() << 16;
+  page->currentBuffer = 2;
+  QApplication::processEvents();  // the matrix shown with H's new patch
+  window->update();
+  QApplication::processEvents();
+  const MatrixRect& h = matrix[7];
+  Press(h.left + 60, h.bottom + 10);
+  EXPECT_EQ(page->overlayFlags[7], 1) << "H's overlay switched on";
+  EXPECT_EQ(page->currentBuffer, 2) << "and no buffer selected";
+  // Any buffer's patch colour counts: B's band, showing H's colour, switches B's overlay.
+  const MatrixRect& b = matrix[1];
+  Press(b.left + 60, b.bottom + 10);
+  EXPECT_EQ(page->overlayFlags[1], 1);
+  EXPECT_EQ(page->currentBuffer, 2);
+  // With H's patch in a colour of its own again, the same click selects B.
+  page->overlayColors[7] = 0x00102037;
+  window->update();
+  QApplication::processEvents();
+  Press(b.left + 60, b.bottom + 10);
+  EXPECT_EQ(page->currentBuffer, 1);
+}
+
 TEST(BufferColorStrip, CellsShowTheOverlayColoursOneUnderTheOther) {
   quorra_test::EnsureWidgetsApp();
   int32_t colors[26];

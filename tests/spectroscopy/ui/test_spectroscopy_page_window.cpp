@@ -36,6 +36,7 @@
 #include "spectroscopy/page_setup.h"
 #include "spectroscopy/plot_layout.h"
 #include "spectroscopy/services.h"
+#include "spectroscopy/ui/spectroscopy_mult_buffer.h"
 #include "spectroscopy/ui/spectroscopy_page_controls.h"
 #include "spectroscopy/ui/spectroscopy_page_window.h"
 #include "spectroscopy/ui/spectroscopy_plot_area.h"
@@ -232,11 +233,14 @@ QString EditText(QWidget* window, const char* name) {
   return "(no edit)";
 }
 
-struct StyleChangeCounter : QObject {
+// Counts the events of one type that reach the objects it watches.
+struct EventCounter : QObject {
+  explicit EventCounter(QEvent::Type counted) : type(counted) {}
   bool eventFilter(QObject*, QEvent* event) override {
-    count += event->type() == QEvent::StyleChange ? 1 : 0;
+    count += event->type() == type ? 1 : 0;
     return false;
   }
+  QEvent::Type type;
   int count = 0;
 };
 
@@ -249,7 +253,7 @@ TEST_F(PageWindowTest, PointsInsideAPhaseDrawWithoutRebuildingThePageAndItsEndRe
   for (const char* name : {"Sweep direction", "Display mode"})
     QObject::connect(Named<QComboBox>(name)->model(), &QAbstractItemModel::rowsRemoved, window, [&rebuilt] { ++rebuilt; });
   auto arrive = [](int index) { SendSlowPoint(0, index, 3277); };
-  StyleChangeCounter restyled;
+  EventCounter restyled(QEvent::StyleChange);
   for (QLabel* label : window->findChildren<QLabel*>()) label->installEventFilter(&restyled);
   for (int i = 0; i < n - 1; ++i) arrive(i);
   EXPECT_EQ(rebuilt, 0);
@@ -261,6 +265,24 @@ TEST_F(PageWindowTest, PointsInsideAPhaseDrawWithoutRebuildingThePageAndItsEndRe
   arrive(n - 1);
   EXPECT_EQ(page->sweepRunning, 0) << "a single sweep ends with its last point";
   EXPECT_GT(rebuilt, 0) << "the end of the sweep refreshes the page";
+}
+
+TEST_F(PageWindowTest, EachStoredPointRedrawsTheShownBufferMatrix) {
+  CSpectMultBuffer matrix(page->viewerSlot);
+  matrix.resize(matrix.minimumSize());
+  matrix.show();
+  Button("START")->click();
+  ASSERT_EQ(page->sweepRunning, 1);
+  QApplication::processEvents();
+  EventCounter painted(QEvent::Paint);
+  matrix.installEventFilter(&painted);
+  for (int i = 0; i < 3; ++i) {
+    painted.count = 0;
+    SendSlowPoint(0, i, 3277);
+    QApplication::processEvents();
+    EXPECT_GT(painted.count, 0) << "point " << i;
+  }
+  EXPECT_EQ(page->sweepRunning, 1) << "the points lie inside the sweep";
 }
 
 TEST_F(PageWindowTest, AnOutputThatFollowsTheSweepOutOfItsRangeShowsLimit) {
