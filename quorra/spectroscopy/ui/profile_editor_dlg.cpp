@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QWindow>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
@@ -254,8 +255,17 @@ void CEditProfileDlg::SetTicked(int id, bool ticked) {
 }
 
 void CEditProfileDlg::showEvent(QShowEvent* event) {
+  if (QWindow* window = windowHandle()) window->installEventFilter(this);
   FillFields();
   QDialog::showEvent(event);
+}
+
+// The dialog shows the profile copy whenever the window system has it drawn again (shown,
+// uncovered, restored): text typed but not yet taken into the copy gives way to the copy's value.
+// The repaints a field asks for while the operator types are no such event and leave it alone.
+bool CEditProfileDlg::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::Expose && watched == windowHandle() && windowHandle()->isExposed()) FillFields();
+  return QDialog::eventFilter(watched, event);
 }
 
 void CEditProfileDlg::FillFields() {

@@ -28,6 +28,7 @@ class CEditProfileDlg : public QDialog {
 
  protected:
   void showEvent(QShowEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   QLineEdit* AddEdit(int id, const QString& accessibleName, int maxLength);

@@ -5,6 +5,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
+#include <QExposeEvent>
+#include <QWindow>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
@@ -78,6 +80,22 @@ TEST_F(ProfileEditorDlgTest, CodesTypedAndLeftAreParsedAndShownAgain) {
     Type(d, 271, "Sxyz");
     EXPECT_EQ(Field(d, 271)->text(), "Sx") << "shown as letter and second character";
     EXPECT_EQ(std::string(g_editProfile.copy.codes[1]), "Sxy");
+  });
+}
+
+TEST_F(ProfileEditorDlgTest, TheDialogDrawnAgainShowsTheCopyOverTextNotTakenYet) {
+  Edit([](CEditProfileDlg& d) {
+    QApplication::processEvents();     // the dialog drawn when it opened
+    Field(d, 2104)->setText("typed");  // label of control 3, not left yet
+    Field(d, 2111)->setText("7.5");    // min of control 1
+    Field(d, 2104)->update();          // the field's own repaint while typing
+    QApplication::processEvents();
+    EXPECT_EQ(Field(d, 2104)->text(), "typed");
+    // The window uncovered: the window system has all of it drawn again.
+    QExposeEvent uncovered(QRegion(QRect(QPoint(0, 0), d.windowHandle()->size())));
+    QApplication::sendEvent(d.windowHandle(), &uncovered);
+    EXPECT_EQ(Field(d, 2104)->text(), "Current");
+    EXPECT_EQ(Field(d, 2111)->text(), "0.1");
   });
 }
 
