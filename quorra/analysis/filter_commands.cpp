@@ -7,6 +7,7 @@
 #include "analysis/services.h"
 #include "analysis/image_statistics.h"
 #include "app/message_boxes.h"
+#include "app/services.h"
 #include "app/rich_text_dlgs.h"
 #include "data/buffer_banks.h"
 #include "data/buffer_window_utils.h"
@@ -134,6 +135,8 @@ void ApplyAreaFilter(int tool, int code) {
     if (current < 0 || current >= MaxBuffers)
         return;
     const BufferRecord& record = BufferAt(current);
+    // The parameters are those typed now, whether the tool box or the Data Buffers window runs it.
+    analysis().ReadFilterParameters();
     const FilterSettings& s = g_filterSettings;
     FilterRequest q;
     q.code = code;
@@ -242,9 +245,12 @@ void ShowStatistics() {
         PaintScreenBitmap([&](QPainter& dc) {
             PickCrossSectionAtPoint(dc, kDistribution, x, y, x, y, g_scanSettings.multiple_cs != 0);
         });
-        analysis().TakeCrossSectionRequest(kDistribution, buffer, x, y, x, y);
-        if (analysis().CrossSectionWindowHasProfile())
+        // The shared request changes only while the window shows it: a hidden window keeps the
+        // profile the operator last picked for the Cross Section command.
+        if (analysis().CrossSectionWindowShown()) {
+            analysis().TakeCrossSectionRequest(kDistribution, buffer, x, y, x, y);
             RedrawBufferWindow(buffer, 0, 0);
+        }
     }
     if (record.drawmode != 0) {
         ShowWarning(nullptr, "The rendering will be changed to 'RAW'\nThis will assure that the statistical data\n"
@@ -276,6 +282,7 @@ void ShowStatistics() {
         window.Create(nullptr);
         window.Show(true);
     } else if (!window.IsVisible()) {
+        shell().FocusMainWindow();
         window.Show(true);
     }
     window.Refresh();

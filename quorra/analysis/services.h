@@ -21,10 +21,11 @@ namespace quorra {
     /* buffer, 2 its group, 3 the buffers on screen, 4 all; then the nine option words (the mode */ \
     /* word 237 fits line by line, 73 the whole surface and fills the tilted-surface terms). */ \
     M(void, LevelFlatten, (int buffer, int scope, const std::array<int32_t, 9>& options), , FilterToolbox) \
-    /* The Cross Section Analysis window: it is visible and holds a profile; it re-takes its */ \
+    /* The Cross Section Analysis window: it is visible and holds a profile; it is visible; it re-takes its */ \
     /* profile with the buffer's stored cross section; it takes the horizontal line of a row of the */ \
     /* buffer across all columns. Both re-takes refresh its cursors and read-outs. */ \
     M(bool, CrossSectionWindowHasProfile, (), false, CrossSection) \
+    M(bool, CrossSectionWindowShown, (), false, CrossSection) \
     M(void, RetakeCrossSectionLine, (int buffer), , CrossSection) \
     M(void, TakeHorizontalCrossSection, (int buffer, int row), , CrossSection) \
     /* A cross section picked on the Data Buffers window (kind 0 row, 1 column, 2 free line, 3 and */ \
@@ -49,6 +50,10 @@ namespace quorra {
     /* The tool box's pages refresh their tool states while it is shown (the image window's */ \
     /* tool states changed). */ \
     M(void, UpdateToolboxTools, (), , FilterToolbox) \
+    /* The tool box's parameter texts (percent, period, sharpen factor, arithmetic, and the */ \
+    /* Matrix page's percent, offset, multiplier and cells) taken into the filter settings: */ \
+    /* every filter run reads them afresh, whichever window started it. */ \
+    M(void, ReadFilterParameters, (), , FilterToolbox) \
     /* The tool box's "Cover" page: it exists; its edge height (a value of the buffer's Z unit); */ \
     /* a click of its colour pick (317) or text placing (306) tool, the point as y * 65536 + x; */ \
     /* the buffer a fill marks; the coverage of the yellow marks on a buffer's tile; the results */ \

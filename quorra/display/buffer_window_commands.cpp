@@ -187,6 +187,9 @@ constexpr ArmedFilter kArmedFilters[] = {
     {103, kSmoothTool, kSmoothXYCode},    {106, kHighPassTool, kHighPassXCode},
     {107, kHighPassTool, kHighPassYCode}, {108, kHighPassTool, kHighPassXYCode},
     {109, kArithmeticTool, kArithmeticTool}, {114, kMatrixTool, kMatrixTool},
+    // The window carries no band "BF" state, which reads as 0: statistics and the line-by-line
+    // flatten are armed, never run at once.
+    {35, kStatisticsTool, 0}, {237, kLevelTool, kFlattenLinesMode},
 };
 // The filters the window's tools run at once.
 constexpr ArmedFilter kImmediateFilters[] = {

@@ -47,6 +47,7 @@ public:
         const CCrossSectionDlg* window = OffUiThread() ? nullptr : ShownCrossSection();
         return window && window->Request() && window->Request()->buffer >= 0;
     }
+    bool CrossSectionWindowShown() override { return !OffUiThread() && ShownCrossSection(); }
     void RetakeCrossSectionLine(int buffer) override {
         if (OffUiThread()) {
             PostToUi([buffer] { analysis().RetakeCrossSectionLine(buffer); });
@@ -137,6 +138,11 @@ public:
         CToolboxFrame* frame = Toolbox();
         if (frame && frame->isVisible())
             frame->UpdateTools();
+    }
+
+    void ReadFilterParameters() override {
+        if (CToolboxFrame* frame = Toolbox())
+            frame->ReadParameterTexts();
     }
 
     bool HasCoveragePage() override { return Toolbox() != nullptr; }

@@ -171,13 +171,20 @@ void CToolboxFrame::BuildFilterPage(QWidget* page) {
     text(kParameterBand, kArithSource1, "ArithSource1", "source buffer 1");
     text(kParameterBand, kArithSource2, "ArithSource2", "source buffer 2");
     text(kParameterBand, kArithDest, "ArithDest", "destination buffer");
+    // The one-step tools stand in the "Filter" band with their full descriptions and again, with
+    // shorter ones, in "OneStepTools" beside the order they use, as on the "FFT" page.
+    button(kParameterBand, kOneStepFlatten, "1st", "flatten whole image (uses above selected order)", true);
+    button(kParameterBand, kStatisticsNow, "Statistics", "statistics on whole image");
+    button(kParameterBand, kInvert, "Invert", "invert");
+    button(kParameterBand, kSharpen, "Sharpen", "sharpen whole image");
     StackedBand(host, b, kOneStepBand);
-    button(kOneStepBand, kOneStepFlatten, "1st", "flatten whole image (uses above selected order)");
-    button(kOneStepBand, kStatisticsNow, "Statistics", "statistics on whole image");
+    button(kOneStepBand, kOrderCaption, "1st\r\nOrder", "filter order");
+    button(kOneStepBand, kOneStepFlatten, "1st", "flatten");
+    button(kOneStepBand, kStatisticsNow, "Statistics", "statistics on selected buffer");
     button(kOneStepBand, kRotate, "Rotate", "rotate 90 degrees", true);
     button(kOneStepBand, kMirrorX, "MirrorX", "mirror about X axis");
-    button(kOneStepBand, kInvert, "Invert", "invert");
-    button(kOneStepBand, kSharpen, "Sharpen", "sharpen whole image");
+    button(kOneStepBand, kInvert, "Invert", "invert data");
+    button(kOneStepBand, kSharpen, "Sharpen", "sharpen features");
     text(kOneStepBand, kSharpenFactor, "Sharpen factor", "factor for sharpening");
     StackedBand(host, b, kMiscBand);
     button(kMiscBand, kOptions, "Options", "filter options");
@@ -348,12 +355,16 @@ void CToolboxFrame::ReadMatrixTexts() {
             s.userMatrix[size_t(i)] = float(TextAsInt(b.Text(CellBand(i / 5), kCellFirst + i)));
 }
 
+void CToolboxFrame::ReadParameterTexts() {
+    ReadFilterTexts();
+    ReadMatrixTexts();
+}
+
 void CToolboxFrame::OnFilterTool(int id) {
     // While the setup sheet is open the hardware description may be half changed: no processing.
     if (g_setupOpen)
         return;
     FilterSettings& s = g_filterSettings;
-    ReadFilterTexts();
     // Choosing another filter drops the frames drawn for the previous one.
     auto choose = [&](int tool, int code) {
         ClearImageSelection();
@@ -439,7 +450,6 @@ void CToolboxFrame::OnMatrixTool(int id) {
     if (g_setupOpen)
         return;
     if (id == kExecute) {
-        ReadMatrixTexts();
         g_filterSettings.pendingTool = g_filterSettings.pendingCode = kMatrixTool;
         ApplyAreaFilter(kMatrixTool, kMatrixTool);
         analysis().RedrawCrossSection();

@@ -24,6 +24,8 @@ public:
     CToolboxCoverage& Coverage() { return *m_cover; }
     // The frame is shown with its "FFT" page in front.
     bool IsFftPageShown() const;
+    // The Filter and Matrix pages' parameter texts into the filter settings.
+    void ReadParameterTexts();
 
 protected:
     void closeEvent(QCloseEvent* event) override;  // closing only hides the frame

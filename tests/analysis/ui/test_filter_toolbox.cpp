@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QLabel>
+#include <QToolBar>
 #include <QScreen>
 #include <QWidgetAction>
 #include <QApplication>
@@ -20,9 +21,11 @@
 #include "../../display/tile_layout_support.h"
 #include "analysis_ui_support.h"
 #include "analysis/filter_commands.h"
+#include "analysis/cross_section_plots.h"
 #include "analysis/fourier_page.h"
 #include "analysis/ui/coverage_page.h"
 #include "analysis/ui/filter_toolbox.h"
+#include "app/services.h"
 #include "app/rich_text_dlgs.h"
 #include "app/work_blocks.h"
 #include "display/buffer_window_commands.h"
@@ -31,6 +34,7 @@
 #include "display/mouse_tool_state.h"
 #include "display/tile_drawing.h"
 #include "display/tool_mouse.h"
+#include "display/ui/buffer_window.h"
 #include "control/controller_state.h"
 #include "control/sps_grid_data.h"
 #include "data/setup_sheet.h"
@@ -54,9 +58,16 @@ protected:
         frame_ = std::make_unique<CToolboxFrame>(nullptr);
     }
     void TearDown() override {
+        RegisterAnalysisServices(nullptr);
+        RegisterWindow(WindowId::FilterToolbox, nullptr);
         frame_.reset();
         ResetFilterCommands();
         test::AnalysisBuffers::TearDown();
+    }
+    // The tool box registered and serving, as the program runs it: a filter reads its texts.
+    void Serve() {
+        InstallAnalysisServices();
+        RegisterWindow(WindowId::FilterToolbox, frame_.get());
     }
     void Click(ToolBandBar& bar, const char* band, int id) {
         QAction* action = bar.Action(QString::fromLatin1(band), id);
@@ -106,6 +117,7 @@ TEST_F(FilterToolboxTest, MatrixPageShowsTheWeightsTheEngineApplies) {
 }
 
 TEST_F(FilterToolboxTest, UserMatrixRunsWithTheTypedCells) {
+    Serve();
     Fill(0, 2, 2, {100, 200, 300, 400});
     ToolBandBar& bar = frame_->MatrixBar();
     Click(bar, "EdgeKinds", 1150 + 11);
@@ -241,7 +253,13 @@ TEST_F(FilterToolboxTest, ToolsCarryTheirCaptionsAndDescriptions) {
         {filter, "Toolbox12", 70, "1st\nOrder", "flatten and level order"},
         {filter, "TwoStepTools", 73, "level", "level surface uniformly"},
         {filter, "TwoStepTools", 237, "flatten linebyline", "flatten surface"},
-        {filter, "OneStepTools", 1237, "1st", "flatten whole image (uses above selected order)"},
+        {filter, "Filter", 1237, "1st", "flatten whole image (uses above selected order)"},
+        // The one-step band repeats the order and four tools with shorter descriptions.
+        {filter, "OneStepTools", 70, "1st\r\nOrder", "filter order"},
+        {filter, "OneStepTools", 1237, "1st", "flatten"},
+        {filter, "OneStepTools", 1035, "Statistics", "statistics on selected buffer"},
+        {filter, "OneStepTools", 93, "Invert", "invert data"},
+        {filter, "OneStepTools", 105, "Sharpen", "sharpen features"},
         {filter, "TwoStepTools", 76, "reference area", "reference (green)  exclusion(red) areas"},
         {filter, "TwoStepTools", 243, "exclusion area", "exclusion areas for flatten"},
         {filter, "TwoStepTools", 77, "FilterProcArea", "frame processing area"},
@@ -250,12 +268,12 @@ TEST_F(FilterToolboxTest, ToolsCarryTheirCaptionsAndDescriptions) {
         {filter, "TwoStepTools", 108, "HighPassXY", "highpass (edge detect) 2dim"},
         {filter, "TwoStepTools", 109, "Arithmetic", "arithmetic operations with buffers"},
         {filter, "TwoStepTools", 35, "Statistics", "statistics on selected buffer"},
-        {filter, "OneStepTools", 1035, "Statistics", "statistics on whole image"},
+        {filter, "Filter", 1035, "Statistics", "statistics on whole image"},
         {filter, "TwoStepTools", 104, "Execute Filter", "execute selected filter"},
         {filter, "OneStepTools", 90, "Rotate", "rotate 90 degrees"},
         {filter, "OneStepTools", 91, "MirrorX", "mirror about X axis"},
-        {filter, "OneStepTools", 93, "Invert", "invert"},
-        {filter, "OneStepTools", 105, "Sharpen", "sharpen whole image"},
+        {filter, "Filter", 93, "Invert", "invert"},
+        {filter, "Filter", 105, "Sharpen", "sharpen whole image"},
         {filter, "Filter", 96, "Percent", "percentage applied"},
         {filter, "Filter", 97, "%", "percentage applied"},
         {filter, "Filter", 98, "Period", "period (data points)"},
@@ -335,6 +353,7 @@ TEST_F(FilterToolboxTest, PercentAndPeriodLabelsFollowTheirTexts) {
 // The operator list offers "-", "+", "avrg" and "xN"; an entry picked from it runs its
 // operation, and an operator typed into its box runs too.
 TEST_F(FilterToolboxTest, ArithmeticOperatorsArePickedFromTheList) {
+    Serve();
     Fill(0, 2, 2, {300, 300, 300, 300});
     Fill(1, 2, 2, {20, 40, 60, 80});
     Fill(2, 2, 2, {7, 7, 7, 7});
@@ -717,6 +736,7 @@ TEST_F(ProcessingAreaTest, AMedianInAProcessingFrameChangesOnlyThatFrame) {
 // Statistics over a processing frame report a partial image; arithmetic in the frame writes only
 // there, and its destination becomes the current buffer.
 TEST_F(ProcessingAreaTest, StatisticsAndArithmeticTakeTheProcessingFrame) {
+    Serve();
     Fill(0, 64, 64, std::vector<uint16_t>(64 * 64, 300));
     Fill(1, 64, 64, std::vector<uint16_t>(64 * 64, 20));
     Fill(2, 64, 64, std::vector<uint16_t>(64 * 64, 7));
@@ -867,6 +887,136 @@ TEST_F(ProcessingAreaTest, EachAxisFilterRunsFromItsDataBuffersWindowTool) {
         OnToolClick(104, nullptr);
         EXPECT_EQ(Samples(0), c.onV);
     }
+}
+
+// The Data Buffers window's filters take the parameters typed on the tool box at the moment they
+// run: never those of an earlier click, nor the defaults while the tool box was not used yet. The
+// 5 x 5 images hold 100 with a line of 9000 down column 2 (V) or across row 2 (H).
+TEST_F(ProcessingAreaTest, TheDataBuffersWindowsFiltersTakeTheParametersTypedNow) {
+    Serve();
+    std::unique_ptr<CBufferWindowDlg> window(CreateBufferWindow(nullptr));
+    ASSERT_TRUE(window);
+    QToolBar* band = window->findChild<QToolBar*>(QStringLiteral("BF"));
+    ASSERT_NE(band, nullptr);
+    auto press = [&](int tool) {
+        QAction* action = nullptr;
+        for (QAction* a : band->actions())
+            if (a->objectName() == QString::number(tool))
+                action = a;
+        ASSERT_NE(action, nullptr) << tool;
+        action->trigger();
+    };
+    ToolBandBar& filter = frame_->FilterBar();
+    auto image = [](std::vector<int> down, bool across) {
+        std::vector<uint16_t> samples(25);
+        for (int y = 0; y < 5; ++y)
+            for (int x = 0; x < 5; ++x)
+                samples[size_t(y * 5 + x)] = uint16_t(down[size_t(across ? y : x)]);
+        return samples;
+    };
+    const std::vector<int> line = {100, 100, 9000, 100, 100}, flat = {32768, 32768, 32768, 32768, 32768};
+    struct Case {
+        int tool;
+        const char *percent, *period;
+        bool across;                // the H image, else V
+        std::vector<int> expected;  // along the line's crossing, the same on every line
+    } const cases[] = {
+        // A period of 1 leaves the image unchanged; 3, the default, would smear the line.
+        {95, "100", "1", false, line},
+        // Period 5 averages all five rows at row 2 alone: 9400 / 5.
+        {102, "100", "5", true, {100, 100, 1880, 100, 100}},
+        // Half of the median (100) and half of the original: 4550.
+        {94, "50", "3", false, {100, 100, 4550, 100, 100}},
+        {100, "50", "3", true, {100, 100, 4550, 100, 100}},
+        // The original minus its period-1 smoothing: 0, stored as 32768.
+        {106, "100", "1", false, flat},
+        // 9000 - 1880 + 32768 at row 2.
+        {107, "100", "5", true, {32768, 32768, 39888, 32768, 32768}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tool);
+        filter.SetText(QStringLiteral("Filter"), 96, QString::fromLatin1(c.percent));
+        filter.SetText(QStringLiteral("Filter"), 98, QString::fromLatin1(c.period));
+        Fill(0, 5, 5, image(line, c.across));
+        press(c.tool);
+        press(104);
+        EXPECT_EQ(Samples(0), image(c.expected, c.across));
+    }
+
+    // Sharpen factor 3 on rows 1000, 1100 .. 1400: each sample less three times the step of 100
+    // from its left neighbour, the first kept.
+    filter.SetText(QStringLiteral("OneStepTools"), 230, QStringLiteral("3"));
+    Fill(0, 5, 5, image({1000, 1100, 1200, 1300, 1400}, false));
+    OnToolClick(105, nullptr);
+    EXPECT_EQ(Samples(0), image({1000, 800, 900, 1000, 1100}, false));
+
+    // The user matrix of zeros: each sample times the multiplier plus the offset, as typed when
+    // the window's Execute Filter runs it.
+    ToolBandBar& matrix = frame_->MatrixBar();
+    Click(matrix, "EdgeKinds", 1150 + 11);
+    for (int i = 0; i < 25; ++i)
+        matrix.SetText(QStringLiteral("MatrixRow%1").arg(i / 5 + 1), 200 + i, QStringLiteral("0"));
+    matrix.SetText(QStringLiteral("Matrix"), 235, QStringLiteral("100"));
+    matrix.SetText(QStringLiteral("Matrix"), 225, QStringLiteral("5"));
+    matrix.SetText(QStringLiteral("Matrix"), 226, QStringLiteral("2"));
+    Fill(0, 5, 5, std::vector<uint16_t>(25, 100));
+    OnToolClick(114, nullptr);
+    press(104);
+    EXPECT_EQ(Samples(0), std::vector<uint16_t>(25, 205));
+    matrix.SetText(QStringLiteral("Matrix"), 226, QStringLiteral("3"));
+    press(104);
+    EXPECT_EQ(Samples(0), std::vector<uint16_t>(25, 620));
+
+}
+
+// Statistics picked while the cross-section window is hidden leave its last request alone; a
+// report window the operator hid comes back after the main window took the focus.
+TEST_F(ProcessingAreaTest, StatisticsLeaveAHiddenCrossSectionAloneAndBringTheReportBack) {
+    Fill(0, 64, 64, std::vector<uint16_t>(64 * 64, 100));
+    Serve();
+    g_crossSectionLine.kind = 1;
+    if (g_richTextOkDlg.IsCreated())
+        g_richTextOkDlg.Show(false);
+    Click(frame_->FilterBar(), "OneStepTools", 1035);
+    EXPECT_EQ(g_crossSectionLine.kind, 1) << "no window to show the distribution in";
+    EXPECT_TRUE(g_richTextOkDlg.IsVisible());
+    EXPECT_STREQ(g_richTextOkDlg.m_title, "Statistics for entire image in buffer #1");
+    g_richTextOkDlg.Show(false);
+    ShellServicesStandInObject().ClearCalls();
+    Click(frame_->FilterBar(), "OneStepTools", 1035);
+    EXPECT_TRUE(g_richTextOkDlg.IsVisible());
+    EXPECT_EQ(ShellServicesStandInObject().CallCount("FocusMainWindow"), 1);
+    Click(frame_->FilterBar(), "OneStepTools", 1035);
+    EXPECT_EQ(ShellServicesStandInObject().CallCount("FocusMainWindow"), 1) << "a shown report is repainted";
+    g_richTextOkDlg.Show(false);
+}
+
+// The Data Buffers window's own "Statistics" (35) and line-by-line flatten (237) arm their
+// operation for "Execute Filter" as the Filter page's do.
+TEST_F(ProcessingAreaTest, TheWindowsStatisticsAndFlattenAreArmedForExecuteFilter) {
+    std::vector<uint16_t> tilted(25);
+    for (int y = 0; y < 5; ++y)
+        for (int x = 0; x < 5; ++x)
+            tilted[size_t(y * 5 + x)] = uint16_t(1000 + 100 * x + 7 * y);
+    Fill(0, 5, 5, tilted);
+    if (g_richTextOkDlg.IsCreated())
+        g_richTextOkDlg.Show(false);
+    OnToolClick(35, nullptr);
+    EXPECT_TRUE(IsPendingFilterTool(35));
+    EXPECT_FALSE(g_richTextOkDlg.IsCreated() && g_richTextOkDlg.IsVisible()) << "arming shows nothing";
+    OnToolClick(104, nullptr);
+    ASSERT_TRUE(g_richTextOkDlg.IsVisible());
+    EXPECT_STREQ(g_richTextOkDlg.m_title, "Statistics for entire image in buffer #1");
+    g_richTextOkDlg.Show(false);
+
+    OnToolClick(237, nullptr);
+    EXPECT_TRUE(IsPendingFilterTool(237));
+    EXPECT_EQ(Samples(0), tilted) << "arming levels nothing";
+    OnToolClick(104, nullptr);
+    // A first-order fit of each row takes its slope out: every row is level.
+    for (int y = 0; y < 5; ++y)
+        for (int x = 1; x < 5; ++x)
+            EXPECT_EQ(Samples(0)[size_t(y * 5 + x)], Samples(0)[size_t(y * 5)]) << x << ", " << y;
 }
 
 // A filter chosen on the Data Buffers window's bar is shown pressed on the Filter page once the
