@@ -74,6 +74,16 @@ protected:
         ASSERT_NE(action, nullptr) << band << " " << id;
         action->trigger();
     }
+    // The "user" kind chosen with all 25 cells 0, the multiplier and offset typed, percent 100.
+    void TypeZeroUserMatrix(const char* multiplier, const char* offset) {
+        ToolBandBar& bar = frame_->MatrixBar();
+        Click(bar, "EdgeKinds", 1150 + 11);
+        for (int i = 0; i < 25; ++i)
+            bar.SetText(QStringLiteral("MatrixRow%1").arg(i / 5 + 1), 200 + i, QStringLiteral("0"));
+        bar.SetText(QStringLiteral("Matrix"), 226, QString::fromLatin1(multiplier));
+        bar.SetText(QStringLiteral("Matrix"), 225, QString::fromLatin1(offset));
+        bar.SetText(QStringLiteral("Matrix"), 235, QStringLiteral("100"));
+    }
     std::vector<int> Cells() {
         std::vector<int> cells;
         for (int i = 0; i < 25; ++i)
@@ -119,15 +129,9 @@ TEST_F(FilterToolboxTest, MatrixPageShowsTheWeightsTheEngineApplies) {
 TEST_F(FilterToolboxTest, UserMatrixRunsWithTheTypedCells) {
     Serve();
     Fill(0, 2, 2, {100, 200, 300, 400});
-    ToolBandBar& bar = frame_->MatrixBar();
-    Click(bar, "EdgeKinds", 1150 + 11);
     // All cells 0: the samples times the multiplier plus the offset.
-    for (int i = 0; i < 25; ++i)
-        bar.SetText(QStringLiteral("MatrixRow%1").arg(i / 5 + 1), 200 + i, QStringLiteral("0"));
-    bar.SetText(QStringLiteral("Matrix"), 226, QStringLiteral("2"));
-    bar.SetText(QStringLiteral("Matrix"), 225, QStringLiteral("5"));
-    bar.SetText(QStringLiteral("Matrix"), 235, QStringLiteral("100"));
-    Click(bar, "Matrix", 104);
+    TypeZeroUserMatrix("2", "5");
+    Click(frame_->MatrixBar(), "Matrix", 104);
     EXPECT_EQ(Samples(0), (std::vector<uint16_t>{205, 405, 605, 805}));
 }
 
@@ -952,21 +956,14 @@ TEST_F(ProcessingAreaTest, TheDataBuffersWindowsFiltersTakeTheParametersTypedNow
 
     // The user matrix of zeros: each sample times the multiplier plus the offset, as typed when
     // the window's Execute Filter runs it.
-    ToolBandBar& matrix = frame_->MatrixBar();
-    Click(matrix, "EdgeKinds", 1150 + 11);
-    for (int i = 0; i < 25; ++i)
-        matrix.SetText(QStringLiteral("MatrixRow%1").arg(i / 5 + 1), 200 + i, QStringLiteral("0"));
-    matrix.SetText(QStringLiteral("Matrix"), 235, QStringLiteral("100"));
-    matrix.SetText(QStringLiteral("Matrix"), 225, QStringLiteral("5"));
-    matrix.SetText(QStringLiteral("Matrix"), 226, QStringLiteral("2"));
+    TypeZeroUserMatrix("2", "5");
     Fill(0, 5, 5, std::vector<uint16_t>(25, 100));
     OnToolClick(114, nullptr);
     press(104);
     EXPECT_EQ(Samples(0), std::vector<uint16_t>(25, 205));
-    matrix.SetText(QStringLiteral("Matrix"), 226, QStringLiteral("3"));
+    frame_->MatrixBar().SetText(QStringLiteral("Matrix"), 226, QStringLiteral("3"));
     press(104);
     EXPECT_EQ(Samples(0), std::vector<uint16_t>(25, 620));
-
 }
 
 // Statistics picked while the cross-section window is hidden leave its last request alone; a
