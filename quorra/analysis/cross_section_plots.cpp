@@ -143,13 +143,14 @@ void DrawAxes(PlotCanvas& canvas, int plotKind, int buffer, float xLow, float xH
     } else if (plotKind <= 1 && HoldsSpectrum(record)) {
         Axes(dc, a, -xRange, xRange, "Hz", yLow, yHigh, "%", true);
     } else if (plotKind == 5 || plotKind == 6) {
+        // The range is shown in the buffer's unit while the axis keeps its "%" label.
         const float f = plotKind == 6 ? record.line_freq : record.line_freq * 256.0f;
-        Axes(dc, a, -f, f, "Hz", 0.0f, yRange, "%", true);
+        Axes(dc, a, -f, f, "Hz", 0.0f, InBufferUnit(buffer, yRange, yUnit), "%", true);
     } else {
         float length = xRange;
         FormatLengthUnit(length, xUnit);
         if (plotKind == 4) {
-            Axes(dc, a, 0.0f, length, xUnit, 0.0f, yRange, "%", false);
+            Axes(dc, a, 0.0f, length, xUnit, 0.0f, InBufferUnit(buffer, yRange, yUnit), "%", false);
             return;
         }
         const int32_t type = record.source_mode;

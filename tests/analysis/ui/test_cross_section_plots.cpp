@@ -80,5 +80,25 @@ TEST_F(DistributionPlotTest, AnEmptyHistogramDrawsNothing) {
     EXPECT_EQ(ProfilePoints()[0].plotX, 123);
 }
 
+// The distribution and both power spectra show their vertical range in the buffer's unit: on a
+// height buffer 20,000 (in angstroms) is 2,000 nm, so each draws the same vertical axis, 0 to 2000
+// "%", as a row profile of a spectrum buffer does for the range 0 to 2000 that it shows unconverted.
+TEST_F(DistributionPlotTest, SpectraAndDistributionScaleTheirVerticalRangeToTheBufferUnit) {
+    BufferRecord& r = BufferAt(0);
+    r.source_mode = 1;
+    r.line_freq = 2.0f;
+    // Left of the plot area, above the horizontal axis's labels: the vertical axis alone.
+    auto verticalAxis = [](const QImage& image) { return image.copy(0, 0, 50, image.height() - 40); };
+    r.fft_flag = 1;
+    DrawAxes(canvas_, 0, 0, 0.0f, 10.0f, 0.0f, 2000.0f, 0, 0, 0, 0);
+    const QImage expected = verticalAxis(canvas_.image);
+    r.fft_flag = 0;
+    for (int kind : {4, 5, 6}) {
+        canvas_.image.fill(Qt::black);
+        DrawAxes(canvas_, kind, 0, 0.0f, 10.0f, 0.0f, 20000.0f, 0, 0, 0, 0);
+        EXPECT_TRUE(verticalAxis(canvas_.image) == expected) << kind;
+    }
+}
+
 }  // namespace
 }  // namespace quorra
