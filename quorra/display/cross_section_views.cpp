@@ -4,6 +4,7 @@
 #include <QPolygon>
 
 #include <algorithm>
+#include <cstdio>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -102,6 +103,28 @@ float CodeValue(const BufferRecord& r, int32_t code, char* unit)
   RawToValue(r, r.source_mode, code, v, 1);
   GetBufferUnits(r, v, unit);
   return v;
+}
+
+// The distribution's value axis has its own reading of a code: heights in plain Angstrom, the
+// other types by their fixed full scales, without the renderer's unit choice.
+double DistributionCodeValue(const BufferRecord& r, int32_t c, char* unit)
+{
+  const int32_t type = r.source_mode;
+  if (r.fft_flag == 1) {
+    std::snprintf(unit, 16, "%%");
+    return (c - 32768.0) * 100.0 / 65536.0;
+  }
+  if (IsHeightType(type)) {
+    std::snprintf(unit, 16, "\xC5");
+    return c * 2.0 * r.calibration.values[kCalZSens] * r.servo_range / 65536.0;
+  }
+  float ignored = 0.0f;
+  GetBufferUnits(r, ignored, unit);
+  const double coefficient = r.calibration.values[kCalConversion];
+  if (type == 2 || type == 6 || type == 15) return (c - 32768.0) * coefficient * 20.0 / 65536.0;
+  if (type == 3 || type == 4) return c * coefficient * 20.0 / 65536.0;
+  if (type == kScriptDataType) return c;
+  return c / 3276.8;
 }
 
 struct PlotRect {
@@ -418,8 +441,8 @@ void DrawDistributionView(QPainter& dc, int buffer, int32_t lowCode, int32_t hig
   f.view = kViewDistribution;
   f.title = ViewName(f.view);
   char unit[16] = {}, other[16] = {};
-  f.xFrom = CodeValue(r, low, unit);
-  f.xTo = CodeValue(r, high, other);
+  f.xFrom = DistributionCodeValue(r, low, unit);
+  f.xTo = DistributionCodeValue(r, high, other);
   f.xUnit = unit;
   f.yUnit = "%";
   const int64_t lines = r.partial_data ? LoadValidCount(r) / r.samples_x : r.samples_y;

@@ -17,6 +17,7 @@
 #include "display/color_table.h"
 #include "display/cross_section_views.h"
 #include "display/marker_lines.h"
+#include "display/sample_values.h"
 #include "display/tile_drawing.h"
 
 using namespace quorra;
@@ -223,6 +224,44 @@ TEST_F(CrossSectionTest, ProfileAxesOfFourierAndDerivativeHeightPictures)
     const std::string all = texts.join('|').toStdString();
     for (const char* t : c.present) EXPECT_TRUE(texts.contains(QLatin1String(t))) << c.what << ": " << t << " in " << all;
     for (const char* t : c.absent) EXPECT_FALSE(texts.contains(QLatin1String(t))) << c.what << ": " << t << " in " << all;
+  }
+}
+
+TEST_F(CrossSectionTest, TheDistributionAxisReadsTheDisplayWindowsCodesByTheDataType)
+{
+  BufferRecord& r = Buffer(0);
+  r.calibration.values[kCalZSens] = 10.0f;  // heights: 2 x 10 x 200 = 4000 A over the codes
+  r.servo_range = 200.0f;
+  r.z_unit_factor = 1.0f;
+  r.calibration.values[kCalConversion] = 1.0f;
+  const struct {
+    const char* what;
+    int source, fft;
+    float low, high;  // the display window, whose codes are 16384 and 49152 in each case
+    std::vector<QString> present, absent;
+  } cases[] = {
+      // Heights in plain Angstrom: 1000 to 3000.
+      {"height", 1, 0, 1000.0f, 3000.0f, {QStringLiteral("2000"), QString(QChar(0xC5))}, {QStringLiteral("nm"), QStringLiteral("200")}},
+      // A voltage: code / 3276.8, so 5 to 15 V for the window -5 .. 5 V.
+      {"voltage", 5, 0, -5.0f, 5.0f, {QStringLiteral("10"), QStringLiteral("V")}, {QStringLiteral("-4"), QStringLiteral("-2")}},
+      // A current derivative: code x 20 / 65536, so 5 to 15 for the window -5 .. 5.
+      {"current derivative", 3, 0, -5.0f, 5.0f, {QStringLiteral("10")}, {QStringLiteral("-4"), QStringLiteral("-2")}},
+      // A spectrum: (code - 32768) x 100 / 65536, so -25 to 25 % for the window 25 .. 75 %.
+      {"spectrum", 1, 1, 25.0f, 75.0f, {QStringLiteral("0"), QStringLiteral("%")}, {QStringLiteral("50"), QStringLiteral("70")}},
+  };
+  for (const auto& c : cases) {
+    r.source_mode = c.source;
+    r.fft_flag = static_cast<uint8_t>(c.fft);
+    r.co_window_lo = c.low;
+    r.co_window_hi = c.high;
+    ASSERT_EQ(DisplayLowRaw(r), 16384) << c.what;
+    ASSERT_EQ(DisplayHighRaw(r), 49152) << c.what;
+    const RecordedProfile drawn = PickRecorded(4, 100, 192, 0, 0);
+    EXPECT_EQ(Stored(0)[0], 4);
+    const std::string all = drawn.texts.join('|').toStdString();
+    EXPECT_TRUE(drawn.texts.contains(QStringLiteral("Data Distribution"))) << c.what << ": " << all;
+    for (const QString& t : c.present) EXPECT_TRUE(drawn.texts.contains(t)) << c.what << ": " << t.toStdString() << " in " << all;
+    for (const QString& t : c.absent) EXPECT_FALSE(drawn.texts.contains(t)) << c.what << ": " << t.toStdString() << " in " << all;
   }
 }
 
