@@ -420,6 +420,40 @@ TEST_F(FilterToolboxTest, ClicksDoNothingWhileTheSetupSheetIsOpen) {
     EXPECT_EQ(Samples(0), (std::vector<uint16_t>{65535, 0})) << "closed again, the click inverts";
 }
 
+// With "After Filter Adjust Contrast" and the selected buffer as scope, the arithmetic adjusts
+// the display window of the buffer it wrote, not that of the buffer it was started on.
+TEST_F(FilterToolboxTest, ArithmeticAdjustsTheContrastOfItsDestination) {
+    Serve();
+    std::vector<uint16_t> ramp(64);
+    for (size_t i = 0; i < ramp.size(); ++i)
+        ramp[i] = uint16_t(1000 + 100 * i);
+    for (int b : {0, 1}) {
+        BufferRecord& r = Fill(b, 8, 8, ramp);
+        r.co_window_lo = -5.0e6f;
+        r.co_window_hi = 5.0e6f;
+    }
+    ToolBandBar& bar = frame_->FilterBar();
+    Click(bar, "Toolbox11", 84);
+    Click(bar, "Toolbox11", 83);
+    ASSERT_EQ(g_filterScope, 0x101);
+    Click(bar, "TwoStepTools", 109);
+    const QString band = QStringLiteral("Filter");
+    bar.SetText(band, 110, QStringLiteral("c"));
+    bar.SetText(band, 111, QStringLiteral("1"));
+    bar.SetText(band, 112, QStringLiteral("1"));
+    bar.SetText(band, 113, QStringLiteral("2"));
+    g_currentBuffer = 0;
+    Click(bar, "TwoStepTools", 104);
+    ASSERT_EQ(Samples(1), ramp) << "buffer 1 copied to buffer 2";
+    EXPECT_EQ(g_currentBuffer, 1);
+    EXPECT_FLOAT_EQ(BufferAt(0).co_window_lo, -5.0e6f) << "the starting buffer keeps its window";
+    EXPECT_FLOAT_EQ(BufferAt(0).co_window_hi, 5.0e6f);
+    // The destination's window now lies within its samples' range, well inside the copied one.
+    EXPECT_GT(BufferAt(1).co_window_lo, -5.0e6f);
+    EXPECT_LT(BufferAt(1).co_window_hi, 5.0e6f);
+    EXPECT_LT(BufferAt(1).co_window_lo, BufferAt(1).co_window_hi);
+}
+
 // "Statistics" of the whole image refreshes the cross-section window, as the other one-step
 // tools do.
 TEST_F(FilterToolboxTest, WholeImageStatisticsRefreshTheCrossSection) {
