@@ -987,11 +987,8 @@ void CSpectroscopyPageControls::OnToolClick(int tool) {
   }
 }
 
-void CSpectroscopyPageControls::Refresh() {
-  SpectroscopyPage& page = m_page;
-  const int layout = PlotLayout(page);
-  if (layout == 0) page.selectedPlot = 0;
-  m_caption->setText(PlotCaption(layout, std::clamp(page.selectedPlot, 0, 2)));
+void CSpectroscopyPageControls::UpdateFileTools() {
+  const SpectroscopyPage& page = m_page;
   const FileToolStates files = FileToolState(page);
   for (QAction* action : m_toolBar->actions()) {
     const int id = action->data().toInt();
@@ -1001,6 +998,17 @@ void CSpectroscopyPageControls::Refresh() {
       if (page.viewOnly) m_namePPHidden = true;
       action->setVisible(!m_namePPHidden);
     }
+  }
+}
+
+void CSpectroscopyPageControls::Refresh() {
+  SpectroscopyPage& page = m_page;
+  const int layout = PlotLayout(page);
+  if (layout == 0) page.selectedPlot = 0;
+  m_caption->setText(PlotCaption(layout, std::clamp(page.selectedPlot, 0, 2)));
+  UpdateFileTools();
+  for (QAction* action : m_toolBar->actions()) {
+    const int id = action->data().toInt();
     if (id == kToolCell) {
       action->setChecked(page.digitalStates[1] == '1');
       action->setVisible(!page.viewOnly);

@@ -43,6 +43,8 @@ class CSpectroscopyPageControls : public QWidget {
   void AttachColorColumn(QWidget* column);
   // Texts, check boxes and read-outs from the page.
   void Refresh();
+  // "save", "saveas" and "NamePP" from the page's saving flags.
+  void UpdateFileTools();
   // The page's timer tick: the live read-outs.
   void OnTimer();
   // The tool-bar command of a tool id (the tool-click event).

@@ -526,6 +526,10 @@ QSize CIVSpectroscopyXY::PlotFrameSize() {
   return m_plotFrame->size();
 }
 
+void CIVSpectroscopyXY::UpdateFileTools() {
+  if (m_controls) m_controls->UpdateFileTools();
+}
+
 void CIVSpectroscopyXY::OnRefresh() {
   if (!m_page.viewOnly) LeaveViewOnlyLayout();
   UpdatePageControls();

@@ -37,6 +37,8 @@ class CIVSpectroscopyXY : public QWidget {
 
   // Brings texts, combo boxes and plots up to date with the page.
   void OnRefresh();
+  // Only the file tools ("save", "saveas", "NamePP"), after a change of the saving options.
+  void UpdateFileTools();
   void OnStart();
   void OnStop();
   void OnContinue();

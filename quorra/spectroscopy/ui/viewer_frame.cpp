@@ -28,6 +28,7 @@
 #include "platform/window_registry.h"
 #include "spectroscopy/curve_rebuilding.h"
 #include "spectroscopy/output_values.h"
+#include "spectroscopy/buffer_matrix.h"
 #include "spectroscopy/page_buffers.h"
 #include "spectroscopy/page_files.h"
 #include "spectroscopy/page_refresh.h"
@@ -309,6 +310,7 @@ void CIVFrameNew::OnCommand(int id) {
       if (page.auto_save) page.auto_save = 0;
       else if (AskSaveName(page, this, page.currentBuffer) == 0) page.auto_save = 1;
       UpdateMenuStates();
+      PageWindow()->UpdateFileTools();
       break;
     case kCmdEnable2ndChannel:
       page.store_aux = !page.store_aux;
@@ -495,8 +497,9 @@ void CIVFrameNew::OpenInNewViewer(int recentIndex) {
       int select = -1;
       SpectroscopyPage& page = target->Page();
       if (OpenPageDataFile(page, -1, path, &select, target->PageWindow()) == 0) {
-        page.currentBuffer = select >= kSpectroscopyLetters || select < 0 ? 0 : select;
-        MarkOverlayBuffers(page);
+        // A buffer past Z means A; none chosen by the file leaves the current buffer as it is.
+        if (select >= kSpectroscopyLetters) select = 0;
+        if (select >= 0) SelectBuffer(page, select);
         if (page.simult_scale) UpdateSweepRangeDisplay(page);
       }
       target->PageWindow()->OnRefresh();

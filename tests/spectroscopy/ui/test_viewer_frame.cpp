@@ -13,6 +13,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTabBar>
+#include <QToolBar>
 
 #include <algorithm>
 #include <map>
@@ -37,6 +38,7 @@
 #include "resources/program_folder_defaults.h"
 #include "spectroscopy/page_buffers.h"
 #include "spectroscopy/page_files.h"
+#include "spectroscopy/page_tools.h"
 #include "spectroscopy/services.h"
 #include "spectroscopy/spectroscopy_data_file.h"
 #include "spectroscopy/ui/spectroscopy_page_window.h"
@@ -535,6 +537,55 @@ TEST_F(ViewerFrameTest, AFileWithCurvesNamesItsViewerAndASettingsFileDoesNot) {
   dialogs.QueueAccept({root + "curves.v2.ivs"});
   ViewerFrame(2)->OpenInNewViewer(-1);
   EXPECT_EQ(ViewerFrame(2)->windowTitle(), "SPS Viewer: ..\\curves.v2");
+}
+
+// "Auto Save" switches the page's file tools at once: while it saves by itself "save", "saveas"
+// are greyed and "NamePP" is checked.
+TEST_F(ViewerFrameTest, AutoSaveSwitchesThePagesFileToolsAtOnce) {
+  QPointer<CIVFrameNew> frame = OpenLivePointPage();
+  ASSERT_NE(frame, nullptr);
+  SpectroscopyPage& live = frame->Page();
+  std::snprintf(g_spectroscopyLastFolder[0], kLastFolderSize, "%s", root.c_str());
+  live.auto_save = live.file_incr = 0;
+  frame->PageWindow()->OnRefresh();
+  std::map<int, QAction*> tools;
+  for (QToolBar* bar : frame->PageWindow()->findChildren<QToolBar*>())
+    for (QAction* action : bar->actions())
+      if (int id = action->data().toInt(); id == kToolSave || id == kToolSaveAs || id == kToolNamePP) tools[id] = action;
+  ASSERT_EQ(tools.size(), 3u);
+  TestFileDialogService dialogs;
+  ScopedFileDialogService scoped(dialogs);
+  for (bool on : {true, false}) {
+    if (on) dialogs.QueueAccept({root + "auto001.ivs"});
+    frame->MenuItem(kCmdAutoSave)->trigger();
+    ASSERT_EQ(live.auto_save, on ? 1 : 0);
+    EXPECT_EQ(tools[kToolSave]->isEnabled(), !on) << on;
+    EXPECT_EQ(tools[kToolSaveAs]->isEnabled(), !on) << on;
+    EXPECT_EQ(tools[kToolNamePP]->isChecked(), on) << on;
+  }
+  std::memset(g_spectroscopyLastFolder, 0, sizeof g_spectroscopyLastFolder);
+  delete frame;
+  g_spectroscopyPages[0] = nullptr;
+}
+
+// A file that names no buffer to show leaves the viewer's current buffer; one naming C shows C.
+TEST_F(ViewerFrameTest, OpeningAFileSelectsOnlyTheBufferItNames) {
+  ASSERT_EQ(SaveDataFile(*page, root + "settings30.ivs", false, 30, false), 0);
+  FillY(0, {1, 2, 3});
+  page->multiBufferCount = 3;
+  ASSERT_EQ(SaveDataFile(*page, root + "three.ivs", true, 2, true), 0);  // buffer_id_sel 2
+  ASSERT_EQ(CreateViewerSlot(2, 0, 1), 1);
+  SpectroscopyPage& viewer = ViewerFrame(2)->Page();
+  TestFileDialogService dialogs;
+  ScopedFileDialogService scoped(dialogs);
+  viewer.currentBuffer = 3;
+  dialogs.QueueAccept({root + "settings30.ivs"});
+  ViewerFrame(2)->OpenInNewViewer(-1);
+  EXPECT_EQ(viewer.currentBuffer, 3);
+  dialogs.QueueAccept({root + "three.ivs"});
+  ViewerFrame(2)->OpenInNewViewer(-1);
+  EXPECT_EQ(viewer.currentBuffer, 2);
+  EXPECT_EQ(viewer.overlayFlags[2], 1);
 }
 
 TEST_F(ViewerFrameTest, EpilogEndsTheViewersWindowsAndKeepsItsData) {
