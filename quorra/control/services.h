@@ -12,6 +12,16 @@ namespace quorra {
 
 class AcModeController;
 
+// The values ApplyServoPageValue sets.
+enum ServoPageValue : int {
+  kServoTipBias,
+  kServoRangeValue,
+  kServoOffsetValue,
+  kServoCurrentSetpoint,
+  kServoCurrentSetpointLog,
+  kServoForceSetpoint,
+};
+
 // The client rectangle of the signal monitor's scope control, in its own pixels.
 struct ScopeArea {
   int32_t left = 0, top = 0, right = 0, bottom = 0;
@@ -168,6 +178,13 @@ using ScopePoint = int32_t[2];  // x, y of one drawn scope sample
   M(void, ShowApproachWave, (), , InchwormApproachPage) \
   /* The Servo page's "Servo Off" box shown and set, then its command run. */ \
   M(void, SetServoOff, (bool off), , ServoPage) \
+  /* A servo value (ServoPageValue) of a buffer set through the Servo page's own setter, which */ \
+  /* converts, stores for the buffer's group, sends and shows it; nothing while the page does not */ \
+  /* exist. */ \
+  M(void, ApplyServoPageValue, (int which, int buffer, float value), , ServoPage) \
+  /* Marks the scan values as changed: the Scan page's edited mark, which the 500 ms heartbeat */ \
+  /* takes with the other windows' marks. */ \
+  M(void, FlagScanValuesChanged, (), , ScanPage) \
   /* The pulse page's pulse bias (of a buffer) and duration (us) stored and shown, its Z step */ \
   /* shown again; nothing while the page does not exist. */ \
   M(void, SetPagePulseBias, (int buffer, float value), , ServoAdvancedPage) \

@@ -231,6 +231,7 @@ Value CallCopyBuffer(MemberCall& c)
         return Value::MakeShort(-1);
     CopyScanParameters(BufferAt(from - 1), BufferAt(to - 1), true);
     CopyDisplayParameters(BufferAt(from - 1), BufferAt(to - 1));
+    display().RefreshBufferInfo();
     return Value::MakeShort(0);
 }
 
@@ -470,6 +471,8 @@ void PutScanResolution(MemberCall& c)
     control().UpdateBufferAssignControls();
     RedrawCurrentBuffer();
     RedrawBufferWindow(g_currentBuffer, 1, 1);
+    control().FlagScanValuesChanged();
+    display().RefreshBufferInfo();  // its buffer count
     control().FillBufferTabs();
 }
 
@@ -484,6 +487,8 @@ Value CallBufferArrayDimensions(MemberCall& c)
         return Value::MakeShort(-2);
     ResizeAllBuffers(std::clamp(columns, 50, 1024), rows);
     control().UpdateBufferAssignControls();
+    control().FlagScanValuesChanged();
+    display().RefreshBufferInfo();  // its buffer count
     control().FillBufferTabs();
     return Value::MakeShort(0);
 }

@@ -26,9 +26,14 @@ namespace {
 
 void PutReadOnlyScan(MemberCall&) {}
 
+// The setters that are the Scan page's commands do nothing while the page has not been created.
+bool HasScanPage() { return RegisteredWindow(WindowId::ScanPage) != nullptr; }
+
 Value GetScanLengthXnm(MemberCall&) { return Value::MakeSingle(CurrentRecord().length_x); }
 void PutScanLengthXnm(MemberCall& c)
 {
+    if (!HasScanPage())
+        return;
     SetScanLength(g_currentBuffer, c.Single(0));
     control().RefreshScanControlPages();
 }
@@ -36,6 +41,8 @@ void PutScanLengthXnm(MemberCall& c)
 Value GetScanLengthYnm(MemberCall&) { return Value::MakeSingle(CurrentRecord().length_y); }
 void PutScanLengthYnm(MemberCall& c)
 {
+    if (!HasScanPage())
+        return;
     if (CurrentRecord().square_scan == 0)
         SetScanLengthY(g_currentBuffer, c.Single(0));
     else
@@ -45,6 +52,8 @@ void PutScanLengthYnm(MemberCall& c)
 
 void PutScanLengthSquareNm(MemberCall& c)
 {
+    if (!HasScanPage())
+        return;
     CurrentRecord().square_scan = 1;
     PutScanLengthXnm(c);
 }
@@ -52,6 +61,8 @@ void PutScanLengthSquareNm(MemberCall& c)
 Value GetScanLinesPerSecond(MemberCall&) { return Value::MakeSingle(CurrentRecord().line_freq); }
 void PutScanLinesPerSecond(MemberCall& c)
 {
+    if (!HasScanPage())
+        return;
     SetScanSpeed(g_currentBuffer, c.Single(0));
     control().RefreshScanControlPages();
 }
@@ -59,6 +70,8 @@ void PutScanLinesPerSecond(MemberCall& c)
 Value GetScanRotation(MemberCall&) { return Value::MakeSingle(CurrentRecord().scan_rot); }
 void PutScanRotation(MemberCall& c)
 {
+    if (!HasScanPage())
+        return;
     SetScanRotation(g_currentBuffer, c.Single(0));
     control().RefreshScanControlPages();
 }
@@ -114,6 +127,8 @@ Value CallMoveScanOriginYnm(MemberCall& c)
 
 Value CallMaximizeScanArea(MemberCall&)
 {
+    if (!HasScanPage())
+        return {};
     UseFullRange(g_currentBuffer);
     control().RefreshScanControlPages();
     return {};
@@ -137,6 +152,8 @@ void PutSquareScan(MemberCall& c)
 Value GetScanUp(MemberCall&) { return Value::MakeBool(CurrentRecord().nextscan_dir == 0); }
 void PutScanUp(MemberCall& c)
 {
+    if (!HasScanPage())
+        return;
     SetNextScanDirection(c.Bool(0) ? 0 : 1);
     control().ShowScanDirection(g_currentBuffer);
 }
@@ -144,6 +161,9 @@ void PutScanUp(MemberCall& c)
 Value GetToggle(MemberCall&) { return Value::MakeBool(g_scanSettings.up_dwn_toggle != 0); }
 void PutToggle(MemberCall& c)
 {
+    // The flag is set inverted for the page's command to invert it back and send it.
+    if (!HasScanPage())
+        return;
     g_scanSettings.up_dwn_toggle = c.Bool(0) ? 0 : 1;
     ToggleScanDirection();
 }
@@ -152,7 +172,7 @@ Value GetSingleScan(MemberCall&) { return Value::MakeBool(g_scanSettings.SingleS
 void PutSingleScan(MemberCall& c)
 {
     g_scanSettings.SingleScan = c.Bool(0) ? 1 : 0;
-    if (!g_viewOnly) {
+    if (HasScanPage() && !g_viewOnly) {
         SetScanPreset(c.Bool(0) ? 1 : -1);
         control().RefreshScanControlPages();
     }
@@ -169,8 +189,8 @@ void PutNrScans(MemberCall& c)
     control().RefreshScanControlPages();
 }
 
-// The "Buffer++" box's flag, however it was set; a script ticks the box itself, so the window's
-// handler sends what a click would.
+// The flags of the "Buffer++" and "Revolve" boxes, however they were set; a script ticks the box
+// itself, so the window's handler (with its view-only guard) does what a click would.
 Value GetIncrementBuffers(MemberCall&) { return Value::MakeBool(g_scanSettings.incr_scan_buf != 0); }
 void PutIncrementBuffers(MemberCall& c)
 {
@@ -179,8 +199,7 @@ void PutIncrementBuffers(MemberCall& c)
 Value GetRevolveBuffers(MemberCall&) { return Value::MakeBool(g_scanSettings.revolve_buf != 0); }
 void PutRevolveBuffers(MemberCall& c)
 {
-    g_scanSettings.revolve_buf = c.Bool(0) ? 1 : 0;
-    control().UpdateBufferAssignControls();
+    control().SetPageCheckBox(int(WindowId::BufferAssignment), 165, c.Bool(0));
 }
 
 Value GetScanInProgress(MemberCall&) { return Value::MakeBool(LoadScanning() != 0); }

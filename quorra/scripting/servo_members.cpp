@@ -26,11 +26,11 @@ float ServoSense() { return Cal()[kCalServoSense]; }
 bool ServoOn() { return !ServoIsOff(CurrentRecord()); }
 
 Value GetTipBias(MemberCall&) { return Value::MakeSingle(CurrentRecord().tip_bias); }
-void PutTipBias(MemberCall& c)
-{
-    ApplyTipBias(g_currentBuffer, c.Single(0));
-    control().RefreshServoPage();
-}
+// The servo values go through the Servo page's setters, so the page shows them; without the page
+// they are not set.
+void ApplyOnServoPage(ServoPageValue which, float value) { control().ApplyServoPageValue(which, g_currentBuffer, value); }
+
+void PutTipBias(MemberCall& c) { ApplyOnServoPage(kServoTipBias, c.Single(0)); }
 
 Value GetZbiasMember(MemberCall&) { return Value::MakeSingle(quorra::GetZbias()); }
 void PutZbias(MemberCall& c)
@@ -64,8 +64,7 @@ void PutServoRange(MemberCall& c)
 {
     if (!HasZSensitivity())
         return;
-    ApplyServoRange(g_currentBuffer, c.Single(0) * 10.0f / ZSensitivity());
-    control().RefreshServoPage();
+    ApplyOnServoPage(kServoRangeValue, c.Single(0) * 10.0f / ZSensitivity());
 }
 
 float OffsetBase() { return Cal()[11] * 0.01f * Cal()[kCalMaxZVolt]; }
@@ -77,22 +76,16 @@ void PutServoOffset(MemberCall& c)
 {
     if (!HasZSensitivity())
         return;
-    ApplyServoOffset(g_currentBuffer, c.Single(0) * 10.0f / ZSensitivity() * ServoSense() + OffsetBase());
-    control().RefreshServoPage();
+    ApplyOnServoPage(kServoOffsetValue, c.Single(0) * 10.0f / ZSensitivity() * ServoSense() + OffsetBase());
 }
 
 Value GetForceSetpoint(MemberCall&) { return Value::MakeSingle(CurrentRecord().force_setpnt); }
-void PutForceSetpoint(MemberCall& c)
-{
-    ApplyForceSetpoint(g_currentBuffer, c.Single(0));
-    control().RefreshServoPage();
-}
+void PutForceSetpoint(MemberCall& c) { ApplyOnServoPage(kServoForceSetpoint, c.Single(0)); }
 
 Value GetCurrentSetpoint(MemberCall&) { return Value::MakeSingle(CurrentRecord().setpoint); }
 void PutCurrentSetpoint(MemberCall& c)
 {
-    ApplyCurrentSetpoint(g_currentBuffer, c.Single(0));
-    control().RefreshServoPage();
+    ApplyOnServoPage(CurrentRecord().stm_log_on ? kServoCurrentSetpointLog : kServoCurrentSetpoint, c.Single(0));
 }
 
 Value GetPulseBias(MemberCall&) { return Value::MakeSingle(g_scanSettings.pulse_bias); }
@@ -126,7 +119,7 @@ void PutZServoLoop(MemberCall& c)
     if (!RegisteredWindow(WindowId::ServoPage))
         return;
     control().SetServoOff(!c.Bool(0));
-    ApplyServoOffset(g_currentBuffer, CurrentRecord().z_bias);
+    ApplyOnServoPage(kServoOffsetValue, CurrentRecord().z_bias);
     ScriptTicker::Instance().PauseScript(100);
     c.HoldReplyWhileSuspended();
 }

@@ -4,6 +4,7 @@
 #include "scripting/script_ticker.h"
 
 #include "data/buffer_banks.h"
+#include "spectroscopy/page_controls.h"
 #include "spectroscopy/page_tools.h"
 #include "spectroscopy/services.h"
 #include "spectroscopy/spectroscopy_page.h"
@@ -121,8 +122,7 @@ void PutSPSchannels(MemberCall& c)
         v += v & 1;
         page->user_channels = v;
     }
-    page->data_channels = v;
-    DefineSweep(*page, kSweepUpdate);
+    ApplyPointsPerSweep(*page, v);
     spectroscopy().RefreshPage(kSpsSlot);
 }
 

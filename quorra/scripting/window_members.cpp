@@ -31,7 +31,7 @@ namespace {
 struct ControlSwitch {
     int id;           // dispatch id
     WindowId window;
-    int controls[9];  // 0 ends the list
+    int controls[10];  // 0 ends the list
     bool hides;       // shown or hidden instead of enabled or disabled
     bool falseWithoutWindow;
 };
@@ -40,7 +40,8 @@ constexpr ControlSwitch kControlSwitches[] = {
     {120, WindowId::ScanPage, {1046, 1047}, false, false},
     {121, WindowId::BufferAssignment, {241, 242}, false, false},
     {122, WindowId::ScanPage, {172}, false, false},
-    {123, WindowId::ScanPage, {219, 220, 223, 224, 1195, 1093, 1096}, false, true},
+    // Scan size: the sliders, the edits, "Full Range", and the size spins, ruler and label.
+    {123, WindowId::ScanPage, {219, 220, 223, 224, 1195, 1093, 1096, 129, 258}, false, true},
     {124, WindowId::ScanPage, {217, 1028, 1293}, false, true},
     {125, WindowId::ScanPage, {261}, false, false},
     {126, WindowId::BufferAssignment, {164}, false, false},

@@ -185,10 +185,15 @@ int TakePointsPerSweep(SpectroscopyPage& page, int typed) {
     ++n;
     ShowWarning(nullptr, kEvenPointsOnly);
   }
-  page.user_channels = page.data_channels = n;
+  page.user_channels = n;
+  ApplyPointsPerSweep(page, n);
+  return n;
+}
+
+void ApplyPointsPerSweep(SpectroscopyPage& page, int points) {
+  page.data_channels = points;
   UpdateTimeAxis(page);  // a time sweep lasts its points times the time per point
   DefineSweep(page, kSweepUpdate);
-  return n;
 }
 
 int TakeSmoothFactor(SpectroscopyPage& page, int typed) {
@@ -266,9 +271,7 @@ bool SelectPointsPerSweep(SpectroscopyPage& page, int item, int controllerModel)
   const std::vector<int> choices = PointsPerSweepChoices(controllerModel);
   if (item < 0 || item >= static_cast<int>(choices.size())) return false;
   const bool user = choices[item] == 0;
-  page.data_channels = user ? std::clamp(page.user_channels, 20, kMaxSweepPoints) : choices[item];
-  UpdateTimeAxis(page);
-  DefineSweep(page, kSweepUpdate);
+  ApplyPointsPerSweep(page, user ? std::clamp(page.user_channels, 20, kMaxSweepPoints) : choices[item]);
   return user;
 }
 

@@ -30,6 +30,9 @@ bool MoveCursorToExtreme(SpectroscopyPage& page, bool maximum);
 // 20 .. 2048, even ("Only Even Numbers Allowed"); a time sweep's length follows, then the sweep is
 // sent again.
 int TakePointsPerSweep(SpectroscopyPage& page, int typed);
+// The one way the points per sweep change (typed, chosen or set by a script): a time sweep's
+// length follows, then the sweep is sent again.
+void ApplyPointsPerSweep(SpectroscopyPage& page, int points);
 int TakeSmoothFactor(SpectroscopyPage& page, int typed);    // 1, or even within 2 .. 100
 int TakePreSweepDelay(SpectroscopyPage& page, float typed);  // 0 .. 1000, whole
 int TakeCyclePreset(SpectroscopyPage& page, float typed);    // whole, at least 1

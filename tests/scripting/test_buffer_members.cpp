@@ -1,10 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QDir>
 #include <QFile>
 
 #include "data/data_folder.h"
+#include "control/services.h"
 #include "data/scan_settings.h"
+#include "display/services.h"
+#include "platform/service_stand_in.h"
 #include "scripting_test_support.h"
 
 using namespace quorra;
@@ -173,6 +178,121 @@ TEST_F(BufferMembers, ScanResolutionIsEvenAndWithinLimits)
     args = {Value::MakeShort(64), Value::MakeShort(0)};
     EXPECT_EQ(Call("BufferArrayDimensions", args).result, Value::MakeShort(-1));
     EXPECT_EQ(BufferAt(1).samples_y, 70);
+}
+
+TEST_F(BufferMembers, ANewBufferSizeMarksTheScanValuesChangedAndRefreshesBufferInfo)
+{
+    ResetAllServices();
+    const struct {
+        const char* member;
+        std::vector<Value> args;  // none: a property put
+        std::vector<std::string> refreshes;  // of the instrument windows, the last ones in order
+    } cases[] = {
+        {"ScanResolution", {}, {"ShowResolution", "UpdateBufferAssignControls", "FlagScanValuesChanged", "FillBufferTabs"}},
+        {"BufferArrayDimensions", {Value::MakeShort(60), Value::MakeShort(40)},
+         {"UpdateBufferAssignControls", "FlagScanValuesChanged", "FillBufferTabs"}},
+    };
+    const std::vector<std::string> watched{"ShowResolution", "UpdateBufferAssignControls", "FlagScanValuesChanged",
+                                           "FillBufferTabs"};
+    for (const auto& c : cases) {
+        ControlServicesStandInObject().ClearCalls();
+        DisplayServicesStandInObject().ClearCalls();
+        std::vector<Value> args = c.args;
+        if (args.empty())
+            Put(c.member, Value::MakeLong(100));
+        else
+            Call(c.member, args);
+        std::vector<std::string> seen;
+        for (const std::string& call : ControlServicesStandInObject().Calls())
+            if (std::find(watched.begin(), watched.end(), call) != watched.end())
+                seen.push_back(call);
+        // The windows are refreshed once the buffers have their new size: these come last.
+        ASSERT_GE(seen.size(), c.refreshes.size()) << c.member;
+        EXPECT_EQ(std::vector<std::string>(seen.end() - c.refreshes.size(), seen.end()), c.refreshes) << c.member;
+        EXPECT_EQ(std::count(seen.begin(), seen.end(), "FlagScanValuesChanged"), 1) << c.member;
+        EXPECT_EQ(DisplayServicesStandInObject().CallCount("RefreshBufferInfo"), 1) << c.member << ": its buffer count";
+    }
+    // The size the buffers have already: nothing happens.
+    ControlServicesStandInObject().ClearCalls();
+    Put("ScanResolution", Value::MakeLong(60));
+    EXPECT_EQ(ControlServicesStandInObject().CallCount("FlagScanValuesChanged"), 0);
+}
+
+TEST_F(BufferMembers, CopyBufferTakesScanAndDisplayParametersButNoSamples)
+{
+    ResetAllServices();
+    for (int b = 0; b < 4; ++b) {
+        BufferAt(b).length_x = 100.0f * (b + 1);
+        BufferAt(b).scan_rot = 10.0f * (b + 1);
+        BufferAt(b).co_window_hi = 1000.0f * (b + 1);
+        Fill(b, uint16_t(b + 1));
+    }
+    const struct {
+        int16_t from, to;
+        int code;
+    } cases[] = {
+        {0, 2, -1}, {2, 0, -1}, {4, 1, -1}, {1, 4, -1},  // the last live buffer takes no part
+        {5, 1, -1}, {3, 1, 0},  {1, 2, 0},
+    };
+    for (const auto& c : cases) {
+        DisplayServicesStandInObject().ClearCalls();
+        std::vector<Value> args{Value::MakeShort(c.from), Value::MakeShort(c.to)};
+        EXPECT_EQ(Call("CopyBuffer", args).result, Value::MakeShort(int16_t(c.code))) << c.from << "->" << c.to;
+        EXPECT_EQ(DisplayServicesStandInObject().CallCount("RefreshBufferInfo"), c.code == 0 ? 1 : 0)
+            << c.from << "->" << c.to;
+    }
+    // Buffer 3 went into buffer 1, then buffer 1 (now as 3) into buffer 2; buffer 4 kept its own.
+    const float lengths[4] = {300, 300, 300, 400}, rotations[4] = {30, 30, 30, 40}, highs[4] = {3000, 3000, 3000, 4000};
+    for (int b = 0; b < 4; ++b) {
+        EXPECT_EQ(BufferAt(b).length_x, lengths[b]) << b;
+        EXPECT_EQ(BufferAt(b).scan_rot, rotations[b]) << b;
+        EXPECT_EQ(BufferAt(b).co_window_hi, highs[b]) << b;
+        EXPECT_EQ(BufferAt(b).samples[0], b + 1) << b << ": samples stay";
+    }
+}
+
+TEST_F(BufferMembers, MinMaxComparesUnsignedSamples)
+{
+    Fill(1, 1000);
+    BufferAt(1).samples[7] = 40000;  // above 32767: largest as unsigned
+    BufferAt(1).samples[100] = 3;
+    const struct {
+        int32_t n;
+        bool outputs;
+        int code;
+        float min, max;
+    } cases[] = {
+        {2, true, 0, 3.0f, 40000.0f}, {0, true, -1, 0, 0}, {5, true, -1, 0, 0}, {2, false, -2, 0, 0},
+    };
+    for (const auto& c : cases) {
+        std::vector<Value> args{Value::MakeLong(c.n), c.outputs ? Value{} : Value::MakeMissing(), Value{}};
+        EXPECT_EQ(Call("GetMinMax", args).result, Value::MakeLong(c.code)) << c.n;
+        if (c.code == 0) {
+            EXPECT_EQ(args[1], Value::MakeSingle(c.min));
+            EXPECT_EQ(args[2], Value::MakeSingle(c.max));
+        }
+    }
+}
+
+TEST_F(BufferMembers, ConversionFactorFollowsTheDataSource)
+{
+    BufferRecord& r = CurrentRecord();
+    r.calibration.values[kCalZSens] = 50.0f;
+    r.servo_range = 4.0f;                         // z = 200: 65536 / 400
+    r.calibration.values[kCalConversion] = 100.0f;  // 65536 / 2000
+    r.source_mode = 99;  // data a script made: its own factor
+    Put("BufferConversionFactor", Value::MakeSingle(2.5f));
+    const struct {
+        int32_t source;
+        float factor;
+    } cases[] = {
+        {1, 163.84f}, {9, 163.84f},  {10, 163.84f}, {24, 163.84f}, {2, 32.768f}, {3, 32.768f}, {4, 32.768f},
+        {6, 32.768f}, {15, 32.768f}, {11, 1.0f},    {99, 2.5f},    {5, 3276.8f}, {0, 3276.8f}, {120, 3276.8f},
+    };
+    for (const auto& c : cases) {
+        r.source_mode = c.source;
+        EXPECT_FLOAT_EQ(float(Get("BufferConversionFactor").result.number), c.factor) << c.source;
+    }
 }
 
 TEST_F(BufferMembers, SaveBufferDataExWritesHeaderAndSampleBlocksInTheDataFolderOnly)

@@ -6,6 +6,8 @@
 
 #include "control/controller_base.h"
 
+#include "../spectroscopy/page_fixture.h"
+
 #include "scripting/script_ticker.h"
 #include "scripting_test_support.h"
 #include "spectroscopy/services.h"
@@ -37,6 +39,30 @@ protected:
         AutomationBuffers::TearDown();
     }
     ParameterRecorder pages;
+};
+
+// A live page in a slot and the controller for a test's span; the old ones are put back on every
+// way out of the test, also after a failed assertion.
+class ScopedPage {
+public:
+    ScopedPage(int slot, SpectroscopyPage* page, CControllerBase& controller)
+        : m_slot(slot), m_page(g_spectroscopyPages[slot]), m_controller(g_controller)
+    {
+        g_spectroscopyPages[slot] = page;
+        g_controller = &controller;
+    }
+    ~ScopedPage()
+    {
+        g_spectroscopyPages[m_slot] = m_page;
+        g_controller = m_controller;
+    }
+    ScopedPage(const ScopedPage&) = delete;
+    ScopedPage& operator=(const ScopedPage&) = delete;
+
+private:
+    int m_slot;
+    SpectroscopyPage* m_page;
+    CControllerBase* m_controller;
 };
 
 }  // namespace
@@ -74,18 +100,7 @@ TEST_F(SpectroscopyMembers, PulseAndCellOfTheElectrochemistryPage)
     EXPECT_EQ(Put("PulseDurationEC", Value::MakeSingle(2.0f)).status, kOk) << "no page: nothing to set";
     auto page = std::make_unique<SpectroscopyPage>();
     CellSwitchController controller;
-    // Put back on every way out of the test, also after a failed assertion.
-    struct Restore {
-        SpectroscopyPage* page = g_spectroscopyPages[kEcSlot];
-        CControllerBase* controller = g_controller;
-        ~Restore()
-        {
-            g_spectroscopyPages[kEcSlot] = page;
-            g_controller = controller;
-        }
-    } restore;
-    g_spectroscopyPages[kEcSlot] = page.get();
-    g_controller = &controller;
+    ScopedPage usePage(kEcSlot, page.get(), controller);
 
     EXPECT_EQ(Put("PulseHeightEC", Value::MakeSingle(0.75f)).status, kOk);
     EXPECT_EQ(page->pulseHeightToRun, 0.75f);
@@ -102,4 +117,45 @@ TEST_F(SpectroscopyMembers, PulseAndCellOfTheElectrochemistryPage)
     EXPECT_EQ(controller.sent[0], std::make_pair(19, 23)) << "gain 1000, cell on, character 0 on";
     Put("ECTurnedOn", Value::MakeBool(false));
     EXPECT_EQ(controller.sent.back(), std::make_pair(19, 21));
+}
+
+TEST_F(SpectroscopyMembers, PointsPerSweepAreAChoiceOrAnEvenCustomCountAndRenewATimeSweep)
+{
+    auto page = std::make_unique<SpectroscopyPage>();
+    test::SweepRecordingController controller;
+    ScopedPage usePage(kSpsSlot, page.get(), controller);
+    // A time sweep of 5 ms per point: it lasts its points times 5 ms.
+    test::SetCode(*page, 1, "T1");
+    test::SetCode(*page, 0, "C0");
+    page->dwell_time = 5;
+    page->data_channels = page->user_channels = 200;
+    page->output_low = 0;
+    page->output_high = 1;
+
+    const struct {
+        int16_t given;
+        int points, custom;
+        float seconds;
+    } cases[] = {
+        {15, 20, 20, 0.1f},       // raised to the smallest count
+        {301, 302, 302, 1.51f},   // odd: the next even count
+        {2000, 2000, 302, 10.0f}, // a choice: the custom count stays
+        {400, 400, 302, 2.0f},
+        {5000, 2048, 2048, 10.24f},
+    };
+    for (const auto& c : cases) {
+        const int sent = controller.calls;
+        EXPECT_EQ(Put("SPSchannels", Value::MakeShort(c.given)).status, kOk) << c.given;
+        EXPECT_EQ(Get("SPSchannels").result, Value::MakeShort(int16_t(c.points))) << c.given;
+        EXPECT_EQ(page->user_channels, c.custom) << c.given;
+        // The sweep goes out again with its new length, on the x axes as in the range.
+        EXPECT_EQ(controller.calls, sent + 1) << c.given;
+        EXPECT_NEAR(page->output_high, c.seconds, 1e-4) << c.given;
+        EXPECT_NEAR(page->outputRangeHigh, c.seconds, 1e-4) << c.given;
+        EXPECT_NEAR(page->out_dspl_high, c.seconds, 1e-4) << c.given;
+    }
+    // The count the page has already: nothing happens.
+    const int sent = controller.calls;
+    Put("SPSchannels", Value::MakeShort(2048));
+    EXPECT_EQ(controller.calls, sent);
 }

@@ -352,6 +352,7 @@ void StartupPreferences()
         display().DeleteMenuCommand(command);
 
     TraceStartupStep("31.12 buffer tabs");
+    control().FlagScanValuesChanged();
     control().FillBufferTabs();
     control().UpdateSignalMonitor();
 

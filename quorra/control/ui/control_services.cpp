@@ -331,6 +331,20 @@ public:
         if (CServoControlPage1* page = ServoPage())
             page->SetServoOffBox(off);
     }
+    void ApplyServoPageValue(int which, int buffer, float value) override
+    {
+        CServoControlPage1* page = ServoPage();
+        if (!page)
+            return;
+        switch (which) {
+        case kServoTipBias: page->ApplyTipBias(buffer, value); break;
+        case kServoRangeValue: page->ApplyServoRange(buffer, value); break;
+        case kServoOffsetValue: page->ApplyServoOffset(buffer, value); break;
+        case kServoCurrentSetpoint: page->ApplyCurrentSetpoint(buffer, value); break;
+        case kServoCurrentSetpointLog: page->ApplyCurrentSetpointLog(buffer, value); break;
+        case kServoForceSetpoint: page->ApplyForceSetpoint(buffer, value); break;
+        }
+    }
     void SetPagePulseBias(int buffer, float value) override
     {
         if (CServoControlPage2* page = ServoAdvancedPage())
@@ -388,6 +402,11 @@ public:
         return edited;
     }
     bool ChangedBufferDiffers() override { return LiveBufferDiffersFromCurrent(); }
+    void FlagScanValuesChanged() override
+    {
+        if (EditMark* mark = EditMark::Of(RegisteredWindow(WindowId::ScanPage)))
+            mark->Set();
+    }
 
 private:
     static CBufferAssignDlg* Panel() { return qobject_cast<CBufferAssignDlg*>(RegisteredWindow(WindowId::BufferAssignment)); }

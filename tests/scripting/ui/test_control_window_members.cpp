@@ -8,7 +8,11 @@
 #include <QLineEdit>
 #include <QTabWidget>
 
+#include <functional>
 #include <memory>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "../../app/ui/ui_test_env.h"
 #include "../../control/command_log_controller.h"
@@ -20,6 +24,9 @@
 #include "control/controller_state.h"
 #include "control/scan_start.h"
 #include "control/ui/scan_control_sheet.h"
+#include "control/services.h"
+#include "control/ui/servo_window.h"
+#include "platform/ui/edit_mark.h"
 #include "data/microscope_file.h"
 #include "data/view_only_state.h"
 #include "platform/message_service.h"
@@ -61,6 +68,43 @@ class ControlWindowMembers : public AutomationBuffers {
     return Call(member, args).result;
   }
 
+  // A setter of a window, the value `read` shows before and after it, and what the controller
+  // is sent (nothing: not looked at).
+  struct SetterCase {
+    const char* member;
+    std::optional<Value> given;  // nothing: a method without arguments
+    std::function<float()> read;
+    float before, after;
+    std::optional<std::vector<std::string>> sent = std::nullopt;
+  };
+  // Each case from `reset`: without its window the setter changes nothing and sends nothing; once
+  // `build` made the window it sets `after` (and `alsoAfter` looks at what else it did).
+  void CheckSetters(const std::vector<SetterCase>& cases, const std::function<void()>& reset,
+                    const std::function<void()>& build,
+                    const std::function<void(const SetterCase&)>& alsoAfter = {}) {
+    for (bool window : {false, true}) {
+      if (window) build();
+      for (const SetterCase& c : cases) {
+        reset();
+        log.clear();
+        std::vector<Value> args;
+        if (c.given) args.push_back(*c.given);
+        const automation::Reply r = c.given ? Put(c.member, *c.given) : Call(c.member, args);
+        EXPECT_EQ(r.status, automation::kOk) << c.member;
+        if (!window) {
+          EXPECT_FLOAT_EQ(c.read(), c.before) << c.member << " without its window";
+          EXPECT_TRUE(log.empty()) << c.member << " without its window";
+          continue;
+        }
+        EXPECT_NEAR(c.read(), c.after, 1e-4) << c.member;
+        if (c.sent) EXPECT_EQ(log, *c.sent) << c.member;
+        if (alsoAfter) alsoAfter(c);
+      }
+    }
+  }
+
+  std::vector<std::string> log;  // what `logger` was sent
+  testing::CommandLogController logger{log};
   TestMessageService boxes;
   ScopedMessageService useBoxes{boxes};
   std::unique_ptr<QTabWidget> sheet;
@@ -81,7 +125,7 @@ const SwitchCase kSwitchCases[] = {
     {"EnableScanDirection", WindowId::ScanPage, {1046, 1047}, false, true},
     {"EnableLineDirection", WindowId::BufferAssignment, {241, 242}, false, true},
     {"EnableToggle", WindowId::ScanPage, {172}, false, true},
-    {"EnableScanSize", WindowId::ScanPage, {219, 220, 223, 224, 1195}, false, false},
+    {"EnableScanSize", WindowId::ScanPage, {219, 220, 223, 224, 1195, 1093, 1096, 129, 258}, false, false},
     {"EnableScanRotation", WindowId::ScanPage, {217, 1028, 1293}, false, false},
     {"EnableSingleScan", WindowId::ScanPage, {}, false, true},
     {"EnableIncrementBuffer", WindowId::BufferAssignment, {164}, false, true},
@@ -207,9 +251,7 @@ TEST_F(ControlWindowMembers, AcModeMembersReachTheControllerOnlyWithItsWindow) {
 }
 
 TEST_F(ControlWindowMembers, IncrementBuffersIsTheBufferPlusPlusBoxAndItsHandler) {
-  std::vector<std::string> log;
-  testing::CommandLogController controller(log);
-  ScopedController useController(controller);
+  ScopedController useController(logger);
   g_scanSettings.incr_scan_buf = 0;
   g_scanSettings.buffer_mode = 0;
 
@@ -251,6 +293,139 @@ TEST_F(ControlWindowMembers, IncrementBuffersIsTheBufferPlusPlusBoxAndItsHandler
   EXPECT_FALSE(box->isChecked());
   EXPECT_EQ(g_scanSettings.incr_scan_buf, 0);
   EXPECT_EQ(Get("incrementBuffers").result, Value::MakeBool(false));
+}
+
+TEST_F(ControlWindowMembers, ScanSettersAreTheScanPagesCommandsAndNeedThePage) {
+  ScopedController useController(logger);
+  auto reset = [] {
+    for (int b = 0; b < MaxBuffers; ++b) {
+      BufferRecord& r = BufferAt(b);
+      r.range_x = r.range_y = 10000.0f;  // 1000 nm
+      r.start_x = r.start_y = 4500.0f;   // a 100 nm area about the middle, at 500 nm
+      r.length_x = r.length_y = 100.0f;
+      r.square_scan = 0;
+      r.scan_rot = 0.0f;
+      r.line_freq = 1.0f;
+      r.nextscan_dir = 0;
+    }
+    g_scanSettings.OverscanXPrcnt = g_scanSettings.OverscanYPrcnt = 0.0f;
+    g_scanSettings.Origin_lowleft = 0;
+    g_scanSettings.Scanrange_log = 0;
+    g_scanSettings.up_dwn_toggle = 0;
+    g_scanSettings.SingleScan = 0;
+    g_scanSettings.ScanPreset = 7;
+  };
+  using Sent = std::vector<std::string>;
+  const std::vector<SetterCase> cases = {
+      // The centre stays at 500 nm.
+      {"ScanLengthXnm", Value::MakeSingle(200), [] { return CurrentRecord().length_x; }, 100, 200, Sent{}},
+      {"ScanLengthXnm", Value::MakeSingle(200), [] { return CurrentRecord().start_x; }, 4500, 4000, Sent{}},
+      {"ScanLengthYnm", Value::MakeSingle(300), [] { return CurrentRecord().length_y; }, 100, 300, Sent{}},
+      {"ScanLengthSquareNm", Value::MakeSingle(150), [] { return CurrentRecord().length_y; }, 100, 150, Sent{}},
+      // 64 points there and back at 25 MHz: 156 ticks a point for 2 lines/s, 1e6 / (128 x 25 x 156).
+      {"ScanLinesPerSecond", Value::MakeSingle(2), [] { return CurrentRecord().line_freq; }, 1, 2.0032051f,
+       Sent{"DefineScan(-1)", "DefineFloatParameter(0, 'n', 2.00321)"}},
+      {"ScanRotation", Value::MakeSingle(30), [] { return CurrentRecord().scan_rot; }, 0, 30,
+       Sent{"DefineFloatParameter(0, 'r', 30)"}},
+      {"scanup", Value::MakeBool(false), [] { return float(CurrentRecord().nextscan_dir); }, 0, 1, Sent{}},
+      {"Toggle", Value::MakeBool(true), [] { return float(g_scanSettings.up_dwn_toggle); }, 0, 1,
+       Sent{"DefineBoolParameter(1, 1)"}},
+      // The flag is set either way; the page's "1" sets the number of scans.
+      {"SingleScan", Value::MakeBool(true), [] { return float(g_scanSettings.ScanPreset); }, 7, 1, Sent{}},
+      {"MaximizeScanArea", std::nullopt, [] { return CurrentRecord().length_x; }, 100, 1000, std::nullopt},
+  };
+  CheckSetters(cases, reset, [this] { BuildWindows(); });
+
+  reset();
+  Put("SingleScan", Value::MakeBool(true));
+  EXPECT_EQ(Get("SingleScan").result, Value::MakeBool(true));
+  EXPECT_EQ(Get("NrScans").result, Value::MakeShort(1));
+  Put("Toggle", Value::MakeBool(true));
+  EXPECT_EQ(Get("Toggle").result, Value::MakeBool(true));
+  Put("ScanLengthSquareNm", Value::MakeSingle(150));
+  EXPECT_EQ(CurrentRecord().square_scan, 1);
+  EXPECT_FLOAT_EQ(CurrentRecord().length_x, 150);
+}
+
+TEST_F(ControlWindowMembers, RevolveBuffersIsTheRevolveBoxAndItsHandler) {
+  g_scanSettings.revolve_buf = 0;
+  Put("RevolveBuffers", Value::MakeBool(true));
+  EXPECT_EQ(Get("RevolveBuffers").result, Value::MakeBool(false)) << "no Buffer Assignment window";
+
+  BuildWindows();
+  auto* box = qobject_cast<QAbstractButton*>(Control(WindowId::BufferAssignment, 165));
+  ASSERT_NE(box, nullptr);
+  const struct {
+    bool viewOnly, given, read;
+  } cases[] = {
+      {false, true, true}, {false, false, false}, {false, true, true},
+      {true, false, true},  // view-only: the handler leaves the flag, the box shows it again
+  };
+  for (const auto& c : cases) {
+    g_viewOnly = c.viewOnly ? 1 : 0;
+    Put("RevolveBuffers", Value::MakeBool(c.given));
+    EXPECT_EQ(Get("RevolveBuffers").result, Value::MakeBool(c.read)) << c.viewOnly << c.given;
+    EXPECT_EQ(box->isChecked(), c.read) << c.viewOnly << c.given;
+  }
+  g_viewOnly = 0;
+  box->click();
+  EXPECT_EQ(Get("RevolveBuffers").result, Value::MakeBool(false)) << "unticked by the mouse";
+}
+
+TEST_F(ControlWindowMembers, ServoSettersGoThroughTheServoPageAndNeedIt) {
+  ScopedController useController(logger);
+  // STM buffers: a 20 V Z range at 50 A/V (5 nm a volt) whose offset counts from 50 % of 20 V, a
+  // maximum bias of 10 V.
+  auto reset = [] {
+    for (int b = 0; b < MaxBuffers; ++b) {
+      BufferRecord& r = BufferAt(b);
+      r.op_mode = 'S';
+      r.sub_mode = '0';
+      r.range_z = 20.0f;
+      r.calibration.values[kCalMaxBias] = 10.0f;
+      r.calibration.values[kCalServoSense] = 1.0f;
+      r.calibration.values[kCalZSens] = 50.0f;
+      r.calibration.values[kCalScanPercent] = 50.0f;
+      r.calibration.values[kCalMaxZVolt] = 20.0f;
+      r.i_servo_gain = r.p_servo_gain = 1.0f;
+      r.tip_bias = 0.5f;
+      r.servo_range = 2.0f;
+      r.z_bias = 10.0f;
+      r.setpoint = 1.0f;
+      r.force_setpnt = 0.0f;
+    }
+  };
+  const std::vector<SetterCase> cases = {
+      {"TipBias", Value::MakeSingle(1.25f), [] { return CurrentRecord().tip_bias; }, 0.5f, 1.25f},
+      {"ServoRange", Value::MakeSingle(20), [] { return CurrentRecord().servo_range; }, 2, 4},    // 20 nm: 4 V
+      {"ServoOffset", Value::MakeSingle(5), [] { return CurrentRecord().z_bias; }, 10, 11},       // 1 V above 10 V
+      {"CurrentSetpoint", Value::MakeSingle(5), [] { return CurrentRecord().setpoint; }, 1, 5},
+      {"ForceSetpoint", Value::MakeSingle(2.5f), [] { return CurrentRecord().force_setpnt; }, 0, 2.5f},
+  };
+  std::unique_ptr<CServoControlFrame> frame;
+  auto build = [&frame] {
+    frame = std::make_unique<CServoControlFrame>(nullptr);
+    InstallControlServices();
+    EditMark::Of(ServoPage())->Take();
+  };
+  // Each value is sent, and shown by the page's own setter, which marks the page edited.
+  CheckSetters(cases, reset, build, [](const SetterCase& c) {
+    EXPECT_TRUE(EditMark::Of(ServoPage())->Take()) << c.member;
+  });
+}
+
+TEST_F(ControlWindowMembers, ANewBufferSizeMarksTheScanValuesChangedForTheHeartbeat) {
+  ScopedController useController(logger);
+  BuildWindows();
+  control().TakeEditedFlags();
+  Put("ScanResolution", Value::MakeLong(64));  // the size the buffers have: nothing
+  EXPECT_FALSE(control().TakeEditedFlags());
+  Put("ScanResolution", Value::MakeLong(100));
+  EXPECT_TRUE(EditMark::Of(RegisteredWindow(WindowId::ScanPage))->IsSet()) << "the Scan page's mark";
+  EXPECT_TRUE(control().TakeEditedFlags());
+  std::vector<Value> args{Value::MakeShort(60), Value::MakeShort(40)};
+  Call("BufferArrayDimensions", args);
+  EXPECT_TRUE(control().TakeEditedFlags());
 }
 
 }  // namespace
