@@ -161,7 +161,9 @@ CIVSpectroscopyXY::CIVSpectroscopyXY(SpectroscopyPage& page, QWidget* parent)
   grid->addWidget(m_profiles, row++, 1);
   m_pointsChoice = new QComboBox(this);
   m_pointsChoice->setAccessibleName("Points per sweep");
-  for (int n : PointsPerSweepChoices(g_controllerModel)) m_pointsChoice->addItem(n ? QString::number(n) : "user", n);
+  // The two short counts carry a trailing blank, as the combo has always shown them.
+  for (int n : PointsPerSweepChoices(g_controllerModel))
+    m_pointsChoice->addItem(n == 0 ? QString("user") : n < 1000 ? QString::number(n) + ' ' : QString::number(n), n);
   grid->addWidget(new QLabel("Points per sweep", this), row, 0);
   grid->addWidget(m_pointsChoice, row++, 1);
   m_points = LabelledEdit(grid, row++, "Datapoints", this);

@@ -578,6 +578,8 @@ void InitLiveViewer(int slot) {
   InitPlotState(*page);
   // A live page starts with the controller's sweep stopped, whatever a previous run left running.
   DefineSweep(*page, kSweepStop);
+  // The Mode menus offer the profiles found now, for either live page that starts.
+  BuildPlotMenu();
   MarkOverlayBuffers(*page);
   if (CIVSpectroscopyXY* window = ViewerPageWindow(slot)) window->OnRefresh();
   page->started = 1;
@@ -585,10 +587,7 @@ void InitLiveViewer(int slot) {
 
 }  // namespace
 
-void InitSpectroscopyWindow() {
-  InitLiveViewer(0);
-  BuildPlotMenu();
-}
+void InitSpectroscopyWindow() { InitLiveViewer(0); }
 
 void InitECWindow() {
   InitLiveViewer(1);

@@ -141,6 +141,19 @@ TEST_F(PageWindowTest, ArithmeticOperatorIsAListOfItsThreeEntries) {
   EXPECT_EQ(page->arithOperator, '+');
 }
 
+TEST_F(PageWindowTest, PointsComboOffersItsCountsWithTheShortOnesBlankEnded) {
+  QComboBox* points = Named<QComboBox>("Points per sweep");
+  ASSERT_NE(points, nullptr);
+  QStringList texts;
+  for (int i = 0; i < points->count(); ++i) texts << points->itemText(i);
+  const QStringList expected = g_controllerModel >= 200 ? QStringList{"200 ", "400 ", "1000", "2000", "user"}
+                                                        : QStringList{"200 ", "400 ", "user"};
+  EXPECT_EQ(texts, expected);
+  points->setCurrentIndex(1);
+  Q_EMIT points->activated(1);
+  EXPECT_EQ(page->data_channels, 400) << "\"400 \" gives 400 points";
+}
+
 TEST_F(PageWindowTest, ParameterFieldsAreBoundedAndMoveTheirBars) {
   QLineEdit* from = Named<QLineEdit>("From");
   QScrollBar* fromBar = Named<QScrollBar>("From bar");

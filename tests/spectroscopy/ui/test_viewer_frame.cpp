@@ -568,6 +568,34 @@ TEST_F(ViewerFrameTest, AutoSaveSwitchesThePagesFileToolsAtOnce) {
   g_spectroscopyPages[0] = nullptr;
 }
 
+// The live electrochemistry page starts after the preference set is read: its Mode menu offers the
+// profiles found by then.
+TEST_F(ViewerFrameTest, TheLiveElectrochemistryViewerStartsWithTheProfilesFoundThen) {
+  QPointer<CIVFrameNew> frame = OpenLivePointPage();
+  ASSERT_NE(frame, nullptr);
+  ViewerFrameServices services;
+  RegisterSpectroscopyServices(&services);
+  CreateElectrochemistryPage(nullptr);
+  QPointer<CIVFrameNew> ec = ViewerFrame(1);
+  ASSERT_NE(ec, nullptr);
+  InitSpectroscopyWindow();
+  ASSERT_EQ(SaveProfile(DefaultEcProfile(), root + "Plots/STM Late cell.pec"), 0);
+  g_bufferTable[0]->op_mode = 'S';  // an STM: the profiles named STM are offered
+  // Without its settings file the page loads no profile, which would have rebuilt the menus too.
+  QDir preferences(QString::fromStdString(root + "Preferences/default"));
+  const QStringList settings = preferences.entryList({"*.ech"}, QDir::Files);
+  ASSERT_FALSE(settings.isEmpty());
+  for (const QString& name : settings) ASSERT_TRUE(preferences.remove(name));
+  InitECWindow();
+  QStringList entries;
+  for (QAction* item : ec->TopMenu("Mode")->actions()) entries << item->text();
+  EXPECT_TRUE(entries.contains("STM Late cell")) << entries.join(", ").toStdString();
+  RegisterSpectroscopyServices(nullptr);
+  delete ec;
+  delete frame;
+  g_spectroscopyPages[0] = g_spectroscopyPages[1] = nullptr;
+}
+
 // A file that names no buffer to show leaves the viewer's current buffer; one naming C shows C.
 TEST_F(ViewerFrameTest, OpeningAFileSelectsOnlyTheBufferItNames) {
   ASSERT_EQ(SaveDataFile(*page, root + "settings30.ivs", false, 30, false), 0);
