@@ -17,6 +17,7 @@
 #include "data/deferred_action.h"
 #include "data/deferred_actions.h"
 #include "display/length_unit.h"
+#include "display/rendering.h"
 #include "display/services.h"
 #include "spectroscopy/spectroscopy_page.h"
 #include "control/controller_base.h"
@@ -130,7 +131,9 @@ Value CallPutBufferData(MemberCall& c)
         r.samples[i] = uint16_t(int64_t(std::trunc(ClampedNumber((*a)[size_t(i)]))));
     StoreValidCount(r, n);
     r.partial_data = 0;
+    g_histogramCurrent[g_currentBuffer] = 0;  // the histogram counted the old samples
     RedrawBufferWindow(g_currentBuffer, 1, 1);
+    RefreshSignalPages();
     return Value::MakeShort(0);
 }
 
@@ -157,7 +160,9 @@ Value CallPutBufferDataEx(MemberCall& c)
     CopyText(r.Date, g_dateText);
     CopyText(r.time, g_timeText);
     r.image_id_ole = double(QDate(1899, 12, 30).daysTo(QDate::currentDate()));
+    g_histogramCurrent[n - 1] = 0;
     RedrawBufferTile(n - 1, 0);
+    RefreshSignalPages();
     return Value::MakeShort(0);
 }
 
@@ -473,6 +478,7 @@ void PutScanResolution(MemberCall& c)
     RedrawBufferWindow(g_currentBuffer, 1, 1);
     control().FlagScanValuesChanged();
     display().RefreshBufferInfo();  // its buffer count
+    RefreshSignalPages();
     control().FillBufferTabs();
 }
 

@@ -25,6 +25,7 @@ Value CallSetColorScale(MemberCall& c)
     CurrentRecord().co_window_lo = c.Single(0);
     CurrentRecord().co_window_hi = c.Single(1);
     RedrawBufferWindow(g_currentBuffer, 0, 0);
+    RefreshSignalPages();
     return Value::MakeBool(true);
 }
 

@@ -21,12 +21,14 @@
 #include "display/frame_tools.h"
 #include "display/mouse_tool_state.h"
 #include "display/rendering.h"
+#include "display/ui/display_services.h"
 #include "display/ui/rendering_pages.h"
 #include "display/ui/view3d_pages.h"
 #include "analysis/services.h"
 #include "display/services.h"
 #include "data/scan_settings.h"
 #include "platform/ui/window_service_qt.h"
+#include "scripting/automation_object.h"
 #include "platform/window_registry.h"
 
 using namespace quorra;
@@ -258,19 +260,41 @@ TEST_F(RenderingPagesTest, HistogramsRulerAndPeakOfTheShownBuffer)
   std::copy(std::begin(saved), std::end(saved), g_colorTable);
 }
 
-// Scripts, processing and "Adjust" change the buffer without a word to the page: the page shows
-// the buffer as it is whenever it is painted.
-TEST_F(RenderingPagesTest, SignalLevelsShowTheBufferAfterChangesMadeElsewhere)
+// Scripts change the shown buffer's samples and display window: the page follows with no repaint
+// asked for. Window 4 ... 6 over the new samples 5, 5, 5, 8: the peak is 5 and the zoomed histogram
+// holds the one bar of code 5, where the old samples 7, 9, 9, 3 left it empty with the peak 9;
+// SetColorScale 1, 9 then shows Low 1 and High 9.
+TEST_F(RenderingPagesTest, SignalLevelsFollowScriptChanges)
 {
+  // Every index its own colour, so that the bars stand out from the background.
+  ColorTableEntry saved[256];
+  std::copy(std::begin(g_colorTable), std::end(g_colorTable), saved);
+  for (int i = 0; i < 256; ++i) g_colorTable[i] = {uint8_t(i), uint8_t(255 - i), uint8_t(i * 7)};
+  InstallDisplayServices();
   ShowSignalLevels();
-  ASSERT_EQ(Control<QLineEdit>("Signal Levels", 209)->text(), QStringLiteral("4.000"));
-  samples_ = {5, 5, 5, 8};  // as a script's PutBufferData leaves them
-  g_histogramCurrent[0] = 0;
-  Buffer(0).co_window_lo = 1.0f, Buffer(0).co_window_hi = 9.0f;
-  Control<QWidget>("Signal Levels", 1366)->parentWidget()->repaint();
+  DrawSignalHistogram(0);
+  EXPECT_EQ(Control<QLineEdit>("Signal Levels", 1366)->text(), QStringLiteral("9.000"));
+  EXPECT_TRUE(Bars(Picture(1267)).empty());
+
+  automation::AutomationObject script;
+  const auto call = [&script](const char* name, std::vector<automation::Value> args) {
+    const automation::Reply reply = script.Dispatch({automation::Kind::Call, 0, name, std::move(args)});
+    QApplication::processEvents();
+    return reply.result;
+  };
+  std::vector<automation::Value> values;
+  for (double v : {5.0, 5.0, 5.0, 8.0}) values.push_back(automation::Value::MakeDouble(v));
+  EXPECT_EQ(call("PutBufferData", {automation::Value::MakeArray(std::move(values))}), automation::Value::MakeShort(0));
+  EXPECT_EQ(Control<QLineEdit>("Signal Levels", 209)->text(), QStringLiteral("4.000"));
+  EXPECT_EQ(Control<QLineEdit>("Signal Levels", 217)->text(), QStringLiteral("6.000"));
+  EXPECT_EQ(Control<QLineEdit>("Signal Levels", 1366)->text(), QStringLiteral("5.000"));
+  EXPECT_EQ(Bars(Picture(1267)).size(), 1u);
+
+  call("SetColorScale", {automation::Value::MakeSingle(1.0f), automation::Value::MakeSingle(9.0f)});
   EXPECT_EQ(Control<QLineEdit>("Signal Levels", 209)->text(), QStringLiteral("1.000"));
   EXPECT_EQ(Control<QLineEdit>("Signal Levels", 217)->text(), QStringLiteral("9.000"));
-  EXPECT_EQ(Control<QLineEdit>("Signal Levels", 1366)->text(), QStringLiteral("5.000"));
+  RegisterDisplayServices(nullptr);
+  std::copy(std::begin(saved), std::end(saved), g_colorTable);
 }
 
 // A plane sloping in x and y: "Tilted" rendering with the fit of order "2nd" subtracts the fitted
