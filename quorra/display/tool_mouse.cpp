@@ -146,13 +146,11 @@ void CrossSectionReadout(int x, int y, int x0, int y0)
   g_statusReadouts[31] = FormatC("%6.1f[nm]", std::sqrt(dx * dx + dy * dy));
 }
 
+// The press only fixes the anchor; the rubber line then follows the pointer wherever it goes, its
+// read-outs taken on the tile under the pointer.
 void LineDown(int x, int y)
 {
   g_toolBuffer = BufferAtPoint(x, y);
-  if (g_toolBuffer < 0) {
-    g_promptText = "Please Click Inside Image!";
-    return;
-  }
   Anchor() = LastPoint() = TilePoint{x, y};
   DrawOnPicture([](QImage& image) { EraseMarker(image, 4); });
   g_mouseToolStep = 1;
@@ -160,7 +158,7 @@ void LineDown(int x, int y)
 
 void LineMove(int x, int y)
 {
-  if (g_mouseToolStep != 1 || BufferAtPoint(x, y) != g_toolBuffer) return;
+  if (g_mouseToolStep != 1) return;
   LastPoint() = TilePoint{x, y};
   DrawOnPicture([&](QImage& image) {
     EraseMarker(image, 4);

@@ -313,6 +313,49 @@ TEST_F(BufferWindowTest, TheZoomToolFramesAnAreaWithTheMouse)
   g_scanSettings.zoom_square = 1;
 }
 
+// The line cross-section: the press fixes the anchor, on an image or not; the rubber line follows
+// the pointer off the image too, with the read-outs of the tile under the pointer and empty ones
+// off every image.
+TEST_F(BufferWindowTest, TheLineCrossSectionFollowsThePointerOffTheImage)
+{
+  if (!g_markerPixels) {
+    ASSERT_TRUE(AllocateMarkerPixels());
+  }
+  ResetMarkerLines();
+  g_colorTable[253] = {255, 0, 0};
+  AcceptPresentRect();
+  window_->RedrawAll(false);
+  window_->ClickTool(25);
+  ASSERT_EQ(g_mouseTool, 103);
+  const QString prompt = QStringLiteral("Pick start & end points for cross section");
+  EXPECT_EQ(window_->ToolText(15), prompt);
+
+  // The picture spans 10 .. 210 both ways for 10 nm: 20 pixels a nanometre. A drag 40 right and
+  // 20 up: dx 2 nm, dy 1 nm, the length sqrt(5).
+  QWidget* canvas = window_->Canvas();
+  SendMouse(canvas, QEvent::MouseButtonPress, 110, 110, Qt::LeftButton);
+  SendMouse(canvas, QEvent::MouseMove, 150, 90, Qt::LeftButton);
+  EXPECT_EQ(window_->ToolText(16), QStringLiteral("2.0,1.0 x,y[nm]"));
+  EXPECT_EQ(window_->ToolText(31), QStringLiteral("   2.2[nm]"));
+  EXPECT_EQ(Pixel(130, 100), qRgb(255, 0, 0));
+
+  SendMouse(canvas, QEvent::MouseMove, 310, 110, Qt::LeftButton);  // off the image
+  EXPECT_EQ(Pixel(260, 110), qRgb(255, 0, 0));
+  EXPECT_EQ(Pixel(190, 110), qRgb(255, 0, 0));
+  EXPECT_NE(Pixel(130, 100), qRgb(255, 0, 0));  // the line moved on
+  EXPECT_EQ(window_->ToolText(16), QString());
+  EXPECT_EQ(window_->ToolText(31), QString());
+  SendMouse(canvas, QEvent::MouseButtonRelease, 310, 110, Qt::NoButton);
+
+  // A press off every image starts the line all the same.
+  SendMouse(canvas, QEvent::MouseButtonPress, 310, 110, Qt::LeftButton);
+  EXPECT_EQ(window_->ToolText(15), prompt);
+  SendMouse(canvas, QEvent::MouseMove, 150, 90, Qt::LeftButton);
+  EXPECT_EQ(Pixel(230, 100), qRgb(255, 0, 0));
+  EXPECT_EQ(window_->ToolText(16), QStringLiteral("-8.0,1.0 x,y[nm]"));
+  SendMouse(canvas, QEvent::MouseButtonRelease, 150, 90, Qt::NoButton);
+}
+
 // The View menu's display options: each choice flips its option and the tick follows the option,
 // both ways, also when the option was changed behind the menu's back (a loaded preference set).
 TEST_F(BufferWindowTest, ViewMenuTicksFollowTheDisplayOptionsTheyFlip)
