@@ -20,7 +20,7 @@ const BitmapFormat kBitmapFormats[kBitmapFormatCount] = {
     {1105, "EPS", 16, ".EPS", 8, true, W::Own, "EPS"},
     {1106, "TIFF", 3, ".TIF", 24, false, W::Qt, "tiff"},
     {1118, "TIFF compressed", 87, ".TIF", 24, false, W::Qt, "tiff"},
-    {1107, "BMP  (Windows)", 6, ".BMP", 24, false, W::Qt, "bmp"},
+    {1107, "BMP  (Windows)", 6, ".BMP", 24, false, W::Own, "BMP"},
     {1108, "BMP  (OS/2 Version 1.x)", 14, ".BMP", 24, true, W::Magick, "BMP2"},
     {1109, "BMP  (OS/2 Version 2.x)", 74, ".BMP", 24, true, W::Own, "OS2"},
     {1110, "PCX", 1, ".PCX", 24, true, W::Magick, "PCX"},
@@ -115,19 +115,20 @@ QList<QRgb> Palette256(const QImage& indexed)
 }
 
 // A device-independent bitmap: a header of `headerSize` bytes (past the 40 of the Windows header
-// all 0), the palette at 8 bits, and the rows bottom-up, each padded to 4 bytes. 8 or 24 bits.
+// all 0), the palette at 8 bits, and the rows bottom-up, each padded to 4 bytes. 8, 16 (five bits
+// each of red, green and blue), 24 or 32 bits (blue, green, red and a zero byte).
 QByteArray DibBytes(const QImage& picture, int bits, uint32_t headerSize)
 {
   const bool indexed = bits == 8;
-  const QImage pixels = PictureAtDepth(picture, indexed ? 8 : 24);
+  const QImage pixels = indexed ? PictureAtDepth(picture, 8) : picture.convertToFormat(QImage::Format_RGB32);
   const int w = pixels.width(), h = pixels.height();
-  const int rowBytes = ((w * (indexed ? 8 : 24) + 31) / 32) * 4;
+  const int rowBytes = ((w * bits + 31) / 32) * 4;
   QByteArray out;
   Put32(out, headerSize);
   Put32(out, static_cast<uint32_t>(w));
   Put32(out, static_cast<uint32_t>(h));
   Put16(out, 1);
-  Put16(out, indexed ? 8 : 24);
+  Put16(out, static_cast<uint32_t>(bits));
   Put32(out, 0);  // uncompressed
   Put32(out, static_cast<uint32_t>(rowBytes * h));
   Put32(out, 3780);  // 96 dots per inch, in dots per metre
@@ -143,20 +144,40 @@ QByteArray DibBytes(const QImage& picture, int bits, uint32_t headerSize)
       out.append('\0');
     }
   for (int y = h - 1; y >= 0; --y) {
-    QByteArray row(rowBytes, '\0');
-    const uchar* line = pixels.constScanLine(y);
-    for (int x = 0; x < w; ++x) {
-      if (indexed) {
-        row[x] = static_cast<char>(line[x]);
-      } else {  // RGB in the picture, BGR in the file
-        row[3 * x] = static_cast<char>(line[3 * x + 2]);
-        row[3 * x + 1] = static_cast<char>(line[3 * x + 1]);
-        row[3 * x + 2] = static_cast<char>(line[3 * x]);
+    QByteArray row;
+    row.reserve(rowBytes);
+    if (indexed) {
+      row.append(reinterpret_cast<const char*>(pixels.constScanLine(y)), w);
+    } else {
+      const QRgb* line = reinterpret_cast<const QRgb*>(pixels.constScanLine(y));
+      for (int x = 0; x < w; ++x) {
+        const QRgb c = line[x];
+        if (bits == 16) {
+          Put16(row, static_cast<uint32_t>((qRed(c) >> 3) << 10 | (qGreen(c) >> 3) << 5 | qBlue(c) >> 3));
+          continue;
+        }
+        row.append(static_cast<char>(qBlue(c)));
+        row.append(static_cast<char>(qGreen(c)));
+        row.append(static_cast<char>(qRed(c)));
+        if (bits == 32) row.append('\0');
       }
     }
+    row.append(QByteArray(rowBytes - row.size(), '\0'));
     out.append(row);
   }
   return out;
+}
+
+// The bitmap file: the file header before a DIB whose own header is `headerSize` bytes.
+QByteArray BitmapFileBytes(const QImage& picture, int bits, uint32_t headerSize)
+{
+  const QByteArray dib = DibBytes(picture, bits, headerSize);
+  const uint32_t palette = bits == 8 ? 256 * 4 : 0;
+  QByteArray out("BM");
+  Put32(out, static_cast<uint32_t>(14 + dib.size()));
+  Put32(out, 0);
+  Put32(out, 14 + headerSize + palette);
+  return out + dib;
 }
 
 bool WriteBytes(const std::string& path, const QByteArray& bytes)
@@ -171,13 +192,13 @@ bool WriteBytes(const std::string& path, const QByteArray& bytes)
 QByteArray EncodeOs2Bitmap(const QImage& picture, int bits)
 {
   if (picture.isNull()) return {};
-  const QByteArray dib = DibBytes(picture, bits == 8 ? 8 : 24, 64);
-  const uint32_t palette = bits == 8 ? 256 * 4 : 0;
-  QByteArray out("BM");
-  Put32(out, static_cast<uint32_t>(14 + dib.size()));
-  Put32(out, 0);
-  Put32(out, 14 + 64 + palette);
-  return out + dib;
+  return BitmapFileBytes(picture, bits == 8 ? 8 : 24, 64);
+}
+
+QByteArray EncodeWindowsBitmap(const QImage& picture, int bits)
+{
+  if (picture.isNull()) return {};
+  return BitmapFileBytes(picture, bits == 8 || bits == 16 || bits == 32 ? bits : 24, 40);
 }
 
 QByteArray EncodeWindowsMetafile(const QImage& picture, int bits)
@@ -352,6 +373,7 @@ int SaveBitmapFile(const QImage& picture, const std::string& path, const BitmapS
       if (name == "EPS") return WriteBytes(path, EncodeEps(picture)) ? 0 : 1;
       if (name == "WMF") return WriteBytes(path, EncodeWindowsMetafile(picture, settings.bits)) ? 0 : 1;
       if (name == "WPG") return WriteBytes(path, EncodeWordPerfectGraphics(picture)) ? 0 : 1;
+      if (name == "BMP") return WriteBytes(path, EncodeWindowsBitmap(picture, settings.bits)) ? 0 : 1;
       return WriteBytes(path, EncodeOs2Bitmap(picture, settings.bits)) ? 0 : 1;
     case BitmapWriter::Qt:
       break;
@@ -359,6 +381,8 @@ int SaveBitmapFile(const QImage& picture, const std::string& path, const BitmapS
   QImageWriter writer(QString::fromLocal8Bit(path), format->writer);
   if (settings.format == 87) writer.setCompression(1);  // LZW
   if (settings.format == 10) writer.setQuality(98);  // the finest quality short of lossless
+  // JPEG holds no palette: its 8 bits per pixel are one grey channel.
+  if (settings.format == 10 && settings.bits == 8) return writer.write(picture.convertToFormat(QImage::Format_Grayscale8)) ? 0 : 1;
   return writer.write(PictureAtDepth(picture, settings.bits)) ? 0 : 1;
 }
 

@@ -62,5 +62,7 @@ QByteArray EncodeEps(const QImage& picture);
 QByteArray EncodeWindowsMetafile(const QImage& picture, int bits);
 QByteArray EncodeWordPerfectGraphics(const QImage& picture);
 QByteArray EncodeOs2Bitmap(const QImage& picture, int bits);
+// A Windows bitmap file at 8, 16, 24 or 32 bits per pixel (any other number gives 24).
+QByteArray EncodeWindowsBitmap(const QImage& picture, int bits);
 
 }  // namespace quorra

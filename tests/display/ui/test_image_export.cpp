@@ -368,6 +368,54 @@ TEST_F(ImageExportTest, EveryFormatIsWrittenAndReadsBackAsThePicture)
   EXPECT_TRUE(BoxTexts().empty());
 }
 
+// The bits per pixel chosen on the panel reach the file. A Windows bitmap's header holds them at
+// byte 28 and ImageMagick reads the three colours back at each depth; a JPEG has no palette, so
+// its 8 bits are one grey channel and its 24 bits three colour channels.
+TEST_F(ImageExportTest, TheChosenBitsPerPixelReachTheFile)
+{
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  view_->SetPicture(ThreeColourPicture());
+  g_bitmapSaveSettings.enableAll = 1;
+  const auto save = [&](int code, int bits) {
+    const BitmapFormat& f = *FindBitmapFormat(code);
+    ChooseBitmapFormat(g_bitmapSaveSettings, f);
+    g_bitmapSaveSettings.bits = bits;
+    const QString name = QStringLiteral("%1/d%2_%3").arg(folder.path()).arg(code).arg(bits);
+    files_.QueueAccept({name.toStdString()});
+    view_->RunCommand(32791);
+    return name + QLatin1String(f.extension);
+  };
+  const std::vector<QRgb> expected = {qRgb(255, 0, 0), qRgb(0, 0, 255), qRgb(0, 255, 0)};
+  for (int bits : {8, 16, 24, 32}) {
+    SCOPED_TRACE(bits);
+    const QString written = save(6, bits);
+    QFile file(written);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(Le(file.read(30), 28, 2), uint32_t(bits));
+    const QStringList read = ReadBack(written).split(QLatin1Char('|'));
+    ASSERT_EQ(read.size(), 4) << read.join(' ').toStdString();
+    std::vector<QRgb> pixels;
+    for (int k = 1; k <= 3; ++k) {
+      const QStringList rgb = read[k].split(QLatin1Char(','));
+      ASSERT_EQ(rgb.size(), 3);
+      pixels.push_back(qRgb(rgb[0].toInt(), rgb[1].toInt(), rgb[2].toInt()));
+    }
+    EXPECT_EQ(pixels, expected);
+  }
+  const struct {
+    int bits;
+    const char* colorspace;
+  } jpegs[] = {{8, "Gray"}, {24, "sRGB"}};
+  for (const auto& c : jpegs) {
+    QProcess identify;
+    identify.start(QStringLiteral("identify"), {QStringLiteral("-format"), QStringLiteral("%[colorspace]"), save(10, c.bits)});
+    ASSERT_TRUE(identify.waitForFinished(30000));
+    EXPECT_EQ(QString::fromLatin1(identify.readAllStandardOutput()).trimmed(), QLatin1String(c.colorspace)) << c.bits;
+  }
+  EXPECT_TRUE(BoxTexts().empty());
+}
+
 // Nothing here reads PostScript or draws metafiles exactly: both are taken apart by hand.
 TEST_F(ImageExportTest, PostScriptAndMetafileHoldThePictureThemselves)
 {
