@@ -72,9 +72,9 @@ int PasteBitmapToBuffer(WindowHandle owner, int command, uint8_t*, BufferRecord&
         ShowWarning(owner, "cannot get Clipboard data");
         return 0;
     }
-    // One pixel layout whatever the clipboard's owner offered; the converted copy is sized from the
-    // picture itself, so no picture is too large for it.
-    return PasteImageToBuffer(picture.convertToFormat(QImage::Format_RGB32), record);
+    // The picture at its own depth: a palette picture gives its indexes and a 16-bit one its low
+    // five bits, not the colours they stand for.
+    return PasteImageToBuffer(picture, record);
 }
 
 int PasteClipboardToCurrentBuffer(WindowHandle owner)

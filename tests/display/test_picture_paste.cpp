@@ -91,5 +91,29 @@ TEST(PicturePaste, ClippedToTheBufferAndRefusals)
     EXPECT_EQ(larger.samples[2], 3 * 64) << "the clipboard's picture fills the bottom row's first sample";
 }
 
+// The paste command takes the clipboard's picture at its own depth: 64 x the palette index of an
+// 8-bit picture and 64 x the low five bits of a 16-bit one, whatever colours they stand for.
+TEST(PicturePaste, TheClipboardsPictureKeepsItsDepth)
+{
+    EnsureGuiApp();
+    QImage indexed(1, 1, QImage::Format_Indexed8);
+    indexed.setColorCount(256);
+    for (int i = 0; i < 256; ++i)
+        indexed.setColor(i, qRgb(0, 0, 255 - i));
+    indexed.setPixel(0, 0, 5);
+    QImage rgb555(1, 1, QImage::Format_RGB555);
+    reinterpret_cast<uint16_t*>(rgb555.scanLine(0))[0] = static_cast<uint16_t>(0x7C00 | 3 << 5 | 9);
+    const struct {
+        const QImage& picture;
+        uint16_t sample;
+    } cases[] = {{indexed, 64 * 5}, {rgb555, 64 * 9}};
+    for (const auto& c : cases) {
+        SmallBuffer b(1, 1);
+        QGuiApplication::clipboard()->setImage(c.picture);
+        EXPECT_EQ(PasteBitmapToBuffer(nullptr, kPasteToBufferCommand, nullptr, b.record), 1) << c.picture.format();
+        EXPECT_EQ(b.samples[0], c.sample) << c.picture.format();
+    }
+}
+
 }  // namespace
 }  // namespace quorra::test
