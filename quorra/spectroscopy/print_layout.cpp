@@ -8,6 +8,7 @@
 #include "spectroscopy/page_buffers.h"
 #include "spectroscopy/page_cursors.h"
 #include "spectroscopy/page_tools.h"
+#include "spectroscopy/plot_texts.h"
 #include "spectroscopy/sweep_run.h"
 
 namespace quorra {
@@ -17,13 +18,11 @@ namespace {
 constexpr int kPrintLeft = 300;
 constexpr int kLineStep = 12;
 
-// The label line above a printed plot.
-std::string PrintedChannelLabel(const SpectroscopyPage& page, int channel) {
+// The label line above a printed plot: the channel's axis label, as the plot's heading has it.
+std::string PrintedChannelLabel(const SpectroscopyPage& page, int channel, const std::string& xName) {
   if (channel == 1 && page.aux_input_id == 99) return "Signal versus Time";
   static const char* const kFormats[3] = {"1st channel: %s", "2nd channel: %s", "3rd channel: %s"};
-  const int input = channel == 1 ? page.aux_input_id : channel == 2 ? page.ch3_input_id : -1;
-  const char* label = input >= 0 && input < kInputChannels ? page.inputChannels[input].name : page.profile.labels[3];
-  return FormatC(kFormats[channel], label);
+  return FormatC(kFormats[channel], GetYAxisLabel(page, channel, xName).c_str());
 }
 
 // The unit of the values a channel's curves hold.
@@ -117,7 +116,7 @@ std::string FormatPrintHeading(const SpectroscopyPage& page, const std::string& 
 }
 
 std::vector<PrintedLine> PrintedTextLines(const SpectroscopyPage& page, const std::string& heading,
-                                          const std::string& date, const std::string& time) {
+                                          const std::string& xName, const std::string& date, const std::string& time) {
   std::vector<PrintedLine> lines;
   const int b = std::clamp(page.currentBuffer, 0, kSpectroscopyLetters - 1);
   lines.push_back({kPrintLeft, 20, FormatC("File: %s", page.fileNames[b])});
@@ -125,7 +124,7 @@ std::vector<PrintedLine> PrintedTextLines(const SpectroscopyPage& page, const st
   lines.push_back({kPrintLeft, 44, FormatC("Date: %s %s", date.c_str(), time.c_str())});
   const std::vector<PrintedPlot> plots = PrintedPlots(page.split_plot_id);
   for (const PrintedPlot& plot : plots)
-    if (plot.labelY >= 0) lines.push_back({kPrintLeft, plot.labelY, PrintedChannelLabel(page, plot.channel)});
+    if (plot.labelY >= 0) lines.push_back({kPrintLeft, plot.labelY, PrintedChannelLabel(page, plot.channel, xName)});
 
   // The cursor lines of the first channel, then of the second unless it shows the recorder, then
   // of the third when three plots are shown.

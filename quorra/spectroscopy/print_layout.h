@@ -41,8 +41,9 @@ struct PrintedLine {
 };
 
 // Everything the printed page writes: the three header lines, the plots' label lines, the cursor
-// lines, the sweep information and the comments, top to bottom. `heading` goes into "Plot: %s".
+// lines, the sweep information and the comments, top to bottom. `heading` goes into "Plot: %s";
+// `xName` names the swept quantity in the plots' label lines.
 std::vector<PrintedLine> PrintedTextLines(const SpectroscopyPage& page, const std::string& heading,
-                                          const std::string& date, const std::string& time);
+                                          const std::string& xName, const std::string& date, const std::string& time);
 
 }  // namespace quorra

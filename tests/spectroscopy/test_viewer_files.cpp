@@ -408,7 +408,9 @@ class PrintedPageTest : public FileTest {
     std::strcpy(page->inputChannels[4].name, "In5");
     std::strcpy(page->inputChannels[4].unit, "pA");
   }
-  std::vector<PrintedLine> Lines() const { return PrintedTextLines(*page, "Current vs Bias", "01.02.2026", "10:20:30"); }
+  std::vector<PrintedLine> Lines() const {
+    return PrintedTextLines(*page, "Current vs Bias", "Bias", "01.02.2026", "10:20:30");
+  }
   // The first line that starts with `prefix`.
   static const PrintedLine* Find(const std::vector<PrintedLine>& lines, const std::string& prefix) {
     for (const PrintedLine& line : lines)
@@ -416,6 +418,23 @@ class PrintedPageTest : public FileTest {
     return nullptr;
   }
 };
+
+// The label lines carry each channel's axis label, derived as the first channel's display mode says.
+TEST_F(PrintedPageTest, LabelLinesCarryTheChannelsAxisLabel) {
+  page->split_plot_id = 3;
+  page->aux_input_id = 2;
+  page->ch3_input_id = 4;
+  std::vector<std::string> labels;
+  for (int mode : {0, 1}) {
+    page->displayMode[0] = page->displayMode[1] = page->displayMode[2] = mode;
+    for (const PrintedLine& line : Lines())
+      if (line.text.find(" channel: ") != std::string::npos) labels.push_back(line.text);
+  }
+  // "%s [%s]" raw; "d%s/d%s [%s]" for the slope, its unit "uY/ uX", or " " when the two are equal.
+  EXPECT_EQ(labels, (std::vector<std::string>{"3rd channel: In5 [pA]", "2nd channel: In3 [V]", "1st channel: Current [nA]",
+                                              "3rd channel: dIn5/dBias [pA/ V]", "2nd channel: dIn3/dBias [ ]",
+                                              "1st channel: dCurrent/dBias [nA/ V]"}));
+}
 
 TEST_F(PrintedPageTest, TextsFollowThePlotsOfEachSplit) {
   struct Expect {

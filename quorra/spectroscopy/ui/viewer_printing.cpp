@@ -68,8 +68,8 @@ void PrintData(CIVFrameNew& frame) {
     return;
   }
   QPainter& painter = *device.Painter();
-  const std::string heading = FormatPrintHeading(page, GetCurveXName(page, LiveBiasTarget(), g_corvan2Electronics != 0));
-  const std::vector<PrintedLine> lines = PrintedTextLines(page, heading, g_dateText, g_timeText);
+  const std::string xName = GetCurveXName(page, LiveBiasTarget(), g_corvan2Electronics != 0);
+  const std::vector<PrintedLine> lines = PrintedTextLines(page, FormatPrintHeading(page, xName), xName, g_dateText, g_timeText);
   // Layouts whose plots and texts reach past the 600 units of the page get a taller logical page,
   // kept in proportion, so that everything fits on the sheet.
   const int bottom = std::max(600, lines.back().y + 24);
