@@ -82,8 +82,9 @@ void ToggleTool(int tool, const char* prompt, bool eraseCursors = false)
 // cursor of the current buffer's tile (of every tile with cross sections on all buffers).
 void ToggleRealtimeProfile()
 {
+  const bool on = g_mouseTool == 104;
   CancelMouseTool();
-  if (g_liveProfile) {
+  if (on) {
     g_liveProfile = 0;
     display().UpdateToolStates();
     return;
@@ -144,6 +145,7 @@ void Unzoom()
     if (!r.square_scan) SetScanLengthY(b, 2.0f * lengthY);
   }
   control().DrawScanArea();
+  g_liveProfile = 0;
 }
 
 // A buffer rendered in another mode than raw: a logarithmic power spectrum is shown raw, and

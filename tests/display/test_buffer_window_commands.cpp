@@ -7,6 +7,7 @@
 
 #include "../data/buffer_test_support.h"
 #include "rendering_test_support.h"
+#include "undo_folder_support.h"
 #include "tile_layout_support.h"
 #include "control/group_enable.h"
 #include "data/buffer_banks.h"
@@ -105,6 +106,25 @@ TEST_F(BufferWindowCommandTest, ToolButtonsToggleTheirMouseToolsAndReplaceOthers
   EXPECT_EQ(g_currentBuffer, 3);
   OnToolClick(251, nullptr);
   EXPECT_EQ(g_currentBuffer, 0);
+}
+
+// "Realtime" asks whether mouse tool 104 is on, not whether the live profile is: "Unzoom" ends both,
+// and a later "Realtime" starts the profile again.
+TEST_F(BufferWindowCommandTest, UnzoomEndsTheLiveProfileAndRealtimeStartsItAgain)
+{
+  test::TempProgramFolder folder("unzoom_live_");
+  ASSERT_TRUE(CreateScreenBitmap());
+  ASSERT_TRUE(AllocateMarkerPixels());
+  g_currentBuffer = 0;
+  const struct {
+    int tool, mouseTool, live;
+  } steps[] = {{27, 104, 1}, {4, -1, 0}, {27, 104, 1}, {27, -1, 0}};
+  for (const auto& s : steps) {
+    OnToolClick(s.tool, nullptr);
+    EXPECT_EQ(g_mouseTool, s.mouseTool) << s.tool;
+    EXPECT_EQ(g_liveProfile, s.live) << s.tool;
+  }
+  FreeScreenBitmap();
 }
 
 // What the cross-section window is asked after each click on the bar.
