@@ -119,6 +119,27 @@ TEST_F(ProfileEditorDlgTest, SaveAndExitWritesTheProfileUnderTheNewName) {
   EXPECT_TRUE(messages.Boxes().empty());
 }
 
+// Saving the profile of the live electrochemistry page sends the cell word again: gain 1 gives
+// the code 8, control character 1 (the cell, kept on) adds 2 and character 0 (the profile's "POT"
+// box, on) adds 1. A view-only page sends nothing.
+TEST_F(ProfileEditorDlgTest, SavingAnElectrochemistryProfileSendsTheCellWord) {
+  SpectroscopyProfile cell = DefaultEcProfile();
+  std::strcpy(cell.digitalControl, "100000000");
+  ASSERT_EQ(SaveProfile(cell, root + "Plots/cell.pec"), 0);
+  page->pageKind = 1;
+  std::strcpy(page->profileName, "cell");
+  for (int viewOnly : {0, 1}) {
+    page->viewOnly = uint8_t(viewOnly);
+    page->y_gain = 1;
+    std::strcpy(page->digitalStates, "01000");
+    controller.boolId = -1;
+    controller.boolValue = -1;
+    Edit([](CEditProfileDlg& d) { Click(d, "145"); });
+    EXPECT_EQ(controller.boolId, viewOnly ? -1 : 19) << viewOnly;
+    EXPECT_EQ(controller.boolValue, viewOnly ? -1 : 11) << viewOnly;
+  }
+}
+
 TEST_F(ProfileEditorDlgTest, CancelStillRewritesTheSettingsFileAndReloads) {
   page->profile.labels[3][0] = 'X';
   Edit([](CEditProfileDlg& d) {
