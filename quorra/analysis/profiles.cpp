@@ -102,27 +102,71 @@ std::vector<int32_t> ProfileValues(const BufferRecord& record, const std::vector
     return values;
 }
 
+namespace {
+
+// n points from a line of at least one value: fill(count, out) writes them.
+template <typename Fill>
+std::vector<int32_t> ResampleLine(const std::vector<int32_t>& line, int n, Fill fill) {
+    std::vector<int32_t> out(size_t(std::max(n, 0)), 0);
+    if (!line.empty() && n > 0)
+        fill(int64_t(line.size()), out);
+    return out;
+}
+
+}  // namespace
+
+std::vector<int32_t> ResampleLineAverage(const std::vector<int32_t>& line, int n) {
+    return ResampleLine(line, n, [&](int64_t count, std::vector<int32_t>& out) {
+    // The running position after value i is (i + 1) n / count, kept in integers so that no
+    // rounding moves a value into the wrong bin.
+    int64_t bin = 0, sum = 0, taken = 0;
+    for (int64_t i = 0; i < count && bin < n; ++i) {
+        sum += line[size_t(i)];
+        ++taken;
+        const int64_t next = (i + 1) * n / count;
+        if (next != bin) {
+            out[size_t(bin)] = int32_t(sum / taken);
+            bin = next;
+            sum = taken = 0;
+        }
+    }
+    if (taken > 0 && bin < n)
+        out[size_t(bin)] = int32_t(sum / taken);
+    });
+}
+
+std::vector<int32_t> ResampleLineInterpolate(const std::vector<int32_t>& line, int n) {
+    return ResampleLine(line, n, [&](int64_t count, std::vector<int32_t>& out) {
+    int64_t placed = 0;
+    out[0] = line[0];
+    for (int64_t i = 1; i < count; ++i) {
+        const int64_t at = std::min<int64_t>(i * n / count, n - 1);
+        const int64_t from = line[size_t(i - 1)], to = line[size_t(i)];
+        for (int64_t p = placed + 1; p < at; ++p)
+            out[size_t(p)] = int32_t(from + (to - from) * (p - placed) / (at - placed));
+        out[size_t(at)] = line[size_t(i)];
+        placed = at;
+    }
+    // Past the last placed value the line keeps that value.
+    for (int64_t p = placed + 1; p < n; ++p)
+        out[size_t(p)] = line[size_t(count - 1)];
+    });
+}
+
 std::array<double, 256> LinePowerSpectrum(const std::vector<double>& line) {
     std::array<double, 256> p{};
     const int n = int(line.size());
     if (n < 2)
         return p;
     float re[256], im[256] = {};
-    if (n > 256) {
-        for (int j = 0; j < 256; ++j) {
-            const int first = int(int64_t(j) * n / 256), end = std::max(first + 1, int(int64_t(j + 1) * n / 256));
-            double sum = 0.0;
-            for (int i = first; i < end; ++i)
-                sum += line[size_t(i)];
-            re[j] = float(sum / (end - first) / 256.0);
-        }
+    if (n == 256) {
+        for (int j = 0; j < 256; ++j)
+            re[j] = float(line[size_t(j)]);
     } else {
-        for (int j = 0; j < 256; ++j) {
-            const double position = double(j) * (n - 1) / 255.0;
-            const int i = std::min(int(position), n - 2);
-            const double t = position - i;
-            re[j] = float((line[size_t(i)] * (1.0 - t) + line[size_t(i + 1)] * t) / 256.0);
-        }
+        const std::vector<int32_t> codes(line.begin(), line.end());
+        const std::vector<int32_t> points = n > 256 ? ResampleLineAverage(codes, 256) : ResampleLineInterpolate(codes, 256);
+        for (int j = 0; j < 256; ++j)
+            re[j] = float(points[size_t(j)] / 256.0);
     }
     SplitRadixFFT(256, re, im);
     for (int k = 0; k < 128; ++k) {

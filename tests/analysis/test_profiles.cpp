@@ -80,7 +80,7 @@ TEST(Profiles, LineFlattenBlockCoversAnyImageSize) {
 TEST(Profiles, RowPowerSpectrumPeaksAtTheWaveAndAveragesLongRows) {
     std::vector<double> row(256), doubled(512);
     for (int i = 0; i < 256; ++i) {
-        row[size_t(i)] = 30000 + 5000 * std::cos(2 * M_PI * 8 * i / 256);
+        row[size_t(i)] = std::trunc(30000 + 5000 * std::cos(2 * M_PI * 8 * i / 256));
         doubled[size_t(2 * i)] = doubled[size_t(2 * i + 1)] = row[size_t(i)];
     }
     const std::array<double, 256> p = LinePowerSpectrum(row);
@@ -91,7 +91,34 @@ TEST(Profiles, RowPowerSpectrumPeaksAtTheWaveAndAveragesLongRows) {
     const auto second = std::max_element(rest.begin(), rest.end()) - rest.begin();
     EXPECT_TRUE(second == 120 || second == 136) << second;
     EXPECT_NEAR(p[120], p[136], 1e-3);
-    EXPECT_EQ(LinePowerSpectrum(doubled), p) << "a 512-sample row is averaged in pairs";
+    // A 512-sample row is averaged in pairs and divided by 256, a row of 256 is taken as it is:
+    // the power is 256^2 times smaller, 100 ln 65536 lower on the plotted scale.
+    const std::array<double, 256> averaged = LinePowerSpectrum(doubled);
+    for (int k = 0; k < 256; ++k)
+        if (p[size_t(k)] != 0.0)
+            EXPECT_NEAR(averaged[size_t(k)], p[size_t(k)] - 100.0 * std::log(65536.0), 1e-6) << k;
+}
+
+TEST(Profiles, LinesAreAveragedOrStretchedToTheirPointsInWholeSteps) {
+    const struct {
+        const char* what;
+        std::vector<int32_t> line;
+        int n;
+        bool stretch;
+        std::vector<int32_t> expected;
+    } cases[] = {
+        // Positions after each value 0.67, 1.33, 2, 2.67, 3.33, 4: bins of 2, 1, 2 and 1 values.
+        {"six to four", {10, 20, 30, 40, 50, 60}, 4, false, {15, 30, 45, 60}},
+        {"integer averages", {1, 2, 4, 4}, 2, false, {1, 4}},
+        {"three values to one", {3, 4, 6}, 1, false, {4}},
+        // Values at 0, 2 and 4, the points between interpolated, the last one keeps the last value.
+        {"three to six", {0, 10, 20}, 6, true, {0, 5, 10, 15, 20, 20}},
+        {"truncated", {0, 7}, 4, true, {0, 3, 7, 7}},
+        {"truncated toward zero", {0, -7}, 4, true, {0, -3, -7, -7}},
+        {"three to seven", {0, 30, 60}, 7, true, {0, 15, 30, 45, 60, 60, 60}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.stretch ? ResampleLineInterpolate(c.line, c.n) : ResampleLineAverage(c.line, c.n), c.expected) << c.what;
 }
 
 TEST(Profiles, DistributionBarsGroupBinsWiderThanThePlot) {
