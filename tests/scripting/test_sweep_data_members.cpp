@@ -98,6 +98,54 @@ TEST_F(SweepDataMembers, CurvesGoInAndComeBackWithWholeDirectionsAndValidWords)
     EXPECT_EQ(Call("PutSPSData", shortPut).result, Value::MakeShort(-4));
 }
 
+TEST_F(SweepDataMembers, ElectrochemistryCurvesGoInAndComeBackWithTheirImagePosition)
+{
+    std::vector<Value> none{CurveLayout(), Value::MakeLong(1), Value{}, Value{}};
+    EXPECT_EQ(Call("GetECData", none).result, Value::MakeShort(-20)) << "no electrochemistry page";
+    auto ec = std::make_unique<SpectroscopyPage>();
+    ec->data_channels = 3;
+    g_spectroscopyPages[kEcSlot] = ec.get();
+    Value in = CurveLayout();
+    for (int i = 0; i < 3; ++i) {
+        in.array[size_t(i)] = Value::MakeDouble(0.25 * i);
+        in.array[size_t(2048 + i)] = Value::MakeLong(7 * i);
+        in.array[size_t(4096 + i)] = Value::MakeDouble(-2.7);  // truncated toward 0: -2
+        in.array[size_t(6144 + i)] = Value::MakeDouble(1.2);   // 1
+    }
+    std::vector<Value> put{in, Value::MakeLong(26)};  // buffer Z
+    EXPECT_EQ(Call("PutECData", put).result, Value::MakeShort(3));
+    ec->imageCoordinates[25][0][0] = 4;
+    ec->imageCoordinates[25][0][1] = 11;
+    std::vector<Value> get{CurveLayout(), Value::MakeLong(26), Value{}, Value{}};
+    EXPECT_EQ(Call("GetECData", get).result, Value::MakeShort(3));
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(get[0].array[size_t(i)], Value::MakeSingle(0.25f * float(i))) << i;
+        EXPECT_EQ(get[0].array[size_t(2048 + i)], Value::MakeSingle(7.0f * float(i))) << i;
+        EXPECT_EQ(get[0].array[size_t(4096 + i)], Value::MakeSingle(-2.0f)) << i;
+        EXPECT_EQ(get[0].array[size_t(6144 + i)], Value::MakeSingle(1.0f)) << i;
+    }
+    EXPECT_EQ(get[2], Value::MakeShort(5));
+    EXPECT_EQ(get[3], Value::MakeShort(12));
+    EXPECT_EQ(page->buffers[25].points[1].x, 0.0f) << "the point-spectroscopy page is untouched";
+
+    const struct {
+        const char* member;
+        Value array;
+        int32_t n;
+        int16_t code;
+    } refused[] = {
+        {"GetECData", CurveLayout(), 27, -20}, {"PutECData", CurveLayout(), 0, -20},
+        {"GetECData", Value::MakeLong(1), 1, -1}, {"PutECData", CurveLayout(8191), 1, -4},
+    };
+    for (const auto& r : refused) {
+        std::vector<Value> a{r.array, Value::MakeLong(r.n), Value{}, Value{}};
+        if (std::string(r.member) == "PutECData")
+            a.resize(2);
+        EXPECT_EQ(Call(r.member, a).result, Value::MakeShort(r.code)) << r.member << " " << r.n;
+    }
+    g_spectroscopyPages[kEcSlot] = nullptr;
+}
+
 TEST_F(SweepDataMembers, PointsPerSweepCursorsAndGridModes)
 {
     for (const auto& [given, points, custom] : {std::tuple{15, 20, 20}, std::tuple{301, 302, 302},

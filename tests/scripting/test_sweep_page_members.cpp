@@ -22,6 +22,10 @@ class ParameterRecorder : public SpectroscopyServicesStandIn {
 public:
     void ApplyParameter(int slot, int id, float value) override { applied.emplace_back(slot, id, value); }
     void RefreshPage(int slot) override { refreshed.push_back(slot); }
+    void PressSweepButton(int slot, int button) override { pressed.emplace_back(slot, button); }
+    int IsSweeping(int slot) override { return sweeping[slot]; }
+    std::vector<std::pair<int, int>> pressed;
+    int sweeping[2] = {0, 0};
     std::vector<int> refreshed;
     std::vector<std::tuple<int, int, float>> applied;
 };
@@ -158,4 +162,35 @@ TEST_F(SpectroscopyMembers, PointsPerSweepAreAChoiceOrAnEvenCustomCountAndRenewA
     const int sent = controller.calls;
     Put("SPSchannels", Value::MakeShort(2048));
     EXPECT_EQ(controller.calls, sent);
+}
+
+TEST_F(SpectroscopyMembers, SweepsStartStopAndContinueThroughThePagesButtons)
+{
+    // Buttons of the pages: 1 START, 0 STOP, 2 continue.
+    const struct {
+        const char* member;
+        bool given;  // ignored for the method
+        int slot, button;
+    } cases[] = {
+        {"SweepSPS", true, kSpsSlot, 1}, {"SweepSPS", false, kSpsSlot, 0}, {"SweepEC", true, kEcSlot, 1},
+        {"SweepEC", false, kEcSlot, 0},  {"ContinueEC", false, kEcSlot, 2},
+    };
+    for (const auto& c : cases) {
+        pages.pressed.clear();
+        if (std::string(c.member) == "ContinueEC") {
+            std::vector<Value> none;
+            EXPECT_EQ(Call(c.member, none).result, Value::MakeShort(0));
+        } else {
+            Put(c.member, Value::MakeBool(c.given));
+        }
+        EXPECT_EQ(pages.pressed, (std::vector<std::pair<int, int>>{{c.slot, c.button}})) << c.member << c.given;
+    }
+    // Reading tells whether that page's sweep runs.
+    pages.sweeping[kEcSlot] = 1;
+    EXPECT_EQ(Get("SweepEC").result, Value::MakeBool(true));
+    EXPECT_EQ(Get("SweepSPS").result, Value::MakeBool(false));
+    pages.sweeping[kSpsSlot] = 1;
+    pages.sweeping[kEcSlot] = 0;
+    EXPECT_EQ(Get("SweepEC").result, Value::MakeBool(false));
+    EXPECT_EQ(Get("SweepSPS").result, Value::MakeBool(true));
 }
