@@ -428,8 +428,8 @@ void CScanCntrlPage2::UpdateSizeLabels() {
     m_sizeSlider[0]->setValue(SizeSliderPosition(r.length_x, maxRange, false));
     m_sizeSlider[1]->setValue(SizeSliderPosition(r.length_y, maxRange, false));
   }
-  m_sizeSlider[1]->setEnabled(!r.square_scan);
-  m_size[1]->setEnabled(true);
+  // The size controls stay as "turn scan on" or a script's switch left them; the Y slider of a
+  // square area sets both lengths.
 }
 
 void CScanCntrlPage2::OnTurnScanOn() {

@@ -347,6 +347,32 @@ TEST_F(ControlWindowMembers, ScanSettersAreTheScanPagesCommandsAndNeedThePage) {
   EXPECT_FLOAT_EQ(CurrentRecord().length_x, 150);
 }
 
+TEST_F(ControlWindowMembers, ScanSizeSwitchedOffStaysOffThroughThePagesRefreshes) {
+  ScopedController useController(logger);
+  for (int b = 0; b < MaxBuffers; ++b) {
+    BufferRecord& r = BufferAt(b);
+    r.range_x = r.range_y = 10000.0f;
+    r.start_x = r.start_y = 4500.0f;
+    r.length_x = r.length_y = 100.0f;
+  }
+  BuildWindows();
+  // The Scan page on show, as the operator has it: the page's refreshes reach it.
+  sheet->setCurrentWidget(qobject_cast<QWidget*>(RegisteredWindow(WindowId::ScanPage)));
+  sheet->show();
+  EXPECT_EQ(Switch("EnableScanSize", false), Value::MakeBool(true));
+  // A script that then sets the lengths, of a plain and of a square area: each refreshes the page.
+  Put("ScanLengthXnm", Value::MakeSingle(200));
+  Put("ScanLengthSquareNm", Value::MakeSingle(150));
+  Put("ScanLengthYnm", Value::MakeSingle(120));
+  for (int id : {219, 220, 223, 224, 1195, 1093, 1096, 129, 258}) {
+    ASSERT_NE(Control(WindowId::ScanPage, id), nullptr) << id;
+    EXPECT_FALSE(Control(WindowId::ScanPage, id)->isEnabled()) << id;
+  }
+  EXPECT_EQ(Switch("EnableScanSize", true), Value::MakeBool(true));
+  for (int id : {219, 220, 223, 224, 1195, 1093, 1096, 129, 258})
+    EXPECT_TRUE(Control(WindowId::ScanPage, id)->isEnabled()) << id;
+}
+
 TEST_F(ControlWindowMembers, RevolveBuffersIsTheRevolveBoxAndItsHandler) {
   g_scanSettings.revolve_buf = 0;
   Put("RevolveBuffers", Value::MakeBool(true));
