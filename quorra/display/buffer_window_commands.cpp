@@ -526,6 +526,21 @@ static void RunToolClick(int tool, WindowHandle window)
       ToggleFrameMode(tool);
       display().UpdateToolStates();
       break;
+    case 80:
+    case 81:
+    case 82:
+    case 84:
+      g_levelScope = static_cast<uint8_t>(tool == 84 ? 1 : tool - 78);
+      break;
+    case 83:
+      g_levelOption = g_levelOption ? 0 : 1;
+      break;
+    case 239:
+    case 240:
+    case 241:
+    case 242:
+      g_levelFitOrder = tool - 238;
+      break;
     case 150:
       // The bar carries no atom-tracking band (its layout drops it), so the defaults are sent.
       Invert(g_scanSettings.atomtrack_on);

@@ -11,6 +11,9 @@ ToolFrame g_cutoutRect{-1, 0, -1, 0};
 ToolFrame g_zoomFrame{};
 int32_t g_zoomHitKind = -1;
 std::string g_promptText = " ";
+uint8_t g_levelScope = 1;
+uint8_t g_levelOption = 1;
+int32_t g_levelFitOrder = 1;
 
 void ResetMouseToolState()
 {

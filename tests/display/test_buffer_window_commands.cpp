@@ -127,6 +127,24 @@ TEST_F(BufferWindowCommandTest, UnzoomEndsTheLiveProfileAndRealtimeStartsItAgain
   FreeScreenBitmap();
 }
 
+// The levelling choices of the bar: four scope buttons, the option switch and four fit orders.
+TEST_F(BufferWindowCommandTest, LevellingScopeOptionAndFitOrderFollowTheirButtons)
+{
+  ASSERT_EQ(g_levelScope, 1);
+  ASSERT_EQ(g_levelOption, 1);
+  ASSERT_EQ(g_levelFitOrder, 1);
+  const struct {
+    int tool, scope, option, order;
+  } steps[] = {{80, 2, 1, 1}, {81, 3, 1, 1}, {82, 4, 1, 1}, {84, 1, 1, 1}, {83, 1, 0, 1}, {83, 1, 1, 1},
+               {240, 1, 1, 2}, {241, 1, 1, 3}, {242, 1, 1, 4}, {239, 1, 1, 1}};
+  for (const auto& s : steps) {
+    OnToolClick(s.tool, nullptr);
+    EXPECT_EQ(g_levelScope, s.scope) << s.tool;
+    EXPECT_EQ(g_levelOption, s.option) << s.tool;
+    EXPECT_EQ(g_levelFitOrder, s.order) << s.tool;
+  }
+}
+
 // What the cross-section window is asked after each click on the bar.
 class MarkersBoxRecorder : public AnalysisServicesStandIn {
  public:

@@ -429,7 +429,7 @@ class OptimizingPage : public QWidget {
   {
     BufferRecord& r = CurrentRecord();
     const int n = std::clamp<int>(r.linefit_order, 0, 3) + 1;
-    LevelFlattenCommand(g_currentBuffer, g_filterScope, {0, 0, 0, kLevelSurfaceMode, n, n, (n + 1) * (n + 1) - 1, 0, 1});
+    LevelFlattenCommand(g_currentBuffer, g_levelScope, {0, 0, 0, kLevelSurfaceMode, n, n, (n + 1) * (n + 1) - 1, 0, 1});
     if (r.linefit_order == 0) {
       r.DisplayTiltX = -r.fit_coefficients[2];
       r.DisplayTiltY = -r.fit_coefficients[1];

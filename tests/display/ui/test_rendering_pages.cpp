@@ -17,6 +17,9 @@
 #include "../../data/buffer_test_support.h"
 #include "data/deferred_action.h"
 #include "app/work_blocks.h"
+#include "display/buffer_window_commands.h"
+#include "analysis/filter_commands.h"
+#include "data/buffer_banks.h"
 #include "display/color_table.h"
 #include "display/frame_tools.h"
 #include "display/mouse_tool_state.h"
@@ -471,6 +474,33 @@ TEST_F(RenderingPagesTest, TiltFromImageLevelsAPlaneAndTheAreaButtonSwitchesTheA
   areas->click();
   EXPECT_EQ(g_frameModes.five, 0);
   EXPECT_EQ(g_mouseTool, -1);
+}
+
+// "calculate XY tilt from image" fits with the scope chosen on the Data Buffers bar: with "all
+// buffers" chosen there, a second buffer's plane 1000 + 300 x is fitted as well (its x term 300).
+TEST_F(RenderingPagesTest, TiltFromImageFitsWithTheScopeOfTheDataBuffersBar)
+{
+  BufferRecord& r = LoadPlane();
+  r.drawmode = 7;
+  r.linefit_order = 0;
+  std::vector<uint16_t> other(kPlaneSize * kPlaneSize);
+  for (int y = 0; y < kPlaneSize; ++y)
+    for (int x = 0; x < kPlaneSize; ++x) other[size_t(y * kPlaneSize + x)] = uint16_t(1000 + 300 * x);
+  BufferRecord& second = Buffer(1);
+  second.samples = other.data();
+  second.samples_x = second.samples_y = kPlaneSize;
+  StoreValidCount(second, kPlaneSize * kPlaneSize);
+  StoreBufferCount(2);
+  const uint16_t filterScope = g_filterScope;
+  g_filterScope = 1;
+  OnToolClick(82, nullptr);  // all buffers
+  UpdateOptimizingPage();
+  Control<QPushButton>("Optimizing", 1392)->click();
+  EXPECT_NEAR(r.DisplayTiltX, -200.0f, 0.01f);
+  EXPECT_NEAR(second.fit_coefficients[2], 300.0f, 0.01f);
+  OnToolClick(84, nullptr);
+  g_filterScope = filterScope;
+  second.samples = nullptr;
 }
 
 // The slider rulers and the value scale of a height buffer in nm with the range 0 ... 10 and the
