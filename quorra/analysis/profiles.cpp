@@ -56,7 +56,7 @@ std::vector<uint16_t> FlattenRowsForProfile(const SampleGrid& grid, int fitOrder
 }
 
 std::vector<int32_t> ProfileValues(const BufferRecord& record, const std::vector<ProfileSample>& walk, int32_t low,
-                                   int kind) {
+                                   int kind, bool allTiltTerms) {
     std::vector<int32_t> values;
     const SampleGrid grid = GridOf(record);
     if (grid.Empty() || walk.empty())
@@ -65,7 +65,8 @@ std::vector<int32_t> ProfileValues(const BufferRecord& record, const std::vector
     std::vector<uint16_t> flattened;
     if (record.drawmode == 4)
         flattened = FlattenRowsForProfile(grid, record.linefit_order, kind == 0 ? walk.front().row : -1);
-    const int terms = std::min((record.linefit_order + 2) * (record.linefit_order + 2) - 1, kMaxFitTerms);
+    const int order = (record.linefit_order + 2) * (record.linefit_order + 2);
+    const int terms = std::min(allTiltTerms ? order : order - 1, kMaxFitTerms);
     for (const ProfileSample& p : walk) {
         const int32_t s = grid.At(p.column, p.row);
         int32_t v;

@@ -28,9 +28,11 @@ std::vector<uint16_t> FlattenRowsForProfile(const SampleGrid& grid, int fitOrder
 
 // The plotted value of each walk point by the record's rendering mode, relative to the display
 // window's low code `low`: 4 the flattened rows, 5 logarithmic, 3 derivative along x, 7 the tilted
-// surface of the fit tables, any other the raw sample.
+// surface of the fit tables, any other the raw sample. The tilted surface takes all (order + 2)^2
+// terms as the picture does with `allTiltTerms` (the tiles' profiles), else one term less (the
+// Cross Section Analysis window).
 std::vector<int32_t> ProfileValues(const BufferRecord& record, const std::vector<ProfileSample>& walk, int32_t low,
-                                   int kind);
+                                   int kind, bool allTiltTerms = false);
 
 // `count` values brought to n points: longer lines averaged bin by bin (integer averages, the value
 // that moves the running position on still counts for the old bin), shorter ones stretched with

@@ -372,7 +372,8 @@ void DrawLineProfileView(QPainter& dc, int buffer, int x0, int y0, int x1, int y
     for (const ProfileSample& s : walk)
       values.push_back(static_cast<int32_t>(r.samples[static_cast<size_t>(s.row) * r.samples_x + s.column]) - v.rawLow);
   } else {
-    values = ProfileValues(r, walk, v.rawLow, f.view == kViewHorizontal ? 0 : 2);
+    // The profile beside the picture shows the values the picture is drawn from.
+    values = ProfileValues(r, walk, v.rawLow, f.view == kViewHorizontal ? 0 : 2, true);
   }
   QPolygon curve;
   const int n = static_cast<int>(values.size());

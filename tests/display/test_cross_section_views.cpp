@@ -265,4 +265,26 @@ TEST_F(CrossSectionTest, TheDistributionAxisReadsTheDisplayWindowsCodesByTheData
   }
 }
 
+TEST_F(CrossSectionTest, ATiltedPicturesProfileSubtractsEveryTermTheRenderingDoes)
+{
+  BufferRecord& r = Buffer(0);
+  r.source_mode = 11;  // counts: a code is its own value
+  r.drawmode = 7;
+  r.linefit_order = 0;  // (0 + 2)^2 = 4 terms
+  for (int i = 0; i < 256; ++i) r.samples[i] = 1000;
+  for (int k = 0; k < 25; ++k) r.fit_terms_a[k] = r.fit_terms_b[k] = r.fit_coefficients[k] = 0.0f;
+  r.fit_terms_a[3] = 1.0f;  // the fourth term: 100 x column
+  r.fit_coefficients[3] = 100.0f;
+  r.DisplayTiltX = r.DisplayTiltY = 0.0f;
+  // v = 1000 - 100 c + 32768 - low: from 1600 at column 0 down to 100 at column 15.
+  r.co_window_lo = 32168.0f;
+  r.co_window_hi = 33968.0f;
+  const QPolygon row = PickRecorded(0, 100, 250, 100, 250).curve;
+  ASSERT_EQ(row.size(), 16);
+  const int first = row[0].y(), last = row[15].y();
+  ASSERT_GT(last - first, 30) << "the profile falls by 1500 of the window's 1800 codes";
+  // Evenly: 100 codes a column, 1/15 of the fall each.
+  for (int i = 1; i < 15; ++i) EXPECT_NEAR(row[i].y(), first + i * (last - first) / 15.0, 1.0) << i;
+}
+
 }  // namespace
