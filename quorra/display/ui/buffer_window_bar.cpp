@@ -106,6 +106,10 @@ const Tool kProcessingBand[] = {
     {247, "F/D Trigger Topology", false}, {248, "F/D Retract Adhesion Z", false},
     {249, "F/DRetract Adhesion V", false}, {250, "F/D Stiffness A", false}, {253, "CITS dI/dV(ds)", false},
     {254, "CITS dlnI/dV(ds)", false}, {255, "CITS 0.95*sqr(dlnI/dV)", false},
+    // What the levelling fits work on and with: the scope, the option and the fit order.
+    {84, "Level This Buffer", false}, {80, "Level Group", false}, {81, "Level Buffers on Screen", false},
+    {82, "Level All Buffers", false}, {83, "Level Option", false}, {239, "Fit Order 1", false},
+    {240, "Fit Order 2", false}, {241, "Fit Order 3", false}, {242, "Fit Order 4", false},
 };
 // The filters along one axis or both, armed for "Execute Filter".
 const Tool kFilterBand[] = {

@@ -388,6 +388,24 @@ TEST_F(BufferWindowTest, ViewMenuTicksFollowTheDisplayOptionsTheyFlip)
   RegisterDisplayServices(nullptr);
 }
 
+// The levelling scope, option and fit order are chosen with tools of the bar.
+TEST_F(BufferWindowTest, LevellingChoicesSitOnTheBar)
+{
+  const struct {
+    int tool;
+    int scope, option, order;
+  } steps[] = {{80, 2, 1, 1}, {81, 3, 1, 1}, {82, 4, 1, 1}, {84, 1, 1, 1}, {83, 1, 0, 1}, {83, 1, 1, 1},
+               {242, 1, 1, 4}, {239, 1, 1, 1}};
+  for (const auto& s : steps) {
+    QAction* tool = window_->findChild<QAction*>(QString::number(s.tool));
+    ASSERT_NE(tool, nullptr) << s.tool;
+    tool->trigger();
+    EXPECT_EQ(g_levelScope, s.scope) << s.tool;
+    EXPECT_EQ(g_levelOption, s.option) << s.tool;
+    EXPECT_EQ(g_levelFitOrder, s.order) << s.tool;
+  }
+}
+
 // The grid-curve tool sits on the bar and can be chosen only while grid spectra are there; choosing
 // it asks for a click on the image and ticks it.
 TEST_F(BufferWindowTest, GridCurveToolIsOfferedWhileGridSpectraExist)
