@@ -32,6 +32,7 @@
 #include "platform/message_service.h"
 #include "platform/service_stand_in.h"
 #include "platform/window_registry.h"
+#include "scripting/script_ticker.h"
 
 namespace quorra::test {
 namespace {
@@ -438,6 +439,52 @@ TEST_F(ControlWindowMembers, ServoSettersGoThroughTheServoPageAndNeedIt) {
   CheckSetters(cases, reset, build, [](const SetterCase& c) {
     EXPECT_TRUE(EditMark::Of(ServoPage())->Take()) << c.member;
   });
+}
+
+TEST_F(ControlWindowMembers, ServoLoopSwitchesServoOffAndSuspendsTheScriptForTwoTicks) {
+  ScopedController useController(logger);
+  automation::ScriptTicker& ticker = automation::ScriptTicker::Instance();
+  ticker.Reset();
+  for (int b = 0; b < MaxBuffers; ++b) {
+    BufferRecord& r = BufferAt(b);
+    r.op_mode = 'S';
+    r.range_z = 20.0f;
+    r.i_servo_gain = 2.0f;
+    r.p_servo_gain = 3.0f;
+    r.z_bias = 7.5f;
+  }
+  // Without the Servo page: nothing is switched, sent or paused.
+  Put("ZServoLoop", Value::MakeBool(false));
+  EXPECT_EQ(object.TakeHoldRequest(), automation::AutomationObject::Hold::None);
+  EXPECT_EQ(Get("ZServoLoop").result, Value::MakeBool(true));
+  EXPECT_TRUE(log.empty());
+  EXPECT_FALSE(ticker.Suspended());
+
+  auto frame = std::make_unique<CServoControlFrame>(nullptr);
+  InstallControlServices();
+  auto* servoOff = ServoPage()->findChild<QAbstractButton*>(QStringLiteral("326"));
+  ASSERT_NE(servoOff, nullptr);
+  log.clear();
+  Put("ZServoLoop", Value::MakeBool(false));
+  // The script waits for the answer until the second tick of the 100 ms timer.
+  EXPECT_EQ(object.TakeHoldRequest(), automation::AutomationObject::Hold::WhileSuspended);
+  EXPECT_TRUE(servoOff->isChecked());
+  EXPECT_EQ(Get("ZServoLoop").result, Value::MakeBool(false));
+  EXPECT_EQ(CurrentRecord().i_servo_gain + CurrentRecord().p_servo_gain, 0.0f);
+  // The offset goes out again after the switch.
+  ASSERT_FALSE(log.empty());
+  EXPECT_EQ(log[log.size() - 2], "DefineFloatParameter(0, 'z', 7.5)");
+  EXPECT_TRUE(ticker.Suspended());
+  ticker.Tick();
+  EXPECT_TRUE(ticker.Suspended()) << "after 100 ms";
+  ticker.Tick();
+  EXPECT_FALSE(ticker.Suspended()) << "after 200 ms";
+
+  Put("ZServoLoop", Value::MakeBool(true));
+  EXPECT_FALSE(servoOff->isChecked());
+  EXPECT_EQ(Get("ZServoLoop").result, Value::MakeBool(true));
+  EXPECT_EQ(CurrentRecord().i_servo_gain, 2.0f) << "the gains come back";
+  ticker.Reset();
 }
 
 TEST_F(ControlWindowMembers, ANewBufferSizeMarksTheScanValuesChangedForTheHeartbeat) {
