@@ -488,6 +488,8 @@ void CBufferWindowDlg::UpdateToolStates()
     const QSignalBlocker quiet(m_tools[tool]);
     m_tools[tool]->setChecked(ticked);
   }
+  // Tool 26 wears the face of the power-spectrum pick chosen last, which is what it starts.
+  m_tools[26]->setText(m_tools[g_fftPickTool == 1002 ? 1002 : 1001]->text() + QStringLiteral("  FFT"));
   for (const Tool& t : kFilterBand) {
     if (!t.checkable) continue;
     const QSignalBlocker quiet(m_tools[t.id]);

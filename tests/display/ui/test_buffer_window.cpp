@@ -406,6 +406,20 @@ TEST_F(BufferWindowTest, LevellingChoicesSitOnTheBar)
   }
 }
 
+// Tool 26 shows which power spectrum it starts: the pick chosen last on the "FFT" band.
+TEST_F(BufferWindowTest, TheFftToolShowsThePickChosenLast)
+{
+  QAction* fft = window_->findChild<QAction*>(QStringLiteral("26"));
+  ASSERT_NE(fft, nullptr);
+  EXPECT_EQ(fft->text(), QStringLiteral("Horizontal  FFT"));
+  window_->findChild<QAction*>(QStringLiteral("1002"))->trigger();
+  EXPECT_EQ(fft->text(), QStringLiteral("Vertical  FFT"));
+  window_->findChild<QAction*>(QStringLiteral("1001"))->trigger();
+  EXPECT_EQ(fft->text(), QStringLiteral("Horizontal  FFT"));
+  window_->findChild<QAction*>(QStringLiteral("1001"))->trigger();  // its own button ends the pick
+  EXPECT_EQ(g_mouseTool, -1);
+}
+
 // The grid-curve tool sits on the bar and can be chosen only while grid spectra are there; choosing
 // it asks for a click on the image and ticks it.
 TEST_F(BufferWindowTest, GridCurveToolIsOfferedWhileGridSpectraExist)
