@@ -345,8 +345,8 @@ void DrawLineProfileView(QPainter& dc, int buffer, int x0, int y0, int x1, int y
     f.xFrom = -fmax, f.xTo = fmax;
     f.xUnit = "Hz";
   } else {
-    f.xTo = std::sqrt(dx * dx + dy * dy);
-    f.xUnit = "nm";
+    f.xTo = 10.0 * std::sqrt(dx * dx + dy * dy);  // the line's length in Angstrom
+    f.xUnit = "\xC5";
     if (IsHeightData(r) && r.drawmode == 3) {
       // Derivative heights have no unit of their own: the end further from zero chooses the
       // length unit, and both ends take its scale.

@@ -287,4 +287,19 @@ TEST_F(CrossSectionTest, ATiltedPicturesProfileSubtractsEveryTermTheRenderingDoe
   for (int i = 1; i < 15; ++i) EXPECT_NEAR(row[i].y(), first + i * (last - first) / 15.0, 1.0) << i;
 }
 
+TEST_F(CrossSectionTest, TheProfilesLengthAxisReadsInAngstrom)
+{
+  // Row 0 from column 0 to 15 of 16 over 100 nm: 937.5 A along the axis, its unit A; the title
+  // keeps the row's place in nm.
+  BufferRecord& r = Buffer(0);
+  r.source_mode = 11;
+  r.co_window_lo = 0.0f;
+  r.co_window_hi = 3.0f;
+  const QStringList texts = PickRecorded(0, 100, 250, 100, 250).texts;
+  const std::string all = texts.join('|').toStdString();
+  EXPECT_TRUE(texts.contains(QString(QChar(0xC5)))) << all;
+  EXPECT_FALSE(texts.contains(QStringLiteral("nm"))) << all;
+  EXPECT_TRUE(texts.contains(QStringLiteral("Horizontal Cross Section at y=0.0nm"))) << all;
+}
+
 }  // namespace
