@@ -185,20 +185,27 @@ TEST_F(SweepDataMembers, PointsPerSweepCursorsAndGridModes)
 
 TEST_F(SweepDataMembers, SavingOverAnExistingFileAskedNoLeavesIt)
 {
+    auto ec = std::make_unique<SpectroscopyPage>();
+    ec->data_channels = 4;
+    g_spectroscopyPages[kEcSlot] = ec.get();
     QTemporaryDir folder;
     const std::string dir = folder.path().toStdString() + "/";
-    QFile existing(QString::fromStdString(dir + "curve.ivs"));
-    ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
-    existing.write("old");
-    existing.close();
-    boxes.QueueAnswer(kIdNo);
-    // Any extension of up to three characters gives way to the page's own.
-    std::vector<Value> path{Value::MakeString(QString::fromStdString(dir + "curve.txt"))};
-    EXPECT_EQ(Call("SaveSPFile", path).result, Value::MakeShort(-1));
-    ASSERT_EQ(boxes.Boxes().size(), 1u);
-    EXPECT_EQ(boxes.Boxes()[0].text, dir + "curve.ivs already exists! Overwrite ?");
-    ASSERT_TRUE(existing.open(QIODevice::ReadOnly));
-    EXPECT_EQ(existing.readAll(), QByteArray("old"));
+    for (const auto& [member, extension] : {std::pair{"SaveSPFile", ".ivs"}, std::pair{"SaveECFile", ".ech"}}) {
+        boxes.Clear();
+        QFile existing(QString::fromStdString(dir + "curve" + extension));
+        ASSERT_TRUE(existing.open(QIODevice::WriteOnly));
+        existing.write("old");
+        existing.close();
+        boxes.QueueAnswer(kIdNo);
+        // Any extension of up to three characters gives way to the page's own.
+        std::vector<Value> path{Value::MakeString(QString::fromStdString(dir + "curve.txt"))};
+        EXPECT_EQ(Call(member, path).result, Value::MakeShort(-1)) << member;
+        ASSERT_EQ(boxes.Boxes().size(), 1u) << member;
+        EXPECT_EQ(boxes.Boxes()[0].text, dir + "curve" + extension + " already exists! Overwrite ?");
+        ASSERT_TRUE(existing.open(QIODevice::ReadOnly));
+        EXPECT_EQ(existing.readAll(), QByteArray("old")) << member;
+    }
+    g_spectroscopyPages[kEcSlot] = nullptr;
 }
 
 TEST_F(SweepDataMembers, PathsThatLeadNowhereAreRefusedAndNothingIsWritten)
