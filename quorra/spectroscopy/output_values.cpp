@@ -17,6 +17,7 @@
 #include "spectroscopy/page_buffers.h"
 #include "spectroscopy/page_refresh.h"
 #include "spectroscopy/page_setup.h"
+#include "spectroscopy/parameter_controls.h"
 #include "spectroscopy/services.h"
 #include "spectroscopy/spectroscopy_profile.h"
 
@@ -236,7 +237,14 @@ void UpdateSweepRangeDisplay(SpectroscopyPage& page) {
     return;
   }
   float low = L, high = H;
-  if (page.profile.codes[1][0] != 'T') ElectrodeRange(page, low, high);
+  if (page.profile.codes[1][0] == 'T') {
+    // A time sweep's axis is the sweep's length, for every plot.
+    page.out_dspl_low = std::min(L, H);
+    page.out_dspl_high = std::max(L, H);
+    UpdateTimeAxis(page);
+    return;
+  }
+  ElectrodeRange(page, low, high);
   page.out_dspl_low = std::min(low, high);
   page.out_dspl_high = std::max(low, high);
   page.aux_displ_lo = page.ch3_displ_lo = page.out_dspl_low;

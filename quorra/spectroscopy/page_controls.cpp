@@ -247,19 +247,24 @@ std::string InputLimitText(const SpectroscopyPage& page) {
   return LimitFieldText(page.input_limit);
 }
 
-void TakeLinkedSweepEnd(SpectroscopyPage& page, bool end, float value) {
+bool TakeLinkedSweepEnd(SpectroscopyPage& page, bool end, float value) {
   const float width = page.output_high - page.output_low;
   const float lo = page.outputRangeLow, hi = page.outputRangeHigh;
   // The typed end and the end it drags along (value - width or value + width) both within lo .. hi.
   const float shift = end ? width : -width;
   const float low = std::max(lo, lo + shift), high = std::min(hi, hi + shift);
-  if (low > high) return;  // a width wider than the range cannot move
+  if (low > high) return false;  // a width wider than the range cannot move
   value = std::clamp(value, low, high);
   if (page.pageKind == 1) page.sweepDone = 1;
   else if (page.slowSweep && page.sweepRunning) StopSweep(page);
-  page.output_high = end ? value : value + width;
-  page.output_low = end ? value - width : value;
-  UpdateSweepRangeDisplay(page);
+  // The other end goes the way a typed end goes: bounded, sent to the controller, and on the
+  // plots' axes only while "Scale" ties them to the sweep.
+  if (end) {
+    page.output_high = value;
+    return ApplyParameter(page, kParamSweepStart, 0, 0, value - width, true);
+  }
+  page.output_low = value;
+  return ApplyParameter(page, kParamSweepEnd, 0, 0, value + width, true);
 }
 
 std::vector<int> PointsPerSweepChoices(int controllerModel) {

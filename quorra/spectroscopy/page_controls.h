@@ -47,7 +47,8 @@ float InputLimitRaw(const SpectroscopyPage& page, float value);
 // "From" (start) or "To" (end) typed while "Link" holds the sweep width: the typed end is bounded
 // to the output scroll range so that the other end, moved with it, stays inside too. A slow
 // point-spectroscopy sweep that runs is stopped; an electrochemistry page counts its sweep as done.
-void TakeLinkedSweepEnd(SpectroscopyPage& page, bool end, float value);
+// True when the plots' x range followed the sweep.
+bool TakeLinkedSweepEnd(SpectroscopyPage& page, bool end, float value);
 
 // The points-per-sweep combo: its counts by controller model (200 and above offer 1000 and 2000),
 // 0 standing for the user's own count. Choosing an item sets the points per sweep, a time sweep's

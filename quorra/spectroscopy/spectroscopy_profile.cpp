@@ -110,11 +110,12 @@ int ReadProfileFile(const std::string& path, SpectroscopyProfile& p, ProfileRead
     int index = 0;
     int consumed = 0;
     if (ScanC(line.c_str(), "%31s %d%n", key, &index, &consumed) < 1) continue;
-    if (std::strstr(key, "END")) break;
+    // The index is checked on every line, the closing one too.
     if (index < 0 || index > 8) {
       ShowWarning(nullptr, editor ? "Load SPS/EC profile aborted: index out of range" : "index out of range");
       break;
     }
+    if (std::strstr(key, "END")) break;
     // The value runs from after the blank behind the index to the end of the line.
     std::string value = consumed > 0 && consumed < static_cast<int>(line.size()) ? line.substr(consumed + 1) : "";
     int matched = -1;

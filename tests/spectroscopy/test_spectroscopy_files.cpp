@@ -70,6 +70,16 @@ TEST_F(ProfileFiles, OptionLinesAndOverlongTextsAndABadIndex) {
   EXPECT_EQ(messages.Boxes()[0].text, "index out of range");
 }
 
+// The closing line's index is checked like any other: an END with index 12 is warned about,
+// and what was read before it stays.
+TEST_F(ProfileFiles, AnEndLineWithABadIndexIsWarnedAbout) {
+  WriteBytes(root + "Plots/end.pro", "SPECTROSCOPY PROFILE 5.1\r\n-\r\nLA  3 Tunnel\r\nEND 12 0\r\n");
+  ASSERT_EQ(LoadProfile(*page, "end"), 0);
+  EXPECT_STREQ(page->profile.labels[3], "Tunnel");
+  ASSERT_EQ(messages.Boxes().size(), 1u);
+  EXPECT_EQ(messages.Boxes()[0].text, "index out of range");
+}
+
 TEST_F(ProfileFiles, AProfileWithoutAveragingSwitchesItOff) {
   // Only fast point-spectroscopy sweeps of a profile with "Average Input" (B2) show "Average".
   struct Case {
@@ -601,6 +611,12 @@ TEST_F(HandWrittenFiles, ALoadedProfileSetsTheCellAndCaptionsTheLiveViewer) {
       {0, 0, 0, -1, 1},
       {5, 1, 1, -1, 0},
   };
+  // The live viewers' frames are captioned with the loaded profile's name.
+  struct Titles : SpectroscopyServicesStandIn {
+    void SetViewerTitle(int slot, const std::string& title) override { shown.emplace_back(slot, title); }
+    std::vector<std::pair<int, std::string>> shown;
+  } titles;
+  RegisterSpectroscopyServices(&titles);
   for (const Case& c : cases) {
     auto target = Viewer();
     target->viewerSlot = c.slot;
@@ -608,12 +624,14 @@ TEST_F(HandWrittenFiles, ALoadedProfileSetsTheCellAndCaptionsTheLiveViewer) {
     target->viewOnly = static_cast<uint8_t>(c.viewOnly);
     std::strcpy(target->digitalStates, "010000000");
     controller.boolId = controller.boolValue = -1;
-    SpectroscopyServicesStandInObject().ClearCalls();
+    titles.shown.clear();
     ASSERT_EQ(LoadProfile(*target, "iv"), 0) << c.slot;
     EXPECT_EQ(controller.boolId, c.word < 0 ? -1 : 19) << c.slot;
     EXPECT_EQ(controller.boolValue, c.word) << c.slot;
-    EXPECT_EQ(SpectroscopyServicesStandInObject().CallCount("SetViewerTitle"), c.captions) << c.slot;
+    const std::vector<std::pair<int, std::string>> expected(c.captions, {c.slot, "iv"});
+    EXPECT_EQ(titles.shown, expected) << c.slot;
   }
+  RegisterSpectroscopyServices(nullptr);
 }
 
 TEST_F(HandWrittenFiles, AnAcModeProfileTakesTheControllersFrequencyLimits) {

@@ -516,7 +516,7 @@ QWidget* CSpectroscopyPageControls::BuildBufferBlock() {
   QPushButton* overlay = AddPanelButton(grid, 0, 2, "Overlay", block);
   QPushButton* refresh = AddPanelButton(grid, 0, 3, "Refresh", block);
   m_defaultColors = AddPanelButton(grid, 0, 4, "dflt colors", block);
-  m_defaultColors->setToolTip("Overlay colours of the buffers as they were at first");
+  m_defaultColors->setToolTip("Load default colors.");
   connect(m_defaultColors, &QPushButton::clicked, this, [this] { RunCommand(RestoreDefaultOverlayColors); });
   m_integrate = AddPanelButton(grid, 1, 0, "Integrate", block);
   QPushButton* clear = AddPanelButton(grid, 1, 1, "Clear", block);

@@ -681,11 +681,12 @@ void CIVSpectroscopyXY::ArmAcModeStart() {
 void CIVSpectroscopyXY::TakeEdits() {
   if (m_page.userPointsOn)
     TakePointsPerSweep(m_page, static_cast<int>(EditValue(m_points, static_cast<float>(m_page.user_channels))));
-  UpdateSweepRangeDisplay(m_page);
 }
 
 void CIVSpectroscopyXY::OnStart() {
-  TakeEdits();
+  // The plots' x range is the operator's: only "Scale" ties it to the sweep range. A page that
+  // cannot start (VIEW mode, a sweep under way) takes nothing from its fields either.
+  if (!g_viewMode && !m_page.sweepRunning) TakeEdits();
   StartSweep(m_page);
   ArmAcModeStart();
   OnRefresh();

@@ -202,8 +202,7 @@ bool CSpectroscopyParameterPanel::Apply(int id, float value) {
   bool redraw = false;
   // While "Link" holds the sweep width a typed end moves the whole range.
   if ((id == kParamSweepStart || id == kParamSweepEnd) && m_page.link_scale) {
-    TakeLinkedSweepEnd(m_page, id == kParamSweepEnd, value);
-    redraw = true;  // the plots' x range follows the moved sweep
+    redraw = TakeLinkedSweepEnd(m_page, id == kParamSweepEnd, value);
   } else {
     redraw = ApplyParameter(m_page, id, 0, 0, value, true);
   }

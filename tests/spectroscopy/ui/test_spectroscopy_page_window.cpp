@@ -215,6 +215,57 @@ TEST_F(PageWindowTest, SweepFromStartIsDrawnWhenTheCurveArrives) {
   EXPECT_TRUE(ShowsLabel("Sweeps: 2"));
 }
 
+// START leaves the plots' x range where the operator put it: only "Scale" ties it to the sweep
+// range, and in VIEW mode START does nothing at all.
+TEST_F(PageWindowTest, StartKeepsTheOperatorsXRange) {
+  struct Case { const char* name; int viewMode; int scale; int running; };
+  for (const Case& c : {Case{"Scale off", 0, 0, 1}, Case{"VIEW mode", 1, 1, 0}}) {
+    SCOPED_TRACE(c.name);
+    Button("STOP")->click();
+    g_viewMode.store(c.viewMode);
+    page->simult_scale = c.scale;
+    page->output_low = -1;
+    page->output_high = 1;
+    page->out_dspl_low = page->aux_displ_lo = page->ch3_displ_lo = -3;
+    page->out_dspl_high = page->aux_displ_hi = page->ch3_displ_hi = 2;
+    Button("START")->click();
+    EXPECT_EQ(page->sweepRunning, c.running);
+    for (float low : {page->out_dspl_low, page->aux_displ_lo, page->ch3_displ_lo}) EXPECT_EQ(low, -3.0f);
+    for (float high : {page->out_dspl_high, page->aux_displ_hi, page->ch3_displ_hi}) EXPECT_EQ(high, 2.0f);
+  }
+  g_viewMode.store(0);
+}
+
+// With "Link" a typed "To" moves the whole sweep (width 2: "To" 1.5 puts "From" at -0.5), tells the
+// controller of the new sweep and moves the plots' x range only while "Scale" is on.
+TEST_F(PageWindowTest, ALinkedEndMovesTheSweepAndTheAxesOnlyWithScale) {
+  QCheckBox* link = nullptr;
+  for (QCheckBox* box : window->findChildren<QCheckBox*>())
+    if (box->text() == "Link") link = box;
+  QLineEdit* to = Named<QLineEdit>("To");
+  ASSERT_NE(link, nullptr);
+  ASSERT_NE(to, nullptr);
+  link->click();
+  ASSERT_EQ(page->link_scale, 1);
+  for (int scale : {0, 1}) {
+    SCOPED_TRACE(scale);
+    page->simult_scale = scale;
+    page->output_low = -1;
+    page->output_high = 1;
+    page->out_dspl_low = -3;
+    page->out_dspl_high = 2;
+    controller.fast.reset();
+    to->setText("1.5");
+    Q_EMIT to->editingFinished();
+    EXPECT_FLOAT_EQ(page->output_low, -0.5f);
+    EXPECT_FLOAT_EQ(page->output_high, 1.5f);
+    ASSERT_TRUE(controller.fast.has_value()) << "the moved sweep is sent";
+    EXPECT_EQ(controller.fast->command, static_cast<uint8_t>(-1));
+    EXPECT_FLOAT_EQ(page->out_dspl_low, scale ? -0.5f : -3.0f);
+    EXPECT_FLOAT_EQ(page->out_dspl_high, scale ? 1.5f : 2.0f);
+  }
+}
+
 TEST_F(PageWindowTest, ClosingWhileSweepingAsksAndKeepsTheSweepOnNo) {
   Button("START")->click();
   ASSERT_EQ(page->sweepRunning, 1);
@@ -782,6 +833,7 @@ TEST_F(PageWindowTest, PanBarShowsAndMovesTheSelectedPlotsXWindow) {
 TEST_F(PageWindowTest, DefaultColorsComeBackWithTheOverlayOn) {
   QPushButton* colors = Find<QPushButton>(window, "dflt colors");
   ASSERT_NE(colors, nullptr);
+  EXPECT_EQ(colors->toolTip(), "Load default colors.");
   EXPECT_FALSE(colors->isEnabled());
   page->overlay = 1;
   page->overlayColors[1] = 0x123456;
@@ -919,32 +971,36 @@ namespace {
 
 // The live electrochemistry page with a time sweep: 10 points of 10 ms per point, a sweep of
 // 0.1 s; the measured current is the page's Y reading.
-TEST_F(FileTest, AnElectrochemistryTimeSweepFromStartIsRecordedByThePagesTimer) {
-  quorra_test::EnsureWidgetsApp();
-  g_viewMode.store(0);
-  page->pageKind = 1;
-  page->viewerSlot = 1;
-  page->profileName[0] = '\0';
-  SpectroscopyProfile& p = page->profile;
+void MakeTimeSweepPage(SpectroscopyPage& pg) {
+  pg.pageKind = 1;
+  pg.viewerSlot = 1;
+  pg.profileName[0] = '\0';
+  SpectroscopyProfile& p = pg.profile;
   const char* labels[5] = {"Time per point", "Time", "-", "Iec", "Time"};
   const char* codes[5] = {"C0", "T1", "", "I1", "X1"};
   for (int c = 0; c < 5; ++c) {
     std::strcpy(p.labels[c], labels[c]);
-    SetCode(*page, c, codes[c]);
+    SetCode(pg, c, codes[c]);
     p.maxOutput[c] = 0;  // scale factor 1
   }
   std::strcpy(p.units[0], "ms");
   std::strcpy(p.units[3], "nA");
   std::strcpy(p.units[4], "s");
   p.optionFlags = 1;
-  page->slowSweep = 1;
-  page->data_channels = page->user_channels = 10;
-  page->dwell_time = 10;
-  page->sweep_index = 1;
-  page->fixed_index = -1;
-  page->mult_sweep = 0;
+  pg.slowSweep = 1;
+  pg.data_channels = pg.user_channels = 10;
+  pg.dwell_time = 10;
+  pg.sweep_index = 1;
+  pg.fixed_index = -1;
+  pg.mult_sweep = 0;
+  UpdateScaleFactors(pg);  // as after the profile's load: the time axis spans the sweep
+}
+
+TEST_F(FileTest, AnElectrochemistryTimeSweepFromStartIsRecordedByThePagesTimer) {
+  quorra_test::EnsureWidgetsApp();
+  g_viewMode.store(0);
+  MakeTimeSweepPage(*page);
   page->sweep.liveReadings[1] = 6.5f;
-  UpdateScaleFactors(*page);  // as after the profile's load: the time axis spans the sweep
   auto* window = new CIVSpectroscopyXY(*page);
   window->show();
   QPushButton* start = nullptr;
@@ -964,6 +1020,34 @@ TEST_F(FileTest, AnElectrochemistryTimeSweepFromStartIsRecordedByThePagesTimer) 
     EXPECT_EQ(point.valid, 1u) << k;
     EXPECT_NEAR(point.x, 0.1f * k / 9, 1e-6) << k;
     EXPECT_FLOAT_EQ(point.y, 6.5f) << k;
+  }
+  delete window;
+  SetPrivateMessageHandler(PrivateMessageTarget::ElectrochemistryPage, nullptr);
+}
+
+
+// "Scale" on a time sweep puts every plot's x axis over the sweep's length: 10 points of 20 ms
+// are 0 to 0.2 s, whatever range the sweep held before.
+TEST_F(FileTest, ScaleOnATimeSweepSpansEveryPlotOverTheSweepsLength) {
+  quorra_test::EnsureWidgetsApp();
+  g_viewMode.store(0);
+  MakeTimeSweepPage(*page);
+  page->dwell_time = 20;
+  page->output_low = 0.05f;
+  page->output_high = 0.5f;
+  page->simult_scale = 0;
+  auto* window = new CIVSpectroscopyXY(*page);
+  window->show();
+  QCheckBox* scale = nullptr;
+  for (QCheckBox* box : window->findChildren<QCheckBox*>())
+    if (box->accessibleName() == "Scale sweep range") scale = box;
+  ASSERT_NE(scale, nullptr);
+  scale->click();
+  ASSERT_EQ(page->simult_scale, 1);
+  for (int plot = 0; plot < 3; ++plot) {
+    const PlotRangeValues r = ChannelRangeValues(*page, plot);
+    EXPECT_FLOAT_EQ(r.xLow, 0.0f) << plot;
+    EXPECT_FLOAT_EQ(r.xHigh, 0.2f) << plot;
   }
   delete window;
   SetPrivateMessageHandler(PrivateMessageTarget::ElectrochemistryPage, nullptr);
