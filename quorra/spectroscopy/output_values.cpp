@@ -114,7 +114,8 @@ void TakeOutsideBias(SpectroscopyPage& page, float value) {
     ApplyOutput(page, 5);
   } else {
     const float follow = corvan2 ? value + v5 : v5 - value;
-    if (follow < GetControlMin(page, 8) || follow > GetControlMax(page, 8)) return;
+    // Output 3 is held to its own limits, whatever the gain.
+    if (follow < page.profile.minimum[8] || follow > page.profile.maximum[8]) return;
     page.controlValues[8] = follow;
     ApplyOutput(page, 8);
   }
@@ -289,13 +290,14 @@ int CheckSweepRangeLimits(SpectroscopyPage& page) {
     const std::string text = FormatC(
         "The Minimum allowed value during sweeping is %0.3f.\nWould you like to fix your sweep range?", double(start));
     if (AskOkCancel(nullptr, text.c_str()) != kIdOk) return -1;
-    page.output_low = start;
+    // Accepted as if typed: bounded, sent, and on the axes while "Scale" is on.
+    ApplyParameter(page, kParamSweepStart, 0, 0, start, true);
   }
   if (high) {
     const std::string text = FormatC(
         "The Maximum allowed value during sweeping is %0.3f.\nWould you like to fix your sweep range?", double(end));
     if (AskOkCancel(nullptr, text.c_str()) != kIdOk) return -1;
-    page.output_high = end;
+    ApplyParameter(page, kParamSweepEnd, 0, 0, end, true);
   }
   return 0;
 }

@@ -172,6 +172,10 @@ class SweepRangeCheck : public PageTest {
 };
 
 TEST_F(SweepRangeCheck, StartTooLowIsOfferedTheLowestAllowed) {
+  SetCode(*page, 1, "S1");
+  page->outputRangeLow = -10;
+  page->outputRangeHigh = 10;
+  page->data_channels = 200;
   messages.QueueAnswer(kIdOk);
   EXPECT_EQ(CheckSweepRangeLimits(*page), 0);
   ASSERT_EQ(messages.Boxes().size(), 1u);
@@ -179,6 +183,8 @@ TEST_F(SweepRangeCheck, StartTooLowIsOfferedTheLowestAllowed) {
             "The Minimum allowed value during sweeping is -0.500.\nWould you like to fix your sweep range?");
   EXPECT_FLOAT_EQ(page->output_low, -0.5f);
   EXPECT_FLOAT_EQ(page->output_high, 1.0f) << "0.5 - 1 = -0.5 stays within -1";
+  ASSERT_TRUE(controller.fast.has_value()) << "the fixed range is sent";
+  EXPECT_EQ(controller.fast->command, static_cast<uint8_t>(-1));
 }
 
 TEST_F(SweepRangeCheck, BothEndsAreAskedAndCancelStops) {
@@ -205,14 +211,19 @@ TEST_F(SweepRangeCheck, OutsideBiasMovesTheFollowingOutputWithinItsLimits) {
   struct Case {
     int corvan2, fixed, sweep;
     float bias, v5, v8;
+    int gain = 0;
   } cases[] = {
       {0, 5, 1, 0.2f, 0.5f, 0.3f},    // output 3 = output 2 - bias
       {1, 5, 1, 0.2f, 0.5f, 0.7f},    // output 3 = output 2 + bias
       {0, 5, 1, -0.8f, 0.5f, 0.0f},   // 1.3 would leave -1 .. 1: left alone
       {0, 8, 1, 0.2f, 0.2f, 0.0f},    // output 2 = bias + output 3
       {1, 8, 1, 0.2f, -0.2f, 0.0f},   // output 2 = output 3 - bias
+      {0, 5, 1, -0.8f, 0.5f, 0.0f, 1},  // 1.3: beyond output 3's own 1 even where the gain allows 5
   };
+  page->profile.gainDependent[8] = 1;
+  page->y_gain = 5;
   for (const Case& c : cases) {
+    page->gainDependence = c.gain;
     g_corvan2Electronics = c.corvan2;
     page->fixed_index = c.fixed;
     page->sweep_index = c.sweep;
