@@ -341,6 +341,7 @@ int DefineSweep(SpectroscopyPage& page, int mode) {
     d.thirdInputCode = InputCodeOrNone(page.ch3_input_id, true);
     d.dz = 0;
     d.zMode = 7;
+    d.feedback = feedback;  // the record keeps its fields between sweeps: never a fast sweep's leftover
     g_controller->DefineSlowSpectroscopy(&d);
     if (mode == kSweepStart) ClearValidWords(page.buffers[current + 26]);
     return 0;

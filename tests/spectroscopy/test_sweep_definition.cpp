@@ -1,6 +1,9 @@
 // The sweep record and the planned phases, against definitions computed by hand.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
+
 #include "page_fixture.h"
 #include "spectroscopy/sweep_definition.h"
 
@@ -71,11 +74,14 @@ TEST_F(SweepDefinition, AnElectrochemistryTimeSweepStartsWithEveryPlotForgotten)
   Sweep("C0", "T1", 1, 0, 10, 20, 100);
   page->pageKind = 1;
   page->first_channel = 5;
-  for (auto& plot : page->plotPixels) plot[3] = 40;
+  for (auto& plot : page->plotPixels) std::fill(std::begin(plot), std::end(plot), uint16_t{40});
   const int calls = controller.calls;
   ASSERT_EQ(DefineSweep(*page, kSweepStart), 0);
   EXPECT_EQ(page->first_channel, 0);
-  for (int plot = 0; plot < 3; ++plot) EXPECT_EQ(page->plotPixels[plot][3], 0xFFFF) << plot;
+  for (int plot = 0; plot < 3; ++plot)
+    EXPECT_EQ(std::count(std::begin(page->plotPixels[plot]), std::end(page->plotPixels[plot]), uint16_t{0xFFFF}),
+              std::size(page->plotPixels[plot]))
+        << "every pixel of plot " << plot << " is forgotten";
   EXPECT_EQ(controller.calls, calls) << "the page's timer takes its points; nothing goes to the controller";
 }
 
@@ -130,6 +136,26 @@ TEST_F(SweepDefinition, TimePerPointFollowsTheTimeAxisLetter) {
     page->dwell_time = c.dwell;
     page->sweep_dir = c.direction;
     EXPECT_FLOAT_EQ(TimePerPoint(*page, false), c.expected) << c.code << " " << c.label;
+  }
+}
+
+// A slow sweep sends the "Feedback" box's state while the box is offered, 0 otherwise, whatever a
+// fast sweep left in the record before.
+TEST_F(SweepDefinition, ASlowSweepSendsTheFeedbackBoxOnlyWhereItIsOffered) {
+  Sweep("C0", "S1", 0.5f, -1, 1, 200, 0.5f);
+  page->fixed_index = -1;
+  page->IVservo_on = 1;
+  page->profile.options[2] = 1;
+  ASSERT_EQ(DefineSweep(*page, 1), 0);
+  ASSERT_TRUE(controller.fast.has_value());
+  EXPECT_EQ(controller.fast->feedback, 1);
+  page->slowSweep = 1;
+  for (int offered : {1, 0}) {
+    page->profile.options[2] = offered;
+    controller.slow.reset();
+    ASSERT_EQ(DefineSweep(*page, 1), 0);
+    ASSERT_TRUE(controller.slow.has_value());
+    EXPECT_EQ(controller.slow->feedback, offered);
   }
 }
 
