@@ -233,6 +233,15 @@ void CMainFrameDlg::ShowOnTop(QWidget* window)
     window->setAttribute(Qt::WA_ShowWithoutActivating, false);
 }
 
+void CMainFrameDlg::ShowBehind(QWidget* active)
+{
+    QWidget* main = qobject_cast<QWidget*>(RegisteredWindow(WindowId::MainFrame));
+    if (!main || main == active)
+        return;
+    ShowOnTop(main);
+    active->raise();  // a window manager keeps a tool window above its owner; without one it goes back up itself
+}
+
 void CMainFrameDlg::closeEvent(QCloseEvent* event)
 {
     // The program ends only through the exit sequence, which ends the event loop itself.

@@ -96,6 +96,8 @@ public:
 
     // Puts a window on top and shows it without activating it.
     static void ShowOnTop(QWidget* window);
+    // Puts the main window on top behind `active`, which keeps the focus.
+    static void ShowBehind(QWidget* active);
 
 protected:
     void closeEvent(QCloseEvent* event) override;

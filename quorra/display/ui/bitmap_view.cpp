@@ -27,6 +27,7 @@
 
 #include "app/message_boxes.h"
 #include "app/ui/image_printing.h"
+#include "app/ui/main_frame.h"
 #include "app/work_blocks.h"
 #include "data/buffer_banks.h"
 #include "display/bitmap_save.h"
@@ -279,6 +280,13 @@ class OperationDialog : public QDialog {
 };
 
 }  // namespace
+
+// Activated, the window brings the main window up behind it.
+void CBitmapViewDlg::changeEvent(QEvent* event)
+{
+  QDialog::changeEvent(event);
+  if (event->type() == QEvent::ActivationChange && isActiveWindow()) CMainFrameDlg::ShowBehind(this);
+}
 
 CBitmapViewDlg::CBitmapViewDlg(QWidget* parent) : QDialog(parent, Qt::Tool)
 {

@@ -23,6 +23,9 @@ class CBitmapViewDlg : public QDialog {
   const QImage& Picture() const { return m_picture; }
   void SetPicture(const QImage& picture);
 
+ protected:
+  void changeEvent(QEvent* event) override;
+
  private:
   void OnSaveBitmapAs();
   void OnOpenBitmap();

@@ -425,10 +425,7 @@ void CScriptEditorDlg::changeEvent(QEvent* event) {
   if (event->type() != QEvent::ActivationChange || !isActiveWindow() ||
       QGuiApplication::mouseButtons() != Qt::NoButton)
     return;
-  QWidget* main = qobject_cast<QWidget*>(RegisteredWindow(WindowId::MainFrame));
-  if (!main || main == this) return;
-  CMainFrameDlg::ShowOnTop(main);
-  raise();  // a window manager keeps the editor above its owner; without one it goes back up itself
+  CMainFrameDlg::ShowBehind(this);
 }
 
 CScriptEditorDlg* CreateScriptEditor(QWidget* parent) {

@@ -2,6 +2,8 @@
 // buffer and saves it; the cut-out prints inside its frame; a window copies itself.
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
+
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
@@ -84,6 +86,22 @@ class ImageExportTest : public test::BufferTest {
   TestFileDialogService files_;
   ScopedFileDialogService scopedFiles_{files_};
 };
+
+// Activated, the Bitmap View shows the main window (behind it: the offscreen platform has no
+// stacking order to look at).
+TEST_F(ImageExportTest, ActivatingTheBitmapViewShowsTheMainWindow)
+{
+  QWidget main;
+  RegisterWindow(WindowId::MainFrame, &main);
+  view_->show();
+  view_->activateWindow();
+  QElapsedTimer waited;
+  waited.start();
+  while (!main.isVisible() && waited.elapsed() < 1000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  EXPECT_TRUE(main.isVisible());
+  RegisterWindow(WindowId::MainFrame, nullptr);
+  view_->hide();
+}
 
 TEST_F(ImageExportTest, CopiedCutoutFillsTheBitmapViewAndGoesIntoTheCurrentBuffer)
 {
