@@ -575,21 +575,29 @@ void CxtSpectroscopy::ShowButtons() {
   m_lamp->setStyleSheet(lit ? QStringLiteral("background-color: #00c800;") : QStringLiteral("background-color: #e6e6e6;"));
 }
 
+void CxtSpectroscopy::ShowLiveValue() {
+  if (m_rec->viewOnly) return;
+  m_liveValue->setText(FormatLiveValue());
+  m_liveValue->setStyleSheet(QStringLiteral("color: %1;").arg(XtColor(m_rec->colors[m_rec->currentChannel]).name()));
+}
+
 void CxtSpectroscopy::OnTimer() {
   const XtTickResult tick = RecordTick(*m_rec, ReadXtTickInput());
-  ShowButtons();
-  if (!m_rec->viewOnly) {
-    m_liveValue->setText(FormatLiveValue());
-    m_liveValue->setStyleSheet(QStringLiteral("color: %1;").arg(XtColor(m_rec->colors[m_rec->currentChannel]).name()));
+  // A hidden recorder goes on recording but leaves its controls alone: restyling and relabelling
+  // them five times a second costs the idle program its time, and showEvent brings them up to date.
+  const bool shown = isVisible();
+  if (shown) {
+    ShowButtons();
+    ShowLiveValue();
   }
   if (!tick.recorded) return;
-  m_elapsed->setText(XtLatin(FormatC("%5.1f sec", static_cast<double>(m_rec->elapsedSeconds)).c_str()));
-  if (tick.scrolled) {
-    m_updating = true;
-    m_timePosition->setValue(static_cast<int>(1000.0f / m_rec->capacity * m_rec->firstShown));
-    m_updating = false;
-  }
-  if (isVisible()) {
+  if (shown) {
+    m_elapsed->setText(XtLatin(FormatC("%5.1f sec", static_cast<double>(m_rec->elapsedSeconds)).c_str()));
+    if (tick.scrolled) {
+      m_updating = true;
+      m_timePosition->setValue(static_cast<int>(1000.0f / m_rec->capacity * m_rec->firstShown));
+      m_updating = false;
+    }
     if (tick.frameChanged) Refresh();
     else Redraw();
   } else if (m_rec->viewerSlot == 0 || m_rec->viewerSlot == 1) {
@@ -1002,8 +1010,9 @@ void CxtSpectroscopy::showEvent(QShowEvent* event) {
     FillChannelCombo();
   }
   EnableInputs();
-  Refresh();
-  if (!m_rec->viewOnly) m_liveValue->setText(FormatLiveValue());
+  Refresh();  // the elapsed time and the time bar with the rest
+  ShowButtons();
+  ShowLiveValue();
 }
 
 CxtSpectroscopy* CreateLiveRecorder(int slot, QWidget* parent) {

@@ -84,6 +84,7 @@ class CxtSpectroscopy : public QWidget {
  private:
   void BuildControls();
   void ShowButtons();
+  void ShowLiveValue();
   void ShowCursorReadouts();
   void ShowIntegral();
   void ApplyEdit(int id, QLineEdit* edit);

@@ -112,6 +112,54 @@ TEST_F(RecorderWindowTest, ButtonsRecordTheMeterValuesTickByTick) {
   g_viewMode.store(0);
 }
 
+// Counts the style sheets and texts set on a window's controls.
+class ControlChanges : public QObject {
+ public:
+  int count = 0;
+  explicit ControlChanges(QWidget* window) {
+    for (QWidget* w : window->findChildren<QWidget*>()) w->installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject* object, QEvent* e) override {
+    if (e->type() == QEvent::StyleChange || e->type() == QEvent::EnabledChange) ++count;
+    return QObject::eventFilter(object, e);
+  }
+};
+
+TEST_F(RecorderWindowTest, HiddenRecorderRecordsAndShowsItsStateWhenShownAgain) {
+  XtRecorder& rec = window->Recorder();
+  Control<QPushButton>("START")->click();
+  PublishInput(1.5f);
+  window->OnTimer();
+  QLabel* elapsed = nullptr;
+  for (QLabel* l : window->findChildren<QLabel*>())
+    if (l->accessibleName() == QLatin1String("Elapsed Time")) elapsed = l;
+  ASSERT_NE(elapsed, nullptr);
+  const QString elapsedShown = elapsed->text();
+
+  // Hidden: two more samples, then the sweeps stop; the controls are left as they were.
+  window->hide();
+  ControlChanges changes(window);
+  PublishInput(-2.0f);
+  window->OnTimer();
+  PublishInput(-3.0f);
+  window->OnTimer();
+  window->StopRecording();
+  window->OnTimer();
+  EXPECT_EQ(rec.writeIndex, 3);
+  EXPECT_FLOAT_EQ(ValueAt(rec, 0, 2), -3.0f);
+  EXPECT_EQ(changes.count, 0);
+  EXPECT_EQ(elapsed->text(), elapsedShown);
+
+  // Shown again: stopped with data, three periods elapsed.
+  window->show();
+  EXPECT_TRUE(Control<QPushButton>("START")->isEnabled());
+  EXPECT_FALSE(Control<QPushButton>("STOP")->isEnabled());
+  EXPECT_TRUE(Control<QPushButton>("CONT.")->isEnabled());
+  EXPECT_EQ(elapsed->text().toStdString(), FormatC("%5.1f sec", 3.0 * SamplePeriod(rec)));
+}
+
 TEST_F(RecorderWindowTest, DeleteAsksAndNoKeepsTheData) {
   XtRecorder& rec = window->Recorder();
   rec.recording = 1;
