@@ -5,6 +5,7 @@
 #include <QSettings>
 
 #include <cstring>
+#include <initializer_list>
 #include <memory>
 
 namespace quorra {
@@ -98,21 +99,40 @@ QString DefaultProgramFolder(const QString& executableFolder)
     return QDir(executableFolder).absoluteFilePath(QStringLiteral("program"));
 }
 
+namespace {
+
+QString RememberedProfileFolder()
+{
+    return GetProfileString(QString::fromLatin1(kProfileSection), QString::fromLatin1(kInitialDirKey));
+}
+
+QString RecordedFolder()
+{
+    char recorded[256];
+    return ReadInitialDirFromRegistry(recorded) == 0 ? QString::fromLocal8Bit(recorded) : QString();
+}
+
+// The first candidate that holds a start-up file, with its trailing '/'; empty when none does.
+QString FirstProgramFolder(std::initializer_list<QString> candidates)
+{
+    for (const QString& folder : candidates)
+        if (IsProgramFolder(folder))
+            return WithTrailingSeparator(folder);
+    return {};
+}
+
+}  // namespace
+
 QString LocateProgramFolder(const QString& workingFolder, const QString& executableFolder)
 {
-    if (IsProgramFolder(workingFolder))
-        return WithTrailingSeparator(workingFolder);
-    const QString beside = DefaultProgramFolder(executableFolder);
-    if (IsProgramFolder(beside))
-        return WithTrailingSeparator(beside);
-    const QString profile = GetProfileString(QString::fromLatin1(kProfileSection),
-                                             QString::fromLatin1(kInitialDirKey));
-    if (IsProgramFolder(profile))
-        return WithTrailingSeparator(profile);
-    char recorded[256];
-    if (ReadInitialDirFromRegistry(recorded) == 0 && IsProgramFolder(QString::fromLocal8Bit(recorded)))
-        return WithTrailingSeparator(QString::fromLocal8Bit(recorded));
-    return WithTrailingSeparator(workingFolder);
+    const QString found = FirstProgramFolder({workingFolder, DefaultProgramFolder(executableFolder),
+                                              RememberedProfileFolder(), RecordedFolder()});
+    return found.isEmpty() ? WithTrailingSeparator(workingFolder) : found;
+}
+
+QString LocateDataFileProgramFolder(const QString& executableFolder)
+{
+    return FirstProgramFolder({RememberedProfileFolder(), RecordedFolder(), DefaultProgramFolder(executableFolder)});
 }
 
 }  // namespace quorra

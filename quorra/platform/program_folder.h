@@ -37,6 +37,12 @@ bool IsProgramFolder(const QString& folder);
 // working folder is kept and start-up reports the missing file.
 QString LocateProgramFolder(const QString& workingFolder, const QString& executableFolder);
 
+// The program folder of a start by a data file, with its trailing '/': the working folder is wherever
+// the file was clicked, so the remembered values come first and then the program folder beside the
+// executable, so that a file opens on a fresh install before the program ever ran plainly. Empty
+// when none of them holds a start-up file.
+QString LocateDataFileProgramFolder(const QString& executableFolder);
+
 // The default program folder that the build lays out, relative to the executable's folder.
 QString DefaultProgramFolder(const QString& executableFolder);
 

@@ -86,16 +86,29 @@ TEST(InitialDir, ProfileValuesLiveInTheirSections)
     EXPECT_EQ(GetProfileString(kRecentFileSection, "File2", "none"), "none");
 }
 
-TEST(ProgramFolder, StartFromAnotherFolderFindsTheProgramFolderBesideItBeforeRememberedOnes)
-{
+namespace {
+
+// A user's configuration of its own and the folders a start may look in, none a program folder yet.
+struct Candidates {
     quorra_test::IsolatedSettings iso;
     QTemporaryDir root;
     const QString work = root.path() + "/work";
     const QString exe = root.path() + "/bin";
     const QString prof = root.path() + "/profiled";
     const QString mach = root.path() + "/machine";
-    QDir().mkpath(work);
-    QDir().mkpath(exe);
+    Candidates()
+    {
+        QDir().mkpath(work);
+        QDir().mkpath(exe);
+    }
+};
+
+}  // namespace
+
+TEST(ProgramFolder, StartFromAnotherFolderFindsTheProgramFolderBesideItBeforeRememberedOnes)
+{
+    const Candidates c;
+    const QString &work = c.work, &exe = c.exe, &prof = c.prof, &mach = c.mach;
 
     // Nothing anywhere: the working folder stays, start-up then reports the missing file.
     EXPECT_EQ(LocateProgramFolder(work, exe), work + "/");
@@ -115,4 +128,29 @@ TEST(ProgramFolder, StartFromAnotherFolderFindsTheProgramFolderBesideItBeforeRem
 
     quorra_test::TouchFile(work + "/startup.sta");
     EXPECT_EQ(LocateProgramFolder(work, exe), work + "/");
+}
+
+// A data file clicked on the desktop says nothing about where the program lives: the remembered
+// folders come first, then the program folder beside the executable, and the working folder never.
+TEST(ProgramFolder, DataFileStartTakesRememberedFoldersThenTheOneBesideTheProgram)
+{
+    const Candidates c;
+    const QString &exe = c.exe, &prof = c.prof, &mach = c.mach;
+
+    // Nothing anywhere: no folder, start-up shows its message.
+    EXPECT_EQ(LocateDataFileProgramFolder(exe), QString());
+
+    // A fresh install: nothing remembered, the build's folder beside the program.
+    quorra_test::TouchFile(DefaultProgramFolder(exe) + "/startup.sta");
+    EXPECT_EQ(LocateDataFileProgramFolder(exe), DefaultProgramFolder(exe) + "/");
+
+    quorra_test::TouchFile(mach + "/startup.sta");
+    ASSERT_EQ(WriteInitialDirToRegistryFile((mach + "/").toLocal8Bit().constData()), 0);
+    EXPECT_EQ(LocateDataFileProgramFolder(exe), mach + "/");
+
+    // A remembered value that names no program folder any more gives way to the next one.
+    WriteProfileString(kProfileSection, kInitialDirKey, prof + "/");
+    EXPECT_EQ(LocateDataFileProgramFolder(exe), mach + "/");
+    quorra_test::TouchFile(prof + "/startup.sta");
+    EXPECT_EQ(LocateDataFileProgramFolder(exe), prof + "/");
 }

@@ -278,18 +278,13 @@ bool CMainApp::InitInstance(const QStringList& arguments)
     SetProgramFolder(working);
     if (fileStart) {
         g_viewOnly = 1;
-        const QString profile = GetProfileString(QString::fromLatin1(kProfileSection), QString::fromLatin1(kInitialDirKey));
-        if (profile.isEmpty()) {
-            char machine[256];
-            if (ReadInitialDirFromRegistry(machine) != 0) {
-                ShowFrameworkMessage("Unable to get the initial folder from the registry.\nPlease run the program "
-                                     "once from the desktop before clicking on a data file!.");
-                return false;
-            }
-            SetProgramFolder(QString::fromLocal8Bit(machine));
-        } else {
-            SetProgramFolder(profile);
+        const QString folder = LocateDataFileProgramFolder(QCoreApplication::applicationDirPath());
+        if (folder.isEmpty()) {
+            ShowFrameworkMessage("Unable to get the initial folder from the registry.\nPlease run the program "
+                                 "once from the desktop before clicking on a data file!.");
+            return false;
         }
+        SetProgramFolder(folder);
     } else {
         g_controllerAbsent = 0;
         if (!byClient)

@@ -269,6 +269,7 @@ TEST_F(WholeProgram, StartupFailuresGiveTheirTextAndOutcome)
         const char* lastStep;     // the last step start-up ran
         bool keepsRunning;        // false: the program ends by itself
         QStringList args;
+        bool onlyBox = false;     // the one box shown, and its whole text
     };
     const Case cases[] = {
         {"no startup file", {4, true, false, true}, true, "Startup file damaged or not found. ABORTING program!",
@@ -279,11 +280,12 @@ TEST_F(WholeProgram, StartupFailuresGiveTheirTextAndOutcome)
          "Aborting program.\\nUnable to locate the folder containing the Preferences files.", "25.25 preference file",
          false, {}},
         {"no library", {4, true, true, true}, true, "Controller not found, switching to VIEW mode.", "46 end", true, {}},
-        // A data-file start needs the folder a start from the desktop has remembered.
-        {"data file, no folder known", {4, true, true, true}, false,
+        // A data-file start needs a remembered folder or the program folder beside the program; the
+        // working folder (here a program folder) is only where the file was clicked.
+        {"data file, no folder known", {4, true, true, true}, true,
          "Unable to get the initial folder from the registry.\\nPlease run the program once from the desktop "
          "before clicking on a data file!.",
-         "8 program folder", false, {"/data/scan.stp"}},
+         "8 program folder", false, {"/data/scan.stp"}, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -308,6 +310,8 @@ TEST_F(WholeProgram, StartupFailuresGiveTheirTextAndOutcome)
         EXPECT_FALSE(steps.contains("46 worker thread"));  // VIEW mode or no start-up at all
         const QStringList shown = inst.Lines("BOX") + inst.Lines("DIALOG");
         EXPECT_TRUE(HasBoxEndingWith(shown, c.box)) << shown.join(" | ").toStdString();
+        if (c.onlyBox)
+            EXPECT_EQ(shown, QStringList{c.box});
         Stop(p);
     }
 }
@@ -464,38 +468,62 @@ TEST_F(WholeProgram, TerminationSignalsRunTheExitSequenceWithoutAsking)
     }
 }
 
+// A data file opened from the desktop before the program has ever run or ended: the build's step
+// has recorded its folder for this user, or (a fresh install by someone else) nothing is recorded
+// and the program folder lies beside the executable.
 TEST_F(WholeProgram, DataFileOpensRightAfterTheBuildLaidOutTheProgramFolder)
 {
-    const QString tool = QCoreApplication::applicationDirPath() + "/quorra_program_folder";
-    if (!QFileInfo(tool).isExecutable())
-        GTEST_SKIP() << "the program folder writer is not built beside the tests";
-    Installation inst;
-    // The build's step, run as the build runs it, into a folder of this test's own.
-    const QString built = inst.root.path() + "/program";
-    QProcess layout;
-    layout.setProcessEnvironment(inst.Environment(inst.log));
-    layout.setProcessChannelMode(QProcess::ForwardedChannels);
-    layout.start(tool, {built});
-    ASSERT_TRUE(layout.waitForFinished(20000));
-    ASSERT_EQ(layout.exitCode(), 0);
+    const QString bin = QCoreApplication::applicationDirPath();
+    const QString tool = bin + "/quorra_program_folder";
+    if (!QFileInfo(tool).isExecutable() || !QFileInfo::exists(bin + "/libtarvix.so"))
+        GTEST_SKIP() << "the program folder writer or the controller library is not built beside the tests";
+    for (const bool recorded : {true, false}) {
+        SCOPED_TRACE(recorded ? "recorded by the build" : "nothing recorded, folder beside the program");
+        Installation inst;
+        QString program = QuorraPath();
+        QString built = inst.root.path() + "/program";
+        QProcessEnvironment layoutEnv = inst.Environment(inst.log);
+        if (!recorded) {
+            // A copy of its own, laid out as the build lays out its program folder, by a user whose
+            // configuration this user never sees.
+            const QString copyBin = inst.root.path() + "/bin";
+            ASSERT_TRUE(QDir().mkpath(copyBin));
+            ASSERT_TRUE(QFile::copy(bin + "/quorra", copyBin + "/quorra"));
+            ASSERT_TRUE(QFile::copy(bin + "/libtarvix.so", copyBin + "/libtarvix.so"));
+            program = copyBin + "/quorra";
+            built = copyBin + "/program";
+            layoutEnv.insert("XDG_CONFIG_HOME", inst.root.path() + "/installer");
+        }
+        QProcess layout;
+        layout.setProcessEnvironment(layoutEnv);
+        layout.setProcessChannelMode(QProcess::ForwardedChannels);
+        layout.start(tool, {built});
+        ASSERT_TRUE(layout.waitForFinished(20000));
+        ASSERT_EQ(layout.exitCode(), 0);
+        ASSERT_TRUE(QFileInfo::exists(built + "/startup.sta"));
+        EXPECT_EQ(QFileInfo::exists(inst.root.path() + "/user/Veltrane/Tarvix5.ini"), recorded);
 
-    // A data file opened from the desktop before the program has ever run or ended.
-    const QString file = inst.root.path() + "/Run 1/scan.STP";
-    ASSERT_TRUE(QDir().mkpath(QFileInfo(file).path()));
-    ASSERT_TRUE(QFile::copy(QStringLiteral(QUORRA_TEST_DATA_DIR "/../data/datafiles/one_file_binary.STP"), file));
-    QProcess p;
-    p.setProcessEnvironment(inst.Environment(inst.log));
-    p.setWorkingDirectory(QFileInfo(file).path());
-    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    p.start(QuorraPath(), {file});
-    ASSERT_TRUE(p.waitForStarted(5000));
-    // Start-up opens the file before it writes its steps and title.
-    ASSERT_TRUE(inst.WaitFor("TITLE"));
-    ASSERT_EQ(inst.Lines("OPEN").size(), 1);
-    EXPECT_TRUE(inst.Lines("OPEN").first().startsWith("0 gold(111) topography "));
-    EXPECT_FALSE(HasBoxEndingWith(inst.Lines("BOX"), "before clicking on a data file!."));
-    EXPECT_TRUE(inst.Lines("STEP").contains("34 command line file"));
-    Stop(p);
+        const QString file = inst.root.path() + "/Run 1/scan.STP";
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(file).path()));
+        ASSERT_TRUE(QFile::copy(QStringLiteral(QUORRA_TEST_DATA_DIR "/../data/datafiles/one_file_binary.STP"), file));
+        const QString home = inst.root.path() + "/home";
+        ASSERT_TRUE(QDir().mkpath(home));
+        QProcessEnvironment env = inst.Environment(inst.log);
+        env.insert("HOME", home);
+        QProcess p;
+        p.setProcessEnvironment(env);
+        p.setWorkingDirectory(QFileInfo(file).path());
+        p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        p.start(program, {file});
+        ASSERT_TRUE(p.waitForStarted(5000));
+        // Start-up opens the file before it writes its steps and title.
+        ASSERT_TRUE(inst.WaitFor("TITLE"));
+        ASSERT_EQ(inst.Lines("OPEN").size(), 1);
+        EXPECT_TRUE(inst.Lines("OPEN").first().startsWith("0 gold(111) topography "));
+        EXPECT_FALSE(HasBoxEndingWith(inst.Lines("BOX"), "before clicking on a data file!."));
+        EXPECT_TRUE(inst.Lines("STEP").contains("34 command line file"));
+        Stop(p);
+    }
 }
 
 TEST_F(WholeProgram, HandedOverImageFileIsOpenedByTheViewOnlyCopy)
