@@ -410,6 +410,24 @@ void CMainFrameDlg::ToggleWindow(QWidget* window)
     KeepWindowsOnDesktop();
 }
 
+void CMainFrameDlg::ToggleLivePage(QWidget* page, QWidget* viewer)
+{
+    // Until the viewer exists its page stands alone; a shown page is hidden and its viewer stays.
+    if (!page || !viewer || page->isVisible()) {
+        ToggleWindow(page);
+        return;
+    }
+    // Inside a hidden viewer, or behind another of its tabs, a shown page would be out of sight.
+    for (QWidget* w = page->parentWidget(); w; w = w->parentWidget())
+        if (auto* tabs = qobject_cast<QTabWidget*>(w); tabs && tabs->indexOf(page) >= 0) {
+            tabs->setCurrentWidget(page);
+            break;
+        }
+    page->show();
+    RaiseWindow(viewer);
+    UpdateViewMenuChecks();
+}
+
 namespace {
 
 // Makes the named script current (none: keeps the current one) and runs it in the script editor,
@@ -528,8 +546,10 @@ void CMainFrameDlg::RunCommand(MainCommand command)
     switch (command) {
     case MainCommand::None:
         break;
-    case MainCommand::TogglePointSpectroscopyPage: ToggleWindow(Win(WindowId::PointSpectroscopyPage)); break;
-    case MainCommand::ToggleEcPage: ToggleWindow(Win(WindowId::EcPage)); break;
+    case MainCommand::TogglePointSpectroscopyPage:
+        ToggleLivePage(Win(WindowId::PointSpectroscopyPage), Win(WindowId::PointSpectroscopyViewer));
+        break;
+    case MainCommand::ToggleEcPage: ToggleLivePage(Win(WindowId::EcPage), Win(WindowId::EcViewer)); break;
     case MainCommand::RaiseColorEditor: RaiseWindow(Win(WindowId::ColorEditor), true, false); break;
     case MainCommand::LayoutEditor:
         if (Visible(Win(WindowId::DataBuffers)))

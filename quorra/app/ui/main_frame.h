@@ -109,6 +109,8 @@ private:
     void RunCommand(quorra::MainCommand command);
     void RaiseWindow(QWidget* window, bool desktopCheck = true, bool restore = true);
     void ToggleWindow(QWidget* window);
+    // Toggles a live spectroscopy page; shown, it comes up in its viewer, which is shown and raised.
+    void ToggleLivePage(QWidget* page, QWidget* viewer);
     void SwitchMode(char letter, char subMode, bool setSubMode);
     void DesktopSaveAs();
     void ReloadPreferenceSet();

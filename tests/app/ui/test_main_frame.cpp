@@ -1102,14 +1102,31 @@ TEST(MainFrame, ScriptToolMembersReachTheMenusAndToolsOfTheBar)
     ResetAllServices();
 }
 
+namespace {
+
+// The frame with both live spectroscopy pages in their viewers and the shell served by it.
+struct LiveViewersFixture : FrameFixture {
+    ToolBandBar& bar = *frame.m_activeBar;
+    LiveViewersFixture()
+    {
+        InstallShellServices();
+        CreatePointSpectroscopyPage(&frame);
+        CreateElectrochemistryPage(&frame);
+    }
+    ~LiveViewersFixture()
+    {
+        ResetAllServices();
+        g_spectroscopyPages[0] = g_spectroscopyPages[1] = nullptr;
+    }
+};
+
+}  // namespace
+
 TEST(MainFrame, ClosingALiveViewerUnchecksItsViewEntryAtOnce)
 {
     quorra_test::EnsureWidgetsApp();
-    FrameFixture f;
-    InstallShellServices();
-    ToolBandBar& bar = *f.frame.m_activeBar;
-    CreatePointSpectroscopyPage(&f.frame);
-    CreateElectrochemistryPage(&f.frame);
+    LiveViewersFixture f;
+    ToolBandBar& bar = f.bar;
     struct Case { int slot, viewTool; };
     for (const Case c : {Case{0, 25}, Case{1, 31}}) {
         CIVFrameNew* viewer = ViewerFrame(c.slot);
@@ -1120,8 +1137,45 @@ TEST(MainFrame, ClosingALiveViewerUnchecksItsViewEntryAtOnce)
         viewer->close();
         EXPECT_FALSE(bar.IsChecked("VIEW", c.viewTool)) << "no menu opened in between, slot " << c.slot;
     }
-    ResetAllServices();
-    g_spectroscopyPages[0] = g_spectroscopyPages[1] = nullptr;
+}
+
+// The Customize menu's "SPS X vs. Y" and "EC X vs. Y" toggle the live page inside its viewer: with
+// the viewer closed, or showing another of its pages, showing the page brings the viewer up on it;
+// hiding the page leaves the viewer open.
+TEST(MainFrame, LivePageToolShowsItsViewerOnThePageAndHidingLeavesTheViewer)
+{
+    quorra_test::EnsureWidgetsApp();
+    LiveViewersFixture f;
+    ToolBandBar& bar = f.bar;
+    theApp.m_startupComplete = 1;
+    struct Case { int id, slot, viewTool; };
+    for (const Case c : {Case{1, 0, 25}, Case{2, 1, 31}}) {
+        SCOPED_TRACE(c.id);
+        CIVFrameNew* viewer = ViewerFrame(c.slot);
+        ASSERT_NE(viewer, nullptr);
+        QWidget* page = viewer->PageWindow();
+        viewer->Sheet()->setCurrentIndex(2);  // left on the recorder page when it was closed
+        viewer->hide();
+        f.frame.UpdateViewMenuChecks();
+
+        f.frame.OnToolClick(c.id, {}, {});
+        EXPECT_TRUE(viewer->isVisible());
+        EXPECT_TRUE(page->isVisible());
+        EXPECT_EQ(viewer->Sheet()->currentWidget(), page);
+        EXPECT_TRUE(bar.IsChecked("VIEW", c.viewTool));
+
+        f.frame.OnToolClick(c.id, {}, {});
+        EXPECT_FALSE(page->isVisible());
+        EXPECT_TRUE(viewer->isVisible());
+
+        // Shown again within the open viewer, and again after the viewer was closed.
+        f.frame.OnToolClick(c.id, {}, {});
+        EXPECT_TRUE(page->isVisible());
+        viewer->close();
+        f.frame.OnToolClick(c.id, {}, {});
+        EXPECT_TRUE(viewer->isVisible());
+        EXPECT_TRUE(page->isVisible());
+    }
 }
 
 TEST(MainFrame, ReloadOfThePreferenceSetAsksBeforeDroppingImageData)
