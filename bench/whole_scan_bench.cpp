@@ -65,6 +65,13 @@ namespace {
 constexpr int kSize = 512;
 constexpr int kChannels = 8;
 
+// Why a scan gave no figures, where a person reading only the figures sees it too.
+void Fail(const std::string& why) {
+  std::printf("no figures: %s\n", why.c_str());
+  std::fflush(stdout);
+  std::fprintf(stderr, "no figures: %s\n", why.c_str());
+}
+
 // Every live thread's time on a CPU to the nanosecond: the simulated firmware's apart, the
 // benchmark's own watcher left out.
 constexpr const char* kWatcherName = "bench-watch";
@@ -110,14 +117,16 @@ template <typename W>
 W* Control(QWidget* parent, const char* id) {
   W* w = parent->findChild<W*>(QString::fromLatin1(id));
   if (!w) {
-    std::fprintf(stderr, "no control %s\n", id);
+    Fail(std::string("no control ") + id);
     std::exit(1);
   }
   return w;
 }
 
 // Notes the first paint of the Data Buffers window that shows every line of every buffer of the
-// group, once the last line has arrived.
+// group. It does not wait for the watcher to have seen the last line: on a busy machine the
+// watcher can see it only after that paint, and waiting for a later paint would wait for ever
+// once the program has nothing more to draw.
 class FrameOnScreen : public QObject {
  public:
   explicit FrameOnScreen(const QElapsedTimer& clock) : clock_(clock) {}
@@ -170,6 +179,7 @@ struct ScanFigures {
   double cpuPerLineMs;  // the program's own
   double firmwarePerLineMs;
   double toScreenMs;  // from the last line to the frame on the window
+  double watcherLateMs = 0.0;  // the frame was painted this long before the watcher saw the last line
 };
 
 constexpr int kFull = kSize * kSize;
@@ -181,10 +191,24 @@ bool AllBuffers(int32_t (*count)(const BufferRecord&)) {
 }
 
 bool FrameOnScreen::eventFilter(QObject*, QEvent* e) {
-  if (e->type() == QEvent::Paint && shown < 0 && lastLine.load() >= 0 && AllBuffers(LoadDrawnCount))
-    shown = clock_.nsecsElapsed();
+  if (e->type() == QEvent::Paint && shown < 0 && AllBuffers(LoadDrawnCount)) shown = clock_.nsecsElapsed();
   return false;
 }
+
+int32_t SumOfCounts(int32_t (*count)(const BufferRecord&)) {
+  int32_t sum = 0;
+  for (int b = 0; b < kChannels; ++b) sum += count(*g_bufferTable[b]);
+  return sum;
+}
+
+std::string Counts() {
+  std::string text = "lines arrived / drawn per buffer:";
+  for (int b = 0; b < kChannels; ++b)
+    text += " " + std::to_string(LoadValidCount(*g_bufferTable[b]) / kSize) + "/" +
+            std::to_string(LoadDrawnCount(*g_bufferTable[b]) / kSize);
+  return text;
+}
+
 
 bool OneScan(QWidget* scanPage, FrameOnScreen& frame, const QElapsedTimer& clock, ScanFigures& out,
              const TestMessageService& boxes) {
@@ -213,25 +237,52 @@ bool OneScan(QWidget* scanPage, FrameOnScreen& frame, const QElapsedTimer& clock
   const qint64 started = clock.nsecsElapsed();
   Control<QPushButton>(scanPage, "1111")->click();  // START
   const bool refused = !boxes.Boxes().empty();
-  const bool done = !refused && RunUntil([&] { return frame.shown >= 0; }, 600000);
+  // Ends with the frame on screen, or with the reason as soon as the scan stops moving: no line for
+  // kStill, or the last line kStill ago and still not drawn or not painted.
+  constexpr qint64 kStill = 20'000'000'000;  // ns
+  std::string stuck;
+  int32_t arrived = -1;
+  qint64 movedAt = clock.nsecsElapsed();
+  const bool done = !refused && RunUntil(
+                                    [&] {
+                                      if (frame.shown >= 0 && frame.lastLine >= 0) return true;
+                                      const qint64 now = clock.nsecsElapsed();
+                                      if (const int32_t sum = SumOfCounts(LoadValidCount); sum != arrived) {
+                                        arrived = sum;
+                                        movedAt = now;
+                                      }
+                                      if (frame.lastLine < 0 && now - movedAt > kStill)
+                                        stuck = "no line arrived for 20 s";
+                                      else if (frame.lastLine >= 0 && now - frame.lastLine > kStill)
+                                        stuck = AllBuffers(LoadDrawnCount)
+                                                    ? "every line drawn, but no paint of the window followed"
+                                                    : "the last line arrived 20 s ago and is not drawn";
+                                      return !stuck.empty();
+                                    },
+                                    600000) &&
+                    stuck.empty();
   watching = false;
   watcher.join();
   if (refused) {
-    std::fprintf(stderr, "START showed: %s\n", boxes.Boxes().back().text.c_str());
+    Fail("START showed: " + boxes.Boxes().back().text);
     return false;
   }
   if (!done) {
-    std::fprintf(stderr, "the scan did not end on screen: valid %d, drawn %d of %d\n",
-                 LoadValidCount(*g_bufferTable[0]), LoadDrawnCount(*g_bufferTable[0]), kFull);
+    Fail((stuck.empty() ? std::string("the scan did not end on screen within 600 s") : stuck) + "; " + Counts());
     return false;
   }
   // The scan's own end (the frame-complete reply and its work) before the next one starts.
-  RunUntil([] { return LoadScanning() == 0; }, 30000);
+  if (!RunUntil([] { return LoadScanning() == 0; }, 30000)) {
+    Fail("the scan was still running 30 s after its last line");
+    return false;
+  }
   out.lineRate = g_bufferTable[0]->line_freq;
   out.lineMs = (frame.lastLine - started) / 1e6 / kSize;
   out.cpuPerLineMs = (atLastLine.program - before.program) * 1e3 / kSize;
   out.firmwarePerLineMs = (atLastLine.firmware - before.firmware) * 1e3 / kSize;
-  out.toScreenMs = (frame.shown - frame.lastLine) / 1e6;
+  // The watcher, sleeping between looks, may see the last line only after the frame was painted.
+  out.toScreenMs = std::max<qint64>(frame.shown - frame.lastLine, 0) / 1e6;
+  out.watcherLateMs = std::max<qint64>(frame.lastLine - frame.shown, 0) / 1e6;
   return true;
 }
 
@@ -242,12 +293,17 @@ void Print(const char* what, const ScanFigures& f) {
       "line time (simulated firmware %.3f ms), last line to the frame "
       "on screen %.0f ms\n",
       what, f.lineMs, f.lineRate, f.cpuPerLineMs, 100.0 * f.cpuPerLineMs / f.lineMs, f.firmwarePerLineMs, f.toScreenMs);
+  if (f.watcherLateMs > 0.0)
+    std::printf("  (the frame was on screen %.0f ms before the benchmark's watcher saw the last line)\n",
+                f.watcherLateMs);
+  std::fflush(stdout);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   const int scans = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);  // each figure out as soon as it is known
   if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
     qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
@@ -272,7 +328,7 @@ int main(int argc, char** argv) {
   // Connected as start-up does: the worker, the timers, the relay and the controller's clock.
   if (!g_libController.Binding().IsLoaded() || g_controller->Initialize(nullptr) != 1 || g_controller->Connect() != 0 ||
       g_viewMode.load() != 0) {
-    std::fprintf(stderr, "no simulated controller\n");
+    Fail("no simulated controller");
     return 1;
   }
   g_acquisitionRunning = 1;
@@ -280,7 +336,7 @@ int main(int argc, char** argv) {
   StartAcquisitionThread();
   AcquisitionTimerDriver driver;
   if (!driver.Arm(g_interfaceType)) {
-    std::fprintf(stderr, "the acquisition timers could not be armed\n");
+    Fail("the acquisition timers could not be armed");
     return 1;
   }
   g_controller->SetRelay(1);
@@ -291,7 +347,7 @@ int main(int argc, char** argv) {
   std::unique_ptr<QWidget> bufferWindow = ShowBuffers();
   QWidget* scanPage = qobject_cast<QWidget*>(RegisteredWindow(WindowId::ScanPage));
   if (!bufferWindow || !scanPage) {
-    std::fprintf(stderr, "no Data Buffers window or Scan page\n");
+    Fail("no Data Buffers window or Scan page");
     return 1;
   }
   QElapsedTimer clock;
