@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <map>
+#include <memory>
 #include <vector>
 
 #include "../../app/ui/ui_test_env.h"
@@ -60,7 +61,15 @@ class ViewerFrameTest : public FileTest {
   }
   void TearDown() override {
     std::memcpy(g_settingsFileNames.preferenceSet, savedSet, sizeof savedSet);
-    for (int slot = 2; slot < kSpectroscopySlots; ++slot) delete ViewerFrame(slot);
+    // A viewer's page outlives its frame in the slot table: put it back as a new program has it, or
+    // the next viewer made in the slot starts with this test's profile and file.
+    const auto fresh = std::make_unique<SpectroscopyPage>();
+    for (int slot = 2; slot < kSpectroscopySlots; ++slot)
+      if (QPointer<CIVFrameNew> frame = ViewerFrame(slot)) {
+        SpectroscopyPage& shown = frame->Page();
+        delete frame;
+        shown = *fresh;
+      }
     g_printDlg = PrintDialogRecord{};
     ResetAllServices();
     FileTest::TearDown();
@@ -272,6 +281,9 @@ TEST_F(ViewerFrameTest, AFileRefusedByALivePageOfAViewOnlyProgramGreysItsSweepMe
   EXPECT_NE(live.viewOnly, 0);
   EXPECT_TRUE(frame->MenuItem(kCmdCompactView)->isEnabled());
   for (const char* title : sweepMenus) EXPECT_FALSE(offered(title)) << title;
+  // The live page outlives its frame: leave it live, as leaving View does, or the next test that
+  // builds the live viewer gets a view-only page behind menus built for a live one.
+  spectroscopy().SetViewOnlyLayout(false);
   delete frame;
   g_spectroscopyPages[0] = nullptr;
 }
