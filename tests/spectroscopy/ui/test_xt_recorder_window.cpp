@@ -533,7 +533,10 @@ TEST_F(RecorderWindowTest, LiveRecorderServesTheRecordingFiles) {
   spectroscopy().LoadRecording(0, (root + "data.xt1").c_str());
   EXPECT_TRUE(HasData(rec, 2));
   EXPECT_TRUE(live->isVisible());
-  delete RegisteredWindow(WindowId::PointSpectroscopyPage);
+  // The live viewer goes with the page it holds: a viewer left behind without its page would be
+  // found in the slot by the next test that makes one.
+  delete RegisteredWindow(WindowId::PointSpectroscopyViewer);
+  EXPECT_EQ(RegisteredWindow(WindowId::PointSpectroscopyPage), nullptr);
   g_spectroscopyPages[0] = nullptr;
   delete live;
   ResetAllServices();
