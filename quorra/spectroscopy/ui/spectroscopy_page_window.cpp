@@ -303,8 +303,14 @@ CIVSpectroscopyXY::CIVSpectroscopyXY(SpectroscopyPage& page, QWidget* parent)
     OnRefresh();
   });
   connect(m_displayMode, &QComboBox::activated, this, [this](int index) {
+    // The mode applies to all three channels, so every channel that is on gets its curve derived
+    // again, and the first plot's limits follow the new mode (slopes run far beyond the raw range).
     SetDisplayModeCode(m_page, m_displayMode->itemData(index).toInt());
-    ComputeDerivedCurve(m_page, std::clamp(m_page.currentBuffer, 0, 25), 0);
+    const int b = std::clamp(m_page.currentBuffer, 0, kSpectroscopyLetters - 1);
+    ComputeDerivedCurve(m_page, b, 0);
+    if (m_page.store_aux) ComputeDerivedCurve(m_page, b + kSpectroscopyLetters, 1);
+    if (m_page.ch3_enabled) ComputeDerivedCurve(m_page, b + 2 * kSpectroscopyLetters, 2);
+    UpdateScaleFactors(m_page);
     OnRefresh();
   });
   connect(m_direction, &QComboBox::textActivated, this, [this](const QString& text) {

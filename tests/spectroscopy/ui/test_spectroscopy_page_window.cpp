@@ -963,6 +963,47 @@ TEST_F(PageWindowTest, TheBufferComboMakesTheBufferCurrentWithTheSelectedPlotsCu
   EXPECT_EQ(page->yLimitHigh[0], 1000.0f);
 }
 
+TEST_F(PageWindowTest, TheDisplayModeComboDerivesEveryChannelThatIsOnAndWidensTheFirstPlot) {
+  // Buffer C holds y = i on the first channel, 3 i on the second and i * i on the third; the
+  // nominal step is (1 - (-1)) / 200 = 0.01.
+  page->store_aux = 1;
+  page->aux_input_id = 2;
+  page->ch3_enabled = 1;
+  page->ch3_input_id = 3;
+  page->currentBuffer = 2;
+  page->output_low = -1;
+  page->output_high = 1;
+  const int n = page->data_channels;
+  ASSERT_EQ(n, 200);
+  for (int i = 0; i < n; ++i) {
+    page->buffers[2].points[i] = {0, float(i), 0, 0, {}, 1};
+    page->buffers[2 + 26].points[i] = {0, 3.0f * float(i), 0, 0, {}, 1};
+    page->buffers[2 + 52].points[i] = {0, float(i) * float(i), 0, 0, {}, 1};
+  }
+  window->OnRefresh();
+  QComboBox* mode = Named<QComboBox>("Display mode");
+  ASSERT_NE(mode, nullptr);
+  struct Case {
+    int code;
+    float first, second, third;  // derived values at point 100
+    float limit;                 // the first plot's limits are -limit ... limit
+  };
+  // dY/dX, forward differences: 1 / 0.01 = 100, 3 / 0.01 = 300, (101² - 100²) / 0.01 = 20100.
+  // d²Y/dX² of i * i: (20300 - 20100) / 0.01 = 20000; of the straight lines 0.
+  for (const Case& c : {Case{1, 100, 300, 20100, 1000}, Case{6, 0, 0, 20000, 5000}}) {
+    const int item = mode->findData(c.code);
+    ASSERT_GE(item, 0) << c.code;
+    mode->setCurrentIndex(item);
+    Q_EMIT mode->activated(item);
+    for (int ch = 0; ch < 3; ++ch) EXPECT_EQ(page->displayMode[ch], c.code == 1 ? 1 : 2) << ch;
+    EXPECT_NEAR(page->buffers[2].points[kMaxSweepPoints + 100].y, c.first, 0.5f) << c.code;
+    EXPECT_NEAR(page->buffers[2 + 26].points[kMaxSweepPoints + 100].y, c.second, 0.5f) << c.code;
+    EXPECT_NEAR(page->buffers[2 + 52].points[kMaxSweepPoints + 100].y, c.third, 0.5f) << c.code;
+    EXPECT_EQ(page->yLimitLow[0], -c.limit) << c.code;
+    EXPECT_EQ(page->yLimitHigh[0], c.limit) << c.code;
+  }
+}
+
 }  // namespace
 }  // namespace quorra::test
 
