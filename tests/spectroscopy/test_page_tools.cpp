@@ -118,10 +118,20 @@ TEST_F(PageTools, ArithmeticOperandsFromTextToolsAndTheRangeAverage) {
   SetY(0, {1, 10});
   SetY(1, {2, 20});
   SetY(2, {6, 60});
+  page->displayMode[0] = 1;  // slopes, over a sweep of 0 to 2 in 2 points: a step of 1
+  page->output_low = 0;
+  page->output_high = 2;
   ApplyTool(*page, kToolArithmetic);
   EXPECT_EQ(Y(3), (std::vector<float>{3, 30})) << "C to A averages A, B and C";
   EXPECT_EQ(page->buffers[3].points[1].valid, 1u);
   EXPECT_EQ(page->currentBuffer, 3);
+  // The result becomes the shown curve as a buffer choice makes it: its slope (30 - 3) / 1 = 27,
+  // the last point repeating it, and the first plot's limits widened for slopes.
+  EXPECT_FLOAT_EQ(page->buffers[3].points[kMaxSweepPoints].y, 27.0f);
+  EXPECT_FLOAT_EQ(page->buffers[3].points[kMaxSweepPoints + 1].y, 27.0f);
+  EXPECT_EQ(page->shownHalf, 1);
+  EXPECT_EQ(page->yLimitLow[0], -1000.0f);
+  EXPECT_EQ(page->yLimitHigh[0], 1000.0f);
 
   TakeToolText(*page, kToolArithSource1, "%");
   EXPECT_EQ(page->arithSources[0], 0) << "a character that is no letter counts as A";
