@@ -61,7 +61,8 @@ std::string BiasText(const BufferRecord& r)
 std::string ProcessingHistoryText(const BufferRecord& r)
 {
     std::string text;
-    const int start = ((r.filter_history_index % 8) + 8) % 8;
+    // The index is the ring's next free slot: the newest code sits one slot before it.
+    const int start = ((r.filter_history_index - 1) % 8 + 8) % 8;
     int i = start;
     do {
         const int code = r.filter_history[i];

@@ -84,11 +84,7 @@ void ToggleRealtimeProfile()
 {
   const bool on = g_mouseTool == 104;
   CancelMouseTool();
-  if (on) {
-    g_liveProfile = 0;
-    display().UpdateToolStates();
-    return;
-  }
+  if (on) return;
   const int count = std::min(LoadBufferCount(), MaxBuffers);
   PaintScreenBitmap([&](QPainter& dc) {
     auto* image = dynamic_cast<QImage*>(dc.device());
@@ -255,6 +251,8 @@ void CancelMouseTool()
   EraseToolMarkers();
   analysis().ForgetCrossSectionCursorMarks();
   if (ended == 1018) data().GridPointToolEnded();
+  // Ending tool 104 from anywhere must also stop the live profile, or it keeps drawing unticked.
+  g_liveProfile = 0;
   display().UpdateToolStates();
 }
 

@@ -10,6 +10,7 @@
 #include "analysis/area_filters.h"
 #include "analysis/filter_engine.h"
 #include "analysis_test_support.h"
+#include "display/buffer_info.h"
 
 namespace quorra {
 namespace {
@@ -95,6 +96,23 @@ TEST_F(AnalysisBuffers, FilterCodesGiveHandComputedSamples) {
         EXPECT_EQ(Samples(0), c.expected) << c.name;
         EXPECT_EQ(BufferAt(0).filter_history[0], uint8_t(c.request.code)) << c.name;
     }
+    EXPECT_TRUE(BoxTexts().empty());
+}
+
+// The buffer's "Image Filter" row after real filter steps: newest first, and with more than eight
+// steps only the last eight remain.
+TEST_F(AnalysisBuffers, TheImageFilterRowListsTheStepsRunNewestFirst) {
+    Fill(0, 2, 2, {1, 2, 3, 4});
+    RunFilterEngine(1, 0, Request(kInvertCode));
+    RunFilterEngine(1, 0, Request(kRotateCode));
+    EXPECT_EQ(ProcessingHistoryText(BufferAt(0)), "Ro Iv ");
+    for (int i = 0; i < 4; ++i) {
+        RunFilterEngine(1, 0, Request(kMirrorCode));
+        RunFilterEngine(1, 0, Request(kRotateCode));
+    }
+    EXPECT_EQ(ProcessingHistoryText(BufferAt(0)), "Ro Mi Ro Mi Ro Mi Ro Mi ");
+    RunFilterEngine(1, 0, Request(kInvertCode));
+    EXPECT_EQ(ProcessingHistoryText(BufferAt(0)), "Iv Ro Mi Ro Mi Ro Mi Ro ");
     EXPECT_TRUE(BoxTexts().empty());
 }
 

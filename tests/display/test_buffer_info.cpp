@@ -21,10 +21,11 @@ TEST_F(BufferInfoTest, HistoryIsReadNewestFirstAndSkipsUnknownCodes)
     int index;
     const char* text;
   };
-  for (const Case& c : {Case{{64, 66, 0, 0, 0, 0, 0, 0}, 1, "Le Fl "},
-                        Case{{7, 0, 0, 0, 0, 0, 0, 113}, 0, "Co En "},          // wraps from 0 to 7
-                        Case{{20, 99, 74, 0, 0, 0, 0, 0}, 2, "Iv Ft "},         // 99 has no abbreviation
-                        Case{{68, 68, 68, 68, 68, 68, 68, 68}, 5, "Ro Ro Ro Ro Ro Ro Ro Ro "},
+  // The index is the next free slot of the ring, as the processing steps leave it.
+  for (const Case& c : {Case{{64, 66, 0, 0, 0, 0, 0, 0}, 2, "Le Fl "},
+                        Case{{7, 0, 0, 0, 0, 0, 0, 113}, 1, "Co En "},          // wraps from 0 to 7
+                        Case{{20, 99, 74, 0, 0, 0, 0, 0}, 3, "Iv Ft "},         // 99 has no abbreviation
+                        Case{{68, 68, 68, 68, 68, 68, 68, 68}, 6, "Ro Ro Ro Ro Ro Ro Ro Ro "},
                         Case{{0, 0, 0, 0, 0, 0, 0, 0}, 3, ""}}) {
     std::memcpy(r.filter_history, c.codes, 8);
     r.filter_history_index = c.index;

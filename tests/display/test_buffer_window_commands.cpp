@@ -127,6 +127,26 @@ TEST_F(BufferWindowCommandTest, UnzoomEndsTheLiveProfileAndRealtimeStartsItAgain
   FreeScreenBitmap();
 }
 
+// Any command that ends the mouse tools ends the live profile with them: after "2 D" the profile
+// no longer draws, and the next "Realtime" turns it on rather than off.
+TEST_F(BufferWindowCommandTest, TwoDViewEndsTheLiveProfileWithItsTool)
+{
+  test::TempProgramFolder folder("two_d_live_");
+  ASSERT_TRUE(CreateScreenBitmap());
+  ASSERT_TRUE(AllocateMarkerPixels());
+  g_currentBuffer = 0;
+  OnToolClick(27, nullptr);
+  EXPECT_EQ(g_mouseTool, 104);
+  EXPECT_EQ(g_liveProfile, 1);
+  RunBufferMenuCommand(kMenuView2D, nullptr);
+  EXPECT_EQ(g_mouseTool, -1);
+  EXPECT_EQ(g_liveProfile, 0);
+  OnToolClick(27, nullptr);
+  EXPECT_EQ(g_mouseTool, 104);
+  EXPECT_EQ(g_liveProfile, 1);
+  FreeScreenBitmap();
+}
+
 // The levelling choices of the bar: four scope buttons, the option switch and four fit orders.
 TEST_F(BufferWindowCommandTest, LevellingScopeOptionAndFitOrderFollowTheirButtons)
 {
