@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QStyle>
 #include <QToolButton>
+#include <QVariant>
 
 #include <cstdio>
 
@@ -38,12 +39,21 @@ void ShowApproachPicture(QPushButton* indicator, int picture) {
   static constexpr QStyle::StandardPixmap kPictures[3] = {QStyle::SP_ArrowDown, QStyle::SP_ArrowUp,
                                                           QStyle::SP_MediaPause};
   if (picture < 0 || picture > 2) return;
+  // The status tick shows the picture twice a second: a new icon repaints the button, so only a
+  // changed picture is set.
+  static const char* const kShown = "quorraApproachPicture";
+  if (indicator->property(kShown) == QVariant(picture)) return;
+  indicator->setProperty(kShown, picture);
   indicator->setIcon(indicator->style()->standardIcon(kPictures[picture]));
 }
 
 void ShowCoarseZ(QLabel* readout, const std::string& text) {
-  readout->setStyleSheet(QStringLiteral("QLabel { color: rgb(0, 0, 255); background-color: white; }"));
-  readout->setText(QString::fromLatin1(text.c_str()));
+  // Setting a style sheet restyles and repaints the label even when it is the same, and the status
+  // tick comes twice a second: set it once, and the text only when it changes.
+  static const QString kStyle = QStringLiteral("QLabel { color: rgb(0, 0, 255); background-color: white; }");
+  if (readout->styleSheet() != kStyle) readout->setStyleSheet(kStyle);
+  const QString shown = QString::fromLatin1(text.c_str());
+  if (readout->text() != shown) readout->setText(shown);
 }
 
 QPushButton* MakePageButton(QWidget* parent, int id, const char* caption, const char* tip) {

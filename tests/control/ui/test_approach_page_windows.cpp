@@ -117,6 +117,44 @@ TEST_F(ApproachPageWindowTest, TheZeroButtonMakesTheCoarseZPositionZero) {
   PublishMeterState(MeterState{});
 }
 
+// The status tick comes twice a second while the program sits idle; a tick that changes nothing on
+// an approach page (same coarse Z) restyles nothing: a style sheet set again restyles and repaints
+// the read-out each time. A new position is still shown.
+TEST_F(ApproachPageWindowTest, AStatusTickWithoutAChangeRestylesNothing) {
+  struct Restyles : QObject {
+    bool eventFilter(QObject*, QEvent* event) override {
+      count += event->type() == QEvent::StyleChange ? 1 : 0;
+      return false;
+    }
+    int count = 0;
+  };
+  for (int device : {3, 1}) {
+    SCOPED_TRACE(device);
+    Build(device);
+    QWidget* page = Page(device == 3 ? WindowId::ApproachPage : WindowId::InchwormApproachPage);
+    ASSERT_NE(page, nullptr);
+    auto* readout = page->findChild<QLabel*>(QStringLiteral("1578"));
+    ASSERT_NE(readout, nullptr);
+    MeterState m{};
+    m.readout = 12.5f;
+    PublishMeterState(m);
+    control().ShowApproachStatus(0);
+    Restyles restyled;
+    readout->installEventFilter(&restyled);
+    for (int tick = 1; tick <= 4; ++tick) control().ShowApproachStatus(tick);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(restyled.count, 0);
+    m.readout = 13.0f;
+    PublishMeterState(m);
+    control().ShowApproachStatus(5);
+    EXPECT_EQ(readout->text(), QStringLiteral("00013.0"));
+    readout->removeEventFilter(&restyled);
+    sheet.reset();
+    ResetWindowRegistry();
+  }
+  PublishMeterState(MeterState{});
+}
+
 TEST_F(ApproachPageWindowTest, KeysMoveTheTipOnlyWhileTheInchwormPageIsVisible) {
   Build(1);
   ASSERT_TRUE(control().IsApproachPageVisible());
