@@ -25,11 +25,14 @@ void PaintZBarControl(WindowHandle page, Draw draw) {
   const WindowHandle control = page ? service.Control(page, kZBarControl) : nullptr;
   QImage* surface = control ? service.Surface(control) : nullptr;
   if (!surface || surface->format() == QImage::Format_Indexed8 || surface->height() < kZBarZTop) return;
+  // Each meter reply draws the bar again; the control is repainted only when its pixels changed,
+  // so that a program sitting idle does not redraw an unchanged bar many times a second.
+  const QImage before = surface->copy();
   {
     QPainter dc(surface);
     draw(dc, surface->width(), surface->height());
   }
-  service.SurfaceChanged(control);
+  if (*surface != before) service.SurfaceChanged(control);
 }
 
 void FillZBarRows(QPainter& dc, int x0, int x1, int top, int bottom, int height, int colorIndex) {

@@ -449,6 +449,28 @@ TEST_F(ServoTest, ZBarShowsTheServoWindowAndTheLastZWithoutFeedingTheHistory) {
   EXPECT_EQ(bar.pixel(139, h - 10), ColorTableRgb(kZBarBackground));
 }
 
+// Each meter reply draws the bar: one that changes none of its pixels repaints nothing, a new Z does.
+TEST_F(ServoTest, ZBarRepaintsOnlyWhenItsPixelsChange) {
+  InitDefaultColorTable();
+  TestWindowService windows;
+  ScopedWindowService scope(windows);
+  QObject page;
+  TestControl& bar = windows.AddControl(&page, 248, QSize(240, 40));
+  BufferRecord& r = *g_bufferTable[0];
+  r.z_bias = 10.0f;
+  r.servo_range = 4.0f;
+  g_highVoltageOn = 1;
+  FeedZHistory(r, 5.0f, true, true);
+  DrawServoZBar(&page, 0);
+  ASSERT_GT(bar.repaints, 0);
+  const int drawn = bar.repaints;
+  for (int i = 0; i < 3; ++i) DrawServoZBar(&page, 0);
+  EXPECT_EQ(bar.repaints, drawn) << "the same bar again";
+  FeedZHistory(r, 2.0f, true, true);
+  DrawServoZBar(&page, 0);
+  EXPECT_GT(bar.repaints, drawn) << "another Z";
+}
+
 // The meter reply reaches the Z history and the servo read-outs only through the UI thread.
 class ServoPumpTest : public ServoTest {
  protected:
