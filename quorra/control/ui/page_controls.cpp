@@ -41,10 +41,14 @@ void ShowApproachPicture(QPushButton* indicator, int picture) {
   if (picture < 0 || picture > 2) return;
   // The status tick shows the picture twice a second: a new icon repaints the button, so only a
   // changed picture is set.
-  static const char* const kShown = "quorraApproachPicture";
-  if (indicator->property(kShown) == QVariant(picture)) return;
-  indicator->setProperty(kShown, picture);
+  // The icon set last is known by its key, so a button whose icon was changed elsewhere is set again.
+  static const char *const kPicture = "quorraApproachPicture", *const kIconKey = "quorraApproachIconKey";
+  if (indicator->property(kPicture) == QVariant(picture) &&
+      indicator->property(kIconKey) == QVariant(indicator->icon().cacheKey()))
+    return;
   indicator->setIcon(indicator->style()->standardIcon(kPictures[picture]));
+  indicator->setProperty(kPicture, picture);
+  indicator->setProperty(kIconKey, indicator->icon().cacheKey());
 }
 
 void ShowCoarseZ(QLabel* readout, const std::string& text) {
