@@ -205,10 +205,10 @@ CCrossSectionDlg::CCrossSectionDlg(QWidget* owner) : QWidget(owner, Qt::Tool) {
     });
     connect(m_showAll, &QCheckBox::toggled, this, [this] { OnShowAllChannels(); });
 
-    // What the window shows first: nothing plotted, both cursors off the profile.
+    // What the window shows first: nothing plotted, both cursors off the profile, and no request
+    // until a profile is asked for (the shared request already names buffer 0 from the start).
     for (ProfilePoint& p : ProfilePoints())
         p = ProfilePoint{};
-    m_request = &g_crossSectionLine;
 }
 
 QLineEdit* CCrossSectionDlg::Readout(int id) const {

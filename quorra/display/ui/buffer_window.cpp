@@ -2,6 +2,7 @@
 
 #include "app/ui/desktop_windows.h"
 #include "analysis/services.h"
+#include "analysis/cross_section_plots.h"
 
 #include <QMenuBar>
 #include <QMetaObject>
@@ -84,6 +85,8 @@ CBufferWindowDlg::CBufferWindowDlg(QWidget* owner)
                          Qt::WindowMinMaxButtonsHint)
 {
   setWindowTitle(QStringLiteral("Data Buffers"));
+  // Until a profile is picked, the cross-section request is a short vertical line on buffer 0.
+  g_crossSectionLine = CrossSectionLine{1, 0, 0, 0, 16, 16};
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);

@@ -19,6 +19,7 @@
 
 #include "platform/window_registry.h"
 #include "../../data/buffer_test_support.h"
+#include "analysis/cross_section_plots.h"
 #include "app/gdi_primitives.h"
 #include "control/acquisition_timers.h"
 #include "control/controller_state.h"
@@ -119,6 +120,21 @@ TEST_F(BufferWindowTest, IsTheOneDataBuffersWindowUntilDestroyed)
   display().RecalcLayoutAspect();  // nothing left to reach
   EXPECT_FLOAT_EQ(g_compositionAspect, 0.5f);
   RegisterDisplayServices(nullptr);
+}
+
+TEST_F(BufferWindowTest, StartsTheCrossSectionRequestAsAShortVerticalLineOnBufferZero)
+{
+  window_.reset();
+  g_crossSectionLine = CrossSectionLine{3, 5, 7, 8, 90, 91};
+  window_.reset(CreateBufferWindow(nullptr));
+  ASSERT_TRUE(window_);
+  const CrossSectionLine& c = g_crossSectionLine;
+  EXPECT_EQ(c.kind, 1);
+  EXPECT_EQ(c.buffer, 0);
+  EXPECT_EQ(c.startX, 0);
+  EXPECT_EQ(c.startY, 0);
+  EXPECT_EQ(c.endX, 16);
+  EXPECT_EQ(c.endY, 16);
 }
 
 TEST_F(BufferWindowTest, AcceptedSizeRepaintsEveryTile)
