@@ -12,6 +12,7 @@
 #include <QPaintEvent>
 #include <QRegion>
 
+#include <array>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -129,12 +130,8 @@ TEST_F(BufferWindowTest, StartsTheCrossSectionRequestAsAShortVerticalLineOnBuffe
   window_.reset(CreateBufferWindow(nullptr));
   ASSERT_TRUE(window_);
   const CrossSectionLine& c = g_crossSectionLine;
-  EXPECT_EQ(c.kind, 1);
-  EXPECT_EQ(c.buffer, 0);
-  EXPECT_EQ(c.startX, 0);
-  EXPECT_EQ(c.startY, 0);
-  EXPECT_EQ(c.endX, 16);
-  EXPECT_EQ(c.endY, 16);
+  EXPECT_EQ((std::array<int32_t, 6>{c.kind, c.buffer, c.startX, c.startY, c.endX, c.endY}),
+            (std::array<int32_t, 6>{1, 0, 0, 0, 16, 16}));
 }
 
 TEST_F(BufferWindowTest, AcceptedSizeRepaintsEveryTile)
