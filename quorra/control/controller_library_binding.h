@@ -63,6 +63,7 @@ class ControllerLibraryBinding {
 
   // Tests replace single entries with functions of their own (a scripted process_io, recorders).
   void SetEntry(int index, void* function) { m_entries[index] = function; }
+  void* EntryAt(int index) const { return m_entries[index]; }
 
  private:
   template <typename Fn>

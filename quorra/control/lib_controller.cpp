@@ -334,14 +334,15 @@ void CLibController::StoreDspAnswer(int32_t kind, int32_t count, const char* byt
   if (m_dsp.isNew == 0 && m_dsp.overrun == 0) {
     const int32_t elementSize = kind == 2 ? 2 : (kind == 3 || kind == 4) ? 4 : 1;
     int64_t byteCount = static_cast<int64_t>(std::max(count, 0)) * elementSize;
-    // Only what the answer carries and the store holds is kept, in whole words; the length
-    // and kind then describe exactly the bytes stored.
+    // Only what the answer carries and the store holds is kept, in whole words. The reported
+    // count is kept beside the stored one, so that a reader can tell a cut answer from a whole one.
     byteCount = std::min<int64_t>({byteCount, available, static_cast<int64_t>(sizeof m_dsp.data)});
     byteCount &= ~int64_t{3};
     std::memset(m_dsp.data, 0, sizeof m_dsp.data);
     std::memcpy(m_dsp.data, bytes, static_cast<size_t>(byteCount));
     m_dsp.kind = kind;
-    m_dsp.length = static_cast<int32_t>(byteCount / elementSize);
+    m_dsp.length = count;
+    m_dsp.stored = static_cast<int32_t>(byteCount / elementSize);
     m_dsp.overrun = 0;
   } else {
     m_dsp.overrun = m_dsp.isNew ? 1 : 0;

@@ -14,7 +14,8 @@ namespace quorra {
 // A text or data answer of the controller as the scripting interface reads it.
 struct DspAnswer {
   int32_t isNew = 0;
-  int32_t length = 0;  // element count
+  int32_t length = 0;  // element count the controller reported
+  int32_t stored = 0;  // elements of it held in data: fewer when the reply or the store cut it
   int32_t kind = 0;    // 2 16-bit elements, 3 and 4 32-bit, 8 text, other bytes
   int32_t overrun = 0;
   uint8_t data[2048] = {};

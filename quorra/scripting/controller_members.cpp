@@ -37,12 +37,12 @@ Value CallSendDSPCommand(MemberCall& c)
 // Elements an answer of the kind can hold in its 2,048 bytes.
 int32_t MaxElements(int32_t kind) { return kind == 2 ? 1024 : (kind == 3 || kind == 4) ? 512 : 2048; }
 
+// The elements a script receives: the stored part of the answer, which the store and the reply that
+// carried it may have cut short of the count the controller reported.
+int32_t ReadableElements(const DspAnswer& a) { return std::min(a.stored, MaxElements(a.kind)); }
+
 Value GetNewDSPData(MemberCall&) { return Value::MakeBool(g_libController.ReadDspAnswer().isNew != 0); }
-Value GetDSPDataLength(MemberCall&)
-{
-    const DspAnswer a = g_libController.ReadDspAnswer();
-    return Value::MakeLong(std::min(a.length, MaxElements(a.kind)));
-}
+Value GetDSPDataLength(MemberCall&) { return Value::MakeLong(ReadableElements(g_libController.ReadDspAnswer())); }
 
 Value AnswerElement(const DspAnswer& a, int32_t i)
 {
@@ -65,8 +65,7 @@ Value CallGetDSPData(MemberCall& c)
         return Value::MakeShort(-2);
     if (a.kind != 17 && a.kind != 2 && a.kind != 3 && a.kind != 4 && a.kind != 8)
         return Value::MakeShort(-4);
-    const int32_t m = MaxElements(a.kind);
-    int32_t n = std::min(a.length, m);
+    int32_t n = ReadableElements(a);
     Value& out = c.Out(0);
     if (a.kind == 8) {
         out = Value::MakeString(AnsiToQString(std::string(reinterpret_cast<const char*>(a.data), strnlen(reinterpret_cast<const char*>(a.data), size_t(n)))));
@@ -86,7 +85,8 @@ Value CallGetDSPData(MemberCall& c)
             return Value::MakeShort(-22);
     }
     g_libController.ClearDspAnswer();
-    if (a.length > m)
+    // A cut answer is not a success: the script got only its first part.
+    if (a.length > a.stored)
         return Value::MakeShort(-20);
     return Value::MakeShort(a.overrun ? -21 : 0);
 }

@@ -262,15 +262,18 @@ TEST_F(PumpTest, AnswersAreKeptUntilReadAndDescribeTheirBytes) {
   EXPECT_EQ(std::string(reinterpret_cast<char*>(a.data), 8), "DSP OK!\n");
 
   controller.ClearDspAnswer();
-  // 32-bit elements beyond what the reply carries: only the 120 words it holds are kept.
+  // 32-bit elements beyond what the reply carries: only the 120 words it holds are kept, beside
+  // the count the controller reported.
   Pump({answer(4, 500, "abcd")});
   a = controller.ReadDspAnswer();
   EXPECT_EQ(a.kind, 4);
-  EXPECT_EQ(a.length, 120);
+  EXPECT_EQ(a.length, 500);
+  EXPECT_EQ(a.stored, 120);
   EXPECT_EQ(a.overrun, 0);
   controller.ClearDspAnswer();
   Pump({answer(2, 3, "xyz")});  // 6 bytes: whole words only, so 4 bytes, 2 elements
-  EXPECT_EQ(controller.ReadDspAnswer().length, 2);
+  EXPECT_EQ(controller.ReadDspAnswer().length, 3);
+  EXPECT_EQ(controller.ReadDspAnswer().stored, 2);
 }
 
 TEST_F(PumpTest, HardwareInformationReachesTheWindowsOnTheUiThread) {
