@@ -18,6 +18,7 @@
 #include "data/ui/setup_microscope_page.h"
 #include "data/ui/setup_misc_page.h"
 #include "data/ui/setup_sheet.h"
+#include "scripting/automation_object.h"
 
 namespace quorra::test {
 namespace {
@@ -142,6 +143,81 @@ TEST_F(SetupSheetWindowTest, MiscPageRepaintsFromTheCopiesAndResetNeedsYes)
     EXPECT_TRUE(reset->isChecked());
     EXPECT_EQ(page.Control(1091)->toolTip(), "Default file name at startup");
     CloseSetupSheet(0);
+}
+
+// A script adds, removes, enables and disables the Misc. Options and Inputs Calibration pages while
+// the sheet is open; unknown pages and actions are refused, and without the sheet nothing changes.
+TEST_F(SetupSheetWindowTest, ScriptsAddRemoveEnableAndDisableTwoPagesOfTheOpenSheet)
+{
+    InstallSetupSheetWindow();
+    automation::AutomationObject object;
+    const auto access = [&](const char* page, const char* action) {
+        std::vector<automation::Value> args{automation::Value::MakeString(page), automation::Value::MakeString(action)};
+        return object.Dispatch({automation::Kind::Call, 0, "AccessDialog", args}).result;
+    };
+    const auto shortValue = [](int v) { return automation::Value::MakeShort(int16_t(v)); };
+    const auto captions = [](CPrefSheet* sheet) {
+        QStringList list;
+        for (int i = 0; i < sheet->Tabs()->count(); ++i)
+            list << sheet->Tabs()->tabText(i);
+        return list;
+    };
+    const QStringList six{"Scanner && Preamp Calibration", "Microscope", "Controller Definition",
+                          "Inputs Calibration", "Outputs Calibration", "Misc. Options"};
+
+    // The sheet's window does not exist: accepted, and the next sheet has all its pages.
+    EXPECT_EQ(access("SetupOptions", "RemovePage"), shortValue(0));
+    EXPECT_EQ(access("SetupCalibration", "Disable"), shortValue(0));
+
+    QStringList before, removed, added, addedTwice;
+    bool miscDisabled = false, miscEnabledAgain = false, inputsEnabled = false, refusedLeftAlone = false;
+    QString refusals;
+    quorra_test::OnModal<CPrefSheet>([&](CPrefSheet* sheet) {
+        QWidget* misc = sheet->findChild<PrefPageMisc*>();
+        QWidget* inputs = sheet->findChild<PrefPageCalibr*>();
+        if (!misc || !inputs) {
+            ADD_FAILURE() << "the two pages a script reaches";
+            sheet->findChild<QPushButton*>("sheetCancel")->click();
+            return;
+        }
+        before = captions(sheet);
+        inputsEnabled = inputs->isEnabled();
+
+        EXPECT_EQ(access("SetupOptions", "Disable"), shortValue(0));
+        miscDisabled = !misc->isEnabled() && sheet->Tabs()->indexOf(misc) >= 0;
+        EXPECT_EQ(access("SetupOptions", "Enable"), shortValue(0));
+        miscEnabledAgain = misc->isEnabled();
+
+        EXPECT_EQ(access("SetupCalibration", "RemovePage"), shortValue(0));
+        EXPECT_EQ(access("SetupCalibration", "RemovePage"), shortValue(0));
+        removed = captions(sheet);
+        EXPECT_EQ(access("SetupCalibration", "AddPage"), shortValue(0));
+        added = captions(sheet);
+        EXPECT_EQ(access("SetupCalibration", "AddPage"), shortValue(0));
+        addedTwice = captions(sheet);
+
+        // Page names and actions are taken as written; the page is looked at first.
+        for (auto [page, action, result] : {std::tuple{"SetupOptions", "disable", -1}, {"SetupOptions", "Hide", -1},
+                                            {"setupoptions", "Disable", -2}, {"Setup", "Nonsense", -2}})
+            if (access(page, action) != shortValue(result))
+                refusals += QString("%1 %2; ").arg(page, action);
+        refusedLeftAlone = misc->isEnabled() && captions(sheet) == added;
+        sheet->findChild<QPushButton*>("sheetCancel")->click();
+    });
+    RunSetupSheet();
+
+    EXPECT_EQ(before, six) << "a change without the sheet's window is not kept for the next sheet";
+    EXPECT_TRUE(inputsEnabled);
+    EXPECT_TRUE(miscDisabled) << "disabled, and still a page of the sheet";
+    EXPECT_TRUE(miscEnabledAgain);
+    EXPECT_EQ(removed, (QStringList{"Scanner && Preamp Calibration", "Microscope", "Controller Definition",
+                                    "Outputs Calibration", "Misc. Options"}));
+    EXPECT_EQ(added, (QStringList{"Scanner && Preamp Calibration", "Microscope", "Controller Definition",
+                                  "Outputs Calibration", "Misc. Options", "Inputs Calibration"}));
+    EXPECT_EQ(addedTwice, added) << "a page already in the sheet is not added twice";
+    EXPECT_EQ(refusals, QString()) << "refused with the wrong result";
+    EXPECT_TRUE(refusedLeftAlone);
+    EXPECT_EQ(g_setupOpen, 0);
 }
 
 }  // namespace
