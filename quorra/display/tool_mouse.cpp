@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <mutex>
 
 #include "app/message_boxes.h"
 #include "app/services.h"
@@ -355,18 +356,26 @@ void PositionReadout(int x, int y)
   }
   g_statusReadouts[10] = FormatC("%6.1f[%s]", px, unit);
   g_statusReadouts[12] = FormatC("%6.1f[%s]", py, unit);
-  const SamplePosition s = TilePointToSample(buffer, x, y);
-  const int64_t at = static_cast<int64_t>(s.row) * r.samples_x + s.column;
-  if (!r.samples || s.column < 0 || s.row < 0 || s.column >= r.samples_x || s.row >= r.samples_y ||
-      at >= LoadValidCount(r)) {
+  // Z is what the pixel under the pointer shows, not the sample behind it: its colour's index
+  // scaled over the display window. A pixel outside the ramp of the colour table (the border
+  // colours, a marker drawn over the picture) has no value and reads "<<>>".
+  int index = -1;
+  {
+    std::lock_guard<std::mutex> guard(g_screenBitmap.lock);
+    const QImage& screen = g_screenBitmap.image;
+    if (screen.valid(x, y)) index = FindColorIndex(screen.pixel(x, y));
+  }
+  if (index < 2 || index > 242) {
     g_statusReadouts[14] = "<<>>";
     return;
   }
-  float value = 0.0f;
-  RawToValue(r, r.source_mode, r.samples[at], value, 0);
-  char zUnit[16] = {};
-  GetBufferUnits(r, value, zUnit);
-  g_statusReadouts[14] = FormatC("%0.2f %s", static_cast<double>(value), zUnit);
+  const bool height = IsHeightData(r) != 0;
+  const double factor = height ? r.z_unit_factor : 1.0;
+  const double low = r.co_window_lo * factor, high = r.co_window_hi * factor;
+  char zUnit[16] = "\xC5";  // Windows-1252 Angstrom sign
+  if (!height) GetBufferUnitText(buffer, zUnit);
+  const double z = (high - low) * index / 240.0 + (height ? 0.0 : low);
+  g_statusReadouts[14] = FormatC("%0.2f %s", z, zUnit);
 }
 
 namespace {

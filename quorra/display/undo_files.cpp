@@ -100,21 +100,23 @@ bool RestoreUndoBackup()
 {
   const std::string name = UndoFileName(g_undoCount);
   const bool wasScanning = LoadScanning() != 0;
-  // The buffers must not be overwritten while the pump still writes lines into them.
-  if (wasScanning && !StopScanAndWait()) return false;
+  // The buffers must not be overwritten while the pump still writes lines into them. A stop that
+  // is not reported in time, or a wait the user aborts, gives the undo up before anything is read:
+  // the scan that was asked to stop goes on, and the newest undo file stays for another try.
+  if (wasScanning && !StopScanAndWait()) {
+    g_controller->DefineScan(1);
+    return false;
+  }
 
   // Undo files name their buffers absolutely: the load starts at buffer 0 and reports the range
   // it filled.
   int first = 0, last = 0;
   const int loaded = DataFileEngine(BufferWindow(), kLoadDataFile, first, last, true, true, g_bufferTable,
                                     g_scanSettings, "", g_programFolder, name.c_str(), -1);
-  // Declined: the buffers are as they were, and the backup stays for another try.
-  if (loaded == kLoadDeclined) {
-    if (wasScanning) g_controller->DefineScan(1);
-    return false;
-  }
+  // The level is used up whatever the load gave: a file that could not be read, or a
+  // reconfiguration the user declined, is not offered again, and the next Undo reads the one before.
   --g_undoCount;
-  if (!loaded || first < 0 || last < 0) return false;
+  if (loaded != 1 || first < 0 || last < 0) return false;
 
   RedrawBufferWindow(g_currentBuffer, 1, 1);
   if (g_viewOnly) {

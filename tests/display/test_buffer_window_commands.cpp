@@ -306,41 +306,4 @@ TEST_F(BufferWindowCommandTest, ThreeDViewOffersLevellingForRenderedDataAndShows
   RegisterAnalysisServices(nullptr);
 }
 
-TEST_F(BufferWindowCommandTest, TheZReadoutIsTheSampleUnderThePointer)
-{
-  ResetWindowLayout();
-  std::memset(&g_windowCompositions, 0, sizeof g_windowCompositions);
-  for (int w = 0; w < kWindowsPerComposition; ++w) test::Window(w)[6] = -1.0f;
-  test::ShowWindow(0, 0, 256, 256, 256);
-  MarkBuffersOnScreen(0, 0);
-  // Two neighbouring samples that one colour shows (a display window far wider than their
-  // difference) must still read differently.
-  std::vector<uint16_t> samples(16, 1000);
-  samples[1] = 1001;
-  BufferRecord& r = Buffer(0);
-  r.source_mode = 11;
-  r.samples_x = r.samples_y = 4;
-  r.samples = samples.data();
-  r.length_x = r.length_y = 100.0f;
-  r.square_scan = 1;
-  r.co_window_lo = 0.0f;
-  r.co_window_hi = 65535.0f;
-  StoreValidCount(r, 16);
-
-  PositionReadout(10, 250);  // column 0 of the bottom row
-  EXPECT_EQ(g_statusReadouts[14].rfind("1000.00", 0), 0u) << g_statusReadouts[14];
-  EXPECT_EQ(g_statusReadouts[10], "   3.9[nm]");  // 10 of 256 pixels over 100 nm
-  PositionReadout(80, 250);  // column 1
-  EXPECT_EQ(g_statusReadouts[14].rfind("1001.00", 0), 0u) << g_statusReadouts[14];
-
-  // Rows not yet scanned read "<<>>"; off the picture the read-outs are emptied.
-  StoreValidCount(r, 4);
-  PositionReadout(10, 10);
-  EXPECT_EQ(g_statusReadouts[14], "<<>>");
-  PositionReadout(300, 100);
-  EXPECT_TRUE(g_statusReadouts[10].empty());
-  EXPECT_TRUE(g_statusReadouts[14].empty());
-  r.samples = nullptr;
-}
-
 }  // namespace

@@ -28,14 +28,23 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A controller whose scan stops when told to, or (lostStopReply) never reports it.
+// A controller whose scan stops when told to, or (lostStopReply) never reports it. Each scan
+// command is also noted with the time it came and how many wait windows had been made by then.
 class ScanStoppingController : public test::RecordingController {
  public:
+  struct ScanCommand {
+    int32_t command;
+    std::chrono::steady_clock::time_point at;
+    size_t waitsMade;
+  };
   void DefineScan(int32_t command) override {
     RecordingController::DefineScan(command);
+    scanCommands.push_back({command, std::chrono::steady_clock::now(), wait ? wait->viewParents.size() : 0u});
     if (command == 0 && !lostStopReply) StoreScanning(0);
   }
   bool lostStopReply = false;
+  const TestDialogService* wait = nullptr;
+  std::vector<ScanCommand> scanCommands;
 };
 
 class UndoTest : public test::BufferTest {
@@ -215,6 +224,74 @@ TEST_F(UndoTest, AbortEndsTheWaitForTheScanToStop)
   EXPECT_EQ(dialogs.viewParents.size(), 1u) << "the wait showed its window";
   EXPECT_EQ(Sample(2), 7);
   StoreScanning(0);
+}
+
+// An Undo during a scan that restores nothing. A stop that is never reported (the wait times out)
+// or a wait the user aborts gives the undo up: the scan is started again once the wait is over,
+// and the undo level stays. A load whose reconfiguration the user declines has used the level up
+// and leaves the scan stopped.
+TEST_F(UndoTest, AnUndoDuringAScanThatRestoresNothing)
+{
+  struct Case {
+    const char* what;
+    bool lostStopReply, abort, decline;
+    std::vector<int32_t> scanCommands;
+    int32_t undoCountAfter;
+  };
+  const Case cases[] = {
+      {"stop never reported", true, false, false, {0, 1}, 1},
+      {"wait aborted", true, true, false, {0, 1}, 1},
+      {"reconfiguration declined", false, false, true, {0}, 0},
+  };
+  const std::string question =
+      "Not all images on disk fit into configured buffer space!\nDo you want to reconfigure buffers ?\n"
+      "Images in other buffers will be erased.";
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    TestDialogService dialogs;
+    ScopedDialogService dialogScope{dialogs};
+    dialogs.pressAbort = k.abort;
+    scanner_.wait = &dialogs;
+    StoreBufferCount(8);
+    for (int b = 0; b < 8; ++b) Fill(b, 22);
+    g_undoCount = 0;
+    BackupForUndo(0, 4);
+    for (int b = 0; b < 8; ++b) Fill(b, 7);
+    if (k.decline) {
+      // Fewer buffers than the file holds, of another size: the load asks before it
+      // reconfigures them.
+      StoreBufferCount(6);
+      Buffer(0).samples_y = 8;
+      boxes_.QueueAnswer(kIdNo);
+    }
+    scanner_.lostStopReply = k.lostStopReply;
+    g_undoScanStopTimeoutMs = 150;
+    StoreScanning(1);
+    scanner_.calls.clear();
+    scanner_.scanCommands.clear();
+    const size_t asked = boxes_.Boxes().size();
+    OnUndo();
+
+    std::vector<int32_t> sent;
+    for (const auto& c : scanner_.scanCommands) sent.push_back(c.command);
+    EXPECT_EQ(sent, k.scanCommands);
+    EXPECT_EQ(scanner_.calls.size(), k.scanCommands.size()) << "nothing but the scan commands is sent";
+    EXPECT_EQ(dialogs.viewParents.size(), 1u) << "the wait showed its window";
+    if (sent.size() == 2) {
+      EXPECT_EQ(scanner_.scanCommands[0].waitsMade, 0u) << "the stop comes before the wait";
+      EXPECT_EQ(scanner_.scanCommands[1].waitsMade, 1u) << "the scan goes on after the wait";
+      const auto waited = scanner_.scanCommands[1].at - scanner_.scanCommands[0].at;
+      if (k.abort) EXPECT_LT(waited, std::chrono::milliseconds(150));
+      else EXPECT_GE(waited, std::chrono::milliseconds(150));
+    }
+    EXPECT_EQ(g_undoCount, k.undoCountAfter);
+    EXPECT_EQ(Sample(0), 7);
+    EXPECT_EQ(boxes_.Boxes().size(), asked + (k.decline ? 1 : 0));
+    if (k.decline && boxes_.Boxes().size() > asked) EXPECT_EQ(boxes_.Boxes().back().text, question);
+    StoreScanning(0);
+    scanner_.wait = nullptr;
+    Buffer(0).samples_y = 4;
+  }
 }
 
 TEST_F(UndoTest, FailuresReportOnceOrCountTheAttempt)

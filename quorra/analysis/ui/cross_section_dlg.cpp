@@ -467,7 +467,14 @@ void CCrossSectionDlg::DrawCursorMarks(QPainter& dc) const {
     }
 }
 
-void CCrossSectionDlg::ForgetCursorMarks() { m_cursorBuffer[0] = m_cursorBuffer[1] = -1; }
+void CCrossSectionDlg::ForgetCursorMarks() {
+    // Marks left on the image would outlive the tool that placed them: the window is drawn again
+    // without them.
+    const bool marked = m_cursorBuffer[0] >= 0 || m_cursorBuffer[1] >= 0;
+    m_cursorBuffer[0] = m_cursorBuffer[1] = -1;
+    if (marked)
+        RedrawBufferWindow(g_currentBuffer, 0, 1);
+}
 
 namespace {
 

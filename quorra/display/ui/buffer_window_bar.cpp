@@ -525,6 +525,8 @@ void CBufferWindowDlg::CanvasMouse(int kind, int x, int y, bool leftDown)
 
 void CBufferWindowDlg::ShowMouseCursor(int x, int y)
 {
+  // While the setup sheet is open the pointer keeps whatever shape it has.
+  if (g_setupOpen) return;
   // The system's own shapes stand for the cursor resources of the same meaning.
   static const std::map<std::string, Qt::CursorShape> kShapes = {
       {"CRS_MOVE", Qt::SizeAllCursor},       {"CRS_VERT", Qt::SizeHorCursor},

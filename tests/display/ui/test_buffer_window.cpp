@@ -20,7 +20,11 @@
 
 #include "platform/window_registry.h"
 #include "../../data/buffer_test_support.h"
+#include "analysis/cross_section_export.h"
 #include "analysis/cross_section_plots.h"
+#include "analysis/services.h"
+#include "analysis/ui/cross_section_dlg.h"
+#include "analysis/ui/filter_toolbox.h"
 #include "app/gdi_primitives.h"
 #include "control/acquisition_timers.h"
 #include "control/controller_state.h"
@@ -367,6 +371,128 @@ TEST_F(BufferWindowTest, TheLineCrossSectionFollowsThePointerOffTheImage)
   EXPECT_EQ(Pixel(230, 100), qRgb(255, 0, 0));
   EXPECT_EQ(window_->ToolText(16), QStringLiteral("-8.0,1.0 x,y[nm]"));
   SendMouse(canvas, QEvent::MouseButtonRelease, 150, 90, Qt::NoButton);
+}
+
+// The Z read-out names the value the pixel under the pointer shows: the index of its colour over
+// the display window, "<<>>" for a colour outside the ramp 2 .. 242.
+TEST_F(BufferWindowTest, TheZReadoutIsTheValueOfThePixelUnderThePointer)
+{
+  AcceptPresentRect();
+  window_->RedrawAll(false);
+  for (int i = 0; i < 256; ++i)
+    g_colorTable[i] = {static_cast<uint8_t>(i), static_cast<uint8_t>(255 - i), 77};
+  auto colour = [](int index) { return qRgb(index, 255 - index, 77); };
+  BufferRecord& r = Buffer(0);
+  // Samples that no pixel below shows: the read-out must not come from them.
+  std::vector<uint16_t> samples(16, 40000);
+  r.samples = samples.data();
+  r.samples_x = r.samples_y = 4;
+  StoreValidCount(r, 16);
+  struct Case {
+    const char* what;
+    int32_t source;
+    uint8_t fft;
+    float low, high, zFactor;
+    QRgb pixel;
+    const char* text;
+  };
+  const Case cases[] = {
+      // Height data: the window 10 .. 130 nm is 100 .. 1300 A; index 120 is 1200 x 120 / 240.
+      {"height", 1, 0, 10.0f, 130.0f, 10.0f, colour(120), "600.00 \xC5"},
+      {"height, lowest of the ramp", 1, 0, 10.0f, 130.0f, 10.0f, colour(2), "10.00 \xC5"},
+      {"height, highest of the ramp", 1, 0, 10.0f, 130.0f, 10.0f, colour(242), "1210.00 \xC5"},
+      // Counts: 1000 + 480 x 60 / 240.
+      {"counts", 11, 0, 1000.0f, 1480.0f, 10.0f, colour(60), "1120.00 cnts"},
+      // A spectrum of height data is no height data: its own unit, the window's low added.
+      {"spectrum", 1, 1, -2.0f, 46.0f, 10.0f, colour(200), "38.00 %"},
+      {"below the ramp", 1, 0, 10.0f, 130.0f, 10.0f, colour(1), "<<>>"},
+      {"above the ramp", 11, 0, 1000.0f, 1480.0f, 10.0f, colour(243), "<<>>"},
+      {"no colour of the table", 11, 0, 1000.0f, 1480.0f, 10.0f, qRgb(1, 2, 3), "<<>>"},
+  };
+  QWidget* canvas = window_->Canvas();
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    r.source_mode = k.source;
+    r.fft_flag = k.fft;
+    r.co_window_lo = k.low;
+    r.co_window_hi = k.high;
+    r.z_unit_factor = k.zFactor;
+    g_screenBitmap.image.setPixel(60, 150, k.pixel);
+    SendMouse(canvas, QEvent::MouseMove, 60, 150, Qt::NoButton);
+    EXPECT_EQ(window_->ToolText(14), QString::fromLatin1(k.text));
+  }
+  // X and Y stay the position on the picture: 50 and 60 of 200 pixels over 10 nm.
+  EXPECT_EQ(window_->ToolText(10), QStringLiteral("   2.5[nm]"));
+  EXPECT_EQ(window_->ToolText(12), QStringLiteral("   3.0[nm]"));
+  // Off the picture the read-outs are emptied.
+  SendMouse(canvas, QEvent::MouseMove, 300, 100, Qt::NoButton);
+  EXPECT_TRUE(window_->ToolText(14).isEmpty());
+  EXPECT_TRUE(window_->ToolText(10).isEmpty());
+  r.samples = nullptr;
+}
+
+// The tip tool shows its own pointer over the picture, but not while the setup sheet is open: the
+// pointer is then left as it is.
+TEST_F(BufferWindowTest, ThePointerIsLeftAloneWhileTheSetupSheetIsOpen)
+{
+  AcceptPresentRect();
+  window_->RedrawAll(false);
+  window_->ClickTool(52);
+  ASSERT_EQ(g_mouseTool, 52);
+  QWidget* canvas = window_->Canvas();
+  canvas->setCursor(Qt::WaitCursor);
+  g_setupOpen = 1;
+  SendMouse(canvas, QEvent::MouseMove, 60, 150, Qt::NoButton);
+  EXPECT_EQ(canvas->cursor().shape(), Qt::WaitCursor);
+  g_setupOpen = 0;
+  SendMouse(canvas, QEvent::MouseMove, 61, 150, Qt::NoButton);
+  EXPECT_EQ(canvas->cursor().shape(), Qt::UpArrowCursor);
+  g_mouseTool = -1;
+}
+
+// The cross-section window's cursors mark their samples on the image; ending the mouse tool (here
+// by choosing another) forgets them and draws the window again without the marks.
+TEST_F(BufferWindowTest, EndingAToolTakesTheCrossSectionCursorMarksOffTheImage)
+{
+  InstallDisplayServices();
+  InstallAnalysisServices();
+  RegisterWindow(WindowId::DataBuffers, window_.get());
+  AcceptPresentRect();
+  std::vector<uint16_t> samples(16, 500);
+  BufferRecord& r = Buffer(0);
+  r.samples = samples.data();
+  r.samples_x = r.samples_y = 4;
+  r.source_mode = 11;
+  r.co_window_lo = 0.0f;
+  r.co_window_hi = 1000.0f;
+  StoreValidCount(r, 16);
+  window_->RedrawAll(false);
+  {
+    CCrossSectionDlg section(nullptr);
+    RegisterWindow(WindowId::CrossSection, &section);
+    section.show();
+    g_crossSectionLine.buffer = 0;
+    ASSERT_EQ(section.ShowLine(&g_crossSectionLine, 0, 0, 0, 1, 4, 1), 1);
+    // The pin marks are the only white on the picture (10 .. 210 both ways).
+    auto whitePixels = [this] {
+      int n = 0;
+      for (int y = 10; y < 210; ++y)
+        for (int x = 10; x < 210; ++x) n += Pixel(x, y) == qRgb(255, 255, 255);
+      return n;
+    };
+    ASSERT_EQ(whitePixels(), 0);
+    section.PlaceCursor(0, ProfilePoints()[2].plotX);
+    ASSERT_EQ(section.CursorBuffer(0), 0);
+    EXPECT_GT(whitePixels(), 50);
+
+    window_->ClickTool(6);
+    EXPECT_EQ(section.CursorBuffer(0), -1);
+    EXPECT_EQ(whitePixels(), 0);
+    window_->ClickTool(6);
+  }
+  r.samples = nullptr;
+  RegisterAnalysisServices(nullptr);
+  RegisterDisplayServices(nullptr);
 }
 
 // The View menu's display options: each choice flips its option and the tick follows the option,
