@@ -74,8 +74,11 @@ public:
     void ReportAreaDoesNotFit(int buffer) override { ComputeMaxScanLength(buffer); }
     void ShowScanDirection(int buffer) override { if (auto* p = ScanPage()) p->ShowScanDirection(buffer); }
     void UpdateSizeLabels() override { if (auto* p = VisibleScanPage()) p->UpdateSizeLabels(); }
-    // The page has no "Single Scan" box: the preset number of scans ends a run instead.
-    bool IsSingleScanChecked() override { return false; }
+    bool IsSingleScanChecked() override
+    {
+        const CScanCntrlPage2* page = ScanPage();
+        return page && page->IsSingleScanChecked();
+    }
     void ClearScanStarted() override { g_scanStartPending = 0; }
     void MoveScanArea(int buffer, float dx, float dy, int move, int send, int relative) override
     {

@@ -338,6 +338,10 @@ void CScanCntrlPage2::BuildControls() {
   m_done = MakePageEdit(run, 1092, "#Scans completed", 40);
   m_done->setReadOnly(true);
   rg->addWidget(m_done, 1, 2);
+  // Read by the end-of-frame step only, so the box needs no handler of its own.
+  m_singleScan = new QCheckBox(QStringLiteral("Single Scan"), run);
+  m_singleScan->setObjectName(QStringLiteral("261"));
+  rg->addWidget(m_singleScan, 1, 3, 1, 2);
   connect(m_preset, &QLineEdit::editingFinished, this, [this] { OnPresetEdited(); });
   connect(one, &QPushButton::clicked, this, [this] {
     if (g_viewOnly) return;
@@ -396,6 +400,8 @@ void CScanCntrlPage2::ShowTipSpeed() {
 void CScanCntrlPage2::ShowScanProgress(float progress) {
   m_timedSpeed->setText(PrintedNumber("%0.0f", std::round(progress * 10.0f) / 10.0f));
 }
+
+bool CScanCntrlPage2::IsSingleScanChecked() const { return m_singleScan->isChecked(); }
 
 void CScanCntrlPage2::ShowScansDone() { m_done->setText(QString::number(g_scanSettings.frames_done)); }
 

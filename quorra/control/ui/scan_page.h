@@ -32,6 +32,8 @@ class CScanCntrlPage2 : public QWidget {
   void ShowScanProgress(float progress);
   void SetStartButtonWait();
   void DrawScanArea();
+  // "Single Scan": an incrementing scan moves on to the next group once and stops there.
+  bool IsSingleScanChecked() const;
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -70,6 +72,7 @@ class CScanCntrlPage2 : public QWidget {
   QRadioButton* m_up = nullptr;
   QRadioButton* m_down = nullptr;
   QCheckBox* m_toggle = nullptr;
+  QCheckBox* m_singleScan = nullptr;
   QLineEdit* m_preset = nullptr;
   QLineEdit* m_done = nullptr;
   QPushButton* m_start = nullptr;

@@ -2,6 +2,7 @@
 // leaving the button as it was, an accepted one sending the scan and waiting, and a typed line rate
 // rounded to whole controller clock units.
 #include <QAbstractButton>
+#include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QToolButton>
@@ -26,6 +27,7 @@
 #include "control/advanced_scan_logic.h"
 #include "scripting/script_process.h"
 #include "data/calibration_file.h"
+#include "data/deferred_actions.h"
 #include "platform/ui/window_service_qt.h"
 #include "platform/window_registry.h"
 
@@ -241,6 +243,64 @@ TEST_F(ScanPageWindowTest, SizeScaleDrawsItsRulerAndTurnScanOnSetsAHundredNanome
     EXPECT_FLOAT_EQ(BufferAt(b).length_y, 100.0f) << b;
   }
   EXPECT_TRUE(turnOn->isHidden()) << "the refresh hides it again";
+}
+
+}  // namespace
+}  // namespace quorra::testing
+
+namespace quorra::testing {
+namespace {
+
+// "Single Scan" on the Scan page: ticked during an incrementing scan, the frame's end moves on to
+// the next group, switches the controller's continuous scanning off and starts nothing more; clear,
+// the scan goes on in the next group. The box is read as it stands, however it was ticked.
+TEST_F(ScanPageWindowTest, SingleScanBoxStopsAnIncrementingScanInItsNextGroup) {
+  auto* box = page->findChild<QCheckBox*>(QStringLiteral("261"));
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(box->text(), QStringLiteral("Single Scan"));
+  EXPECT_FALSE(box->isChecked());
+  struct Case {
+    const char* how;
+    std::function<void()> tick;  // nothing: the box stays clear
+    std::vector<std::string> sent;
+    int32_t singleScan, incrementActive, scanStarted;
+  };
+  const Case cases[] = {
+      {"clear", nullptr, {"DefineScan(1)"}, 1, 1, 1},
+      {"clicked", [&] { box->click(); }, {"DefineBoolParameter(3, 0)"}, 0, 0, 0},
+      {"toggled by an assistive tool", [&] { EXPECT_TRUE(quorra_test::ToggleAsAssistiveTool(box)); },
+       {"DefineBoolParameter(3, 0)"}, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.how);
+    box->setChecked(false);
+    for (int b = 0; b < MaxBuffers; ++b) BufferAt(b).Group_id = b / 2;
+    g_currentBuffer = 0;
+    EnableGroupOnController(0);
+    g_scanSettings.increment_active = 1;
+    g_scanSettings.ScanPreset = -1;
+    g_scanSettings.SingleScan = 1;
+    g_scanSettings.frames_done = 0;
+    g_scanStartPending = 1;
+    StoreScanning(1);
+    if (c.tick) c.tick();
+    EXPECT_EQ(box->isChecked(), c.tick != nullptr);
+    log.clear();
+    g_frameComplete = 1;
+    AdvanceScanFrame();
+    // What starts or stops a scan; the group change sends its enables and sources besides.
+    std::vector<std::string> sent;
+    for (const std::string& line : log)
+      if (line.rfind("DefineScan", 0) == 0 || line.rfind("DefineBoolParameter(3,", 0) == 0) sent.push_back(line);
+    EXPECT_EQ(sent, c.sent);
+    EXPECT_EQ(g_currentBuffer, 2) << "the next group";
+    EXPECT_TRUE(BufferAt(2).controller_enabled && !BufferAt(0).controller_enabled);
+    EXPECT_EQ(g_scanSettings.SingleScan, c.singleScan);
+    EXPECT_EQ(g_scanSettings.increment_active, c.incrementActive);
+    EXPECT_EQ(g_scanStartPending.load(), c.scanStarted);
+    EXPECT_EQ(g_scanSettings.frames_done, 1);
+  }
+  StoreScanning(0);
 }
 
 }  // namespace

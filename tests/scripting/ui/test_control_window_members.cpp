@@ -128,7 +128,7 @@ const SwitchCase kSwitchCases[] = {
     {"EnableToggle", WindowId::ScanPage, {172}, false, true},
     {"EnableScanSize", WindowId::ScanPage, {219, 220, 223, 224, 1195, 1093, 1096, 129, 258}, false, false},
     {"EnableScanRotation", WindowId::ScanPage, {217, 1028, 1293}, false, false},
-    {"EnableSingleScan", WindowId::ScanPage, {}, false, true},
+    {"EnableSingleScan", WindowId::ScanPage, {261}, false, true},
     {"EnableIncrementBuffer", WindowId::BufferAssignment, {164}, false, true},
     {"EnableBufferSelect", WindowId::BufferAssignment, {1351}, true, true},
     {"EnableExpandGroup", WindowId::BufferAssignment, {118}, false, true},
