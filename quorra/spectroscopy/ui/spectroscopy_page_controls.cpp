@@ -322,15 +322,22 @@ void CSpectroscopyPageControls::BuildToolBar() {
     if (tool.id == kToolSplitPlot3 && m_page.pageKind != 0) continue;
     if (tool.id == kToolCell && !(m_page.pageKind == 1 && m_page.viewerSlot == 1)) continue;
     if (tool.id == kToolArithOperator) {
-      // The operator is chosen from its three entries, never typed.
+      // The operator is chosen from its three entries or typed: "*" and "/" have no entry of their
+      // own. Its first character is the operator.
       auto* list = new QComboBox(m_toolBar);
+      list->setEditable(true);
+      list->setInsertPolicy(QComboBox::NoInsert);
       list->setAccessibleName(tool.caption);
       list->setToolTip(tool.description);
       list->addItems({"-", "+", "to"});
+      list->setMaximumWidth(60);
       m_toolBar->addWidget(list)->setData(tool.id);
       const int id = tool.id;
+      connect(list, &QComboBox::editTextChanged, this,
+              [this, id](const QString& text) { TakeToolText(m_page, id, text.toLatin1().constData()); });
+      // An entry chosen again while its text stands already changes no text, yet it is chosen.
       connect(list, &QComboBox::activated, this,
-              [this, id, list](int) { TakeToolText(m_page, id, list->currentText().toLatin1().constData()); });
+              [this, id, list](int item) { TakeToolText(m_page, id, list->itemText(item).toLatin1().constData()); });
       continue;
     }
     if (tool.text) {
@@ -1087,9 +1094,10 @@ void CSpectroscopyPageControls::ApplyControlStates(const PageControlStates& stat
       const QSignalBlocker quiet(edit);
       edit->setText(PanelText(ToolText(m_page, id)));
     }
-    if (auto* list = qobject_cast<QComboBox*>(m_toolBar->widgetForAction(action))) {
+    auto* list = qobject_cast<QComboBox*>(m_toolBar->widgetForAction(action));
+    if (list && !list->hasFocus()) {
       const QSignalBlocker quiet(list);
-      list->setCurrentText(QString::fromLatin1(ToolText(m_page, id)));
+      list->setCurrentIndex(list->findText(QString::fromLatin1(ToolText(m_page, id))));
     }
   }
 }

@@ -14,6 +14,7 @@
 #include <QImage>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -139,6 +140,69 @@ TEST_F(PageWindowTest, ArithmeticOperatorIsAListOfItsThreeEntries) {
   list->setCurrentIndex(1);
   Q_EMIT list->activated(1);
   EXPECT_EQ(page->arithOperator, '+');
+}
+
+// "*" and "/" have no entry in the operator's list: they are typed. A to B into C and D, four
+// points over a sweep of 0 to 4 (a step of 1) shown as slopes, so that the destination made current
+// shows its own slope curve and the limits of slopes.
+TEST_F(PageWindowTest, TypedOperatorsMultiplyAndDivideBuffersFromTheToolBar) {
+  QApplication::processEvents();
+  QComboBox* list = Named<QComboBox>("ArithOperator");
+  ASSERT_NE(list, nullptr);
+  ASSERT_NE(list->lineEdit(), nullptr) << "the operator can be typed";
+  auto type = [&](QWidget* into, const QString& text) {
+    into->setFocus();
+    if (auto* edit = qobject_cast<QLineEdit*>(into)) edit->selectAll();
+    for (QChar c : text) {
+      QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+      QApplication::sendEvent(into, &press);
+    }
+  };
+  auto arithmetic = [&] {
+    for (QToolBar* bar : window->findChildren<QToolBar*>())
+      for (QAction* action : bar->actions())
+        if (action->text() == QLatin1String("Arithmetic")) action->trigger();
+  };
+  page->data_channels = 4;
+  page->output_low = 0;
+  page->output_high = 4;
+  page->displayMode[0] = 1;
+  const float a[4] = {1, 2, 3, 4}, b[4] = {2, 2, 2, 0};
+  for (int i = 0; i < 4; ++i) {
+    page->buffers[0].points[i] = {float(i), a[i], float(i), 0, {}, 1};
+    page->buffers[1].points[i] = {float(i), b[i], float(i), 0, {}, 1};
+    page->buffers[3].points[i].y = 7;  // what a division by 0 leaves
+  }
+  type(Named<QLineEdit>("ArithSource1"), "a");
+  type(Named<QLineEdit>("ArithSource2"), "b");
+  struct Case {
+    const char* op;
+    const char* destination;
+    int buffer;
+    float y[4], slope[4];
+  } cases[] = {{"*", "c", 2, {2, 4, 6, 0}, {2, 2, -6, -6}}, {"/", "d", 3, {0.5f, 1, 1.5f, 7}, {0.5f, 0.5f, 5.5f, 5.5f}}};
+  for (const Case& c : cases) {
+    type(Named<QLineEdit>("ArithDest"), c.destination);
+    type(list->lineEdit(), c.op);
+    EXPECT_EQ(list->currentText(), QString(c.op));
+    page->yLimitLow[0] = -10;
+    page->yLimitHigh[0] = 10;
+    arithmetic();
+    EXPECT_EQ(page->arithOperator, c.op[0]);
+    EXPECT_EQ(page->currentBuffer, c.buffer) << c.op;
+    for (int i = 0; i < 4; ++i) {
+      EXPECT_FLOAT_EQ(page->buffers[c.buffer].points[i].y, c.y[i]) << c.op << " " << i;
+      EXPECT_FLOAT_EQ(page->buffers[c.buffer].points[kMaxSweepPoints + i].y, c.slope[i]) << c.op << " " << i;
+    }
+    EXPECT_EQ(page->yLimitLow[0], -1000.0f) << c.op;
+    EXPECT_EQ(page->yLimitHigh[0], 1000.0f) << c.op;
+    EXPECT_EQ(list->currentText(), QString(c.op)) << "what was typed stays while it is being typed";
+  }
+  // Chosen from the list again, an entry is the operator even when its text is already shown.
+  list->setCurrentIndex(2);
+  page->arithOperator = '*';
+  Q_EMIT list->activated(2);
+  EXPECT_EQ(page->arithOperator, 't');
 }
 
 TEST_F(PageWindowTest, PointsComboOffersItsCountsWithTheShortOnesBlankEnded) {
