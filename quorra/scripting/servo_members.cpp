@@ -59,24 +59,32 @@ void PutZPosition(MemberCall& c)
     g_controller->DefineFloatParameter(g_currentBuffer, 'Z', s * c.Single(0) / (ZSensitivity() * 0.1f));
 }
 
-Value GetServoRange(MemberCall&) { return Value::MakeSingle(ZSensitivity() * CurrentRecord().servo_range * 0.1f); }
+// The unit conversions of the values a script reads back run in double precision and are rounded to
+// Single once: single-precision steps would add their own rounding, so that a range set to 6 nm
+// would read 6.0000005.
+Value GetServoRange(MemberCall&)
+{
+    return Value::MakeSingle(float(double(ZSensitivity()) * CurrentRecord().servo_range * 0.1));
+}
 void PutServoRange(MemberCall& c)
 {
     if (!HasZSensitivity())
         return;
-    ApplyOnServoPage(kServoRangeValue, c.Single(0) * 10.0f / ZSensitivity());
+    ApplyOnServoPage(kServoRangeValue, float(double(c.Single(0)) * 10.0 / ZSensitivity()));
 }
 
-float OffsetBase() { return Cal()[11] * 0.01f * Cal()[kCalMaxZVolt]; }
+double OffsetBase() { return double(Cal()[11]) * 0.01 * Cal()[kCalMaxZVolt]; }
 Value GetServoOffset(MemberCall&)
 {
-    return Value::MakeSingle((CurrentRecord().z_bias - OffsetBase()) * ZSensitivity() * 0.1f * ServoSense());
+    return Value::MakeSingle(
+        float((CurrentRecord().z_bias - OffsetBase()) * ZSensitivity() * 0.1 * ServoSense()));
 }
 void PutServoOffset(MemberCall& c)
 {
     if (!HasZSensitivity())
         return;
-    ApplyOnServoPage(kServoOffsetValue, c.Single(0) * 10.0f / ZSensitivity() * ServoSense() + OffsetBase());
+    ApplyOnServoPage(kServoOffsetValue,
+                     float(double(c.Single(0)) * 10.0 / ZSensitivity() * ServoSense() + OffsetBase()));
 }
 
 Value GetForceSetpoint(MemberCall&) { return Value::MakeSingle(CurrentRecord().force_setpnt); }
@@ -91,8 +99,13 @@ void PutCurrentSetpoint(MemberCall& c)
 Value GetPulseBias(MemberCall&) { return Value::MakeSingle(g_scanSettings.pulse_bias); }
 // The pulse values go through the pulse page, so that an open page shows what the script set.
 void PutPulseBias(MemberCall& c) { control().SetPagePulseBias(g_currentBuffer, c.Single(0)); }
-Value GetPulseDurationMS(MemberCall&) { return Value::MakeSingle(g_scanSettings.pulse_length * 0.001f); }
-void PutPulseDurationMS(MemberCall& c) { control().SetPagePulseDuration(g_currentBuffer, c.Single(0) * 1000.0f); }
+// The duration is kept in microseconds; milliseconds convert in double precision, so that a set value
+// reads back as it was given.
+Value GetPulseDurationMS(MemberCall&) { return Value::MakeSingle(float(g_scanSettings.pulse_length / 1000.0)); }
+void PutPulseDurationMS(MemberCall& c)
+{
+    control().SetPagePulseDuration(g_currentBuffer, float(double(c.Single(0)) * 1000.0));
+}
 Value GetPulseDeltaZ(MemberCall&) { return Value::MakeSingle(g_scanSettings.pulse_dz); }
 void PutPulseDeltaZ(MemberCall& c)
 {

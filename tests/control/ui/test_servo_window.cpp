@@ -4,6 +4,7 @@
 #include <QLineEdit>
 #include <QRadioButton>
 
+#include <iomanip>
 #include <string>
 #include <vector>
 
@@ -191,6 +192,34 @@ TEST_F(ServoWindowTest, ScriptPulseValuesGoThroughThePulsePage) {
   put("PulseDurationMS", 2.0f);
   EXPECT_EQ(g_scanSettings.pulse_bias, 10.0f);
   EXPECT_EQ(g_scanSettings.pulse_length, 1500.0f);
+  ResetAllServices();
+}
+
+// A script that sets a value and compares it with what it reads back ("If t.PulseDurationMS = 3")
+// finds the value it set, though the program keeps it in other units (microseconds, volts). The
+// scanner has 50 A/V, so 6 nm of servo range are 1.2 V; its offset counts from 0 V.
+TEST_F(ServoWindowTest, ScriptValuesReadBackAsTheyWereSet) {
+  InstallControlServices();
+  for (int b = 0; b < 4; ++b) g_bufferTable[b]->calibration.values[kCalScanPercent] = 0.0f;
+  automation::AutomationObject object;
+  const struct {
+    const char* member;
+    float value;
+  } cases[] = {
+      {"PulseDurationMS", 3.0f},  {"PulseDurationMS", 1.5f}, {"PulseDurationMS", 0.35f},
+      {"PulseDurationMS", 12.345f}, {"PulseBias", -0.1f},     {"PulseDeltaZ", 0.3f},
+      {"ServoRange", 6.0f},       {"ServoRange", 12.0f},     {"ServoRange", 42.0f},
+      {"ServoOffset", 3.0f},      {"ServoOffset", 21.0f},    {"ServoOffset", 47.0f},
+  };
+  for (const auto& c : cases) {
+    const automation::Reply set =
+        object.Dispatch({automation::Kind::Put, 0, c.member, {automation::Value::MakeSingle(c.value)}});
+    ASSERT_EQ(set.status, automation::kOk) << c.member;
+    const automation::Reply got = object.Dispatch({automation::Kind::Get, 0, c.member, {}});
+    ASSERT_EQ(got.status, automation::kOk) << c.member;
+    EXPECT_EQ(got.result, automation::Value::MakeSingle(c.value))
+        << c.member << " set to " << c.value << " reads " << std::setprecision(9) << got.result.number;
+  }
   ResetAllServices();
 }
 
