@@ -195,11 +195,15 @@ bool SetTimeBase(XtRecorder& rec, bool fast) {
   return true;
 }
 
-void UpdateScales(XtRecorder& rec, const SpectroscopyPage* live, const SpectroscopyPage* ec, float gain) {
+void UpdateScales(XtRecorder& rec, const SpectroscopyPage* point, const SpectroscopyPage* ec, float gain) {
+  const SpectroscopyPage* live = rec.kind == 1 ? ec : point;
   if (rec.viewOnly || !live) return;
   if (gain == 0.0f) gain = 1.0f;
-  rec.lowerLimit[4] = rec.units[4][0] == 'V' ? -10.0f / gain : -(live->convers_coeff * 20.0f * 0.5f) / gain;
-  rec.upperLimit[4] = -rec.lowerLimit[4];
+  // The servo input's calibration lives with the point-spectroscopy page, whichever kind records.
+  if (point) {
+    rec.lowerLimit[4] = rec.units[4][0] == 'V' ? -10.0f / gain : -(point->convers_coeff * 20.0f * 0.5f) / gain;
+    rec.upperLimit[4] = -rec.lowerLimit[4];
+  }
   for (int s = 0; s < kXtSlots; ++s) {
     const InputChannelEntry& input = live->inputChannels[s];
     CopyXtField(rec.labels[s], sizeof rec.labels[s], input.name);

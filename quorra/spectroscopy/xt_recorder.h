@@ -126,14 +126,16 @@ XtTickResult RecordTick(XtRecorder& rec, const XtTickInput& in);
 
 // START, Delete (restart) and the state both leave: samples cleared, ring and elapsed time at 0.
 void RestartRecording(XtRecorder& rec);
-// Time base: 200 ms (fast) or 1 s. False when that base is already in force, which changes nothing.
+// Time base: 200 ms (fast) or 1 s. False when that base is already in force, which changes nothing
+// here; the window arms its timer either way.
 bool SetTimeBase(XtRecorder& rec, bool fast);
 bool IsFastTimeBase(const XtRecorder& rec);
 
-// Labels, units and limits from the live pages (nothing while view-only). `live` is the live page
-// of the recorder's kind, `ec` the live electrochemistry page (may be null); `gain` the current
+// Labels, units and limits from the live pages (nothing while view-only, nor without the live page
+// of the recorder's kind): `point` the live point-spectroscopy page, whose calibration scales In5
+// for either kind, `ec` the live electrochemistry page (either may be null); `gain` the current
 // image buffer's input-stage gain.
-void UpdateScales(XtRecorder& rec, const SpectroscopyPage* live, const SpectroscopyPage* ec, float gain);
+void UpdateScales(XtRecorder& rec, const SpectroscopyPage* point, const SpectroscopyPage* ec, float gain);
 
 float MinimumRange(const XtRecorder& rec, int slot);
 // Position of the value-axis bar (-1,000 .. 1,000); 0 when the upper limit is 0.

@@ -325,8 +325,10 @@ void CxtSpectroscopy::BuildControls() {
   side->addWidget(m_lamp, 1, 3);
   m_fast = new QRadioButton(QStringLiteral("200 ms"), this);
   m_slow = new QRadioButton(QStringLiteral("1 s"), this);
-  OnOptionChosen(m_fast, m_updating, [this] { OnTimeBase(true); });
-  OnOptionChosen(m_slow, m_updating, [this] { OnTimeBase(false); });
+  // A click counts also on the base in force: it arms the timer (the check marks set from the
+  // recorder click nothing).
+  connect(m_fast, &QAbstractButton::clicked, this, [this] { OnTimeBase(true); });
+  connect(m_slow, &QAbstractButton::clicked, this, [this] { OnTimeBase(false); });
   side->addWidget(m_fast, 2, 0);
   side->addWidget(m_slow, 2, 1);
   side->addWidget(new QLabel(QStringLiteral("#seconds retained:"), this), 3, 0, 1, 2);
@@ -667,10 +669,9 @@ void CxtSpectroscopy::OnAcquisitionControl() {
 }
 
 void CxtSpectroscopy::OnTimeBase(bool fast) {
-  if (!SetTimeBase(*m_rec, fast)) {
-    UpdateAxisTexts();
-    return;
-  }
+  // The button of the base in force leaves the shown span alone, but it arms the timer all the
+  // same: a recorder whose timer never ran neither records nor shows its live value and buttons.
+  SetTimeBase(*m_rec, fast);
   m_timer->stop();
   if (!ArmTimer()) ShowWarning(nullptr, "Unable to Allocate Timer for Electrochemistry X vs time");
   UpdateAxisTexts();
@@ -686,11 +687,10 @@ void CxtSpectroscopy::SetViewOnly(bool viewOnly) {
 }
 
 void CxtSpectroscopy::UpdateScales() {
-  const SpectroscopyPage* live = g_spectroscopyPages[m_rec->kind == 1 ? 1 : 0];
   float gain = 1.0f;
   if (g_currentBuffer >= 0 && g_currentBuffer < MaxBuffers && g_bufferTable[g_currentBuffer])
     gain = InputStageGain(g_bufferTable[g_currentBuffer]->Prog_inp_gain);
-  quorra::UpdateScales(*m_rec, live, g_spectroscopyPages[1], gain);
+  quorra::UpdateScales(*m_rec, g_spectroscopyPages[0], g_spectroscopyPages[1], gain);
 }
 
 void CxtSpectroscopy::FillChannelCombo() {

@@ -187,6 +187,40 @@ TEST_F(RecorderWindowTest, TimeBaseButtonOfTheBaseInForceChangesNothing) {
   EXPECT_FLOAT_EQ(rec.firstShown, 7.0f);
 }
 
+// A recorder whose timer never ran shows no live value and leaves its buttons as they are; either
+// time-base button arms it, also the one of the base in force (1 s on a new recorder).
+TEST_F(RecorderWindowTest, TimeBaseButtonOfTheBaseInForceArmsTheTimer) {
+  ASSERT_FALSE(window->TimerArmed());
+  Control<QRadioButton>("1 s")->click();
+  EXPECT_TRUE(window->TimerArmed());
+  EXPECT_FLOAT_EQ(SamplePeriod(window->Recorder()), 1.0f);
+}
+
+// In5 of an electrochemistry recorder is scaled with the calibration of the live point-spectroscopy
+// page: +-(conversion x 20 x 0.5) at gain 1, here +-30 from that page's 3, not +-1000 from the
+// electrochemistry page's own 100.
+TEST_F(RecorderWindowTest, ElectrochemistryRecorderScalesIn5WithThePointPagesCalibration) {
+  ScopedImageBuffer image;  // input-stage gain 1
+  auto ec = std::make_unique<SpectroscopyPage>();
+  SetUpPageForKind(*page, 0, 0);
+  SetUpPageForKind(*ec, 1, 1);
+  page->convers_coeff = 3.0f;
+  ec->convers_coeff = 100.0f;
+  SpectroscopyPage* kept[2] = {g_spectroscopyPages[0], g_spectroscopyPages[1]};
+  g_spectroscopyPages[0] = page.get();
+  g_spectroscopyPages[1] = ec.get();
+  CxtSpectroscopy recorder(1, 3);
+  recorder.show();
+  const XtRecorder& rec = recorder.Recorder();
+  ASSERT_NE(rec.units[4][0], 'V');
+  for (QPushButton* b : recorder.findChildren<QPushButton*>())
+    if (b->text() == QLatin1String("Acquisition Control")) b->click();
+  EXPECT_FLOAT_EQ(rec.lowerLimit[4], -30.0f);
+  EXPECT_FLOAT_EQ(rec.upperLimit[4], 30.0f);
+  g_spectroscopyPages[0] = kept[0];
+  g_spectroscopyPages[1] = kept[1];
+}
+
 TEST_F(RecorderWindowTest, ValueAxisLabelsStandWholeLeftOfTheAxis) {
   // The value axis stands 50 pixels in; its labels end 6 pixels left of it. A label that runs
   // past the plot's left edge leaves pixels in the first two columns, where nothing else draws.
