@@ -120,13 +120,15 @@ void LevelFlattenCommand(int buffer, int scope, const std::array<int32_t, 9>& o)
     display().UpdateToolStates();
 }
 
-void LevelWithFitOrder(int mode) {
+LevelChoice FilterPageLevelChoice() { return {ScopeByte(), AdjustAfterFilter() ? 1 : 0}; }
+
+void LevelWithFitOrder(int mode, LevelChoice choice) {
     const int n = std::clamp(g_filterSettings.fitOrder, 1, 4);
-    const int32_t adjust = AdjustAfterFilter() ? 1 : 0;
+    const int32_t adjust = choice.adjust;
     if (mode == kFlattenLinesMode)
-        LevelFlattenCommand(g_currentBuffer, ScopeByte(), {0, adjust, 1, kFlattenLinesMode, n, 0, n, 1, 0});
+        LevelFlattenCommand(g_currentBuffer, choice.scope, {0, adjust, 1, kFlattenLinesMode, n, 0, n, 1, 0});
     else
-        LevelFlattenCommand(g_currentBuffer, ScopeByte(),
+        LevelFlattenCommand(g_currentBuffer, choice.scope,
                             {0, adjust, 1, kLevelSurfaceMode, n, n, (n + 1) * (n + 1) - 1, 1, 0});
 }
 
@@ -220,12 +222,12 @@ void ApplyAreaFilter(int tool, int code) {
     display().UpdateToolStates();
 }
 
-void ExecutePendingFilter() {
+void ExecutePendingFilter(LevelChoice levelChoice) {
     const FilterSettings& s = g_filterSettings;
     if (s.pendingTool == 0)
         return;
     if (s.pendingCode == kFlattenLinesMode || s.pendingCode == kLevelSurfaceMode)
-        LevelWithFitOrder(s.pendingCode);
+        LevelWithFitOrder(s.pendingCode, levelChoice);
     else if (s.pendingTool == kStatisticsTool)
         ShowStatistics();
     else

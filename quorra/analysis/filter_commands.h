@@ -36,12 +36,21 @@ void ResetFilterCommands();
 // CBufferWindowDlg::LevelFlatten: options are third, autoAdjust, subtract, mode, xOrder, yOrder,
 // lastTerm, backup, quiet.
 void LevelFlattenCommand(int buffer, int scope, const std::array<int32_t, 9>& options);
-// The level (73) and flatten (237) tools with the chosen fit order and scope.
-void LevelWithFitOrder(int mode);
+// What a level or flatten works on: the scope (low byte read) and whether the contrast is adjusted
+// afterwards. The tool box takes both from g_filterScope, the Data Buffers window has its own.
+struct LevelChoice {
+    int scope = 1;
+    int adjust = 0;
+};
+LevelChoice FilterPageLevelChoice();
+// The level (73) and flatten (237) tools with the fit order of g_filterSettings, the one order
+// that the tool box and the Data Buffers window both choose.
+void LevelWithFitOrder(int mode, LevelChoice choice);
 // CBufferWindowDlg::ApplyAreaFilter: one filter on the current buffer and the filter scope.
 void ApplyAreaFilter(int tool, int code);
-// "Execute Filter": the pending filter again; nothing without one.
-void ExecutePendingFilter();
+// "Execute Filter": the pending filter again, a level or flatten with the caller's choice; nothing
+// without one.
+void ExecutePendingFilter(LevelChoice levelChoice);
 
 }  // namespace quorra
 

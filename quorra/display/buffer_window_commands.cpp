@@ -212,8 +212,9 @@ bool RunFilterTool(int tool)
     return true;
   }
   if (tool != 104) return false;
-  // The window carries no band "BF" state: it reads as 0, which keeps the pending filter.
-  ExecutePendingFilter();
+  // The window carries no band "BF" state: it reads as 0, which keeps the pending filter. Its
+  // levelling works on the scope and option chosen on its own bar.
+  ExecutePendingFilter(LevelChoice{g_levelScope, g_levelOption});
   return true;
 }
 
@@ -537,7 +538,7 @@ static void RunToolClick(int tool, WindowHandle window)
     case 240:
     case 241:
     case 242:
-      g_levelFitOrder = tool - 238;
+      g_filterSettings.fitOrder = tool - 238;
       break;
     case 150:
       // The bar carries no atom-tracking band (its layout drops it), so the defaults are sent.

@@ -13,7 +13,6 @@ int32_t g_zoomHitKind = -1;
 std::string g_promptText = " ";
 uint8_t g_levelScope = 1;
 uint8_t g_levelOption = 1;
-int32_t g_levelFitOrder = 1;
 
 void ResetMouseToolState()
 {

@@ -30,10 +30,10 @@ extern int32_t g_zoomHitKind;
 // The instruction for the current mouse tool, shown in the window's tool bar.
 extern std::string g_promptText;
 // What the bar's levelling choices hand to the levelling fits: the scope (1 this buffer, 2 its
-// group, 3 the buffers on screen, 4 all buffers), the option, and the fit order (1 to 4).
+// group, 3 the buffers on screen, 4 all buffers) and the option (adjust the contrast afterwards).
+// The fit order is the one the tool box shares (g_filterSettings.fitOrder).
 extern uint8_t g_levelScope;
 extern uint8_t g_levelOption;
-extern int32_t g_levelFitOrder;
 
 // Runs `draw` on the window's memory picture (nothing while it does not exist) and asks for a
 // repaint.

@@ -13,6 +13,7 @@
 #include "data/buffer_banks.h"
 #include "data/data_folder.h"
 #include "data/window_layout.h"
+#include "analysis/filter_commands.h"
 #include "analysis/services.h"
 #include "app/work_blocks.h"
 #include "control/controller_state.h"
@@ -152,7 +153,7 @@ TEST_F(BufferWindowCommandTest, LevellingScopeOptionAndFitOrderFollowTheirButton
 {
   ASSERT_EQ(g_levelScope, 1);
   ASSERT_EQ(g_levelOption, 1);
-  ASSERT_EQ(g_levelFitOrder, 1);
+  ASSERT_EQ(g_filterSettings.fitOrder, 1);
   const struct {
     int tool, scope, option, order;
   } steps[] = {{80, 2, 1, 1}, {81, 3, 1, 1}, {82, 4, 1, 1}, {84, 1, 1, 1}, {83, 1, 0, 1}, {83, 1, 1, 1},
@@ -161,7 +162,7 @@ TEST_F(BufferWindowCommandTest, LevellingScopeOptionAndFitOrderFollowTheirButton
     OnToolClick(s.tool, nullptr);
     EXPECT_EQ(g_levelScope, s.scope) << s.tool;
     EXPECT_EQ(g_levelOption, s.option) << s.tool;
-    EXPECT_EQ(g_levelFitOrder, s.order) << s.tool;
+    EXPECT_EQ(g_filterSettings.fitOrder, s.order) << s.tool;
   }
 }
 

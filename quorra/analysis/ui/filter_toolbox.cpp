@@ -405,14 +405,14 @@ void CToolboxFrame::OnFilterTool(int id) {
     case kInvert: immediate(kInvertTool, kInvertCode); break;
     case kSharpen: immediate(kSharpenTool, kSharpenCode); break;
     case kExecute:
-        ExecutePendingFilter();
+        ExecutePendingFilter(FilterPageLevelChoice());
         analysis().RedrawCrossSection();
         break;
     case kOneStepFlatten:
         ClearImageSelection();
         s.pendingTool = s.pendingCode = 0;
         ShowPendingFilter();
-        LevelWithFitOrder(kFlattenLinesMode);
+        LevelWithFitOrder(kFlattenLinesMode, FilterPageLevelChoice());
         analysis().RedrawCrossSection();
         break;
     case kStatisticsNow:

@@ -111,8 +111,9 @@ const Tool kProcessingBand[] = {
     {82, "Level All Buffers", false}, {83, "Level Option", false}, {239, "Fit Order 1", false},
     {240, "Fit Order 2", false}, {241, "Fit Order 3", false}, {242, "Fit Order 4", false},
 };
-// The filters along one axis or both, armed for "Execute Filter".
+// The levelling fits and the filters along one axis or both, armed for "Execute Filter".
 const Tool kFilterBand[] = {
+    {73, "level", true},      {237, "flatten linebyline", true},
     {94, "MedianX", true},    {100, "MedianY", true},    {101, "MedianXY", true},
     {95, "SmoothX", true},    {102, "SmoothY", true},    {103, "SmoothXY", true},
     {106, "HighPassX", true}, {107, "HighPassY", true},  {108, "HighPassXY", true},

@@ -11,6 +11,7 @@
 #include <QWidgetAction>
 #include <QApplication>
 
+#include <cmath>
 #include <filesystem>
 #include <memory>
 #include <tuple>
@@ -1098,6 +1099,66 @@ TEST_F(ProcessingAreaTest, TheVerticalPowerSpectrumIsPickedFromTheFftBand) {
     EXPECT_EQ(g_mouseTool, 1001);
     EXPECT_EQ(g_fftPickTool, 1001);
     g_fftPickTool = 1001;
+}
+
+
+// The Data Buffers window levels with its own choices: the fit order chosen on its bar (the one
+// order the Filter page shows too), its levelling scope and its option, not the tool box's scope.
+// Buffers 0 and 1 (one group) and 2 (another) hold 20000 + x^3 / 25 + y^3 / 50 on 64 x 64
+// samples: a third-order surface fit takes it all out, leaving 32768 up to the rounding of the codes.
+TEST_F(ProcessingAreaTest, TheDataBuffersWindowLevelsWithItsOwnOrderScopeAndOption) {
+    std::unique_ptr<CBufferWindowDlg> window(CreateBufferWindow(nullptr));
+    ASSERT_TRUE(window);
+    // A tool of the processing band "BPO" or the filter band "BF".
+    auto press = [&](int tool) {
+        QAction* action = nullptr;
+        for (const char* name : {"BPO", "BF"})
+            for (QAction* a : window->findChild<QToolBar*>(QString::fromLatin1(name))->actions())
+                if (a->objectName() == QString::number(tool))
+                    action = a;
+        ASSERT_NE(action, nullptr) << tool;
+        action->trigger();
+    };
+    std::vector<uint16_t> cubic(64 * 64);
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x)
+            cubic[size_t(y) * 64 + size_t(x)] = uint16_t(std::lround(20000 + x * x * x / 25.0 + y * y * y / 50.0));
+    auto fillAll = [&] {
+        for (int b = 0; b < 3; ++b) {
+            Fill(b, 64, 64, cubic).co_window_hi = 12345.0f;
+            BufferAt(b).length_x = BufferAt(b).length_y = 100.0f;
+        }
+        BufferAt(1).Group_id = BufferAt(0).Group_id;
+    };
+    auto levelled = [&](int b) {
+        for (uint16_t s : Samples(b))
+            if (std::abs(int(s) - 32768) > 2)
+                return false;
+        return true;
+    };
+    fillAll();
+    press(241);  // "Fit Order 3"
+    frame_->UpdateTools();
+    EXPECT_TRUE(frame_->FilterBar().IsChecked(QStringLiteral("Toolbox12"), 241)) << "one fit order for both";
+    press(80);   // "Level Group"
+    press(73);
+    press(104);
+    EXPECT_TRUE(levelled(0));
+    EXPECT_TRUE(levelled(1)) << "the window's group scope";
+    EXPECT_EQ(Samples(2), cubic) << "another group";
+    EXPECT_NE(BufferAt(0).co_window_hi, 12345.0f) << "the option adjusts the contrast";
+    EXPECT_EQ(g_filterScope, 1) << "the tool box's scope stays";
+
+    // Option off: levelled without adjusting the contrast; order 1 leaves the cubic bow.
+    fillAll();
+    press(83);
+    press(104);
+    EXPECT_TRUE(levelled(0));
+    EXPECT_EQ(BufferAt(0).co_window_hi, 12345.0f);
+    fillAll();
+    press(239);
+    press(104);
+    EXPECT_FALSE(levelled(0));
 }
 
 }  // namespace

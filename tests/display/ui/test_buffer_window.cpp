@@ -21,6 +21,7 @@
 #include "platform/window_registry.h"
 #include "../../data/buffer_test_support.h"
 #include "analysis/cross_section_export.h"
+#include "analysis/filter_commands.h"
 #include "analysis/cross_section_plots.h"
 #include "analysis/services.h"
 #include "analysis/ui/cross_section_dlg.h"
@@ -541,7 +542,7 @@ TEST_F(BufferWindowTest, LevellingChoicesSitOnTheBar)
     tool->trigger();
     EXPECT_EQ(g_levelScope, s.scope) << s.tool;
     EXPECT_EQ(g_levelOption, s.option) << s.tool;
-    EXPECT_EQ(g_levelFitOrder, s.order) << s.tool;
+    EXPECT_EQ(g_filterSettings.fitOrder, s.order) << s.tool;
   }
 }
 
