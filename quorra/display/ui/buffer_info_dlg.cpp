@@ -18,6 +18,7 @@
 #include <algorithm>
 
 #include "app/ui/image_printing.h"
+#include "app/ui/main_frame.h"
 #include "app/ui/print_helpers.h"
 #include "control/services.h"
 #include "data/buffer_banks.h"
@@ -86,6 +87,84 @@ private:
     int firstRow_ = 0;
 };
 
+// The parameter grid: column 0, the row labels, stays in place while the buffers' columns scroll
+// beneath it (a second view of the same model over the grid's left edge shows only that column).
+class ParameterGrid : public QTableWidget {
+public:
+    explicit ParameterGrid(QWidget* parent) : QTableWidget(parent), labels_(new QTableView(this))
+    {
+        setEditTriggers(QAbstractItemView::NoEditTriggers);
+        horizontalHeader()->hide();
+        verticalHeader()->hide();
+        horizontalHeader()->setDefaultSectionSize(kBufferColumnWidth);
+        setColumnCount(1);
+        // The labels are half as wide again as a buffer's values.
+        setColumnWidth(0, static_cast<int>(columnWidth(0) * 1.5));
+        setHorizontalScrollMode(ScrollPerPixel);
+        setVerticalScrollMode(ScrollPerPixel);
+
+        labels_->setObjectName(QStringLiteral("1193 labels"));
+        labels_->setAccessibleName(QStringLiteral("Parameter names"));
+        labels_->setModel(model());
+        labels_->setSelectionModel(selectionModel());
+        labels_->setFocusPolicy(Qt::NoFocus);
+        labels_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        labels_->horizontalHeader()->hide();
+        labels_->verticalHeader()->hide();
+        labels_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        labels_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        labels_->setVerticalScrollMode(ScrollPerPixel);
+        labels_->setFrameShape(QFrame::NoFrame);
+        labels_->setColumnWidth(0, columnWidth(0));
+        viewport()->stackUnder(labels_);
+        connect(model(), &QAbstractItemModel::columnsInserted, this, [this](const QModelIndex&, int first, int last) {
+            for (int c = std::max(first, 1); c <= last; ++c) labels_->setColumnHidden(c, true);
+        });
+        connect(horizontalHeader(), &QHeaderView::sectionResized, this, [this](int column, int, int size) {
+            if (column != 0) return;
+            labels_->setColumnWidth(0, size);
+            PlaceLabels();
+        });
+        connect(verticalHeader(), &QHeaderView::sectionResized, this,
+                [this](int row, int, int size) { labels_->setRowHeight(row, size); });
+        connect(verticalScrollBar(), &QAbstractSlider::valueChanged, labels_->verticalScrollBar(), &QAbstractSlider::setValue);
+        connect(labels_->verticalScrollBar(), &QAbstractSlider::valueChanged, verticalScrollBar(), &QAbstractSlider::setValue);
+        PlaceLabels();
+    }
+
+    // Scrolls so that `column` is the first column shown after the labels.
+    void SetLeftColumn(int column)
+    {
+        updateGeometries();
+        if (column < 1 || column >= columnCount()) return;
+        horizontalScrollBar()->setValue(columnViewportPosition(column) + horizontalOffset() - columnWidth(0));
+    }
+    // The first buffer column whose left edge is not under the labels.
+    int LeftColumn() const { return columnAt(columnWidth(0)); }
+
+    static constexpr int kBufferColumnWidth = 65;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QTableWidget::resizeEvent(event);
+        PlaceLabels();
+    }
+    void scrollTo(const QModelIndex& index, ScrollHint hint) override
+    {
+        // The labels' column never scrolls.
+        if (index.column() > 0) QTableWidget::scrollTo(index, hint);
+    }
+
+private:
+    void PlaceLabels()
+    {
+        labels_->setGeometry(frameWidth(), frameWidth(), columnWidth(0), viewport()->height());
+    }
+
+    QTableView* labels_;
+};
+
 class CBufferInfoDlg : public QDialog {
 public:
     explicit CBufferInfoDlg(QWidget* parent) : QDialog(parent, Qt::Tool)
@@ -118,12 +197,9 @@ public:
         numbers_->setObjectName(QStringLiteral("146"));
         numbers_->setAccessibleName(QStringLiteral("Numbers in group"));
         numbers_->setMaximumWidth(36);
-        grid_ = new QTableWidget(this);
+        grid_ = new ParameterGrid(this);
         grid_->setObjectName(QStringLiteral("1193"));
         grid_->setAccessibleName(QStringLiteral("Buffer parameters"));
-        grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-        grid_->horizontalHeader()->hide();
-        grid_->verticalHeader()->hide();
         body->addWidget(strip_);
         body->addWidget(names_);
         body->addWidget(numbers_);
@@ -147,15 +223,20 @@ public:
         grid_->setColumnCount(count + 1);
         for (int row = 0; row < kBufferInfoRows; ++row)
             grid_->setItem(row, 0, new QTableWidgetItem(QString::fromLatin1(kBufferInfoLabels[row])));
+        // Names and processing histories wrap in their cells: their rows are as many plain rows
+        // high as ten characters go into their longest text.
+        size_t longestName = 0, longestFilter = 0;
         for (int b = 0; b < count; ++b) {
             const std::vector<std::string> column = BufferInfoColumn(b);
             for (int row = 0; row < kBufferInfoRows; ++row)
                 grid_->setItem(row, b + 1, new QTableWidgetItem(Latin1(column[row])));
+            longestName = std::max(longestName, column[kNameRow].size());
+            longestFilter = std::max(longestFilter, column[kImageFilterRow].size());
         }
-        grid_->resizeColumnsToContents();
-        grid_->resizeRowsToContents();
-        if (g_firstShownBuffer + 1 < grid_->columnCount())
-            grid_->scrollToItem(grid_->item(0, g_firstShownBuffer + 1), QAbstractItemView::PositionAtTop);
+        const int plainRow = grid_->rowHeight(2);
+        grid_->setRowHeight(kNameRow, plainRow * static_cast<int>(longestName / 10 + 1));
+        grid_->setRowHeight(kImageFilterRow, plainRow * static_cast<int>(longestFilter / 10 + 1));
+        grid_->SetLeftColumn(g_firstShownBuffer + 1);
         FillBufferLists();
         strip_->SetFirstRow(TopRow());
     }
@@ -207,6 +288,12 @@ public:
     }
 
 protected:
+    void changeEvent(QEvent* event) override
+    {
+        QDialog::changeEvent(event);
+        // Active, the window brings the main window up behind it without taking the focus.
+        if (event->type() == QEvent::ActivationChange && isActiveWindow()) CMainFrameDlg::ShowBehind(this);
+    }
     void showEvent(QShowEvent* event) override
     {
         Refresh();
@@ -224,8 +311,10 @@ private:
     GroupStrip* strip_ = nullptr;
     QListWidget* names_ = nullptr;
     QListWidget* numbers_ = nullptr;
-    QTableWidget* grid_ = nullptr;
+    ParameterGrid* grid_ = nullptr;
     bool filling_ = false;
+    static constexpr int kNameRow = 1;
+    static constexpr int kImageFilterRow = 19;
 };
 
 QPointer<CBufferInfoDlg> g_bufferInfoDlg;

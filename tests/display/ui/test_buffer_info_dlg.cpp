@@ -4,8 +4,10 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QListWidget>
+#include <QTableView>
 #include <QTableWidget>
 
 #include <cstring>
@@ -117,6 +119,68 @@ TEST_F(BufferInfoDlgTest, TheStripFollowsTheNameListsScrolling)
   EXPECT_EQ(blueRows(), 0);
   StoreBufferCount(3);
   ResetWindowLayout();
+}
+
+// The labels' column is half as wide again as a buffer's and stays in place; the grid scrolls so
+// that the first buffer on screen is the first column after it. The Name and Image Filter rows
+// are as many plain rows high as ten characters go into their longest text.
+TEST_F(BufferInfoDlgTest, TheFirstBufferOnScreenStandsBesideTheFixedLabels)
+{
+  StoreBufferCount(12);
+  for (int b = 0; b < 12; ++b) {
+    std::strcpy(Buffer(b).buffername, "image");
+    Buffer(b).Group_id = b;
+  }
+  std::strcpy(Buffer(5).buffername, "a name of twenty-five ch.");  // 25 characters: 3 rows
+  const uint8_t codes[] = {64, 66, 10, 7};                          // "Co Sm Le Fl ", 12: 2 rows
+  std::memcpy(Buffer(3).filter_history, codes, sizeof codes);
+  Buffer(3).filter_history_index = 4;
+  g_firstShownBuffer = 6;
+  window_->resize(400, 466);
+  RefreshBufferInfoWindow();
+  QApplication::processEvents();
+
+  auto* grid = window_->findChild<QTableWidget*>(QStringLiteral("1193"));
+  ASSERT_TRUE(grid);
+  EXPECT_EQ(grid->columnWidth(0), grid->columnWidth(1) * 3 / 2);
+  EXPECT_EQ(grid->item(1, 6)->text(), QStringLiteral("a name of twenty-five ch."));
+  EXPECT_EQ(grid->item(19, 4)->text(), QStringLiteral("Co Sm Le Fl "));
+  EXPECT_EQ(grid->rowHeight(1), 3 * grid->rowHeight(2));
+  EXPECT_EQ(grid->rowHeight(19), 2 * grid->rowHeight(2));
+  EXPECT_EQ(grid->rowHeight(3), grid->rowHeight(2));
+
+  // Right of the labels the first column shown is buffer 6's (column 7); the labels' column is
+  // drawn over the scrolled grid where it stands unscrolled.
+  EXPECT_EQ(grid->columnAt(grid->columnWidth(0) + 1), 7);
+  auto* labels = grid->findChild<QTableView*>(QStringLiteral("1193 labels"));
+  ASSERT_TRUE(labels);
+  EXPECT_TRUE(labels->isVisible());
+  EXPECT_EQ(labels->x(), grid->frameWidth());
+  EXPECT_EQ(labels->width(), grid->columnWidth(0));
+  EXPECT_EQ(labels->columnAt(1), 0);
+  EXPECT_EQ(labels->model()->data(labels->model()->index(0, 0)).toString(), QStringLiteral("Buffer #"));
+  for (int c = 1; c < grid->columnCount(); ++c) EXPECT_TRUE(labels->isColumnHidden(c)) << c;
+
+  // With buffer 0 first on screen the grid goes back to its start.
+  g_firstShownBuffer = 0;
+  RefreshBufferInfoWindow();
+  EXPECT_EQ(grid->columnAt(grid->columnWidth(0) + 1), 1);
+  StoreBufferCount(3);
+}
+
+// Made active, the window brings the main window up behind it (the offscreen platform has no
+// stacking order to look at: the main window is shown).
+TEST_F(BufferInfoDlgTest, ActivatedItBringsTheMainWindowUpBehindIt)
+{
+  QWidget main;
+  RegisterWindow(WindowId::MainFrame, &main);
+  ASSERT_FALSE(main.isVisible());
+  window_->activateWindow();
+  QElapsedTimer waited;
+  waited.start();
+  while (!main.isVisible() && waited.elapsed() < 1000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  EXPECT_TRUE(main.isVisible());
+  RegisterWindow(WindowId::MainFrame, nullptr);
 }
 
 }  // namespace
