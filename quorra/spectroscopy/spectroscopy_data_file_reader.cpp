@@ -648,7 +648,7 @@ void SpsFileReader::AfterReading() {
   if (!p.viewOnly) {
     DefineSweep(p, kSweepStop);
   } else {
-    p.timePerPoint = p.dwell_time == 0 ? 0.0f : TimePerPoint(p, true);
+    p.timePerPoint = p.dwell_time == 0 ? 0.0f : TimePerPoint(p, SpeedSpan::kOutputRangeMagnitude);
   }
   if (ec) {
     // The outputs go out again as the file set them; the cursors find their x in the curve read.

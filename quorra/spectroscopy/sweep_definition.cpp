@@ -65,22 +65,24 @@ uint8_t InputCode(int32_t selection) {
   return static_cast<uint8_t>(selection & 0xFF);
 }
 
-float TimePerPoint(const SpectroscopyPage& page, bool absoluteSpeed) {
+float TimePerPoint(const SpectroscopyPage& page, SpeedSpan span) {
   const float n = static_cast<float>(PointsPerSweep(page));
   const float d = page.dwell_time;
   switch (Letter(page, 0)) {
     case 'S': {
-      const float seconds = page.profile.labels[0][0] == 'm' ? d * 0.001f : d;
+      const float seconds = page.profile.units[0][0] == 'm' ? d * 0.001f : d;
       return seconds / n * 1000000.0f;
     }
     case 'H':
       return 1.0f / (n * d) * 1000000.0f;
     case 'U': {
-      if (absoluteSpeed && (page.sweep_dir == kSweepUp || page.sweep_dir == kSweepDown ||
-                            Letter(page, SweptControl(page)) == 'T'))
+      const bool oneWay = page.sweep_dir == kSweepUp || page.sweep_dir == kSweepDown ||
+                          Letter(page, SweptControl(page)) == 'T';
+      if (span == SpeedSpan::kFirstPhase && oneWay)
         return std::fabs((page.phases[0].end - page.phases[0].start) / (n * d)) * 1000000.0f;
       float t = (page.output_high - page.output_low) / (n * d) * 1000000.0f;
       if (IsCycle(page.sweep_dir)) t *= 2.0f;
+      if (span == SpeedSpan::kOutputRangeMagnitude && oneWay) t = std::fabs(t);
       return t;
     }
     default:
@@ -201,7 +203,7 @@ int DefineSweep(SpectroscopyPage& page, int mode) {
   }
   const int n = PointsPerSweep(page);
   const int current = std::clamp(page.currentBuffer, 0, 25);
-  page.timePerPoint = TimePerPoint(page, false);
+  page.timePerPoint = TimePerPoint(page, SpeedSpan::kOutputRange);
   d.timePerPoint = page.timePerPoint;
   d.command = static_cast<uint8_t>(mode);
 
@@ -213,7 +215,7 @@ int DefineSweep(SpectroscopyPage& page, int mode) {
   }
   const bool ec = page.pageKind == 1;
   if (ec) {
-    page.timePerPoint = TimePerPoint(page, true);
+    page.timePerPoint = TimePerPoint(page, SpeedSpan::kFirstPhase);
     d.timePerPoint = page.timePerPoint;
   }
   SpectroscopyBuffer& buffer = page.buffers[current];

@@ -15,10 +15,16 @@ inline constexpr int kSweepContinue = 2;
 inline constexpr int kSweepUpdate = -1;
 inline constexpr int kSweepGridSetUp = -2;
 
+// Which span a speed ("U") is taken over for a one-way sweep (directions Up and Down, or a time
+// sweep): the output range as set (kOutputRange), the first laid phase (kFirstPhase, what an
+// electrochemistry sweep really runs), or the magnitude of the output range (kOutputRangeMagnitude,
+// a viewed file, whose phases are never laid).
+enum class SpeedSpan { kOutputRange, kFirstPhase, kOutputRangeMagnitude };
+
 // Time per point in microseconds from the dwell time, by the letter of the time-axis control.
-// The cycle directions double a speed ("U"); `absoluteSpeed` takes its magnitude for directions
-// Up and Down and time sweeps (the electrochemistry and file rules).
-float TimePerPoint(const SpectroscopyPage& page, bool absoluteSpeed);
+// A sweep time ("S") is in milliseconds when the control's unit begins with "m"; the cycle
+// directions double a speed ("U") taken over the output range.
+float TimePerPoint(const SpectroscopyPage& page, SpeedSpan span);
 
 // Lays the planned commanded values and directions of the sweep into the current buffer (both
 // halves) and fills the phase table. -1 when the phases cannot be laid (a reference value equal to

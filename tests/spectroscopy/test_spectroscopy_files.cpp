@@ -7,6 +7,7 @@
 #include "file_fixture.h"
 #include "platform/window_registry.h"
 #include "spectroscopy/page_buffers.h"
+#include "spectroscopy/page_controls.h"
 #include "spectroscopy/page_cursors.h"
 #include "control/services.h"
 #include "spectroscopy/services.h"
@@ -518,6 +519,69 @@ TEST_F(HandWrittenFiles, ALoadedFileIsBroughtWithinItsProfile) {
   EXPECT_EQ(viewer->curveColorIndex, 254) << "the controls were set up for the profile";
   EXPECT_EQ(SpectroscopyServicesStandInObject().CallCount("IsPlotMenuShown"), 2)
       << "the main window's plot menus of both live viewers were rebuilt";
+}
+
+// A viewed file's sweep was never laid out: its time per point comes from the file's dwell time
+// and sweep range, and the read-outs between the cursors (points 10 and 30) go by it.
+TEST_F(HandWrittenFiles, AViewedFileTimesItsPointsFromItsDwellAndRange) {
+  std::string block = "data          100\n";
+  for (int i = 0; i < 100; ++i) {
+    SpectroscopyPoint p{static_cast<float>(i), 1, static_cast<float>(i), 0, {}, 1};
+    uint8_t record[20];
+    EncodePoint(p, record);
+    block.append(reinterpret_cast<const char*>(record), 20);
+  }
+  struct Case {
+    int kind;
+    const char* timeCode;  // control 0
+    const char* timeUnit;
+    const char* sweepCode;  // control 1
+    const char* dwell;
+    int direction;
+    float perPoint;  // microseconds
+    const char* time;
+    const char* integral;  // electrochemistry: 21 points of |1 - 0| over their time
+  } cases[] = {
+      // "U": |1 - 0| / (100 x 2) x 10^6, doubled for a cycle.
+      {0, "U0", "V/s", "S1", "2.0", kSweepUp, 5000, "100.00[ms]", nullptr},
+      {0, "U0", "V/s", "S1", "2.0", kSweepDown, 5000, "100.00[ms]", nullptr},
+      {0, "U0", "V/s", "S1", "2.0", kSweepCycleUp, 10000, "200.00[ms]", nullptr},
+      {1, "U0", "V/s", "S1", "2.0", kSweepUp, 5000, "0.10[s]", "0.105[nA*s]"},
+      {1, "U0", "V/s", "S1", "2.0", kSweepCycleDown, 10000, "0.20[s]", "0.210[nA*s]"},
+      // "S": a sweep of 2 s, or of 2,000 ms when the time axis counts in milliseconds.
+      {0, "S0", "s", "S1", "2.0", kSweepUp, 20000, "400.00[ms]", nullptr},
+      {0, "S0", "ms", "S1", "2000.0", kSweepUp, 20000, "400.00[ms]", nullptr},
+      // "H": 4 sweeps a second; any other letter: the dwell in milliseconds per point.
+      {0, "H0", "Hz", "S1", "4.0", kSweepUp, 2500, "50.00[ms]", nullptr},
+      {0, "C0", "ms", "S1", "3.0", kSweepUp, 3000, "60.00[ms]", nullptr},
+  };
+  for (const Case& c : cases) {
+    SpectroscopyProfile profile = c.kind == 1 ? DefaultEcProfile() : DefaultIvProfile();
+    std::strcpy(profile.codes[0], c.timeCode);
+    std::strcpy(profile.units[0], c.timeUnit);
+    std::strcpy(profile.codes[1], c.sweepCode);
+    profile.modes[0] = 0;
+    profile.minimum[0] = -10;
+    profile.maximum[0] = 10;
+    std::strcpy(profile.units[3], "nA");
+    ASSERT_EQ(SaveProfile(profile, root + (c.kind == 1 ? "Plots/timed.pec" : "Plots/timed.pro")), 0);
+    auto viewer = Viewer();
+    viewer->pageKind = c.kind;
+    const std::string what = std::string(c.timeCode) + " " + c.timeUnit + " " + std::to_string(c.direction);
+    ASSERT_EQ(Load(std::string("ZU RORA\nsoftware      RA2002R 5.3\nFileVersion   7\nprofile_name  timed\n") +
+                       "output_low    0.0\noutput_high   1.0\nsweep_dir     " + std::to_string(c.direction) +
+                       "\ndwell_time    " + c.dwell + "\ndata_channels 100\ncursor_channel2 10 30\n"
+                       "buffer_id     0\n" + block + "last_entry    \n",
+                   *viewer),
+              0)
+        << what;
+    EXPECT_FLOAT_EQ(viewer->timePerPoint, c.perPoint) << what;
+    const IntegralReadout readout = MakeIntegralReadout(*viewer);
+    EXPECT_EQ(readout.time, c.time) << what;
+    if (c.integral) {
+      EXPECT_EQ(readout.integral, c.integral) << what;
+    }
+  }
 }
 
 TEST_F(HandWrittenFiles, ARelativeBaselineIsComputedAgainFromTheCurveRead) {

@@ -121,7 +121,7 @@ TEST_F(SweepDefinition, TimePerPointFollowsTheTimeAxisLetter) {
   page->output_high = 1;
   struct Case {
     const char* code;
-    const char* label;
+    const char* unit;
     float dwell;
     int direction;
     float expected;
@@ -132,10 +132,10 @@ TEST_F(SweepDefinition, TimePerPointFollowsTheTimeAxisLetter) {
   };
   for (const Case& c : cases) {
     SetCode(*page, 0, c.code);
-    std::strcpy(page->profile.labels[0], c.label);
+    std::strcpy(page->profile.units[0], c.unit);
     page->dwell_time = c.dwell;
     page->sweep_dir = c.direction;
-    EXPECT_FLOAT_EQ(TimePerPoint(*page, false), c.expected) << c.code << " " << c.label;
+    EXPECT_FLOAT_EQ(TimePerPoint(*page, SpeedSpan::kOutputRange), c.expected) << c.code << " " << c.unit;
   }
 }
 
@@ -205,7 +205,7 @@ TEST_F(SweepDefinition, FastStartAndLimitAreHeldToSixteenBitCodes) {
 TEST_F(SweepDefinition, SlowDownSweepIsSentReversedInBiasCodes) {
   page->slowSweep = 1;
   Sweep("S0", "S1", 1.0f, 0, 2, 100, 2);
-  std::strcpy(page->profile.labels[0], "s");
+  std::strcpy(page->profile.units[0], "s");
   page->sweep_dir = kSweepDown;
   ASSERT_EQ(DefineSweep(*page, 1), 0);
   ASSERT_TRUE(controller.slow.has_value());
