@@ -6,6 +6,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QLabel>
+#include <QLineEdit>
 #include <QApplication>
 #include <QImage>
 #include <QMouseEvent>
@@ -13,6 +14,7 @@
 #include <QRegion>
 
 #include <array>
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -558,6 +560,72 @@ TEST_F(BufferWindowTest, TheFftToolShowsThePickChosenLast)
   EXPECT_EQ(fft->text(), QStringLiteral("Horizontal  FFT"));
   window_->findChild<QAction*>(QStringLiteral("1001"))->trigger();  // its own button ends the pick
   EXPECT_EQ(g_mouseTool, -1);
+}
+
+// "Vertical" on the "FFT" band, then a click on the image: the cross-section window shows the power
+// spectrum of the column under the click. A column a + b x (-1)^row of exactly 256 samples is taken
+// as it is (only resampled lines are divided by 256) and transforms to 256 a at frequency 0, 256 b at
+// the highest frequency and to nothing else; with the halves swapped 256 b sits at index 0 and 256 a
+// at 128, p = 100 ln(|X|^2) + 16384 there and 0 elsewhere, and each point shows p as a percentage of
+// the largest p over the frequency |k - 128| x f / 128.
+TEST_F(BufferWindowTest, VerticalFftPickShowsThePowerSpectrumOfTheClickedColumn)
+{
+  InstallDisplayServices();
+  InstallAnalysisServices();
+  RegisterWindow(WindowId::DataBuffers, window_.get());
+  AcceptPresentRect();
+  constexpr int n = 256;
+  std::vector<uint16_t> samples(size_t(n) * n);
+  for (int row = 0; row < n; ++row)
+    for (int column = 0; column < n; ++column)
+      samples[size_t(row) * n + column] = uint16_t(1000 + 4 * column + (row % 2 ? -500 : 500));
+  BufferRecord& r = Buffer(0);
+  r.samples = samples.data();
+  r.samples_x = r.samples_y = n;
+  r.source_mode = 11;
+  r.drawmode = 0;
+  r.line_freq = 2.0f;
+  r.co_window_lo = 0.0f;
+  r.co_window_hi = 20.0f;
+  std::strcpy(r.buffername, "wave");
+  StoreValidCount(r, n * n);
+  window_->RedrawAll(false);
+  {
+    CCrossSectionDlg section(nullptr);
+    RegisterWindow(WindowId::CrossSection, &section);
+    section.show();
+    ProfilePoints().assign(kProfilePointCount, ProfilePoint{});
+    QAction* vertical = window_->findChild<QAction*>(QStringLiteral("1002"));
+    ASSERT_NE(vertical, nullptr);
+    EXPECT_EQ(vertical->text(), QStringLiteral("Vertical"));
+    vertical->trigger();
+    ASSERT_EQ(g_mouseTool, 1002);
+    // The tile spans 10 .. 210 both ways: x 60 is column (60 - 10) x 256 / 200 = 64, whose a is
+    // 1000 + 4 x 64 = 1256; y 110 is row (210 - 110) x 256 / 200 = 128.
+    SendMouse(window_->Canvas(), QEvent::MouseButtonPress, 60, 110, Qt::LeftButton);
+    SendMouse(window_->Canvas(), QEvent::MouseButtonRelease, 60, 110, Qt::NoButton);
+
+    const double pZero = 100.0 * std::log(std::pow(256.0 * 1256.0, 2)) + 16384.0;  // the largest p
+    const double pTop = 100.0 * std::log(std::pow(256.0 * 500.0, 2)) + 16384.0;
+    const std::vector<ProfilePoint>& points = ProfilePoints();
+    for (int k = 0; k < 256; ++k) {
+      const double expected = k == 128 ? 100.0 : k == 0 ? 100.0 * pTop / pZero : 0.0;
+      ASSERT_NEAR(points[size_t(k)].value, expected, 1e-3) << k;
+      ASSERT_FLOAT_EQ(points[size_t(k)].x, float(std::abs(k - 128) * 2.0 / 128.0)) << k;
+      ASSERT_FLOAT_EQ(points[size_t(k)].y, 128.0f) << k;
+    }
+    EXPECT_NEAR(points[0].value, 99.0263, 1e-3) << "100 x 18735.96 / 18920.18";
+    EXPECT_EQ(points[256].plotX, -1);
+    // The column's place: 64 x 10 nm / 256.
+    ASSERT_NE(section.Readout(1118), nullptr);
+    EXPECT_EQ(section.Readout(1118)->text(),
+              QStringLiteral("Vertical Powerspectrum of Image 'wave' in Buffer #1 at x=2.5nm"));
+    vertical->trigger();  // its own button ends the pick
+    EXPECT_EQ(g_mouseTool, -1);
+  }
+  r.samples = nullptr;
+  RegisterAnalysisServices(nullptr);
+  RegisterDisplayServices(nullptr);
 }
 
 // The grid-curve tool sits on the bar and can be chosen only while grid spectra are there; choosing
