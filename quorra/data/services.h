@@ -19,8 +19,8 @@ namespace quorra {
     /* The image window ended its grid-point tool: the shown tabulation dialog offers to reactivate */ \
     /* placement, its point list disabled, and the current buffer is redrawn. */ \
     M(void, GridPointToolEnded, (), , CalFactor) \
-    /* A calibration script opens the tabulation dialog with an instruction, an axis letter (0 */ \
-    /* hides it), a series and the Skip code; the dialog's result. */ \
+    /* A calibration script opens the tabulation dialog with an instruction, a mode (an axis letter; 0 */ \
+    /* hides it, other modes open nothing), a series and the Skip code; the dialog's result. */ \
     M(int, RunCalFactorTabulator, (const char* text, int axis, int series, int skipCode), 0, MainFrame) \
     /* While the setup sheet is open: its Misc (0) or Calibration (1) page disabled (0), enabled (1), */ \
     /* added (2) or removed (3). */ \

@@ -117,11 +117,8 @@ Value CallEnterCalibrationFactors(MemberCall& c)
 
 Value CallShowCalibrationWindow(MemberCall& c)
 {
-    const int mode = c.Short(1);
-    if (mode != 'X' && mode != 'Y' && mode != 'H' && mode != 'R' && mode != 0)
-        return Value::MakeShort(0);
     const std::string text = c.Ansi(0);
-    return Value::MakeShort(int16_t(data().RunCalFactorTabulator(text.c_str(), mode, c.Short(2), c.Short(3))));
+    return Value::MakeShort(int16_t(data().RunCalFactorTabulator(text.c_str(), c.Short(1), c.Short(2), c.Short(3))));
 }
 
 constexpr MemberHandler kCalibrationMembers[] = {

@@ -124,16 +124,21 @@ TEST_F(CalibrationAndWindowMembers, CalibrationFactorsGoIntoTheWorkingRecordInGr
     EXPECT_EQ(BufferAt(0).samples_x, 64);
     EXPECT_EQ(BufferAt(0).calibration.values[CalibrationElement("CalFactor_G2")], 12.0f);
 
-    // The tabulator opens only for its modes; others give 0 without it.
+    // Every mode reaches the tabulator with the script's text, series and Skip code (it keeps them
+    // whatever the mode and opens only for its own); its answer is the result.
     std::vector<Value> measure{Value::MakeString("Measure"), Value::MakeShort('X'), Value::MakeShort(2),
                                Value::MakeShort(1114)};
     EXPECT_EQ(Call("ShowCalibrationWindow", measure).result, Value::MakeShort(1114));
     std::vector<Value> other{Value::MakeString("?"), Value::MakeShort(7), Value::MakeShort(1), Value::MakeShort(0)};
-    EXPECT_EQ(Call("ShowCalibrationWindow", other).result, Value::MakeShort(0));
-    ASSERT_EQ(tabulator.runs.size(), 1u);
+    Call("ShowCalibrationWindow", other);
+    ASSERT_EQ(tabulator.runs.size(), 2u);
     EXPECT_EQ(tabulator.runs[0].text, "Measure");
     EXPECT_EQ(tabulator.runs[0].axis, 'X');
     EXPECT_EQ(tabulator.runs[0].series, 2);
+    EXPECT_EQ(tabulator.runs[1].text, "?");
+    EXPECT_EQ(tabulator.runs[1].axis, 7);
+    EXPECT_EQ(tabulator.runs[1].series, 1);
+    EXPECT_EQ(tabulator.runs[1].skip, 0);
 }
 
 TEST_F(CalibrationAndWindowMembers, ToolsAreFoundByTheirExactNamesAndActions)

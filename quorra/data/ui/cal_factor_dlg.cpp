@@ -278,24 +278,29 @@ void CCalFactorDlg::OnGridToolEnded()
 
 void CCalFactorDlg::OnSkip() { done(kCalFactorSkip); }
 
-int RunCalFactorTabulator(const char* instruction, char axis, int series, int skipCode,
+int RunCalFactorTabulator(const char* instruction, int mode, int series, int skipCode,
                           BufferRecord& setupRecord, int32_t* changedScanner)
 {
   static CCalFactorDlg* dialog = nullptr;
   CalFactorTabulator& t = g_calFactorTabulator;
-  if (axis == 0) {
+  // The script's series, Skip code and instruction are kept whatever the mode, so that the next
+  // opening shows them.
+  if (instruction && std::strlen(instruction) < sizeof t.m_instruction)
+    FormatCInto(t.m_instruction, sizeof t.m_instruction, "%s", instruction);
+  t.m_series = series;
+  t.m_skipCode = skipCode;
+  if (mode == 0) {
     if (dialog)
       dialog->hide();
     display().CancelMouseTool();
     return 0;
   }
+  if (mode != 'X' && mode != 'Y' && mode != 'H' && mode != 'R')
+    return 0;
+  const char axis = char(mode);
   if (!dialog)
     dialog = new CCalFactorDlg();
-  if (instruction && std::strlen(instruction) < sizeof t.m_instruction)
-    FormatCInto(t.m_instruction, sizeof t.m_instruction, "%s", instruction);
   t.m_axis = axis;
-  t.m_series = series;
-  t.m_skipCode = skipCode;
   t.m_record = &setupRecord;
   t.m_changedScanner = changedScanner;
   if (axis != 'R') {

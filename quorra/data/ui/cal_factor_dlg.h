@@ -66,11 +66,12 @@ class CCalFactorDlg : public QDialog {
 };
 
 // The scripting interface's opening of the tabulator: an instruction text (kept when shorter than
-// 500 characters), an axis letter, a series number and the Skip code. 'X' copies buffer record 0
-// into `setupRecord`, starts placement, sets the spacing to 1000 nm and runs the dialog; 'Y' and
-// 'H' the same without the spacing; 'R' runs it without copy or placement; 0 hides it and clears
-// the mouse tool. The dialog's result, 0 for the hiding.
-int RunCalFactorTabulator(const char* instruction, char axis, int series, int skipCode,
+// 500 characters), a series number and the Skip code are kept for every mode; then by the mode, an
+// axis letter: 'X' copies buffer record 0 into `setupRecord`, starts placement, sets the spacing to
+// 1000 nm and runs the dialog; 'Y' and 'H' the same without the spacing; 'R' runs it without copy
+// or placement; 0 hides it and clears the mouse tool. The dialog's result; 0 for the hiding and
+// for any other mode.
+int RunCalFactorTabulator(const char* instruction, int mode, int series, int skipCode,
                           BufferRecord& setupRecord, int32_t* changedScanner);
 
 }  // namespace quorra

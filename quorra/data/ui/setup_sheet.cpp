@@ -160,7 +160,7 @@ public:
     }
     int RunCalFactorTabulator(const char* text, int axis, int series, int skipCode) override
     {
-        return quorra::RunCalFactorTabulator(text, char(axis), series, skipCode, g_setupRecord, &g_setupChangedScanner);
+        return quorra::RunCalFactorTabulator(text, axis, series, skipCode, g_setupRecord, &g_setupChangedScanner);
     }
 };
 

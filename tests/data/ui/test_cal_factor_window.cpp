@@ -21,6 +21,7 @@
 #include "display/buffer_window_commands.h"
 #include "display/mouse_tool_state.h"
 #include "../../app/ui/ui_test_env.h"
+#include "scripting/automation_object.h"
 
 namespace quorra::test {
 namespace {
@@ -138,6 +139,48 @@ TEST_F(CalFactorWindowTest, EndingTheGridPointToolOffersToReactivatePlacement)
   });
   RunCalFactorTabulator("Click the grid points along x", 'X', 1, 0, setup_, &changed_);
   EXPECT_TRUE(checked);
+}
+
+// A calibration script's ShowCalibrationWindow keeps its instruction, series and Skip code for
+// every mode, also when it hides the tabulator (0) or opens nothing (any other mode); an
+// instruction of 500 characters or more leaves the kept one.
+TEST_F(CalFactorWindowTest, ScriptKeepsItsInstructionSeriesAndSkipForEveryMode)
+{
+  automation::AutomationObject object;
+  // Nothing opens: a window that did would be closed and reported.
+  QTimer guard;
+  QObject::connect(&guard, &QTimer::timeout, [] {
+    if (QWidget* opened = QApplication::activeModalWidget()) {
+      ADD_FAILURE() << "the tabulator opened";
+      opened->close();
+    }
+  });
+  guard.start(10);
+  const std::string tooLong(500, 'a');
+  const struct {
+    int mode;
+    std::string text;
+    int series, skip;
+    const char* kept;
+  } cases[] = {
+      {0, "Hide the grid", 3, kCalFactorSkip, "Hide the grid"},
+      {7, "Unknown mode", 4, 0, "Unknown mode"},
+      {'X' + 256, "Not an x", 2, kCalFactorSkip, "Not an x"},
+      {0, tooLong, 1, 0, "Not an x"},
+  };
+  for (const auto& c : cases) {
+    std::vector<automation::Value> args{automation::Value::MakeString(QString::fromStdString(c.text)),
+                                        automation::Value::MakeShort(int16_t(c.mode)),
+                                        automation::Value::MakeShort(int16_t(c.series)),
+                                        automation::Value::MakeShort(int16_t(c.skip))};
+    const automation::Reply reply = object.Dispatch({automation::Kind::Call, 0, "ShowCalibrationWindow", args});
+    EXPECT_EQ(reply.result, automation::Value::MakeShort(0)) << c.mode;
+    EXPECT_EQ(g_calFactorTabulator.m_series, c.series) << c.mode;
+    EXPECT_EQ(g_calFactorTabulator.m_skipCode, c.skip) << c.mode;
+    EXPECT_STREQ(g_calFactorTabulator.m_instruction, c.kept) << c.mode;
+  }
+  QCoreApplication::processEvents();
+  EXPECT_EQ(toolSelections_, 0) << "no placement started";
 }
 
 }  // namespace
