@@ -289,11 +289,12 @@ Value CallBulkXYInfo(MemberCall& c)
         c.Out(i) = Value::MakeSingle(values[i]);
     c.Out(4) = Value::MakeString(AnsiToQString(std::string(info.text2, strnlen(info.text2, sizeof info.text2))));
     c.Out(5) = Value::MakeString(AnsiToQString(std::string(info.text1, strnlen(info.text1, sizeof info.text1))));
-    // The grid point being measured is the one after the curves stored so far.
+    // The grid point being measured is the one after the curves stored so far, counted from 1: the
+    // first while no curve has arrived yet.
     const int stored = g_spsDataArray.storedCount.load();
     if (g_spsDataArray.points && g_spsDataArray.placementMode == kGridKind && g_spsDataArray.gridSize >= 1 &&
-        stored >= 1)
-        return Value::MakeShort(int16_t(stored));
+        stored >= 0)
+        return Value::MakeShort(int16_t(stored + 1));
     return Value::MakeShort(-1);
 }
 

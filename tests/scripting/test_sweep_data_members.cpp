@@ -183,6 +183,43 @@ TEST_F(SweepDataMembers, PointsPerSweepCursorsAndGridModes)
     EXPECT_EQ(Call("QuerySPSmode", none).result, Value::MakeShort('N'));
 }
 
+// bulkXYInfo numbers the grid point being measured from 1: the first while no curve has come in
+// yet, the next one after each curve the reply pump stores. Without a regular grid it answers -1.
+TEST_F(SweepDataMembers, GridProgressNumbersThePointBeingMeasuredFromOne)
+{
+    std::vector<SpectroscopyPoint> records(4 * 8 * 8);
+    g_spsDataArray.points = records.data();
+    g_spsDataArray.recordCount = int32_t(records.size());
+    g_spsDataArray.placementMode = 11;
+    g_spsDataArray.gridSize = 8;
+    g_spsDataArray.storedCount = 0;  // the scan has just been prepared
+    auto progress = [this] {
+        std::vector<Value> xy(6);
+        return Call("bulkXYInfo", xy).result;
+    };
+    EXPECT_EQ(progress(), Value::MakeShort(1));
+    NoteGridSpectrumStored(4);
+    EXPECT_EQ(progress(), Value::MakeShort(2));
+    NoteGridSpectrumStored(4);
+    EXPECT_EQ(progress(), Value::MakeShort(3));
+
+    const struct {
+        bool array;
+        int32_t kind, gridSize;
+    } refused[] = {{false, 11, 8}, {true, 3, 8}, {true, 14, 8}, {true, 11, 0}};
+    for (const auto& r : refused) {
+        g_spsDataArray.points = r.array ? records.data() : nullptr;
+        g_spsDataArray.placementMode = r.kind;
+        g_spsDataArray.gridSize = r.gridSize;
+        EXPECT_EQ(progress(), Value::MakeShort(-1)) << r.array << " " << r.kind << " " << r.gridSize;
+    }
+    g_spsDataArray.points = nullptr;
+    g_spsDataArray.recordCount = 0;
+    g_spsDataArray.placementMode = 0;
+    g_spsDataArray.gridSize = 0;
+    g_spsDataArray.storedCount = 0;
+}
+
 TEST_F(SweepDataMembers, SavingOverAnExistingFileAskedNoLeavesIt)
 {
     auto ec = std::make_unique<SpectroscopyPage>();
