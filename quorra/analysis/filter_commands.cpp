@@ -18,6 +18,7 @@
 #include "display/services.h"
 #include "display/tile_drawing.h"
 #include "display/undo_files.h"
+#include "platform/wait_cursor.h"
 
 namespace quorra {
 
@@ -92,6 +93,8 @@ void LevelFlattenCommand(int buffer, int scope, const std::array<int32_t, 9>& o)
     const int32_t autoAdjust = o[1], subtract = o[2], mode = o[3], backup = o[7], quiet = o[8];
     if (buffer < 0 || buffer >= MaxBuffers)
         return;
+    // Kept until the redraw is done, also over the messages on the way.
+    WaitCursor wait;
     if (backup)
         BackupForUndo(buffer, scope & 0xFF);
     LevelRequest request;
@@ -137,6 +140,7 @@ void ApplyAreaFilter(int tool, int code) {
     if (current < 0 || current >= MaxBuffers)
         return;
     const BufferRecord& record = BufferAt(current);
+    WaitCursor wait;
     // The parameters are those typed now, whether the tool box or the Data Buffers window runs it.
     analysis().ReadFilterParameters();
     const FilterSettings& s = g_filterSettings;
@@ -223,6 +227,7 @@ void ApplyAreaFilter(int tool, int code) {
 }
 
 void ExecutePendingFilter(LevelChoice levelChoice) {
+    WaitCursor wait;
     const FilterSettings& s = g_filterSettings;
     if (s.pendingTool == 0)
         return;
@@ -239,6 +244,7 @@ void ShowStatistics() {
     if (buffer < 0 || buffer >= MaxBuffers || !BufferAt(buffer).samples)
         return;
     BufferRecord& record = BufferAt(buffer);
+    WaitCursor wait;
     {
         // The buffer's data distribution goes to the Cross Section Analysis window as well, picked
         // at a point well inside the buffer's tile.

@@ -7,6 +7,7 @@
 #include "analysis/area_filters.h"
 #include "app/message_boxes.h"
 #include "data/buffer_banks.h"
+#include "platform/wait_cursor.h"
 
 namespace quorra {
 
@@ -161,6 +162,7 @@ LevelOutcome LevelFlattenBuffers(const LevelRequest& request) {
 int RunFilterEngine(int scope, int source, const FilterRequest& request) {
     if (request.code == 0 || source < 0 || source >= MaxBuffers)
         return 1;
+    WaitCursor wait;
     if (request.code == kSharpenCode) {
         BufferRecord& record = BufferAt(source);
         if (record.samples)

@@ -16,6 +16,7 @@
 #include "display/tile_drawing.h"
 #include "display/undo_files.h"
 #include "platform/file_dialog_service.h"
+#include "platform/wait_cursor.h"
 
 namespace quorra {
 
@@ -54,6 +55,7 @@ void ToggleTransform() {
     ClearImageSelection();
     display().SetPromptText(" ");
     g_fftPage.fftBuffer = buffer;
+    WaitCursor wait;
     const bool spectrum = record.fft_flag == 1;
     if (!spectrum) {
         BackupForUndo(buffer, 1);
@@ -65,6 +67,7 @@ void ToggleTransform() {
     display().EraseAllMarkers();
     if (TransformBuffer(buffer, spectrum ? -1 : +1, g_fftPage.slots) != 0) {
         // A spectrum read from a file, or one whose transform data went, cannot go back.
+        wait.Restore();
         ShowWarning(nullptr, spectrum ? "The complex spectrum of this buffer is not available:\nuse Undo instead."
                                       : "Only square images can be transformed.");
         return;
@@ -76,6 +79,7 @@ void ApplySameFilter() {
     const int source = g_fftPage.fftBuffer;
     if (source < 0 || source >= MaxBuffers)
         return;
+    WaitCursor wait;
     for (int index = 0; index < MaxBuffers; ++index) {
         BufferRecord& record = BufferAt(index);
         if (index == source || LoadValidCount(record) < 1 || record.fft_flag == 1 || !record.samples)
@@ -101,6 +105,7 @@ void ShowFilterMask() {
     const int buffer = g_fftPage.fftBuffer;
     if (!BufferHoldsOwnSpectrum(buffer))
         return;
+    WaitCursor wait;
     ShowBufferSpectrum(buffer, g_fftPage.slots, true);
     RedrawBufferWindow(buffer, 1, 1);
 }

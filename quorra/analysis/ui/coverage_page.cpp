@@ -24,6 +24,7 @@
 #include "display/tool_geometry.h"
 #include "display/undo_files.h"
 #include "platform/cformat.h"
+#include "platform/wait_cursor.h"
 #include "platform/ui/tool_band.h"
 
 namespace quorra {
@@ -273,6 +274,7 @@ void CToolboxCoverage::ComputeCoverage(int buffer, bool showResults) {
     const BufferRecord& r = BufferAt(buffer);
     const TileRect tile = GetPictureArea(buffer);
     const QRgb marker = MarkerColor();
+    WaitCursor wait;
     const bool outline = m_outlineScan->isChecked();
     CoverageResult result;
     DrawOnPicture([&](QImage& picture) {
@@ -358,6 +360,7 @@ void CToolboxCoverage::PlaceText(int x, int y) {
 
 void CToolboxCoverage::ConvertColors() {
     m_workingBuffer = ValidBuffer(g_currentBuffer);
+    WaitCursor wait;
     const TileRect t = GetPictureArea(m_workingBuffer);
     const int picked = FindColorIndex(m_pickedColor);
     const int condition = m_colorCondition->currentIndex();
@@ -390,6 +393,7 @@ void CToolboxCoverage::ProcessMarkedAreas() {
     BackupForUndo(g_currentBuffer, scope);
     const MarkedOperation operation = MarkedOperation(std::max(m_operation->currentIndex(), 0));
     const int working = m_workingBuffer = ValidBuffer(g_currentBuffer);
+    WaitCursor wait;
     const TileRect tile = GetPictureArea(working);
     const QRgb marker = MarkerColor();
     const BufferRecord& w = BufferAt(working);
@@ -404,6 +408,7 @@ void CToolboxCoverage::ProcessMarkedAreas() {
         ProcessMarkedSamples(r, picture, tile, marker, operation, IsBipolarData(b) != 0, shift, m_pickedValue);
         r.process_state = 15;
     }
+    wait.Restore();
     RedrawBufferWindow(working, 0, scope != 1 ? 1 : 0);
     display().SetPromptText(" ");
 }

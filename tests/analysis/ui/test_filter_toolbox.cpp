@@ -1161,5 +1161,58 @@ TEST_F(ProcessingAreaTest, TheDataBuffersWindowLevelsWithItsOwnOrderScopeAndOpti
     EXPECT_FALSE(levelled(0));
 }
 
+
+// The processing runs under the wait cursor: a message it shows on the way finds the wait cursor
+// on top, and afterwards the cursor shown before (here a cross) is back on top. The buffer is
+// rendered line-flattened, so each of these steps tells of its switch to raw rendering.
+TEST_F(ProcessingAreaTest, ProcessingRunsUnderTheWaitCursor) {
+    struct CursorAtMessage : MessageService {
+        int Show(const MessageBoxRequest& request) override {
+            const QCursor* cursor = QGuiApplication::overrideCursor();
+            shapes.push_back(cursor ? int(cursor->shape()) : -1);
+            texts.push_back(request.text);
+            return 1;
+        }
+        std::vector<int> shapes;
+        std::vector<std::string> texts;
+    } messages;
+    ScopedMessageService scoped(messages);
+    std::vector<uint16_t> tilted(64 * 64);
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x)
+            tilted[size_t(y) * 64 + size_t(x)] = uint16_t(1000 + 10 * x + 3 * y);
+    const std::string toRaw = "Rendering was changed to RAW\nto show result of level/flatten correctly";
+    const struct {
+        const char* name;
+        std::vector<int> clicks;  // Filter page tools
+        std::string message;
+    } cases[] = {
+        {"level", {73, 104}, toRaw},
+        {"flatten at once", {1237}, toRaw},
+        {"statistics", {1035},
+         "The rendering will be changed to 'RAW'\nThis will assure that the statistical data\n"
+         "correspond with the image you see on the screen."},
+    };
+    QGuiApplication::setOverrideCursor(Qt::CrossCursor);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fill(0, 64, 64, tilted).drawmode = 4;
+        messages.shapes.clear();
+        messages.texts.clear();
+        for (int tool : c.clicks)
+            Click(frame_->FilterBar(), tool == 1237 || tool == 1035 ? "OneStepTools" : "TwoStepTools", tool);
+        // (The test's undo folder may refuse the backup first, which is told under the wait cursor too.)
+        ASSERT_FALSE(messages.texts.empty());
+        EXPECT_EQ(messages.texts.back(), c.message);
+        EXPECT_EQ(messages.shapes, std::vector<int>(messages.shapes.size(), int(Qt::WaitCursor)));
+        ASSERT_NE(QGuiApplication::overrideCursor(), nullptr);
+        EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::CrossCursor);
+    }
+    QGuiApplication::restoreOverrideCursor();
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    if (g_richTextOkDlg.IsCreated())
+        g_richTextOkDlg.Show(false);
+}
+
 }  // namespace
 }  // namespace quorra
