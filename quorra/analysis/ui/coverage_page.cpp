@@ -351,8 +351,14 @@ void CToolboxCoverage::PickColor(int mouseTool, int x, int y) {
 
 void CToolboxCoverage::PlaceText(int x, int y) {
     const QByteArray text = m_bar->Text(FilterBand(5), 602).toLatin1().left(255);
+    // Only pure-yellow pixels count as marked: the text is drawn without smoothing, so none of its
+    // pixels is a blend of yellow and the image.
+    QFont font = m_textFont;
+    font.setStyleStrategy(QFont::NoAntialias);
     PaintScreenBitmap([&](QPainter& dc) {
-        dc.setFont(m_textFont);
+        dc.setRenderHint(QPainter::TextAntialiasing, false);
+        dc.setRenderHint(QPainter::Antialiasing, false);
+        dc.setFont(font);
         dc.setPen(QColor(255, 255, 0));
         dc.drawText(QPoint(x, y + dc.fontMetrics().ascent()), QString::fromLatin1(text));
     });

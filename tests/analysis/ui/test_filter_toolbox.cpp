@@ -36,6 +36,7 @@
 #include "display/tile_drawing.h"
 #include "display/tool_mouse.h"
 #include "display/ui/buffer_window.h"
+#include "display/ui/display_services.h"
 #include "control/controller_state.h"
 #include "control/sps_grid_data.h"
 #include "data/setup_sheet.h"
@@ -1212,6 +1213,60 @@ TEST_F(ProcessingAreaTest, ProcessingRunsUnderTheWaitCursor) {
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
     if (g_richTextOkDlg.IsCreated())
         g_richTextOkDlg.Show(false);
+}
+
+
+// The Cover page served as the program runs it, over buffer 0's picture painted black.
+class CoverPageTest : public ProcessingAreaTest {
+protected:
+    void SetUp() override {
+        ProcessingAreaTest::SetUp();
+        Serve();
+        InstallDisplayServices();
+        g_screenBitmap.image.fill(Qt::black);
+        tile_ = GetPictureArea(0);
+    }
+    void TearDown() override {
+        RegisterDisplayServices(nullptr);
+        ProcessingAreaTest::TearDown();
+    }
+    CToolboxCoverage& Cover() { return frame_->Coverage(); }
+    QRgb Pixel(int x, int y) const { return g_screenBitmap.image.pixel(x, y); }
+    // The pure-yellow pixels strictly inside the tile.
+    int YellowInside() const {
+        int n = 0;
+        for (int y = tile_.top + 1; y < tile_.bottom; ++y)
+            for (int x = tile_.x + 1; x < tile_.right; ++x)
+                n += Pixel(x, y) == qRgb(255, 255, 0);
+        return n;
+    }
+    TileRect tile_;
+};
+
+// Placed text is drawn in pure yellow alone, so every pixel of it is a marked pixel: none is a blend
+// of yellow and the image. The coverage then counts each of them as one cell of
+// columns / (right - left - 1) x rows / (bottom - top - 1) samples.
+TEST_F(CoverPageTest, PlacedTextIsAMarkedArea) {
+    Fill(0, 64, 64, std::vector<uint16_t>(64 * 64, 100));
+    Cover().ClickTool(104);
+    Cover().Bar().SetText(QStringLiteral("Filter5"), 602, QStringLiteral("Wq#8@"));
+    Cover().ClickTool(603);
+    ASSERT_EQ(g_mouseTool, 306);
+    OnToolMouseDown(40, 100);
+    OnToolMouseUp(40, 100);
+    int yellow = 0, other = 0;
+    for (int y = 0; y < g_screenBitmap.image.height(); ++y)
+        for (int x = 0; x < g_screenBitmap.image.width(); ++x) {
+            const QRgb p = Pixel(x, y);
+            yellow += p == qRgb(255, 255, 0);
+            other += p != qRgb(255, 255, 0) && p != qRgb(0, 0, 0);
+        }
+    EXPECT_GT(yellow, 20);
+    EXPECT_EQ(other, 0) << "blended pixels";
+    ASSERT_EQ(YellowInside(), yellow);
+    analysis().ComputeCoverage(0, 1);
+    const double cell = 64.0 / (tile_.right - tile_.x - 1) * 64.0 / (tile_.bottom - tile_.top - 1);
+    EXPECT_EQ(Cover().ResultText(310), QString::asprintf("%0.0f", yellow * cell));
 }
 
 }  // namespace
