@@ -19,6 +19,19 @@ float* CompositionEntries(WindowComposition& table, int composition, int window)
     return table.windows[composition * kWindowsPerComposition + window];
 }
 
+// NaN from a damaged file compares false everywhere; std::clamp would keep it.
+float Limit(float v, float low, float high) { return !(v >= low) ? low : (v > high ? high : v); }
+
+// A window added again keeps its stored geometry, only brought within the screen: its corner at
+// most a smallest side from the right and top edges, its sides no longer than the screen's.
+void LimitAddedRect(float* rect)
+{
+    rect[0] = Limit(rect[0], 0.0f, kAreaWidth - kSmallestSide);
+    rect[1] = Limit(rect[1], kSmallestSide, kAreaHeight - kSmallestSide);
+    rect[2] = Limit(rect[2], kSmallestSide, kAreaWidth);
+    rect[3] = Limit(rect[3], kSmallestSide, kAreaHeight);
+}
+
 bool Framed(const float* w) { return w[0] == 1.0f; }
 bool ShowsImage(const float* w) { return w[13] == 1.0f; }
 
@@ -45,12 +58,10 @@ void ClampCompositionRect(float* rect)
     float& bottom = rect[1];
     float& width = rect[2];
     float& height = rect[3];
-    // NaN from a damaged file compares false everywhere; std::clamp would keep it.
-    auto limit = [](float v, float low, float high) { return !(v >= low) ? low : (v > high ? high : v); };
-    width = limit(width, kSmallestSide, kAreaWidth);
-    left = limit(left, 0.0f, kAreaWidth - width);
-    height = limit(height, kSmallestSide, kAreaHeight);
-    bottom = limit(bottom, height, kAreaHeight);
+    width = Limit(width, kSmallestSide, kAreaWidth);
+    left = Limit(left, 0.0f, kAreaWidth - width);
+    height = Limit(height, kSmallestSide, kAreaHeight);
+    bottom = Limit(bottom, height, kAreaHeight);
 }
 
 void ClampCompositionWindow(float* entries)
@@ -69,7 +80,8 @@ int AddCompositionWindow(WindowComposition& table, int composition)
             continue;
         w[0] = 1.0f;
         w[13] = 1.0f;
-        ClampCompositionWindow(w);
+        LimitAddedRect(w + 2);
+        LimitAddedRect(w + 7);
         return k;
     }
     return -1;

@@ -18,7 +18,8 @@ void ClampCompositionRect(float* rect);
 void ClampCompositionWindow(float* entries);
 
 // The first window of the composition without a frame gets a frame and an image, its stored
-// geometry kept inside the area; its index, or -1 when all 20 windows are framed.
+// geometry brought within the area value by value (x 0 .. 1260, y 20 .. 1004, width 20 .. 1280,
+// height 20 .. 1024); its index, or -1 when all 20 windows are framed.
 int AddCompositionWindow(WindowComposition& table, int composition);
 // Every framed window's width becomes its height.
 void MakeCompositionSquare(WindowComposition& table, int composition);

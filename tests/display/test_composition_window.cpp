@@ -63,8 +63,9 @@ TEST_F(CompositionFixture, AddTakesTheFirstUnframedWindowUntilAllTwentyAreFramed
     EXPECT_EQ(AddCompositionWindow(table, kComposition), 1);
     EXPECT_EQ(second[0], 1.0f);
     EXPECT_EQ(second[13], 1.0f);
-    EXPECT_EQ(FrameOf(1), (std::vector<float>{1250, 40, 30, 40}));
-    EXPECT_EQ((std::vector<float>{second[7], second[8]}), (std::vector<float>{0, 1024}));
+    // x within 0 .. 1260, y within 20 .. 1004, the sides within 20 .. 1280 and 20 .. 1024.
+    EXPECT_EQ(FrameOf(1), (std::vector<float>{1260, 20, 30, 40}));
+    EXPECT_EQ((std::vector<float>{second[7], second[8], second[9], second[10]}), (std::vector<float>{0, 1004, 20, 20}));
 
     for (int w = 2; w < kWindowsPerComposition; ++w) Frame(w, 0, 100, 50, 50);
     const WindowComposition full = table;

@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 
+#include <array>
 #include <cstring>
 #include <memory>
 
@@ -96,6 +97,35 @@ TEST_F(LayoutEditorTest, CancelAndClosingWithoutKeepingRestoreTheOpeningState)
     EXPECT_EQ(Window(0, 0)[4], 200.0f);
     boxes_.Clear();
     editor_->show();
+  }
+}
+
+// "Add New Window" frames the first free window with the geometry it last had, each value brought
+// within the screen: x 0 .. 1260, y 20 .. 1004, width 20 .. 1280, height 20 .. 1024, the image's
+// values the same.
+TEST_F(LayoutEditorTest, AddNewWindowBringsTheStoredGeometryWithinTheScreen)
+{
+  struct Case {
+    const char* what;
+    std::array<float, 4> frame, image;  // x, y, width, height as stored
+    std::array<float, 4> frameAfter, imageAfter;
+  };
+  const Case cases[] = {
+      {"past the right and the top", {1275, 10, 300, 2000}, {1300, 3, 5, 10}, {1260, 20, 300, 1024}, {1260, 20, 20, 20}},
+      {"past the left and the bottom", {-40, 1020, 1500, 15}, {-1, 1100, 1281, 1025}, {0, 1004, 1280, 20}, {0, 1004, 1280, 1024}},
+      {"inside", {100, 500, 200, 150}, {110, 490, 180, 130}, {100, 500, 200, 150}, {110, 490, 180, 130}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    float* w = Window(0, 1);
+    std::memset(w, 0, kEntriesPerWindow * sizeof(float));
+    for (int i = 0; i < 4; ++i) w[2 + i] = k.frame[i], w[7 + i] = k.image[i];
+    Button(402)->click();
+    EXPECT_EQ(w[0], 1.0f);
+    EXPECT_EQ(w[13], 1.0f);
+    EXPECT_EQ((std::array<float, 4>{w[2], w[3], w[4], w[5]}), k.frameAfter);
+    EXPECT_EQ((std::array<float, 4>{w[7], w[8], w[9], w[10]}), k.imageAfter);
+    w[0] = 0.0f;
   }
 }
 
