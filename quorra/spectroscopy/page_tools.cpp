@@ -85,6 +85,21 @@ void RunBufferArithmetic(SpectroscopyPage& page) {
   }
 }
 
+bool PlotToolOffered(const SpectroscopyPage& page, int tool) {
+  if (tool == kToolSplitPlot) return page.store_aux != 0;
+  if (tool == kToolSplitPlot3) return page.ch3_enabled != 0;
+  return true;
+}
+
+bool PlotToolChecked(const SpectroscopyPage& page, int tool) {
+  switch (tool) {
+    case kToolSinglePlot: return page.split_plot_id == 0;
+    case kToolSplitPlot: return page.split_plot_id == 2;
+    case kToolSplitPlot3: return page.split_plot_id == 3;
+    default: return false;
+  }
+}
+
 ToolOutcome ApplyTool(SpectroscopyPage& page, int tool) {
   const int b = SelectedCurveBuffer(page);
   switch (tool) {
@@ -101,9 +116,13 @@ ToolOutcome ApplyTool(SpectroscopyPage& page, int tool) {
       return ToolOutcome::kRedrawPlots;
     case kToolSetZero: SaveUndo(page, b); SetZeroBelowLimit(page); return ToolOutcome::kRedrawPlots;
     case kToolArithmetic: RunBufferArithmetic(page); return ToolOutcome::kRefresh;
-    case kToolSinglePlot: page.split_plot_id = 0; return ToolOutcome::kArrangePlots;
-    case kToolSplitPlot: page.split_plot_id = 2; return ToolOutcome::kArrangePlots;
-    case kToolSplitPlot3: page.split_plot_id = 3; return ToolOutcome::kArrangePlots;
+    case kToolSinglePlot:
+    case kToolSplitPlot:
+    case kToolSplitPlot3:
+      // A layout whose channel is off would show an empty plot.
+      if (!PlotToolOffered(page, tool)) return ToolOutcome::kRefresh;
+      page.split_plot_id = tool == kToolSinglePlot ? 0 : tool == kToolSplitPlot ? 2 : 3;
+      return ToolOutcome::kArrangePlots;
     case kToolCell:
       page.digitalStates[1] = page.digitalStates[1] == '1' ? '0' : '1';
       SendECControl(page);

@@ -23,6 +23,11 @@ enum class ToolOutcome { kNothing, kRedrawPlots, kRefresh, kArrangePlots, kCellS
 // The curve, arithmetic, layout and cell tools; open, save, save as and print come back as
 // kWindowCommand for the window and viewer to carry out.
 ToolOutcome ApplyTool(SpectroscopyPage& page, int tool);
+// The plot layout tools: "Split Plot" (116) is offered with the second channel and the three-way
+// "Split Plot" (117) with the third, "Single Plot" (118) always; each is checked while the plots
+// are laid out its way.
+bool PlotToolOffered(const SpectroscopyPage& page, int tool);
+bool PlotToolChecked(const SpectroscopyPage& page, int tool);
 // The text tools 110, 111, 112, 113 and 115.
 void TakeToolText(SpectroscopyPage& page, int tool, const char* text);
 // What a text tool shows of the page: the operator ("-", "+" or "to"), a buffer's letter, or the

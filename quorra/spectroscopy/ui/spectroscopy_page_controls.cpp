@@ -355,7 +355,8 @@ void CSpectroscopyPageControls::BuildToolBar() {
     QAction* action = m_toolBar->addAction(QString::fromLatin1(tool.caption));
     action->setToolTip(tool.description);
     action->setData(tool.id);
-    action->setCheckable(tool.id == kToolNamePP || tool.id == kToolCell);
+    action->setCheckable(tool.id == kToolNamePP || tool.id == kToolCell || tool.id == kToolSinglePlot ||
+                         tool.id == kToolSplitPlot || tool.id == kToolSplitPlot3);
     const int id = tool.id;
     connect(action, &QAction::triggered, this, [this, id] { OnToolClick(id); });
   }
@@ -1088,6 +1089,10 @@ void CSpectroscopyPageControls::ApplyControlStates(const PageControlStates& stat
     if (id == kToolSetZero) action->setVisible(states.setZeroTool);
     if (id == kToolLimit) action->setVisible(states.limitTool);
     if (id == kToolBackground) action->setVisible(states.backgroundTool);
+    if (id == kToolSinglePlot || id == kToolSplitPlot || id == kToolSplitPlot3) {
+      action->setEnabled(PlotToolOffered(m_page, id));
+      action->setChecked(PlotToolChecked(m_page, id));
+    }
     // The text tools show the page's operands; showing them takes nothing back.
     auto* edit = qobject_cast<QLineEdit*>(m_toolBar->widgetForAction(action));
     if (edit && !edit->hasFocus()) {

@@ -747,6 +747,51 @@ TEST_F(ViewerFrameTest, ChannelMenusCheckTheChannelsInputAloneAndOfferTheUpperIn
   g_spectroscopyPages[0] = nullptr;
 }
 
+// The plot layout tools follow the channel switches of the menu: a split is offered only with the
+// channel it shows, and the tool of the layout in use is checked.
+TEST_F(ViewerFrameTest, SplitPlotToolsAreOfferedWithTheirChannelAndCheckedByTheLayout) {
+  QPointer<CIVFrameNew> frame = OpenLivePointPage();
+  ASSERT_NE(frame, nullptr);
+  SpectroscopyPage& live = frame->Page();
+  std::map<int, QAction*> tools;
+  for (QToolBar* bar : frame->PageWindow()->findChildren<QToolBar*>())
+    for (QAction* action : bar->actions())
+      if (int id = action->data().toInt(); id == kToolSinglePlot || id == kToolSplitPlot || id == kToolSplitPlot3)
+        tools[id] = action;
+  ASSERT_EQ(tools.size(), 3u);
+  // {single, split, three-way}: offered, checked.
+  const auto states = [&] {
+    std::vector<std::pair<bool, bool>> shown;
+    for (int id : {kToolSinglePlot, kToolSplitPlot, kToolSplitPlot3})
+      shown.emplace_back(tools[id]->isEnabled(), tools[id]->isChecked());
+    return shown;
+  };
+  using S = std::vector<std::pair<bool, bool>>;
+  if (live.store_aux) frame->MenuItem(kCmdEnable2ndChannel)->trigger();
+  ASSERT_EQ(live.store_aux, 0);
+  EXPECT_EQ(states(), (S{{true, true}, {false, false}, {false, false}})) << "both channels off";
+  tools[kToolSplitPlot]->trigger();
+  EXPECT_EQ(live.split_plot_id, 0) << "no split without its channel";
+
+  frame->MenuItem(kCmdEnable2ndChannel)->trigger();
+  EXPECT_EQ(states(), (S{{true, true}, {true, false}, {false, false}})) << "second channel on";
+  tools[kToolSplitPlot]->trigger();
+  EXPECT_EQ(live.split_plot_id, 2);
+  EXPECT_EQ(states(), (S{{true, false}, {true, true}, {false, false}}));
+
+  frame->MenuItem(kCmdEnable3rdChannel)->trigger();
+  EXPECT_EQ(states(), (S{{true, false}, {true, true}, {true, false}})) << "third channel on";
+  tools[kToolSplitPlot3]->trigger();
+  EXPECT_EQ(live.split_plot_id, 3);
+  EXPECT_EQ(states(), (S{{true, false}, {true, false}, {true, true}}));
+
+  // The second channel off takes the third with it and goes back to the single plot.
+  frame->MenuItem(kCmdEnable2ndChannel)->trigger();
+  EXPECT_EQ(states(), (S{{true, true}, {false, false}, {false, false}}));
+  delete frame;
+  g_spectroscopyPages[0] = nullptr;
+}
+
 TEST_F(ViewerFrameTest, AutoSaveWithBufferIncrementNumbersTheSeriesOnFromTheLastCurvesName) {
   QPointer<CIVFrameNew> frame = OpenLivePointPage();
   ASSERT_NE(frame, nullptr);
