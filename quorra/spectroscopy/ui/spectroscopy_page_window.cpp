@@ -334,7 +334,8 @@ CIVSpectroscopyXY::CIVSpectroscopyXY(SpectroscopyPage& page, QWidget* parent)
   });
 
   // The blink of the sweep lamp, the sweep buttons and the live read-outs: display alone, so the
-  // timer runs only while the page is shown (showEvent starts it, hideEvent stops it).
+  // timer runs only while the page is shown (showEvent starts it, hideEvent stops it), except
+  // while it records a time sweep.
   m_timer = new QTimer(this);
   m_timer->setObjectName(QStringLiteral("liveTimer"));
   m_timer->setInterval(page.pageKind == 1 ? 200 : 500);
@@ -695,6 +696,7 @@ void CIVSpectroscopyXY::OnStart() {
   if (!g_viewMode && !m_page.sweepRunning) TakeEdits();
   StartSweep(m_page);
   ArmAcModeStart();
+  KeepTimeSweepTimer();
   OnRefresh();
 }
 
@@ -706,6 +708,7 @@ void CIVSpectroscopyXY::OnStop() {
 void CIVSpectroscopyXY::OnContinue() {
   ContinueSweep(m_page);
   ArmAcModeStart();
+  KeepTimeSweepTimer();
   OnRefresh();
 }
 
@@ -740,6 +743,12 @@ void CIVSpectroscopyXY::ShowSweepProgress(bool pointsOnly) {
 
 bool CIVSpectroscopyXY::IsTimeSweepRunning() const {
   return m_page.sweepRunning && IsTimeSweep(m_page);
+}
+
+void CIVSpectroscopyXY::KeepTimeSweepTimer() {
+  // The timer records a time sweep's points, so a sweep started on a hidden page (a script's
+  // SweepEC) needs it running; its first hidden tick after the sweep stops it again.
+  if (IsTimeSweepRunning() && !m_timer->isActive()) m_timer->start();
 }
 
 void CIVSpectroscopyXY::RecordTimeSweep() {

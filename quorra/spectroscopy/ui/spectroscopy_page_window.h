@@ -90,6 +90,8 @@ class CIVSpectroscopyXY : public QWidget {
   void ShowSweepProgress(bool pointsOnly);
   // An electrochemistry time sweep's points that the timer records (control 1 coded 'T').
   bool IsTimeSweepRunning() const;
+  // A time sweep just started or continued has the timer running, shown page or not.
+  void KeepTimeSweepTimer();
   void RecordTimeSweep();
   // A defined AC-mode frequency sweep starts a second later, on a timer.
   void ArmAcModeStart();

@@ -41,6 +41,9 @@
 #include "spectroscopy/ui/spectroscopy_page_controls.h"
 #include "spectroscopy/ui/spectroscopy_page_window.h"
 #include "spectroscopy/ui/spectroscopy_plot_area.h"
+#include "spectroscopy/ui/viewer_frame.h"
+#include "platform/window_registry.h"
+#include "scripting/automation_object.h"
 
 namespace quorra::test {
 namespace {
@@ -1101,6 +1104,19 @@ void MakeTimeSweepPage(SpectroscopyPage& pg) {
   UpdateScaleFactors(pg);  // as after the profile's load: the time axis spans the sweep
 }
 
+QPushButton* StartButton(QWidget* window) {
+  for (QPushButton* b : window->findChildren<QPushButton*>())
+    if (b->text() == "START") return b;
+  return nullptr;
+}
+
+// The events run until the page's sweep has ended, at most 5 s.
+void WaitForSweepEnd(const SpectroscopyPage& pg) {
+  QElapsedTimer waited;
+  waited.start();
+  while (pg.sweepRunning && waited.elapsed() < 5000) QApplication::processEvents(QEventLoop::AllEvents, 50);
+}
+
 TEST_F(FileTest, AnElectrochemistryTimeSweepFromStartIsRecordedByThePagesTimer) {
   quorra_test::EnsureWidgetsApp();
   g_viewMode.store(0);
@@ -1108,16 +1124,12 @@ TEST_F(FileTest, AnElectrochemistryTimeSweepFromStartIsRecordedByThePagesTimer) 
   page->sweep.liveReadings[1] = 6.5f;
   auto* window = new CIVSpectroscopyXY(*page);
   window->show();
-  QPushButton* start = nullptr;
-  for (QPushButton* b : window->findChildren<QPushButton*>())
-    if (b->text() == "START") start = b;
+  QPushButton* start = StartButton(window);
   ASSERT_NE(start, nullptr);
   start->click();
   ASSERT_EQ(page->sweepRunning, 1);
   EXPECT_FLOAT_EQ(page->output_high, 0.1f) << "the sweep's length";
-  QElapsedTimer waited;
-  waited.start();
-  while (page->sweepRunning && waited.elapsed() < 5000) QApplication::processEvents(QEventLoop::AllEvents, 50);
+  WaitForSweepEnd(*page);
   EXPECT_EQ(page->sweepRunning, 0) << "the timer recorded the sweep to its end";
   EXPECT_EQ(controller.calls, 0) << "nothing was asked of the controller";
   for (int k = 0; k < 10; ++k) {
@@ -1128,6 +1140,50 @@ TEST_F(FileTest, AnElectrochemistryTimeSweepFromStartIsRecordedByThePagesTimer) 
   }
   delete window;
   SetPrivateMessageHandler(PrivateMessageTarget::ElectrochemistryPage, nullptr);
+}
+
+
+// A time sweep started while its page is hidden is recorded all the same: from START on a page that
+// was shown and then hidden, and from the script member "SweepEC" on a page never shown. The
+// hidden page's timer ends with the sweep.
+TEST_F(FileTest, AnElectrochemistryTimeSweepStartedOnAHiddenPageIsRecorded) {
+  quorra_test::EnsureWidgetsApp();
+  g_viewMode.store(0);
+  for (const bool fromScript : {false, true}) {
+    CIVSpectroscopyXY* window = CreateElectrochemistryPage(nullptr);
+    SpectroscopyPage& live = *g_spectroscopyPages[1];
+    MakeTimeSweepPage(live);
+    live.sweep.liveReadings[1] = 6.5f;
+    if (fromScript) {
+      automation::AutomationObject object;
+      object.Dispatch({automation::Kind::Put, 0, "SweepEC", {automation::Value::MakeBool(true)}});
+    } else {
+      window->show();
+      window->hide();
+      QPushButton* start = StartButton(window);
+      ASSERT_NE(start, nullptr);
+      start->click();
+    }
+    ASSERT_FALSE(window->isVisible()) << fromScript;
+    ASSERT_EQ(live.sweepRunning, 1) << fromScript;
+    WaitForSweepEnd(live);
+    EXPECT_EQ(live.sweepRunning, 0) << fromScript;
+    for (int k = 0; k < 10; ++k) {
+      EXPECT_EQ(live.buffers[0].points[k].valid, 1u) << fromScript << " " << k;
+      EXPECT_FLOAT_EQ(live.buffers[0].points[k].y, 6.5f) << fromScript << " " << k;
+    }
+    QElapsedTimer settle;
+    settle.start();
+    while (settle.elapsed() < 500) QApplication::processEvents(QEventLoop::AllEvents, 50);
+    QTimer* timer = window->findChild<QTimer*>("liveTimer");
+    ASSERT_NE(timer, nullptr);
+    EXPECT_FALSE(timer->isActive()) << fromScript << ": the hidden page's timer ends with the sweep";
+    delete ViewerFrame(1);
+    ResetWindowRegistry();
+    RegisterSpectroscopyServices(nullptr);
+    SetPrivateMessageHandler(PrivateMessageTarget::ElectrochemistryPage, nullptr);
+    g_spectroscopyPages[1] = nullptr;
+  }
 }
 
 
