@@ -2,6 +2,8 @@
 
 #include <QPainter>
 
+#include <vector>
+
 #include "control/controller_state.h"
 #include "control/group_enable.h"
 #include "control/servo_scale.h"
@@ -15,28 +17,21 @@ namespace {
 
 constexpr int kZBarControl = 248;
 
-// FillZBarRows counted from the control's bottom edge: the Z part lies above the servo window, as the
+// Rows counted from the control's bottom edge: the Z part lies above the servo window, as the
 // control's tool tip tells the operator ("Top bar: current Z", "Bottom bar: servo range").
 constexpr int kZBarZTop = 14, kZBarZBottom = 8, kZBarWindowTop = 6, kZBarWindowBottom = 3;
 
-template <typename Draw>
-void PaintZBarControl(WindowHandle page, Draw draw) {
-  WindowService& service = CurrentWindowService();
-  const WindowHandle control = page ? service.Control(page, kZBarControl) : nullptr;
-  QImage* surface = control ? service.Surface(control) : nullptr;
-  if (!surface || surface->format() == QImage::Format_Indexed8 || surface->height() < kZBarZTop) return;
-  // Each meter reply draws the bar again; the control is repainted only when its pixels changed,
-  // so that a program sitting idle does not redraw an unchanged bar many times a second.
-  const QImage before = surface->copy();
-  {
-    QPainter dc(surface);
-    draw(dc, surface->width(), surface->height());
-  }
-  if (*surface != before) service.SurfaceChanged(control);
-}
+// One rectangle the bar fills, in the colour it is filled with.
+struct ZBarFill {
+  QRect rect;
+  QRgb color;
+  bool operator==(const ZBarFill&) const = default;
+};
+// A whole drawing of the bar: the servo window's rows, then the Z part's, in the order filled.
+using ZBarPicture = std::vector<ZBarFill>;
 
-void FillZBarRows(QPainter& dc, int x0, int x1, int top, int bottom, int height, int colorIndex) {
-  dc.fillRect(QRect(QPoint(x0, height - top), QPoint(x1, height - bottom)), QColor(ColorTableRgb(colorIndex)));
+void AddZBarRows(ZBarPicture& picture, int x0, int x1, int top, int bottom, int height, int colorIndex) {
+  picture.push_back({QRect(QPoint(x0, height - top), QPoint(x1, height - bottom)), ColorTableRgb(colorIndex)});
 }
 
 // The newest value of the history, or nothing while it is empty (servo inactive or high voltage
@@ -46,29 +41,64 @@ bool NewestZOfHistory(float& z) {
   return z != kEmptyZSlot;
 }
 
+void AddServoWindowPart(ZBarPicture& picture, int width, int height, const ServoWindowBar& bar) {
+  AddZBarRows(picture, 20, width - 20, kZBarWindowTop, kZBarWindowBottom, height, kZBarBackground);
+  if (bar.shown) AddZBarRows(picture, bar.lo, bar.hi, kZBarWindowTop, kZBarWindowBottom + 1, height, bar.color);
+}
+
+void AddZPart(ZBarPicture& picture, int width, int height, const BufferRecord& r) {
+  AddZBarRows(picture, 20, width - 20, kZBarZTop, kZBarZBottom, height, kZBarBackground);
+  float z = 0.0f;
+  if (!ZBarUsable(width, r.range_z) || !NewestZOfHistory(z)) return;
+  const ZMarkerBar bar = ComputeZMarkerBar(0, width, z, ZCentre(r), r.servo_range, r.range_z, g_zHistory);
+  if (bar.bandShown) AddZBarRows(picture, bar.bandLo, bar.bandHi, kZBarZTop - 1, kZBarZBottom + 1, height, kZHistoryColor);
+  if (bar.markerShown) AddZBarRows(picture, bar.markerX, bar.markerX + 1, kZBarZTop - 1, kZBarZBottom, height, bar.markerColor);
+}
+
+// The bar is drawn on every meter reply, ten times a second while the program sits idle. The last
+// drawing is remembered with the surface's cache key as it left it (the key changes whenever anything
+// paints on the surface, the offset scale below the bar included): the same picture on an untouched
+// surface is not drawn again. A drawing that leaves the pixels as they were repaints nothing.
+struct DrawnZBar {
+  qint64 surfaceKey = 0;
+  ZBarPicture picture;
+};
+DrawnZBar g_drawnZBar;
+
+template <typename Compose>
+void PaintZBarControl(WindowHandle page, Compose compose) {
+  WindowService& service = CurrentWindowService();
+  const WindowHandle control = page ? service.Control(page, kZBarControl) : nullptr;
+  QImage* surface = control ? service.Surface(control) : nullptr;
+  if (!surface || surface->format() == QImage::Format_Indexed8 || surface->height() < kZBarZTop) return;
+  ZBarPicture picture;
+  compose(picture, surface->width(), surface->height());
+  if (surface->cacheKey() == g_drawnZBar.surfaceKey && picture == g_drawnZBar.picture) return;
+  const QImage before = surface->copy();
+  {
+    QPainter dc(surface);
+    for (const ZBarFill& fill : picture) dc.fillRect(fill.rect, QColor(fill.color));
+  }
+  g_drawnZBar = {surface->cacheKey(), std::move(picture)};
+  if (*surface != before) service.SurfaceChanged(control);
+}
+
 }  // namespace
 
 void DrawZBar(WindowHandle page, int buffer) {
   const BufferRecord& r = BufferAt(buffer);
-  PaintZBarControl(page, [&](QPainter& dc, int width, int height) {
-    FillZBarRows(dc, 20, width - 20, kZBarZTop, kZBarZBottom, height, kZBarBackground);
-    float z = 0.0f;
-    if (!ZBarUsable(width, r.range_z) || !NewestZOfHistory(z)) return;
-    const ZMarkerBar bar = ComputeZMarkerBar(0, width, z, ZCentre(r), r.servo_range, r.range_z, g_zHistory);
-    if (bar.bandShown) FillZBarRows(dc, bar.bandLo, bar.bandHi, kZBarZTop - 1, kZBarZBottom + 1, height, kZHistoryColor);
-    if (bar.markerShown) FillZBarRows(dc, bar.markerX, bar.markerX + 1, kZBarZTop - 1, kZBarZBottom, height, bar.markerColor);
-  });
+  PaintZBarControl(page, [&](ZBarPicture& picture, int width, int height) { AddZPart(picture, width, height, r); });
 }
 
 void DrawServoWindowBar(WindowHandle page, float halfWidth, float centre, float zRange) {
   int32_t color = kServoWindowColor;
-  PaintZBarControl(page, [&](QPainter& dc, int width, int height) {
-    FillZBarRows(dc, 20, width - 20, kZBarWindowTop, kZBarWindowBottom, height, kZBarBackground);
+  const BufferRecord& current = BufferAt(g_currentBuffer);
+  PaintZBarControl(page, [&](ZBarPicture& picture, int width, int height) {
     const ServoWindowBar bar = ComputeServoWindowBar(0, width, halfWidth, centre, zRange);
     color = bar.color;
-    if (bar.shown) FillZBarRows(dc, bar.lo, bar.hi, kZBarWindowTop, kZBarWindowBottom + 1, height, bar.color);
+    AddServoWindowPart(picture, width, height, bar);
+    AddZPart(picture, width, height, current);
   });
-  DrawZBar(page, g_currentBuffer);
   // The signal monitor's Z gauge marks the same window.
   if (ReadMeterState().servoState == 0 || g_highVoltageOn == 0) color = kServoWindowIdleColor;
   const GaugeLimits limits =

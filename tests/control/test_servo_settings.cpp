@@ -1,6 +1,8 @@
 // The servo arithmetic and settings behind the Servo Control window: set-point scale, slider
 // positions, limits, what each setter stores for the group and sends, the refusal of unusable
 // input and of zero divisors, the Servo Off round trip and the Z history fed by meter updates.
+#include <QPainter>
+
 #include <algorithm>
 #include <cmath>
 #include <memory>
@@ -420,18 +422,28 @@ TEST_F(ServoTest, ZBarPutsTheServoWindowOnTheMonitorGauge) {
   RegisterControlServices(nullptr);
 }
 
+// A page with the Z bar (240 x 40 pixels) for buffer 0: Z range 20 V over 200 pixels (x = 20 + 10 v),
+// the servo window 6 .. 14 V, the high voltage on.
+struct ZBarPage {
+  TestWindowService windows;
+  ScopedWindowService scope{windows};
+  QObject page;
+  QImage& bar;
+  BufferRecord& r = *g_bufferTable[0];
+  ZBarPage() : bar((InitDefaultColorTable(), windows.AddControl(&page, 248, QSize(240, 40)).surface)) {
+    r.z_bias = 10.0f;
+    r.servo_range = 4.0f;
+    g_highVoltageOn = 1;
+  }
+};
+
 TEST_F(ServoTest, ZBarShowsTheServoWindowAndTheLastZWithoutFeedingTheHistory) {
-  InitDefaultColorTable();
+  ZBarPage p;
+  QObject& page = p.page;
+  QImage& bar = p.bar;
+  BufferRecord& r = p.r;
   ASSERT_NE(ColorTableRgb(kServoWindowColor), ColorTableRgb(kZMarkerColor));
   ASSERT_NE(ColorTableRgb(kZMarkerColor), ColorTableRgb(kZBarBackground));
-  TestWindowService windows;
-  ScopedWindowService scope(windows);
-  QObject page;
-  QImage& bar = windows.AddControl(&page, 248, QSize(240, 40)).surface;
-  BufferRecord& r = *g_bufferTable[0];  // Z range 20 V over 200 pixels: x = 20 + 10 v
-  r.z_bias = 10.0f;
-  r.servo_range = 4.0f;
-  g_highVoltageOn = 1;
   FeedZHistory(r, 5.0f, true, true);  // z = 12 V, x = 140
   const ZHistory kept = g_zHistory;
   DrawServoZBar(&page, 0);
@@ -469,6 +481,33 @@ TEST_F(ServoTest, ZBarRepaintsOnlyWhenItsPixelsChange) {
   FeedZHistory(r, 2.0f, true, true);
   DrawServoZBar(&page, 0);
   EXPECT_GT(bar.repaints, drawn) << "another Z";
+}
+
+// Ten meter replies a second draw the bar while the program sits idle: one that would draw the same
+// picture on a surface nothing else painted since leaves the surface untouched (its cache key moves
+// with every painting); a surface painted over meanwhile (the offset scale shares the control) gets
+// the bar again, and a new Z is drawn.
+TEST_F(ServoTest, ZBarDrawsNothingOverItsOwnUnchangedPicture) {
+  ZBarPage p;
+  QObject& page = p.page;
+  QImage& bar = p.bar;
+  BufferRecord& r = p.r;
+  FeedZHistory(r, 5.0f, true, true);  // z = 12 V, marker at x = 139..140
+  DrawServoZBar(&page, 0);
+  const qint64 drawn = bar.cacheKey();
+  for (int i = 0; i < 3; ++i) DrawServoZBar(&page, 0);
+  EXPECT_EQ(bar.cacheKey(), drawn) << "the same picture again";
+  {
+    QPainter over(&bar);
+    over.fillRect(bar.rect(), Qt::white);
+  }
+  DrawServoZBar(&page, 0);
+  const int h = bar.height();
+  EXPECT_EQ(bar.pixel(100, h - 5), ColorTableRgb(kServoWindowColor)) << "painted over: the window again";
+  EXPECT_EQ(bar.pixel(139, h - 10), ColorTableRgb(kZMarkerColor)) << "painted over: the marker again";
+  FeedZHistory(r, 2.0f, true, true);  // z = 10.8 V, marker at x = 127..128
+  DrawServoZBar(&page, 0);
+  EXPECT_EQ(bar.pixel(127, h - 10), ColorTableRgb(kZMarkerColor)) << "another Z";
 }
 
 // The meter reply reaches the Z history and the servo read-outs only through the UI thread.
