@@ -1,6 +1,7 @@
 #include "platform/ui/tool_band.h"
 
 #include <QAction>
+#include <QActionEvent>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -83,7 +84,29 @@ void ToolBandBar::AddBand(const QString& name, BandKind kind, const QString& cap
         m_host->addToolBar(band->toolBar);
         break;
     }
+    band->Container()->installEventFilter(this);
     m_bands.emplace(name, std::move(band));
+}
+
+// A typed tool's action carries the text its box shows. A tool bar lays itself out again, and its
+// main window with it, whenever one of its actions changes, yet the text of a box's action shows
+// nowhere: the clock's box takes a new text every second, and that alone must not lay out the
+// window each time. The bands do not hear of such a change; any other change reaches them.
+void ToolBandBar::SetTypedText(QAction* action, const QString& text)
+{
+    if (action->text() == text)
+        return;
+    m_textOnlyChange = action;
+    action->setText(text);
+    m_textOnlyChange = nullptr;
+}
+
+bool ToolBandBar::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::ActionChanged && m_textOnlyChange
+        && static_cast<QActionEvent*>(event)->action() == m_textOnlyChange)
+        return true;
+    return QObject::eventFilter(watched, event);
 }
 
 ToolBandBar::Tool* ToolBandBar::Find(const QString& band, int id) const
@@ -121,7 +144,10 @@ void ToolBandBar::Apply(Tool& tool)
 {
     QAction* a = tool.action;
     const bool typed = tool.kind == ToolKind::Text || tool.kind == ToolKind::List;
-    a->setText(typed ? tool.text : tool.caption);
+    if (typed)
+        SetTypedText(a, tool.text);
+    else
+        a->setText(tool.caption);
     if (QLineEdit* box = TextBox(a)) {
         if (box->text() != tool.text)
             box->setText(tool.text);
@@ -188,9 +214,9 @@ bool ToolBandBar::AddTool(const QString& bandName, int id, const QString& captio
             widget->setAccessibleName(caption);
             widget->setToolTip(name.isEmpty() ? caption : name);
             widget->setMaximumWidth(box->fontMetrics().horizontalAdvance(QLatin1Char('0')) * 10 + 12);
-            connect(box, &QLineEdit::textChanged, this, [raw](const QString& text) {
+            connect(box, &QLineEdit::textChanged, this, [this, raw](const QString& text) {
                 raw->text = text;
-                raw->action->setText(text);
+                SetTypedText(raw->action, text);
             });
             action->setDefaultWidget(widget);
             tool->action = action;

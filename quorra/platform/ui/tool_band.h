@@ -89,8 +89,12 @@ private:
     void Apply(Tool& tool);
     void SetEverywhere(int id, bool Tool::*state, bool on);
 
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void SetTypedText(QAction* action, const QString& text);
+
     QMainWindow* m_host;
     std::map<QString, std::unique_ptr<Band>> m_bands;
+    QAction* m_textOnlyChange = nullptr;  // the action whose text alone is being changed
 };
 
 }  // namespace quorra

@@ -58,6 +58,43 @@ TEST(ToolBand, ClicksCarryIdCaptionAndNameAndLeaveCheckedStateToTheOwner)
     EXPECT_EQ(b.bar.Menu("MFL")->title(), "File");
 }
 
+// The information bar's clock writes a new time into its box every second while the program sits
+// idle: each time shows in the box, but the window is not laid out again for it. An enabled state
+// that changes still reaches the bar.
+TEST(ToolBand, ANewTextInABoxLaysOutNothing)
+{
+    quorra_test::EnsureWidgetsApp();
+    Bar b;
+    b.bar.AddTool("B1", 92, "Time", ToolKind::Text);
+    b.host.show();
+    QCoreApplication::processEvents();
+    QLineEdit* box = nullptr;
+    for (QLineEdit* e : b.bar.ToolBar("B1")->findChildren<QLineEdit*>())
+        if (e->accessibleName() == "Time")
+            box = e;
+    ASSERT_NE(box, nullptr);
+    struct Layouts : QObject {
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            count += event->type() == QEvent::LayoutRequest ? 1 : 0;
+            return false;
+        }
+        int count = 0;
+    } layouts;
+    b.host.installEventFilter(&layouts);
+    b.bar.ToolBar("B1")->installEventFilter(&layouts);
+    for (const char* time : {"10:00:01", "10:00:02", "10:00:03", "10:00:04"}) {
+        b.bar.SetText("B1", 92, time);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(box->text(), time);
+        EXPECT_EQ(b.bar.Action("B1", 92)->text(), time);
+    }
+    EXPECT_EQ(layouts.count, 0);
+    b.bar.SetVisible("B1", 93, false);
+    QCoreApplication::processEvents();
+    EXPECT_GT(layouts.count, 0) << "a hidden tool lays the bar out";
+}
+
 TEST(ToolBand, StatesTextsAndToolsChangeAtRunTime)
 {
     quorra_test::EnsureWidgetsApp();
