@@ -1,6 +1,7 @@
 #include "control/servo_zbar.h"
 
 #include <QPainter>
+#include <QPointer>
 
 #include <vector>
 
@@ -65,10 +66,24 @@ struct DrawnZBar {
 };
 DrawnZBar g_drawnZBar;
 
+// Finding a control by its id walks every child of the page, which costs more than the whole bar;
+// the bar's control lives as long as its page, so it is looked up once for each page.
+WindowHandle ZBarControlOf(WindowService& service, WindowHandle page) {
+  static QPointer<QObject> knownPage, knownControl;
+  static const WindowService* knownService = nullptr;
+  if (!page) return nullptr;
+  if (knownPage != page || knownService != &service || !knownControl) {
+    knownPage = page;
+    knownService = &service;
+    knownControl = service.Control(page, kZBarControl);
+  }
+  return knownControl;
+}
+
 template <typename Compose>
 void PaintZBarControl(WindowHandle page, Compose compose) {
   WindowService& service = CurrentWindowService();
-  const WindowHandle control = page ? service.Control(page, kZBarControl) : nullptr;
+  const WindowHandle control = ZBarControlOf(service, page);
   QImage* surface = control ? service.Surface(control) : nullptr;
   if (!surface || surface->format() == QImage::Format_Indexed8 || surface->height() < kZBarZTop) return;
   ZBarPicture picture;

@@ -425,7 +425,14 @@ TEST_F(ServoTest, ZBarPutsTheServoWindowOnTheMonitorGauge) {
 // A page with the Z bar (240 x 40 pixels) for buffer 0: Z range 20 V over 200 pixels (x = 20 + 10 v),
 // the servo window 6 .. 14 V, the high voltage on.
 struct ZBarPage {
-  TestWindowService windows;
+  // Counts the searches for a control among the page's children.
+  struct Windows : TestWindowService {
+    WindowHandle Control(WindowHandle dialog, int id) override {
+      ++lookups;
+      return TestWindowService::Control(dialog, id);
+    }
+    int lookups = 0;
+  } windows;
   ScopedWindowService scope{windows};
   QObject page;
   QImage& bar;
@@ -486,7 +493,7 @@ TEST_F(ServoTest, ZBarRepaintsOnlyWhenItsPixelsChange) {
 // Ten meter replies a second draw the bar while the program sits idle: one that would draw the same
 // picture on a surface nothing else painted since leaves the surface untouched (its cache key moves
 // with every painting); a surface painted over meanwhile (the offset scale shares the control) gets
-// the bar again, and a new Z is drawn.
+// the bar again, and a new Z is drawn. The page's children are searched for the bar only once.
 TEST_F(ServoTest, ZBarDrawsNothingOverItsOwnUnchangedPicture) {
   ZBarPage p;
   QObject& page = p.page;
@@ -508,6 +515,7 @@ TEST_F(ServoTest, ZBarDrawsNothingOverItsOwnUnchangedPicture) {
   FeedZHistory(r, 2.0f, true, true);  // z = 10.8 V, marker at x = 127..128
   DrawServoZBar(&page, 0);
   EXPECT_EQ(bar.pixel(127, h - 10), ColorTableRgb(kZMarkerColor)) << "another Z";
+  EXPECT_EQ(p.windows.lookups, 1);
 }
 
 // The meter reply reaches the Z history and the servo read-outs only through the UI thread.
