@@ -4,7 +4,6 @@
 #include <QCheckBox>
 #include <QColorDialog>
 #include <QComboBox>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -34,12 +33,14 @@
 #include "data/buffer_banks.h"
 #include "data/buffer_record.h"
 #include "data/data_folder.h"
+#include "data/startup_file.h"
 #include "display/axis_drawing.h"
 #include "display/color_table.h"
 #include "display/number_text.h"
 #include "display/services.h"
 #include "platform/ansi_text.h"
 #include "platform/cformat.h"
+#include "platform/file_dialog_service.h"
 #include "platform/window_registry.h"
 #include "spectroscopy/spectroscopy_page.h"
 #include "spectroscopy/sweep_definition.h"
@@ -56,9 +57,6 @@ const QColor kXtBackground(0xE6, 0xE6, 0xE6);
 QColor XtColor(uint32_t bgr) { return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF); }
 
 QString XtLatin(const char* text) { return QString::fromLatin1(text); }
-
-// The data folder (drive and directory) as the file dialogs start in it.
-QString XtDataFolderText() { return QString::fromLocal8Bit(g_dataFolder.drive) + QString::fromLocal8Bit(g_dataFolder.directory); }
 
 QString XtKindWord(int kind) { return kind == 1 ? QStringLiteral("EC") : QStringLiteral("SPS"); }
 
@@ -966,38 +964,45 @@ int CxtSpectroscopy::LoadFile(const std::string& path, bool withData) {
 
 int CxtSpectroscopy::SaveFile(const std::string& path, bool withData) { return SaveXtFile(*m_rec, path, withData); }
 
-void CxtSpectroscopy::OnSaveAs() {
+FileDialogRequest CxtSpectroscopy::FileRequest(bool save) {
   const bool ec = m_rec->kind == 1;
-  const QString filter = ec ? QStringLiteral("EC vs. time files(*.xts)") : QStringLiteral("SPS vs. time files(*.xt1)");
-  const QString start = XtDataFolderText() + XtLatin(m_rec->fileName);
-  const QString chosen = QFileDialog::getSaveFileName(
-      this, ec ? QStringLiteral("Save EC Signal vs Time File") : QStringLiteral("Save SPS Signal vs Time File"), start,
-      filter);
-  if (!chosen.isEmpty()) {
-    const QFileInfo info(chosen);
-    std::snprintf(m_rec->fileName, sizeof m_rec->fileName, "%s", info.completeBaseName().toLocal8Bit().constData());
-    const std::string path = (info.path() + QLatin1Char('/') + info.completeBaseName()).toLocal8Bit().toStdString() +
-                             m_rec->dataExtension;
-    if (SaveFile(path, true) != 0) ShowError(nullptr, "Unable to save file.");
-  }
+  FileDialogRequest request;
+  request.owner = this;
+  request.title = save ? (ec ? "Save EC Signal vs Time File" : "Save SPS Signal vs Time File")
+                       : (ec ? "Open EC Signal vs Time File" : "Open SPS Signal vs Time File");
+  request.filters = {ec ? FileDialogFilter{"EC vs. time files(*.xts)", "*.xts"}
+                        : FileDialogFilter{"SPS vs. time files(*.xt1)", "*.xt1"}};
+  request.initialFolder = std::string(g_dataFolder.drive) + g_dataFolder.directory;
+  request.initialName = m_rec->fileName;
+  request.defaultExtension = m_rec->dataExtension[0] == '.' ? m_rec->dataExtension + 1 : m_rec->dataExtension;
+  request.saveDialog = save;
+  request.mustExist = !save;
+  return request;
+}
+
+std::string CxtSpectroscopy::TakeChosenFile(const std::string& chosen) {
+  // The chosen folder becomes the data folder, the name without its extension the page's file name.
+  SplitDataFolder(chosen.c_str(), g_dataFolder);
+  const QFileInfo info(QString::fromLocal8Bit(chosen.c_str()));
+  std::snprintf(m_rec->fileName, sizeof m_rec->fileName, "%s", info.completeBaseName().toLocal8Bit().constData());
+  return (info.path() + QLatin1Char('/') + info.completeBaseName()).toLocal8Bit().toStdString() + m_rec->dataExtension;
+}
+
+void CxtSpectroscopy::OnSaveAs() {
+  const FileDialogResult result = CurrentFileDialogService().RunOpenFileDialog(FileRequest(true));
+  if (result.accepted && !result.paths.empty() && SaveFile(TakeChosenFile(result.paths.front()), true) != 0)
+    ShowError(nullptr, "Unable to save file.");
   Refresh();
 }
 
 void CxtSpectroscopy::OnOpen() {
-  const bool ec = m_rec->kind == 1;
-  const QString chosen = QFileDialog::getOpenFileName(
-      this, ec ? QStringLiteral("Open EC Signal vs Time File") : QStringLiteral("Open SPS Signal vs Time File"),
-      XtDataFolderText(),
-      ec ? QStringLiteral("EC vs. time files(*.xts)") : QStringLiteral("SPS vs. time files(*.xt1)"));
-  if (!chosen.isEmpty()) {
-    const QFileInfo info(chosen);
-    std::snprintf(m_rec->fileName, sizeof m_rec->fileName, "%s", info.completeBaseName().toLocal8Bit().constData());
-    const std::string path = (info.path() + QLatin1Char('/') + info.completeBaseName()).toLocal8Bit().toStdString() +
-                             m_rec->dataExtension;
-    const int result = LoadFile(path, true);
-    if (result == kXtFileUnreadable) ShowError(nullptr, "XT file is unreadable");
-    else if (result == kXtFileWrongSoftware) ShowError(nullptr, "XT file has invalid software format");
-    else if (result != 0) ShowError(nullptr, FormatC("Error loading : %s", path.c_str()).c_str());
+  const FileDialogResult result = CurrentFileDialogService().RunOpenFileDialog(FileRequest(false));
+  if (result.accepted && !result.paths.empty()) {
+    const std::string path = TakeChosenFile(result.paths.front());
+    const int loaded = LoadFile(path, true);
+    if (loaded == kXtFileUnreadable) ShowError(nullptr, "XT file is unreadable");
+    else if (loaded == kXtFileWrongSoftware) ShowError(nullptr, "XT file has invalid software format");
+    else if (loaded != 0) ShowError(nullptr, FormatC("Error loading : %s", path.c_str()).c_str());
   }
   Refresh();
 }

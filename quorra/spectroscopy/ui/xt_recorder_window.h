@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/file_dialog_service.h"
 #include "spectroscopy/xt_recorder.h"
 
 class QButtonGroup;
@@ -75,6 +76,7 @@ class CxtSpectroscopy : public QWidget {
   // The recorder files; LoadFile also renews the title and the channel list.
   int LoadFile(const std::string& path, bool withData);
   int SaveFile(const std::string& path, bool withData);
+  // The save and open dialogs: they start in the data folder, and the folder chosen becomes it.
   void OnSaveAs();
   void OnOpen();
 
@@ -95,6 +97,9 @@ class CxtSpectroscopy : public QWidget {
   void OnTimeButton(int id);
   void OnColorEdit();
   void Redraw();
+  FileDialogRequest FileRequest(bool save);
+  // The data folder and the page's file name from a chosen path; the path with the data extension.
+  std::string TakeChosenFile(const std::string& chosen);
 
   std::unique_ptr<XtRecorder> m_rec;
   CXtPlotArea* m_plot = nullptr;

@@ -28,6 +28,7 @@
 #include "control/controller_state.h"
 #include "control/private_message.h"
 #include "data/buffer_banks.h"
+#include "data/data_folder.h"
 #include "control/controller_base.h"
 #include "data/view_only_state.h"
 #include "app/ui/print_helpers.h"
@@ -576,6 +577,52 @@ TEST_F(ViewerFrameTest, AutoSaveSwitchesThePagesFileToolsAtOnce) {
     EXPECT_EQ(tools[kToolNamePP]->isChecked(), on) << on;
   }
   std::memset(g_spectroscopyLastFolder, 0, sizeof g_spectroscopyLastFolder);
+  delete frame;
+  g_spectroscopyPages[0] = nullptr;
+}
+
+// The recorder's save and open dialogs start in the data folder, and the folder chosen in them
+// becomes the data folder, the name chosen the recorder's file name.
+TEST_F(ViewerFrameTest, RecorderFileDialogsMakeTheChosenFolderTheDataFolder) {
+  CreateLiveRecorder(0, nullptr);  // start-up makes the live recorders before the viewers
+  QPointer<CIVFrameNew> frame = OpenLivePointPage();
+  ASSERT_NE(frame, nullptr);
+  auto* recorder = qobject_cast<CxtSpectroscopy*>(frame->Sheet()->RecorderPage());
+  ASSERT_NE(recorder, nullptr);
+  frame->show();
+  frame->Sheet()->setCurrentIndex(2);
+  ASSERT_EQ(frame->Sheet()->VisiblePage(), ViewerPage::Recorder);
+  const DataFolder kept = g_dataFolder;
+  std::snprintf(g_dataFolder.directory, sizeof g_dataFolder.directory, "%s", root.c_str());
+  ASSERT_TRUE(QDir().mkpath(QString::fromStdString(root + "saved")));
+  ASSERT_TRUE(QDir().mkpath(QString::fromStdString(root + "opened")));
+  XtRecorder& rec = recorder->Recorder();
+  rec.selected[2] = 1;
+  rec.recording = 1;
+  recorder->OnTimer();
+  rec.recording = 0;
+  TestFileDialogService dialogs;
+  ScopedFileDialogService scoped(dialogs);
+  dialogs.QueueAccept({root + "saved/trace.xt1"});
+  frame->MenuItem(kCmdSaveDataAs)->trigger();
+  ASSERT_EQ(dialogs.requests.size(), 1u);
+  EXPECT_EQ(dialogs.requests[0].title, "Save SPS Signal vs Time File");
+  EXPECT_EQ(dialogs.requests[0].initialFolder, root);
+  EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(root + "saved/trace.xt1")));
+  EXPECT_EQ(std::string(g_dataFolder.directory), root + "saved/");
+  EXPECT_STREQ(rec.fileName, "trace");
+
+  ASSERT_TRUE(QFile::copy(QString::fromStdString(root + "saved/trace.xt1"), QString::fromStdString(root + "opened/other.xt1")));
+  ClearSamples(rec);
+  dialogs.QueueAccept({root + "opened/other.xt1"});
+  recorder->OnOpen();
+  ASSERT_EQ(dialogs.requests.size(), 2u);
+  EXPECT_EQ(dialogs.requests[1].title, "Open SPS Signal vs Time File");
+  EXPECT_EQ(dialogs.requests[1].initialFolder, root + "saved/");
+  EXPECT_EQ(std::string(g_dataFolder.directory), root + "opened/");
+  EXPECT_STREQ(rec.fileName, "other");
+  EXPECT_TRUE(HasData(rec, 2));
+  g_dataFolder = kept;
   delete frame;
   g_spectroscopyPages[0] = nullptr;
 }
