@@ -107,8 +107,8 @@ namespace {
 
 // n points from a line of at least one value: fill(count, out) writes them.
 template <typename Fill>
-std::vector<int32_t> ResampleLine(const std::vector<int32_t>& line, int n, Fill fill) {
-    std::vector<int32_t> out(size_t(std::max(n, 0)), 0);
+std::vector<float> ResampleLine(const std::vector<float>& line, int n, Fill fill) {
+    std::vector<float> out(size_t(std::max(n, 0)), 0.0f);
     if (!line.empty() && n > 0)
         fill(int64_t(line.size()), out);
     return out;
@@ -116,35 +116,37 @@ std::vector<int32_t> ResampleLine(const std::vector<int32_t>& line, int n, Fill 
 
 }  // namespace
 
-std::vector<int32_t> ResampleLineAverage(const std::vector<int32_t>& line, int n) {
-    return ResampleLine(line, n, [&](int64_t count, std::vector<int32_t>& out) {
+std::vector<float> ResampleLineAverage(const std::vector<float>& line, int n) {
+    return ResampleLine(line, n, [&](int64_t count, std::vector<float>& out) {
     // The running position after value i is (i + 1) n / count, kept in integers so that no
     // rounding moves a value into the wrong bin.
-    int64_t bin = 0, sum = 0, taken = 0;
+    int64_t bin = 0, taken = 0;
+    double sum = 0.0;
     for (int64_t i = 0; i < count && bin < n; ++i) {
         sum += line[size_t(i)];
         ++taken;
         const int64_t next = (i + 1) * n / count;
         if (next != bin) {
-            out[size_t(bin)] = int32_t(sum / taken);
+            out[size_t(bin)] = float(sum / double(taken));
             bin = next;
-            sum = taken = 0;
+            sum = 0.0;
+            taken = 0;
         }
     }
     if (taken > 0 && bin < n)
-        out[size_t(bin)] = int32_t(sum / taken);
+        out[size_t(bin)] = float(sum / double(taken));
     });
 }
 
-std::vector<int32_t> ResampleLineInterpolate(const std::vector<int32_t>& line, int n) {
-    return ResampleLine(line, n, [&](int64_t count, std::vector<int32_t>& out) {
+std::vector<float> ResampleLineInterpolate(const std::vector<float>& line, int n) {
+    return ResampleLine(line, n, [&](int64_t count, std::vector<float>& out) {
     int64_t placed = 0;
     out[0] = line[0];
     for (int64_t i = 1; i < count; ++i) {
         const int64_t at = std::min<int64_t>(i * n / count, n - 1);
-        const int64_t from = line[size_t(i - 1)], to = line[size_t(i)];
+        const double from = line[size_t(i - 1)], to = line[size_t(i)];
         for (int64_t p = placed + 1; p < at; ++p)
-            out[size_t(p)] = int32_t(from + (to - from) * (p - placed) / (at - placed));
+            out[size_t(p)] = float(from + (to - from) * double(p - placed) / double(at - placed));
         out[size_t(at)] = line[size_t(i)];
         placed = at;
     }
@@ -159,16 +161,13 @@ std::array<double, 256> LinePowerSpectrum(const std::vector<double>& line) {
     const int n = int(line.size());
     if (n < 2)
         return p;
+    const std::vector<float> values(line.begin(), line.end());
+    const std::vector<float> points = n == 256 ? values
+                                      : n > 256 ? ResampleLineAverage(values, 256)
+                                                : ResampleLineInterpolate(values, 256);
     float re[256], im[256] = {};
-    if (n == 256) {
-        for (int j = 0; j < 256; ++j)
-            re[j] = float(line[size_t(j)]);
-    } else {
-        const std::vector<int32_t> codes(line.begin(), line.end());
-        const std::vector<int32_t> points = n > 256 ? ResampleLineAverage(codes, 256) : ResampleLineInterpolate(codes, 256);
-        for (int j = 0; j < 256; ++j)
-            re[j] = float(points[size_t(j)] / 256.0);
-    }
+    for (int j = 0; j < 256; ++j)
+        re[j] = points[size_t(j)] / 256.0f;
     SplitRadixFFT(256, re, im);
     for (int k = 0; k < 128; ++k) {
         std::swap(re[k], re[k + 128]);

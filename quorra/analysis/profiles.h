@@ -34,14 +34,14 @@ std::vector<uint16_t> FlattenRowsForProfile(const SampleGrid& grid, int fitOrder
 std::vector<int32_t> ProfileValues(const BufferRecord& record, const std::vector<ProfileSample>& walk, int32_t low,
                                    int kind, bool allTiltTerms = false);
 
-// `count` values brought to n points: longer lines averaged bin by bin (integer averages, the value
+// `count` values brought to n points as 32-bit floats: longer lines averaged bin by bin (the value
 // that moves the running position on still counts for the old bin), shorter ones stretched with
-// each value at i n / count and the points between filled by truncated linear interpolation.
-std::vector<int32_t> ResampleLineAverage(const std::vector<int32_t>& line, int n);
-std::vector<int32_t> ResampleLineInterpolate(const std::vector<int32_t>& line, int n);
+// each value at i n / count and the points between filled by linear interpolation.
+std::vector<float> ResampleLineAverage(const std::vector<float>& line, int n);
+std::vector<float> ResampleLineInterpolate(const std::vector<float>& line, int n);
 
-// p(k) = 100 ln(re^2 + im^2) + 16384 (0 where the power is 0) of a row or column: 256 values as they
-// are, others resampled to 256 points and divided by 256; zero frequency at 128.
+// p(k) = 100 ln(re^2 + im^2) + 16384 (0 where the power is 0) of a row or column brought to 256
+// values (256 as they are, others resampled), each divided by 256; zero frequency at 128.
 std::array<double, 256> LinePowerSpectrum(const std::vector<double>& line);
 
 // Bars of the histogram bins low .. high: with more bins than the plot is wide (and "show all

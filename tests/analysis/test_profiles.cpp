@@ -77,44 +77,66 @@ TEST(Profiles, LineFlattenBlockCoversAnyImageSize) {
     EXPECT_EQ(block[0], 0) << "rows not asked for stay empty";
 }
 
+// Every line is brought to 256 values and each is divided by 256 before the transform, so a line
+// whose level is A and which carries a cosine of amplitude B at 8 periods per 256 values gives
+// re = A at zero frequency (index 128) and B / 2 at 128 +- 8: p = 100 ln(A^2) + 16384 and
+// 100 ln(B^2 / 4) + 16384, whatever the line's length.
 TEST(Profiles, RowPowerSpectrumPeaksAtTheWaveAndAveragesLongRows) {
-    std::vector<double> row(256), doubled(512);
-    for (int i = 0; i < 256; ++i) {
-        row[size_t(i)] = std::trunc(30000 + 5000 * std::cos(2 * M_PI * 8 * i / 256));
-        doubled[size_t(2 * i)] = doubled[size_t(2 * i + 1)] = row[size_t(i)];
-    }
-    const std::array<double, 256> p = LinePowerSpectrum(row);
-    // Zero frequency at 128 is the largest, the wave's pair at 128 +- 8 next.
-    EXPECT_EQ(std::max_element(p.begin(), p.end()) - p.begin(), 128);
-    std::array<double, 256> rest = p;
-    rest[128] = 0;
-    const auto second = std::max_element(rest.begin(), rest.end()) - rest.begin();
-    EXPECT_TRUE(second == 120 || second == 136) << second;
-    EXPECT_NEAR(p[120], p[136], 1e-3);
-    // A 512-sample row is averaged in pairs and divided by 256, a row of 256 is taken as it is:
-    // the power is 256^2 times smaller, 100 ln 65536 lower on the plotted scale.
-    const std::array<double, 256> averaged = LinePowerSpectrum(doubled);
-    for (int k = 0; k < 256; ++k)
-        if (p[size_t(k)] != 0.0)
-            EXPECT_NEAR(averaged[size_t(k)], p[size_t(k)] - 100.0 * std::log(65536.0), 1e-6) << k;
-}
-
-TEST(Profiles, LinesAreAveragedOrStretchedToTheirPointsInWholeSteps) {
+    auto wave = [](int n, int repeat) {
+        std::vector<double> line(size_t(n) * size_t(repeat));
+        for (int i = 0; i < n; ++i)
+            for (int r = 0; r < repeat; ++r)
+                line[size_t(i * repeat + r)] = std::trunc(30000 + 5000 * std::cos(2 * M_PI * 8 * i / n));
+        return line;
+    };
+    const double level = 100.0 * std::log(30000.0 * 30000.0) + 16384.0;
+    const double peak = 100.0 * std::log(2500.0 * 2500.0) + 16384.0;
     const struct {
         const char* what;
-        std::vector<int32_t> line;
+        std::vector<double> line;
+    } waves[] = {{"256 as they are", wave(256, 1)}, {"512 averaged in pairs", wave(256, 2)}};
+    for (const auto& c : waves) {
+        const std::array<double, 256> p = LinePowerSpectrum(c.line);
+        // The truncated codes move the wave's power by less than 0.05 on this scale.
+        EXPECT_NEAR(p[128], level, 0.05) << c.what;
+        EXPECT_NEAR(p[120], peak, 0.05) << c.what;
+        EXPECT_NEAR(p[136], peak, 0.05) << c.what;
+    }
+    // Pair averages of 30000 and 30001 are 30000.5, not truncated: re(128) = 30000.5 exactly.
+    std::vector<double> alternating(512);
+    for (int i = 0; i < 512; ++i)
+        alternating[size_t(i)] = 30000 + i % 2;
+    // 100 values of 1234 stretched to 256 keep the level 1234.
+    const struct {
+        const char* what;
+        std::vector<double> line;
+        double level;
+    } flat[] = {{"averages as floats", alternating, 30000.5}, {"stretched", std::vector<double>(100, 1234.0), 1234.0}};
+    for (const auto& c : flat) {
+        const std::array<double, 256> p = LinePowerSpectrum(c.line);
+        EXPECT_NEAR(p[128], 100.0 * std::log(c.level * c.level) + 16384.0, 1e-4) << c.what;
+        for (int k = 0; k < 256; ++k)
+            if (k != 128)
+                EXPECT_EQ(p[size_t(k)], 0.0) << c.what << " " << k;
+    }
+}
+
+TEST(Profiles, LinesAreAveragedOrStretchedToTheirPoints) {
+    const struct {
+        const char* what;
+        std::vector<float> line;
         int n;
         bool stretch;
-        std::vector<int32_t> expected;
+        std::vector<float> expected;
     } cases[] = {
         // Positions after each value 0.67, 1.33, 2, 2.67, 3.33, 4: bins of 2, 1, 2 and 1 values.
         {"six to four", {10, 20, 30, 40, 50, 60}, 4, false, {15, 30, 45, 60}},
-        {"integer averages", {1, 2, 4, 4}, 2, false, {1, 4}},
-        {"three values to one", {3, 4, 6}, 1, false, {4}},
+        {"float averages", {1, 2, 4, 4}, 2, false, {1.5f, 4}},
+        {"three values to one", {3, 4, 6}, 1, false, {13.0f / 3.0f}},
         // Values at 0, 2 and 4, the points between interpolated, the last one keeps the last value.
         {"three to six", {0, 10, 20}, 6, true, {0, 5, 10, 15, 20, 20}},
-        {"truncated", {0, 7}, 4, true, {0, 3, 7, 7}},
-        {"truncated toward zero", {0, -7}, 4, true, {0, -3, -7, -7}},
+        {"halves kept", {0, 7}, 4, true, {0, 3.5f, 7, 7}},
+        {"negative halves kept", {0, -7}, 4, true, {0, -3.5f, -7, -7}},
         {"three to seven", {0, 30, 60}, 7, true, {0, 15, 30, 45, 60, 60, 60}},
     };
     for (const auto& c : cases)

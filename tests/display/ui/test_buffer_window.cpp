@@ -564,10 +564,10 @@ TEST_F(BufferWindowTest, TheFftToolShowsThePickChosenLast)
 
 // "Vertical" on the "FFT" band, then a click on the image: the cross-section window shows the power
 // spectrum of the column under the click. A column a + b x (-1)^row of exactly 256 samples is taken
-// as it is (only resampled lines are divided by 256) and transforms to 256 a at frequency 0, 256 b at
-// the highest frequency and to nothing else; with the halves swapped 256 b sits at index 0 and 256 a
-// at 128, p = 100 ln(|X|^2) + 16384 there and 0 elsewhere, and each point shows p as a percentage of
-// the largest p over the frequency |k - 128| x f / 128.
+// as it is, each value divided by 256, and transforms to a at frequency 0, b at the highest
+// frequency and to nothing else; with the halves swapped b sits at index 0 and a at 128,
+// p = 100 ln(|X|^2) + 16384 there and 0 elsewhere, and each point shows p as a percentage of the
+// largest p over the frequency |k - 128| x f / 128.
 TEST_F(BufferWindowTest, VerticalFftPickShowsThePowerSpectrumOfTheClickedColumn)
 {
   InstallDisplayServices();
@@ -605,8 +605,8 @@ TEST_F(BufferWindowTest, VerticalFftPickShowsThePowerSpectrumOfTheClickedColumn)
     SendMouse(window_->Canvas(), QEvent::MouseButtonPress, 60, 110, Qt::LeftButton);
     SendMouse(window_->Canvas(), QEvent::MouseButtonRelease, 60, 110, Qt::NoButton);
 
-    const double pZero = 100.0 * std::log(std::pow(256.0 * 1256.0, 2)) + 16384.0;  // the largest p
-    const double pTop = 100.0 * std::log(std::pow(256.0 * 500.0, 2)) + 16384.0;
+    const double pZero = 100.0 * std::log(std::pow(1256.0, 2)) + 16384.0;  // the largest p
+    const double pTop = 100.0 * std::log(std::pow(500.0, 2)) + 16384.0;
     const std::vector<ProfilePoint>& points = ProfilePoints();
     for (int k = 0; k < 256; ++k) {
       const double expected = k == 128 ? 100.0 : k == 0 ? 100.0 * pTop / pZero : 0.0;
@@ -614,7 +614,7 @@ TEST_F(BufferWindowTest, VerticalFftPickShowsThePowerSpectrumOfTheClickedColumn)
       ASSERT_FLOAT_EQ(points[size_t(k)].x, float(std::abs(k - 128) * 2.0 / 128.0)) << k;
       ASSERT_FLOAT_EQ(points[size_t(k)].y, 128.0f) << k;
     }
-    EXPECT_NEAR(points[0].value, 99.0263, 1e-3) << "100 x 18735.96 / 18920.18";
+    EXPECT_NEAR(points[0].value, 98.9657, 1e-3) << "100 x 17626.92 / 17811.14";
     EXPECT_EQ(points[256].plotX, -1);
     // The column's place: 64 x 10 nm / 256.
     ASSERT_NE(section.Readout(1118), nullptr);
