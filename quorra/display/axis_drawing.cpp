@@ -117,9 +117,12 @@ void DrawHorizontalAxis(QPainter& dc, const QFont* labelFont, const HorizontalAx
     int heldBackTick = 0;
     int lastLabelEnd = std::numeric_limits<int>::min() / 2;
     // Ticks stand at whole multiples of the step inside the range; the tick count is bounded
-    // by the step choice (fewer than 1000 steps across the span).
-    const long long first = static_cast<long long>(std::ceil(lo / row->step - 1e-9));
-    const long long last = static_cast<long long>(std::floor(hi / row->step + 1e-9));
+    // by the step choice (fewer than 1000 steps across the span). An end given as a float misses
+    // its multiple by a rounding error (0.002 is a little more than 2e-3): a tick within half a
+    // pixel of the end stands on the end's pixel and is drawn.
+    const double halfPixel = 0.5 / (row->step * std::fabs(scale));
+    const long long first = static_cast<long long>(std::ceil(lo / row->step - halfPixel));
+    const long long last = static_cast<long long>(std::floor(hi / row->step + halfPixel));
     for (long long k = first; k <= last; ++k) {
       const int i = static_cast<int>(std::llabs(k));
       const int tx = static_cast<int>(std::lround(axis.startX + (k * row->step - lo) * scale));

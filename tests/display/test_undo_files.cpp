@@ -281,13 +281,18 @@ TEST_F(UndoTest, AnUndoDuringAScanThatRestoresNothing)
       EXPECT_EQ(scanner_.scanCommands[0].waitsMade, 0u) << "the stop comes before the wait";
       EXPECT_EQ(scanner_.scanCommands[1].waitsMade, 1u) << "the scan goes on after the wait";
       const auto waited = scanner_.scanCommands[1].at - scanner_.scanCommands[0].at;
-      if (k.abort) EXPECT_LT(waited, std::chrono::milliseconds(150));
-      else EXPECT_GE(waited, std::chrono::milliseconds(150));
+      if (k.abort) {
+        EXPECT_LT(waited, std::chrono::milliseconds(150));
+      } else {
+        EXPECT_GE(waited, std::chrono::milliseconds(150));
+      }
     }
     EXPECT_EQ(g_undoCount, k.undoCountAfter);
     EXPECT_EQ(Sample(0), 7);
     EXPECT_EQ(boxes_.Boxes().size(), asked + (k.decline ? 1 : 0));
-    if (k.decline && boxes_.Boxes().size() > asked) EXPECT_EQ(boxes_.Boxes().back().text, question);
+    if (k.decline && boxes_.Boxes().size() > asked) {
+      EXPECT_EQ(boxes_.Boxes().back().text, question);
+    }
     StoreScanning(0);
     scanner_.wait = nullptr;
     Buffer(0).samples_y = 4;

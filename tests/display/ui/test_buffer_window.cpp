@@ -628,6 +628,57 @@ TEST_F(BufferWindowTest, VerticalFftPickShowsThePowerSpectrumOfTheClickedColumn)
   RegisterDisplayServices(nullptr);
 }
 
+// Tool 26 is ticked while either pick of the FFT band, 1001 "Horizontal" or 1002 "Vertical", is the
+// mouse tool, and offered in 2-D view outside derivative rendering and not on a spectrum.
+TEST_F(BufferWindowTest, TheFftToolIsTickedWhileEitherPowerSpectrumPickIsTheMouseTool)
+{
+  auto tool = [this](int id) { return window_->findChild<QAction*>(QString::number(id)); };
+  QAction* fft = tool(26);
+  ASSERT_TRUE(fft && tool(1001) && tool(1002) && tool(6));
+  struct Step {
+    int clicked;
+    int32_t mouseTool;
+    bool fft, horizontal, vertical;  // the ticks of 26, 1001 and 1002 after the click
+  };
+  const Step steps[] = {
+      {1001, 1001, true, true, false},   {1002, 1002, true, false, true},
+      {6, 6, false, false, false},       // another tool ends the pick
+      {1002, 1002, true, false, true},   {1002, -1, false, false, false},  // its own button ends it
+      {1001, 1001, true, true, false},
+  };
+  for (const Step& k : steps) {
+    SCOPED_TRACE(k.clicked);
+    tool(k.clicked)->trigger();
+    EXPECT_EQ(g_mouseTool, k.mouseTool);
+    EXPECT_EQ(fft->isChecked(), k.fft);
+    EXPECT_EQ(tool(1001)->isChecked(), k.horizontal);
+    EXPECT_EQ(tool(1002)->isChecked(), k.vertical);
+  }
+
+  struct Offer {
+    const char* what;
+    int32_t drawmode, view3d;
+    uint8_t fftFlag;
+    bool enabled;
+  };
+  const Offer offers[] = {{"2-D", 0, 0, 0, true},
+                          {"derivative", 3, 0, 0, false},
+                          {"spectrum", 0, 0, 1, false},
+                          {"3-D", 0, 1, 0, false}};
+  BufferRecord& r = Buffer(0);
+  for (const Offer& k : offers) {
+    SCOPED_TRACE(k.what);
+    r.drawmode = k.drawmode;
+    r.view3d_draw_mode = k.view3d;
+    r.fft_flag = k.fftFlag;
+    window_->UpdateToolStates();
+    EXPECT_EQ(fft->isEnabled(), k.enabled);
+  }
+  r.drawmode = r.view3d_draw_mode = 0;
+  r.fft_flag = 0;
+  g_mouseTool = -1;
+}
+
 // The grid-curve tool sits on the bar and can be chosen only while grid spectra are there; choosing
 // it asks for a click on the image and ticks it.
 TEST_F(BufferWindowTest, GridCurveToolIsOfferedWhileGridSpectraExist)
