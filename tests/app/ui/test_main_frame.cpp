@@ -504,6 +504,32 @@ TEST(MainFrame, ScriptEditorToolBringsAnOpenEditorForwardWithItsEdits)
     ResetAllServices();
 }
 
+// Closing the editor with changes asks to save them and hides the window whatever the answer: Yes
+// writes the script, No leaves the file as it was.
+TEST(MainFrame, ClosingTheScriptEditorWithChangesAsksAndHidesItWhateverTheAnswer)
+{
+    quorra_test::EnsureWidgetsApp();
+    const struct {
+        int answer;
+        QByteArray fileAfter;
+    } cases[] = {{kIdYes, "WScript.Echo 2"}, {kIdNo, "WScript.Echo 1\r\n"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.answer);
+        FrameFixture f;
+        CScriptEditorDlg* editor = CreateScriptEditor(&f.frame);
+        const QString path = f.WriteCurrentScript("probe.vbs", "WScript.Echo 1\r\n");
+        f.frame.OnToolClick(87, {}, {});
+        ASSERT_TRUE(editor->isVisible());
+        editor->Editor()->setPlainText("WScript.Echo 2");
+        f.boxes.QueueAnswer(c.answer);
+        editor->close();
+        EXPECT_EQ(f.Texts(), std::vector<std::string>{"Script has changed, do you want to save the changes ?"});
+        EXPECT_FALSE(editor->isVisible());
+        EXPECT_EQ(f.Read(path), c.fileAfter);
+        ResetAllServices();
+    }
+}
+
 TEST(MainFrame, ExitOffersTheChangedScriptOfTheShownEditorForSaving)
 {
     quorra_test::EnsureWidgetsApp();

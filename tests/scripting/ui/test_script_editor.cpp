@@ -147,8 +147,14 @@ TEST_F(ScriptEditorTest, ShowingAnotherScriptEndsARunningRampAndItsTimer) {
   Select("a.vbs");
   automation::ScriptTicker& ticker = automation::ScriptTicker::Instance();
   ticker.Reset();
-  // Chosen in the list, then opened from the main window (LoadScript).
+  // Opened with the Open tool, chosen in the list, then opened from the main window (LoadScript).
+  TestFileDialogService dialogs;
+  ScopedFileDialogService useDialogs(dialogs);
   const std::function<void()> shows[] = {
+      [&] {
+        dialogs.QueueAccept({Scripts("a.vbs").toStdString()});
+        editor->OnToolClick(1);
+      },
       [&] { editor->ScriptList()->setCurrentIndex(editor->ScriptList()->findText("b.vbs")); },
       [&] { editor->LoadScript(); },
   };
@@ -159,6 +165,8 @@ TEST_F(ScriptEditorTest, ShowingAnotherScriptEndsARunningRampAndItsTimer) {
     EXPECT_FALSE(ticker.RampRunning());
     EXPECT_FALSE(ticker.TimerArmed());
   }
+  ASSERT_EQ(dialogs.requests.size(), 1u);
+  EXPECT_EQ(dialogs.requests[0].title, "Open Script");
   EXPECT_STREQ(g_settingsFileNames.script, "b.vbs");
   // A pause still counting keeps its timer, or the paused script would never go on.
   ticker.PauseScript(500);
