@@ -846,8 +846,9 @@ void CxtSpectroscopy::MarkImageLineTime(int buffer, int line) {
 
 void CxtSpectroscopy::OnValueButton(int id) {
   switch (id) {
-    case 1058: ZoomValueIn(*m_rec); break;
-    case 1061: ZoomValueOut(*m_rec); break;
+    // A zoom that a slot's smallest range ends is over at once, without the redraw.
+    case 1058: if (!ZoomValueIn(*m_rec)) return; break;
+    case 1061: if (!ZoomValueOut(*m_rec)) return; break;
     case 1046: ResetValueAxis(*m_rec); break;
     default: ScaleValueAxis(*m_rec); break;
   }

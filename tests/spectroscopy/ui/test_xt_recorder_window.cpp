@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractSlider>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QImage>
 #include <QPainter>
@@ -219,6 +220,47 @@ TEST_F(RecorderWindowTest, ElectrochemistryRecorderScalesIn5WithThePointPagesCal
   EXPECT_FLOAT_EQ(rec.upperLimit[4], 30.0f);
   g_spectroscopyPages[0] = kept[0];
   g_spectroscopyPages[1] = kept[1];
+}
+
+// With "Adjust All Channels" a slot whose zoomed window would be narrower than its smallest range
+// ends the zoom: no further slots and no redraw, so the value axis still shows the window it
+// showed, although In1's window went on to its cursor's value +- 2.5 (a quarter of the range).
+TEST_F(RecorderWindowTest, ValueZoomInStoppedByTheSmallestRangeIsNotRedrawn) {
+  XtRecorder& rec = window->Recorder();
+  rec.currentChannel = 0;
+  SetAxes();
+  Control<QCheckBox>("Adjust All Channels ")->click();
+  ASSERT_EQ(rec.adjustAll, 1);
+  for (int s : {0, 1, 2}) {
+    rec.lowerLimit[s] = -10.0f;
+    rec.upperLimit[s] = 10.0f;  // the smallest range 20 x 0.0001 = 0.002
+    rec.displayMin[s] = -5.0f;
+    rec.displayRange[s] = 10.0f;
+  }
+  rec.displayMin[1] = -1.0f;
+  rec.displayRange[1] = 0.003f;  // halved about the cursor: 0.0015
+  rec.recording = 1;
+  PublishInput(1.0f);
+  window->OnTimer();
+  rec.recording = 0;
+  rec.cursors[0] = 0;
+  window->Refresh();
+  QLineEdit* low = nullptr;
+  QLineEdit* high = nullptr;
+  for (QLineEdit* e : window->findChildren<QLineEdit*>()) {
+    if (e->accessibleName() == QLatin1String("display minimum")) low = e;
+    if (e->accessibleName() == QLatin1String("display maximum")) high = e;
+  }
+  ASSERT_TRUE(low && high);
+  const QString shownLow = low->text(), shownHigh = high->text();
+  ASSERT_EQ(shownLow.toFloat(), -5.0f);
+  Control<QPushButton>("Zoom In")->click();
+  EXPECT_FLOAT_EQ(rec.displayMin[0], -1.5f);
+  EXPECT_FLOAT_EQ(rec.displayRange[0], 5.0f);
+  EXPECT_FLOAT_EQ(rec.displayRange[1], 0.003f);
+  EXPECT_EQ(rec.zoomDepth[2], 0) << "no slot after the one that stopped";
+  EXPECT_EQ(low->text().toStdString(), shownLow.toStdString());
+  EXPECT_EQ(high->text().toStdString(), shownHigh.toStdString());
 }
 
 TEST_F(RecorderWindowTest, ValueAxisLabelsStandWholeLeftOfTheAxis) {
