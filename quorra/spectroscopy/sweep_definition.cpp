@@ -33,7 +33,17 @@ void LayPoint(SpectroscopyBuffer& buffer, int index, float commanded, bool falli
   }
 }
 
-// Copies the planned x axis of the current buffer into buffer `target` (x := commanded).
+void ClearValidWords(SpectroscopyBuffer& buffer) {
+  for (SpectroscopyPoint& p : buffer.points) p.valid = 0;
+}
+
+uint8_t InputCodeOrNone(int32_t selection, bool noneIs99) {
+  if (selection == 99) return noneIs99 ? 99 : 0;
+  return InputCode(selection);
+}
+
+}  // namespace
+
 void CopyPlannedPoints(SpectroscopyPage& page, int target) {
   const int n = PointsPerSweep(page);
   const SpectroscopyBuffer& from = page.buffers[std::clamp(page.currentBuffer, 0, 25)];
@@ -47,17 +57,6 @@ void CopyPlannedPoints(SpectroscopyPage& page, int target) {
     }
   }
 }
-
-void ClearValidWords(SpectroscopyBuffer& buffer) {
-  for (SpectroscopyPoint& p : buffer.points) p.valid = 0;
-}
-
-uint8_t InputCodeOrNone(int32_t selection, bool noneIs99) {
-  if (selection == 99) return noneIs99 ? 99 : 0;
-  return InputCode(selection);
-}
-
-}  // namespace
 
 uint8_t InputCode(int32_t selection) {
   static constexpr char kCodes[] = {'5', '4', '3', '6', '1', '2'};

@@ -32,6 +32,10 @@ float TimePerPoint(const SpectroscopyPage& page, SpeedSpan span);
 // buffer; a text data block of a file gets its plan laid into the buffer it fills.
 int LaySweepPhases(SpectroscopyPage& page, int buffer = -1);
 
+// Copies the planned x axis of the current buffer into buffer `target` (x := commanded, the
+// commanded values and directions), both halves.
+void CopyPlannedPoints(SpectroscopyPage& page, int target);
+
 // The selection of a second or third input as the controller's input code ('5', '4', ...).
 uint8_t InputCode(int32_t selection);
 

@@ -278,6 +278,14 @@ bool StartSweep(SpectroscopyPage& page) {
   page.sweepRunning = 1;
   page.sweepDone = 0;
   UpdateServoForSweep();
+  // The dz curves of a sweep at different Z land in the buffers after the current one: curves of
+  // earlier sweeps there would otherwise stay beside the new ones.
+  if (SweepAtDifferentZ(page)) {
+    for (int i = b; i <= b + static_cast<int>(page.sweep_arg_2) && i < kSpectroscopyLetters; ++i) {
+      ClearBuffer(page, i);
+      CopyPlannedPoints(page, i);
+    }
+  }
   if (SweptLetter(page) == 'M' && RegisteredWindow(WindowId::AcMode)) control().SaveAcModeFrequency();
   if (DefineSweep(page, kSweepStart) < 0) EndSweep(page);
   return page.sweepRunning != 0;

@@ -333,6 +333,35 @@ TEST_F(PageWindowTest, ALinkedEndMovesTheSweepAndTheAxesOnlyWithScale) {
   }
 }
 
+// A sweep at different Z started from buffer C with two dz steps fills C, D and E: START clears D
+// and E of the curves they held and lays C's planned axis into them; F keeps its curve.
+TEST_F(PageWindowTest, ASweepAtDifferentZFromAnotherBufferClearsTheBuffersItWillFill) {
+  const int n = page->data_channels;
+  ASSERT_EQ(n, 200);
+  for (int b = 0; b < 26; ++b)
+    for (int half : {0, kMaxSweepPoints})
+      for (int i = 0; i < n; ++i) {
+        const float planned = -1.0f + 2.0f * i / (n - 1);
+        page->buffers[b].points[half + i] = {planned, 7.0f, planned, 0, {}, 1};
+      }
+  page->currentBuffer = 2;
+  page->profile.options[3] = 1;  // "Sweep Z"
+  page->sweep_arg_0 = 1.0f;      // "Sweep at different Z" on
+  page->sweep_arg_2 = 2;         // two dz steps
+  Button("START")->click();
+  ASSERT_EQ(page->sweepRunning, 1);
+  for (int b : {3, 4})
+    for (int half : {0, kMaxSweepPoints})
+      for (int i : {0, 57, n - 1}) {
+        const SpectroscopyPoint& p = page->buffers[b].points[half + i];
+        EXPECT_EQ(p.valid, 0u) << b << " " << half << " " << i;
+        EXPECT_EQ(p.y, 0.0f) << b << " " << half << " " << i;
+        EXPECT_NEAR(p.x, -1.0f + 2.0f * i / (n - 1), 1e-6f) << b << " " << half << " " << i;
+      }
+  EXPECT_EQ(page->buffers[5].points[57].valid, 1u) << "F lies beyond the dz steps";
+  EXPECT_EQ(page->buffers[5].points[57].y, 7.0f);
+}
+
 TEST_F(PageWindowTest, ClosingWhileSweepingAsksAndKeepsTheSweepOnNo) {
   Button("START")->click();
   ASSERT_EQ(page->sweepRunning, 1);
