@@ -303,6 +303,20 @@ QString ReadBack(const QString& path)
   return QString::fromLatin1(identify.readAllStandardOutput()).trimmed() + QString::fromLatin1(identify.readAllStandardError());
 }
 
+// The three pixels' colours as ImageMagick reads them; empty when it reads no such picture.
+std::vector<QRgb> ReadBackColours(const QString& path)
+{
+  const QStringList read = ReadBack(path).split(QLatin1Char('|'));
+  if (read.size() != 4) return {};
+  std::vector<QRgb> colours;
+  for (int k = 1; k <= 3; ++k) {
+    const QStringList rgb = read[k].split(QLatin1Char(','));
+    if (rgb.size() != 3) return {};
+    colours.push_back(qRgb(rgb[0].toInt(), rgb[1].toInt(), rgb[2].toInt()));
+  }
+  return colours;
+}
+
 uint32_t Le(const QByteArray& b, int at, int bytes)
 {
   uint32_t v = 0;
@@ -411,15 +425,7 @@ TEST_F(ImageExportTest, TheChosenBitsPerPixelReachTheFile)
     QFile file(written);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(Le(file.read(30), 28, 2), uint32_t(bits));
-    const QStringList read = ReadBack(written).split(QLatin1Char('|'));
-    ASSERT_EQ(read.size(), 4) << read.join(' ').toStdString();
-    std::vector<QRgb> pixels;
-    for (int k = 1; k <= 3; ++k) {
-      const QStringList rgb = read[k].split(QLatin1Char(','));
-      ASSERT_EQ(rgb.size(), 3);
-      pixels.push_back(qRgb(rgb[0].toInt(), rgb[1].toInt(), rgb[2].toInt()));
-    }
-    EXPECT_EQ(pixels, expected);
+    EXPECT_EQ(ReadBackColours(written), expected);
   }
   const struct {
     int bits;
@@ -430,6 +436,41 @@ TEST_F(ImageExportTest, TheChosenBitsPerPixelReachTheFile)
     identify.start(QStringLiteral("identify"), {QStringLiteral("-format"), QStringLiteral("%[colorspace]"), save(10, c.bits)});
     ASSERT_TRUE(identify.waitForFinished(30000));
     EXPECT_EQ(QString::fromLatin1(identify.readAllStandardOutput()).trimmed(), QLatin1String(c.colorspace)) << c.bits;
+  }
+  EXPECT_TRUE(BoxTexts().empty());
+}
+
+// TIFF and compressed TIFF keep the depth chosen on the panel: at 8 bits one palette index a pixel,
+// at 24 three 8-bit colours, at 32 four 8-bit samples; ImageMagick reads the samples' depth, the
+// channels and how the pixels are coded, and the three colours back at every depth.
+TEST_F(ImageExportTest, TiffIsWrittenAtTheChosenDepth)
+{
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  view_->SetPicture(ThreeColourPicture());
+  g_bitmapSaveSettings.enableAll = 1;
+  const struct {
+    int bits;
+    const char* layout;  // bits per sample, channels, photometric interpretation
+  } depths[] = {{8, "8 srgb palette"}, {24, "8 srgb RGB"}, {32, "8 srgba RGB"}};
+  const std::vector<QRgb> expected = {qRgb(255, 0, 0), qRgb(0, 0, 255), qRgb(0, 255, 0)};
+  for (int code : {3, 87}) {
+    for (const auto& d : depths) {
+      SCOPED_TRACE(testing::Message() << "format " << code << " at " << d.bits << " bits");
+      ChooseBitmapFormat(g_bitmapSaveSettings, *FindBitmapFormat(code));
+      g_bitmapSaveSettings.bits = d.bits;
+      const QString name = QStringLiteral("%1/t%2_%3").arg(folder.path()).arg(code).arg(d.bits);
+      files_.QueueAccept({name.toStdString()});
+      view_->RunCommand(32791);
+      const QString written = name + QStringLiteral(".TIF");
+      QProcess identify;
+      identify.start(QStringLiteral("identify"),
+                     {QStringLiteral("-format"), QStringLiteral("%z %[channels] %[tiff:photometric] %C"), written});
+      ASSERT_TRUE(identify.waitForFinished(30000));
+      const QString seen = QString::fromLatin1(identify.readAllStandardOutput()).trimmed();
+      EXPECT_EQ(seen, QLatin1String(d.layout) + (code == 87 ? QStringLiteral(" LZW") : QStringLiteral(" None")));
+      EXPECT_EQ(ReadBackColours(written), expected);
+    }
   }
   EXPECT_TRUE(BoxTexts().empty());
 }
