@@ -14,14 +14,18 @@
 #include <memory>
 #include <sstream>
 #include <thread>
+#include <tuple>
+#include <cmath>
 
 #include <unistd.h>
 
 #include "../analysis_test_support.h"
+#include "../../display/tile_layout_support.h"
 #include "analysis_ui_support.h"
 #include "analysis/services.h"
 #include "analysis/ui/cross_section_dlg.h"
 #include "analysis/ui/filter_toolbox.h"
+#include "display/tile_drawing.h"
 #include "control/ui_calls.h"
 #include "platform/file_dialog_service.h"
 #include "platform/window_registry.h"
@@ -184,6 +188,78 @@ TEST_F(CrossSectionWindowTest, RedrawFromTheWorkerIsCarriedOutOnTheUiThread) {
     EXPECT_EQ(DrainUiCalls(), 1);
     EXPECT_EQ(window_->OverlayList()->currentIndex(), 0);
     window_->hide();
+    RegisterWindow(WindowId::CrossSection, nullptr);
+}
+
+
+// A row (kind 3) or column (kind 5) power spectrum asked of the shown window. Buffer 0 holds
+// 30000 + 4000 (-1)^column + 1000 (-1)^row on 256 x 256 samples, its tile 256 pixels wide and 512
+// high (a row every two pixels). Each line is divided by 256 and transformed: the level X(0) at
+// index 128 and the alternation at the highest frequency, index 0 after the halves are swapped,
+// nothing elsewhere. So p = 100 ln(X^2) + 16384 at 128 and at 0, 0 elsewhere, and a point's value is
+// its p as a percentage of the largest; x = |k - 128| x bin width, y = the row under the start point.
+TEST_F(CrossSectionWindowTest, PowerSpectraOfTheChosenRowAndColumn) {
+    test::HideAllWindows();
+    test::ShowWindow(0, 0, 512, 256, 512);
+    std::vector<uint16_t> samples(256 * 256);
+    for (int r = 0; r < 256; ++r)
+        for (int c = 0; c < 256; ++c)
+            samples[size_t(r) * 256 + size_t(c)] = uint16_t(30000 + (c % 2 ? -4000 : 4000) + (r % 2 ? -1000 : 1000));
+    BufferRecord& record = Fill(0, 256, 256, samples);
+    record.line_freq = 3.0f;
+    MarkBuffersOnScreen(0, 0);
+    InstallAnalysisServices();
+    RegisterWindow(WindowId::CrossSection, window_.get());
+    window_->show();
+    auto p = [](double x) { return 100.0 * std::log(x * x) + 16384.0; };
+    const ProfilePoint untouched{};
+    auto ask = [&](int kind, int x, int y, int drawmode) {
+        record.drawmode = drawmode;
+        ProfilePoints().assign(kProfilePointCount, untouched);
+        analysis().TakeCrossSectionRequest(kind, 0, x, y, x, y);
+    };
+    const struct {
+        const char* what;
+        int kind, x, y;
+        double level, alternation, binWidth;
+        float row;
+    } cases[] = {
+        // y 311 is row (512 - 311) x 256 / 512 = 100, even: the level 30000 + 1000.
+        {"row 100", kHorizontalSpectrum, 40, 311, 31000, 4000, 2 * 3.0, 100},
+        // x 41 is column 41, odd: the level 30000 - 4000; the row under the point is 100 again.
+        {"column 41", kVerticalSpectrum, 41, 311, 26000, 1000, 3.0 / 128, 100},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (int drawmode : {0, 4, 6}) {
+            ask(c.kind, c.x, c.y, drawmode);
+            const std::vector<ProfilePoint>& points = ProfilePoints();
+            for (int k = 0; k < 256; ++k) {
+                const double value = k == 128 ? 100.0 : k == 0 ? 100.0 * p(c.alternation) / p(c.level) : 0.0;
+                ASSERT_NEAR(points[size_t(k)].value, value, 1e-3) << drawmode << " " << k;
+                ASSERT_FLOAT_EQ(points[size_t(k)].x, float(std::abs(k - 128) * c.binWidth)) << k;
+                ASSERT_EQ(points[size_t(k)].y, c.row) << k;
+            }
+            EXPECT_EQ(points[256].plotX, -1) << "the end marker";
+        }
+        // Other renderings draw no spectrum.
+        for (int drawmode : {1, 3, 5, 7}) {
+            ask(c.kind, c.x, c.y, drawmode);
+            EXPECT_EQ(ProfilePoints()[128].value, 0.0f) << drawmode;
+            EXPECT_EQ(ProfilePoints()[256].plotX, untouched.plotX) << drawmode;
+        }
+    }
+    // Refused lines: row 0 (y 511 is row 1 x 256 / 512 = 0) and column 0.
+    for (const auto& [kind, x, y] : {std::tuple{kHorizontalSpectrum, 40, 511}, std::tuple{kVerticalSpectrum, 0, 311}}) {
+        ask(kind, x, y, 0);
+        EXPECT_EQ(ProfilePoints()[128].value, 0.0f) << kind;
+        EXPECT_EQ(ProfilePoints()[256].plotX, untouched.plotX) << kind;
+    }
+    // Row 1 and column 1 are the first taken.
+    ask(kHorizontalSpectrum, 40, 509, 0);
+    EXPECT_EQ(ProfilePoints()[128].value, 100.0f);
+    ask(kVerticalSpectrum, 1, 311, 0);
+    EXPECT_EQ(ProfilePoints()[128].value, 100.0f);
     RegisterWindow(WindowId::CrossSection, nullptr);
 }
 
