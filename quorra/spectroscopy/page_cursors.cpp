@@ -223,7 +223,10 @@ std::string LiveInputText(const SpectroscopyPage& page, int channel) {
   const int input = channel == 1 ? page.aux_input_id : page.ch3_input_id;
   if (!on || input < 0 || input >= kInputChannels) return " ";
   const char* unit = page.inputChannels[input].unit;
-  const float value = ChannelReading(page, input);
+  // The read-out shows input 1 over the electrochemistry page's scale on either kind of page; the
+  // curves of an electrochemistry page take it in volts.
+  float value = 0;
+  if (input != 1 || !ElectrochemistryCurrent(value)) value = ChannelReading(page, input);
   if (input == 5) return FormatC("%0.2f %s", double(value), unit);
   return LiveValueWithUnit(value, unit);
 }

@@ -197,14 +197,20 @@ void CompleteOneCurve(SpectroscopyPage& page, int b) {
 
 }  // namespace
 
+bool ElectrochemistryCurrent(float& value) {
+  const SpectroscopyPage* ec = g_spectroscopyPages[1];
+  if (!ec) return false;
+  const float count = ReadMeterState().values[1];
+  const float scale = ec->scaleFactors[kFirstInputControl];
+  value = scale != 0 ? count / scale : count;
+  return true;
+}
+
 float ChannelReading(const SpectroscopyPage& page, int input) {
   if (input < 0) return 0.0f;
+  float current = 0;
+  if (input == 1 && page.pageKind == 0 && ElectrochemistryCurrent(current)) return current;
   const MeterState meter = ReadMeterState();
-  const SpectroscopyPage* ec = g_spectroscopyPages[1];
-  if (input == 1 && page.pageKind == 0 && ec) {
-    const float scale = ec->scaleFactors[kFirstInputControl];
-    return scale != 0 ? meter.values[1] / scale : meter.values[1];
-  }
   if (input == 4) return page.inputChannels[4].unit[0] == 'V' ? meter.servoInputVoltage : meter.servoSignal;
   // In6 is the controller's separate auxiliary input, not one of the meter words.
   if (input == 5) return meter.auxVolts;

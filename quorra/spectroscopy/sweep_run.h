@@ -30,6 +30,9 @@ int StorePoint(SpectroscopyPage& page, int buffer, int index, float auxiliary, f
 // electrochemistry page's current, input 4 the servo input in volts or in its unit, input 5 the
 // auxiliary input in volts.
 float ChannelReading(const SpectroscopyPage& page, int input);
+// Input 1 as the live electrochemistry page reads it: meter value 1 over that page's control-3
+// scale factor; false without that page.
+bool ElectrochemistryCurrent(float& value);
 // The point message of the pump: the six words buffer, index, auxiliary, measured, image x and y.
 // The measured word is in controller counts; on a point-spectroscopy page it takes the first
 // channel's count scale, so a slow curve reads in the same unit as a fast one.

@@ -29,6 +29,8 @@
 #include "../../app/ui/ui_test_env.h"
 #include "../../display/text_recording_device.h"
 #include "../file_fixture.h"
+#include "control/controller_state.h"
+#include "display/number_text.h"
 #include "control/private_message.h"
 #include "platform/cformat.h"
 #include "platform/ui/window_service_qt.h"
@@ -707,6 +709,36 @@ W* Find(QWidget* in, const char* name) {
         (w->accessibleName().isEmpty() && w->property("text").toString() == QLatin1String(name)))
       return w;
   return nullptr;
+}
+
+// The second-input read-out of input 1 ("Iec") is the electrochemistry current, meter value 1 over
+// the live electrochemistry page's control-3 scale (here 100 / 4 = 25), on that page itself too.
+TEST_F(PageWindowTest, SecondInputReadoutOfIecIsScaledOnTheElectrochemistryPage) {
+  auto ec = std::make_unique<SpectroscopyPage>();
+  SetUpPageForKind(*ec, 1, 1);
+  SpectroscopyPage* kept = g_spectroscopyPages[1];
+  g_spectroscopyPages[1] = ec.get();
+  ec->store_aux = 1;
+  ec->aux_input_id = 1;
+  std::strcpy(ec->inputChannels[1].unit, "nA");
+  MeterState meter{};
+  meter.values[1] = 100.0f;
+  PublishMeterState(meter);
+  {
+    CIVSpectroscopyXY ecWindow(*ec);
+    ec->scaleFactors[3] = 4.0f;  // as the profile gives it
+    ecWindow.show();  // a live page's timer shows its read-outs when the page is shown
+    QLabel* readout = nullptr;
+    for (QLabel* l : ecWindow.findChildren<QLabel*>())
+      if (l->accessibleName() == QLatin1String("Live second input")) readout = l;
+    ASSERT_NE(readout, nullptr);
+    float expected = 25.0f;
+    char nice[kNumberTextSize];
+    FormatNiceValue(&expected, nice);
+    EXPECT_EQ(readout->text().toStdString(), std::string(nice) + " nA");
+  }
+  PublishMeterState(MeterState{});
+  g_spectroscopyPages[1] = kept;
 }
 
 TEST_F(PageWindowTest, EachKindLeavesOutTheControlsItDoesNotOffer) {
