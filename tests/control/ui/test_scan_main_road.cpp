@@ -158,6 +158,21 @@ class ScanMainRoadTest : public ControlTest {
   AcquisitionTimerDriver driver;
 };
 
+// The program's automation endpoint in a runtime folder of its own, for the scripts of a test.
+struct ScriptEndpoint {
+  explicit ScriptEndpoint(const char* name) {
+    qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
+    if (server.Listen(automation::AutomationEndpointPath(name))) path = server.EndpointPath();
+  }
+  ~ScriptEndpoint() {
+    server.Close();
+    qunsetenv("XDG_RUNTIME_DIR");
+  }
+  QTemporaryDir runtime;
+  automation::AutomationServer server;
+  QString path;
+};
+
 TEST_F(ScanMainRoadTest, ThreeStoredFramesAreNumberedAndReadBackAndStopAsksAboutThePartialOne) {
   constexpr int kSize = 32;
   Connect();
@@ -344,11 +359,9 @@ TEST_F(ScanMainRoadTest, AScriptDefinesAScanStartsItPausesAndReadsItsData) {
   constexpr int kSize = 32;
   Connect();
   PrepareGroup(kSize);
-  QTemporaryDir runtime;
-  qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
-  AutomationServer server;
-  ASSERT_TRUE(server.Listen(AutomationEndpointPath("main-road-script")));
-  const QString endpoint = server.EndpointPath();
+  ScriptEndpoint scripts("main-road-script");
+  ASSERT_FALSE(scripts.path.isEmpty());
+  const QString endpoint = scripts.path;
 
   std::atomic<bool> done{false};
   automation::Reply started, scanning, readBack;
@@ -373,8 +386,6 @@ TEST_F(ScanMainRoadTest, AScriptDefinesAScanStartsItPausesAndReadsItsData) {
   });
   const bool finished = RunUntil([&] { return done.load(); }, 60000);
   script.join();
-  server.Close();
-  qunsetenv("XDG_RUNTIME_DIR");
   ASSERT_TRUE(finished);
 
   EXPECT_EQ(started.result, Value::MakeBool(true)) << (boxes.Boxes().empty() ? "" : boxes.Boxes()[0].text);
@@ -389,5 +400,57 @@ TEST_F(ScanMainRoadTest, AScriptDefinesAScanStartsItPausesAndReadsItsData) {
                                        [&](const Value& v) { return v != data[0].array.front(); });
   EXPECT_GT(differing, 0) << "the simulated surface is not flat";
 }
+
+// StartSPMScan answers the script a second after the scan started, and the program goes on
+// meanwhile: its timers run and the scan's lines arrive while the script waits.
+TEST_F(ScanMainRoadTest, StartSPMScanAnswersTheScriptAfterASecondWhileTheProgramGoesOn) {
+  using namespace automation;
+  std::atomic<bool> done{false}, waiting{false};
+  automation::Reply started, scanning;
+  std::chrono::steady_clock::duration waited{};
+  constexpr int kSize = 32;
+  Connect();
+  PrepareGroup(kSize);
+  ScriptEndpoint scripts("start-wait-script");
+  ASSERT_FALSE(scripts.path.isEmpty());
+
+  std::thread script([&] {
+    AutomationClient t;
+    if (t.Connect(scripts.path)) {
+      t.Put("ScanLinesPerSecond", Value::MakeSingle(8));  // a frame of about four seconds
+      std::vector<Value> none;
+      const auto before = std::chrono::steady_clock::now();
+      waiting = true;
+      started = t.Call("StartSPMScan", none);
+      waiting = false;
+      waited = std::chrono::steady_clock::now() - before;
+      scanning = t.Get("ScanInProgress");
+      t.Call("StopSPMScan", none);
+    }
+    done = true;
+  });
+  int ticksWhileWaiting = 0;
+  int32_t linesBefore = -1, linesAfter = -1;
+  QTimer tick;
+  QObject::connect(&tick, &QTimer::timeout, [&] {
+    if (!waiting) return;
+    ++ticksWhileWaiting;
+    const int32_t lines = LoadValidCount(*g_bufferTable[0]) / kSize;
+    if (linesBefore < 0) linesBefore = lines;
+    linesAfter = lines;
+  });
+  tick.start(50);
+  const bool finished = RunUntil([&] { return done.load(); }, 30000);
+  script.join();
+  tick.stop();
+  ASSERT_TRUE(finished);
+
+  EXPECT_EQ(started.result, Value::MakeBool(true)) << (boxes.Boxes().empty() ? "" : boxes.Boxes()[0].text);
+  EXPECT_GE(std::chrono::duration_cast<std::chrono::milliseconds>(waited).count(), 1000);
+  EXPECT_EQ(scanning.result, Value::MakeBool(true)) << "the scan runs when the script goes on";
+  EXPECT_GE(ticksWhileWaiting, 10) << "the program's timers ran while the script waited";
+  EXPECT_GT(linesAfter, linesBefore) << "lines arrived while the script waited";
+}
+
 }  // namespace
 }  // namespace quorra::testing
