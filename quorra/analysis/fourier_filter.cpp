@@ -47,7 +47,8 @@ void FillShape(std::vector<uint16_t>& mask, const FFTFilterSlot& s, uint16_t val
     }
 }
 
-bool InFftRange(int32_t v) { return v >= 0 && v <= 255; }
+// The largest magnitude a shape file's number keeps.
+constexpr long kFftCoordinateLimit = 100000;
 
 // Writes a 256 x 256 image into a record's samples at the record's own size.
 void WriteAtBufferSize(const uint16_t* staging, BufferRecord& r) {
@@ -77,10 +78,12 @@ void FillDisc(std::vector<uint16_t>& mask, int cx, int cy, int r, uint16_t value
     int d = r, e = 2 * r - 2, t = 4 * r, k = 0;
     int upper = cy, lower = cy;
     for (int n = 0; n < 2 * r; ++n) {
-        for (int x = cx - d; x <= cx + d - 1; ++x) {
-            SetPoint(mask, x, upper, value);
-            SetPoint(mask, x, lower, value);
-        }
+        // Only the part inside the mask is filled: a disc reaching far past it costs no more.
+        const int left = std::max(cx - d, 0), right = std::min(cx + d - 1, kFftSize - 1);
+        for (int row : {upper, lower})
+            if (row >= 0 && row < kFftSize)
+                for (int x = left; x <= right; ++x)
+                    SetPoint(mask, x, row, value);
         if (e > 0) {
             ++upper;
             --lower;
@@ -145,19 +148,10 @@ bool ReadFFTFilterText(const std::string& text, FFTFilterSlots& slots) {
                 return true;
             p = end;
         }
-        const bool kindOk = v[0] >= -1 && v[0] <= 3;
-        bool coordinatesOk = true;
-        if (v[0] == 0 || v[0] == 1)
-            coordinatesOk = InFftRange(int32_t(std::clamp(v[1], -1L, 256L))) &&
-                            InFftRange(int32_t(std::clamp(v[2], -1L, 256L))) &&
-                            InFftRange(int32_t(std::clamp(v[3], -1L, 256L)));
-        else if (v[0] == 2 || v[0] == 3)
-            for (int i = 1; i <= 4; ++i)
-                coordinatesOk = coordinatesOk && InFftRange(int32_t(std::clamp(v[i], -1L, 256L)));
-        if (!kindOk || !coordinatesOk)
-            continue;
-        slots[size_t(slot)] = {int32_t(v[0]), int32_t(std::clamp(v[1], -1L, 256L)), int32_t(std::clamp(v[2], -1L, 256L)),
-                               int32_t(std::clamp(v[3], -1L, 256L)), int32_t(std::clamp(v[4], -1L, 256L))};
+        // Every line read is kept as written; shapes reaching past the spectrum are clipped by the
+        // mask. Only absurd numbers are bounded, so that the mask and the drawing stay in range.
+        auto bounded = [](long value) { return int32_t(std::clamp(value, -kFftCoordinateLimit, kFftCoordinateLimit)); };
+        slots[size_t(slot)] = {bounded(v[0]), bounded(v[1]), bounded(v[2]), bounded(v[3]), bounded(v[4])};
     }
     return true;
 }

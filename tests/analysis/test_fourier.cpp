@@ -4,6 +4,8 @@
 #include <fftw3.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <complex>
 #include <cstdio>
@@ -212,23 +214,32 @@ TEST(FourierFilter, ShapeFilesRoundTripAndValidateTheirLines) {
     std::filesystem::remove(path);
     EXPECT_FALSE(LoadFFTFilterFile(path.string(), loaded));
 
-    // Bad lines are skipped (their slots kept); a short file keeps the later slots; LF alone works.
+    // Every line read is stored as written, also coordinates beyond the spectrum (the mask clips
+    // them); a short file keeps the later slots; LF alone works; "%i" reads 0x and 0 prefixes.
     FFTFilterSlots kept;
     ClearFFTFilterSlots(kept);
     kept[1] = {2, 1, 2, 3, 4};
-    kept[4] = {1, 5, 5, 5, 0};
+    kept[5] = {1, 5, 5, 5, 0};
     ASSERT_TRUE(ReadFFTFilterText("any header\n"
                                   "0 10 10 5 0\n"
-                                  "7 1 1 1 1\n"       // kind out of range
-                                  "1 300 10 5 0\n"    // coordinate out of range
-                                  "0 10 10 256 0\n",  // radius out of range
+                                  "7 1 1 1 1\n"
+                                  "1 300 10 5 0\n"
+                                  "0 10 10 256 0\n"
+                                  "3 -1 0x10 010 0\n",
                                   kept));
-    EXPECT_EQ(kept[0].kind, 0);
-    EXPECT_EQ(kept[0].c, 5);
-    EXPECT_EQ(kept[1].kind, 2);
-    EXPECT_EQ(kept[2].kind, -1);
-    EXPECT_EQ(kept[3].kind, -1);
-    EXPECT_EQ(kept[4].kind, 1) << "past the last line";
+    const std::vector<std::array<int32_t, 5>> read = {
+        {0, 10, 10, 5, 0}, {7, 1, 1, 1, 1}, {1, 300, 10, 5, 0}, {0, 10, 10, 256, 0}, {3, -1, 16, 8, 0}, {1, 5, 5, 5, 0}};
+    for (size_t i = 0; i < read.size(); ++i)
+        EXPECT_EQ((std::array<int32_t, 5>{kept[i].kind, kept[i].a, kept[i].b, kept[i].c, kept[i].d}), read[i]) << i;
+    // Absurd numbers are bounded to 100000, so that a disc from a damaged file fills the mask in a
+    // moment: here a reject disc reaching over the whole spectrum but its four centre points.
+    ClearFFTFilterSlots(kept);
+    ASSERT_TRUE(ReadFFTFilterText("h\n1 -2000000000 128 99999999999 0\n", kept));
+    EXPECT_EQ((std::array<int32_t, 5>{kept[0].kind, kept[0].a, kept[0].b, kept[0].c, kept[0].d}),
+              (std::array<int32_t, 5>{1, -100000, 128, 100000, 0}));
+    kept[0] = {1, 128, 128, 100000, 0};
+    const std::vector<uint16_t> mask = BuildMask(kept);
+    EXPECT_EQ(std::count(mask.begin(), mask.end(), uint16_t(1)), 4);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <tuple>
 
@@ -226,6 +227,46 @@ TEST_F(FilterToolboxTest, FftPageStoresAndLoadsShapeFiles) {
     std::filesystem::remove(path);
 }
 
+
+// A filter file written by hand: every line is taken into its slot as written, also shapes that
+// reach past the spectrum's 256 x 256 points (a rectangle to 256, a circle over the right edge);
+// only the mask clips them. The band-reject rectangle over columns 200 .. 255 and rows 100 .. 155
+// has its mirror over columns 0 .. 55 and rows 100 .. 155; the circle of radius 3 round (255, 30)
+// reaches column 257, outside the mask.
+TEST_F(FilterToolboxTest, AHandMadeFilterFileIsTakenLineByLine) {
+    Fill(0, 256, 256, std::vector<uint16_t>(256 * 256, 1000));
+    ToolBandBar& bar = frame_->FftBar();
+    Click(bar, "FFTFilter", 232);
+    const std::string path =
+        (std::filesystem::temp_directory_path() / ("quorra_hand_" + std::to_string(::getpid()) + ".FFT")).string();
+    {
+        std::ofstream file(path, std::ios::binary);
+        file << "made by hand\r\n3 200 100 256 156\r\n1 255 30 3 0\r\n-1 0 0 0 0\r\n2 0 0 300 -20\r\n";
+    }
+    g_fftPage.slots[4] = {0, 128, 128, 9, 0};
+    TestFileDialogService dialogs;
+    ScopedFileDialogService scoped(dialogs);
+    dialogs.QueueAccept({path});
+    Click(bar, "FFTFilter", 20001);
+    std::filesystem::remove(path);
+    const std::vector<std::array<int32_t, 5>> expected = {
+        {3, 200, 100, 256, 156}, {1, 255, 30, 3, 0}, {-1, 0, 0, 0, 0}, {2, 0, 0, 300, -20}, {0, 128, 128, 9, 0}};
+    for (size_t i = 0; i < expected.size(); ++i) {
+        const FFTFilterSlot& s = g_fftPage.slots[i];
+        EXPECT_EQ((std::array<int32_t, 5>{s.kind, s.a, s.b, s.c, s.d}), expected[i]) << "slot " << i;
+    }
+    EXPECT_EQ(bar.Text(QStringLiteral("FFTFilter"), 304), QStringLiteral("95"));
+    // Only the reject rectangle and its mirror, without the band-pass shapes.
+    FFTFilterSlots rejects;
+    ClearFFTFilterSlots(rejects);
+    rejects[0] = g_fftPage.slots[0];
+    const std::vector<uint16_t> mask = BuildMask(rejects);
+    auto at = [&](int x, int y) { return mask[size_t(y) * 256 + size_t(x)]; };
+    for (const auto& [x, y] : {std::pair{200, 100}, {255, 155}, {0, 100}, {55, 155}})
+        EXPECT_EQ(at(x, y), 0) << x << "," << y;
+    for (const auto& [x, y] : {std::pair{199, 100}, {255, 156}, {56, 100}, {0, 99}, {128, 128}})
+        EXPECT_EQ(at(x, y), 1) << x << "," << y;
+}
 
 // The widget a text, list or label tool shows on its page.
 template <typename W>
