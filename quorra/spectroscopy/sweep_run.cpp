@@ -472,23 +472,18 @@ void StoreAcSweepPoint(SpectroscopyPage& page, int b, int index, float xHz, floa
 }
 
 void LimitAcFrequencyRange(SpectroscopyPage& page, bool setLimits, float lowKhz, float highKhz) {
-  for (int c : {1, 5, 8}) {
-    if (page.profile.codes[c][0] != 'M') continue;
-    if (setLimits) {
+  // The frequency is output 1 and the x display of the live page, whichever control the profile
+  // sweeps; the sweep and the plots stay within output 1's range even when no limits came.
+  if (setLimits) {
+    for (int c : {1, 4}) {
       page.profile.minimum[c] = lowKhz;
       page.profile.maximum[c] = highKhz;
-      if (page.sweep_index == c) {
-        page.outputRangeLow = lowKhz;
-        page.outputRangeHigh = highKhz;
-      }
     }
-    const float low = page.profile.minimum[c], high = page.profile.maximum[c];
-    if (page.sweep_index != c || low >= high) continue;
-    page.output_low = std::max(page.output_low, low);
-    page.output_high = std::min(page.output_high, high);
-    page.out_dspl_low = std::max(page.out_dspl_low, page.output_low);
-    page.out_dspl_high = std::min(page.out_dspl_high, page.output_high);
   }
+  page.output_low = std::max(page.output_low, page.profile.minimum[1]);
+  page.output_high = std::min(page.output_high, page.profile.maximum[1]);
+  page.out_dspl_low = std::max(page.out_dspl_low, page.output_low);
+  page.out_dspl_high = std::min(page.out_dspl_high, page.output_high);
 }
 
 void RunAutoSave(SpectroscopyPage& page, int slot) {

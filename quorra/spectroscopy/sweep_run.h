@@ -59,8 +59,9 @@ float FirstChannelCountScale(const SpectroscopyPage& page, const BufferRecord& i
 // The AC-mode frequency sweep, whose points the AC-mode controller reports: whether the page's
 // active control is its AC-mode frequency control ('M'); one point at xHz (shown in kHz) into
 // buffer b, and value 0 at the same frequency into the buffers of the second and third channels
-// that are on; the frequency range (kHz) the controller allows, taken as the control's limits when
-// setLimits, with the sweep range and then the display range drawn inside it.
+// that are on; the frequency range (kHz) the controller allows, taken as the limits of output 1
+// and the x display when setLimits, with the sweep range drawn inside output 1's range and the
+// display range inside the sweep range.
 bool IsAcFrequencySweep(const SpectroscopyPage& page);
 void StoreAcSweepPoint(SpectroscopyPage& page, int buffer, int index, float xHz, float value);
 void LimitAcFrequencyRange(SpectroscopyPage& page, bool setLimits, float lowKhz, float highKhz);

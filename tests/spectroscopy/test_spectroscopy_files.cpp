@@ -698,29 +698,6 @@ TEST_F(HandWrittenFiles, ALoadedProfileSetsTheCellAndCaptionsTheLiveViewer) {
   RegisterSpectroscopyServices(nullptr);
 }
 
-TEST_F(HandWrittenFiles, AnAcModeProfileTakesTheControllersFrequencyLimits) {
-  SpectroscopyProfile ac = DefaultIvProfile();
-  std::strcpy(ac.codes[1], "M1");
-  ASSERT_EQ(SaveProfile(ac, root + "Plots/ac.pro"), 0);
-  QObject window;
-  struct Case {
-    const char* profile;
-    bool acWindow;
-    int viewOnly;
-    int copies;
-  } cases[] = {{"ac", true, 0, 1}, {"ac", true, 1, 0}, {"ac", false, 0, 0}, {"iv", true, 0, 0}};
-  for (const Case& c : cases) {
-    RegisterWindow(WindowId::AcMode, c.acWindow ? &window : nullptr);
-    auto target = Viewer();
-    target->viewOnly = static_cast<uint8_t>(c.viewOnly);
-    ControlServicesStandInObject().ClearCalls();
-    ASSERT_EQ(LoadProfile(*target, c.profile), 0);
-    EXPECT_EQ(ControlServicesStandInObject().CallCount("CopyAcModeFrequencyLimits"), c.copies)
-        << c.profile << c.acWindow << c.viewOnly;
-  }
-  RegisterWindow(WindowId::AcMode, nullptr);
-}
-
 TEST_F(HandWrittenFiles, AnOnlineStartSwitchesTheLiveCellOn) {
   SpectroscopyPage* previous = g_spectroscopyPages[1];
   page->pageKind = 1;

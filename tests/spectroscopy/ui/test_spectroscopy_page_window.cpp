@@ -32,7 +32,10 @@
 #include "control/controller_state.h"
 #include "display/number_text.h"
 #include "control/private_message.h"
+#include "control/ui/ac_mode_window.h"
+#include "control/ui/control_services.h"
 #include "platform/cformat.h"
+#include "platform/service_stand_in.h"
 #include "platform/ui/window_service_qt.h"
 #include "platform/window_service.h"
 #include "spectroscopy/page_buffers.h"
@@ -1244,6 +1247,83 @@ TEST_F(FileTest, AnElectrochemistryTimeSweepStartedOnAHiddenPageIsRecorded) {
     RegisterSpectroscopyServices(nullptr);
     SetPrivateMessageHandler(PrivateMessageTarget::ElectrochemistryPage, nullptr);
     g_spectroscopyPages[1] = nullptr;
+  }
+}
+
+
+// Choosing a profile whose swept control is an AC-mode frequency ("M") on the live page, with the
+// AC Mode Controls window open, takes the AC-mode controller's frequency limits (1 kHz to 500 kHz
+// in the simulated controller) as the range of controls 1 and 4, and brings the sweep range and the
+// plots' x range inside control 1's range. A view-only page, a closed AC-mode window or a profile
+// without a frequency sweep keep the profile's ranges and the page's values.
+TEST_F(FileTest, ChoosingAnAcModeProfileTakesTheControllersFrequencyLimitsOnThePage) {
+  quorra_test::EnsureWidgetsApp();
+  g_viewMode.store(0);
+  SpectroscopyProfile ac = DefaultIvProfile();
+  for (int c : {1, 4, 5}) {
+    std::strcpy(ac.units[c], "kHz");
+    ac.minimum[c] = 0.0f;
+    ac.maximum[c] = 1000.0f;
+  }
+  std::strcpy(ac.codes[1], "M1");
+  ASSERT_EQ(SaveProfile(ac, root + "Plots/ac.pro"), 0);
+  // The frequency on output 2, output 1 a plain output.
+  std::strcpy(ac.codes[1], "U1");
+  std::strcpy(ac.labels[5], "Frequency");
+  std::strcpy(ac.codes[5], "M1");
+  ac.sweepAllowed[5] = 1;
+  ASSERT_EQ(SaveProfile(ac, root + "Plots/ac5.pro"), 0);
+  struct Case {
+    const char* profile;
+    int swept;
+    bool acWindow;
+    int viewOnly;
+    bool taken;
+  } cases[] = {{"ac", 1, true, 0, true},  {"ac5", 5, true, 0, true}, {"ac", 1, true, 1, false},
+               {"ac", 1, false, 0, false}, {"iv", 1, true, 0, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.profile) + (c.acWindow ? " window" : " no window") + (c.viewOnly ? " view-only" : ""));
+    std::unique_ptr<CACModeDlg> acWindow(c.acWindow ? CreateAcModeWindow(nullptr) : nullptr);
+    InstallControlServices();
+    CIVSpectroscopyXY* window = CreatePointSpectroscopyPage(nullptr);
+    SpectroscopyPage& live = *g_spectroscopyPages[0];
+    std::strcpy(live.profileName, "iv");
+    ViewerFrame(0)->show();
+    ASSERT_TRUE(window->isVisible());
+    live.sweep_index = c.swept;
+    live.viewOnly = static_cast<uint8_t>(c.viewOnly);
+    live.output_low = 0.5f;
+    live.output_high = 800.0f;
+    live.out_dspl_low = 0.2f;
+    live.out_dspl_high = 900.0f;
+    QComboBox* profiles = nullptr;
+    for (QComboBox* box : window->findChildren<QComboBox*>())
+      if (box->accessibleName() == "Profile") profiles = box;
+    ASSERT_NE(profiles, nullptr);
+    profiles->setCurrentText(c.profile);
+    ASSERT_EQ(profiles->currentText(), QString(c.profile));
+    Q_EMIT profiles->textActivated(c.profile);
+    ASSERT_STREQ(live.profileName, c.profile);
+    const float low = c.taken ? 1.0f : (c.profile == std::string("iv") ? -10.0f : 0.0f);
+    const float high = c.taken ? 500.0f : (c.profile == std::string("iv") ? 10.0f : 1000.0f);
+    for (int control : {1, 4}) {
+      EXPECT_FLOAT_EQ(live.profile.minimum[control], low) << control;
+      EXPECT_FLOAT_EQ(live.profile.maximum[control], high) << control;
+    }
+    if (c.swept == 5) {
+      EXPECT_FLOAT_EQ(live.profile.minimum[5], 0.0f) << "the swept frequency keeps its profile's range";
+      EXPECT_FLOAT_EQ(live.profile.maximum[5], 1000.0f);
+    }
+    EXPECT_FLOAT_EQ(live.output_low, c.taken ? 1.0f : 0.5f);
+    EXPECT_FLOAT_EQ(live.output_high, c.taken ? 500.0f : 800.0f);
+    EXPECT_FLOAT_EQ(live.out_dspl_low, c.taken ? 1.0f : 0.2f);
+    EXPECT_FLOAT_EQ(live.out_dspl_high, c.taken ? 500.0f : 900.0f);
+    delete ViewerFrame(0);
+    acWindow.reset();
+    ResetWindowRegistry();
+    ResetAllServices();
+    SetPrivateMessageHandler(PrivateMessageTarget::PointSpectroscopyPage, nullptr);
+    g_spectroscopyPages[0] = nullptr;
   }
 }
 
