@@ -56,8 +56,9 @@ void CurvePixels(const SpectroscopyPage& page, int buffer, const PlotRect& rect,
   const SpectroscopyPoint* points = page.buffers[buffer].points + (page.shownHalf ? kMaxSweepPoints : 0);
   const int width = rect.right - rect.left + 1;
   const int height = rect.bottom - rect.top + 1;
-  const int n = std::clamp(PointsPerSweep(page), 0, kMaxSweepPoints);
-  for (int i = 0; i < n; ++i) {
+  // Every point of the half: a buffer keeps the points of a longer sweep after the count was
+  // lowered, and its curve is shown whole.
+  for (int i = 0; i < kMaxSweepPoints; ++i) {
     const SpectroscopyPoint& p = points[i];
     if (!p.valid) continue;
     const double x = std::floor((double(p.x) - xMin) * (width - 1) / xSpan) + rect.left + 1;

@@ -44,8 +44,8 @@ struct PlotRect {
 // The pixels of the shown half of a buffer's points as the curve is drawn over x from xMin
 // (xSpan wide) and y (its log10 on a log axis, 0 for y <= 0) from yMin (ySpan high): x at entry i,
 // y at 2048 + i; a point that is not valid or falls on or beyond the left or right edge gets
-// 0xFFFF. y is held one pixel inside the top and bottom. The first points-per-sweep points are
-// set, the rest marked not drawn.
+// 0xFFFF. y is held one pixel inside the top and bottom. All 2,048 points of the shown half are
+// walked, also those past the points per sweep.
 void CurvePixels(const SpectroscopyPage& page, int buffer, const PlotRect& rect, float xSpan, float ySpan, float xMin,
                  float yMin, bool logAxis, uint16_t (&pixels)[kSpectroscopyBufferPoints]);
 inline constexpr uint16_t kPixelNotDrawn = 0xFFFF;

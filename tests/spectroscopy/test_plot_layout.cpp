@@ -125,7 +125,7 @@ TEST_F(PlotLayoutTest, CurvePixelsAreClippedAtTheSidesAndHeldInsideTopAndBottom)
       {0, -20, 1, 250, 298},  // below the bottom
   };
   for (int i = 0; i < 6; ++i) page->buffers[0].points[i] = {points[i].x, points[i].y, 0, 0, {}, points[i].valid};
-  page->buffers[0].points[7] = {0, 0, 0, 0, {}, 1};  // beyond the points per sweep: never drawn
+  page->buffers[0].points[7] = {0, 0, 0, 0, {}, 1};  // past the points per sweep: drawn all the same
   uint16_t pixels[kSpectroscopyBufferPoints];
   CurvePixels(*page, 0, rect, 2, 20, -1, -10, false, pixels);
   for (int i = 0; i < 6; ++i) {
@@ -134,7 +134,9 @@ TEST_F(PlotLayoutTest, CurvePixelsAreClippedAtTheSidesAndHeldInsideTopAndBottom)
       EXPECT_EQ(pixels[kMaxSweepPoints + i], points[i].py) << i;
     }
   }
-  EXPECT_EQ(pixels[7], kPixelNotDrawn);
+  EXPECT_EQ(pixels[7], 250);
+  EXPECT_EQ(pixels[kMaxSweepPoints + 7], 149);
+  EXPECT_EQ(pixels[6], kPixelNotDrawn) << "a point that is not valid";
   // A log axis from 1 to 100: y 100 is the top decade, y <= 0 counts as log value 0.
   page->buffers[0].points[5].y = -3;
   CurvePixels(*page, 0, rect, 2, 2, -1, 0, true, pixels);

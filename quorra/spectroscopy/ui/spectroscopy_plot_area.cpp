@@ -138,6 +138,8 @@ void CSpectroscopyPlotArea::DrawScene(QPainter& painter, bool quick, bool rememb
   const bool curves = !(logAxis && (yLow <= 0 || yHigh <= 0));  // none over a limit at or below zero
   if (curves) {
     const QColor curveColor = page.curveColorIndex == 254 ? QColor(0, 200, 0) : QColor(255, 0, 0);
+    // The overlaid buffers in letter order, the current one last: an overlaid curve of a later
+    // letter that runs along it (a repeated sweep, a copy) would otherwise hide it.
     if (page.overlay && !quick) {
       for (int k = 0; k < kSpectroscopyLetters; ++k) {
         const int buffer = k + kSpectroscopyLetters * c;
@@ -231,12 +233,12 @@ void CSpectroscopyPlotArea::DrawBuffer(QPainter& painter, const QRect& area, int
   const PlotRect rect{area.left(), area.top(), area.right(), area.bottom()};
   CurvePixels(page, buffer, rect, d.xHigh - d.xLow, float(ySpan), d.xLow, float(yMin), d.logAxis, pixels);
   const SpectroscopyPoint* points = page.buffers[buffer].points + (page.shownHalf ? kMaxSweepPoints : 0);
-  DrawPixelCurve(painter, pixels, PointsPerSweep(page), page.connect_line == 1, points, up, down);
+  DrawPixelCurve(painter, pixels, kMaxSweepPoints, page.connect_line == 1, points, up, down);
 }
 
 void CSpectroscopyPlotArea::RedrawStoredCurve(QPainter& painter, const QColor& color) {
-  DrawPixelCurve(painter, m_page.plotPixels[m_channel], PointsPerSweep(m_page), m_page.connect_line == 1, nullptr, color,
-                 color);
+  // The whole table: a curve drawn past the points per sweep is erased past them too.
+  DrawPixelCurve(painter, m_page.plotPixels[m_channel], kMaxSweepPoints, m_page.connect_line == 1, nullptr, color, color);
 }
 
 }  // namespace quorra

@@ -1020,6 +1020,34 @@ TEST_F(PageWindowTest, AQuickRedrawErasesTheLastCurveAlongItsPixels) {
   EXPECT_EQ(plot->grab().toImage().pixelColor(now), background);
 }
 
+// A buffer keeps the points of a longer sweep when the count is lowered afterwards: the curve is
+// drawn over all its points, and a quick redraw erases all of it, also the points past the count.
+TEST_F(PageWindowTest, PointsPastTheCountAreDrawnAndErasedWithTheCurve) {
+  page->data_channels = 200;
+  page->out_dspl_low = -1;
+  page->out_dspl_high = 1;
+  page->input_low = -10;
+  page->input_high = 10;
+  FillLevel(*page, 5);
+  page->data_channels = 100;
+  window->DrawAllPlots(1);
+  CSpectroscopyPlotArea* plot = PlotOf(0);
+  ASSERT_NE(plot, nullptr);
+  const int i = 150;
+  const QPoint old(page->plotPixels[0][i], page->plotPixels[0][kMaxSweepPoints + i]);
+  ASSERT_NE(old.x(), kPixelNotDrawn);
+  const QColor rising(0, 0, 255), background(230, 230, 230);
+  EXPECT_EQ(plot->grab().toImage().pixelColor(old), rising);
+
+  for (int k = 0; k < 200; ++k) page->buffers[0].points[k].y = -5;
+  plot->DrawPlot(false);
+  const QPoint now(page->plotPixels[0][i], page->plotPixels[0][kMaxSweepPoints + i]);
+  EXPECT_GT(now.y(), old.y());
+  const QImage picture = plot->grab().toImage();
+  EXPECT_EQ(picture.pixelColor(old), background) << "the old curve is erased past the count too";
+  EXPECT_EQ(picture.pixelColor(now), rising);
+}
+
 TEST_F(PageWindowTest, AxisLabelsBelowZeroReadNegative) {
   page->input_low = -10;
   page->input_high = 10;
