@@ -987,25 +987,37 @@ void FillLevel(SpectroscopyPage& page, float level) {
   }
 }
 
+// 200 points at y = 5 across the x range -1 .. 1 of a plot over y -10 .. 10, with `count` points
+// per sweep when it is drawn whole.
+void DrawLevelCurve(SpectroscopyPage& page, CIVSpectroscopyXY& window, int count) {
+  page.data_channels = 200;
+  page.out_dspl_low = -1;
+  page.out_dspl_high = 1;
+  page.input_low = -10;
+  page.input_high = 10;
+  FillLevel(page, 5);
+  page.data_channels = count;
+  window.DrawAllPlots(1);
+}
+
+// Where the first plot drew point i last.
+QPoint PlottedPoint(const SpectroscopyPage& page, int i) {
+  return QPoint(page.plotPixels[0][i], page.plotPixels[0][kMaxSweepPoints + i]);
+}
+
 TEST_F(PageWindowTest, AQuickRedrawErasesTheLastCurveAlongItsPixels) {
-  page->data_channels = 200;
-  page->out_dspl_low = -1;
-  page->out_dspl_high = 1;
-  page->input_low = -10;
-  page->input_high = 10;
-  FillLevel(*page, 5);
-  window->DrawAllPlots(1);
+  DrawLevelCurve(*page, *window, 200);
   CSpectroscopyPlotArea* plot = PlotOf(0);
   ASSERT_NE(plot, nullptr);
   const int i = 100;
-  const QPoint old(page->plotPixels[0][i], page->plotPixels[0][kMaxSweepPoints + i]);
+  const QPoint old = PlottedPoint(*page, i);
   ASSERT_NE(old.x(), kPixelNotDrawn);
   const QColor rising(0, 0, 255), background(230, 230, 230);
   EXPECT_EQ(plot->grab().toImage().pixelColor(old), rising);
 
   FillLevel(*page, -5);
   plot->DrawPlot(false);
-  const QPoint now(page->plotPixels[0][i], page->plotPixels[0][kMaxSweepPoints + i]);
+  const QPoint now = PlottedPoint(*page, i);
   EXPECT_EQ(now.x(), old.x());
   EXPECT_GT(now.y(), old.y());
   const QImage picture = plot->grab().toImage();
@@ -1023,25 +1035,17 @@ TEST_F(PageWindowTest, AQuickRedrawErasesTheLastCurveAlongItsPixels) {
 // A buffer keeps the points of a longer sweep when the count is lowered afterwards: the curve is
 // drawn over all its points, and a quick redraw erases all of it, also the points past the count.
 TEST_F(PageWindowTest, PointsPastTheCountAreDrawnAndErasedWithTheCurve) {
-  page->data_channels = 200;
-  page->out_dspl_low = -1;
-  page->out_dspl_high = 1;
-  page->input_low = -10;
-  page->input_high = 10;
-  FillLevel(*page, 5);
-  page->data_channels = 100;
-  window->DrawAllPlots(1);
+  DrawLevelCurve(*page, *window, 100);
   CSpectroscopyPlotArea* plot = PlotOf(0);
   ASSERT_NE(plot, nullptr);
-  const int i = 150;
-  const QPoint old(page->plotPixels[0][i], page->plotPixels[0][kMaxSweepPoints + i]);
+  const QPoint old = PlottedPoint(*page, 150);
   ASSERT_NE(old.x(), kPixelNotDrawn);
   const QColor rising(0, 0, 255), background(230, 230, 230);
   EXPECT_EQ(plot->grab().toImage().pixelColor(old), rising);
 
   for (int k = 0; k < 200; ++k) page->buffers[0].points[k].y = -5;
   plot->DrawPlot(false);
-  const QPoint now(page->plotPixels[0][i], page->plotPixels[0][kMaxSweepPoints + i]);
+  const QPoint now = PlottedPoint(*page, 150);
   EXPECT_GT(now.y(), old.y());
   const QImage picture = plot->grab().toImage();
   EXPECT_EQ(picture.pixelColor(old), background) << "the old curve is erased past the count too";
