@@ -55,6 +55,19 @@ std::string TickLabel(const StepRow& row, int i, bool negative, bool signFlag, b
   return text;
 }
 
+// The indexes k of the ticks k x step that stand inside lo .. hi, drawn at `pixelsPerUnit`. The
+// count is bounded by the step choice. An end given as a float misses its multiple by a rounding
+// error (0.002 is a little more than 2e-3): a tick within half a pixel of the end stands on the
+// end's pixel and belongs to the axis.
+struct TickRange {
+  long long first, last;
+};
+TickRange TicksInside(double lo, double hi, double step, double pixelsPerUnit)
+{
+  const double halfPixel = 0.5 / (step * std::fabs(pixelsPerUnit));
+  return {static_cast<long long>(std::ceil(lo / step - halfPixel)), static_cast<long long>(std::floor(hi / step + halfPixel))};
+}
+
 }  // namespace
 
 void DrawHorizontalAxis(QPainter& dc, const QFont* labelFont, const HorizontalAxis& axis)
@@ -116,13 +129,7 @@ void DrawHorizontalAxis(QPainter& dc, const QFont* labelFont, const HorizontalAx
     QString heldBack;
     int heldBackTick = 0;
     int lastLabelEnd = std::numeric_limits<int>::min() / 2;
-    // Ticks stand at whole multiples of the step inside the range; the tick count is bounded
-    // by the step choice (fewer than 1000 steps across the span). An end given as a float misses
-    // its multiple by a rounding error (0.002 is a little more than 2e-3): a tick within half a
-    // pixel of the end stands on the end's pixel and is drawn.
-    const double halfPixel = 0.5 / (row->step * std::fabs(scale));
-    const long long first = static_cast<long long>(std::ceil(lo / row->step - halfPixel));
-    const long long last = static_cast<long long>(std::floor(hi / row->step + halfPixel));
+    const auto [first, last] = TicksInside(lo, hi, row->step, scale);
     for (long long k = first; k <= last; ++k) {
       const int i = static_cast<int>(std::llabs(k));
       const int tx = static_cast<int>(std::lround(axis.startX + (k * row->step - lo) * scale));
@@ -212,8 +219,7 @@ void DrawVerticalAxis(QPainter& dc, const QFont* labelFont, const VerticalAxis& 
   const QString unit = AnsiToQString(axis.unit ? axis.unit : "");
   if (row && axis.axisPen) {
     const int labelLimit = axis.topY + (unit.isEmpty() ? -7 : h - 7);
-    const long long first = static_cast<long long>(std::ceil(lo / row->step - 1e-9));
-    const long long last = static_cast<long long>(std::floor(hi / row->step + 1e-9));
+    const auto [first, last] = TicksInside(lo, hi, row->step, scale);
     auto labelOf = [&](long long k) {
       return QString::fromLatin1(TickLabel(*row, static_cast<int>(std::llabs(k)), k < 0, axis.signFlag, axis.minusAlways).c_str());
     };

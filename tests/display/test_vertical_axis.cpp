@@ -14,20 +14,27 @@ namespace {
 
 bool Black(const QImage& image, int x, int y) { return (image.pixel(x, y) & 0xFFFFFF) == 0; }
 
-QImage Draw(float low, float high, const char* unit = "")
+// An axis at x 80 from y 250 up to y 50.
+VerticalAxis AxisOf(float low, float high, const QPen* pen)
 {
-  quorra::test::EnsureGuiApp();
-  QImage image(120, 300, QImage::Format_RGB32);
-  image.fill(Qt::white);
-  const QPen pen(Qt::black, 1);
   VerticalAxis axis;
-  axis.axisPen = &pen;
+  axis.axisPen = pen;
   axis.axisX = 80;
   axis.gridEndX = 80;
   axis.bottomY = 250;
   axis.topY = 50;
   axis.low = low;
   axis.high = high;
+  return axis;
+}
+
+QImage Draw(float low, float high, const char* unit = "")
+{
+  quorra::test::EnsureGuiApp();
+  QImage image(120, 300, QImage::Format_RGB32);
+  image.fill(Qt::white);
+  const QPen pen(Qt::black, 1);
+  VerticalAxis axis = AxisOf(low, high, &pen);
   axis.unit = unit;
   QPainter dc(&image);
   DrawVerticalAxis(dc, nullptr, axis);
@@ -67,6 +74,23 @@ TEST(VerticalAxis, RangesBeyondItsLimitsDrawNothingAndNarrowOnesOnlyTheLine)
   const QImage narrow = Draw(5.0f, 5.000001f);
   EXPECT_TRUE(Black(narrow, 80, 150));
   EXPECT_FALSE(Black(narrow, 75, 250));
+}
+
+// 0.3 to 0.9 over 200 pixels: step 0.02, a major tick every 0.1. Both ends are multiples of the step
+// that their floats miss by a rounding error; their major ticks are drawn all the same, and the
+// bottom one is labelled "0.30".
+TEST(VerticalAxis, EndsGivenAsFloatsKeepTheirTicks)
+{
+  const QImage image = Draw(0.3f, 0.9f);
+  EXPECT_TRUE(Black(image, 75, 250));
+  EXPECT_TRUE(Black(image, 75, 50));
+  EXPECT_TRUE(Black(image, 75, 217));  // 0.40
+  quorra::test::TextRecordingDevice device(120, 300);
+  const QPen pen(Qt::black, 1);
+  QPainter dc(&device);
+  DrawVerticalAxis(dc, nullptr, AxisOf(0.3f, 0.9f, &pen));
+  dc.end();
+  EXPECT_TRUE(device.Texts().contains(QStringLiteral("0.30"))) << device.Texts().join(' ').toStdString();
 }
 
 // Which labels below zero carry their minus sign: whole-number steps only with the sign flag,
