@@ -279,6 +279,24 @@ TEST_F(PointToolTest, TipMovesGoToTheSampleUnderThePress)
   PublishMeterState(meters);
   Press(52, 64, 192);  // step by step from (4, 2)
   EXPECT_EQ(calls_, (std::vector<std::string>{"PositionTip(4, 3, 2)", "PositionTip(4, 4, 2)"}));
+  // One column right and three rows up of (3, 1): four unit steps, the last on the sample, none
+  // past it (stepping by halves of the other axis's distance would end at (3, 5)).
+  calls_.clear();
+  meters.tipX = 3;
+  meters.tipY = 1;
+  PublishMeterState(meters);
+  Press(52, 64, 192);
+  ASSERT_EQ(calls_.size(), 4u);
+  int x = 3, y = 1;
+  for (const std::string& call : calls_) {
+    int cx = 0, cy = 0, mode = 0;
+    ASSERT_EQ(std::sscanf(call.c_str(), "PositionTip(%d, %d, %d)", &cx, &cy, &mode), 3) << call;
+    EXPECT_EQ(std::abs(cx - x) + std::abs(cy - y), 1) << call;
+    EXPECT_TRUE(cx >= 3 && cx <= 4 && cy >= 1 && cy <= 4) << call;
+    EXPECT_EQ(mode, 2);
+    x = cx, y = cy;
+  }
+  EXPECT_EQ(calls_.back(), "PositionTip(4, 4, 2)");
   calls_.clear();
   Press(52, 400, 100);  // off the image
   EXPECT_TRUE(calls_.empty());
