@@ -5,6 +5,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QPushButton>
 #include <QLabel>
 #include <QToolBar>
 #include <QScreen>
@@ -31,6 +32,7 @@
 #include "app/rich_text_dlgs.h"
 #include "app/work_blocks.h"
 #include "display/buffer_window_commands.h"
+#include "display/color_table.h"
 #include "display/frame_tools.h"
 #include "display/marker_lines.h"
 #include "display/mouse_tool_state.h"
@@ -38,6 +40,7 @@
 #include "display/tool_mouse.h"
 #include "display/ui/buffer_window.h"
 #include "display/ui/display_services.h"
+#include "control/acquisition_timers.h"
 #include "control/controller_state.h"
 #include "control/sps_grid_data.h"
 #include "data/setup_sheet.h"
@@ -1264,15 +1267,29 @@ protected:
         ProcessingAreaTest::SetUp();
         Serve();
         InstallDisplayServices();
+        g_acquisitionTimers.displayActive = 1;  // repaints reach the picture
         g_screenBitmap.image.fill(Qt::black);
         tile_ = GetPictureArea(0);
     }
     void TearDown() override {
+        g_acquisitionTimers.displayActive = 0;
         RegisterDisplayServices(nullptr);
         ProcessingAreaTest::TearDown();
     }
     CToolboxCoverage& Cover() { return frame_->Coverage(); }
     QRgb Pixel(int x, int y) const { return g_screenBitmap.image.pixel(x, y); }
+    QComboBox* List(const char* name) {
+        for (QComboBox* box : Cover().findChildren<QComboBox*>())
+            if (box->accessibleName() == QString::fromLatin1(name))
+                return box;
+        return nullptr;
+    }
+    // Picture columns [x0, x1] of the whole tile painted in one colour.
+    void PaintColumns(int x0, int x1, QRgb color) {
+        for (int y = 0; y <= tile_.bottom; ++y)
+            for (int x = x0; x <= x1; ++x)
+                g_screenBitmap.image.setPixel(x, y, color);
+    }
     // The pure-yellow pixels strictly inside the tile.
     int YellowInside() const {
         int n = 0;
@@ -1308,6 +1325,156 @@ TEST_F(CoverPageTest, PlacedTextIsAMarkedArea) {
     analysis().ComputeCoverage(0, 1);
     const double cell = 64.0 / (tile_.right - tile_.x - 1) * 64.0 / (tile_.bottom - tile_.top - 1);
     EXPECT_EQ(Cover().ResultText(310), QString::asprintf("%0.0f", yellow * cell));
+}
+
+
+// Colour-table entry i is RGB (i, 255 - i, 99); black is none of them.
+QRgb TableColor(int i) { return qRgb(i, 255 - i, 99); }
+
+class CoverColorTest : public CoverPageTest {
+protected:
+    void SetUp() override {
+        CoverPageTest::SetUp();
+        std::copy(std::begin(g_colorTable), std::end(g_colorTable), saved_);
+        for (int i = 0; i < 256; ++i)
+            g_colorTable[i] = {uint8_t(i), uint8_t(255 - i), 99};
+    }
+    void TearDown() override {
+        std::copy(std::begin(saved_), std::end(saved_), g_colorTable);
+        CoverPageTest::TearDown();
+    }
+    ColorTableEntry saved_[256];
+};
+
+// "Pick" reads the colour under the click, the sample there and the colour's value in the display
+// window (low 10, high 250: (250 - 10) i / 240 + 10 for data other than heights); "Start
+// Processing" (405) paints yellow every pixel inside the tile whose colour meets the chosen
+// condition, an index outside 2 .. 242 counting as 242, and measures them. The tile's inner columns
+// 1 .. 255 hold five stripes of 51 columns, 20 % each: indexes 50, 55, 65, 150 and black.
+TEST_F(CoverColorTest, PickedColourValueAndConversionByCondition) {
+    std::vector<uint16_t> samples(64 * 64);
+    for (int r = 0; r < 64; ++r)
+        for (int c = 0; c < 64; ++c)
+            samples[size_t(r) * 64 + size_t(c)] = uint16_t(40000 + 100 * c + r);
+    BufferRecord& record = Fill(0, 64, 64, samples);
+    record.source_mode = 5;
+    record.co_window_lo = 10.0f;
+    record.co_window_hi = 250.0f;
+    record.length_x = record.length_y = 100.0f;
+    const int stripes[] = {50, 55, 65, 150, -1};
+    for (int k = 0; k < 5; ++k)
+        PaintColumns(1 + 51 * k, 51 * (k + 1), stripes[k] < 0 ? qRgb(0, 0, 0) : TableColor(stripes[k]));
+    Cover().ClickTool(103);
+    ASSERT_EQ(g_mouseTool, 317);
+    EXPECT_EQ(g_promptText, "Pick color on image");
+    const QString band = QStringLiteral("Filter3");
+    // The black stripe is outside the colour table.
+    OnToolMouseDown(220, 100);
+    EXPECT_EQ(Cover().Bar().Text(band, 402), QStringLiteral("<<>>"));
+    // x 70 is column 70 x 64 / 256 = 17, y 100 row (256 - 100) x 64 / 256 = 39: 40000 + 1700 + 39,
+    // less 32768 for these bipolar data.
+    OnToolMouseDown(70, 100);
+    EXPECT_EQ(Cover().Bar().Text(band, 402), QStringLiteral("65.00"));
+    const struct {
+        int condition;
+        const char* percent;
+    } cases[] = {{0, "20.00"}, {1, "80.00"}, {2, "20.00"}, {3, "40.00"}};
+    QComboBox* condition = List("Color Instructions");
+    ASSERT_NE(condition, nullptr);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.condition);
+        for (int k = 0; k < 5; ++k)
+            PaintColumns(1 + 51 * k, 51 * (k + 1), stripes[k] < 0 ? qRgb(0, 0, 0) : TableColor(stripes[k]));
+        condition->setCurrentIndex(c.condition);
+        Cover().ClickTool(405);
+        EXPECT_EQ(Cover().ResultText(308), QString::fromLatin1(c.percent));
+        EXPECT_EQ(Cover().ResultText(310), QString::asprintf("%0.0f", YellowInside() * 64.0 / 255 * 64.0 / 255));
+    }
+    // "Fill in color" writes the picked value back: 41739 - 32768 as a bipolar value.
+    PaintColumns(1, 51, qRgb(255, 255, 0));
+    Cover().ClickTool(105);
+    List("Operation")->setCurrentIndex(4);
+    Cover().ClickTool(503);
+    EXPECT_EQ(Samples(0)[0], 41739);
+    EXPECT_EQ(Samples(0)[size_t(63) * 64 + 63], 40000 + 6300 + 63);
+
+    // "Clear All" repaints the picture without the marks and empties the results.
+    PaintColumns(1, 51, qRgb(255, 255, 0));
+    Cover().ClickTool(405);
+    ASSERT_GT(YellowInside(), 0);
+    QPushButton* clear = nullptr;
+    for (QPushButton* b : Cover().findChildren<QPushButton*>())
+        if (b->text() == QStringLiteral("Clear All"))
+            clear = b;
+    ASSERT_NE(clear, nullptr);
+    clear->click();
+    EXPECT_EQ(YellowInside(), 0);
+    EXPECT_EQ(g_promptText, " ");
+    for (int id : {310, 308, 309})
+        EXPECT_EQ(Cover().ResultText(id), QStringLiteral("-")) << id;
+}
+
+// "Start Processing" (503) of the Process mode asks for an undo level and shifts the samples
+// under the yellow marks of the working buffer's tile in every buffer of the scope chosen in the
+// list. The marks cover the tile's columns 1 .. 127, which hold the samples of columns 0 .. 31
+// (pixel x = c x 255 / 64 + 1). The amount 0.5 of these bipolar data is
+// trunc(0.5 x 3276.8 + 32768) - 32768 = 1638 codes: 1000 becomes 2638.
+TEST_F(CoverPageTest, ProcessingShiftsTheMarkedSamplesOfTheScopeInZUnits) {
+    g_currentBuffer = 0;
+    const struct {
+        int scope;  // list entry
+        std::vector<int> changed;
+    } cases[] = {{0, {0}}, {1, {0, 1}}, {2, {0, 2}}, {3, {0, 1, 2, 3}}};
+    Cover().ClickTool(105);
+    List("Operation")->setCurrentIndex(0);
+    EXPECT_TRUE(Cover().Bar().IsEnabled(QStringLiteral("Filter4"), 504));
+    Cover().Bar().SetText(QStringLiteral("Filter4"), 504, QStringLiteral("0.5"));
+    int runs = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.scope);
+        for (int b = 0; b < 4; ++b) {
+            BufferRecord& r = Fill(b, 64, 64, std::vector<uint16_t>(64 * 64, 1000));
+            r.source_mode = 5;
+            r.length_x = r.length_y = 100.0f;
+        }
+        BufferAt(1).Group_id = BufferAt(0).Group_id;
+        BufferAt(0).on_screen = BufferAt(2).on_screen = 1;
+        g_screenBitmap.image.fill(Qt::black);
+        PaintColumns(0, 127, qRgb(255, 255, 0));
+        List("Process Scope")->setCurrentIndex(c.scope);
+        Cover().ClickTool(503);
+        // Each run asks for an undo level; these test-owned samples cannot be written, which the
+        // warning tells.
+        EXPECT_EQ(BoxTexts().size(), size_t(++runs));
+        EXPECT_EQ(BoxTexts().back(), "Unable to backup data. UNDO will not be available!");
+        for (int b = 0; b < 4; ++b) {
+            const bool changed = std::count(c.changed.begin(), c.changed.end(), b) > 0;
+            for (int col : {0, 31, 32, 63})
+                EXPECT_EQ(Samples(b)[size_t(20) * 64 + size_t(col)], changed && col <= 31 ? 2638 : 1000)
+                    << "buffer " << b << " column " << col;
+        }
+        EXPECT_EQ(YellowInside(), 0) << "the repaint takes the marks away";
+    }
+    List("Operation")->setCurrentIndex(1);
+    EXPECT_FALSE(Cover().Bar().IsEnabled(QStringLiteral("Filter4"), 504));
+}
+
+// The Indent tool measures only a buffer rendered raw; otherwise it says so and the mouse tool
+// stays as it was.
+TEST_F(CoverPageTest, IndentAsksForRawRendering) {
+    BufferRecord& r = Fill(0, 64, 64, std::vector<uint16_t>(64 * 64, 1000));
+    g_currentBuffer = 0;
+    Cover().ClickTool(102);
+    Cover().ClickTool(201);
+    ASSERT_EQ(g_mouseTool, 301);
+    r.drawmode = 4;
+    Cover().ClickTool(301);
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{"Please switch to RAW display first"});
+    EXPECT_EQ(g_mouseTool, 301);
+    r.drawmode = 0;
+    Cover().ClickTool(301);
+    EXPECT_EQ(g_mouseTool, 1546);
+    EXPECT_EQ(g_promptText, "Click inside area of interest");
 }
 
 }  // namespace
