@@ -191,7 +191,11 @@ std::string LiveXText(const SpectroscopyPage& page, float zBiasInUnit) {
   } else {
     value = code[1] == '1' ? GetOutput1Value(page) : code[1] == '2' ? page.controlValues[5] : page.controlValues[8];
   }
-  return LiveValueWithUnit(value, GetUnitText(page, 4));
+  return LiveControlText(page, 4, value);
+}
+
+std::string LiveControlText(const SpectroscopyPage& page, int control, float value) {
+  return LiveValueWithUnit(value, GetUnitText(page, control));
 }
 
 bool LiveYValue(const SpectroscopyPage& page, float& value) {

@@ -71,6 +71,8 @@ SweepButtonStates ComputeSweepButtons(const SpectroscopyPage& page, const SweepB
 // publishes (ReadMeterState), never from memory the pump is writing. The X read-out is given the
 // Z bias of the current image buffer already in its unit.
 std::string LiveXText(const SpectroscopyPage& page, float zBiasInUnit);
+// A read-out of a value of a control, "value unit" with the control's (gain-scaled) unit.
+std::string LiveControlText(const SpectroscopyPage& page, int control, float value);
 std::string LiveYText(const SpectroscopyPage& page);
 // The value the Y read-out shows (the measured input by control 3's code); false when its code
 // names no reading.

@@ -1107,6 +1107,11 @@ void CSpectroscopyPageControls::ApplyControlStates(const PageControlStates& stat
   }
 }
 
+void CSpectroscopyPageControls::ShowLiveSweepValues(float x, float y) {
+  m_live[1]->setText(PanelText(LiveControlText(m_page, kFirstInputControl, y)));
+  m_live[0]->setText(PanelText(LiveControlText(m_page, 4, x)));
+}
+
 void CSpectroscopyPageControls::OnTimer() {
   const SpectroscopyPage& page = m_page;
   if (page.viewOnly) return;

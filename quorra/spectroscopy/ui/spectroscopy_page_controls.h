@@ -47,6 +47,9 @@ class CSpectroscopyPageControls : public QWidget {
   void UpdateFileTools();
   // The page's timer tick: the live read-outs.
   void OnTimer();
+  // The frequency (x, kHz) and the measured value (y) of an AC-mode frequency sweep in the live
+  // read-outs, each with its control's unit (x display, first input).
+  void ShowLiveSweepValues(float x, float y);
   // The tool-bar command of a tool id (the tool-click event).
   void OnToolClick(int tool);
   // Cursor read-outs, the line through the cursors and the cursor marks of the selected plot.

@@ -645,8 +645,10 @@ void CIVSpectroscopyXY::EnableSweepButtons() {
 }
 
 void CIVSpectroscopyXY::ShowLiveSweepValues(float kHz, float value) {
+  if (!IsAcFrequencySweep(m_page)) return;
+  // The AC-mode window stores its points without drawing them: the refresh draws the new one.
   OnRefresh();
-  m_status->setText(QString::fromLatin1(FormatC("%0.3f kHz: %0.4f", double(kHz), double(value)).c_str()));
+  if (m_controls) m_controls->ShowLiveSweepValues(kHz, value);
 }
 
 void CIVSpectroscopyXY::ShowTitleAndCounter() {

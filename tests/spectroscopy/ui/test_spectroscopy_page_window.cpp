@@ -1206,6 +1206,18 @@ QPushButton* StartButton(QWidget* window) {
   return nullptr;
 }
 
+// Ends a live page made by CreatePointSpectroscopyPage (slot 0) or CreateElectrochemistryPage
+// (slot 1) with its viewer, and the windows and services they registered.
+void CloseLivePage(int slot) {
+  delete ViewerFrame(slot);
+  ResetWindowRegistry();
+  ResetAllServices();
+  SetPrivateMessageHandler(slot == 0 ? PrivateMessageTarget::PointSpectroscopyPage
+                                     : PrivateMessageTarget::ElectrochemistryPage,
+                           nullptr);
+  g_spectroscopyPages[slot] = nullptr;
+}
+
 // The events run until the page's sweep has ended, at most 5 s.
 void WaitForSweepEnd(const SpectroscopyPage& pg) {
   QElapsedTimer waited;
@@ -1274,11 +1286,7 @@ TEST_F(FileTest, AnElectrochemistryTimeSweepStartedOnAHiddenPageIsRecorded) {
     QTimer* timer = window->findChild<QTimer*>("liveTimer");
     ASSERT_NE(timer, nullptr);
     EXPECT_FALSE(timer->isActive()) << fromScript << ": the hidden page's timer ends with the sweep";
-    delete ViewerFrame(1);
-    ResetWindowRegistry();
-    RegisterSpectroscopyServices(nullptr);
-    SetPrivateMessageHandler(PrivateMessageTarget::ElectrochemistryPage, nullptr);
-    g_spectroscopyPages[1] = nullptr;
+    CloseLivePage(1);
   }
 }
 
@@ -1350,13 +1358,80 @@ TEST_F(FileTest, ChoosingAnAcModeProfileTakesTheControllersFrequencyLimitsOnTheP
     EXPECT_FLOAT_EQ(live.output_high, c.taken ? 500.0f : 800.0f);
     EXPECT_FLOAT_EQ(live.out_dspl_low, c.taken ? 1.0f : 0.2f);
     EXPECT_FLOAT_EQ(live.out_dspl_high, c.taken ? 500.0f : 900.0f);
-    delete ViewerFrame(0);
     acWindow.reset();
-    ResetWindowRegistry();
-    ResetAllServices();
-    SetPrivateMessageHandler(PrivateMessageTarget::PointSpectroscopyPage, nullptr);
-    g_spectroscopyPages[0] = nullptr;
+    CloseLivePage(0);
   }
+}
+
+
+// An AC-mode frequency sweep from 100 to 200 kHz in 10 points, started with START on the live page
+// and run by the AC Mode Controls window: the live read-outs follow it, the y read-out with the
+// first input's unit, the x read-out with the x display's unit; after the last point they show
+// the controller's frequency, 200 kHz ("200 kHz": FormatNiceValue drops ".0" from "200.0"), and
+// the last measured value. The sweep lamp carries no text.
+TEST_F(FileTest, AnAcModeFrequencySweepShowsItsValuesInTheLiveReadouts) {
+  quorra_test::EnsureWidgetsApp();
+  g_viewMode.store(0);
+  SpectroscopyProfile ac = DefaultIvProfile();
+  std::strcpy(ac.codes[1], "M1");
+  std::strcpy(ac.labels[3], "Amplitude");
+  std::strcpy(ac.units[3], "V");
+  for (int c : {1, 4}) {
+    std::strcpy(ac.units[c], "kHz");
+    ac.minimum[c] = 0.0f;
+    ac.maximum[c] = 1000.0f;
+  }
+  ASSERT_EQ(SaveProfile(ac, root + "Plots/ac.pro"), 0);
+  std::unique_ptr<CACModeDlg> acWindow(CreateAcModeWindow(nullptr));
+  InstallControlServices();
+  acWindow->findChild<QPushButton*>(QStringLiteral("1114"))->click();
+  QElapsedTimer waited;
+  waited.start();
+  while (!acWindow->Controller().Connected() && waited.elapsed() < 3000)
+    QApplication::processEvents(QEventLoop::AllEvents, 20);
+  ASSERT_TRUE(acWindow->Controller().Connected());
+  CIVSpectroscopyXY* window = CreatePointSpectroscopyPage(nullptr);
+  SpectroscopyPage& live = *g_spectroscopyPages[0];
+  std::strcpy(live.profileName, "ac");
+  ViewerFrame(0)->show();
+  ASSERT_STREQ(live.profileName, "ac");
+  // The page's own timer is held: the read-outs then show only what the sweep put there.
+  window->findChild<QTimer*>("liveTimer")->stop();
+  live.data_channels = 10;
+  live.sweep_dir = 0;
+  live.mult_sweep = 0;
+  live.output_low = 100.0f;
+  live.output_high = 200.0f;
+  QPushButton* start = StartButton(window);
+  ASSERT_NE(start, nullptr);
+  start->click();
+  ASSERT_EQ(live.sweepRunning, 1);
+  QLabel* x = nullptr;
+  QLabel* y = nullptr;
+  QLabel* lamp = nullptr;
+  for (QLabel* label : window->findChildren<QLabel*>()) {
+    if (label->accessibleName() == "Live x") x = label;
+    if (label->accessibleName() == "Live y") y = label;
+    if (label->accessibleName() == "Acquiring Data") lamp = label;
+  }
+  ASSERT_TRUE(x && y && lamp);
+  bool followed = false;  // a point inside the sweep showed its next frequency
+  waited.restart();
+  while (live.sweepRunning && waited.elapsed() < 5000) {
+    QApplication::processEvents(QEventLoop::AllEvents, 10);
+    followed = followed || x->text() == "111.1 kHz";
+  }
+  ASSERT_EQ(live.sweepRunning, 0);
+  EXPECT_TRUE(followed) << "the read-out of the second point's frequency, 100 + 100 / 9 kHz";
+  EXPECT_EQ(x->text(), "200 kHz");
+  const QString shown = y->text();
+  ASSERT_TRUE(shown.endsWith(" V")) << shown.toStdString();
+  const float last = live.buffers[0].points[9].y;
+  ASSERT_EQ(live.buffers[0].points[9].valid, 1u);
+  EXPECT_NEAR(shown.chopped(2).toFloat(), last, std::max(0.0005f, std::abs(last) * 0.005f)) << shown.toStdString();
+  EXPECT_TRUE(lamp->text().isEmpty()) << lamp->text().toStdString();
+  acWindow.reset();
+  CloseLivePage(0);
 }
 
 
