@@ -334,8 +334,11 @@ int StorePoint(SpectroscopyPage& page, int b, int index, float auxiliary, float 
     return -1;
   }
   if (b >= kSpectroscopyLetters) {
-    const int input = b < 2 * kSpectroscopyLetters ? page.aux_input_id : page.ch3_input_id;
-    if (input == 99) return -1;
+    // A second channel without an input (99) shows the recorder instead and takes no points; a
+    // third channel without one records nothing measured.
+    const bool second = b < 2 * kSpectroscopyLetters;
+    const int input = second ? page.aux_input_id : page.ch3_input_id;
+    if (second && input == 99) return -1;
     SpectroscopyPoint& point = page.buffers[b].points[i];
     const SpectroscopyPoint& first = page.buffers[std::clamp(page.currentBuffer, 0, 25)].points[i];
     point.x = first.x;

@@ -432,6 +432,28 @@ TEST_F(PageWindowTest, PointsInsideAPhaseDrawWithoutRebuildingThePageAndItsEndRe
   EXPECT_GT(rebuilt, 0) << "the end of the sweep refreshes the page";
 }
 
+// Points of a slow sweep with the second and third channels on and neither given an input (99):
+// the second channel's points are ignored, the third channel's are stored, at the first
+// channel's x, with nothing measured.
+TEST_F(PageWindowTest, OnlyTheSecondChannelIgnoresPointsWithoutAnInput) {
+  page->store_aux = 1;
+  page->aux_input_id = 99;
+  page->ch3_enabled = 1;
+  page->ch3_input_id = 99;
+  Button("START")->click();
+  ASSERT_EQ(page->sweepRunning, 1);
+  for (int i = 0; i < 3; ++i) SendSlowPoint(0, i, 3277);
+  for (int i = 0; i < 3; ++i) {
+    const SpectroscopyPoint& first = page->buffers[0].points[i];
+    const SpectroscopyPoint& third = page->buffers[52].points[i];
+    ASSERT_EQ(first.valid, 1u) << i;
+    EXPECT_EQ(third.valid, 1u) << i;
+    EXPECT_EQ(third.x, first.x) << i;
+    EXPECT_EQ(third.y, 0.0f) << i;
+    EXPECT_EQ(page->buffers[26].points[i].valid, 0u) << i;
+  }
+}
+
 TEST_F(PageWindowTest, EachStoredPointRedrawsTheShownBufferMatrix) {
   CSpectMultBuffer matrix(page->viewerSlot);
   matrix.resize(matrix.minimumSize());
