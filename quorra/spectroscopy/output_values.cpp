@@ -80,8 +80,10 @@ void FollowOnOtherLivePage(const SpectroscopyPage& page, char digit, float liveV
 
 }  // namespace
 
-bool ApplyOutput(SpectroscopyPage& page, int control) {
-  if (control != 1 && control != 5 && control != 8) return false;
+namespace {
+
+// Sends the fixed value of control 1, 5 or 8 by its code; false when its code sends nothing.
+bool SendOutputValue(SpectroscopyPage& page, int control) {
   const char letter = page.profile.codes[control][0];
   const char digit = page.profile.codes[control][1];
   float v = control == 1 ? GetOutput1Value(page) : page.controlValues[control];
@@ -95,6 +97,16 @@ bool ApplyOutput(SpectroscopyPage& page, int control) {
   page.sweep.outputChannel = static_cast<uint8_t>(digit);
   const bool sent = ApplyLiveParameterChange(page.sweep);
   if (control == 1 && sLetter) FollowOnOtherLivePage(page, digit, page.sweep.liveValue);
+  return sent;
+}
+
+}  // namespace
+
+bool ApplyOutput(SpectroscopyPage& page, int control) {
+  if (control != 1 && control != 5 && control != 8) return false;
+  const bool sent = SendOutputValue(page, control);
+  // An output 1 computed by formula 1 or 2 depends on output 2: it goes out again after every
+  // change of output 2, whether output 2 itself could be sent or not.
   if (control == 5 && (page.profile.formulaKind[1] == 1 || page.profile.formulaKind[1] == 2)) ApplyOutput(page, 1);
   return sent;
 }

@@ -499,6 +499,40 @@ TEST_F(PageWindowTest, AnOutputThatFollowsTheSweepOutOfItsRangeShowsLimit) {
   EXPECT_EQ(page->sweepRunning, 0);
 }
 
+// Output 2 typed on the page with output 1 computed by formula 1 or 2: output 1 (0.5 V on DAC 0,
+// digit "3") is sent again after output 2 (2 V on DAC 9, digit "7"), also when output 2 itself
+// cannot be sent (digit "9"); without a formula only output 2 goes out.
+TEST_F(PageWindowTest, TypingOutput2SendsOutput1AgainWhenItIsComputed) {
+  struct Case {
+    const char* code5;
+    int16_t formula1;
+    std::vector<std::pair<int32_t, float>> sent;
+  } cases[] = {{"U7", 1, {{9, 2.0f}, {0, 0.5f}}}, {"U9", 2, {{0, 0.5f}}}, {"U7", 0, {{9, 2.0f}}}};
+  ScopedImageBuffer image;  // the live values go to the current image buffer's controller
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.code5) + " formula " + std::to_string(c.formula1));
+    std::strcpy(page->profile.labels[5], "Output 2");
+    std::strcpy(page->profile.units[5], "V");
+    SetCode(*page, 1, "U3");
+    SetCode(*page, 5, c.code5);
+    page->profile.formulaKind[1] = c.formula1;
+    page->profile.formulaKind[5] = 0;
+    page->fixed_index = -1;
+    page->controlValues[1] = 0.5f;
+    page->controlValues[5] = 0.0f;
+    UpdateScaleFactors(*page);
+    window->OnRefresh();
+    QLineEdit* output2 = Named<QLineEdit>("Output 2");
+    ASSERT_NE(output2, nullptr);
+    ASSERT_TRUE(output2->isVisibleTo(window));
+    controller.dacs.clear();
+    output2->setText("2");
+    Q_EMIT output2->editingFinished();
+    EXPECT_FLOAT_EQ(page->controlValues[5], 2.0f);
+    EXPECT_EQ(controller.dacs, c.sent);
+  }
+}
+
 void ClickAt(CSpectroscopyPlotArea* plot, float x, Qt::MouseButton button) {
   const CSpectroscopyPlotArea::Drawn& d = plot->LastDrawn();
   const int px = d.area.left() + 1 + int((x - d.xLow) * (d.area.width() - 1) / (d.xHigh - d.xLow));
