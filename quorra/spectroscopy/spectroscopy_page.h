@@ -127,7 +127,7 @@ struct SpectroscopyPage {
   // Display and channel state.
   int32_t split_plot_id = 0;
   int32_t selectedPlot = 0;
-  int32_t store_aux = 0;
+  int32_t store_aux = 1;  // a new page has its second channel on (on In1), its third off (on In1)
   int32_t ch3_enabled = 0;
   float scaleFactors[9] = {};     // output volts per unit of each control
   int32_t data_channels = 200;    // points per sweep, at most 2048
@@ -136,8 +136,8 @@ struct SpectroscopyPage {
   float sweep_arg_0 = 0;          // sweep at different Z: on (1.0)
   float sweep_arg_1 = 0.1f;       // dz step
   float sweep_arg_2 = 5;          // number of dz steps
-  int32_t aux_input_id = 99;      // input kind of the second channel, 99 none
-  int32_t ch3_input_id = 99;      // input kind of the third channel, 99 none
+  int32_t aux_input_id = 0;       // input kind of the second channel, 99 none
+  int32_t ch3_input_id = 0;       // input kind of the third channel, 99 none
   // The scanner calibration copy; these defaults stand until a page copies the calibration of
   // the current image buffer (the live point-spectroscopy page only late in start-up).
   float z_v_to_angs = 20, max_z_volt = 215, convers_coeff = 100, Parameter_11 = 100, Parameter_22 = 10;
@@ -162,8 +162,8 @@ struct SpectroscopyPage {
   int32_t sweepRunning = 0;
   uint8_t mult_sweep = 0;
   float timePerPoint = 0;  // microseconds
-  float output_low = -1.0f, output_high = 1.0f;
-  float out_dspl_low = -1.0f, out_dspl_high = 1.0f;
+  float output_low = -10.0f, output_high = 10.0f;
+  float out_dspl_low = 0.0f, out_dspl_high = 100.0f;  // the first plot's x range; the others -10 .. 10
   float input_low = -10.0f, input_high = 10.0f;
   float aux_input_lo = -10.0f, aux_input_hi = 10.0f, aux_displ_lo = -10.0f, aux_displ_hi = 10.0f;
   float ch3_input_lo = -10.0f, ch3_input_hi = 10.0f, ch3_displ_lo = -10.0f, ch3_displ_hi = 10.0f;

@@ -188,9 +188,10 @@ TEST_F(ParameterControls, AdjustAllMovesTheXRangeOfEveryPlot) {
   page->profile.maximum[4] = 10;
   page->selectedPlot = 2;
   page->aux_input_id = 4;
+  const float firstLow = page->out_dspl_low;
   ApplyParameter(*page, kParamXLow, 0, 0, -3, true);
   EXPECT_EQ(page->ch3_displ_lo, -3);
-  EXPECT_EQ(page->out_dspl_low, -1) << "only the selected plot";
+  EXPECT_EQ(page->out_dspl_low, firstLow) << "only the selected plot";
   page->AdjXAllPlots = 1;
   EXPECT_TRUE(ApplyParameter(*page, kParamXLow, kScrollThumbPosition, 250, 0, true)) << "redraw asked";
   for (float low : {page->out_dspl_low, page->aux_displ_lo, page->ch3_displ_lo}) EXPECT_EQ(low, -5);

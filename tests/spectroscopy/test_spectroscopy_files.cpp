@@ -115,6 +115,8 @@ class DataFiles : public FileTest {
     page->user_channels = 4;
     page->store_aux = 1;
     page->aux_input_id = 2;
+    page->out_dspl_low = -1;  // inside the x limits of the profile, so that a load keeps them
+    page->out_dspl_high = 1;
     page->multiBufferCount = 2;
     page->z_v_to_angs = 12.5f;
     page->max_z_volt = 220;

@@ -12,9 +12,11 @@ namespace {
 
 class SweepDefinition : public PageTest {
  protected:
-  // A sweep of output 1 measured on input 1 in volts.
+  // A sweep of output 1 measured on input 1 in volts, without a second or third input.
   void Sweep(const char* timeCode, const char* output1Code, float scale, float low, float high, int points,
              float dwell) {
+    page->store_aux = 0;
+    page->aux_input_id = page->ch3_input_id = 99;
     SetCode(*page, 0, timeCode);
     SetCode(*page, 1, output1Code);
     SetCode(*page, 3, "I1");

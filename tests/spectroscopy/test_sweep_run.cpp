@@ -32,6 +32,8 @@ class SweepRun : public PageTest {
     page->output_high = 1;
     page->data_channels = 4;
     page->currentBuffer = 2;
+    page->store_aux = 0;  // the first channel alone unless a test switches the others on
+    page->aux_input_id = page->ch3_input_id = 99;
     g_viewMode.store(0);
     // The previous curve of buffer C, with its undo copy from an earlier START.
     for (int i = 0; i < 4; ++i) page->buffers[2].points[i] = {1, 5, 1, 0, {}, 1};

@@ -1070,6 +1070,7 @@ CIVSpectroscopyXY* CreateLivePage(QWidget* parent, int slot) {
   static SpectroscopyPage* pages[2] = {};
   if (!pages[slot]) pages[slot] = new SpectroscopyPage();
   SpectroscopyPage* page = pages[slot];
+  *page = *std::make_unique<SpectroscopyPage>();
   SetUpPageForKind(*page, slot, slot);
   g_spectroscopyPages[slot] = page;
   auto* window = new CIVSpectroscopyXY(*page, parent);

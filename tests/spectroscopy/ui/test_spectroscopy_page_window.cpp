@@ -60,6 +60,11 @@ class PageWindowTest : public FileTest {
     FileTest::SetUp();
     ASSERT_EQ(SaveProfile(DefaultIvProfile(), root + "Plots/STM IV.pro"), 0);
     page->profileName[0] = '\0';
+    // The tests sweep -1 .. 1 V on the first channel alone and show it over -1 .. 1.
+    page->output_low = page->out_dspl_low = -1;
+    page->output_high = page->out_dspl_high = 1;
+    page->store_aux = 0;
+    page->aux_input_id = page->ch3_input_id = 99;
     g_viewMode.store(0);
     window = new CIVSpectroscopyXY(*page);
     window->show();

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QFontMetrics>
 #include <QImage>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QDir>
@@ -724,6 +725,42 @@ TEST_F(ViewerFrameTest, WithEveryViewerBusyAFileGoesIntoTheViewerWhoseMenuWasUse
 namespace quorra::test {
 namespace {
 
+// A live point-spectroscopy page that finds no settings file of its preference set starts as a new
+// page is: a sweep range of -10 .. 10, the first plot's x range 0 .. 100, the second channel on and
+// the third off, both on In1.
+TEST_F(ViewerFrameTest, APointPageWithoutSettingsStartsWithTheNewPagesRangesAndChannels) {
+  ASSERT_TRUE(WriteDefaultSpectroscopyFiles(root, false));
+  std::snprintf(g_settingsFileNames.preferenceSet, sizeof g_settingsFileNames.preferenceSet, "default");
+  QDir preferences(QString::fromStdString(root + "Preferences/default"));
+  for (const QString& name : preferences.entryList({"*.ivs"}, QDir::Files)) ASSERT_TRUE(preferences.remove(name));
+  InitBufferRecords();
+  CreatePointSpectroscopyPage(nullptr);
+  QPointer<CIVFrameNew> frame = ViewerFrame(0);
+  ASSERT_NE(frame, nullptr);
+  InitSpectroscopyWindow();
+  SpectroscopyPage& live = frame->Page();
+  EXPECT_EQ(live.output_low, -10.0f);
+  EXPECT_EQ(live.output_high, 10.0f);
+  const auto shown = [&](const char* name) {
+    for (QLineEdit* e : frame->PageWindow()->findChildren<QLineEdit*>())
+      if (e->accessibleName() == QLatin1String(name)) return e->text().toStdString();
+    return std::string("(no edit)");
+  };
+  const std::string shownLow = shown("From"), shownHigh = shown("To");
+  EXPECT_EQ(std::stof(shownLow), -10.0f) << shownLow;
+  EXPECT_EQ(std::stof(shownHigh), 10.0f) << shownHigh;
+  EXPECT_EQ(live.out_dspl_low, 0.0f);
+  EXPECT_EQ(live.out_dspl_high, 100.0f);
+  EXPECT_EQ(live.aux_input_id, 0);
+  EXPECT_EQ(live.ch3_input_id, 0);
+  EXPECT_TRUE(frame->MenuItem(kCmdEnable2ndChannel)->isChecked());
+  EXPECT_FALSE(frame->MenuItem(kCmdEnable3rdChannel)->isChecked());
+  EXPECT_TRUE(frame->MenuItem(32883)->isChecked()) << "In1 of the second channel";
+  EXPECT_TRUE(frame->MenuItem(32899)->isChecked()) << "In1 of the third channel";
+  delete frame;
+  g_spectroscopyPages[0] = nullptr;
+}
+
 TEST_F(ViewerFrameTest, ChannelMenusCheckTheChannelsInputAloneAndOfferTheUpperInputsWithTheBoard) {
   QPointer<CIVFrameNew> frame = OpenLivePointPage();
   ASSERT_NE(frame, nullptr);
@@ -851,6 +888,7 @@ TEST_F(ViewerFrameTest, AutoSaveWithBufferIncrementNumbersTheSeriesOnFromTheLast
   live.mult_sweep = 0;
   live.auto_save = 1;
   live.buffer_incr = 1;
+  live.store_aux = 0;  // one curve per sweep: the first channel's
   live.currentBuffer = 0;
   std::strcpy(live.fileNames[0], "iv001.ivs");
   std::strcpy(live.fileNames[1], "buffer_b");
