@@ -841,56 +841,56 @@ class SpectroscopyPageServices : public ViewerFrameServices {
       if (CxtSpectroscopy* recorder = LiveRecorder(slot)) recorder->StopRecording();
   }
   void RescaleRecorder(int slot) override {
-    if (CxtSpectroscopy* recorder = LiveRecorder(slot)) recorder->RescaleAndRedraw();
+    if (CxtSpectroscopy* recorder = ViewerRecorder(slot)) recorder->RescaleAndRedraw();
   }
   void MarkImageLineTime(int slot, int buffer, int row) override {
-    if (CxtSpectroscopy* recorder = LiveRecorder(slot)) recorder->MarkImageLineTime(buffer, row);
+    if (CxtSpectroscopy* recorder = ViewerRecorder(slot)) recorder->MarkImageLineTime(buffer, row);
   }
   void LoadRecording(int slot, const char* path) override {
-    CxtSpectroscopy* recorder = LiveRecorder(slot);
+    CxtSpectroscopy* recorder = ViewerRecorder(slot);
     if (!recorder || !path) return;
     recorder->LoadFile(path, true);
     recorder->show();
     recorder->raise();
   }
   int SaveRecorderFile(int slot, const std::string& path) override {
-    CxtSpectroscopy* recorder = LiveRecorder(slot);
+    CxtSpectroscopy* recorder = ViewerRecorder(slot);
     return recorder ? recorder->SaveFile(path, false) : 0;
   }
   bool HasRecording(int slot) override {
-    CxtSpectroscopy* recorder = LiveRecorder(slot);
+    CxtSpectroscopy* recorder = ViewerRecorder(slot);
     return recorder && HasData(recorder->Recorder(), -1);
   }
   bool IsRecording(int slot) override {
-    CxtSpectroscopy* recorder = LiveRecorder(slot);
+    CxtSpectroscopy* recorder = ViewerRecorder(slot);
     return recorder && recorder->Recorder().recording;
   }
   void StopRecording(int slot) override {
-    if (CxtSpectroscopy* recorder = LiveRecorder(slot)) recorder->StopRecording();
+    if (CxtSpectroscopy* recorder = ViewerRecorder(slot)) recorder->StopRecording();
   }
   bool IsRecordingSaved(int slot) override {
-    CxtSpectroscopy* recorder = LiveRecorder(slot);
+    CxtSpectroscopy* recorder = ViewerRecorder(slot);
     return !recorder || recorder->Recorder().saved != 0;
   }
   int SaveRecorderData(int slot, const std::string& path) override {
-    CxtSpectroscopy* recorder = LiveRecorder(slot);
+    CxtSpectroscopy* recorder = ViewerRecorder(slot);
     return recorder ? recorder->SaveFile(path, true) : -1;
   }
   int LoadRecorderData(int slot, const std::string& path) override {
-    CxtSpectroscopy* recorder = LiveRecorder(slot);
+    CxtSpectroscopy* recorder = ViewerRecorder(slot);
     return recorder ? recorder->LoadFile(path, true) : -1;
   }
   void SaveRecordingAs(int slot) override {
-    if (CxtSpectroscopy* recorder = LiveRecorder(slot)) recorder->OnSaveAs();
+    if (CxtSpectroscopy* recorder = ViewerRecorder(slot)) recorder->OnSaveAs();
   }
   void ToggleRecorderTextFormat(int slot) override {
-    CxtSpectroscopy* recorder = LiveRecorder(slot);
+    CxtSpectroscopy* recorder = ViewerRecorder(slot);
     if (!recorder) return;
     recorder->Recorder().asciiFormat = !recorder->Recorder().asciiFormat;
     recorder->UpdateAxisTexts();
   }
   bool GetRecorderRange(int slot, RecorderDisplayRange& range) override {
-    CxtSpectroscopy* recorder = LiveRecorder(slot);
+    CxtSpectroscopy* recorder = ViewerRecorder(slot);
     if (!recorder) return false;
     const XtRecorder& rec = recorder->Recorder();
     const int c = std::clamp(rec.currentChannel, 0, kXtSlots - 1);
@@ -907,7 +907,7 @@ class SpectroscopyPageServices : public ViewerFrameServices {
     return true;
   }
   void SetRecorderRange(int slot, const RecorderDisplayRange& range) override {
-    CxtSpectroscopy* recorder = LiveRecorder(slot);
+    CxtSpectroscopy* recorder = ViewerRecorder(slot);
     if (!recorder) return;
     XtRecorder& rec = recorder->Recorder();
     const int c = std::clamp(rec.currentChannel, 0, kXtSlots - 1);
@@ -917,7 +917,7 @@ class SpectroscopyPageServices : public ViewerFrameServices {
     if (recorder->isVisible()) recorder->Refresh();
   }
   void LoadRecorderFile(int slot, const std::string& path) override {
-    CxtSpectroscopy* recorder = LiveRecorder(slot);
+    CxtSpectroscopy* recorder = ViewerRecorder(slot);
     if (!recorder) return;
     recorder->LoadFile(path, false);
     if (recorder->isVisible()) recorder->Refresh();

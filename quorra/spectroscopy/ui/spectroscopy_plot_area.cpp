@@ -98,8 +98,7 @@ void CSpectroscopyPlotArea::DrawPicture(bool full) {
 CxtSpectroscopy* CSpectroscopyPlotArea::ShownRecorder() const {
   // With "x vs t" as the second input the second plot shows the viewer's own recording.
   if (m_channel != 1 || m_page.aux_input_id != 99) return nullptr;
-  CIVFrameNew* frame = ViewerFrame(m_page.viewerSlot);
-  return frame ? qobject_cast<CxtSpectroscopy*>(frame->Sheet()->RecorderPage()) : nullptr;
+  return ViewerRecorder(m_page.viewerSlot);
 }
 
 void CSpectroscopyPlotArea::DrawScene(QPainter& painter, bool quick, bool remember) {

@@ -523,6 +523,12 @@ CIVSpectroscopyXY* ViewerPageWindow(int slot) {
   return frame ? frame->PageWindow() : nullptr;
 }
 
+CxtSpectroscopy* ViewerRecorder(int slot) {
+  if (CxtSpectroscopy* live = LiveRecorder(slot)) return live;
+  CIVFrameNew* frame = ViewerFrame(slot);
+  return frame ? qobject_cast<CxtSpectroscopy*>(frame->Sheet()->RecorderPage()) : nullptr;
+}
+
 CIVFrameNew* CreateLiveViewer(int slot, CIVSpectroscopyXY* page, QWidget* owner) {
   auto* frame = new CIVFrameNew(slot, page, owner);
   frame->move(7 * slot, 10 * slot + 44);

@@ -21,6 +21,7 @@ class QMenu;
 namespace quorra {
 
 class CIVSpectroscopyXY;
+class CxtSpectroscopy;
 
 // The sheet: its pages in the order spectroscopy, multi-buffer, signal versus time.
 class CIVSheetNew : public QTabWidget {
@@ -111,6 +112,9 @@ class CIVFrameNew : public QMainWindow {
 CIVFrameNew* ViewerFrame(int slot);
 // The spectroscopy page window of a slot: its viewer's page, nullptr while none exists.
 CIVSpectroscopyXY* ViewerPageWindow(int slot);
+// The signal-versus-time page of a slot: the live recorder of slots 0 and 1 (also before its viewer
+// exists), the viewer's own recorder page for the others; null for a slot without a viewer.
+CxtSpectroscopy* ViewerRecorder(int slot);
 
 // Makes the viewer of a slot from 2 on: the frame, its sheet and a page of the slot's kind, set up
 // and with its settings files loaded. 1 when the slot holds a viewer, 0 when none can be made.

@@ -50,6 +50,7 @@
 #include "spectroscopy/ui/viewer_frame.h"
 #include "spectroscopy/ui/viewer_services.h"
 #include "spectroscopy/ui/xt_recorder_window.h"
+#include "spectroscopy/xt_recorder_file.h"
 
 namespace quorra::test {
 namespace {
@@ -625,6 +626,41 @@ TEST_F(ViewerFrameTest, RecorderFileDialogsMakeTheChosenFolderTheDataFolder) {
   EXPECT_TRUE(HasData(rec, 2));
   g_dataFolder = kept;
   delete frame;
+  g_spectroscopyPages[0] = nullptr;
+}
+
+// A recording opened into a viewer of its own goes to that viewer's signal-versus-time page, which
+// keeps the viewer busy and saves from its File menu.
+TEST_F(ViewerFrameTest, ARecordingOpensIntoTheNewViewersOwnRecorder) {
+  auto source = std::make_unique<XtRecorder>();
+  source->selected[2] = 1;
+  source->recording = 1;
+  XtTickInput in;
+  in.meter.values[0] = 3276.8f;  // In3: 1 V
+  RecordTick(*source, in);
+  ASSERT_EQ(SaveXtFile(*source, root + "trace.xt1", true), 0);
+  CreateLiveRecorder(0, nullptr);
+  QPointer<CIVFrameNew> live = OpenLivePointPage();
+  ASSERT_NE(live, nullptr);
+  TestFileDialogService dialogs;
+  ScopedFileDialogService scoped(dialogs);
+  dialogs.QueueAccept({root + "trace.xt1"});
+  live->OpenInNewViewer(-1);
+  int slot = -1;
+  for (int s = 2; s < kSpectroscopySlots; s += 2)
+    if (ViewerFrame(s) && ViewerFrame(s)->Sheet()->VisiblePage() == ViewerPage::Recorder) slot = s;
+  ASSERT_GE(slot, 2);
+  auto* recorder = qobject_cast<CxtSpectroscopy*>(ViewerFrame(slot)->Sheet()->RecorderPage());
+  ASSERT_NE(recorder, nullptr);
+  EXPECT_TRUE(HasData(recorder->Recorder(), 2)) << "the recording is in the viewer's recorder";
+  EXPECT_TRUE(spectroscopy().HasRecording(slot)) << "a viewer holding a recording is not free";
+
+  const DataFolder kept = g_dataFolder;
+  dialogs.QueueAccept({root + "copy.xt1"});
+  ViewerFrame(slot)->MenuItem(kCmdSaveDataAs)->trigger();
+  EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(root + "copy.xt1")));
+  g_dataFolder = kept;
+  delete live;
   g_spectroscopyPages[0] = nullptr;
 }
 
