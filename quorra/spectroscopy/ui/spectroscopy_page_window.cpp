@@ -576,8 +576,12 @@ void CIVSpectroscopyXY::OnRefresh() {
       ApplyControlState(widget, *state, true);
   }
   if (m_page.viewOnly) EnterViewOnlyLayout();
-  // The viewer's menus show the page's channels and options.
-  if (CIVFrameNew* frame = ViewerFrame(m_page.viewerSlot); frame && frame->PageWindow() == this) frame->RefreshChecks();
+  // The viewer's menus show the page's channels and options, and offer saving as its options
+  // allow (a settings file or a script may have switched automatic saving).
+  if (CIVFrameNew* frame = ViewerFrame(m_page.viewerSlot); frame && frame->PageWindow() == this) {
+    frame->ApplyMenuStates(ViewerPage::Spectroscopy);
+    frame->RefreshChecks();
+  }
 }
 
 bool CIVSpectroscopyXY::StaysInViewOnlyLayout(QWidget* widget) const {

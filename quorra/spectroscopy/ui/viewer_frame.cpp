@@ -248,14 +248,18 @@ void CIVFrameNew::SetLayoutProperties() {
   setProperty("compactView", m_compact);
 }
 
-void CIVFrameNew::UpdateMenuStates() {
-  SetLayoutProperties();
+void CIVFrameNew::ApplyMenuStates(ViewerPage visible) {
   const SpectroscopyPage& page = Page();
-  const ViewerMenuStates states = MenuStatesFor(m_sheet->VisiblePage(), page.viewOnly != 0, page.auto_save != 0);
+  const ViewerMenuStates states = MenuStatesFor(visible, page.viewOnly != 0, page.auto_save != 0);
   for (int id : states.enabled)
     if (QAction* item = MenuItem(id)) item->setEnabled(true);
   for (int id : states.greyed)
     if (QAction* item = MenuItem(id)) item->setEnabled(false);
+}
+
+void CIVFrameNew::UpdateMenuStates() {
+  SetLayoutProperties();
+  ApplyMenuStates(m_sheet->VisiblePage());
   for (int i = 0; i < 4; ++i)
     if (QAction* item = MenuItem(kCmdRecentFirst + i)) {
       const char* path = g_spectroscopyRecentFiles[m_kind][i];
@@ -588,6 +592,8 @@ void InitLiveViewer(int slot) {
   BuildPlotMenu();
   MarkOverlayBuffers(*page);
   if (CIVSpectroscopyXY* window = ViewerPageWindow(slot)) window->OnRefresh();
+  // The File menu names the recent files of the page's kind from the start.
+  if (CIVFrameNew* frame = ViewerFrame(slot)) frame->UpdateMenuStates();
   page->started = 1;
 }
 

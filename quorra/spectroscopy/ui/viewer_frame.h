@@ -63,6 +63,9 @@ class CIVFrameNew : public QMainWindow {
   QMenu* TopMenu(const QString& title) const;
 
   void UpdateMenuStates();
+  // The File and Options items enabled and greyed as `visible` offers them with the page's
+  // saving options and layout.
+  void ApplyMenuStates(ViewerPage visible);
   // The check marks of the Options items and the channel menus' entries as the page has them.
   void RefreshChecks();
   // The main window's arrangement of the viewers reads these properties.

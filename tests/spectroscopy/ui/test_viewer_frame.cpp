@@ -39,6 +39,7 @@
 #include "platform/service_stand_in.h"
 #include "platform/window_registry.h"
 #include "resources/program_folder_defaults.h"
+#include "spectroscopy/curve_rebuilding.h"
 #include "spectroscopy/page_buffers.h"
 #include "spectroscopy/page_files.h"
 #include "spectroscopy/page_tools.h"
@@ -82,9 +83,17 @@ class ViewerFrameTest : public FileTest {
     for (QAction* action : frame->menuBar()->actions()) titles << action->text();
     return titles;
   }
-  // The live point-spectroscopy viewer of the default preference set, as start-up builds it.
-  CIVFrameNew* OpenLivePointPage() {
+  // The live point-spectroscopy viewer of the default preference set, as start-up builds it; a
+  // settings line given replaces the line of its key in the page's settings file.
+  CIVFrameNew* OpenLivePointPage(const std::string& settingsLine = {}) {
     if (!WriteDefaultSpectroscopyFiles(root, false)) return nullptr;
+    if (!settingsLine.empty()) {
+      const std::string settings = root + "Preferences/default/STM IV spectroscopy.ivs";
+      std::string bytes = ReadBytes(settings);
+      const size_t at = bytes.find(settingsLine.substr(0, 14));
+      if (at == std::string::npos) return nullptr;
+      WriteBytes(settings, bytes.replace(at, bytes.find('\n', at) - at, settingsLine));
+    }
     std::snprintf(g_settingsFileNames.preferenceSet, sizeof g_settingsFileNames.preferenceSet, "default");
     InitBufferRecords();
     CreatePointSpectroscopyPage(nullptr);
@@ -357,6 +366,20 @@ TEST_F(ViewerFrameTest, TheLivePointSpectroscopyViewerStartsWithTheControllersSw
   delete ViewerFrame(0);
 }
 
+TEST_F(ViewerFrameTest, TheLiveViewerStartsWithTheRecentFilesOfItsKindInItsFileMenu) {
+  std::memset(g_spectroscopyRecentFiles, 0, sizeof g_spectroscopyRecentFiles);
+  std::snprintf(g_spectroscopyRecentFiles[0][0], sizeof g_spectroscopyRecentFiles[0][0], "%s", "C:\\data\\iv001.ivs");
+  std::snprintf(g_spectroscopyRecentFiles[1][0], sizeof g_spectroscopyRecentFiles[1][0], "%s", "C:\\data\\ec001.ech");
+  QPointer<CIVFrameNew> frame = OpenLivePointPage();
+  ASSERT_NE(frame, nullptr);
+  EXPECT_EQ(frame->MenuItem(kCmdRecentFirst)->text(), "C:\\data\\iv001.ivs");
+  EXPECT_TRUE(frame->MenuItem(kCmdRecentFirst)->isVisible());
+  for (int i = 1; i < 4; ++i) EXPECT_FALSE(frame->MenuItem(kCmdRecentFirst + i)->isVisible()) << "empty entry " << i;
+  std::memset(g_spectroscopyRecentFiles, 0, sizeof g_spectroscopyRecentFiles);
+  delete frame;
+  g_spectroscopyPages[0] = nullptr;
+}
+
 TEST_F(ViewerFrameTest, PrintDataDrawsThePageOnThePrinterOfTheDialog) {
   ASSERT_EQ(CreateViewerSlot(2, 0, 1), 1);
   CIVFrameNew* frame = ViewerFrame(2);
@@ -554,15 +577,16 @@ TEST_F(ViewerFrameTest, AFileWithCurvesNamesItsViewerAndASettingsFileDoesNot) {
   EXPECT_EQ(ViewerFrame(2)->windowTitle(), "SPS Viewer: ..\\curves.v2");
 }
 
-// "Auto Save" switches the page's file tools at once: while it saves by itself "save", "saveas"
-// are greyed and "NamePP" is checked.
+// "Auto Save" switches the page's file tools and the viewer's saving items at once: while it saves
+// by itself "save", "saveas", "Save Data As..." and "Filename ++" are greyed and "NamePP" and
+// "Filename ++" are checked; so also when the settings file the page starts with, or a script,
+// switched it.
 TEST_F(ViewerFrameTest, AutoSaveSwitchesThePagesFileToolsAtOnce) {
-  QPointer<CIVFrameNew> frame = OpenLivePointPage();
+  QPointer<CIVFrameNew> frame = OpenLivePointPage("auto_save     TRUE");
   ASSERT_NE(frame, nullptr);
   SpectroscopyPage& live = frame->Page();
+  live.file_incr = 0;
   std::snprintf(g_spectroscopyLastFolder[0], kLastFolderSize, "%s", root.c_str());
-  live.auto_save = live.file_incr = 0;
-  frame->PageWindow()->OnRefresh();
   std::map<int, QAction*> tools;
   for (QToolBar* bar : frame->PageWindow()->findChildren<QToolBar*>())
     for (QAction* action : bar->actions())
@@ -570,13 +594,30 @@ TEST_F(ViewerFrameTest, AutoSaveSwitchesThePagesFileToolsAtOnce) {
   ASSERT_EQ(tools.size(), 3u);
   TestFileDialogService dialogs;
   ScopedFileDialogService scoped(dialogs);
-  for (bool on : {true, false}) {
-    if (on) dialogs.QueueAccept({root + "auto001.ivs"});
-    frame->MenuItem(kCmdAutoSave)->trigger();
-    ASSERT_EQ(live.auto_save, on ? 1 : 0);
-    EXPECT_EQ(tools[kToolSave]->isEnabled(), !on) << on;
-    EXPECT_EQ(tools[kToolSaveAs]->isEnabled(), !on) << on;
-    EXPECT_EQ(tools[kToolNamePP]->isChecked(), on) << on;
+  struct Case {
+    const char* how;
+    int autoSave;
+  } cases[] = {{"settings file at start", 1}, {"menu off", 0}, {"menu on", 1},
+               {"script off", 0},             {"script on", 1}};
+  for (const Case& c : cases) {
+    const std::string how = c.how;
+    if (how.rfind("menu", 0) == 0) {
+      if (c.autoSave) dialogs.QueueAccept({root + "auto001.ivs"});
+      frame->MenuItem(kCmdAutoSave)->trigger();
+    } else if (how.rfind("script", 0) == 0) {
+      live.auto_save = c.autoSave;
+      frame->PageWindow()->OnRefresh();
+    }
+    ASSERT_EQ(live.auto_save, c.autoSave) << how;
+    const bool on = c.autoSave != 0;
+    EXPECT_EQ(tools[kToolSave]->isEnabled(), !on) << how;
+    EXPECT_EQ(tools[kToolSaveAs]->isEnabled(), !on) << how;
+    EXPECT_EQ(tools[kToolNamePP]->isChecked(), on) << how;
+    EXPECT_EQ(frame->MenuItem(kCmdAutoSave)->isChecked(), on) << how;
+    EXPECT_TRUE(frame->MenuItem(kCmdAutoSave)->isEnabled()) << how;
+    EXPECT_EQ(frame->MenuItem(kCmdSaveDataAs)->isEnabled(), !on) << how;
+    EXPECT_EQ(frame->MenuItem(kCmdFilenameIncrement)->isEnabled(), !on) << how;
+    EXPECT_EQ(frame->MenuItem(kCmdFilenameIncrement)->isChecked(), on) << how;
   }
   std::memset(g_spectroscopyLastFolder, 0, sizeof g_spectroscopyLastFolder);
   delete frame;
