@@ -279,7 +279,7 @@ bool PlotPowerSpectrum(PlotCanvas& canvas, int kind, int buffer, int32_t x, int3
         for (int32_t r = 0; r < rows; ++r)
             line.push_back(record.samples[size_t(r) * size_t(columns) + size_t(s.column)]);
     }
-    const std::array<double, 256> p = LinePowerSpectrum(line);
+    const std::array<double, 256> p = LinePowerSpectrum(line, SpectrumScaling::EveryLine);
     const double maxP = *std::max_element(p.begin(), p.end()), minP = *std::min_element(p.begin(), p.end());
     const TileRect tile = GetPictureArea(buffer);
     if (!(y > tile.top && y < tile.bottom) || !(maxP - minP > 1.0))

@@ -156,7 +156,7 @@ std::vector<float> ResampleLineInterpolate(const std::vector<float>& line, int n
     });
 }
 
-std::array<double, 256> LinePowerSpectrum(const std::vector<double>& line) {
+std::array<double, 256> LinePowerSpectrum(const std::vector<double>& line, SpectrumScaling scaling) {
     std::array<double, 256> p{};
     const int n = int(line.size());
     if (n < 2)
@@ -165,9 +165,10 @@ std::array<double, 256> LinePowerSpectrum(const std::vector<double>& line) {
     const std::vector<float> points = n == 256 ? values
                                       : n > 256 ? ResampleLineAverage(values, 256)
                                                 : ResampleLineInterpolate(values, 256);
+    const float divisor = n == 256 && scaling == SpectrumScaling::ResampledOnly ? 1.0f : 256.0f;
     float re[256], im[256] = {};
     for (int j = 0; j < 256; ++j)
-        re[j] = points[size_t(j)] / 256.0f;
+        re[j] = points[size_t(j)] / divisor;
     SplitRadixFFT(256, re, im);
     for (int k = 0; k < 128; ++k) {
         std::swap(re[k], re[k + 128]);

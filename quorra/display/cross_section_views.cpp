@@ -418,7 +418,7 @@ void DrawSpectrumProfileView(QPainter& dc, int kind, int buffer, int column, int
   line.reserve(n);
   for (int i = 0; i < n; ++i)
     line.push_back(horizontal ? r.samples[static_cast<size_t>(row) * cols + i] : r.samples[static_cast<size_t>(i) * cols + column]);
-  const std::array<double, 256> power = LinePowerSpectrum(line);
+  const std::array<double, 256> power = LinePowerSpectrum(line, SpectrumScaling::ResampledOnly);
   const auto [lo, hi] = std::minmax_element(power.begin(), power.end());
   const PlotRect p = DrawProfileFrame(dc, a, f);
   if (*hi - *lo <= 1.0) return;

@@ -96,11 +96,25 @@ TEST(Profiles, RowPowerSpectrumPeaksAtTheWaveAndAveragesLongRows) {
         std::vector<double> line;
     } waves[] = {{"256 as they are", wave(256, 1)}, {"512 averaged in pairs", wave(256, 2)}};
     for (const auto& c : waves) {
-        const std::array<double, 256> p = LinePowerSpectrum(c.line);
+        const std::array<double, 256> p = LinePowerSpectrum(c.line, SpectrumScaling::EveryLine);
         // The truncated codes move the wave's power by less than 0.05 on this scale.
         EXPECT_NEAR(p[128], level, 0.05) << c.what;
         EXPECT_NEAR(p[120], peak, 0.05) << c.what;
         EXPECT_NEAR(p[136], peak, 0.05) << c.what;
+    }
+    // The picture's spectrum view takes a line of exactly 256 values undivided: re = 256 A and
+    // 128 B, each power 256^2 times larger, so p rises by 100 ln 65536; a resampled line is still
+    // divided.
+    const double undivided = 100.0 * std::log(65536.0);
+    const struct {
+        const char* what;
+        std::vector<double> line;
+        double shift;
+    } view[] = {{"256 undivided", wave(256, 1), undivided}, {"512 divided", wave(256, 2), 0.0}};
+    for (const auto& c : view) {
+        const std::array<double, 256> p = LinePowerSpectrum(c.line, SpectrumScaling::ResampledOnly);
+        EXPECT_NEAR(p[128], level + c.shift, 0.05) << c.what;
+        EXPECT_NEAR(p[120], peak + c.shift, 0.05) << c.what;
     }
     // Pair averages of 30000 and 30001 are 30000.5, not truncated: re(128) = 30000.5 exactly.
     std::vector<double> alternating(512);
@@ -113,11 +127,12 @@ TEST(Profiles, RowPowerSpectrumPeaksAtTheWaveAndAveragesLongRows) {
         double level;
     } flat[] = {{"averages as floats", alternating, 30000.5}, {"stretched", std::vector<double>(100, 1234.0), 1234.0}};
     for (const auto& c : flat) {
-        const std::array<double, 256> p = LinePowerSpectrum(c.line);
+        const std::array<double, 256> p = LinePowerSpectrum(c.line, SpectrumScaling::EveryLine);
         EXPECT_NEAR(p[128], 100.0 * std::log(c.level * c.level) + 16384.0, 1e-4) << c.what;
-        for (int k = 0; k < 256; ++k)
+        for (int k = 0; k < 256; ++k) {
             if (k != 128)
                 EXPECT_EQ(p[size_t(k)], 0.0) << c.what << " " << k;
+        }
     }
 }
 
