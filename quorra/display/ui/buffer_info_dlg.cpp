@@ -37,9 +37,10 @@ namespace {
 QString Latin1(const std::string& text) { return QString::fromLatin1(text.c_str()); }
 
 // Beside the name list: group brackets, the buffers on screen, the numbers and the current group.
+// Its rows are the name list's rows, so that each buffer's marks stand beside its name.
 class GroupStrip : public QWidget {
 public:
-    explicit GroupStrip(QWidget* parent) : QWidget(parent)
+    GroupStrip(QWidget* parent, const QListWidget* names) : QWidget(parent), names_(names)
     {
         setObjectName(QStringLiteral("131"));
         setAccessibleName(QStringLiteral("Buffer groups"));
@@ -57,8 +58,16 @@ protected:
         QPainter dc(this);
         dc.fillRect(rect().adjusted(1, 1, -1, -1), QColor(ColorTableRgb(250)));
         const int count = std::min(LoadBufferCount(), MaxBuffers);
-        const int rowHeight = std::max(1, height() / 30);
-        auto rowTop = [&](int b) { return (b - firstRow_) * rowHeight; };
+        // The first row shown and the row height are taken from the list; an empty list falls
+        // back to a thirtieth of the strip per row.
+        int firstTop = 0;
+        int rowHeight = std::max(1, height() / 30);
+        if (const QListWidgetItem* first = names_->item(firstRow_)) {
+            const QRect r = names_->visualItemRect(first);
+            firstTop = mapFrom(window(), names_->viewport()->mapTo(window(), r.topLeft())).y();
+            rowHeight = std::max(1, r.height());
+        }
+        auto rowTop = [&](int b) { return firstTop + (b - firstRow_) * rowHeight; };
         bool grouped = false;
         for (int b = 0; b < count; ++b) grouped = grouped || BufferAt(b).Group_id != b;
         if (grouped) {
@@ -84,6 +93,7 @@ protected:
     }
 
 private:
+    const QListWidget* names_;
     int firstRow_ = 0;
 };
 
@@ -188,8 +198,8 @@ public:
 
         auto* body = new QHBoxLayout;
         outer->addLayout(body, 1);
-        strip_ = new GroupStrip(this);
         names_ = new QListWidget(this);
+        strip_ = new GroupStrip(this, names_);
         names_->setObjectName(QStringLiteral("145"));
         names_->setAccessibleName(QStringLiteral("Buffer names"));
         names_->setMaximumWidth(110);

@@ -20,6 +20,7 @@
 #include "data/deferred_action.h"
 #include "data/window_layout.h"
 #include "display/ui/buffer_info_dlg.h"
+#include "display/color_table.h"
 #include "platform/window_registry.h"
 
 using namespace quorra;
@@ -119,6 +120,41 @@ TEST_F(BufferInfoDlgTest, TheStripFollowsTheNameListsScrolling)
   EXPECT_EQ(blueRows(), 0);
   StoreBufferCount(3);
   ResetWindowLayout();
+}
+
+// Every buffer's marks stand on its name's row, also the thirtieth: the current group's box
+// covers the middle of the name's row and leaves its first and last pixel rows free.
+TEST_F(BufferInfoDlgTest, EachBuffersMarkLiesOnItsNamesRow)
+{
+  StoreBufferCount(30);
+  for (int b = 0; b < 30; ++b) {
+    std::strcpy(Buffer(b).buffername, "name");
+    Buffer(b).Group_id = 0;
+  }
+  g_currentBuffer = 0;
+  SetFixedColors();
+  window_->resize(620, 700);
+  RefreshBufferInfoWindow();
+  QApplication::processEvents();
+  auto* names = window_->findChild<QListWidget*>(QStringLiteral("145"));
+  auto* strip = window_->findChild<QWidget*>(QStringLiteral("131"));
+  const QImage picture = strip->grab().toImage();
+  const QRgb box = ColorTableRgb(GroupIsControllerEnabled(0) ? 254 : 253) | 0xFF000000u;
+  ASSERT_NE(box, ColorTableRgb(250) | 0xFF000000u);
+  int checked = 0;
+  for (int b = 0; b < 30; ++b) {
+    const QRect item = names->visualItemRect(names->item(b));
+    if (!names->viewport()->rect().contains(item)) continue;
+    const int top = strip->mapFrom(window_.get(), names->viewport()->mapTo(window_.get(), item.topLeft())).y();
+    SCOPED_TRACE(b);
+    auto at = [&](int y) { return picture.pixel(20, y) | 0xFF000000u; };
+    EXPECT_EQ(at(top + item.height() / 2), box);
+    EXPECT_NE(at(top), box);
+    EXPECT_NE(at(top + item.height() - 1), box);
+    ++checked;
+  }
+  EXPECT_EQ(checked, 30) << "the window shows every name";
+  StoreBufferCount(3);
 }
 
 // The labels' column is half as wide again as a buffer's and stays in place; the grid scrolls so
