@@ -257,11 +257,12 @@ void CancelMouseTool()
   display().UpdateToolStates();
 }
 
-void SelectDataFolder(WindowHandle window)
+void SelectDataFolder()
 {
   EnableToolWindows(false);
   FileDialogRequest request;
-  request.owner = window;
+  // The main window owns the browser: the Data Buffers window is disabled with the others.
+  request.owner = RegisteredWindow(WindowId::MainFrame);
   request.title = "Select Folder for Data Save and Open";
   request.folderOnly = true;
   request.initialFolder = std::string(g_dataFolder.drive) + g_dataFolder.directory;
@@ -297,7 +298,7 @@ void RunBufferMenuCommand(int command, WindowHandle window, const std::string& r
       if (!RefuseFourierSave()) SaveDataCommand(236, window);
       break;
     case kMenuSelectFolder:
-      SelectDataFolder(window);
+      SelectDataFolder();
       break;
     case kMenuView2D:
       Remove3DViewPages();

@@ -25,7 +25,7 @@ void RunBufferMenuCommand(int command, WindowHandle window, const std::string& r
 
 // The data folder becomes the chosen folder, whole (with a separator at its end); a cancelled
 // choice or a path shorter than two characters leaves it alone.
-void SelectDataFolder(WindowHandle window);
+void SelectDataFolder();
 
 // A click on a tool of the window's bar: selects or ends a mouse tool with its prompt, or runs
 // its command at once. Band toggles, printing and the bar's own dialogs are the window's.

@@ -49,7 +49,7 @@ bool StopScanAndWait()
   }
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(g_undoScanStopTimeoutMs);
   while (LoadScanning() && std::chrono::steady_clock::now() < deadline && !(view && view->AbortRequested()))
-    WaitKeepingWindowsPainted(20);
+    WaitKeepingWindowsPainted(20, view ? view->Window() : nullptr);
   if (view) view->Show(false);
   return LoadScanning() == 0;
 }

@@ -28,6 +28,7 @@
 #include "display/tile_drawing.h"
 #include "display/tool_mouse.h"
 #include "platform/file_dialog_service.h"
+#include "platform/window_registry.h"
 
 using namespace quorra;
 
@@ -79,6 +80,17 @@ TEST_F(BufferWindowCommandTest, TheChosenDataFolderIsKeptWhole)
     EXPECT_EQ(dialogs_.requests.back().title, "Select Folder for Data Save and Open");
     EXPECT_TRUE(dialogs_.requests.back().folderOnly);
   }
+}
+
+// The folder browser belongs to the main window, whichever window's menu opened it.
+TEST_F(BufferWindowCommandTest, TheFolderBrowserIsOwnedByTheMainWindow)
+{
+  QObject main, buffers;
+  RegisterWindow(WindowId::MainFrame, &main);
+  RunBufferMenuCommand(kMenuSelectFolder, &buffers);
+  RegisterWindow(WindowId::MainFrame, nullptr);
+  ASSERT_EQ(dialogs_.requests.size(), 1u);
+  EXPECT_EQ(dialogs_.requests.back().owner, &main);
 }
 
 TEST_F(BufferWindowCommandTest, ToolButtonsToggleTheirMouseToolsAndReplaceOthers)

@@ -35,6 +35,7 @@
 #include "data/scan_settings.h"
 #include "data/window_layout.h"
 #include "display/display_window.h"
+#include "data/buffer_window_utils.h"
 #include "platform/window_registry.h"
 
 namespace quorra {
@@ -195,6 +196,9 @@ public:
     {
         quorra::AddRecentFile(path ? path : "");
         if (CBufferWindowDlg* window = BufferWindow()) window->ShowRecentFiles();
+        // A file saved or opened makes the file commands available again, also when acquisition
+        // had taken them away.
+        EnableDataFileMenu(true);
     }
     void EnableToolBar(bool enable) override
     {

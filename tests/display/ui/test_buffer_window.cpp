@@ -9,11 +9,13 @@
 #include <QLineEdit>
 #include <QApplication>
 #include <QImage>
+#include <QPushButton>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QRegion>
 
 #include <array>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -49,6 +51,13 @@
 #include "platform/window_registry.h"
 #include "display/tile_drawing.h"
 #include "display/ui/buffer_window.h"
+#include "display/undo_files.h"
+#include "app/shell_state.h"
+#include "data/buffer_window_utils.h"
+#include "platform/dialog_service.h"
+#include "platform/ui/common_dialog_windows.h"
+#include "platform/ui/qt_dialog_service.h"
+#include "../undo_folder_support.h"
 
 using namespace quorra;
 
@@ -813,3 +822,90 @@ TEST_F(BufferWindowTest, BandsAreShownAndHiddenFromTheViewMenuAndTheCustomisatio
 }
 
 }  // namespace
+
+namespace {
+
+void ClickButton(QPushButton* button)
+{
+  const QPointF at = QRectF(button->rect()).center();
+  for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+    QMouseEvent event(type, at, button->mapToGlobal(at), Qt::LeftButton,
+                      type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(button, &event);
+  }
+}
+
+}  // namespace
+
+// Undo during a scan whose stop is never reported: the wait window's Abort takes a click and ends
+// the wait long before the time-out, while a click on any other window goes nowhere meanwhile.
+TEST_F(BufferWindowTest, AbortOnTheUndoWaitTakesAClickWhileOtherWindowsStayBlocked)
+{
+  test::TempProgramFolder folder("quorra_undo_abort_");
+  for (int b = 0; b < 2; ++b) Buffer(b).samples_x = Buffer(b).samples_y = 4;
+  StoreBufferCount(2);
+  ASSERT_EQ(AllocateBufferMemory(), 1);
+  QtDialogService dialogs;
+  dialogs.SetDialogOwner(window_.get());
+  ScopedDialogService dialogScope{dialogs};
+  g_undoCount = 0;
+  BackupForUndo(0, 1);
+  ASSERT_EQ(g_undoCount, 1);
+  const int savedTimeout = g_undoScanStopTimeoutMs;
+  g_undoScanStopTimeoutMs = 5000;
+  StoreScanning(1);  // the recording controller never reports the stop
+
+  QWidget other;
+  auto* otherButton = new QPushButton(QStringLiteral("Other"), &other);
+  bool otherClicked = false;
+  QObject::connect(otherButton, &QPushButton::clicked, [&] { otherClicked = true; });
+  other.show();
+  bool abortShown = false;
+  QTimer::singleShot(300, [&] {
+    ClickButton(otherButton);
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+      auto* wait = qobject_cast<ProgressWindow*>(top);
+      if (!wait || !wait->isVisible() || !wait->Abort()->isVisible()) continue;
+      abortShown = wait->windowTitle() == QStringLiteral("Tarvix") &&
+                   wait->Status()->text() == QStringLiteral("Waiting for scan to stop ...");
+      ClickButton(wait->Abort());
+    }
+  });
+  controller_.calls.clear();
+  const auto began = std::chrono::steady_clock::now();
+  window_->ClickTool(20012);
+  const auto waited = std::chrono::steady_clock::now() - began;
+  g_undoScanStopTimeoutMs = savedTimeout;
+  StoreScanning(0);
+
+  EXPECT_TRUE(abortShown);
+  EXPECT_LT(waited, std::chrono::milliseconds(2000)) << "the time-out is 5 s";
+  EXPECT_FALSE(otherClicked);
+  EXPECT_EQ(g_undoCount, 1) << "an aborted wait keeps the undo level";
+  EXPECT_EQ(controller_.calls, (std::vector<std::string>{"DefineScan 0", "DefineScan 1"}));
+  g_undoCount = 0;
+}
+
+// A file put first in the recent list gives the file commands back, also after acquisition had
+// taken them away: "Open Data...", "Import Raw Data..." and the recent items.
+TEST_F(BufferWindowTest, AddingARecentFileEnablesTheFileCommands)
+{
+  InstallDisplayServices();
+  RegisterWindow(WindowId::DataBuffers, window_.get());
+  const QString saved[kRecentFileCount] = {g_recentFileMenu[0], g_recentFileMenu[1], g_recentFileMenu[2],
+                                           g_recentFileMenu[3]};
+  const char* const earlier[] = {"/data/a.stp", "/data/b.stp", "/data/c.stp", "/data/d.stp"};
+  for (int k = 0; k < kRecentFileCount; ++k) g_recentFileMenu[k] = QString::fromLatin1(earlier[k]);
+  window_->ShowRecentFiles();
+  EnableDataFileMenu(false);
+  display().AddRecentFile("/data/scan1.stp");
+  EXPECT_EQ(g_recentFileMenu[0], QStringLiteral("/data/scan1.stp"));
+  for (const char* command : {"115", "40002", "32841", "32842", "32843", "32844"}) {
+    SCOPED_TRACE(command);
+    QAction* item = window_->findChild<QAction*>(QString::fromLatin1(command));
+    ASSERT_NE(item, nullptr);
+    EXPECT_TRUE(item->isEnabled());
+  }
+  for (int k = 0; k < kRecentFileCount; ++k) g_recentFileMenu[k] = saved[k];
+  RegisterDisplayServices(nullptr);
+}
