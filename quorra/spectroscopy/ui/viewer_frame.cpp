@@ -223,10 +223,15 @@ void CIVFrameNew::TrimMenuForSlot(bool restoring) {
 
 void CIVFrameNew::RefreshChecks() {
   const SpectroscopyPage& page = Page();
+  // "Save Data As Text" shows the text flag of the page it acts on: the recorder's own while its
+  // page is shown.
+  bool asText = page.ascii_format != 0;
+  if (m_sheet->VisiblePage() == ViewerPage::Recorder)
+    if (CxtSpectroscopy* recorder = ViewerRecorder(m_slot)) asText = recorder->Recorder().asciiFormat != 0;
   const struct {
     int id;
     bool on;
-  } checks[] = {{kCmdSaveAsText, page.ascii_format != 0}, {kCmdSaveAllBuffers, page.store_all != 0},
+  } checks[] = {{kCmdSaveAsText, asText}, {kCmdSaveAllBuffers, page.store_all != 0},
                 {kCmdFilenameIncrement, FileToolState(page).numberingChecked}, {kCmdAutoSave, page.auto_save != 0},
                 {kCmdEnable2ndChannel, page.store_aux != 0},  {kCmdEnable3rdChannel, page.ch3_enabled != 0}};
   for (const auto& c : checks)

@@ -671,7 +671,7 @@ TEST_F(ViewerFrameTest, RecorderFileDialogsMakeTheChosenFolderTheDataFolder) {
 }
 
 // A recording opened into a viewer of its own goes to that viewer's signal-versus-time page, which
-// keeps the viewer busy and saves from its File menu.
+// keeps the viewer busy, saves from its File menu and takes its text form from the Options menu.
 TEST_F(ViewerFrameTest, ARecordingOpensIntoTheNewViewersOwnRecorder) {
   auto source = std::make_unique<XtRecorder>();
   source->selected[2] = 1;
@@ -701,6 +701,18 @@ TEST_F(ViewerFrameTest, ARecordingOpensIntoTheNewViewersOwnRecorder) {
   ViewerFrame(slot)->MenuItem(kCmdSaveDataAs)->trigger();
   EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(root + "copy.xt1")));
   g_dataFolder = kept;
+
+  // "Save Data As Text" switches the recorder's own text form and checks it while its page is shown.
+  QAction* asText = ViewerFrame(slot)->MenuItem(kCmdSaveAsText);
+  const int pageText = ViewerFrame(slot)->Page().ascii_format;
+  asText->trigger();
+  EXPECT_EQ(recorder->Recorder().asciiFormat, 1);
+  EXPECT_EQ(ViewerFrame(slot)->Page().ascii_format, pageText);
+  EXPECT_TRUE(asText->isChecked());
+  ViewerFrame(slot)->Sheet()->setCurrentIndex(0);
+  EXPECT_EQ(asText->isChecked(), pageText != 0) << "the X vs. Y page's own flag";
+  ViewerFrame(slot)->Sheet()->setCurrentIndex(2);
+  EXPECT_TRUE(asText->isChecked());
   delete live;
   g_spectroscopyPages[0] = nullptr;
 }
