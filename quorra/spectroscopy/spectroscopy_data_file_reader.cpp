@@ -137,6 +137,8 @@ class SpsFileReader {
   float scanner_[5] = {};
   bool profileTaken_ = false;
   bool multi_ = false;
+  bool oldSecondChannel_ = false;  // an old second-channel mark waits for its block
+  int oldSecondChannelBuffer_ = -1;  // the buffer its block went to
   bool dataRead_ = false;
   bool userChannels_ = false;
   bool baselines_ = false;
@@ -242,8 +244,8 @@ Pass SpsFileReader::FirstGroup(bool& handled) {
   } else if (Is("fixed_index")) {
     p.fixed_index = Int();
   } else if (Is("sweep_index")) {
-    const int v = Int();
-    p.sweep_index = (v == 1 || v == 5 || v == 8) ? v : 1;
+    // Taken as written: START refuses a control that cannot be swept ("invalid sweep id").
+    p.sweep_index = Int();
   } else if (Is("mult_sweep")) {
     p.mult_sweep = static_cast<uint8_t>(Bool());
   } else if (Is("iv_log_scale")) {
@@ -491,10 +493,12 @@ Pass SpsFileReader::ProfileName() {
 
 void SpsFileReader::BufferId(int v) {
   const int t = target_;
-  if (page_.fileVersion < 6 && v == 26 && !multi_) {
-    // The old mark of a second-channel block: its own buffer, never buffer Z of the first channel.
-    current_ = t >= 0 ? t + 26 : 26;
+  if (page_.fileVersion < 6 && v == 26) {
+    // The old mark of a second-channel block: the second channel of the target buffer (buffer Z
+    // of the first channel when the file keeps its own buffers).
+    current_ = t + 26;
     *other_ = 1;
+    oldSecondChannel_ = true;
   } else if (multi_) {
     if (page_.fileVersion < 6) {
       if (v >= 26) v = 25;
@@ -518,6 +522,10 @@ Pass SpsFileReader::DataBlock() {
   EnsureCleared();
   SpectroscopyPage& p = page_;
   if (!IsSpectroscopyBuffer(current_)) current_ = 0;
+  if (oldSecondChannel_) {
+    oldSecondChannelBuffer_ = current_;
+    oldSecondChannel_ = false;
+  }
   if (p.fileVersion < 7) p.bufferTags[current_].biasTarget = 2;
   p.bufferTags[current_].sweepControl = p.sweep_index;
   if (!multi_) *select_ = current_;
@@ -564,15 +572,17 @@ Pass SpsFileReader::ImageCoordinates() {
   EnsureCleared();
   const int n = Int();
   if (n < 1 || n > kMaxSweepPoints) return Pass::End;
-  // Coordinates of a buffer that has none are read past, never over buffer A's.
-  static thread_local uint16_t scratch[kMaxSweepPoints][2];
-  uint16_t(*pairs)[2] = (current_ >= 0 && current_ < kSpectroscopyLetters) ? page_.imageCoordinates[current_] : scratch;
+  // Only buffers A to Z have coordinates: a block of another buffer is read into buffer A's table
+  // (binary) or read and dropped (text).
+  const bool own = current_ >= 0 && current_ < kSpectroscopyLetters;
+  uint16_t(*pairs)[2] = page_.imageCoordinates[own ? current_ : 0];
   for (int i = 0; i < n; ++i) {
     if (page_.ascii_format) {
       if (ReadTextLine(file_, line_, kMaxLine) != TextLineStatus::Line) {
         result_ = kSpsFileUnreadable;
         return Pass::Fail;
       }
+      if (!own) continue;
       int a = 0, b = 0;
       ScanC(line_.c_str(), "%i %i", &a, &b);
       pairs[i][0] = static_cast<uint16_t>(a);
@@ -590,6 +600,11 @@ Pass SpsFileReader::ImageCoordinates() {
 void SpsFileReader::AfterReading() {
   SpectroscopyPage& p = page_;
   const bool ec = p.pageKind == 1;
+  // An old multi-buffer file's second-channel block stands for every buffer of the set.
+  if (multi_ && oldSecondChannelBuffer_ >= 0) {
+    for (int b = 0; b < kSpectroscopyLetters; ++b)
+      if (b != oldSecondChannelBuffer_) p.buffers[b] = p.buffers[oldSecondChannelBuffer_];
+  }
   if (p.viewOnly) {
     p.file_incr = p.auto_save = 0;
     // A viewed AC-mode frequency sweep keeps to the frequencies the AC-mode controller offers.

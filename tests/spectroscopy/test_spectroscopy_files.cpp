@@ -422,17 +422,6 @@ TEST_F(HandWrittenFiles, AViewedFilesProfileNameGivesItsMicroscopeAndInputNames)
   EXPECT_STREQ(page->inputChannels[4].name, "Amplitude");
 }
 
-TEST_F(HandWrittenFiles, OldSecondChannelBlockGoesIntoItsOwnBuffer) {
-  auto viewer = Viewer();
-  ASSERT_EQ(Load(Header("RA2002R 5.3", 5) + "buffer_id     25\n" + Block(2, 4) + "buffer_id     26\n" + Block(2, 8) +
-                     "last_entry    \n",
-                 *viewer),
-            0);
-  EXPECT_EQ(viewer->buffers[25].points[1].y, 4) << "buffer Z keeps the first channel";
-  EXPECT_EQ(viewer->buffers[26].points[1].y, 8);
-  EXPECT_EQ(viewer->bufferTags[25].biasTarget, 2) << "files before version 7 were measured at the tip";
-}
-
 TEST_F(HandWrittenFiles, WholeNumbersReadAsFloatsStayWithinAnInt) {
   auto viewer = Viewer();
   ASSERT_EQ(Load(Header() + "ylogaxis      0 1e18\nylogaxis      1 nan\nylogaxis      2 1\nlast_entry    \n", *viewer), 0);
@@ -441,18 +430,63 @@ TEST_F(HandWrittenFiles, WholeNumbersReadAsFloatsStayWithinAnInt) {
   EXPECT_EQ(viewer->ylogaxis[2], 1);
 }
 
-TEST_F(HandWrittenFiles, CoordinatesOfABufferWithoutThemAreReadPast) {
-  auto viewer = Viewer();
-  viewer->imageCoordinates[0][0][0] = 77;
+// Where a block goes: an old file's second-channel mark (buffer id 26) is the second channel of the
+// target buffer (t + 26, so buffer Z when the file keeps its own buffers), in a multi-buffer file
+// too, whose set then shows that block in every buffer; coordinates of a buffer other than A to Z
+// go into buffer A's table when binary and are dropped when text; any sweep index is taken.
+TEST_F(HandWrittenFiles, BlocksGoWhereTheirBufferIdsSend) {
+  // All three outputs in use, so that the page keeps any of them as the swept one.
+  SpectroscopyProfile profile = DefaultIvProfile();
+  std::strcpy(profile.labels[5], "Out 2");
+  std::strcpy(profile.labels[8], "Out 3");
+  ASSERT_EQ(SaveProfile(profile, root + "Plots/iv.pro"), 0);
   const std::string pairs("\x01\x00\x02\x00\x03\x00\x04\x00", 8);
-  ASSERT_EQ(Load(Header() + "buffer_id     30\nassoc_image_co2\n" + pairs + "input_limit   2.5\nlast_entry    \n",
-                 *viewer),
-            0);
-  EXPECT_EQ(viewer->imageCoordinates[0][0][0], 77);
-  EXPECT_EQ(viewer->input_limit, 2.5f) << "the block was consumed";
+  struct Case {
+    const char* what;
+    std::string body;
+    int version;
+    int target;
+    std::vector<std::pair<int, float>> ys;  // buffer, y of its point 1 (0: no valid point)
+    int other;
+    int coordinateA;  // buffer A's first coordinate pair's x
+    int sweepIndex;
+  } cases[] = {
+      {"old mark, own buffers", "buffer_id     0\n" + Block(2, 4) + "buffer_id     26\n" + Block(2, 8), 5, -1,
+       {{0, 4}, {25, 8}, {26, 0}}, 1, 77, 1},
+      {"old mark into buffer F", "buffer_id     2\n" + Block(2, 4) + "buffer_id     26\n" + Block(2, 8), 5, 5,
+       {{5, 4}, {31, 8}, {2, 0}}, 1, 77, 1},
+      {"old mark, multi-buffer", "multiple_buff 3\nbuffer_id     0\n" + Block(2, 4) + "buffer_id     1\n" +
+           Block(2, 5) + "buffer_id     26\n" + Block(2, 8), 5, -1,
+       {{0, 8}, {1, 8}, {13, 8}, {25, 8}, {26, 0}}, 1, 77, 1},
+      {"version 6 keeps 26", "buffer_id     26\n" + Block(2, 8), 6, -1, {{26, 8}, {25, 0}}, 1, 77, 1},
+      {"binary pairs of buffer 30", "buffer_id     30\nassoc_image_co2\n" + pairs, 7, -1, {}, 1, 1, 1},
+      {"text pairs of buffer 30", "ascii_format  TRUE\nbuffer_id     30\nassoc_image_co2\n3 4\n5 6\n", 7, -1, {}, 1, 77,
+       1},
+      {"binary pairs of buffer D", "buffer_id     3\nassoc_image_co2\n" + pairs, 7, -1, {}, 0, 77, 1},
+      {"sweep index 3", "sweep_index   3\n", 7, -1, {}, 0, 77, 3},
+      {"sweep index 8", "sweep_index   8\n", 7, -1, {}, 0, 77, 8},
+  };
+  for (const Case& c : cases) {
+    auto viewer = Viewer();
+    viewer->imageCoordinates[0][0][0] = 77;
+    ASSERT_EQ(Load(Header("RA2002R 5.3", c.version) + c.body + "input_limit   2.5\nlast_entry    \n", *viewer, c.target),
+              0)
+        << c.what;
+    for (const auto& [buffer, y] : c.ys) {
+      EXPECT_EQ(viewer->buffers[buffer].points[1].valid, y != 0 ? 1u : 0u) << c.what << " buffer " << buffer;
+      EXPECT_EQ(viewer->buffers[buffer].points[1].y, y) << c.what << " buffer " << buffer;
+    }
+    EXPECT_EQ(other, c.other) << c.what;
+    EXPECT_EQ(viewer->imageCoordinates[0][0][0], c.coordinateA) << c.what;
+    EXPECT_EQ(viewer->input_limit, 2.5f) << c.what << ": the blocks were read past";
+    EXPECT_EQ(viewer->sweep_index, c.sweepIndex) << c.what;
+  }
+  auto viewer = Viewer();
   ASSERT_EQ(Load(Header() + "buffer_id     3\nassoc_image_co2\n" + pairs + "last_entry    \n", *viewer), 0);
   EXPECT_EQ(viewer->imageCoordinates[3][1][0], 3);
   EXPECT_EQ(viewer->imageCoordinates[3][1][1], 4);
+  ASSERT_EQ(Load(Header("RA2002R 5.3", 6) + "buffer_id     25\n" + Block(2, 4) + "last_entry    \n", *viewer), 0);
+  EXPECT_EQ(viewer->bufferTags[25].biasTarget, 2) << "files before version 7 were measured at the tip";
 }
 
 TEST_F(HandWrittenFiles, KeysCountOnlyAtTheStartOfALine) {
