@@ -93,6 +93,71 @@ TEST_F(BufferWindowCommandTest, TheFolderBrowserIsOwnedByTheMainWindow)
   EXPECT_EQ(dialogs_.requests.back().owner, &main);
 }
 
+// "Save Data" and "Save Data As...": a Fourier transform is refused before anything is asked or
+// written; "Save Data" on a buffer without a name asks for one as "Save Data As..." does, and on a
+// named buffer saves at once (during a scan the save is scheduled).
+TEST_F(BufferWindowCommandTest, SaveCommandsRefuseFourierDataAndAskForAMissingName)
+{
+  const char* const refused = "Unable to save data as FFT, please undo FFT.";
+  const struct {
+    int command;
+    bool fft;
+    const char* name;
+    bool warned, askedName, scheduled;
+  } cases[] = {
+      {kMenuSaveData, true, "img", true, false, false},     {kMenuSaveDataAs, true, "img", true, false, false},
+      {kMenuSaveData, false, "", false, true, false},       {kMenuSaveData, false, "img", false, false, true},
+      {kMenuSaveDataAs, false, "img", false, true, false},
+  };
+  g_currentBuffer = 0;
+  StoreScanning(1);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.command) + (c.fft ? " fft " : " ") + c.name);
+    Buffer(0).fft_flag = c.fft;
+    std::snprintf(Buffer(0).buffername, sizeof Buffer(0).buffername, "%s", c.name);
+    g_autoSave = {};
+    const size_t boxes = boxes_.Boxes().size(), asked = dialogs_.requests.size();
+    RunBufferMenuCommand(c.command, nullptr);  // a name asked for is cancelled
+    ASSERT_EQ(boxes_.Boxes().size(), boxes + (c.warned ? 1 : 0));
+    if (c.warned) EXPECT_EQ(boxes_.Boxes().back().text, refused);
+    ASSERT_EQ(dialogs_.requests.size(), asked + (c.askedName ? 1 : 0));
+    if (c.askedName) EXPECT_EQ(dialogs_.requests.back().title, "Save As");
+    EXPECT_EQ(g_autoSave.scheduled, c.scheduled ? 1 : 0);
+  }
+  StoreScanning(0);
+  g_autoSave = {};
+}
+
+// "Square Zoom Area" squares a zoom frame being drawn, whichever way the option goes, by the
+// longer side from the first corner; without a zoom tool the frame is left alone.
+TEST_F(BufferWindowCommandTest, SquareZoomAreaSquaresTheActiveZoomFrame)
+{
+  ASSERT_TRUE(CreateScreenBitmap());
+  ASSERT_TRUE(AllocateMarkerPixels());
+  const struct {
+    int tool, option;
+    ToolFrame before, after;
+  } cases[] = {
+      {6, 0, {10, 10, 40, 20}, {10, 10, 40, 40}},  {7, 1, {10, 10, 20, 50}, {10, 10, 50, 50}},
+      {6, 1, {30, 30, 10, 20}, {30, 30, 10, 50}},  {7, 0, {10, 10, 30, 30}, {10, 10, 30, 30}},
+      {-1, 0, {10, 10, 40, 20}, {10, 10, 40, 20}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.tool);
+    g_mouseTool = c.tool;
+    g_scanSettings.zoom_square = c.option;
+    g_zoomFrame = c.before;
+    RunBufferMenuCommand(kMenuSquareZoom, nullptr);
+    EXPECT_EQ(g_scanSettings.zoom_square, c.option ? 0 : 1);
+    EXPECT_EQ(g_zoomFrame.left, c.after.left);
+    EXPECT_EQ(g_zoomFrame.top, c.after.top);
+    EXPECT_EQ(g_zoomFrame.right, c.after.right);
+    EXPECT_EQ(g_zoomFrame.bottom, c.after.bottom);
+  }
+  g_scanSettings.zoom_square = 0;
+  FreeScreenBitmap();
+}
+
 TEST_F(BufferWindowCommandTest, ToolButtonsToggleTheirMouseToolsAndReplaceOthers)
 {
   OnToolClick(6, nullptr);
