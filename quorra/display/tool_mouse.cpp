@@ -435,6 +435,13 @@ void DrawToolOverlay(QPainter& dc, bool plain)
 
 void OnToolMouseDown(int x, int y)
 {
+  // A tool's first press takes the rubber lines of an earlier drag off the picture, so a press
+  // without a drag leaves no stale frame; the angle tool keeps its vectors until both are drawn.
+  if (g_mouseTool != -1 && g_mouseTool != 118 && g_mouseToolStep == 0)
+    DrawOnPicture([](QImage& image) {
+      EraseMarker(image, 4);
+      EraseMarker(image, 5);
+    });
   if (FrameToolMouseDown(x, y) || FourierShapeMouseDown(x, y) || CoverageToolMouseDown(x, y) ||
       PointPickMouseDown(x, y))
     return;

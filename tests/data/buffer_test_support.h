@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <bit>
 #include <string>
 #include <vector>
 
@@ -51,6 +52,11 @@ class RecordingController : public CControllerBase {
   void DefineTipPositions() override { calls.push_back("DefineTipPositions"); }
   void PositionTip(int32_t x, int32_t y, int32_t mode) override {
     calls.push_back("PositionTip " + std::to_string(x) + " " + std::to_string(y) + " " + std::to_string(mode));
+  }
+  // The atom-tracking command: the radius in DAC units and the two gains, sent as float bits.
+  void SendCommand47(int32_t a, int32_t b, int32_t c) override {
+    calls.push_back("SendCommand47 " + std::to_string(a) + " " + std::to_string(std::bit_cast<float>(b)) + " " +
+                    std::to_string(std::bit_cast<float>(c)));
   }
   std::vector<std::string> calls;
 };

@@ -87,7 +87,8 @@ const Tool kZoomBand[] = {
     {6, "Frame Zoom Cntr", true}, {7, "Frame Corner", true}, {5, "Relocate", true}, {46, "Relocate Origin", true},
     {4, "Unzoom", false},         {20012, "Undo", false},    {36, "Select", true},  {251, "Scroll forward", false},
     {252, "Scroll back", false},  {37, "Position tip", true}, {52, "Position tip direct", true},
-    {38, "Edit Tippositions", true}, {160, "Toggle Flexgrid", false}, {40, "Layout Modify", true},
+    {38, "Edit Tippositions", true}, {160, "Toggle Flexgrid", false}, {150, "AtomTrack", false},
+    {40, "Layout Modify", true},
 };
 const Tool kFileBand[] = {
     {20001, "Open", false}, {20002, "Save", false}, {20003, "Save As", false}, {20008, "Print", false},
@@ -111,12 +112,15 @@ const Tool kProcessingBand[] = {
     {82, "Level All Buffers", false}, {83, "Level Option", false}, {239, "Fit Order 1", false},
     {240, "Fit Order 2", false}, {241, "Fit Order 3", false}, {242, "Fit Order 4", false},
 };
-// The levelling fits and the filters along one axis or both, armed for "Execute Filter".
+// The levelling fits, the filters along one axis or both, the arithmetic, the matrix and the
+// statistics, armed for "Execute Filter"; and the whole-image filters, which run at once.
 const Tool kFilterBand[] = {
     {73, "level", true},      {237, "flatten linebyline", true},
     {94, "MedianX", true},    {100, "MedianY", true},    {101, "MedianXY", true},
     {95, "SmoothX", true},    {102, "SmoothY", true},    {103, "SmoothXY", true},
     {106, "HighPassX", true}, {107, "HighPassY", true},  {108, "HighPassXY", true},
+    {109, "Arithmetic", true}, {114, "Matrix", true},    {35, "Statistics", true},
+    {90, "Rotate", false},    {91, "MirrorX", false},    {93, "Invert", false},   {105, "Sharpen", false},
     {104, "Execute Filter", false},
 };
 // The power-spectrum picks; the one chosen last is what tool 26 starts.

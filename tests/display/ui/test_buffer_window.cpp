@@ -43,6 +43,7 @@
 #include "data/window_layout.h"
 #include "display/color_table.h"
 #include "display/marker_lines.h"
+#include "display/buffer_window_commands.h"
 #include "display/mouse_tool_state.h"
 #include "display/tool_mouse.h"
 #include "app/work_blocks.h"
@@ -297,16 +298,25 @@ void SendMouse(QWidget* canvas, QEvent::Type type, int x, int y, Qt::MouseButton
   QCoreApplication::sendEvent(canvas, &event);
 }
 
-TEST_F(BufferWindowTest, TheZoomToolFramesAnAreaWithTheMouse)
-{
-  if (!g_markerPixels) {
-    ASSERT_TRUE(AllocateMarkerPixels());
+// The picture drawn with an empty marker table, rubber lines in red and the zoom frame free.
+class ZoomFrameTest : public BufferWindowTest {
+ protected:
+  void SetUp() override
+  {
+    BufferWindowTest::SetUp();
+    if (!g_markerPixels) {
+      ASSERT_TRUE(AllocateMarkerPixels());
+    }
+    ResetMarkerLines();
+    g_scanSettings.zoom_square = 0;
+    g_colorTable[253] = {255, 0, 0};
+    AcceptPresentRect();
+    window_->RedrawAll(false);
   }
-  ResetMarkerLines();
-  g_scanSettings.zoom_square = 0;
-  g_colorTable[253] = {255, 0, 0};
-  AcceptPresentRect();
-  window_->RedrawAll(false);
+};
+
+TEST_F(ZoomFrameTest, TheZoomToolFramesAnAreaWithTheMouse)
+{
   window_->ClickTool(6);
   EXPECT_EQ(g_mouseTool, 6);
   EXPECT_EQ(window_->ToolText(15), QStringLiteral("Pick center of zoom area"));
@@ -340,6 +350,109 @@ TEST_F(BufferWindowTest, TheZoomToolFramesAnAreaWithTheMouse)
   EXPECT_EQ(Pixel(110, 120), qRgb(10, 20, 30));  // the empty tile's colour again
   RegisterDisplayServices(nullptr);
   g_scanSettings.zoom_square = 1;
+}
+
+// A tool's first press takes marker lines 4 and 5, the rubber lines of an earlier drag, off the
+// picture: a zoom frame left by a press off the image, then a click without a drag, does not stay
+// on screen; the point cross-sections and the tip moves clear them alike.
+TEST_F(ZoomFrameTest, AFirstPressTakesTheRubberLinesOfAnEarlierDragOffThePicture)
+{
+  InstallDisplayServices();
+  const QRgb red = qRgb(255, 0, 0), tile = qRgb(10, 20, 30);
+  QWidget* canvas = window_->Canvas();
+  window_->ClickTool(6);
+  SendMouse(canvas, QEvent::MouseButtonPress, 110, 110, Qt::LeftButton);
+  SendMouse(canvas, QEvent::MouseMove, 130, 120, Qt::LeftButton);
+  SendMouse(canvas, QEvent::MouseButtonRelease, 130, 120, Qt::NoButton);
+  ASSERT_EQ(Pixel(110, 100), red);  // top edge, marker line 4
+  ASSERT_EQ(Pixel(130, 110), red);  // right edge, marker line 5
+  SendMouse(canvas, QEvent::MouseButtonPress, 400, 400, Qt::LeftButton);  // on no image
+  SendMouse(canvas, QEvent::MouseButtonRelease, 400, 400, Qt::NoButton);
+  EXPECT_EQ(window_->ToolText(15), QStringLiteral("Please Click inside image"));
+  SendMouse(canvas, QEvent::MouseButtonPress, 60, 170, Qt::LeftButton);
+  SendMouse(canvas, QEvent::MouseButtonRelease, 60, 170, Qt::NoButton);
+  EXPECT_EQ(Pixel(110, 100), tile);
+  EXPECT_EQ(Pixel(130, 110), tile);
+  window_->ClickTool(6);
+
+  // (button, mouse tool it selects)
+  for (const auto [button, tool] : {std::pair{7, 7}, std::pair{23, 101}, std::pair{24, 102}, std::pair{1001, 1001},
+                                    std::pair{1002, 1002}, std::pair{52, 52}, std::pair{37, 108}}) {
+    window_->ClickTool(button);
+    ASSERT_EQ(g_mouseTool, tool);
+    DrawMarkerLine(g_screenBitmap.image, &g_markerLines[4], 150, 30, 200, 30, red, 0);
+    DrawMarkerLine(g_screenBitmap.image, &g_markerLines[5], 200, 30, 200, 80, red, 0);
+    SendMouse(canvas, QEvent::MouseButtonPress, 40, 180, Qt::LeftButton);
+    SendMouse(canvas, QEvent::MouseButtonRelease, 40, 180, Qt::NoButton);
+    EXPECT_EQ(Pixel(170, 30), tile) << tool;
+    EXPECT_EQ(Pixel(200, 60), tile) << tool;
+    CancelMouseTool();
+  }
+  g_fftPickTool = 1001;
+  RegisterDisplayServices(nullptr);
+  g_scanSettings.zoom_square = 1;
+}
+
+// "Relocate" (5) and "Relocate Origin" (46) move the scan area of the clicked buffer's group to
+// the click, or refuse with "SCAN RANGE" outside the scanner; without a scan the move is applied
+// at the next tick (deferred action 2), during a scan of that group at the next line (1), and a
+// scan of another group only takes the buffer's new parameters.
+TEST_F(BufferWindowTest, RelocateToolsMoveTheScanAreaOrRefuseOutsideTheScanner)
+{
+  InstallDisplayServices();
+  AcceptPresentRect();
+  window_->RedrawAll(false);
+  QWidget* canvas = window_->Canvas();
+  // The picture spans 10 .. 210 both ways for 10 nm; the press at (150, 70) is 7 nm from its
+  // left and 7 nm from its bottom edge.
+  const struct {
+    const char* name;
+    int tool;
+    float range;     // scanner range, Angstrom
+    bool scanning;
+    int current;     // the current buffer (1 is a group of its own)
+    std::vector<std::string> calls;
+    float start;     // the new start x and y, Angstrom
+    int32_t deferredState, deferredAction;
+    bool refused;
+  } cases[] = {
+      // centre: origin 7 - 5 = 2 nm, far corner 12 nm
+      {"centre", 5, 1000.0f, false, 0, {"DefineNewScanArea 0", "DefineDataSources"}, 20.0f, 1, 2, false},
+      {"centre during its scan", 5, 1000.0f, true, 0, {"DefineNewScanArea 0", "DefineDataSources"}, 20.0f, 1, 1,
+       false},
+      {"centre during another group's scan", 5, 1000.0f, true, 1, {"SendBufferParameters 0"}, 20.0f, 0, 9, false},
+      {"centre beyond the scanner", 5, 110.0f, false, 0, {}, 0.0f, 0, 9, true},
+      // origin: 7 nm, far corner 17 nm
+      {"origin", 46, 1000.0f, false, 0, {"DefineNewScanArea 0", "DefineDataSources"}, 70.0f, 1, 2, false},
+      {"origin beyond the scanner", 46, 160.0f, false, 0, {}, 0.0f, 0, 9, true},
+  };
+  for (const auto& c : cases) {
+    for (int b : {0, 1}) {
+      Buffer(b).start_x = Buffer(b).start_y = 0.0f;
+      Buffer(b).range_x = Buffer(b).range_y = c.range;
+    }
+    g_currentBuffer = c.current;
+    StoreScanning(c.scanning ? 1 : 0);
+    g_deferredAction = DeferredAction{1, 9, 0};
+    controller_.calls.clear();
+    boxes_.Clear();
+    window_->ClickTool(c.tool);
+    ASSERT_EQ(g_mouseTool, c.tool) << c.name;
+    SendMouse(canvas, QEvent::MouseButtonPress, 150, 70, Qt::LeftButton);
+    SendMouse(canvas, QEvent::MouseButtonRelease, 150, 70, Qt::NoButton);
+    EXPECT_EQ(controller_.calls, c.calls) << c.name;
+    EXPECT_NEAR(Buffer(0).start_x, c.start, 0.6f) << c.name;
+    EXPECT_NEAR(Buffer(0).start_y, c.start, 0.6f) << c.name;
+    EXPECT_EQ(g_deferredAction.state, c.deferredState) << c.name;
+    if (c.deferredState) EXPECT_EQ(g_deferredAction.action, c.deferredAction) << c.name;
+    EXPECT_EQ(BoxTexts(), c.refused ? std::vector<std::string>{"SCAN RANGE"} : std::vector<std::string>{}) << c.name;
+    EXPECT_EQ(g_mouseToolStep, 0) << c.name;
+    EXPECT_EQ(g_mouseTool, c.tool) << c.name;  // the tool stays for the next click
+    window_->ClickTool(c.tool);
+  }
+  StoreScanning(0);
+  g_currentBuffer = 0;
+  RegisterDisplayServices(nullptr);
 }
 
 // The line cross-section: the press fixes the anchor, on an image or not; the rubber line follows
@@ -555,6 +668,64 @@ TEST_F(BufferWindowTest, LevellingChoicesSitOnTheBar)
     EXPECT_EQ(g_levelOption, s.option) << s.tool;
     EXPECT_EQ(g_filterSettings.fitOrder, s.order) << s.tool;
   }
+}
+
+// Every filter tool is a button of the filter band: the whole-image filters change the current
+// buffer at once, the others only become the filter "Execute Filter" runs (ticked meanwhile).
+TEST_F(BufferWindowTest, FilterToolsOfTheFilterBandRunOrArmTheirFilter)
+{
+  InstallDisplayServices();
+  InstallAnalysisServices();
+  RegisterWindow(WindowId::DataBuffers, window_.get());
+  constexpr int n = 4;
+  std::vector<uint16_t> samples(n * n);
+  BufferRecord& r = Buffer(0);
+  r.samples = samples.data();
+  r.samples_x = r.samples_y = n;
+  StoreValidCount(r, n * n);
+  const QToolBar* band = window_->findChild<QToolBar*>(QStringLiteral("BF"));
+  ASSERT_NE(band, nullptr);
+  const struct {
+    int tool;
+    int pendingTool, pendingCode;
+    bool runsAtOnce;
+  } cases[] = {{90, 634, 68, true},     {91, 633, 78, true},    {93, 635, 74, true},  {105, 636, 113, true},
+               {109, 109, 109, false},  {114, 114, 114, false}, {35, 35, 0, false}};
+  for (const auto& c : cases) {
+    for (int i = 0; i < n * n; ++i) samples[i] = uint16_t(1000 + 700 * ((i * 7) % 5) + 13 * i);
+    const std::vector<uint16_t> before = samples;
+    g_filterSettings.pendingTool = g_filterSettings.pendingCode = -1;
+    QAction* tool = window_->findChild<QAction*>(QString::number(c.tool));
+    ASSERT_NE(tool, nullptr) << c.tool;
+    EXPECT_TRUE(band->actions().contains(tool)) << c.tool;
+    tool->trigger();
+    EXPECT_EQ(g_filterSettings.pendingTool, c.pendingTool) << c.tool;
+    EXPECT_EQ(g_filterSettings.pendingCode, c.pendingCode) << c.tool;
+    EXPECT_EQ(samples != before, c.runsAtOnce) << c.tool;
+    if (!c.runsAtOnce) EXPECT_TRUE(tool->isChecked()) << c.tool;
+  }
+  g_filterSettings.pendingTool = g_filterSettings.pendingCode = 0;
+  r.samples = nullptr;
+}
+
+// "AtomTrack" on the zoom and tip band switches the atom-tracking display and sends the tracking
+// values; with no atom-tracking band on the bar they are a radius of 1000 and gains of 0.001.
+TEST_F(BufferWindowTest, TheAtomTrackToolSwitchesAtomTrackingAndSendsItsValues)
+{
+  InstallDisplayServices();
+  RegisterWindow(WindowId::DataBuffers, window_.get());
+  Buffer(0).range_x = 1000.0f;
+  QAction* tool = window_->findChild<QAction*>(QStringLiteral("150"));
+  ASSERT_NE(tool, nullptr);
+  EXPECT_EQ(tool->text(), QStringLiteral("AtomTrack"));
+  EXPECT_TRUE(window_->findChild<QToolBar*>(QStringLiteral("BZM"))->actions().contains(tool));
+  tool->trigger();
+  EXPECT_EQ(g_scanSettings.atomtrack_on, 1);
+  // 1000 x 2097150 / 1000 DAC units.
+  EXPECT_EQ(controller_.calls, (std::vector<std::string>{"SendCommand47 2097150 0.001000 0.001000"}));
+  tool->trigger();
+  EXPECT_EQ(g_scanSettings.atomtrack_on, 0);
+  EXPECT_EQ(controller_.calls.size(), 2u);
 }
 
 // Tool 26 shows which power spectrum it starts: the pick chosen last on the "FFT" band.
