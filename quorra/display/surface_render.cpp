@@ -135,8 +135,9 @@ bool WalksEverySide(const ShadedVertex* ordered, const ShadedVertex* given)
 // Upper right, upper left, lower left, lower right: sorted by y, then each pair by x. For a cell
 // that projects as a slanted diamond with two corners on one scanline, or folds over on a steep
 // slope, that order walks a diagonal instead of a side and the fill leaves pixels between the
-// cells unpainted; the quad's own order (the callers give their corners round the cell) is then
-// walked from its top corner instead.
+// cells unpainted (the triangle fills that follow a cell's quad are sorted alike and miss the same
+// side); the quad's own order (the callers give their corners round the cell) is then walked from
+// its top corner instead.
 void OrderQuad(ShadedVertex* v)
 {
     const ShadedVertex given[4] = {v[0], v[1], v[2], v[3]};

@@ -94,6 +94,26 @@ struct QuadOutline {
     }
 };
 
+// Pixels more than a pixel inside the outline of the four corners, and how many of them the frame
+// does not hold in the colour given.
+struct InsideCount {
+    int inside = 0, unpainted = 0;
+};
+InsideCount CountInside(const std::vector<uint8_t>& frame, const ShadedVertex* v, uint8_t colour)
+{
+    QuadOutline outline;
+    for (int i = 0; i < 4; ++i) outline.x[i] = v[i].x, outline.y[i] = v[i].y;
+    InsideCount n;
+    for (int y = 0; y < 700; ++y) {
+        for (int x = 0; x < 700; ++x) {
+            if (!outline.Inside(x, y, 1.0)) continue;
+            ++n.inside;
+            n.unpainted += frame[y * kFrameWidth + x] != colour;
+        }
+    }
+    return n;
+}
+
 TEST(SurfaceViewTest, ZeroRotationsPutTheOriginAtTheTileCentreWithTheHandDepthRange)
 {
     const Frame3DRect rect{100, 600, 400, 400};
@@ -186,19 +206,30 @@ TEST(FillShadedQuadTest, PaintsTheWholeInsideOfTheQuad)
         std::vector<uint8_t> frame(static_cast<size_t>(kFrameWidth) * kFrameHeight, 0);
         std::vector<uint8_t> depth(frame.size(), 0);
         FillShadedQuad(frame.data(), depth.data(), port, k.v[0], k.v[1], k.v[2], k.v[3], 100);
-        QuadOutline outline;
-        for (int i = 0; i < 4; ++i) outline.x[i] = k.v[i].x, outline.y[i] = k.v[i].y;
-        int inside = 0, unpainted = 0;
-        for (int y = 0; y < 700; ++y) {
-            for (int x = 0; x < 700; ++x) {
-                if (!outline.Inside(x, y, 1.0)) continue;
-                ++inside;
-                unpainted += frame[y * kFrameWidth + x] != 100;
-            }
-        }
-        EXPECT_GT(inside, 100);
-        EXPECT_EQ(unpainted, 0);
+        const InsideCount n = CountInside(frame, k.v, 100);
+        EXPECT_GT(n.inside, 100);
+        EXPECT_EQ(n.unpainted, 0);
     }
+}
+
+// A cell is filled as the quad and then as the triangles (P0, P1, P3) and (P0, P1, P2), all at one
+// depth. A convex cell whose two upper corners lie left of its two lower ones, as a steep slope
+// seen from the side projects: sorted by height and then by x its corners walk two diagonals
+// instead of the long side P1-P0, and so would both triangles; the fill must still cover it all.
+TEST(FillShadedQuadTest, ACellFilledWithItsTwoTrianglesLeavesNoHole)
+{
+    const int c = 100 << 20;
+    const ShadedVertex v[4] = {{220, 220, c}, {100, 100, c}, {180, 110, c}, {220, 120, c}};
+    const Viewport3D port{0, kFrameWidth - 1, 0, kFrameHeight - 1, false};
+    std::vector<uint8_t> frame(static_cast<size_t>(kFrameWidth) * kFrameHeight, 0);
+    std::vector<uint8_t> depth(frame.size(), 0);
+    FillShadedQuad(frame.data(), depth.data(), port, v[0], v[1], v[2], v[3], 100);
+    FillShadedQuad(frame.data(), depth.data(), port, v[0], v[1], v[3], v[3], 100);
+    FillShadedQuad(frame.data(), depth.data(), port, v[0], v[1], v[2], v[2], 100);
+    const InsideCount n = CountInside(frame, v, 100);
+    EXPECT_GT(n.inside, 3000);
+    EXPECT_EQ(n.unpainted, 0);
+    EXPECT_EQ(frame[150 * kFrameWidth + 160], 100);  // between the side P1-P0 and the line P2-P0
 }
 
 // A tilted plane, turned every way, covers its whole projected outline: every pixel more than two
