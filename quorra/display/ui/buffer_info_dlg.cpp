@@ -10,6 +10,7 @@
 #include <QMenuBar>
 #include <QPainter>
 #include <QPointer>
+#include <QResizeEvent>
 #include <QShowEvent>
 #include <QScrollBar>
 #include <QTableWidget>
@@ -292,6 +293,7 @@ public:
             setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
             grid_->setMinimumSize(0, 0);
             grid_->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+            FitGridToClient();
         }
         show();
         ShowAndFit();
@@ -314,6 +316,14 @@ protected:
         hide();
         event->ignore();
     }
+    // Sized by hand, the grid takes the client width less 200 pixels; the name lists keep what
+    // is left beside it.
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QDialog::resizeEvent(event);
+        if (!autoSize_->isChecked()) FitGridToClient();
+    }
+    void FitGridToClient() { grid_->setFixedWidth(std::max(0, width() - 200)); }
 
 private:
     QAction* autoSize_ = nullptr;

@@ -12,6 +12,7 @@
 
 #include <cstring>
 #include <memory>
+#include <utility>
 
 #include "../../data/buffer_test_support.h"
 #include "../tile_layout_support.h"
@@ -220,3 +221,14 @@ TEST_F(BufferInfoDlgTest, ActivatedItBringsTheMainWindowUpBehindIt)
 }
 
 }  // namespace
+
+// Sized by hand (no "Auto Size"), the grid is the window's client width less 200 pixels wide.
+TEST_F(BufferInfoDlgTest, ResizedByHandTheGridIsTheClientWidthLess200)
+{
+  auto* grid = window_->findChild<QTableWidget*>(QStringLiteral("1193"));
+  for (const auto& [width, gridWidth] : {std::pair{620, 420}, std::pair{800, 600}, std::pair{1000, 800}}) {
+    window_->resize(width, 466);
+    QApplication::processEvents();
+    EXPECT_EQ(grid->width(), gridWidth) << width;
+  }
+}
