@@ -20,8 +20,8 @@ void StopAcquisitionThread();
 void JoinAcquisitionThread();
 bool AcquisitionThreadActive();
 
-// The library's call-throughs report each command sent and each reply taken: either ends the
-// worker's pause at once and brings back its fastest pace.
+// The library's call-throughs report each command sent and each reply taken but the periodic meter
+// reply: either ends the worker's pause at once and brings back its fastest pace.
 void NoteControllerTraffic();
 // The longest pause between two passes while nothing comes; tests lengthen it so that a missing
 // wake shows.

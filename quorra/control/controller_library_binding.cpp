@@ -295,7 +295,10 @@ TControllerResponse* ControllerLibraryBinding::process_io() {
   if (!fn) return nullptr;
   std::lock_guard<std::mutex> lock(m_callGate);
   TControllerResponse* const reply = fn();
-  if (reply && (reply->type != rcNone || reply->status != 0)) NoteControllerTraffic();
+  // Replies come in runs (a command's answers, a scan's lines), so one taken brings back the worker's
+  // fast pace. The meter reply is the exception: the controller sends it alone, ten times a second,
+  // also while nothing else happens, and racing after each would wake the idle worker for nothing.
+  if (reply && ((reply->type != rcNone && reply->type != rcMeter) || reply->status != 0)) NoteControllerTraffic();
   return reply;
 }
 }  // namespace quorra

@@ -23,6 +23,8 @@ struct PolledLibrary {
   static inline std::condition_variable polled;
   static inline std::vector<Clock::time_point> passes;
   static inline int repliesDue = 0;
+  static inline int32_t replyType = rcCustomAnswer;
+  static inline Clock::time_point lastReply;
   static inline TControllerResponse current;
 
   static TControllerResponse* ProcessIo() {
@@ -30,7 +32,8 @@ struct PolledLibrary {
     current = TControllerResponse{};
     if (repliesDue > 0) {
       --repliesDue;
-      current.type = rcCustomAnswer;
+      current.type = replyType;
+      lastReply = Clock::now();
     } else {
       passes.push_back(Clock::now());
     }
@@ -58,6 +61,7 @@ class AcquisitionPaceTest : public ControlTest {
     controller.Binding().SetEntry(kProcessIo, reinterpret_cast<void*>(&PolledLibrary::ProcessIo));
     PolledLibrary::passes.clear();
     PolledLibrary::repliesDue = 0;
+    PolledLibrary::replyType = rcCustomAnswer;
     // A pause long enough that a pass taken without a wake cannot pass for a woken one.
     SetSlowestAcquisitionPoll(milliseconds(400));
     g_controller = &controller;
@@ -107,6 +111,21 @@ TEST_F(AcquisitionPaceTest, ACommandWakesTheSlowedWorkerAndAReplyBringsBackItsPa
   ASSERT_TRUE(PolledLibrary::WaitPass(n + 2, second));
   EXPECT_LT(first - replied, milliseconds(60)) << "a reply did not bring back the fast pace";
   EXPECT_LT(second - first, milliseconds(60));
+}
+
+// The controller reports its meter ten times a second, also while nothing else happens: that reply
+// alone leaves the slowed worker at its pace, while any other reply brings back the fast one.
+TEST_F(AcquisitionPaceTest, TheMeterReplyAloneLeavesTheSlowPace) {
+  size_t n = WaitForSlowPace();
+  {
+    std::lock_guard<std::mutex> lock(PolledLibrary::gate);
+    PolledLibrary::replyType = rcMeter;
+    PolledLibrary::repliesDue = 1;
+  }
+  Clock::time_point next;
+  ASSERT_TRUE(PolledLibrary::WaitPass(n, next));  // the first pass after the one that took it
+  std::lock_guard<std::mutex> lock(PolledLibrary::gate);
+  EXPECT_GE(next - PolledLibrary::lastReply, milliseconds(100)) << "a meter reply brought back the fast pace";
 }
 
 }  // namespace
