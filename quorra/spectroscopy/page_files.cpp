@@ -310,9 +310,8 @@ int SwitchPageProfile(SpectroscopyPage& page, const std::string& name, WindowHan
   SaveDataFile(page, PageSettingsPath(page, DataFileExtension(page)), false, page.currentBuffer, false);
   spectroscopy().SaveRecorderFile(slot, PageSettingsPath(page, RecorderFileExtension(page)));
   std::snprintf(page.profileName, sizeof page.profileName, "%s", name.c_str());
-  // A settings file is not a file the operator opened: it stays out of the recent files.
   const std::string settings = PageSettingsPath(page, DataFileExtension(page));
-  const int result = LoadDataFile(page, settings, -1, nullptr, nullptr, true);
+  const int result = LoadDataFile(page, settings, -1, nullptr, nullptr, false);
   if (result < 0)
     ShowWarning(owner, FormatC("Frame: unable to load %s data file.\nReturned error code: %i", settings.c_str(), result).c_str());
   UpdateScaleFactors(page);

@@ -223,7 +223,7 @@ TEST_F(ViewerFileTest, UndoTransferWritesSilentlyKeepsTheSavedFlagAndStaysOutOfT
   EXPECT_TRUE(messages.Boxes().empty());
 }
 
-TEST_F(ViewerFileTest, SwitchingProfileAsksBeforeDiscardingUnsavedCurvesAndKeepsSettingsOutOfRecentFiles) {
+TEST_F(ViewerFileTest, SwitchingProfileAsksBeforeDiscardingUnsavedCurvesAndListsTheSettingsLoaded) {
   const std::string set = root + "Preferences/test/";
   QDir().mkpath(QString::fromStdString(set));
   std::snprintf(g_settingsFileNames.preferenceSet, sizeof g_settingsFileNames.preferenceSet, "test");
@@ -247,7 +247,8 @@ TEST_F(ViewerFileTest, SwitchingProfileAsksBeforeDiscardingUnsavedCurvesAndKeeps
   EXPECT_STREQ(page->profileName, "second");
   EXPECT_EQ(page->data_channels, 300);
   EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(set + "iv.ivs"))) << "the present settings are kept";
-  EXPECT_FALSE(InRecentList(set + "second.ivs"));
+  EXPECT_TRUE(InRecentList(set + "second.ivs")) << "the new profile's settings file is loaded as a file of its kind";
+  EXPECT_FALSE(InRecentList(set + "iv.ivs")) << "saving the settings lists nothing";
   std::memset(g_settingsFileNames.preferenceSet, 0, sizeof g_settingsFileNames.preferenceSet);
 }
 

@@ -1112,9 +1112,8 @@ void CSpectroscopyPageControls::ShowLiveSweepValues(float x, float y) {
   m_live[0]->setText(PanelText(LiveControlText(m_page, 4, x)));
 }
 
-void CSpectroscopyPageControls::OnTimer() {
+void CSpectroscopyPageControls::ShowLiveReadouts() {
   const SpectroscopyPage& page = m_page;
-  if (page.viewOnly) return;
   // "x vs t" as the second input: the recording's present value in its channel's colour.
   CxtSpectroscopy* recorder = page.store_aux && page.aux_input_id == 99 && m_plots[1] ? m_plots[1]->ShownRecorder() : nullptr;
   if (recorder) {
@@ -1125,13 +1124,20 @@ void CSpectroscopyPageControls::OnTimer() {
     ShowPlotText(m_live[2], {LiveInputText(page, 1), 0});
   }
   m_live[3]->setText(PanelText(LiveInputText(page, 2)));
+  // A frequency sweep's input reading comes with its points.
+  if (page.profile.codes[kFirstInputControl][0] != 'M') m_live[1]->setText(PanelText(LiveYText(page)));
+}
+
+void CSpectroscopyPageControls::OnTimer() {
+  const SpectroscopyPage& page = m_page;
+  if (page.viewOnly) return;
+  ShowLiveReadouts();
   // The recording's values under its cursors follow the ring while it records.
   if (SelectedRecorder() && SelectedRecorder()->Recorder().recording) {
     ShowRecorderCursorValues(false);
     ShowIntegralReadout();
   }
   if (page.profile.codes[kFirstInputControl][0] == 'M') return;
-  m_live[1]->setText(PanelText(LiveYText(page)));
   if (page.profile.codes[1][0] == 'T') return;
   float zBias = 0;
   if (g_currentBuffer >= 0 && g_currentBuffer < kBufferRecordCount && g_bufferTable[g_currentBuffer]) {

@@ -47,6 +47,8 @@ class CSpectroscopyPageControls : public QWidget {
   void UpdateFileTools();
   // The page's timer tick: the live read-outs.
   void OnTimer();
+  // The live read-outs of the measured input and the second and third inputs, from the meter.
+  void ShowLiveReadouts();
   // The frequency (x, kHz) and the measured value (y) of an AC-mode frequency sweep in the live
   // read-outs, each with its control's unit (x display, first input).
   void ShowLiveSweepValues(float x, float y);

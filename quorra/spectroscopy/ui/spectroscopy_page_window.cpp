@@ -648,6 +648,10 @@ void CIVSpectroscopyXY::EnableSweepButtons() {
   if (states.cont >= 0) m_continue->setEnabled(states.cont == 1);
 }
 
+void CIVSpectroscopyXY::ShowLiveReadouts() {
+  if (m_controls) m_controls->ShowLiveReadouts();
+}
+
 void CIVSpectroscopyXY::ShowLiveSweepValues(float kHz, float value) {
   if (!IsAcFrequencySweep(m_page)) return;
   // The AC-mode window stores its points without drawing them: the refresh draws the new one.

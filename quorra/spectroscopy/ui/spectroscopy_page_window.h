@@ -55,6 +55,8 @@ class CIVSpectroscopyXY : public QWidget {
   void ReloadProfile();
   // The frequency (kHz) and value of an AC-mode sweep as they arrive.
   void ShowLiveSweepValues(float kHz, float value);
+  // The live read-outs of the inputs as the meter reads them now.
+  void ShowLiveReadouts();
   // Compact view shows the plots alone over the whole page.
   void SetCompact(bool compact);
   bool IsCompact() const;

@@ -302,7 +302,14 @@ void CIVFrameNew::OnCommand(int id) {
       PageWindow()->OnRefresh();
       break;
     case kCmdCopy:
-      if (visible == ViewerPage::Spectroscopy) PageWindow()->OnRefresh();
+      // The picture shows the page as it stands now, its read-outs included.
+      if (visible == ViewerPage::Spectroscopy) {
+        PageWindow()->OnRefresh();
+        PageWindow()->ShowLiveReadouts();
+      } else if (auto* recorder = qobject_cast<CxtSpectroscopy*>(m_sheet->RecorderPage());
+                 recorder && visible == ViewerPage::Recorder) {
+        recorder->Refresh();
+      }
       QApplication::clipboard()->setImage(m_sheet->currentWidget()->grab().toImage());
       break;
     case kCmdCopyRoi:

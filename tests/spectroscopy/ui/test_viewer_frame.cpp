@@ -4,6 +4,8 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
+#include <QLabel>
 #include <QFontMetrics>
 #include <QImage>
 #include <QLineEdit>
@@ -364,6 +366,47 @@ TEST_F(ViewerFrameTest, TheLivePointSpectroscopyViewerStartsWithTheControllersSw
   ASSERT_TRUE(sent.has_value());
   EXPECT_EQ(sent->command, 0) << "a stop";
   delete ViewerFrame(0);
+}
+
+// "Copy" puts the page on the clipboard as it stands now: the live read-outs of the inputs read the
+// meter at that moment, and the signal-versus-time page shows its present elapsed time.
+TEST_F(ViewerFrameTest, CopyTakesThePageWithItsReadoutsOfNow) {
+  QPointer<CIVFrameNew> frame = OpenLivePointPage();
+  ASSERT_NE(frame, nullptr);
+  SpectroscopyPage& live = frame->Page();
+  live.store_aux = live.ch3_enabled = 1;
+  live.aux_input_id = live.ch3_input_id = 5;  // In6, the auxiliary input
+  std::strcpy(live.inputChannels[5].unit, "V");
+  MeterState meter{};
+  meter.auxVolts = -2.5f;
+  PublishMeterState(meter);
+  const auto text = [&](const char* name) {
+    for (QLabel* label : frame->findChildren<QLabel*>())
+      if (label->accessibleName() == name && label->isVisibleTo(frame->PageWindow())) return label->text();
+    return QString("(none)");
+  };
+  frame->MenuItem(kCmdCopy)->trigger();
+  EXPECT_EQ(text("Live second input"), "-2.50 V");
+  EXPECT_EQ(text("Live third input"), "-2.50 V");
+  EXPECT_FALSE(QApplication::clipboard()->image().isNull());
+
+  PublishMeterState(MeterState{});
+  delete frame;
+  g_spectroscopyPages[0] = nullptr;
+
+  // A viewer's signal-versus-time page shown: it is brought up to date before it is copied.
+  ASSERT_EQ(CreateViewerSlot(8, 0, 1), 1);
+  CIVFrameNew* viewer = ViewerFrame(8);
+  viewer->Sheet()->setCurrentIndex(2);
+  auto* recorder = qobject_cast<CxtSpectroscopy*>(viewer->Sheet()->RecorderPage());
+  ASSERT_NE(recorder, nullptr);
+  recorder->Recorder().elapsedSeconds = 12.5f;
+  viewer->MenuItem(kCmdCopy)->trigger();
+  QLabel* elapsed = nullptr;
+  for (QLabel* label : recorder->findChildren<QLabel*>())
+    if (label->accessibleName() == "Elapsed Time") elapsed = label;
+  ASSERT_NE(elapsed, nullptr);
+  EXPECT_EQ(elapsed->text().trimmed(), "12.5 sec");
 }
 
 TEST_F(ViewerFrameTest, TheLiveViewerStartsWithTheRecentFilesOfItsKindInItsFileMenu) {
