@@ -16,22 +16,31 @@ CoverageFill GrowCoverageArea(std::vector<uint16_t>& codes, int columns, int row
   const int32_t t = std::max<int32_t>(tolerance, 0);
   const int32_t low = std::max(seed - t, 0), high = std::min(seed + t, 65534);
   auto accepted = [&](size_t at) { return codes[at] >= low && codes[at] <= high; };
-  std::vector<size_t> pending{static_cast<size_t>(y) * columns + x};
-  while (!pending.empty()) {
-    const size_t at = pending.back();
-    pending.pop_back();
-    if (!accepted(at)) continue;
-    if (fill.count >= kCoverageFillLimit) {
-      fill.overflow = true;
-      break;
-    }
+  // Depth first over the right, left, lower and upper neighbour, as a recursive fill would go; the
+  // path from the seed is what the nesting limit counts, held here rather than on the call stack.
+  struct Step {
+    size_t at;
+    int next;  // the neighbour to try next, 0 to 3
+  };
+  std::vector<Step> path;
+  auto take = [&](size_t at) {
+    if (!accepted(at)) return true;
+    if (static_cast<int64_t>(path.size()) >= kCoverageFillLimit) return false;
     codes[at] = 65535;
     ++fill.count;
+    path.push_back({at, 0});
+    return true;
+  };
+  fill.overflow = !take(static_cast<size_t>(y) * columns + x);
+  while (!path.empty() && !fill.overflow) {
+    const size_t at = path.back().at;
+    const int k = path.back().next++;
     const int cx = static_cast<int>(at % columns), cy = static_cast<int>(at / columns);
-    if (cx + 1 < columns) pending.push_back(at + 1);
-    if (cx > 0) pending.push_back(at - 1);
-    if (cy + 1 < rows) pending.push_back(at + columns);
-    if (cy > 0) pending.push_back(at - columns);
+    if (k == 4) path.pop_back();
+    else if (k == 0 && cx + 1 < columns) fill.overflow = !take(at + 1);
+    else if (k == 1 && cx > 0) fill.overflow = !take(at - 1);
+    else if (k == 2 && cy + 1 < rows) fill.overflow = !take(at + columns);
+    else if (k == 3 && cy > 0) fill.overflow = !take(at - columns);
   }
   return fill;
 }

@@ -557,6 +557,27 @@ TEST_F(PageToolTest, AnAreaGrownFromASeedIsMarkedAndMeasured)
             "The area you want to measure is too large.\nPlease adjust Edge Height or reduce buffer resolution.");
 }
 
+// The fill's limit is on how deep it nests, not on how much it takes: a comb of 120,100 samples
+// (a top row, then teeth three columns wide between one-column walls) is taken whole, since no
+// path from the seed runs through more than a row and one tooth.
+TEST_F(PageToolTest, AnAreaOfManySamplesThatNestsShallowIsMeasured)
+{
+  BufferRecord& r = Buffer(1);
+  r.length_x = r.length_y = 100.0f;
+  constexpr int n = 400;
+  for (int row = 0; row < n; ++row)
+    for (int column = 0; column < n; ++column)
+      r.samples[row * n + column] = row > 0 && column % 4 == 3 ? 9000 : 7;
+  const TilePoint seed = SampleToTilePoint(1, 0, 0);
+  g_mouseTool = 1546;
+  OnToolMouseDown(seed.x, seed.y);
+  ASSERT_EQ(pages_.areas.size(), 1u);
+  EXPECT_FALSE(pages_.areas[0].tooLarge);
+  EXPECT_EQ(pages_.areas[0].count, 400 + 100 * 3 * 399);
+  EXPECT_DOUBLE_EQ(pages_.areas[0].percent, 120100.0 * 100.0 / 160000.0);
+  EXPECT_TRUE(BoxTexts().empty());
+}
+
 // What the spectroscopy viewers receive from the image window's point tools; the live page's
 // current stored point and the grid curve it was given.
 class RecordingViewers : public SpectroscopyServicesStandIn {
