@@ -208,6 +208,8 @@ LineProfileResult PlotLineProfile(PlotCanvas& canvas, int buffer, int kind, int3
     if (high == low)
         return result;
     const std::vector<int32_t> values = ProfileValues(record, walk, low, kind);
+    if (int32_t(values.size()) != n)
+        return result;  // no work block for the flattened values: nothing to draw
     const PlotArea a = GetPlotArea(canvas.image);
     const double perCode = double(a.y0 - a.y1) / (double(high) - low);
     const double pixelStep = double(a.width) / (n - 1);

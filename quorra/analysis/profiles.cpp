@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <new>
 
 #include "analysis/filter_engine.h"
+#include "app/message_boxes.h"
 #include "analysis/fourier_transform.h"
 #include "analysis/polynomial_fit.h"
 #include "data/buffer_record.h"
@@ -63,8 +65,15 @@ std::vector<int32_t> ProfileValues(const BufferRecord& record, const std::vector
         return values;
     values.reserve(walk.size());
     std::vector<uint16_t> flattened;
-    if (record.drawmode == 4)
-        flattened = FlattenRowsForProfile(grid, record.linefit_order, kind == 0 ? walk.front().row : -1);
+    if (record.drawmode == 4) {
+        // The work block is as large as the image; one that cannot be had gives no profile.
+        try {
+            flattened = FlattenRowsForProfile(grid, record.linefit_order, kind == 0 ? walk.front().row : -1);
+        } catch (const std::bad_alloc&) {
+            ShowWarning(nullptr, "NO SPACE FOR PREPMAP");
+            return values;
+        }
+    }
     const int order = (record.linefit_order + 2) * (record.linefit_order + 2);
     const int terms = std::min(allTiltTerms ? order : order - 1, kMaxFitTerms);
     for (const ProfileSample& p : walk) {

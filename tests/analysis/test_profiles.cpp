@@ -7,6 +7,7 @@
 
 #include "analysis/profiles.h"
 #include "analysis_test_support.h"
+#include "platform/message_service.h"
 
 namespace quorra {
 namespace {
@@ -60,6 +61,19 @@ TEST_F(AnalysisBuffers, ProfileValuesFollowTheRendering) {
         r.drawmode = c.drawmode;
         EXPECT_EQ(ProfileValues(r, c.walk, c.low, 1), c.values) << c.name;
     }
+}
+
+// A line-flattened profile of an image whose work block cannot be had (larger than any address
+// space) warns "NO SPACE FOR PREPMAP" and gives no values to draw.
+TEST_F(AnalysisBuffers, FlattenedProfileWithoutItsWorkBlockWarnsAndGivesNothing) {
+    TestMessageService boxes;
+    ScopedMessageService scope{boxes};
+    BufferRecord& r = Fill(0, 3, 2, {10, 30, 70, 1000, 0, 5});
+    r.drawmode = 4;
+    r.samples_x = r.samples_y = 2147483647;  // only the first row's first sample is walked
+    EXPECT_TRUE(ProfileValues(r, {{0, 0}}, 0, 0).empty());
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    EXPECT_EQ(boxes.Boxes()[0].text, "NO SPACE FOR PREPMAP");
 }
 
 TEST(Profiles, LineFlattenBlockCoversAnyImageSize) {
