@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QClipboard>
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -16,6 +15,7 @@
 
 
 #include "app/ui/print_helpers.h"
+#include "display/ui/image_export.h"
 #include "data/buffer_banks.h"
 #include "data/channel_names.h"
 #include "data/data_file.h"
@@ -416,7 +416,7 @@ void FilePreviewPanel::ClickControl(int id)
         static_cast<QAbstractButton*>(control(id))->toggle();
         break;
     case kPreviewCopyId:
-        QApplication::clipboard()->setImage(m_area->grab().toImage());
+        CopyScreenWindowToClipboard(m_area);
         break;
     case kPreviewPrintId:
         if (StartPrintJob(g_printDlg, this)) {

@@ -1,6 +1,7 @@
 #include "display/ui/image_export.h"
 
 #include <QPainter>
+#include <QScreen>
 #include <QWidget>
 
 #include "app/ui/print_helpers.h"
@@ -81,6 +82,19 @@ int CopyWindowToClipboard(WindowHandle window)
   const int width = widget->width() - 1, height = widget->height() - 1;
   if (width < 10 || height < 10) return 0;
   return PutPictureOnClipboard(widget->grab(QRect(1, 1, width, height)).toImage());
+}
+
+int CopyScreenWindowToClipboard(WindowHandle window)
+{
+  auto* widget = qobject_cast<QWidget*>(window);
+  if (!widget) return 0;
+  const QScreen* screen = widget->screen();
+  const QRect desktop = screen ? screen->geometry() : QRect();
+  const QPoint origin = widget->mapToGlobal(QPoint(0, 0));
+  const int width = std::min(widget->width(), desktop.left() + desktop.width() - 10 - origin.x());
+  const int height = std::min(widget->height(), desktop.top() + desktop.height() - 40 - origin.y());
+  if (width <= 0 || height <= 0) return 0;
+  return PutPictureOnClipboard(widget->grab(QRect(0, 0, width, height)).toImage());
 }
 
 }  // namespace quorra

@@ -14,5 +14,8 @@ void PrintBufferImages(int command);
 // Copies the window's client area from (1, 1), one pixel less each way, to the clipboard: 1, or 0
 // when the area is smaller than 10 x 10 pixels or the clipboard cannot be opened.
 int CopyWindowToClipboard(WindowHandle window);
+// The window's client area as far as it lies on the desktop, less 10 pixels at the desktop's right
+// edge and 40 at its bottom, to the clipboard; 0 when nothing of it is left or there is no clipboard.
+int CopyScreenWindowToClipboard(WindowHandle window);
 
 }  // namespace quorra

@@ -2,7 +2,6 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QClipboard>
 #include <QCloseEvent>
 #include <QMenu>
 #include <QMenuBar>
@@ -17,6 +16,7 @@
 #include "app/file_list_commands.h"
 #include "app/services.h"
 #include "app/ui/main_frame.h"
+#include "display/ui/image_export.h"
 #include "control/controller_base.h"
 #include "control/controller_state.h"
 #include "data/buffer_banks.h"
@@ -310,7 +310,7 @@ void CIVFrameNew::OnCommand(int id) {
                  recorder && visible == ViewerPage::Recorder) {
         recorder->Refresh();
       }
-      QApplication::clipboard()->setImage(m_sheet->currentWidget()->grab().toImage());
+      CopyScreenWindowToClipboard(m_sheet->currentWidget());
       break;
     case kCmdCopyRoi:
       if (visible == ViewerPage::Spectroscopy) CopyCursorRangeToClipboard(page);

@@ -2,6 +2,8 @@
 // with its spin, the box of split sets, files it does not preview, and a slideshow run to its end.
 #include <gtest/gtest.h>
 
+#include <QScreen>
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QClipboard>
@@ -202,6 +204,21 @@ TEST_F(FilePreviewPanelTest, CopyAndPrintThePreviewArea)
     QApplication::clipboard()->clear();
     panel->ClickControl(kPreviewCopyId);
     EXPECT_EQ(QApplication::clipboard()->image().size(), area);
+
+    // Past the desktop's right edge less 10 pixels and its bottom less 40, nothing is copied: the
+    // area moved to lie across both limits is copied up to them.
+    const QRect desktop = dialog.screen()->geometry();
+    QPoint at = panel->control(kPreviewAreaId)->mapToGlobal(QPoint(0, 0));
+    dialog.move(dialog.pos() + QPoint(desktop.right() + 1 - 10 - 50 - at.x(), desktop.bottom() + 1 - 40 - 30 - at.y()));
+    QApplication::processEvents();
+    at = panel->control(kPreviewAreaId)->mapToGlobal(QPoint(0, 0));
+    const QSize limited(desktop.right() + 1 - 10 - at.x(), desktop.bottom() + 1 - 40 - at.y());
+    ASSERT_GT(limited.width(), 0);
+    ASSERT_GT(limited.height(), 0);
+    ASSERT_LT(limited.width(), area.width());
+    ASSERT_LT(limited.height(), area.height());
+    panel->ClickControl(kPreviewCopyId);
+    EXPECT_EQ(QApplication::clipboard()->image().size(), limited);
 
     panel->ClickControl(kPreviewPrintId);
     ASSERT_EQ(printers.log->documents.size(), 1u);
