@@ -1,7 +1,7 @@
 #pragma once
 // The acquisition worker thread: pumps the controller's replies at below-normal priority while
 // g_acquisitionRunning is set and the program is online, every 2 ms while replies come and at a
-// slowing pace (at most every 25 ms) while the controller is silent.
+// slowing pace (at most every 50 ms) while the controller is silent.
 #include <chrono>
 
 namespace quorra {
@@ -25,7 +25,7 @@ bool AcquisitionThreadActive();
 void NoteControllerTraffic();
 // The longest pause between two passes while nothing comes; tests lengthen it so that a missing
 // wake shows.
-inline constexpr std::chrono::milliseconds kSlowestAcquisitionPoll{25};
+inline constexpr std::chrono::milliseconds kSlowestAcquisitionPoll{50};
 void SetSlowestAcquisitionPoll(std::chrono::milliseconds slowest);
 
 // Flash and firmware work talks to the controller while the pump must keep off the link.

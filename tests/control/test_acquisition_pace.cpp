@@ -1,9 +1,11 @@
 // The acquisition worker's pace: it slows down while the controller is silent, yet a command sent
 // through the library wakes it at once and a reply brings its fast pace back, so that no answer
 // waits out a pause.
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "control/acquisition_thread.h"
@@ -25,6 +27,7 @@ struct PolledLibrary {
   static inline int repliesDue = 0;
   static inline int32_t replyType = rcCustomAnswer;
   static inline Clock::time_point lastReply;
+  static inline int repliesTaken = 0;
   static inline TControllerResponse current;
 
   static TControllerResponse* ProcessIo() {
@@ -34,6 +37,7 @@ struct PolledLibrary {
       --repliesDue;
       current.type = replyType;
       lastReply = Clock::now();
+      ++repliesTaken;
     } else {
       passes.push_back(Clock::now());
     }
@@ -61,6 +65,7 @@ class AcquisitionPaceTest : public ControlTest {
     controller.Binding().SetEntry(kProcessIo, reinterpret_cast<void*>(&PolledLibrary::ProcessIo));
     PolledLibrary::passes.clear();
     PolledLibrary::repliesDue = 0;
+    PolledLibrary::repliesTaken = 0;
     PolledLibrary::replyType = rcCustomAnswer;
     // A pause long enough that a pass taken without a wake cannot pass for a woken one.
     SetSlowestAcquisitionPoll(milliseconds(400));
@@ -126,6 +131,35 @@ TEST_F(AcquisitionPaceTest, TheMeterReplyAloneLeavesTheSlowPace) {
   ASSERT_TRUE(PolledLibrary::WaitPass(n, next));  // the first pass after the one that took it
   std::lock_guard<std::mutex> lock(PolledLibrary::gate);
   EXPECT_GE(next - PolledLibrary::lastReply, milliseconds(100)) << "a meter reply brought back the fast pace";
+}
+
+// The idle program's controller is silent but for its meter reply ten times a second: the worker then
+// wakes about twenty times a second (every 50 ms), not forty.
+TEST_F(AcquisitionPaceTest, AnIdleControllerWakesTheWorkerAboutTwentyTimesASecond) {
+  SetSlowestAcquisitionPoll(kSlowestAcquisitionPoll);
+  std::atomic<bool> metering{true};
+  std::thread meter([&] {
+    while (metering.load()) {
+      {
+        std::lock_guard<std::mutex> lock(PolledLibrary::gate);
+        PolledLibrary::replyType = rcMeter;
+        PolledLibrary::repliesDue = 1;
+      }
+      std::this_thread::sleep_for(milliseconds(100));
+    }
+  });
+  std::this_thread::sleep_for(milliseconds(500));  // the pace settles
+  const auto wakes = [] {
+    std::lock_guard<std::mutex> lock(PolledLibrary::gate);
+    return PolledLibrary::passes.size() + static_cast<size_t>(PolledLibrary::repliesTaken);
+  };
+  const size_t before = wakes();
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  const size_t woken = wakes() - before;
+  metering = false;
+  meter.join();
+  EXPECT_LE(woken, 26u);
+  EXPECT_GE(woken, 10u) << "every meter reply is still taken";
 }
 
 }  // namespace
