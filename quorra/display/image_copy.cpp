@@ -16,7 +16,6 @@
 #include "data/deferred_action.h"
 #include "data/scan_settings.h"
 #include "data/window_layout.h"
-#include "display/marker_lines.h"
 #include "display/mouse_tool_state.h"
 #include "display/rendering.h"
 #include "display/services.h"
@@ -69,14 +68,13 @@ QImage RenderWindowPicture(const QRect& area)
   QImage picture = CopyPicture();
   if (picture.isNull()) return {};
   picture.fill(Qt::black);
-  // The tool overlay that the tile drawing renews belongs to the screen: its markers and the
-  // pixels they saved are kept as they were.
+  // The pictures without the tools' frames and marks: those belong to the screen, which keeps
+  // them and the pixels they saved.
   {
-    const MarkerTableSnapshot screenMarkers;
     QPainter dc(&picture);
     dc.fillRect(area, QColor(kCopyBackground));
     MarkBuffersOnScreen(g_currentBuffer, g_firstShownBuffer);
-    DrawAllBufferTiles(dc, g_currentBuffer, 1, 0, 1);
+    DrawBufferTiles(dc, g_currentBuffer, 1, 1);
     DrawSelectionCheckmark(dc, g_currentBuffer);
   }
   display().ForgetIconPositions();

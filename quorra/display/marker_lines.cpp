@@ -136,20 +136,6 @@ void EraseMarkerFrame(QImage& image, int n)
 
 void EraseMarker(QImage& image, int n) { RestoreMarkerLine(image, MarkerSlot(n)); }
 
-MarkerTableSnapshot::MarkerTableSnapshot()
-{
-  std::copy(std::begin(g_markerLines), std::end(g_markerLines), std::begin(lines_));
-  if (const QRgb* areas = SaveAreaOf(&g_markerLines[0]))
-    pixels_.assign(areas, areas + kMarkerLineCount * kMarkerSavePixels);
-}
-
-MarkerTableSnapshot::~MarkerTableSnapshot()
-{
-  std::copy(std::begin(lines_), std::end(lines_), std::begin(g_markerLines));
-  if (QRgb* areas = SaveAreaOf(&g_markerLines[0]); areas && !pixels_.empty())
-    std::copy(pixels_.begin(), pixels_.end(), areas);
-}
-
 void LiftToolMarkers(QImage& image)
 {
   for (int n = kMarkerLineCount - 1; n >= 4; --n) {

@@ -84,18 +84,4 @@ void LiftToolMarkers(QImage& image);
 // The same on the picture a painter draws on; a painter on anything else (a printer) has no markers.
 void LiftToolMarkers(QPainter& dc);
 
-// The marker table with the pixels its lines saved, put back when the snapshot ends: the screen's
-// markers survive the tools' figures being drawn on another picture (a copy of the window).
-class MarkerTableSnapshot {
- public:
-  MarkerTableSnapshot();
-  ~MarkerTableSnapshot();
-  MarkerTableSnapshot(const MarkerTableSnapshot&) = delete;
-  MarkerTableSnapshot& operator=(const MarkerTableSnapshot&) = delete;
-
- private:
-  MarkerLine lines_[kMarkerLineCount];
-  std::vector<QRgb> pixels_;
-};
-
 }  // namespace quorra

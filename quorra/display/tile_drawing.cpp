@@ -241,7 +241,7 @@ void DrawTile(QPainter& dc, const QFont& labelFont, const QFont& captionFont, ui
   DrawTileCaption(dc, labelFont, captionFont, buffer, t.x, t.bottom, t.right, t.top, background);
 }
 
-void DrawAllBufferTiles(QPainter& dc, int buffer, int allGroups, int toolOverlay, int keepCount)
+void DrawBufferTiles(QPainter& dc, int buffer, int allGroups, int keepCount)
 {
   const int32_t group = buffer >= 0 && buffer < MaxBuffers ? BufferAt(buffer).Group_id : 0;
   const int count = std::min(LoadBufferCount(), MaxBuffers);
@@ -252,6 +252,11 @@ void DrawAllBufferTiles(QPainter& dc, int buffer, int allGroups, int toolOverlay
   }
   if (g_scanSettings.multiple_cs && buffer >= 0 && buffer < MaxBuffers)
     display().RedrawCrossSectionView(dc, buffer);
+}
+
+void DrawAllBufferTiles(QPainter& dc, int buffer, int allGroups, int toolOverlay, int keepCount)
+{
+  DrawBufferTiles(dc, buffer, allGroups, keepCount);
   display().DrawToolOverlay(dc, toolOverlay);
 }
 

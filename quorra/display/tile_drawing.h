@@ -77,6 +77,9 @@ void MarkBuffersOnScreen(int buffer, int first);
 // caption. `keepCount` reuses the rendered picture and leaves the drawn-sample count alone.
 void DrawTile(QPainter& dc, const QFont& labelFont, const QFont& captionFont, uint8_t* bitmapInfo, int buffer,
               int whole, int keepCount);
+// The on-screen tiles of `buffer`'s group (or of all groups) with their cross sections and point
+// letters; DrawAllBufferTiles adds the active tool's figures, which only the screen shows.
+void DrawBufferTiles(QPainter& dc, int buffer, int allGroups, int keepCount);
 void DrawAllBufferTiles(QPainter& dc, int buffer, int allGroups, int toolOverlay, int keepCount);
 // Redraw entry points that every part calls after changing a buffer; nothing while the display
 // is not active.

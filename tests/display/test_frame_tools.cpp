@@ -18,6 +18,7 @@
 #include "display/color_table.h"
 #include "display/coverage_fill.h"
 #include "display/frame_tools.h"
+#include "display/image_copy.h"
 #include "display/linearity_correction.h"
 #include "display/marker_lines.h"
 #include "display/mouse_tool_state.h"
@@ -480,6 +481,17 @@ class PageToolTest : public FrameToolTest {
   // Window point of an offset from the picture's lower left.
   int X(int dx) const { return p_.x + dx; }
   int Y(int dy) const { return p_.bottom - dy; }
+  // The angle tool's two vectors from the vertex (10, 10): to (100, 10), then to (10, 100).
+  void DrawTwoVectors() const
+  {
+    g_mouseTool = 118;
+    OnToolMouseDown(X(10), Y(10));
+    OnToolMouseMove(X(100), Y(10), true);
+    OnToolMouseUp(X(100), Y(10));
+    OnToolMouseMove(X(10), Y(100), false);
+    OnToolMouseDown(X(10), Y(100));
+    OnToolMouseUp(X(10), Y(100));
+  }
   RecordingAnalysisPages pages_;
   TileRect p_;
 };
@@ -661,16 +673,7 @@ TEST_F(RepaintTest, FramesShownBeforeARepaintAreDrawnAgainAndTheirErasureRestore
          Drag(50, 60, 80, 90);
        },
        {{65, 60, 251}, {80, 75, 251}}},
-      {"two vectors",
-       [this] {
-         g_mouseTool = 118;
-         OnToolMouseDown(X(10), Y(10));
-         OnToolMouseMove(X(100), Y(10), true);
-         OnToolMouseUp(X(100), Y(10));
-         OnToolMouseMove(X(10), Y(100), false);
-         OnToolMouseDown(X(10), Y(100));
-         OnToolMouseUp(X(10), Y(100));
-       },
+      {"two vectors", [this] { DrawTwoVectors(); },
        {{X(50), Y(10), 254}, {X(10), Y(50), 254}}},
   };
   for (const Case& c : cases) {
@@ -806,6 +809,60 @@ TEST_F(RepaintTest, TheZoomRectangleRedrawnOverATileTakesLinesSevenToFourFromTop
   // Ending the tool takes the rectangle off the new picture without a trace.
   OnToolClick(7, nullptr);
   EXPECT_TRUE(g_screenBitmap.image == fresh);
+}
+
+// "Copy/Export Entire Window" and "... Selected Image As Displayed" take the pictures as the tiles
+// draw them: the figures of the tools stay on the screen only, and the screen keeps them.
+TEST_F(RepaintTest, ACopyOfTheWindowLeavesTheToolsFiguresOnTheScreenOnly)
+{
+  struct Case {
+    const char* what;
+    std::function<void()> show;
+    std::array<int, 3> pixel;  // x, y, colour-table entry of a figure pixel on the screen
+  };
+  const std::vector<Case> cases = {
+      {"five frames", [] { OnToolClick(76, nullptr); }, {20, 52, 253}},
+      {"single frame",
+       [] {
+         g_singleFrame = ToolFrame{10, 10, 100, 100};
+         OnToolClick(77, nullptr);
+       },
+       {50, 10, 255}},
+      {"zoom rectangle",
+       [this] {
+         g_scanSettings.zoom_square = 0;
+         g_mouseTool = 7;
+         Drag(X(20), Y(200), X(120), Y(100));
+       },
+       {X(70), Y(200), 253}},
+      {"two vectors", [this] { DrawTwoVectors(); },
+       {X(50), Y(10), 254}},
+  };
+  const QSize client(800, 600);
+  const int commands[] = {kPictureEntireWindow, kPictureAsShown};
+  g_acquisitionTimers.displayActive = 1;
+  RedrawBufferWindow(0, 1, 1);
+  std::vector<QImage> bare;
+  for (const int command : commands) bare.push_back(MakeCopyPicture(command, client));
+  ASSERT_FALSE(bare[1].isNull());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ResetMarkerLines();
+    ResetMouseToolState();
+    c.show();
+    pages_.readoutsShown = true;  // the Cross Section Analysis window's read-out points too
+    RedrawBufferWindow(0, 1, 1);
+    ASSERT_EQ(At(c.pixel[0], c.pixel[1]), Entry(c.pixel[2]));
+    ASSERT_EQ(At(100, 100), Opaque(qRgb(255, 255, 255)));
+    const QImage screen = g_screenBitmap.image.copy();
+    for (size_t i = 0; i < std::size(commands); ++i) {
+      EXPECT_TRUE(MakeCopyPicture(commands[i], client) == bare[i]) << commands[i];
+      EXPECT_TRUE(g_screenBitmap.image == screen) << commands[i];
+    }
+    pages_.readoutsShown = false;
+    OnToolClick(34, nullptr);
+  }
+  g_acquisitionTimers.displayActive = 0;
 }
 
 TEST_F(RepaintTest, TheCalibrationGridPointsAreDrawnAgainOverARedrawnTile)
