@@ -250,6 +250,49 @@ TEST_F(ScanStartTest, ContinueSkipsTheScannerQuestionKeepsTheCountAndSendsTwo) {
   EXPECT_EQ(g_scanSettings.frames_done, 5);
 }
 
+// A continued scan asks nothing about the scanner, so the buffers of the group may still hold other
+// calibrations: the start makes the whole group scan with the current buffer's scanner, its
+// ranges, unit factors and units; a buffer of another group keeps its own.
+TEST_F(ScanStartTest, AStartGivesTheWholeGroupTheCalibrationRangesAndUnitsOfItsFirstBuffer) {
+  const auto scanner = [](BufferRecord& r, float v, const char* unit) {
+    for (int i = 0; i < 36; ++i) r.calibration.values[i] = v + static_cast<float>(i);
+    r.calibration.values[kCalHysteresisX] = r.calibration.values[kCalHysteresisY] = 0.0f;
+    r.range_x = 9000.0f + v;
+    r.range_y = 8000.0f + v;
+    r.range_z = 700.0f + v;
+    r.x_unit_factor = 1.0f + v;
+    r.y_unit_factor = 2.0f + v;
+    r.z_unit_factor = 3.0f + v;  // the Z gain factor
+    CopyText(r.x_unit, unit);
+    CopyText(r.y_unit, unit);
+    CopyText(r.z_unit, unit);
+  };
+  for (int b = 0; b < 5; ++b) scanner(BufferAt(b), 10.0f * static_cast<float>(b), b == 0 ? "nm" : "um");
+  BufferAt(4).Group_id = 4;
+  ASSERT_EQ(StartScan(ScanContinue), 1);
+  ASSERT_EQ(log.back(), "DefineScan(2)");
+  const BufferRecord& first = BufferAt(0);
+  for (int b = 1; b < 4; ++b) {
+    SCOPED_TRACE(b);
+    const BufferRecord& r = BufferAt(b);
+    for (int i = 0; i < 36; ++i) EXPECT_EQ(r.calibration.values[i], first.calibration.values[i]) << i;
+    EXPECT_EQ(r.range_x, 9000.0f);
+    EXPECT_EQ(r.range_y, 8000.0f);
+    EXPECT_EQ(r.range_z, 700.0f);
+    EXPECT_EQ(r.x_unit_factor, 1.0f);
+    EXPECT_EQ(r.y_unit_factor, 2.0f);
+    EXPECT_EQ(r.z_unit_factor, 3.0f);
+    EXPECT_STREQ(r.x_unit, "nm");
+    EXPECT_STREQ(r.y_unit, "nm");
+    EXPECT_STREQ(r.z_unit, "nm");
+  }
+  const BufferRecord& other = BufferAt(4);
+  EXPECT_EQ(other.calibration.values[0], 40.0f);
+  EXPECT_EQ(other.range_x, 9040.0f);
+  EXPECT_EQ(other.z_unit_factor, 43.0f);
+  EXPECT_STREQ(other.z_unit, "um");
+}
+
 TEST_F(ScanStartTest, IncrementingBuffersAdvancesAfterTheFrameAndEndsThePickTool) {
   g_scanSettings.incr_scan_buf = 1;
   image_.mouseTool = 116;
