@@ -141,7 +141,7 @@ namespace {
 // After a filter file was read or written: the shapes drawn on the spectrum at once, the prompt
 // cleared.
 void ShowFiltersAfterFile() {
-    PaintScreenBitmap([](QPainter& dc) { DrawFftFilters(dc); });
+    PaintScreenBitmap([](QPainter& dc) { DrawFftFilters(dc, g_fftPage.fftBuffer); });
     display().SetPromptText(" ");
 }
 
@@ -285,8 +285,7 @@ int FindFilterAt(int x, int y) {
     return found;
 }
 
-void DrawFftFilters(QPainter& dc) {
-    const int buffer = g_fftPage.fftBuffer;
+void DrawFftFilters(QPainter& dc, int buffer) {
     if (!HoldsSpectrum(buffer))
         return;
     const TileRect t = GetPictureArea(buffer);

@@ -55,8 +55,8 @@ bool ApplyFftMouseTool(int tool, const std::array<int32_t, 4>& values);
 // The slot of the smallest shape whose box holds the spectrum point under the window point, or
 // its mirror through the centre, on the FFT buffer's tile; -1 when none.
 int FindFilterAt(int x, int y);
-// The shapes on the FFT buffer's tile while it holds a spectrum: a red cross at the centre and
-// every shape as placed and mirrored, band-pass green and band-reject red.
-void DrawFftFilters(QPainter& dc);
+// The shapes on the buffer's tile while it holds a spectrum: a red cross at the centre and every
+// shape as placed and mirrored, band-pass green and band-reject red.
+void DrawFftFilters(QPainter& dc, int buffer);
 
 }  // namespace quorra

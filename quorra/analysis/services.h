@@ -44,9 +44,12 @@ namespace quorra {
     /* The tool box's "FFT" page: a Fourier-filter shape placed with the mouse (tools 300 and 310 */ \
     /* rectangles x0, y0, x1, y1; 301 and 311 circles x, y, r; spectrum coordinates) while the */ \
     /* page is shown, or the shape under a window point removed (tool 105, values[0] the point */ \
-    /* as y * 65536 + x); its tools refreshed and its shapes drawn on the spectrum while shown. */ \
+    /* as y * 65536 + x); its tools refreshed while shown. */ \
     M(void, ApplyFftMouseTool, (int tool, const std::array<int32_t, 4>& values), , FilterToolbox) \
     M(void, RefreshFftPage, (), , FilterToolbox) \
+    /* Once the tool box exists, its "FFT" page's shapes on a buffer's picture when it holds a */ \
+    /* spectrum, whether the page is shown or not. */ \
+    M(void, DrawFftFilterShapes, (QPainter & dc, int buffer), , FilterToolbox) \
     /* The tool box's pages refresh their tool states while it is shown (the image window's */ \
     /* tool states changed). */ \
     M(void, UpdateToolboxTools, (), , FilterToolbox) \

@@ -273,7 +273,7 @@ void RedrawBufferWindow(int buffer, int clear, int allGroups)
     DrawSelectionCheckmark(dc, g_currentBuffer);
   });
   display().ForgetIconPositions();
-  // The Fourier-filter shapes lie over the spectrum's picture: drawn again after it.
+  // The filter page's tools follow the redrawn buffers (the shapes came with the tool overlay).
   analysis().RefreshFftPage();
 }
 

@@ -428,6 +428,12 @@ void DrawToolOverlay(QPainter& dc, bool plain)
     }
   }
   DrawToolFigures(dc, image, plain, wasDrawn);
+  // The Fourier-filter shapes lie over the current spectrum whatever the tool, so that a redraw
+  // does not wipe them while the filter page is hidden.
+  if (g_currentBuffer >= 0 && g_currentBuffer < MaxBuffers) {
+    const BufferRecord& current = BufferAt(g_currentBuffer);
+    if (current.on_screen && current.view3d_draw_mode <= 0) analysis().DrawFftFilterShapes(dc, g_currentBuffer);
+  }
   // The cross-section read-out points belong on every redrawn picture whatever the tool, except
   // while a scan draws its lines.
   if (!LoadScanning()) analysis().DrawCrossSectionCursorMarks(dc);

@@ -118,7 +118,7 @@ public:
         const bool changed = quorra::ApplyFftMouseTool(tool, values);
         if (changed && tool == 105) {
             RedrawBufferWindow(g_currentBuffer, 1, 1);
-            PaintScreenBitmap([](QPainter& dc) { DrawFftFilters(dc); });
+            PaintScreenBitmap([](QPainter& dc) { DrawFftFilters(dc, g_fftPage.fftBuffer); });
         }
         frame->UpdateTools();
     }
@@ -131,7 +131,10 @@ public:
         if (!frame || !frame->IsFftPageShown())
             return;
         frame->UpdateTools();
-        PaintScreenBitmap([](QPainter& dc) { DrawFftFilters(dc); });
+    }
+    void DrawFftFilterShapes(QPainter& dc, int buffer) override {
+        if (Toolbox())
+            DrawFftFilters(dc, buffer);
     }
 
     void UpdateToolboxTools() override {

@@ -710,6 +710,14 @@ protected:
         Drag(f.left, f.top, left, top);
     }
     uint16_t At(int x, int y) { return Samples(0)[size_t(y) * 64 + size_t(x)]; }
+    // The green (band-pass) pixels of the window's picture within 12 pixels of a point.
+    static int GreenAround(int cx, int cy) {
+        int count = 0;
+        for (int y = cy - 12; y <= cy + 12; ++y)
+            for (int x = cx - 12; x <= cx + 12; ++x)
+                count += g_screenBitmap.image.pixel(x, y) == qRgb(0, 255, 0) ? 1 : 0;
+        return count;
+    }
 };
 
 // A tilted image with a raised block: flattened line by line with the block framed as an
@@ -864,22 +872,48 @@ TEST_F(ProcessingAreaTest, ShapesLoadedFromAFilterFileAreDrawnAtOnce) {
         std::fputs("QUORRA 2002 V1.19 \n0 64 64 8 0\n", f);
         std::fclose(f);
     }
-    auto greenAround = [](int cx, int cy) {
-        int count = 0;
-        for (int y = cy - 12; y <= cy + 12; ++y)
-            for (int x = cx - 12; x <= cx + 12; ++x)
-                count += g_screenBitmap.image.pixel(x, y) == qRgb(0, 255, 0) ? 1 : 0;
-        return count;
-    };
-    EXPECT_EQ(greenAround(64, 192), 0);
+    EXPECT_EQ(GreenAround(64, 192), 0);
     TestFileDialogService dialogs;
     ScopedFileDialogService scoped(dialogs);
     dialogs.QueueAccept({path});
     Click(bar, "FFTFilter", 20001);
     std::filesystem::remove(path);
     ASSERT_EQ(g_fftPage.slots[0].kind, 0);
-    EXPECT_GT(greenAround(64, 192), 20) << "the circle as placed";
-    EXPECT_GT(greenAround(192, 64), 20) << "its mirror";
+    EXPECT_GT(GreenAround(64, 192), 20) << "the circle as placed";
+    EXPECT_GT(GreenAround(192, 64), 20) << "its mirror";
+}
+
+// The shapes lie over the current buffer's spectrum after every repaint of the Data Buffers
+// window, also while the tool box does not show its "FFT" page (it was never shown here) and
+// when the page last worked on another buffer; not over a picture that holds no spectrum.
+TEST_F(ProcessingAreaTest, FilterShapesComeBackOverTheCurrentSpectrumWithEveryRepaint) {
+    Serve();
+    InstallDisplayServices();
+    g_acquisitionTimers.displayActive = 1;
+    Fill(0, 64, 64, std::vector<uint16_t>(64 * 64, 1000));
+    Click(frame_->FftBar(), "FFTFilter", 232);
+    ASSERT_EQ(BufferAt(0).fft_flag, 1);
+    ASSERT_FALSE(frame_->IsFftPageShown());
+    // A band-pass circle of radius 8 at (64, 64) of the 256-wide spectrum: on the 256-pixel tile
+    // (0, 0)-(256, 256) at window (64, 192), its mirror at (192, 64).
+    g_fftPage.slots[0] = {0, 64, 64, 8, 0};
+    g_fftPage.fftBuffer = 5;
+    for (const bool wholeWindow : {true, false}) {
+        SCOPED_TRACE(wholeWindow);
+        g_screenBitmap.image.fill(Qt::black);
+        if (wholeWindow)
+            RedrawBufferWindow(0, 1, 1);
+        else
+            RedrawBufferTile(0, 0);
+        EXPECT_GT(GreenAround(64, 192), 20) << "the circle as placed";
+        EXPECT_GT(GreenAround(192, 64), 20) << "its mirror";
+        EXPECT_EQ(g_screenBitmap.image.pixel(128 + 10, 128), qRgb(255, 0, 0)) << "the centre cross";
+    }
+    BufferAt(0).fft_flag = 0;
+    RedrawBufferWindow(0, 1, 1);
+    EXPECT_EQ(GreenAround(64, 192), 0);
+    g_acquisitionTimers.displayActive = 0;
+    RegisterDisplayServices(nullptr);
 }
 
 // Choosing another filter first clears the image selection: the frame's mode goes off and its
