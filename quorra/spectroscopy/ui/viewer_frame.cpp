@@ -32,7 +32,6 @@
 #include "spectroscopy/page_buffers.h"
 #include "spectroscopy/page_files.h"
 #include "spectroscopy/page_refresh.h"
-#include "spectroscopy/sweep_definition.h"
 #include "spectroscopy/page_setup.h"
 #include "spectroscopy/page_tools.h"
 #include "spectroscopy/services.h"
@@ -577,6 +576,9 @@ int CreateViewerSlot(int slot, int kind, int viewOnly) {
     std::snprintf(page.profileName, sizeof page.profileName, "%s",
                   DefaultProfileName(kind, g_bufferTable[0] ? g_bufferTable[0]->op_mode : 'S').c_str());
   }
+  // Readings and counts of an earlier use of the slot are no part of the new viewer.
+  page.sweep.liveReadings[0] = page.sweep.liveReadings[1] = 0;
+  page.sweep.averagingWord = 0;
   std::memset(&page.sweep.sweepCounters, 0, sizeof page.sweep.sweepCounters);
   std::memset(&page.sweep.curvePending, 0, sizeof page.sweep.curvePending);
   for (char* name : page.fileNames) std::snprintf(name, sizeof page.fileNames[0], "%s", g_scanSettings.Default_name);
@@ -598,8 +600,6 @@ void InitLiveViewer(int slot) {
   if (CIVFrameNew* frame = ViewerFrame(slot)) frame->Sheet()->SetRecorderPage(LiveRecorder(slot));
   LoadInitialPageFiles(*page);
   InitPlotState(*page);
-  // A live page starts with the controller's sweep stopped, whatever a previous run left running.
-  DefineSweep(*page, kSweepStop);
   // The Mode menus offer the profiles found now, for either live page that starts.
   BuildPlotMenu();
   MarkOverlayBuffers(*page);

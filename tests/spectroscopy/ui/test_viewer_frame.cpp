@@ -350,18 +350,29 @@ TEST_F(ViewerFrameTest, ClosingALiveViewerWhileItSweepsAsksFirst) {
   delete frame;
 }
 
-TEST_F(ViewerFrameTest, TheLivePointSpectroscopyViewerStartsWithTheControllersSweepStopped) {
+// The live page's start sends the controller one stop, with the sweep of the settings file it
+// loads; a slot made again forgets the readings of its earlier use.
+TEST_F(ViewerFrameTest, TheLivePointSpectroscopyViewerStopsTheSweepOnceWithItsSettings) {
+  ASSERT_TRUE(WriteDefaultSpectroscopyFiles(root, false));
+  std::snprintf(g_settingsFileNames.preferenceSet, sizeof g_settingsFileNames.preferenceSet, "default");
   ASSERT_EQ(CreateViewerSlot(0, 0, 0), 1);
   SpectroscopyPage& live = ViewerFrame(0)->Page();
-  live.output_low = -1;
-  live.output_high = 1;
-  SetCode(live, 1, "S1");  // the bias swept, the current measured
-  SetCode(live, 3, "I1");
+  live.sweep.liveReadings[0] = 1.5f;
+  live.sweep.liveReadings[1] = -2.5f;
+  live.sweep.averagingWord = 7;
+  live.sweep.sweepCounters[3] = 4;
+  ASSERT_EQ(CreateViewerSlot(0, 0, 0), 1);
+  EXPECT_EQ(live.sweep.liveReadings[0], 0.0f);
+  EXPECT_EQ(live.sweep.liveReadings[1], 0.0f);
+  EXPECT_EQ(live.sweep.averagingWord, 0);
+  EXPECT_EQ(live.sweep.sweepCounters[3], 0);
+
   controller.calls = 0;
   controller.fast.reset();
   controller.slow.reset();
   InitSpectroscopyWindow();
-  ASSERT_EQ(controller.calls, 1);
+  ASSERT_STREQ(live.profileName, "STM IV spectroscopy");
+  ASSERT_EQ(controller.calls, 1) << "the settings file's stop alone";
   const auto& sent = controller.fast ? controller.fast : controller.slow;
   ASSERT_TRUE(sent.has_value());
   EXPECT_EQ(sent->command, 0) << "a stop";
