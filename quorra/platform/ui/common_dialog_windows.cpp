@@ -225,6 +225,9 @@ ProgressBarWidget::ProgressBarWidget(QWidget* parent) : QWidget(parent)
 
 void ProgressBarWidget::Fill(int right)
 {
+    // A step often moves the bar by less than a pixel; the same fill again repaints nothing.
+    if (right == m_filled)
+        return;
     m_filled = right;
     repaint();  // at once: the bar moves while the UI thread is busy with the work it shows
 }

@@ -70,9 +70,11 @@ public:
     }
     void SetPercentText(const std::string& text) override
     {
-        if (!m_window)
+        // Many steps leave the percent as it was: the same text again repaints nothing.
+        const QString shown = AnsiToQString(text);
+        if (!m_window || m_window->Percent()->text() == shown)
             return;
-        m_window->Percent()->setText(AnsiToQString(text));
+        m_window->Percent()->setText(shown);
         m_window->Percent()->repaint();
     }
     void FillBar(int right) override

@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QTextEdit>
 #include <cstring>
+#include <map>
 
 #include "app/common_dialogs.h"
 #include "app/input_request_dlg.h"
@@ -212,6 +213,47 @@ TEST_F(QtDialogs, ProgressBarFillsGreenToItsRightEdgeOverTheRange)
 
     g_progressDlg.ShowWindow(false);
     EXPECT_FALSE(window->isVisible());
+}
+
+// A step of a long range moves the bar by a small part of a pixel: steps that change neither the
+// filled pixels nor the percent repaint neither the bar nor the percent; a step that does, both.
+TEST_F(QtDialogs, ProgressStepsThatChangeNothingShownRepaintNothing)
+{
+    g_progressDlg.Create(&m_main);
+    g_progressDlg.ShowWindow(true);
+    auto* window = qobject_cast<ProgressWindow*>(g_progressDlg.Window());
+    ASSERT_NE(window, nullptr);
+    const int width = window->Bar()->width();
+    ASSERT_GT(width, 0);
+    ASSERT_LT(width, 500);  // ten steps of width / 10000 stay below half a pixel
+    g_progressDlg.SetPos(0.0f);
+    g_progressDlg.SetRange(0, 10000);
+    g_progressDlg.StepIt();
+    QCoreApplication::processEvents();
+    struct Paints : QObject {
+        bool eventFilter(QObject* watched, QEvent* event) override
+        {
+            if (event->type() == QEvent::Paint)
+                ++count[watched];
+            return false;
+        }
+        std::map<QObject*, int> count;
+    } paints;
+    window->Bar()->installEventFilter(&paints);
+    window->Percent()->installEventFilter(&paints);
+    for (int i = 0; i < 10; ++i)
+        g_progressDlg.StepIt();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(paints.count[window->Bar()], 0);
+    EXPECT_EQ(paints.count[window->Percent()], 0);
+    EXPECT_EQ(window->Percent()->text(), QStringLiteral("0 %"));
+    g_progressDlg.SetPos(width / 2.0f);
+    g_progressDlg.StepIt();
+    QCoreApplication::processEvents();
+    EXPECT_GT(paints.count[window->Bar()], 0);
+    EXPECT_GT(paints.count[window->Percent()], 0);
+    EXPECT_EQ(window->Percent()->text(), QStringLiteral("50 %"));
+    g_progressDlg.ShowWindow(false);
 }
 
 TEST_F(QtDialogs, RichTextOkWindowShowsNewTextsAndOkOnlyHidesIt)
