@@ -93,6 +93,37 @@ class RenderingPagesTest : public test::BufferTest {
     }
     return bars;
   }
+  // A linear ruler as drawn: the ends of its axis line (the top row) and the columns of its
+  // longest ticks, the major ones.
+  struct Axis {
+    int from = -1, to = -1;
+    std::vector<int> majors;
+  };
+  static Axis LinearAxis(const QImage& image)
+  {
+    const QRgb background = image.pixel(0, 0);
+    Axis axis;
+    std::vector<int> depth(image.width(), 0);
+    for (int x = 0; x < image.width(); ++x) {
+      while (depth[x] < image.height() && image.pixel(x, depth[x]) != background) ++depth[x];
+      if (depth[x] == 0) continue;
+      if (axis.from < 0) axis.from = x;
+      axis.to = x;
+    }
+    const int longest = *std::max_element(depth.begin(), depth.end());
+    for (int x = 0; x < image.width(); ++x)
+      if (depth[x] == longest) axis.majors.push_back(x);
+    return axis;
+  }
+  // Where a linear ruler 20 pixels in from each side puts value v of lo ... hi.
+  static int RulerX(const QImage& image, double v, double lo, double hi)
+  {
+    return 20 + static_cast<int>(std::lround((v - lo) * (image.width() - 40) / (hi - lo)));
+  }
+  static bool IsMajor(const Axis& axis, int x)
+  {
+    return std::find(axis.majors.begin(), axis.majors.end(), x) != axis.majors.end();
+  }
   static constexpr int kPlaneSize = 32;  // the surface fit takes every fourth sample each way
   // Buffer 0 holding the plane 20000 + 200 x + 150 y over the whole range of codes.
   BufferRecord& LoadPlane()
@@ -542,13 +573,35 @@ TEST_F(RenderingPagesTest, RulersAndScalesOfTheDisplayWindow)
                        QRgb(ColorTableRgb(252) | 0xFF000000u)),
             0);
 
+  // The value scale 147 and the brightness ruler 150 of 0 ... 10: an axis 20 pixels in from each
+  // side with the major tick of 0 at its start and that of 10 at its end.
+  for (const QImage& strip : {Picture(147), Control<PixelMapWidget>("Optimizing", 150)->Image()}) {
+    SCOPED_TRACE(strip.width());
+    const Axis axis = LinearAxis(strip);
+    EXPECT_EQ(axis.from, 20);
+    EXPECT_EQ(axis.to, strip.width() - 20);
+    EXPECT_TRUE(IsMajor(axis, 20));
+    EXPECT_TRUE(IsMajor(axis, strip.width() - 20));
+  }
+
   // Centre 5 on 0 ... 10 and on -5 ... 10.
   r.z_full_min = -5.0f;
   UpdateOptimizingPage();
+  UpdateSignalLevelsPage();
   EXPECT_EQ(Control<QSlider>("Optimizing", 214)->value(), 500);
+  // The value scale spans the whole range -5 ... 10: 0 stands a third along it. The brightness
+  // ruler of unipolar data still starts at 0.
+  const QImage scale = Picture(147);
+  EXPECT_TRUE(IsMajor(LinearAxis(scale), RulerX(scale, 0.0, -5.0, 10.0)));
+  const QImage brightness = Control<PixelMapWidget>("Optimizing", 150)->Image();
+  EXPECT_TRUE(IsMajor(LinearAxis(brightness), 20));
+  EXPECT_FALSE(IsMajor(LinearAxis(brightness), RulerX(brightness, 0.0, -5.0, 10.0)));
   r.drawmode = 3;
   UpdateOptimizingPage();
   EXPECT_EQ(Control<QSlider>("Optimizing", 214)->value(), 666);
+  // In derivative mode it spans -5 ... 10 too.
+  const QImage derivative = Control<PixelMapWidget>("Optimizing", 150)->Image();
+  EXPECT_TRUE(IsMajor(LinearAxis(derivative), RulerX(derivative, 0.0, -5.0, 10.0)));
 
   // Histogram equalisation: the contrast, brightness and Z-range controls are off.
   r.hist_equal = 1;
