@@ -11,6 +11,7 @@
 #include <QScrollBar>
 #include <QTabWidget>
 
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -94,7 +95,7 @@ class RenderingPagesTest : public test::BufferTest {
     return bars;
   }
   // A linear ruler as drawn: the ends of its axis line (the top row) and the columns of its
-  // longest ticks, the major ones.
+  // major ticks, longer than the minor ones.
   struct Axis {
     int from = -1, to = -1;
     std::vector<int> majors;
@@ -110,9 +111,15 @@ class RenderingPagesTest : public test::BufferTest {
       if (axis.from < 0) axis.from = x;
       axis.to = x;
     }
-    const int longest = *std::max_element(depth.begin(), depth.end());
+    // The minor ticks are the most common length below the axis line; a label may touch a major.
+    std::map<int, int> lengths;
+    for (int d : depth)
+      if (d > 1) ++lengths[d];
+    if (lengths.empty()) return axis;
+    const int minor =
+        std::max_element(lengths.begin(), lengths.end(), [](auto& a, auto& b) { return a.second < b.second; })->first;
     for (int x = 0; x < image.width(); ++x)
-      if (depth[x] == longest) axis.majors.push_back(x);
+      if (depth[x] > minor) axis.majors.push_back(x);
     return axis;
   }
   // Where a linear ruler 20 pixels in from each side puts value v of lo ... hi.
