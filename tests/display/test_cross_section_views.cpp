@@ -3,7 +3,9 @@
 #include <QImage>
 #include <QPainter>
 
+#include <algorithm>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "../data/buffer_test_support.h"
@@ -145,6 +147,19 @@ TEST_F(CrossSectionTest, SpectraCheckRowsAgainstRowsAndColumnsAgainstColumns)
   // Buffer 0 has a profile area: the spectrum of its last row is drawn there.
   PaintScreenBitmap([&](QPainter& dc) { DrawSpectrumProfileView(dc, 3, 0, 0, 15); });
   EXPECT_EQ(At(100, 256 - 256 * 15 / 16), Green());
+
+  // With a profile area beside buffer 1's picture: its last row's spectrum is plotted; row 4, past
+  // the last row though not past the 8 columns, gets the frame with its title and no curve.
+  float* w1 = test::Window(1);
+  w1[7] = 450, w1[8] = 256, w1[9] = 300, w1[10] = 150, w1[13] = 1.0f;
+  for (const int row : {3, 4}) {
+    test::TextRecordingDevice device(800, 600);
+    QPainter dc(&device);
+    DrawSpectrumProfileView(dc, 3, 1, 0, row);
+    dc.end();
+    EXPECT_TRUE(device.Texts().join('|').contains("Horizontal Powerspectrum at y=")) << row;
+    EXPECT_EQ(device.Polylines().size(), row == 3 ? 1 : 0) << row;
+  }
 }
 
 // The profile under the picture of buffer 0 as the mouse tool picks it, recorded: its labels and
@@ -152,6 +167,7 @@ TEST_F(CrossSectionTest, SpectraCheckRowsAgainstRowsAndColumnsAgainstColumns)
 struct RecordedProfile {
   QStringList texts;
   QPolygon curve;
+  QList<QRectF> places;  // of the texts
 };
 RecordedProfile PickRecorded(int kind, int x, int y, int x2, int y2)
 {
@@ -159,7 +175,33 @@ RecordedProfile PickRecorded(int kind, int x, int y, int x2, int y2)
   QPainter dc(&device);
   EXPECT_EQ(PickCrossSectionAtPoint(dc, kind, x, y, x2, y2, false), 1);
   dc.end();
-  return {device.Texts(), device.Polylines().isEmpty() ? QPolygon() : device.Polylines().back()};
+  return {device.Texts(), device.Polylines().isEmpty() ? QPolygon() : device.Polylines().back(), device.TextPlaces()};
+}
+
+// The value at each end of a profile's horizontal axis, read from where its labels stand: the
+// labels on the lowest base line are the axis's, each centred on its tick; "0" and the largest
+// label right of it give the pixels per unit, and the axis runs from `start` to `end`.
+std::pair<double, double> HorizontalAxisEnds(const RecordedProfile& drawn, int start, int end)
+{
+  double baseLine = -1.0;
+  for (int i = 0; i < drawn.texts.size(); ++i)
+    if (!drawn.texts[i].isEmpty() && drawn.texts[i][0].isDigit()) baseLine = std::max(baseLine, drawn.places[i].y());
+  double zero = -1.0, far = -1.0, farValue = 0.0;
+  for (int i = 0; i < drawn.texts.size(); ++i) {
+    const QRectF& at = drawn.places[i];
+    if (at.y() != baseLine) continue;
+    const double tick = at.x() + at.width() / 2.0;
+    bool number = false;
+    const double value = drawn.texts[i].toDouble(&number);
+    if (!number) continue;
+    if (value == 0.0) zero = tick;
+    else if (zero >= 0.0 && tick > zero && value > farValue) far = tick, farValue = value;
+  }
+  EXPECT_GE(zero, 0.0);
+  EXPECT_GT(farValue, 0.0);
+  if (zero < 0.0 || farValue <= 0.0) return {0.0, 0.0};
+  const double perUnit = (far - zero) / farValue;
+  return {(start - zero) / perUnit, (end - zero) / perUnit};
 }
 
 TEST_F(CrossSectionTest, ProfilesFollowTheMarkerPathAndPlotRawHeightsInDerivativeMode)
@@ -220,11 +262,26 @@ TEST_F(CrossSectionTest, ProfileAxesOfFourierAndDerivativeHeightPictures)
     r.z_unit_factor = 1.0f;
     r.co_window_lo = c.low;
     r.co_window_hi = c.high;
-    const QStringList texts = PickRecorded(0, 100, 192, 100, 192).texts;
+    const RecordedProfile drawn = PickRecorded(0, 100, 192, 100, 192);
+    const QStringList& texts = drawn.texts;
     const std::string all = texts.join('|').toStdString();
     for (const char* t : c.present) EXPECT_TRUE(texts.contains(QLatin1String(t))) << c.what << ": " << t << " in " << all;
     for (const char* t : c.absent) EXPECT_FALSE(texts.contains(QLatin1String(t))) << c.what << ": " << t << " in " << all;
   }
+
+  // The Fourier picture's frequency axis over a profile area 780 pixels wide: its plot runs from
+  // 44 pixels right of the area's left to 10 pixels left of its right (x 44 to 770), from
+  // -256 x 10 Hz to +256 x 10 Hz. The labels are centred to a pixel.
+  r.source_mode = 1;
+  r.drawmode = 0;
+  r.fft_flag = 1;
+  r.line_freq = 10.0f;
+  r.co_window_lo = 0.0f;
+  r.co_window_hi = 100.0f;
+  test::Window(0)[9] = 780.0f;
+  const auto [low, high] = HorizontalAxisEnds(PickRecorded(0, 100, 192, 100, 192), 44, 770);
+  EXPECT_NEAR(low, -2560.0, 25.0);
+  EXPECT_NEAR(high, 2560.0, 25.0);
 }
 
 TEST_F(CrossSectionTest, TheDistributionAxisReadsTheDisplayWindowsCodesByTheDataType)

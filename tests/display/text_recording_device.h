@@ -1,9 +1,10 @@
 #pragma once
-// A paint device that keeps the texts and the polylines drawn on it and nothing else, so that a
-// test can read the labels and the curve points a drawing routine writes.
+// A paint device that keeps the texts (with their places) and the polylines drawn on it and nothing
+// else, so that a test can read the labels and the curve points a drawing routine writes.
 #include <QPaintDevice>
 #include <QPaintEngine>
 #include <QPolygon>
+#include <QRectF>
 #include <QStringList>
 
 namespace quorra::test {
@@ -32,9 +33,15 @@ class TextRecordingEngine : public QPaintEngine {
   {
     if (mode == PolylineMode) polylines.append(QPolygon(QList<QPoint>(points, points + count)));
   }
-  void drawTextItem(const QPointF&, const QTextItem& item) override { texts.append(item.text()); }
+  void drawTextItem(const QPointF& at, const QTextItem& item) override
+  {
+    texts.append(item.text());
+    textPlaces.append(QRectF(at.x(), at.y(), item.width(), 0.0));
+  }
   Type type() const override { return QPaintEngine::User; }
   QStringList texts;
+  // Each text's left end on its base line and its width, in the order of `texts`.
+  QList<QRectF> textPlaces;
   QList<QPolygon> polylines;
 };
 
@@ -43,6 +50,7 @@ class TextRecordingDevice : public QPaintDevice {
   TextRecordingDevice(int width, int height) : m_width(width), m_height(height) {}
   QPaintEngine* paintEngine() const override { return &m_engine; }
   const QStringList& Texts() const { return m_engine.texts; }
+  const QList<QRectF>& TextPlaces() const { return m_engine.textPlaces; }
   const QList<QPolygon>& Polylines() const { return m_engine.polylines; }
 
  protected:
