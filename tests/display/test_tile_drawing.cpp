@@ -8,6 +8,8 @@
 #include <cstring>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "../data/buffer_test_support.h"
 #include "rendering_test_support.h"
@@ -25,6 +27,10 @@
 #include "display/recent_files.h"
 #include "display/tile_captions.h"
 #include "display/tile_drawing.h"
+#include "display/mouse_tool_state.h"
+#include "display/buffer_window_commands.h"
+#include "analysis/services.h"
+#include "display/services.h"
 
 using namespace quorra;
 
@@ -290,6 +296,73 @@ TEST_F(TileTest, LiveLinesDrawnOnTheWorkerWhileTheWindowShowsThePicture)
   EXPECT_EQ(requests.load(), 8);
   EXPECT_EQ(std::atomic_ref<int32_t>(r.drawn_count).load(), total);
   EXPECT_EQ(DrawnRows(g_screenBitmap.image, 200, 200, 400), std::make_pair(201, 398));
+}
+
+// What the live profile asks of the image window (the profile view of a tile, by row) and of the
+// Cross Section Analysis window, which holds a profile (the line it takes, by row).
+struct LiveProfileTiles : DisplayServicesStandIn {
+  void DrawLineProfileView(QPainter&, int buffer, int row) override { drawn.emplace_back(buffer, row); }
+  std::vector<std::pair<int, int>> drawn;
+};
+struct LiveProfileWindow : AnalysisServicesStandIn {
+  bool CrossSectionWindowHasProfile() override { return true; }
+  void TakeHorizontalCrossSection(int buffer, int row) override { taken.emplace_back(buffer, row); }
+  std::vector<std::pair<int, int>> taken;
+};
+
+// With "Realtime" on, each pass over newly arrived lines shows the newest one as the tile's
+// profile and, while at least two lines and not yet the last two have come, the Cross Section
+// Analysis window takes it too; with "Realtime" off nothing is asked.
+TEST_F(TileTest, TheRealtimeProfileFollowsTheNewestLineAsLinesArrive)
+{
+  BufferRecord& r = Buffer(0);
+  ASSERT_NO_FATAL_FAILURE(SetUpScanningBuffer(r));
+  LiveProfileTiles tiles;
+  LiveProfileWindow window;
+  RegisterDisplayServices(&tiles);
+  RegisterAnalysisServices(&window);
+  const int rows = r.samples_y;
+  ASSERT_GT(rows, 20);
+  OnToolClick(27, nullptr);
+  ASSERT_EQ(g_liveProfile, 1);
+  using Row = std::pair<int, int>;
+  const struct {
+    int scanDir, lines;  // lines valid after the arrival (from none)
+    std::vector<Row> drawn, taken;
+  } cases[] = {
+      {0, 10, {{0, 9}}, {{0, 9}}},                          // upward: the newest is row valid - 1
+      {1, 10, {{0, rows - 10}}, {{0, rows - 10}}},          // downward: row rows - valid
+      {0, 1, {{0, 0}}, {}},                                 // one line: too few for the window
+      {0, rows - 3, {{0, rows - 4}}, {{0, rows - 4}}},
+      {0, rows - 2, {{0, rows - 3}}, {}},                   // the last two lines: the window keeps its line
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.scanDir << " " << c.lines);
+    r.scan_dir = c.scanDir;
+    StoreValidCount(r, 0);
+    r.drawn_count = 0;
+    tiles.drawn.clear();
+    window.taken.clear();
+    StoreValidCount(r, c.lines * r.samples_x);
+    DrawAcquiredLines();
+    EXPECT_EQ(tiles.drawn, c.drawn);
+    EXPECT_EQ(window.taken, c.taken);
+    // No new line: nothing asked again.
+    DrawAcquiredLines();
+    EXPECT_EQ(tiles.drawn, c.drawn);
+  }
+  OnToolClick(27, nullptr);
+  ASSERT_EQ(g_liveProfile, 0);
+  tiles.drawn.clear();
+  window.taken.clear();
+  StoreValidCount(r, 0);
+  r.drawn_count = 0;
+  StoreValidCount(r, 10 * r.samples_x);
+  DrawAcquiredLines();
+  EXPECT_TRUE(tiles.drawn.empty());
+  EXPECT_TRUE(window.taken.empty());
+  RegisterDisplayServices(nullptr);
+  RegisterAnalysisServices(nullptr);
 }
 
 TEST_F(TileTest, NameLinesNumberTheBuffersOfAGroup)
