@@ -620,6 +620,57 @@ TEST_F(HandWrittenFiles, AViewedFileTimesItsPointsFromItsDwellAndRange) {
   }
 }
 
+// With the profile's gain option on, a file's gain scales the ranges of its gain-dependent controls:
+// the measured input's limits and the swept output's allowed range are the profile's times the gain
+// (a gain of 1,000 or more divided by 1,000 first); controls that do not follow the gain keep theirs.
+TEST_F(HandWrittenFiles, AFilesGainScalesTheInputLimitsAndTheSweepRange) {
+  SpectroscopyProfile profile = DefaultIvProfile();
+  profile.optionFlags = 2;  // gain
+  std::strcpy(profile.codes[1], "U7");  // an output of its own range, swept
+  profile.minimum[1] = -5;
+  profile.maximum[1] = 5;
+  std::strcpy(profile.codes[3], "I2");
+  profile.minimum[3] = -20;
+  profile.maximum[3] = 20;
+  profile.gainDependent[1] = profile.gainDependent[3] = 1;
+  ASSERT_EQ(SaveProfile(profile, root + "Plots/gain.pro"), 0);
+  struct Case {
+    const char* gain;
+    bool dependent;  // controls 1 and 3 follow the gain
+    float input, output;  // the limits are -value .. +value
+  } cases[] = {
+      {"100.0", true, 2000, 500},   {"1000.0", true, 20, 5}, {"0.1", true, 2, 0.5f},
+      {"10000.0", true, 200, 50},   {"100.0", false, 20, 5},
+  };
+  for (const Case& c : cases) {
+    profile.gainDependent[1] = profile.gainDependent[3] = c.dependent ? 1 : 0;
+    ASSERT_EQ(SaveProfile(profile, root + "Plots/gain.pro"), 0);
+    auto viewer = Viewer();
+    ASSERT_EQ(Load(std::string("ZU RORA\nsoftware      RA2002R 5.3\nFileVersion   7\nprofile_name  gain\n") +
+                       "output_low    -1.0\noutput_high   1.0\ninput_low     -1.0\ninput_high    1.0\n"
+                       "sweep_index   1\ny_gain        " + c.gain + "\nlast_entry    \n",
+                   *viewer),
+              0)
+        << c.gain;
+    const std::string what = std::string(c.gain) + (c.dependent ? " dependent" : " fixed");
+    EXPECT_FLOAT_EQ(viewer->y_gain, std::stof(c.gain)) << what;
+    EXPECT_FLOAT_EQ(viewer->yLimitLow[0], -c.input) << what;
+    EXPECT_FLOAT_EQ(viewer->yLimitHigh[0], c.input) << what;
+    EXPECT_FLOAT_EQ(viewer->outputRangeLow, -c.output) << what;
+    EXPECT_FLOAT_EQ(viewer->outputRangeHigh, c.output) << what;
+    EXPECT_FLOAT_EQ(viewer->input_low, -1.0f) << what << ": the shown range lies within the limits";
+  }
+  // Without the gain option the file's gain is dropped.
+  profile.optionFlags = 0;
+  profile.gainDependent[1] = profile.gainDependent[3] = 1;
+  ASSERT_EQ(SaveProfile(profile, root + "Plots/gain.pro"), 0);
+  auto viewer = Viewer();
+  ASSERT_EQ(Load("ZU RORA\nsoftware      RA2002R 5.3\nprofile_name  gain\ny_gain        100.0\nlast_entry    \n", *viewer),
+            0);
+  EXPECT_EQ(viewer->y_gain, 1.0f);
+  EXPECT_FLOAT_EQ(viewer->yLimitHigh[0], 20.0f);
+}
+
 TEST_F(HandWrittenFiles, ARelativeBaselineIsComputedAgainFromTheCurveRead) {
   auto viewer = Viewer();
   // y = 2x + 1: the baseline through points 0 and 2 is a = 2, b = 1, and a cursor on the curve
