@@ -172,15 +172,18 @@ void CSpectMultBuffer::mouseDoubleClickEvent(QMouseEvent* event) {
   const QPoint at = event->position().toPoint();
   BufferMatrix matrix;
   CurrentMatrix(matrix);
+  // The patches as the screen shows them are the custom colours, and the buffer under the click
+  // (if any) gives the colour the dialog starts at.
   const int b = HitTestBufferMatrix(matrix, at.x(), at.y());
-  const int64_t chosen = AskOverlayColor(*page, b >= 0 ? uint32_t(page->overlayColors[b]) : 0xFFFFFFu, this);
+  const int64_t chosen = AskOverlayColor(page->patchColors, b >= 0 ? int64_t(uint32_t(page->patchColors[b])) : -1, this);
   if (chosen < 0) return;
   Click(at.x(), at.y(), 1, uint32_t(chosen));
 }
 
-int64_t AskOverlayColor(const SpectroscopyPage& page, uint32_t start, QWidget* parent) {
-  for (int i = 0; i < 16; ++i) QColorDialog::setCustomColor(i, MatrixColor(page.overlayColors[i]));
-  const QColor chosen = QColorDialog::getColor(MatrixColor(int32_t(start)), parent, QStringLiteral("Color"));
+int64_t AskOverlayColor(const int32_t (&custom)[kSpectroscopyLetters], int64_t start, QWidget* parent) {
+  for (int i = 0; i < 16; ++i) QColorDialog::setCustomColor(i, MatrixColor(custom[i]));
+  const QColor chosen =
+      QColorDialog::getColor(start >= 0 ? MatrixColor(int32_t(start)) : QColor(), parent, QStringLiteral("Color"));
   if (!chosen.isValid()) return -1;
   return int64_t(chosen.red()) | int64_t(chosen.green()) << 8 | int64_t(chosen.blue()) << 16;
 }

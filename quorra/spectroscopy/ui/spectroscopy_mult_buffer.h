@@ -58,10 +58,10 @@ class CBufferColorStrip : public QWidget {
   const int32_t (&m_colors)[kSpectroscopyLetters];
 };
 
-// The colour dialog for a buffer's overlay colour: it opens on `start`, allows any colour and offers
-// the overlay colours of buffers A to P as its custom colours. The chosen colour as 0x00BBGGRR, or
-// -1 when cancelled.
-int64_t AskOverlayColor(const SpectroscopyPage& page, uint32_t start, QWidget* parent);
+// The colour dialog for a buffer's overlay colour: it opens on `start` (0x00BBGGRR; a negative
+// value presets no colour), allows any colour and offers `custom`'s colours of buffers A to P as
+// its custom colours. The chosen colour as 0x00BBGGRR, or -1 when cancelled.
+int64_t AskOverlayColor(const int32_t (&custom)[kSpectroscopyLetters], int64_t start, QWidget* parent);
 
 // The page of a viewer slot's multi-buffer page in a scroll area, as the sheet holds it.
 QWidget* ScrolledMultBufferPage(CSpectMultBuffer* page, QWidget* parent);

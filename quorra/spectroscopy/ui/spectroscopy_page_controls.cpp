@@ -766,7 +766,7 @@ bool CSpectroscopyPageControls::eventFilter(QObject* watched, QEvent* event) {
     const QPoint at = mouse->position().toPoint();
     const int buffer = OverlayColorCellAt(at.x(), at.y(), m_colorColumn->height());
     if (mouse->button() == Qt::LeftButton && buffer >= 0) {
-      const int64_t chosen = AskOverlayColor(m_page, uint32_t(m_page.overlayColors[buffer]), this);
+      const int64_t chosen = AskOverlayColor(m_page.overlayColors, int64_t(uint32_t(m_page.overlayColors[buffer])), this);
       if (chosen >= 0) {
         m_page.overlayColors[buffer] = int32_t(chosen);
         Changed();

@@ -2,7 +2,13 @@
 // colours, the curves in their small plots, the overlay mark, and clicks that reach the page.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
+#include <vector>
+
 #include <QApplication>
+#include <QColorDialog>
+#include <QTimer>
 #include <QImage>
 #include <QMouseEvent>
 
@@ -113,6 +119,65 @@ TEST_F(MultBufferTest, ClicksOnPatchAndPlotReachThePage) {
 
 // A patch is known by its colour on the screen: H's patch painted in the page's background colour
 // makes a click in H's band, well away from the patch, a click on a patch.
+// A double click opens the colour dialog with the patches as the screen shows them as its custom
+// colours, starting at the patch of the buffer under the click, or at no colour of a buffer when
+// there is none; a confirmed colour becomes the patch's buffer's overlay colour.
+TEST_F(MultBufferTest, DoubleClickOffersTheShownPatchesAndStartsAtTheBufferUnderIt) {
+  Picture();  // shown: the patches are read back
+  int32_t shown[kSpectroscopyLetters];
+  std::copy(std::begin(page->patchColors), std::end(page->patchColors), shown);
+  // Overlay colours changed since the page was drawn: the dialog offers what the screen shows.
+  for (int b = 0; b < kSpectroscopyLetters; ++b) page->overlayColors[b] = 0x00A0B0C0 + b;
+  struct Seen {
+    bool opened = false;
+    QColor start;
+    std::vector<QColor> custom;
+  };
+  const auto doubleClick = [&](int x, int y, bool accept, QColor pick) {
+    Seen seen;
+    QTimer::singleShot(0, [&] {
+      for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* dialog = qobject_cast<QColorDialog*>(w); dialog && dialog->isVisible()) {
+          seen.opened = true;
+          seen.start = dialog->currentColor();
+          for (int i = 0; i < 16; ++i) seen.custom.push_back(QColorDialog::customColor(i));
+          if (accept) {
+            dialog->setCurrentColor(pick);
+            dialog->accept();
+          } else {
+            dialog->reject();
+          }
+        }
+    });
+    QMouseEvent click(QEvent::MouseButtonDblClick, QPointF(x, y), QPointF(x, y), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(window, &click);
+    return seen;
+  };
+  const auto rgb = [](int32_t bgr) { return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF); };
+  // On buffer C's patch.
+  const MatrixRect patch = PatchRect(matrix[2]);
+  Seen seen = doubleClick(patch.left + 5, patch.top + 5, true, QColor(1, 2, 3));
+  ASSERT_TRUE(seen.opened);
+  ASSERT_EQ(seen.custom.size(), 16u);
+  for (int i = 0; i < 16; ++i) EXPECT_EQ(seen.custom[i].rgb(), rgb(shown[i]).rgb()) << "custom colour " << i;
+  EXPECT_EQ(seen.start.rgb(), rgb(shown[2]).rgb());
+  EXPECT_EQ(page->overlayColors[2], 0x00030201) << "the confirmed colour, 0x00BBGGRR";
+
+  // Outside every rectangle: the dialog starts at no buffer's colour, and a colour confirmed there
+  // changes nothing.
+  Picture();
+  const int32_t before[3] = {page->overlayColors[0], page->overlayColors[24], page->overlayColors[25]};
+  seen = doubleClick(window->width() - 2, matrix[0].top + 2, true, QColor(9, 9, 9));
+  ASSERT_TRUE(seen.opened);
+  for (int b = 0; b < kSpectroscopyLetters - 1; ++b)
+    EXPECT_NE(seen.start.rgb(), rgb(page->patchColors[b]).rgb()) << "preset to buffer " << b;
+  EXPECT_EQ(seen.start.rgb(), QColor(Qt::black).rgb()) << "the dialog's own start when it is given no colour";
+  EXPECT_EQ(page->overlayColors[0], before[0]);
+  EXPECT_EQ(page->overlayColors[24], before[1]);
+  EXPECT_EQ(page->overlayColors[25], before[2]);
+}
+
 TEST_F(MultBufferTest, APatchIsKnownByTheColourShownAroundTheClick) {
   const QColor background = window->palette().window().color();
   page->overlayColors[7] = background.red() | background.green() << 8 | background.blue() << 16;
