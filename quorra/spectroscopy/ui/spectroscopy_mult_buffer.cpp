@@ -1,5 +1,6 @@
 #include "spectroscopy/ui/spectroscopy_mult_buffer.h"
 #include "spectroscopy/ui/spectroscopy_page_window.h"
+#include "spectroscopy/ui/spectroscopy_plot_area.h"
 #include "spectroscopy/ui/viewer_frame.h"
 
 #include <QCloseEvent>
@@ -33,31 +34,20 @@ QColor MatrixColor(int32_t bgr) { return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (
 
 QRect ToQRect(const MatrixRect& r) { return QRect(QPoint(r.left, r.top), QPoint(r.right - 1, r.bottom - 1)); }
 
-// One buffer's curve reduced into its small plot, over the page's current X display range and the
-// first channel's Y range: rising points blue, falling points in the page's curve colour. As in the
-// full plot, values beyond the Y range stay on the plot's top or bottom row inside the frame, so a
-// curve outside the window still shows where it lies.
+// One buffer's curve reduced into its small plot with the plots' own curve drawing, over the
+// page's current X display range and the first channel's Y range: rising points blue, falling
+// points in the page's curve colour.
 void DrawSmallCurve(QPainter& dc, const SpectroscopyPage& page, int buffer, const QRect& plot) {
   const QRect area = plot.adjusted(1, 1, -1, -1);  // inside the frame
   const float xLow = page.out_dspl_low, xHigh = page.out_dspl_high;
   const float yLow = page.input_low, yHigh = page.input_high;
   if (xHigh == xLow || yHigh == yLow) return;
   const QColor falling = page.profile.codes[4][0] == 'F' ? QColor(0, 200, 0) : QColor(255, 0, 0);
-  const SpectroscopyPoint* points = page.buffers[buffer].points + (page.shownHalf ? kMaxSweepPoints : 0);
-  const int n = PointsPerSweep(page);
+  static uint16_t pixels[kSpectroscopyBufferPoints];
   dc.save();
   dc.setClipRect(area);
-  for (int i = 0; i < n; ++i) {
-    const SpectroscopyPoint& p = points[i];
-    if (!p.valid) continue;
-    const double fx = (double(p.x) - xLow) / (double(xHigh) - xLow);
-    const double fy = (double(p.y) - yLow) / (double(yHigh) - yLow);
-    if (fx < 0 || fx > 1) continue;
-    const int x = area.left() + int(fx * (area.width() - 1));
-    const int y = area.bottom() - int(std::clamp(fy, 0.0, 1.0) * (area.height() - 1));
-    dc.setPen(p.direction ? falling : QColor(0, 0, 255));
-    dc.drawPoint(x, y);
-  }
+  DrawBufferCurve(dc, page, buffer, area, xLow, xHigh - xLow, yLow, yHigh - yLow, false, QColor(0, 0, 255), falling,
+                  pixels);
   dc.restore();
 }
 

@@ -57,6 +57,15 @@ void DrawPixelCurve(QPainter& painter, const uint16_t (&pixels)[kSpectroscopyBuf
 
 }  // namespace
 
+void DrawBufferCurve(QPainter& painter, const SpectroscopyPage& page, int buffer, const QRect& area, float xLow,
+                     float xSpan, float yMin, float ySpan, bool logAxis, const QColor& up, const QColor& down,
+                     uint16_t (&pixels)[kSpectroscopyBufferPoints]) {
+  const PlotRect rect{area.left(), area.top(), area.right(), area.bottom()};
+  CurvePixels(page, buffer, rect, xSpan, ySpan, xLow, yMin, logAxis, pixels);
+  const SpectroscopyPoint* points = page.buffers[buffer].points + (page.shownHalf ? kMaxSweepPoints : 0);
+  DrawPixelCurve(painter, pixels, kMaxSweepPoints, page.connect_line == 1, points, up, down);
+}
+
 CSpectroscopyPlotArea::CSpectroscopyPlotArea(SpectroscopyPage& page, int channel, QWidget* parent)
     : QWidget(parent), m_page(page), m_channel(channel) {
   setMinimumSize(420, 120);
@@ -229,10 +238,8 @@ void CSpectroscopyPlotArea::DrawBuffer(QPainter& painter, const QRect& area, int
   SpectroscopyPage& page = m_page;
   static uint16_t scratch[kSpectroscopyBufferPoints];
   uint16_t(&pixels)[kSpectroscopyBufferPoints] = remember ? page.plotPixels[m_channel] : scratch;
-  const PlotRect rect{area.left(), area.top(), area.right(), area.bottom()};
-  CurvePixels(page, buffer, rect, d.xHigh - d.xLow, float(ySpan), d.xLow, float(yMin), d.logAxis, pixels);
-  const SpectroscopyPoint* points = page.buffers[buffer].points + (page.shownHalf ? kMaxSweepPoints : 0);
-  DrawPixelCurve(painter, pixels, kMaxSweepPoints, page.connect_line == 1, points, up, down);
+  DrawBufferCurve(painter, page, buffer, area, d.xLow, d.xHigh - d.xLow, float(yMin), float(ySpan), d.logAxis, up, down,
+                  pixels);
 }
 
 void CSpectroscopyPlotArea::RedrawStoredCurve(QPainter& painter, const QColor& color) {

@@ -14,6 +14,14 @@ namespace quorra {
 
 class CxtSpectroscopy;
 
+// Draws the shown half of a curve buffer into `area` as every plot draws its curves: over x from
+// xLow (xSpan wide) and y from yMin (ySpan high; their log10 on a log axis), lines between the
+// drawn points with the page's "Connect" option, else a short mark at each; falling points in
+// `down`. The pixels drawn go to `pixels`.
+void DrawBufferCurve(QPainter& painter, const SpectroscopyPage& page, int buffer, const QRect& area, float xLow,
+                     float xSpan, float yMin, float ySpan, bool logAxis, const QColor& up, const QColor& down,
+                     uint16_t (&pixels)[kSpectroscopyBufferPoints]);
+
 class CSpectroscopyPlotArea : public QWidget {
   Q_OBJECT
 

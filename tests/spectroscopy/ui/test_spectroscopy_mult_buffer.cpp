@@ -107,6 +107,32 @@ TEST_F(MultBufferTest, CurvesBeyondTheYWindowLieOnTheRowInsideTheFrame) {
   }
 }
 
+// The small plots draw their curves as the plots do: with "Connect" the points are joined, the
+// falling ones in the curve colour; without it each point is a short mark.
+TEST_F(MultBufferTest, SmallPlotsJoinTheirPointsWithConnect) {
+  // Buffer D: rising from the lower left to the upper right corner's quarter, then falling back.
+  page->buffers[3].points[0] = {-0.5f, -0.5f, -0.5f, 0, {}, 1};
+  page->buffers[3].points[1] = {0.5f, 0.5f, 0.5f, 0, {}, 1};
+  page->buffers[3].points[2] = {0.5f, -0.5f, 0.5f, 1, {}, 1};
+  const MatrixRect& d = matrix[3];
+  // The inside of the frame, as the curve maps x and y into it.
+  const int left = d.left + 1, right = d.right - 2, top = d.top + 1, bottom = d.bottom - 2;
+  const auto inked = [&](const QImage& picture, int x, int y, QRgb colour) {
+    for (int dx = -1; dx <= 1; ++dx)
+      for (int dy = -1; dy <= 1; ++dy)
+        if ((picture.pixel(x + dx, y + dy) & 0xFFFFFF) == colour) return true;
+    return false;
+  };
+  const int midX = (left + right) / 2, midY = (top + bottom) / 2;
+  const int x75 = left + (right - left) * 3 / 4;
+  for (int connect : {1, 0}) {
+    page->connect_line = connect;
+    const QImage picture = Picture();
+    EXPECT_EQ(inked(picture, midX, midY, 0x0000FFu), connect == 1) << "half way up the rising line, connect " << connect;
+    EXPECT_EQ(inked(picture, x75, midY, 0xFF0000u), connect == 1) << "half way down the falling line, connect " << connect;
+  }
+}
+
 TEST_F(MultBufferTest, ClicksOnPatchAndPlotReachThePage) {
   const MatrixRect& h = matrix[7];
   Press(h.left + 5, h.bottom + 8);
