@@ -5,6 +5,8 @@
 #include <iterator>
 
 #include "spectroscopy/page_buffers.h"
+#include "spectroscopy/page_refresh.h"
+#include "spectroscopy/xt_recorder.h"
 
 namespace quorra {
 
@@ -83,7 +85,11 @@ bool OverlayPresent(const SpectroscopyPage& page) {
   return false;
 }
 
-int PanBarPosition(const SpectroscopyPage& page) {
+int PanBarPosition(const SpectroscopyPage& page, const XtRecorder* recorder) {
+  if (RecorderPlotSelected(page)) {
+    if (!recorder || recorder->sampleCount <= 0) return 0;
+    return int(std::clamp(1000.0 * recorder->firstShown / recorder->sampleCount, 0.0, 1000.0));
+  }
   const float lo = page.outputRangeLow, hi = page.outputRangeHigh;
   if (hi == lo) return 0;
   const PlotRangeValues r = ChannelRangeValues(page, std::clamp(page.selectedPlot, 0, 2));
@@ -91,12 +97,20 @@ int PanBarPosition(const SpectroscopyPage& page) {
   return int(std::clamp(1000.0 * (centre - lo) / (double(hi) - lo), 0.0, 1000.0));
 }
 
-void PanPlotWindow(SpectroscopyPage& page, int position) {
+void PanPlotWindow(SpectroscopyPage& page, int position, XtRecorder* recorder) {
+  position = std::clamp(position, 0, 1000);
+  if (RecorderPlotSelected(page)) {
+    // The recording's window moves over the samples recorded; the channels' x ranges are not
+    // what this plot shows.
+    if (recorder && recorder->sampleCount > 0)
+      recorder->firstShown = float(position) * float(recorder->sampleCount) / 1000.0f;
+    return;
+  }
   const float lo = page.outputRangeLow, hi = page.outputRangeHigh;
   const int selected = std::clamp(page.selectedPlot, 0, 2);
   const PlotRangeValues r = ChannelRangeValues(page, selected);
   const float half = 0.5f * (r.xHigh - r.xLow);
-  const float centre = lo + std::clamp(position, 0, 1000) * (hi - lo) / 1000.0f;
+  const float centre = lo + position * (hi - lo) / 1000.0f;
   for (int channel = 0; channel < 3; ++channel) {
     if (channel != selected && !page.AdjXAllPlots) continue;
     PlotRanges target = ChannelRanges(page, channel);

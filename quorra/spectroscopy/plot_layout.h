@@ -8,6 +8,8 @@
 
 namespace quorra {
 
+struct XtRecorder;
+
 // Vertical spans (top, bottom) of the plot areas of channels 0, 1 and 2 between `top` and `bottom`
 // for layout 0 (one plot), 2 or 3; an area that is not shown gets an empty span.
 struct PlotSpan {
@@ -56,9 +58,11 @@ void ResetPlotCache(SpectroscopyPage& page);
 bool OverlayPresent(const SpectroscopyPage& page);
 // Where the pan bar shows the selected plot's x window: its centre within the swept output's
 // allowed range, 0 .. 1000. A position moves the window there, keeping its width, on the selected
-// plot or with "Adj. All" on all three.
-int PanBarPosition(const SpectroscopyPage& page);
-void PanPlotWindow(SpectroscopyPage& page, int position);
+// plot or with "Adj. All" on all three. When the selected second plot shows the recording, the bar
+// stands at 1000 x the recorder's first shown position / its samples recorded and moves that
+// window instead; `recorder` is the recording the second plot shows (null when it has none).
+int PanBarPosition(const SpectroscopyPage& page, const XtRecorder* recorder);
+void PanPlotWindow(SpectroscopyPage& page, int position, XtRecorder* recorder);
 
 // 0x00BBGGRR of a fixed colour index of the plots and their texts (243 to 255); any other index
 // is dark grey.

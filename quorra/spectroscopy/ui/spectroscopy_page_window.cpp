@@ -131,7 +131,10 @@ CIVSpectroscopyXY::CIVSpectroscopyXY(SpectroscopyPage& page, QWidget* parent)
   left->addWidget(m_pan);
   connect(m_pan, &QScrollBar::actionTriggered, this, [this](int action) {
     if (action == QAbstractSlider::SliderNoAction) return;
-    PanPlotWindow(m_page, m_pan->sliderPosition());
+    CxtSpectroscopy* recorder = m_plots[1]->ShownRecorder();
+    PanPlotWindow(m_page, m_pan->sliderPosition(), recorder ? &recorder->Recorder() : nullptr);
+    // The recorder's own page shows the same window.
+    if (recorder && RecorderPlotSelected(m_page) && recorder->isVisible()) recorder->Refresh();
     m_parameters->ShowValues();
     DrawAllPlots(1);
   });
@@ -429,7 +432,8 @@ void CIVSpectroscopyXY::DrawAllPlots(int full) {
   const SpectroscopyPage& page = m_page;
   if (!m_pan->isSliderDown()) {
     const QSignalBlocker quiet(m_pan);
-    m_pan->setValue(PanBarPosition(page));
+    CxtSpectroscopy* recorder = m_plots[1]->ShownRecorder();
+    m_pan->setValue(PanBarPosition(page, recorder ? &recorder->Recorder() : nullptr));
   }
   // The legend: rising points blue, falling ones in the curve colour.
   static const int kLegendColors[2] = {252, -1};

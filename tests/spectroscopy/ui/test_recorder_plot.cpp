@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QToolButton>
 
 #include <tuple>
@@ -205,6 +206,33 @@ TEST_F(RecorderPlotTest, RangeButtonsActOnTheRecordingsAxes) {
   EXPECT_EQ(std::tie(after.xLow, after.xHigh, after.yLow, after.yHigh),
             std::tie(before.xLow, before.xHigh, before.yLow, before.yHigh))
       << "the second channel's own ranges stay";
+}
+
+// With the recording in the selected second plot, the pan bar stands at 1000 x the window's first
+// shown position / the samples recorded, and moving it moves that window over the recording; the
+// channels' own x ranges are not the ones shown and stay, also with "Adj. All" on.
+TEST_F(RecorderPlotTest, PanBarMovesTheRecordingsWindow) {
+  rec->sampleCount = 80;
+  rec->shownCount = 20;
+  rec->firstShown = 20;
+  SpectroscopyPage& shown = frame->Page();
+  shown.AdjXAllPlots = 1;
+  const PlotRangeValues before = ChannelRangeValues(shown, 1), firstBefore = ChannelRangeValues(shown, 0);
+  window->OnRefresh();
+  QScrollBar* pan = Named<QScrollBar>("Pan");
+  ASSERT_NE(pan, nullptr);
+  EXPECT_EQ(pan->value(), 250) << "20 of 80 samples";
+  pan->setSliderPosition(500);
+  EXPECT_FLOAT_EQ(rec->firstShown, 40.0f);
+  EXPECT_FLOAT_EQ(rec->shownCount, 20.0f) << "the window keeps its length";
+  EXPECT_EQ(pan->value(), 500);
+  pan->triggerAction(QAbstractSlider::SliderToMinimum);
+  EXPECT_FLOAT_EQ(rec->firstShown, 0.0f);
+  const PlotRangeValues after = ChannelRangeValues(shown, 1);
+  EXPECT_EQ(std::tie(after.xLow, after.xHigh), std::tie(before.xLow, before.xHigh));
+  const PlotRangeValues first = ChannelRangeValues(shown, 0);
+  EXPECT_EQ(std::tie(first.xLow, first.xHigh), std::tie(firstBefore.xLow, firstBefore.xHigh))
+      << "\"Adj. All\" leaves the curves' plots to their own windows";
 }
 
 TEST_F(RecorderPlotTest, SecondInputReadOutShowsTheRecordingsPresentValue) {
