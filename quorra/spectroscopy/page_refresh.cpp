@@ -191,8 +191,10 @@ RangeBar PageRangeBar(const SpectroscopyPage& page, int group, const RecorderDis
       // A bias sweep names the side the bias went to, as the plot's heading does.
       bar.caption = FormatC("X Axis: %s [%s]", GetCurveXName(page, LiveBiasTarget(), g_corvan2Electronics != 0).c_str(),
                             GetUnitText(page, 4).c_str());
-      bar.low = page.pageKind == 0 ? page.outputRangeLow : page.profile.minimum[4];
-      bar.high = page.pageKind == 0 ? page.outputRangeHigh : page.profile.maximum[4];
+      // The electrochemistry page spans control 4 as the page computes it: a time sweep's length,
+      // a gain-dependent range times the gain.
+      bar.low = page.pageKind == 0 ? page.outputRangeLow : GetControlMin(page, 4);
+      bar.high = page.pageKind == 0 ? page.outputRangeHigh : GetControlMax(page, 4);
       bar.value = ChannelRangeValues(page, channel).xLow;
       bar.value2 = ChannelRangeValues(page, channel).xHigh;
       bar.pair = true;

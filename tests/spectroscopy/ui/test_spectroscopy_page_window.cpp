@@ -44,6 +44,7 @@
 #include "spectroscopy/services.h"
 #include "spectroscopy/ui/spectroscopy_mult_buffer.h"
 #include "spectroscopy/ui/spectroscopy_page_controls.h"
+#include "spectroscopy/ui/spectroscopy_parameter_panel.h"
 #include "spectroscopy/ui/spectroscopy_page_window.h"
 #include "spectroscopy/ui/spectroscopy_plot_area.h"
 #include "spectroscopy/ui/viewer_frame.h"
@@ -1311,6 +1312,36 @@ TEST_F(FileTest, AnElectrochemistryTimeSweepFromStartIsRecordedByThePagesTimer) 
   SetPrivateMessageHandler(PrivateMessageTarget::ElectrochemistryPage, nullptr);
 }
 
+
+// The X range bar of the electrochemistry page spans control 4's range as the page computes it:
+// on a time sweep 0 to the sweep's length (10 points of 10 ms: 0.1 s) whatever the profile says,
+// and on a gain-dependent control the profile's range times the gain.
+TEST_F(FileTest, ElectrochemistryXRangeBarSpansControl4sComputedRange) {
+  quorra_test::EnsureWidgetsApp();
+  g_viewMode.store(0);
+  MakeTimeSweepPage(*page);
+  page->profile.minimum[4] = 0;
+  page->profile.maximum[4] = 5;
+  auto window = std::make_unique<CIVSpectroscopyXY>(*page);
+  window->show();
+  window->OnRefresh();
+  auto* panel = window->findChild<CSpectroscopyParameterPanel*>();
+  ASSERT_NE(panel, nullptr);
+  EXPECT_EQ(panel->GroupBar(kBarXRange).low, 0.0f);
+  EXPECT_FLOAT_EQ(panel->GroupBar(kBarXRange).high, 0.1f) << "the sweep's length";
+
+  SetCode(*page, 1, "U1");  // a plain output: no time sweep
+  page->profile.minimum[4] = -1;
+  page->profile.maximum[4] = 2;
+  page->profile.gainDependent[4] = 1;
+  page->gainDependence = 1;
+  page->y_gain = 10;
+  window->OnRefresh();
+  EXPECT_FLOAT_EQ(panel->GroupBar(kBarXRange).low, -10.0f);
+  EXPECT_FLOAT_EQ(panel->GroupBar(kBarXRange).high, 20.0f);
+  window.reset();
+  SetPrivateMessageHandler(PrivateMessageTarget::ElectrochemistryPage, nullptr);
+}
 
 // A time sweep started while its page is hidden is recorded all the same: from START on a page that
 // was shown and then hidden, and from the script member "SweepEC" on a page never shown. The
