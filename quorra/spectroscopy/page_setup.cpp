@@ -5,7 +5,6 @@
 #include <cstring>
 
 #include "analysis/services.h"
-#include "app/message_boxes.h"
 #include "data/buffer_banks.h"
 #include "data/buffer_record.h"
 #include "data/buffer_window_utils.h"
@@ -321,11 +320,7 @@ bool SetLogLimit(SpectroscopyPage& page, int channel, bool upper, const char* te
   if (channel < 0 || channel > 2) return false;
   float value = 1.0f;
   if (ScanC(text, "%f", &value) != 1) value = 1.0f;
-  int decade = 0;
-  if (!DecadeIndex(value, decade)) {
-    ShowWarning(nullptr, "invalid");
-    return false;
-  }
+  // Any value is taken; one that is no decade is reported when the axis is drawn.
   float& low = page.input_low_log[channel];
   float& high = page.input_hi_log[channel];
   if (upper ? value <= low : value >= high) return false;

@@ -43,9 +43,9 @@ void ChangeGain(SpectroscopyPage& page, int item);
 
 // Decade exponent of a log-axis limit: -3 .. 5 for 0.001 .. 100000; false for any other value.
 bool DecadeIndex(float value, int& decade);
-// A log limit chosen in the lower (upper) combo of the channel: read as a float (1.0 when
-// unreadable), taken only when it is a decade value and stays below (above) the other limit.
-// False when refused; an invalid value says "invalid" here, never while the plot is drawn.
+// A log limit chosen or typed in the lower (upper) combo of the channel: read as a float (1.0 when
+// unreadable), taken only when it stays below (above) the other limit; false when refused. A value
+// that is no decade is taken too: the plot says "invalid" when it draws the axis.
 bool SetLogLimit(SpectroscopyPage& page, int channel, bool upper, const char* text);
 
 }  // namespace quorra

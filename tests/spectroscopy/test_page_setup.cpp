@@ -208,7 +208,7 @@ TEST_F(PageSetup, AnElectrochemistryGainReachesTheCell) {
   EXPECT_EQ(AnalysisServicesStandInObject().CallCount("RedrawCrossSection"), 1);
 }
 
-TEST_F(PageSetup, LogLimitsAreCheckedWhenChosen) {
+TEST_F(PageSetup, LogLimitsAreDecadesOrTakenAsChosen) {
   struct Decade {
     float value;
     bool valid;
@@ -229,12 +229,12 @@ TEST_F(PageSetup, LogLimitsAreCheckedWhenChosen) {
   EXPECT_TRUE(SetLogLimit(*page, 0, false, "0.001"));
   EXPECT_TRUE(SetLogLimit(*page, 0, true, "1000"));
   EXPECT_FALSE(SetLogLimit(*page, 0, false, "10000")) << "a lower limit above the upper";
-  EXPECT_TRUE(messages.Boxes().empty());
-  EXPECT_FALSE(SetLogLimit(*page, 0, true, "500"));
-  ASSERT_EQ(messages.Boxes().size(), 1u);
-  EXPECT_EQ(messages.Boxes()[0].text, "invalid");
+  EXPECT_FALSE(SetLogLimit(*page, 0, true, "0.001")) << "an upper limit at the lower";
   EXPECT_EQ(page->input_low_log[0], 0.001f);
   EXPECT_EQ(page->input_hi_log[0], 1000.0f);
+  EXPECT_TRUE(SetLogLimit(*page, 0, true, "500")) << "no decade: the axis drawn reports it";
+  EXPECT_EQ(page->input_hi_log[0], 500.0f);
+  EXPECT_TRUE(messages.Boxes().empty());
   EXPECT_TRUE(SetLogLimit(*page, 0, false, "x")) << "an unreadable text counts as 1";
   EXPECT_EQ(page->input_low_log[0], 1.0f);
 }

@@ -209,10 +209,16 @@ CIVSpectroscopyXY::CIVSpectroscopyXY(SpectroscopyPage& page, QWidget* parent)
     caption->setBuddy(m_logLimits[k]);
     grid->addWidget(caption, row, 0);
     grid->addWidget(m_logLimits[k], row++, 1);
-    connect(m_logLimits[k], &QComboBox::textActivated, this, [this, k](const QString& text) {
+    // A limit is chosen from the decades or typed and taken with Enter; the list keeps its entries.
+    m_logLimits[k]->setEditable(true);
+    m_logLimits[k]->setInsertPolicy(QComboBox::NoInsert);
+    const auto take = [this, k](const QString& text) {
       SetLogLimit(m_page, std::clamp(m_page.selectedPlot, 0, 2), k == 1, text.toLatin1().constData());
       OnRefresh();
-    });
+    };
+    connect(m_logLimits[k], &QComboBox::textActivated, this, take);
+    connect(m_logLimits[k]->lineEdit(), &QLineEdit::returnPressed, this,
+            [this, k, take] { take(m_logLimits[k]->currentText()); });
   }
   connect(m_log, &QCheckBox::toggled, this, [this](bool on) {
     m_page.ylogaxis[std::clamp(m_page.selectedPlot, 0, 2)] = on ? 1 : 0;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/message_boxes.h"
 #include "display/axis_drawing.h"
 #include "platform/cformat.h"
 #include "spectroscopy/output_values.h"
@@ -92,6 +93,14 @@ void CSpectroscopyPlotArea::DrawPlot(bool full) {
   }
   DrawPicture(full);
   update();
+  // One "invalid" for each limit that is no decade; a drawing while the box is open (its own
+  // events) adds none.
+  static bool warning = false;
+  for (int k = 0; k < m_invalidLogLimits && !warning; ++k) {
+    warning = true;
+    ShowWarning(nullptr, "invalid");
+    warning = false;
+  }
 }
 
 void CSpectroscopyPlotArea::DrawPicture(bool full) {
@@ -111,6 +120,7 @@ CxtSpectroscopy* CSpectroscopyPlotArea::ShownRecorder() const {
 }
 
 void CSpectroscopyPlotArea::DrawScene(QPainter& painter, bool quick, bool remember) {
+  m_invalidLogLimits = 0;
   SpectroscopyPage& page = m_page;
   const int c = m_channel;
   const QRect area(50, 0, width() - 50, height() - 30);
@@ -142,7 +152,7 @@ void CSpectroscopyPlotArea::DrawScene(QPainter& painter, bool quick, bool rememb
   // crossed stay whole.
   if (quick) RedrawStoredCurve(painter, kPlotBackground);
   else painter.fillRect(area, kPlotBackground);
-  DrawPlotFrame(painter);
+  m_invalidLogLimits = DrawPlotFrame(painter);
   const bool curves = !(logAxis && (yLow <= 0 || yHigh <= 0));  // none over a limit at or below zero
   if (curves) {
     const QColor curveColor = page.curveColorIndex == 254 ? QColor(0, 200, 0) : QColor(255, 0, 0);
@@ -162,7 +172,8 @@ void CSpectroscopyPlotArea::DrawScene(QPainter& painter, bool quick, bool rememb
   }
 }
 
-void CSpectroscopyPlotArea::DrawPlotFrame(QPainter& painter) const {
+int CSpectroscopyPlotArea::DrawPlotFrame(QPainter& painter) const {
+  int invalidLimits = 0;
   const QRect& area = m_drawn.area;
   const float xLow = m_drawn.xLow, xHigh = m_drawn.xHigh, yLow = m_drawn.yLow, yHigh = m_drawn.yHigh;
   const SpectroscopyPage& page = m_page;
@@ -195,10 +206,10 @@ void CSpectroscopyPlotArea::DrawPlotFrame(QPainter& painter) const {
     v.minusAlways = true;
     DrawVerticalAxis(painter, &font, v);
   } else {
-    // The limits were checked when chosen; one that is no decade counts as decade 0 here.
+    // A limit that is no decade (typed, or from a file) counts as decade 0 and is reported.
     int dmin = 0, dmax = 0;
-    DecadeIndex(yLow, dmin);
-    DecadeIndex(yHigh, dmax);
+    if (!DecadeIndex(yLow, dmin)) ++invalidLimits;
+    if (!DecadeIndex(yHigh, dmax)) ++invalidLimits;
     if (dmin != dmax) {
       painter.setPen(Qt::black);
       painter.drawLine(50, area.top(), 50, area.bottom());
@@ -225,6 +236,7 @@ void CSpectroscopyPlotArea::DrawPlotFrame(QPainter& painter) const {
   painter.drawText(QRect(50, area.top() + 2, area.width(), 16), Qt::AlignHCenter,
                    Latin(FormatC("%s vs %s [%s]", GetYAxisLabel(page, c, xName).c_str(), xName.c_str(),
                                  GetUnitText(page, 4).c_str())));
+  return invalidLimits;
 }
 
 void CSpectroscopyPlotArea::DrawBuffer(QPainter& painter, const QRect& area, int buffer, const QColor& up,

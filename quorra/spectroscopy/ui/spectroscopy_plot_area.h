@@ -38,8 +38,9 @@ class CSpectroscopyPlotArea : public QWidget {
   // Draws the picture again: whole when `full`, when an overlay is present or when the area has
   // none of its size yet, else quickly; then shows it. A hidden area only forgets its picture.
   void DrawPlot(bool full);
-  // The frame, axes and heading over the ranges of the last drawing.
-  void DrawPlotFrame(QPainter& painter) const;
+  // The frame, axes and heading over the ranges of the last drawing; the number of log-axis
+  // limits that are no decade (each drawn as decade 0).
+  int DrawPlotFrame(QPainter& painter) const;
   // The viewer's recorder when this plot shows it instead of the second channel, else none.
   CxtSpectroscopy* ShownRecorder() const;
 
@@ -61,6 +62,7 @@ class CSpectroscopyPlotArea : public QWidget {
   int m_channel;
   Drawn m_drawn;
   QImage m_picture;
+  int m_invalidLogLimits = 0;  // of the last drawing, reported once it is shown
 };
 
 }  // namespace quorra

@@ -1008,6 +1008,41 @@ TEST_F(PageWindowTest, ALogAxisTradesTheYRangeRowsForTheDecadeCombos) {
   EXPECT_EQ(high->currentText(), "1000");
 }
 
+// A log limit typed into its combo is taken when it lies on the right side of the other limit,
+// decade or not; the axis drawn with a limit that is no decade says "invalid" and starts that
+// limit's decades at 1.
+TEST_F(PageWindowTest, ATypedLogLimitIsTakenAndTheAxisReportsOneThatIsNoDecade) {
+  page->profile.options[11] = 1;
+  page->ylogaxis[0] = 1;
+  page->input_low_log[0] = 0.01f;
+  page->input_hi_log[0] = 1000;
+  window->OnRefresh();
+  auto invalids = [&] {
+    int count = 0;
+    for (const auto& box : messages.Boxes()) count += box.text == "invalid";
+    return count;
+  };
+  EXPECT_EQ(invalids(), 0) << "decades";
+  QComboBox* low = Find<QComboBox>(window, "Log Scale Min");
+  ASSERT_TRUE(low && low->isEditable());
+  low->lineEdit()->setText("0.5");
+  Q_EMIT low->lineEdit()->returnPressed();
+  EXPECT_EQ(page->input_low_log[0], 0.5f);
+  EXPECT_GE(invalids(), 1) << "the axis drawn over 0.5";
+  EXPECT_EQ(int(messages.Boxes().size()), invalids());
+  const int before = invalids();
+  low->lineEdit()->setText("5000");
+  Q_EMIT low->lineEdit()->returnPressed();
+  EXPECT_EQ(page->input_low_log[0], 0.5f) << "a lower limit above the upper is refused";
+  EXPECT_GT(invalids(), before) << "the page redrawn still shows 0.5";
+  low->lineEdit()->setText("0.001");
+  Q_EMIT low->lineEdit()->returnPressed();
+  EXPECT_EQ(page->input_low_log[0], 0.001f);
+  const int decades = invalids();
+  window->OnRefresh();
+  EXPECT_EQ(invalids(), decades) << "decades again";
+}
+
 TEST_F(PageWindowTest, PanBarShowsAndMovesTheSelectedPlotsXWindow) {
   page->outputRangeLow = -10;
   page->outputRangeHigh = 10;

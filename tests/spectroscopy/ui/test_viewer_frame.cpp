@@ -25,6 +25,7 @@
 
 #include "../../app/ui/ui_test_env.h"
 #include "../file_fixture.h"
+#include "app/data_file_open.h"
 #include "app/message_boxes.h"
 #include "app/message_dlg.h"
 #include "app/services.h"
@@ -629,6 +630,32 @@ TEST_F(ViewerFrameTest, AFileWithCurvesNamesItsViewerAndASettingsFileDoesNot) {
   dialogs.QueueAccept({root + "curves.v2.ivs"});
   ViewerFrame(2)->OpenInNewViewer(-1);
   EXPECT_EQ(ViewerFrame(2)->windowTitle(), "SPS Viewer: ..\\curves.v2");
+}
+
+// A file whose log axis has a lower limit of 0.5, opened as the program opens files by kind, is
+// shown on the live viewer with that limit, and the axis drawn says "invalid" for it.
+TEST_F(ViewerFrameTest, AFilesLogLimitThatIsNoDecadeIsShownAndReported) {
+  QPointer<CIVFrameNew> frame = OpenLivePointPage();
+  ASSERT_NE(frame, nullptr);
+  SpectroscopyProfile logAxis = DefaultIvProfile();
+  logAxis.options[11] = 1;  // B12: a log y axis
+  ASSERT_EQ(SaveProfile(logAxis, root + "Plots/iv.pro"), 0);
+  ASSERT_EQ(LoadProfile(*page, "iv"), 0);
+  FillY(0, {1, 2, 3});
+  page->ylogaxis[0] = 1;
+  page->input_low_log[0] = 0.5f;
+  page->input_hi_log[0] = 100;
+  ASSERT_EQ(SaveDataFile(*page, root + "log.ivs", true, 0, false), 0);
+  OpenDataFileByKind(QString::fromStdString(root + "log.ivs"), false);
+  const SpectroscopyPage& live = frame->Page();
+  EXPECT_TRUE(frame->isVisible());
+  ASSERT_EQ(live.ylogaxis[0], 1);
+  EXPECT_EQ(live.input_low_log[0], 0.5f);
+  int invalids = 0;
+  for (const auto& box : messages.Boxes()) invalids += box.text == "invalid";
+  EXPECT_GE(invalids, 1);
+  delete frame;
+  g_spectroscopyPages[0] = nullptr;
 }
 
 // "Auto Save" switches the page's file tools and the viewer's saving items at once: while it saves
