@@ -109,7 +109,7 @@ void ChannelNameAndUnit(const SpectroscopyPage& page, int channel, std::string& 
 bool HasControlLabel(const SpectroscopyPage& page, int control) {
   if (control < 0 || control >= kProfileControls) return false;
   const char* label = page.profile.labels[control];
-  return label[0] && std::strcmp(label, "-") != 0;
+  return label[0] != 0 && label[0] != '-';
 }
 
 bool RecorderPlotSelected(const SpectroscopyPage& page) { return page.selectedPlot == 1 && page.aux_input_id == 99; }

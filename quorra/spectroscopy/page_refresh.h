@@ -118,7 +118,8 @@ void LogComboSelection(const SpectroscopyPage& page, int channel, int& minItem, 
 // profile.
 bool LogCheckShown(const SpectroscopyPage& page);
 
-// A control with a label other than "-".
+// A control whose profile label is present: neither empty nor beginning with "-". Every name,
+// caption and control group of the page asks this.
 bool HasControlLabel(const SpectroscopyPage& page, int control);
 
 // Shown, enabled and check state of the page's option controls by control id, as the profile's

@@ -17,6 +17,7 @@
 #include "spectroscopy/page_buffers.h"
 #include "spectroscopy/page_controls.h"
 #include "spectroscopy/page_cursors.h"
+#include "spectroscopy/page_refresh.h"
 
 namespace quorra {
 namespace {
@@ -26,8 +27,6 @@ constexpr int kOutputControls[3] = {1, 5, 8};
 SpectroscopyPoint* SelectedShownPoints(SpectroscopyPage& page) {
   return page.buffers[SelectedCurveBuffer(page)].points + (page.shownHalf ? kMaxSweepPoints : 0);
 }
-
-bool ProfileLabelPresent(const char* label) { return label[0] != 0 && label[0] != '-'; }
 
 void SetZeroBelowLimit(SpectroscopyPage& page) {
   SpectroscopyPoint* p = SelectedShownPoints(page);
@@ -250,7 +249,7 @@ bool CodedAs(const char* code, char letter, char digit) { return code[0] == lett
 std::string OutputName(const SpectroscopyPage& page, int control, int target, bool corvan2, bool stored) {
   const SpectroscopyProfile& p = page.profile;
   const auto label = [&](int c) { return std::string(p.labels[c], strnlen(p.labels[c], sizeof p.labels[c])); };
-  const auto present = [&](int c) { return ProfileLabelPresent(p.labels[c]); };
+  const auto present = [&](int c) { return HasControlLabel(page, c); };
   if (control == 1) {
     if (!(CodedAs(p.codes[1], 'S', '1') || CodedAs(p.codes[1], 'T', '1')) || !present(1)) return label(1);
     if (!stored && !corvan2) return "Tip Bias";
@@ -295,7 +294,7 @@ std::string GetStoredOutputName(const SpectroscopyPage& page, int control) {
 
 std::string GetCurveSweepName(const SpectroscopyPage& page) {
   if (page.profile.codes[1][0] == 'T') return page.profile.labels[0];
-  if (ProfileLabelPresent(page.profile.labels[2])) return page.profile.labels[2];
+  if (HasControlLabel(page, 2)) return page.profile.labels[2];
   const int swept = page.bufferTags[std::clamp(page.currentBuffer, 0, kSpectroscopyLetters - 1)].sweepControl;
   return (swept == 1 || swept == 5 || swept == 8) ? GetStoredOutputName(page, swept) : "?";
 }
@@ -310,7 +309,7 @@ std::string SweepInformation(const SpectroscopyPage& page) {
     text += FormatC("%s sweep from %0.3f to %0.3f %s\n", GetCurveSweepName(page).c_str(), double(page.output_low),
                     double(page.output_high), GetUnitText(page, page.sweep_index).c_str());
   for (int c : kOutputControls)
-    if (ProfileLabelPresent(profile.labels[c]) && page.bufferTags[current].sweepControl != c)
+    if (HasControlLabel(page, c) && page.bufferTags[current].sweepControl != c)
       text += FormatC("%s= %0.4f %s\n", GetStoredOutputName(page, c).c_str(), double(page.controlValues[c]),
                       GetUnitText(page, c).c_str());
   std::string timing;
@@ -319,7 +318,7 @@ std::string SweepInformation(const SpectroscopyPage& page) {
   else if (profile.codes[0][0] == 'U')
     timing = FormatC("%s= %0.3f %s/%s\n", profile.labels[0], double(page.dwell_time),
                      GetUnitText(page, page.sweep_index).c_str(), GetUnitText(page, 0).c_str());
-  else if (ProfileLabelPresent(profile.labels[0]))
+  else if (HasControlLabel(page, 0))
     timing = FormatC("%s= %0.3f %s\n", profile.labels[0], double(page.dwell_time), GetUnitText(page, 0).c_str());
   if (!timing.empty()) timing[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(timing[0])));
   text += timing;

@@ -1043,6 +1043,25 @@ TEST_F(PageWindowTest, ATypedLogLimitIsTakenAndTheAxisReportsOneThatIsNoDecade) 
   EXPECT_EQ(invalids(), decades) << "decades again";
 }
 
+// A profile label that begins with "-" marks a control as absent, as "-" alone does: the sweep
+// range is captioned by the swept output's name ("Tip Bias" for a bias output 1 on other than
+// Corvan2 electronics), and output 2 has no bar.
+TEST_F(PageWindowTest, AProfileLabelBeginningWithAMinusIsAbsentFromTheCaptions) {
+  std::strcpy(page->profile.labels[2], "-Bias sweep");
+  std::strcpy(page->profile.labels[5], "-E2");
+  std::strcpy(page->profile.units[5], "V");
+  window->OnRefresh();
+  QApplication::processEvents();
+  auto* panel = window->findChild<CSpectroscopyParameterPanel*>();
+  ASSERT_NE(panel, nullptr);
+  EXPECT_EQ(panel->GroupBar(kBarSweepRange).caption, "Tip Bias [V]");
+  EXPECT_EQ(Named<QWidget>("-Bias sweep [V]"), nullptr);
+  EXPECT_FALSE(panel->GroupBar(kBarOutput2).shown);
+  std::strcpy(page->profile.labels[2], "Bias sweep");
+  window->OnRefresh();
+  EXPECT_EQ(panel->GroupBar(kBarSweepRange).caption, "Bias sweep [V]") << "a sweep label of its own";
+}
+
 TEST_F(PageWindowTest, PanBarShowsAndMovesTheSelectedPlotsXWindow) {
   page->outputRangeLow = -10;
   page->outputRangeHigh = 10;
