@@ -580,6 +580,11 @@ void CServoControlPage1::SetServoOffBox(bool off)
 
 void CServoControlPage1::OnServoOff()
 {
+    // While only viewing, the gains stay as recorded; the box goes back to what they say.
+    if (g_viewOnly) {
+        ShowServoOffBox();
+        return;
+    }
     if (m_servoOff->isChecked())
         SwitchServoOff(m_saved, g_currentBuffer);
     else
@@ -851,7 +856,7 @@ void CServoControlPage2::UpdateControls()
     SetCheckedQuietly(sample, true);
     sample->setEnabled(false);
     sample->setVisible(false);
-    sample->setText(QStringLiteral("Virtual ServoTip"));
+    sample->setText(QStringLiteral("Virtual Tip"));
     ServoShowIds(this, {110, 142, 143, 120, 1198, 1895, 1896}, ServoIsStm(r));
 }
 
@@ -908,6 +913,26 @@ void CServoControlPage2::OnPeriodEdit()
     CurrentWindowService().SetText(ServoItem(this, 1123), FormatC("%d", g_scanSettings.auto_optimize_period));
 }
 
+namespace {
+
+// The live point-spectroscopy and electrochemistry pages follow a new bias electrode or input gain:
+// their scale factors are recomputed, and a page on screen is redrawn with them.
+void RescaleLiveSpectroscopyPages()
+{
+    const struct {
+        WindowId id;
+        int slot;
+    } pages[] = {{WindowId::PointSpectroscopyPage, 0}, {WindowId::EcPage, 1}};
+    for (const auto& p : pages) {
+        const WindowHandle window = RegisteredWindow(p.id);
+        if (!window) continue;
+        spectroscopy().UpdateScaleFactors(p.slot);
+        if (CurrentWindowService().IsVisible(window)) spectroscopy().RefreshPage(p.slot);
+    }
+}
+
+}  // namespace
+
 void CServoControlPage2::OnBiasTarget(int32_t target)
 {
     // Only a real change of the electrode reverses the bias: clicking the chosen one again does not.
@@ -917,8 +942,7 @@ void CServoControlPage2::OnBiasTarget(int32_t target)
             page->UpdateSetpointTips();
         }
     }
-    if (RegisteredWindow(WindowId::PointSpectroscopyPage)) spectroscopy().UpdateScaleFactors(0);
-    if (RegisteredWindow(WindowId::EcPage)) spectroscopy().UpdateScaleFactors(1);
+    RescaleLiveSpectroscopyPages();
     m_edited->Set();
 }
 
@@ -928,8 +952,7 @@ void CServoControlPage2::SetInputGain(int index)
     control().RepaintMonitor();
     UpdateControls();
     m_edited->Set();
-    if (RegisteredWindow(WindowId::PointSpectroscopyPage)) spectroscopy().UpdateScaleFactors(0);
-    if (RegisteredWindow(WindowId::EcPage)) spectroscopy().UpdateScaleFactors(1);
+    RescaleLiveSpectroscopyPages();
 }
 
 CServoControlPage1* ServoPage() { return qobject_cast<CServoControlPage1*>(RegisteredWindow(WindowId::ServoPage)); }

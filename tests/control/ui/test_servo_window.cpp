@@ -1,6 +1,9 @@
 // The Servo Control window driven offscreen as the operator uses it: typed text that is no number,
 // "Servo Off" on a group, and the bias-target buttons.
 #include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
 
@@ -18,7 +21,9 @@
 #include "control/ui/control_services.h"
 #include "control/ui/servo_window.h"
 #include "platform/ui/window_service_qt.h"
+#include "platform/window_registry.h"
 #include "scripting/automation_object.h"
+#include "spectroscopy/services.h"
 
 namespace quorra::testing {
 namespace {
@@ -161,6 +166,82 @@ TEST_F(ServoWindowTest, SampleOrProbeReversesTheBiasOnlyOnARealChange) {
   sample->click();
   EXPECT_EQ(g_bufferTable[0]->BiasAppliedTo, 0);
   EXPECT_EQ(g_bufferTable[0]->tip_bias, 1.5f);
+}
+
+// What the operator reads on the Advanced page, every caption of it, so that a rename of code names
+// cannot reach the screen unnoticed.
+TEST_F(ServoWindowTest, AdvancedPageCaptionsAreTheOperatorsWords) {
+  auto caption = [this](int id) -> QString {
+    auto* w = qobject_cast<QWidget*>(CurrentWindowService().Control(advanced, id));
+    if (auto* button = qobject_cast<QAbstractButton*>(w)) return button->text();
+    if (auto* box = qobject_cast<QGroupBox*>(w)) return box->title();
+    if (auto* label = qobject_cast<QLabel*>(w)) return label->text();
+    return QStringLiteral("<no control %1>").arg(id);
+  };
+  const struct {
+    int id;
+    const char* text;  // UTF-8
+  } captions[] = {
+      {1892, "Bias Applied To"},     {1893, "Sample"},
+      {1894, "Probe"},               {1895, "Pulse"},
+      {110, "_||_"},                 {1896, "Bias[V]    Period[µs]     dz[Å]"},
+      {1198, "Smooth Bias Adjust"},  {1746, "Low-Pass Filter:"},
+      {116, "Log"},                  {1913, "Servo Offset"},
+      {167, "Auto Optimize Every:"}, {1912, "sec"},
+      {1007, "Center Servo Range"},  {1008, "Maximize Servo Range"},
+  };
+  g_corvan2Electronics = 1;  // the microscope applies the bias to sample or probe
+  advanced->UpdateControls();
+  for (const auto& c : captions) EXPECT_EQ(caption(c.id), QString::fromUtf8(c.text)) << c.id;
+  QStringList boxes;
+  for (QGroupBox* box : advanced->findChildren<QGroupBox*>()) boxes << box->title();
+  EXPECT_TRUE(boxes.contains(QStringLiteral("Input Stage"))) << boxes.join(u'|').toStdString();
+  EXPECT_TRUE(boxes.contains(QStringLiteral("At Program Start"))) << boxes.join(u'|').toStdString();
+  const QStringList filters{"none", "2 kHz", "5 kHz", "10kHz", "20kHz"}, gains{"1", "2", "4", "8", "16"};
+  for (const auto& [id, items] : {std::pair{121, filters}, std::pair{122, gains}}) {
+    QComboBox* combo = Control<QComboBox>(advanced, id);
+    ASSERT_NE(combo, nullptr) << id;
+    QStringList shown;
+    for (int i = 0; i < combo->count(); ++i) shown << combo->itemText(i);
+    EXPECT_EQ(shown, items) << id;
+  }
+  // Without the choice of electrode the sample button stands for the virtual tip.
+  g_corvan2Electronics = 0;
+  advanced->UpdateControls();
+  EXPECT_EQ(caption(1893), QStringLiteral("Virtual Tip"));
+  g_corvan2Electronics = 1;
+  advanced->UpdateControls();
+  EXPECT_EQ(caption(1893), QStringLiteral("Sample"));
+}
+
+// The live spectroscopy pages after a change of the bias electrode or the input gain: each page
+// recomputes its scale factors, and one on screen is redrawn with them afterwards.
+TEST_F(ServoWindowTest, ElectrodeAndInputGainRedrawTheShownSpectroscopyPages) {
+  struct Pages : SpectroscopyServicesStandIn {
+    void UpdateScaleFactors(int slot) override { asked.push_back("scale " + std::to_string(slot)); }
+    void RefreshPage(int slot) override { asked.push_back("redraw " + std::to_string(slot)); }
+    std::vector<std::string> asked;
+  } pages;
+  RegisterSpectroscopyServices(&pages);
+  QWidget point, ec;
+  RegisterWindow(WindowId::PointSpectroscopyPage, &point);
+  RegisterWindow(WindowId::EcPage, &ec);
+  point.show();  // the electrochemistry page exists but is not on screen
+  g_corvan2Electronics = 1;
+  advanced->UpdateControls();
+  const std::vector<std::string> expected{"scale 0", "redraw 0", "scale 1"};
+  Control<QRadioButton>(advanced, 1894)->click();
+  EXPECT_EQ(pages.asked, expected) << "Probe";
+  pages.asked.clear();
+  QComboBox* gain = Control<QComboBox>(advanced, 122);
+  ASSERT_NE(gain, nullptr);
+  gain->setCurrentIndex(3);
+  Q_EMIT gain->activated(3);
+  EXPECT_EQ(g_bufferTable[0]->Prog_inp_gain, 3);
+  EXPECT_EQ(pages.asked, expected) << "input gain 8";
+  RegisterWindow(WindowId::PointSpectroscopyPage, nullptr);
+  RegisterWindow(WindowId::EcPage, nullptr);
+  RegisterSpectroscopyServices(nullptr);
 }
 
 TEST_F(ServoWindowTest, ScriptPulseValuesGoThroughThePulsePage) {

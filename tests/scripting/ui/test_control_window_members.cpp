@@ -487,6 +487,43 @@ TEST_F(ControlWindowMembers, ServoLoopSwitchesServoOffAndSuspendsTheScriptForTwo
   ticker.Reset();
 }
 
+// While the program only views data, the script's switch leaves the group's gains in the buffers
+// and the greyed box as they were, both ways.
+TEST_F(ControlWindowMembers, ServoLoopChangesNoGainsWhileViewOnly) {
+  // Buffers 0 to 2 are one group of STM buffers, each with gains of its own.
+  for (int b = 0; b < 4; ++b) {
+    BufferAt(b).Group_id = b < 3 ? 5 : 6;
+    BufferAt(b).op_mode = 'S';
+    BufferAt(b).i_servo_gain = 2.0f + b;
+    BufferAt(b).p_servo_gain = 3.0f + b;
+  }
+  ScopedController useController(logger);
+  automation::ScriptTicker& ticker = automation::ScriptTicker::Instance();
+  ticker.Reset();
+  auto frame = std::make_unique<CServoControlFrame>(nullptr);
+  InstallControlServices();
+  auto* servoOff = ServoPage()->findChild<QAbstractButton*>(QStringLiteral("326"));
+  ASSERT_NE(servoOff, nullptr);
+  g_viewOnly = 1;
+  Put("ZServoLoop", Value::MakeBool(false));
+  for (int b = 0; b < 3; ++b) {
+    EXPECT_EQ(BufferAt(b).i_servo_gain, 2.0f + b) << b;
+    EXPECT_EQ(BufferAt(b).p_servo_gain, 3.0f + b) << b;
+  }
+  EXPECT_FALSE(servoOff->isChecked());
+  EXPECT_EQ(Get("ZServoLoop").result, Value::MakeBool(true));
+
+  // Gains that are off stay off when the script asks for the servo.
+  for (int b = 0; b < 3; ++b) BufferAt(b).i_servo_gain = BufferAt(b).p_servo_gain = 0.0f;
+  ServoPage()->ShowServoOffBox();
+  ASSERT_TRUE(servoOff->isChecked());
+  Put("ZServoLoop", Value::MakeBool(true));
+  for (int b = 0; b < 3; ++b) EXPECT_EQ(BufferAt(b).i_servo_gain + BufferAt(b).p_servo_gain, 0.0f) << b;
+  EXPECT_TRUE(servoOff->isChecked());
+  g_viewOnly = 0;
+  ticker.Reset();
+}
+
 TEST_F(ControlWindowMembers, ANewBufferSizeMarksTheScanValuesChangedForTheHeartbeat) {
   ScopedController useController(logger);
   BuildWindows();
