@@ -42,11 +42,11 @@ QColor TableColor(int index) {
 QRadioButton* MakeRadio(QWidget* parent, int id, const char* caption) {
   auto* r = new QRadioButton(QString::fromLatin1(caption), parent);
   r->setObjectName(QString::number(id));
-  r->setAutoExclusive(false);  // the two pairs are set from the settings, never by each other
   return r;
 }
 
-// Two radio buttons side by side.
+// Two radio buttons side by side, one of them always chosen: each pair has a parent of its own,
+// so the pairs do not exclude each other.
 QWidget* RadioPair(QWidget* parent, QRadioButton*& first, int firstId, const char* firstCaption,
                    QRadioButton*& second, int secondId, const char* secondCaption) {
   auto* pair = new QWidget(parent);

@@ -179,6 +179,44 @@ TEST_F(MonitorWindowTest, ScaleChoicesAreShownByModeAndTravelWithTheBufferParame
   EXPECT_FLOAT_EQ(g_scanSettings.scope_offset, -2.5f);
 }
 
+// Each pair of options always has one chosen: clicking the chosen one or an assistive tool's toggle
+// of it leaves it chosen and the gauge and trace showing; the tool's toggle of the other chooses it.
+TEST_F(MonitorWindowTest, EachOptionPairKeepsOneChosenUnderClicksAndAssistiveToggles) {
+  g_bufferTable[0]->calibration.values[11] = 50.0f;
+  monitor.reset(CreateSignalMonitor(nullptr));
+  monitor->show();
+  monitor->OnPaint();
+  const struct {
+    const char *first, *second;
+  } pairs[] = {{"1115", "1116"}, {"1202", "1203"}};
+  auto shown = [this] {
+    return monitor->ZGauge()->Caption().toStdString() + " " + std::string(1, g_scopeTraceSelector);
+  };
+  ASSERT_EQ(shown(), "Vz [V] 1");
+  for (const auto& p : pairs) {
+    auto* first = Control<QRadioButton>(monitor.get(), p.first);
+    auto* second = Control<QRadioButton>(monitor.get(), p.second);
+    ASSERT_TRUE(first->isChecked()) << p.first;
+    const std::string before = shown();
+    first->click();
+    EXPECT_TRUE(first->isChecked()) << p.first << " clicked again";
+    ASSERT_TRUE(quorra_test::ToggleAsAssistiveTool(first));
+    EXPECT_TRUE(first->isChecked()) << p.first << " toggled";
+    EXPECT_FALSE(second->isChecked()) << p.second;
+    EXPECT_EQ(shown(), before) << p.first;
+    ASSERT_TRUE(quorra_test::ToggleAsAssistiveTool(second));
+    EXPECT_TRUE(second->isChecked()) << p.second;
+    EXPECT_FALSE(first->isChecked()) << p.first;
+  }
+  EXPECT_EQ(shown(), "Verr[V] 2") << "both toggles reached their handlers";
+  // The window's own redraw puts both pairs back from the settings, each without the other.
+  g_scopeTraceSelector = '1';
+  monitor->OnPaint();
+  EXPECT_TRUE(Control<QRadioButton>(monitor.get(), "1202")->isChecked());
+  EXPECT_FALSE(Control<QRadioButton>(monitor.get(), "1203")->isChecked());
+  EXPECT_TRUE(Control<QRadioButton>(monitor.get(), "1116")->isChecked());
+}
+
 TEST_F(MonitorWindowTest, GaugesFollowTheServoAndDimWhileItIsOff) {
   BufferRecord& r = *g_bufferTable[0];
   r.calibration.values[11] = 50.0f;
