@@ -186,6 +186,7 @@ constexpr PageToolEntry kPageTools[] = {
     {kToolArithSource2, "ArithSource2", "source buffer 2", true},
     {kToolArithDest, "ArithDest", "destination buffer", true},
     {kToolArithmetic, "Arithmetic", "Do operation with buffers", false},
+    {kToolInfo, "Info", "info", false},
     {kToolSinglePlot, "Single Plot", "Single plot of primary channel", false},
     {kToolSplitPlot, "Split Plot", "Split plot of primary and secondary channels", false},
     {kToolSplitPlot3, "Split Plot", "Three way split plot of primary, secondary, tertiary channels", false},
@@ -338,6 +339,14 @@ void CSpectroscopyPageControls::BuildToolBar() {
       // An entry chosen again while its text stands already changes no text, yet it is chosen.
       connect(list, &QComboBox::activated, this,
               [this, id, list](int item) { TakeToolText(m_page, id, list->itemText(item).toLatin1().constData()); });
+      continue;
+    }
+    if (tool.id == kToolInfo) {
+      // The plot title; clicking it does nothing.
+      m_info = new QLabel(m_toolBar);
+      m_info->setAccessibleName(tool.caption);
+      m_info->setToolTip(tool.description);
+      m_toolBar->addWidget(m_info)->setData(tool.id);
       continue;
     }
     if (tool.text) {
@@ -993,6 +1002,10 @@ void CSpectroscopyPageControls::OnToolClick(int tool) {
     case ToolOutcome::kCellSwitched: Changed(); break;
     case ToolOutcome::kNothing: break;
   }
+}
+
+void CSpectroscopyPageControls::ShowPlotTitle(const QString& title) {
+  if (m_info) m_info->setText(title);
 }
 
 void CSpectroscopyPageControls::UpdateFileTools() {

@@ -37,6 +37,8 @@ class CSpectroscopyPageControls : public QWidget {
  public:
   CSpectroscopyPageControls(SpectroscopyPage& page, QWidget* parent);
   QToolBar* ToolBar() const { return m_toolBar; }
+  // The plot title, shown by the tool bar's "Info" tool.
+  void ShowPlotTitle(const QString& title);
   // Clicks on the plot place the cursors; the plot shows their marks.
   void AttachPlot(CSpectroscopyPlotArea* plot);
   // A left click on a cell of the overlay colour column takes its buffer into or out of the overlay.
@@ -103,6 +105,7 @@ class CSpectroscopyPageControls : public QWidget {
 
   SpectroscopyPage& m_page;
   QToolBar* m_toolBar = nullptr;
+  QLabel* m_info = nullptr;
   CSpectroscopyPlotArea* m_plots[3] = {};
   QWidget* m_marks[3] = {};
   QWidget* m_colorColumn = nullptr;

@@ -108,8 +108,6 @@ CIVSpectroscopyXY::CIVSpectroscopyXY(SpectroscopyPage& page, QWidget* parent)
   auto* layout = new QHBoxLayout;
   outer->addLayout(layout);
   auto* left = new QVBoxLayout;
-  m_title = new QLabel(this);
-  left->addWidget(m_title);
   // Top to bottom: third, second and first channel, as the layout shows them; the overlay colour
   // legend stands left of them.
   m_plotFrame = new CSpectroscopyPlotFrame(page, this);
@@ -673,7 +671,7 @@ void CIVSpectroscopyXY::ShowTitleAndCounter() {
   const SpectroscopyPage& page = m_page;
   std::string title;
   if (PlotTitle(page, LiveBiasTarget(), g_corvan2Electronics != 0, title))
-    m_title->setText(QString::fromLatin1(title.c_str()));
+    if (m_controls) m_controls->ShowPlotTitle(QString::fromLatin1(title.c_str()));
   m_counter->setText(QString("Sweeps: %1").arg(page.sweep.sweepCounters[std::clamp(page.currentBuffer, 0, 25)]));
 }
 

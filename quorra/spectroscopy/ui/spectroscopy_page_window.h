@@ -130,7 +130,6 @@ class CIVSpectroscopyXY : public QWidget {
   QPushButton* m_continue = nullptr;
   QLabel* m_status = nullptr;
   QLabel* m_counter = nullptr;
-  QLabel* m_title = nullptr;
   QLabel* m_legend[2] = {};          // "up" and "down"
   QLabel* m_plotNames[4] = {};       // first channel, swept quantity, second and third channel
   QScrollBar* m_pan = nullptr;       // the selected plot's x window over the swept range

@@ -40,6 +40,7 @@
 #include "platform/window_service.h"
 #include "spectroscopy/page_buffers.h"
 #include "spectroscopy/page_setup.h"
+#include "spectroscopy/page_tools.h"
 #include "spectroscopy/plot_layout.h"
 #include "spectroscopy/services.h"
 #include "spectroscopy/ui/spectroscopy_mult_buffer.h"
@@ -1060,6 +1061,28 @@ TEST_F(PageWindowTest, AProfileLabelBeginningWithAMinusIsAbsentFromTheCaptions) 
   std::strcpy(page->profile.labels[2], "Bias sweep");
   window->OnRefresh();
   EXPECT_EQ(panel->GroupBar(kBarSweepRange).caption, "Bias sweep [V]") << "a sweep label of its own";
+}
+
+// The plot title is the text of tool 100 "Info" of the page's tool bar "BE", and shown nowhere
+// else.
+TEST_F(PageWindowTest, ThePlotTitleIsTheTextOfTheToolBarsInfoTool) {
+  QToolBar* bar = Named<QToolBar>("BE");
+  ASSERT_NE(bar, nullptr);
+  QLabel* info = nullptr;
+  for (QAction* action : bar->actions())
+    if (action->data().toInt() == kToolInfo) info = qobject_cast<QLabel*>(bar->widgetForAction(action));
+  ASSERT_NE(info, nullptr);
+  EXPECT_EQ(info->accessibleName(), "Info");
+  EXPECT_EQ(info->toolTip(), "info");
+  EXPECT_EQ(info->text(), "Plot: no data");
+  for (int i = 0; i < 3; ++i) page->buffers[0].points[i] = {0.5f * i - 0.5f, 1.0f, 0.0f, 0, {}, 1};
+  page->bufferTags[0].biasTarget = 2;  // the tip's bias: the curve is named by control 4's label
+  window->OnRefresh();
+  const QString title = "Current vs Bias plot. Bias sweep: -1.00 to 1.00 V";
+  EXPECT_EQ(info->text(), title);
+  int shown = 0;
+  for (QLabel* label : window->findChildren<QLabel*>()) shown += label->text() == title;
+  EXPECT_EQ(shown, 1) << "the tool alone shows the title";
 }
 
 TEST_F(PageWindowTest, PanBarShowsAndMovesTheSelectedPlotsXWindow) {
