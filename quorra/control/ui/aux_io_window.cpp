@@ -13,6 +13,7 @@
 #include "control/controller_base.h"
 #include "control/monitor_logic.h"
 #include "control/ui/page_controls.h"
+#include "platform/ui/dialog_controls.h"
 #include "platform/window_registry.h"
 
 namespace quorra {
@@ -127,22 +128,11 @@ void CAuxIODlg::showEvent(QShowEvent* event) {
 // the output as it is.
 void CAuxIODlg::OnSliderAction(int channel, int action) {
   if (m_setting) return;
-  QSlider* slider = m_sliders[channel];
-  switch (action) {
-    case QAbstractSlider::SliderMove:
-      SetAuxOutput(channel, AuxVoltsOfSlider(slider->sliderPosition()));
-      break;
-    case QAbstractSlider::SliderSingleStepSub:
-      SetAuxOutput(channel, g_auxOutputs[channel] - 0.1f);
-      break;
-    case QAbstractSlider::SliderSingleStepAdd:
-      SetAuxOutput(channel, g_auxOutputs[channel] + 0.1f);
-      break;
-    default:
-      // Keep the thumb where the stored value puts it.
-      slider->setSliderPosition(AuxSliderPosition(g_auxOutputs[channel]));
-      break;
-  }
+  TakeSliderAction(
+      m_sliders[channel], action, true, AuxSliderPosition(g_auxOutputs[channel]),
+      [&] { SetAuxOutput(channel, g_auxOutputs[channel] - 0.1f); },
+      [&] { SetAuxOutput(channel, g_auxOutputs[channel] + 0.1f); },
+      [&](int position) { SetAuxOutput(channel, AuxVoltsOfSlider(position)); });
 }
 
 void CAuxIODlg::ShowOutputs() {

@@ -177,6 +177,8 @@ public:
             page->ShowStatus(second);
         else if (auto* inchworm = PageOf<CScanCntrlPageIW>(WindowId::InchwormApproachPage); inchworm && inchworm->isVisible())
             inchworm->ShowStatus(second);
+        else if (CScanCntrlPageCustomZ* esd = EsdPage(); esd && esd->isVisible())
+            esd->ShowStatus();
     }
     void RefreshServoPage() override
     {

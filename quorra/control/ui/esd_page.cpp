@@ -6,9 +6,13 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QVBoxLayout>
 
 #include <cstdio>
 
+#include "app/gdi_primitives.h"
+#include "app/value_scale.h"
+#include "control/controller_state.h"
 #include "control/esd_approach.h"
 #include "control/servo_settings.h"
 #include "control/ui/page_controls.h"
@@ -16,11 +20,16 @@
 #include "data/scan_settings.h"
 #include "data/settings_names.h"
 #include "data/view_only_state.h"
+#include "platform/ui/dialog_controls.h"
+#include "platform/ui/window_service_qt.h"
 #include "platform/window_registry.h"
 
 namespace quorra {
 
 namespace {
+
+// The ESD voltage's value box, scroll bar, scale picture and caption.
+constexpr ControlGroup kEsdGroup{105, -1, 104, -1, 101, 102};
 
 QLabel* EsdLabel(QWidget* parent, const char* text)
 {
@@ -39,10 +48,9 @@ CScanCntrlPageCustomZ::CScanCntrlPageCustomZ(QWidget* parent) : QWidget(parent)
   grid->addWidget(EsdLabel(this, "Device:"), 0, 0);
   grid->addWidget(m_definition, 0, 1, 1, 3);
 
-  auto* scaleLow = new QLabel(this);
-  scaleLow->setObjectName(QStringLiteral("101"));
-  auto* scaleHigh = new QLabel(this);
-  scaleHigh->setObjectName(QStringLiteral("102"));
+  PixelMapWidget* caption = nullptr;
+  QVBoxLayout* scale = MakeRangeBarPictures(this, kEsdGroup.caption, kEsdGroup.scale, &caption);
+  caption->setAccessibleName(QStringLiteral("ESD voltage [V]"));
   m_scroll = new QScrollBar(Qt::Horizontal, this);
   DescribeControl(m_scroll, 104, "slide to desired value [V]");
   m_scroll->setRange(0, 1000);
@@ -50,9 +58,7 @@ CScanCntrlPageCustomZ::CScanCntrlPageCustomZ(QWidget* parent) : QWidget(parent)
   m_indicator = MakePageButton(this, 1580, "", nullptr);
   m_indicator->setAccessibleName(QStringLiteral("ESD voltage changing"));
   m_indicator->setFlat(true);
-  grid->addWidget(EsdLabel(this, "ESD voltage [V]"), 1, 0);
-  grid->addWidget(scaleLow, 1, 1);
-  grid->addWidget(scaleHigh, 1, 3);
+  grid->addLayout(scale, 1, 0, 1, 3);
   grid->addWidget(m_scroll, 2, 0, 1, 3);
   grid->addWidget(m_voltage, 2, 3);
   grid->addWidget(m_indicator, 2, 4);
@@ -145,19 +151,41 @@ void CScanCntrlPageCustomZ::ReapplyEsdVoltage() { SetVoltage(g_esd.voltage); }
 
 void CScanCntrlPageCustomZ::OnScroll(int action)
 {
-  if (g_viewOnly) return;
-  switch (action) {
-    case QAbstractSlider::SliderSingleStepSub: SetVoltage(g_esd.voltage - 0.1f); break;
-    case QAbstractSlider::SliderSingleStepAdd: SetVoltage(g_esd.voltage + 0.1f); break;
-    case QAbstractSlider::SliderMove: SetVoltage(EsdVoltageFromScroll(m_scroll->sliderPosition())); break;
-    default: break;
-  }
+  if (m_refreshing) return;
+  TakeSliderAction(
+      m_scroll, action, !g_viewOnly, EsdScrollPosition(g_esd.voltage), [this] { SetVoltage(g_esd.voltage - 0.1f); },
+      [this] { SetVoltage(g_esd.voltage + 0.1f); },
+      [this](int position) { SetVoltage(EsdVoltageFromScroll(position)); });
 }
 
 void CScanCntrlPageCustomZ::OnRampField(QLineEdit* field, bool (*take)(float))
 {
   if (g_viewOnly || m_refreshing) return;
-  if (std::optional<float> v = ReadFieldNumber(field->text().toLatin1().constData())) take(*v);
+  const std::optional<float> v = ReadFieldNumber(field->text().toLatin1().constData());
+  if (v && take(*v)) return;
+  // A refused start or end leaves the kept one, and the field shows it again.
+  ShowRampValues();
+}
+
+void CScanCntrlPageCustomZ::ShowRampValues()
+{
+  const bool refreshing = m_refreshing;
+  m_refreshing = true;
+  m_from->setText(PrintedNumber("%4.0f", g_esdRamp[0]));
+  m_to->setText(PrintedNumber("%4.0f", g_esdRamp[1]));
+  m_refreshing = refreshing;
+}
+
+void CScanCntrlPageCustomZ::ShowStatus()
+{
+  if (!isEnabled() || g_acAmplitudeChanged.exchange(0) == 0) return;
+  // While the controller ramps the ESD voltage it reports where the ramp stands.
+  const float reported = ReadMeterState().acAmplitude;
+  if (reported >= g_esd.minimum && reported <= g_esd.maximum) g_esd.voltage = reported;
+  ShowEsdPosition();
+  const int state = g_approachState.load();
+  m_blink = (state == 1 || state == 2) && !m_blink;
+  ShowApproachPicture(m_indicator, m_blink ? kApproachCustomOn : kApproachCustomOff);
 }
 
 void CScanCntrlPageCustomZ::ShowEsdPosition()
@@ -171,12 +199,12 @@ void CScanCntrlPageCustomZ::ShowEsdPosition()
 void CScanCntrlPageCustomZ::ShowEsdVoltage()
 {
   m_refreshing = true;
-  m_from->setText(PrintedNumber("%4.0f", g_esdRamp[0]));
-  m_to->setText(PrintedNumber("%4.0f", g_esdRamp[1]));
-  if (auto* low = findChild<QLabel*>(QStringLiteral("101"))) low->setText(PrintedNumber("%0.0f", g_esd.minimum));
-  if (auto* high = findChild<QLabel*>(QStringLiteral("102"))) high->setText(PrintedNumber("%0.0f", g_esd.maximum));
+  ShowRampValues();
+  DrawValueScale(this, g_displayFont, kEsdGroup, g_esd.minimum, g_esd.maximum, g_esd.voltage, 0.0f, "ESD voltage [V]",
+                 0);
   m_driftThreshold->setText(PrintedNumber("%4.0f", 3.0));
-  m_indicator->setText(QString());
+  m_blink = false;
+  ShowApproachPicture(m_indicator, kApproachCustomOff);
   m_definition->setText(QString::fromLatin1(g_settingsFileNames.microscopeDefinition));
   m_refreshing = false;
   ShowEsdPosition();

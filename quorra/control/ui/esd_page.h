@@ -22,6 +22,9 @@ class CScanCntrlPageCustomZ : public QWidget {
   void ShowEsdVoltage();
   // Sends the kept ESD voltage again (an approach event asks for it).
   void ReapplyEsdVoltage();
+  // The status tick: once the controller reported a changed ESD voltage, the page shows it, and
+  // its indicator blinks while the approach moves.
+  void ShowStatus();
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -30,6 +33,7 @@ class CScanCntrlPageCustomZ : public QWidget {
   void SetVoltage(float volts);
   void OnScroll(int action);
   void OnRampField(QLineEdit* field, bool (*take)(float));
+  void ShowRampValues();
 
   QLineEdit* m_definition = nullptr;
   QScrollBar* m_scroll = nullptr;
@@ -42,6 +46,7 @@ class CScanCntrlPageCustomZ : public QWidget {
   QLineEdit* m_driftThreshold = nullptr;
   bool m_refreshing = false;
   bool m_limitsTaken = false;
+  bool m_blink = false;
 };
 
 }  // namespace quorra

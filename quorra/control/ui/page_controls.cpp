@@ -10,6 +10,7 @@
 #include <QVariant>
 
 #include <cstdio>
+#include <iterator>
 
 #include "app/number_format.h"
 #include "data/view_only_state.h"
@@ -36,9 +37,10 @@ QLineEdit* MakePageEdit(QWidget* parent, int id, const char* tip, int width) {
 }
 
 void ShowApproachPicture(QPushButton* indicator, int picture) {
-  static constexpr QStyle::StandardPixmap kPictures[3] = {QStyle::SP_ArrowDown, QStyle::SP_ArrowUp,
-                                                          QStyle::SP_MediaPause};
-  if (picture < 0 || picture > 2) return;
+  static constexpr QStyle::StandardPixmap kPictures[] = {QStyle::SP_ArrowDown, QStyle::SP_ArrowUp,
+                                                         QStyle::SP_MediaPause, QStyle::SP_MediaPlay,
+                                                         QStyle::SP_MediaStop};
+  if (picture < 0 || picture >= static_cast<int>(std::size(kPictures))) return;
   // The status tick shows the picture twice a second: a new icon repaints the button, so only a
   // changed picture is set.
   // The icon set last is known by its key, so a button whose icon was changed elsewhere is set again.

@@ -28,8 +28,15 @@ public:
 Q_SIGNALS:
   void Stepped(int direction);
 };
-// The approach pages' movement indicator: its pictures in their order (closing, opening, idle).
-enum ApproachPicture { kApproachClose = 0, kApproachOpen = 1, kApproachIdle = 2 };
+// The approach pages' movement indicator: its pictures in their order (closing, opening, idle),
+// and the ESD page's changing and still voltage.
+enum ApproachPicture {
+  kApproachClose = 0,
+  kApproachOpen = 1,
+  kApproachIdle = 2,
+  kApproachCustomOn = 3,
+  kApproachCustomOff = 4
+};
 void ShowApproachPicture(QPushButton* indicator, int picture);
 // The coarse Z read-out (control 1578): the text in blue on an opaque background.
 void ShowCoarseZ(QLabel* readout, const std::string& text);

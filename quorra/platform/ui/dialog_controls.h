@@ -1,6 +1,7 @@
 #pragma once
 // The controls of a dialog page are found by their control id, which each keeps as its object name.
 #include <QAbstractButton>
+#include <QAbstractSlider>
 #include <QString>
 #include <QWidget>
 #include <type_traits>
@@ -65,6 +66,23 @@ void OnOptionChosen(QAbstractButton* option, const Guard& refresh, Handler handl
         if (checked && !Refreshing(refresh))
             handler();
     });
+}
+
+// The operator's actions on a value's slider: a line step down or up and a move of the thumb go to
+// their handlers while `act` holds; any other action (a page step, Home, End), and every action
+// while not acting, leaves the value alone and puts the thumb back where the value shows it.
+template <typename Down, typename Up, typename Move>
+void TakeSliderAction(QAbstractSlider* slider, int action, bool act, int shownPosition, Down down, Up up, Move move)
+{
+    if (act) {
+        switch (action) {
+        case QAbstractSlider::SliderSingleStepSub: down(); return;
+        case QAbstractSlider::SliderSingleStepAdd: up(); return;
+        case QAbstractSlider::SliderMove: move(slider->sliderPosition()); return;
+        default: break;
+        }
+    }
+    slider->setSliderPosition(shownPosition);
 }
 
 }  // namespace quorra

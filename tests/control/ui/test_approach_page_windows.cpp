@@ -1,7 +1,10 @@
 // The inchworm and ESD approach pages in the Scan and Approach Control sheet on the offscreen
 // platform: the page of the approach device placed last and shown, the main window's keys reaching
-// the visible inchworm page only, and a typed ESD voltage outside the limits sending nothing.
+// the visible inchworm page only, and the ESD page: a typed voltage or ramp end outside the
+// limits, its scroll bar's steps, its scale and its following a ramp the controller runs.
+#include <QAbstractSlider>
 #include <QCheckBox>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -15,6 +18,7 @@
 #include "../../app/ui/ui_test_env.h"
 #include "../command_log_controller.h"
 #include "../servo_fixture.h"
+#include "app/gdi_primitives.h"
 #include "control/drivers/in_program_drivers.h"
 #include "control/controller_state.h"
 #include "control/esd_approach.h"
@@ -23,6 +27,10 @@
 #include "control/ui/control_services.h"
 #include "control/ui/motor_approach_page.h"
 #include "control/ui/scan_control_sheet.h"
+#include "data/header_values.h"
+#include "data/view_only_state.h"
+#include "display/color_table.h"
+#include "platform/ui/window_service_qt.h"
 #include "platform/window_registry.h"
 
 namespace quorra::testing {
@@ -230,6 +238,138 @@ TEST_F(ApproachPageWindowTest, TypedEsdVoltageOutsideTheLimitsSendsNothingAndSho
     EXPECT_TRUE(log.empty()) << typed;
     EXPECT_EQ(field->text().toDouble(), 75.0) << typed;
   }
+}
+
+// The ESD page as the operator handles it, on ±150 V limits with a ramp from 10 to 110 V: ramp
+// ends outside the limits or no number are refused and the kept ones shown again; a page step of
+// the scroll bar changes nothing, nor does any step while only viewing.
+class EsdPageTest : public ApproachPageWindowTest {
+ protected:
+  void SetUp() override {
+    ApproachPageWindowTest::SetUp();
+    CreateDisplayFont();
+    std::copy(std::begin(g_esdRamp), std::end(g_esdRamp), savedRamp);
+    const float ramp[4] = {10.0f, 110.0f, 10.0f, 0.0f};
+    std::copy(std::begin(ramp), std::end(ramp), g_esdRamp);
+    Build(5);
+    page = Page(WindowId::EsdApproachPage);
+    ASSERT_NE(page, nullptr);
+    scroll = page->findChild<QScrollBar*>(QStringLiteral("104"));
+    voltage = page->findChild<QLineEdit*>(QStringLiteral("105"));
+    indicator = page->findChild<QPushButton*>(QStringLiteral("1580"));
+    ASSERT_TRUE(scroll && voltage && indicator);
+  }
+  void TearDown() override {
+    g_viewOnly = 0;
+    std::copy(std::begin(savedRamp), std::end(savedRamp), g_esdRamp);
+    PublishMeterState(MeterState{});
+    g_acAmplitudeChanged = 0;
+    ApproachPageWindowTest::TearDown();
+  }
+  void Type(int id, const char* text) {
+    auto* field = page->findChild<QLineEdit*>(QString::number(id));
+    ASSERT_NE(field, nullptr) << id;
+    field->setText(QString::fromLatin1(text));
+    Q_EMIT field->editingFinished();
+  }
+  std::string Text(int id) { return page->findChild<QLineEdit*>(QString::number(id))->text().toStdString(); }
+  QImage Picture(int id) {
+    auto* picture = qobject_cast<PixelMapWidget*>(CurrentWindowService().Control(page, id));
+    return picture ? picture->Image() : QImage();
+  }
+
+  QtWindowService windows;
+  ScopedWindowService windowScope{windows};
+  float savedRamp[4] = {};
+  QWidget* page = nullptr;
+  QScrollBar* scroll = nullptr;
+  QLineEdit* voltage = nullptr;
+  QPushButton* indicator = nullptr;
+};
+
+TEST_F(EsdPageTest, RampEndsOutsideTheLimitsAreRefusedAndShownAgain) {
+  const struct {
+    int id;
+    const char* typed;
+    float from, to;
+    const char* shown;
+  } cases[] = {
+      {106, "200", 10.0f, 110.0f, "  10"},  {106, "abc", 10.0f, 110.0f, "  10"},
+      {106, "-20", -20.0f, 110.0f, "-20"}, {107, "-151", -20.0f, 110.0f, " 110"},
+      {107, "1.2.3", -20.0f, 110.0f, " 110"}, {107, "150", -20.0f, 150.0f, "150"},
+  };
+  for (const auto& c : cases) {
+    Type(c.id, c.typed);
+    EXPECT_EQ(g_esdRamp[0], c.from) << c.typed;
+    EXPECT_EQ(g_esdRamp[1], c.to) << c.typed;
+    EXPECT_EQ(Text(c.id), c.shown) << c.typed;
+  }
+  EXPECT_TRUE(log.empty()) << "typing the ramp sends nothing";
+}
+
+TEST_F(EsdPageTest, OnlyLineStepsAndTheThumbMoveTheVoltage) {
+  Type(105, "75");
+  ASSERT_EQ(scroll->value(), 750);
+  log.clear();
+  for (const auto action : {QAbstractSlider::SliderPageStepAdd, QAbstractSlider::SliderPageStepSub,
+                            QAbstractSlider::SliderToMinimum, QAbstractSlider::SliderToMaximum}) {
+    scroll->triggerAction(action);
+    EXPECT_EQ(scroll->value(), 750) << action;
+    EXPECT_EQ(g_esd.voltage, 75.0f) << action;
+  }
+  EXPECT_TRUE(log.empty());
+  // A line step: 74.9 V are trunc(74.9 x 2048 / 150) = 1022 counts, at position 749.
+  scroll->triggerAction(QAbstractSlider::SliderSingleStepSub);
+  EXPECT_EQ(log, std::vector<std::string>{"SetDac(6, 1022)"});
+  EXPECT_EQ(scroll->value(), 749);
+  log.clear();
+  g_viewOnly = 1;
+  for (const auto action : {QAbstractSlider::SliderSingleStepAdd, QAbstractSlider::SliderPageStepSub}) {
+    scroll->triggerAction(action);
+    EXPECT_EQ(scroll->value(), 749) << "view only " << action;
+  }
+  EXPECT_TRUE(log.empty());
+}
+
+// The scale is the value-scale ruler under its caption "ESD voltage [V]" (caption colour 252); the
+// indicator shows the still picture until the controller reports a moving ESD voltage during an
+// approach: the page then shows that voltage and the indicator alternates at each report.
+TEST_F(EsdPageTest, ScaleAndIndicatorArePictures) {
+  const QImage caption = Picture(102), scale = Picture(101);
+  ASSERT_FALSE(caption.isNull());
+  ASSERT_FALSE(scale.isNull());
+  auto count = [](const QImage& image, QRgb rgb) {
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y)
+      for (int x = 0; x < image.width(); ++x) n += (image.pixel(x, y) & 0xFFFFFF) == (rgb & 0xFFFFFF);
+    return n;
+  };
+  EXPECT_GT(count(caption, ColorTableRgb(252)), 10) << "caption text";
+  EXPECT_GT(scale.width() * scale.height() - count(scale, g_dialogColor), 10) << "ruler";
+  EXPECT_FALSE(indicator->icon().isNull());
+}
+
+TEST_F(EsdPageTest, APageOnScreenFollowsARampTheControllerRuns) {
+  const QImage still = indicator->icon().pixmap(16).toImage();
+  g_approachState = 1;
+  MeterState m{};
+  m.acAmplitude = 42.0f;
+  PublishMeterState(m);
+  control().ShowApproachStatus(0);
+  EXPECT_EQ(scroll->value(), 500) << "no report yet";
+  g_acAmplitudeChanged = 1;
+  control().ShowApproachStatus(1);
+  EXPECT_EQ(g_acAmplitudeChanged.load(), 0);
+  EXPECT_EQ(voltage->text().toDouble(), 42.0);
+  EXPECT_EQ(scroll->value(), 640);  // (42 + 150) x 1000 / 300
+  EXPECT_NE(indicator->icon().pixmap(16).toImage(), still);
+  m.acAmplitude = 43.5f;
+  PublishMeterState(m);
+  g_acAmplitudeChanged = 1;
+  control().ShowApproachStatus(0);
+  EXPECT_EQ(scroll->value(), 645);
+  EXPECT_EQ(indicator->icon().pixmap(16).toImage(), still);
+  EXPECT_TRUE(log.empty()) << "the controller's own ramp is not sent back to it";
 }
 
 }  // namespace
