@@ -162,6 +162,22 @@ class PanelCursorMarks : public QWidget {
   CSpectroscopyPlotArea* m_plot;
 };
 
+// The plot title in the tool bar: it takes the room the tools leave and is cut short with "..."
+// where that is too little, so that it pushes no tool off the bar.
+class ToolBarTitle : public QLabel {
+ public:
+  using QLabel::QLabel;
+  QSize sizeHint() const override { return {fontMetrics().averageCharWidth() * 12, QLabel::sizeHint().height()}; }
+  QSize minimumSizeHint() const override { return sizeHint(); }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter,
+                     fontMetrics().elidedText(text(), Qt::ElideRight, width()));
+  }
+};
+
 struct PageToolEntry {
   int id;
   const char* caption;
@@ -343,7 +359,8 @@ void CSpectroscopyPageControls::BuildToolBar() {
     }
     if (tool.id == kToolInfo) {
       // The plot title; clicking it does nothing.
-      m_info = new QLabel(m_toolBar);
+      m_info = new ToolBarTitle(m_toolBar);
+      m_info->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
       m_info->setAccessibleName(tool.caption);
       m_info->setToolTip(tool.description);
       m_toolBar->addWidget(m_info)->setData(tool.id);
@@ -1005,7 +1022,10 @@ void CSpectroscopyPageControls::OnToolClick(int tool) {
 }
 
 void CSpectroscopyPageControls::ShowPlotTitle(const QString& title) {
-  if (m_info) m_info->setText(title);
+  if (!m_info) return;
+  m_info->setText(title);
+  // The tool is named "Info"; a reader of the screen hears the title as its description.
+  m_info->setAccessibleDescription(title);
 }
 
 void CSpectroscopyPageControls::UpdateFileTools() {
