@@ -95,6 +95,7 @@ void AcModeSession::Connect() {
   step();
   Guarded([&] { m_controller.Invoke(kAcOpen); });
   step();
+  m_host.MakeNotTopmost();
 
   if (showProgress) {
     // The controller answers a connect with its own event; give it a bounded time to do so.

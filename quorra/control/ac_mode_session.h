@@ -24,6 +24,8 @@ class AcModeHost {
   virtual void HideProgress() = 0;
   // Waits a little while the controller works (the caller polls it in between).
   virtual void Pause(int milliseconds) = 0;
+  // Once the connect has gone out, the window stays no longer above every other window.
+  virtual void MakeNotTopmost() = 0;
 };
 
 struct AcModeSweep {

@@ -68,8 +68,11 @@ class FakeAcHost : public AcModeHost {
   void FlashProgressFailure() override { ++flashes; }
   void HideProgress() override {}
   void Pause(int ms) override { paused += ms; }
+  // The progress steps and failure flashes done when the window stopped being topmost.
+  void MakeNotTopmost() override { notTopmost.push_back({stepped, flashes}); }
 
   int timer = 0, steps = 0, stepped = 0, flashes = 0, paused = 0;
+  std::vector<std::pair<int, int>> notTopmost;
   std::string progressText;
 };
 
@@ -165,6 +168,8 @@ TEST_F(AcModeSessionTest, ConnectWaitsABoundedTimeAndTheFourthFailureSwitchesThe
   ac.answersConnect = false;
   for (int attempt = 1; attempt <= 3; ++attempt) session.Connect();
   EXPECT_EQ(host.flashes, 3);
+  // Each connect leaves the window no longer topmost after its 18 steps, before the failure shows.
+  EXPECT_EQ(host.notTopmost, (std::vector<std::pair<int, int>>{{18, 0}, {36, 1}, {54, 2}}));
   EXPECT_LE(host.paused, 3 * AcModeSession::kConnectWaitMs);
   EXPECT_GT(ac.polls, 0);
   EXPECT_TRUE(boxes.Boxes().empty());

@@ -14,6 +14,7 @@
 
 #include "app/app_windows.h"
 #include "app/progress_dlg.h"
+#include "app/ui/main_frame.h"
 #include "platform/cformat.h"
 #include "platform/window_registry.h"
 #include "platform/ui/edit_mark.h"
@@ -181,6 +182,20 @@ void CACModeDlg::HideProgress() {
 void CACModeDlg::Pause(int milliseconds) {
   QThread::msleep(static_cast<unsigned long>(milliseconds));
   QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+void CACModeDlg::MakeNotTopmost() {
+  if (!(windowFlags() & Qt::WindowStaysOnTopHint)) return;
+  // A change of the window's flags hides it: a shown window is shown again.
+  const bool shown = isVisible();
+  setWindowFlag(Qt::WindowStaysOnTopHint, false);
+  if (shown) show();
+}
+
+void CACModeDlg::changeEvent(QEvent* event) {
+  QDialog::changeEvent(event);
+  // Active, the window brings the main window up behind it without taking the focus.
+  if (event->type() == QEvent::ActivationChange && isActiveWindow()) CMainFrameDlg::ShowBehind(this);
 }
 
 void CACModeDlg::closeEvent(QCloseEvent* event) {

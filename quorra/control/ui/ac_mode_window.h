@@ -29,9 +29,11 @@ public:
   void FlashProgressFailure() override;
   void HideProgress() override;
   void Pause(int milliseconds) override;
+  void MakeNotTopmost() override;
 
 protected:
   void closeEvent(QCloseEvent* event) override;
+  void changeEvent(QEvent* event) override;
 
 private:
   void PollController();

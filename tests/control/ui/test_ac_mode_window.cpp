@@ -1,6 +1,7 @@
 // The AC Mode Controls window lets the controller's events in only while it has something due:
 // an idle controller is not polled, a connect or a sweep is polled to its end whether the window
-// is shown or hidden.
+// is shown or hidden; a connect leaves it no longer topmost, and made active it brings the main
+// window up.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -48,6 +49,22 @@ class AcModeWindowTest : public ::testing::Test {
   std::unique_ptr<CACModeDlg> window;
   QTimer* poll = nullptr;
 };
+
+TEST_F(AcModeWindowTest, AConnectEndsTopmostAndActivationBringsTheMainWindowUp) {
+  window->setWindowFlag(Qt::WindowStaysOnTopHint, true);
+  window->show();
+  window->Session().Connect();
+  EXPECT_FALSE(window->windowFlags() & Qt::WindowStaysOnTopHint);
+  EXPECT_TRUE(window->isVisible()) << "shown as it was";
+
+  // The offscreen platform has no stacking order to look at: the main window is shown.
+  QWidget main;
+  RegisterWindow(WindowId::MainFrame, &main);
+  ASSERT_FALSE(main.isVisible());
+  window->activateWindow();
+  EXPECT_TRUE(RunUntil([&] { return main.isVisible(); }));
+  RegisterWindow(WindowId::MainFrame, nullptr);
+}
 
 TEST_F(AcModeWindowTest, PollsOnlyWhileTheControllerHasSomethingDueShownOrHidden) {
   SimulatedAcModeController& ac = window->Controller();
