@@ -219,7 +219,9 @@ void DrawVerticalAxis(QPainter& dc, const QFont* labelFont, const VerticalAxis& 
   const QString unit = AnsiToQString(axis.unit ? axis.unit : "");
   if (row && axis.axisPen) {
     const int labelLimit = axis.topY + (unit.isEmpty() ? -7 : h - 7);
-    const auto [first, last] = TicksInside(lo, hi, row->step, scale);
+    // Named, not unpacked: the label lambdas below read the range.
+    const TickRange ticks = TicksInside(lo, hi, row->step, scale);
+    const long long first = ticks.first, last = ticks.last;
     auto labelOf = [&](long long k) {
       return QString::fromLatin1(TickLabel(*row, static_cast<int>(std::llabs(k)), k < 0, axis.signFlag, axis.minusAlways).c_str());
     };

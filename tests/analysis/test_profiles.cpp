@@ -63,9 +63,25 @@ TEST_F(AnalysisBuffers, ProfileValuesFollowTheRendering) {
     }
 }
 
+// Under the address sanitizer a request beyond any address space ends the process, whatever the
+// code would do with the failure.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kAddressSanitizer = true;
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+
 // A line-flattened profile of an image whose work block cannot be had (larger than any address
 // space) warns "NO SPACE FOR PREPMAP" and gives no values to draw.
 TEST_F(AnalysisBuffers, FlattenedProfileWithoutItsWorkBlockWarnsAndGivesNothing) {
+    if (kAddressSanitizer)
+        GTEST_SKIP() << "the address sanitizer's allocator ends the process instead of throwing";
     TestMessageService boxes;
     ScopedMessageService scope{boxes};
     BufferRecord& r = Fill(0, 3, 2, {10, 30, 70, 1000, 0, 5});
