@@ -183,6 +183,9 @@ public:
         setWindowTitle(QStringLiteral("Buffer Info"));
         setObjectName(QStringLiteral("CBufferInfoDlg"));
         auto* outer = new QVBoxLayout(this);
+        // Sized by hand the grid's width follows the window's; were the layout to give the window
+        // its minimum, that width would also become the smallest the window can be made.
+        outer->setSizeConstraint(QLayout::SetNoConstraint);
         auto* menuBar = new QMenuBar(this);
         menuBar->addAction(QStringLiteral("Print..."), this, [this] { SchedulePrintWindow(this); });
         menuBar->addAction(QStringLiteral("Copy"), this, [this] { CopyWindowToClipboard(this); });

@@ -222,13 +222,16 @@ TEST_F(BufferInfoDlgTest, ActivatedItBringsTheMainWindowUpBehindIt)
 
 }  // namespace
 
-// Sized by hand (no "Auto Size"), the grid is the window's client width less 200 pixels wide.
+// Sized by hand (no "Auto Size"), the grid is the window's client width less 200 pixels wide,
+// and the window can be made narrower again after it was widened.
 TEST_F(BufferInfoDlgTest, ResizedByHandTheGridIsTheClientWidthLess200)
 {
   auto* grid = window_->findChild<QTableWidget*>(QStringLiteral("1193"));
-  for (const auto& [width, gridWidth] : {std::pair{620, 420}, std::pair{800, 600}, std::pair{1000, 800}}) {
+  for (const auto& [width, gridWidth] :
+       {std::pair{620, 420}, std::pair{800, 600}, std::pair{1000, 800}, std::pair{620, 420}, std::pair{500, 300}}) {
     window_->resize(width, 466);
     QApplication::processEvents();
+    EXPECT_EQ(window_->width(), width);
     EXPECT_EQ(grid->width(), gridWidth) << width;
   }
 }
