@@ -29,7 +29,6 @@
 #include "data/view_mode.h"
 #include "data/view_only_state.h"
 #include "display/picture_paste.h"
-#include "display/recent_files.h"
 #include "display/rendering.h"
 #include "display/services.h"
 #include "display/tile_drawing.h"
@@ -378,7 +377,7 @@ int OpenData(WindowHandle owner, const char* path)
             CopyText(r.buffername, NameBeforeDot(name).c_str());
         CutNameAtApostrophe(r);
         LevelAndAdjust(i);
-        AddRecentFile(DataFolderPath() + name.substr(0, name.find('.')));
+        display().AddRecentFile((DataFolderPath() + name.substr(0, name.find('.'))).c_str());
         // A single member of a split set joins the set's buffer before it.
         if (apostrophe >= 0 && k > 0)
             JoinGroupOfSameName(i);

@@ -26,6 +26,7 @@
 #include "data/open_commands.h"
 #include "data/raw_import.h"
 #include "data/settings_names.h"
+#include "display/recent_files.h"
 #include "display/services.h"
 #include "platform/dialog_service.h"
 #include "platform/file_dialog_service.h"
@@ -43,6 +44,8 @@ public:
     bool AdjustAllOnScreen() override { return onScreen; }
     bool AdjustAllInGroup() override { return inGroup; }
     void SetAdjustAllInGroup(bool checked) override { ticked += checked ? 1 : 0; }
+    // The window puts the file first in its list.
+    void AddRecentFile(const char* path) override { quorra::AddRecentFile(path); }
     bool onScreen = false;
     bool inGroup = false;
     int ticked = 0;

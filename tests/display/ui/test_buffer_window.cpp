@@ -18,6 +18,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -40,6 +41,7 @@
 #include "data/scan_settings.h"
 #include "data/setup_sheet.h"
 #include "data/buffer_banks.h"
+#include "data/open_commands.h"
 #include "data/window_layout.h"
 #include "display/color_table.h"
 #include "display/marker_lines.h"
@@ -47,6 +49,7 @@
 #include "display/mouse_tool_state.h"
 #include "display/tool_mouse.h"
 #include "app/work_blocks.h"
+#include "display/rendering.h"
 #include "display/services.h"
 #include "display/ui/display_services.h"
 #include "platform/window_registry.h"
@@ -1057,26 +1060,63 @@ TEST_F(BufferWindowTest, AbortOnTheUndoWaitTakesAClickWhileOtherWindowsStayBlock
   g_undoCount = 0;
 }
 
-// A file put first in the recent list gives the file commands back, also after acquisition had
-// taken them away: "Open Data...", "Import Raw Data..." and the recent items.
-TEST_F(BufferWindowTest, AddingARecentFileEnablesTheFileCommands)
+namespace {
+
+// With the recent items "/data/a" to "/data/d" on show and the file commands taken away, as
+// acquisition leaves them, `add` puts a file first: the items then read `first`, a, b and c, and
+// "Open Data...", "Import Raw Data..." and the recent items are enabled again.
+void ExpectPutFirstWithTheFileCommandsEnabled(CBufferWindowDlg& window, const std::function<void()>& add,
+                                              const QString& first)
 {
   InstallDisplayServices();
-  RegisterWindow(WindowId::DataBuffers, window_.get());
+  RegisterWindow(WindowId::DataBuffers, &window);
   const QString saved[kRecentFileCount] = {g_recentFileMenu[0], g_recentFileMenu[1], g_recentFileMenu[2],
                                            g_recentFileMenu[3]};
-  const char* const earlier[] = {"/data/a.stp", "/data/b.stp", "/data/c.stp", "/data/d.stp"};
+  const char* const earlier[] = {"/data/a", "/data/b", "/data/c", "/data/d"};
   for (int k = 0; k < kRecentFileCount; ++k) g_recentFileMenu[k] = QString::fromLatin1(earlier[k]);
-  window_->ShowRecentFiles();
+  window.ShowRecentFiles();
   EnableDataFileMenu(false);
-  display().AddRecentFile("/data/scan1.stp");
-  EXPECT_EQ(g_recentFileMenu[0], QStringLiteral("/data/scan1.stp"));
-  for (const char* command : {"115", "40002", "32841", "32842", "32843", "32844"}) {
+  add();
+  EXPECT_EQ(g_recentFileMenu[0], first);
+  const std::pair<const char*, QString> items[] = {
+      {"32841", first}, {"32842", "/data/a"}, {"32843", "/data/b"}, {"32844", "/data/c"}, {"115", {}}, {"40002", {}}};
+  for (const auto& [command, text] : items) {
     SCOPED_TRACE(command);
-    QAction* item = window_->findChild<QAction*>(QString::fromLatin1(command));
+    QAction* item = window.findChild<QAction*>(QString::fromLatin1(command));
     ASSERT_NE(item, nullptr);
+    if (!text.isEmpty()) EXPECT_EQ(item->text(), text);
     EXPECT_TRUE(item->isEnabled());
   }
   for (int k = 0; k < kRecentFileCount; ++k) g_recentFileMenu[k] = saved[k];
   RegisterDisplayServices(nullptr);
+}
+
+}  // namespace
+
+// A data file opened by name (as a script or another program hands it over) comes first in the
+// window's recent items and gives the file commands back after acquisition had taken them away.
+TEST_F(BufferWindowTest, OpeningADataFileListsItAndEnablesTheFileCommands)
+{
+  test::TempProgramFolder folder("quorra_open_recent_");
+  for (const char* ext : {".STP", ".STD", ".TXT"})
+    std::filesystem::copy_file(test::kGoldenDataFiles / (std::string("split_set") + ext),
+                               folder.Path() / (std::string("golden") + ext));
+  for (int b = 0; b < MaxBuffers; ++b) Buffer(b).samples_x = Buffer(b).samples_y = 4;
+  ASSERT_EQ(AllocateBufferMemory(), 1);
+  g_viewOnly = 1;
+  const std::string path = (folder.Path() / "golden.STP").string();
+  ExpectPutFirstWithTheFileCommandsEnabled(
+      *window_, [&] { EXPECT_EQ(OpenDataFileCommand(kOpenDataCommand, window_.get(), path.c_str()), 0); },
+      QString::fromStdString((folder.Path() / "golden").string()));
+  g_viewOnly = 0;
+  // The histogram counted from the opened file is no longer that of the buffers the next test sets up.
+  std::fill(std::begin(g_histogramCurrent), std::end(g_histogramCurrent), uint8_t{0});
+}
+
+// A file put first in the recent list gives the file commands back, also after acquisition had
+// taken them away: "Open Data...", "Import Raw Data..." and the recent items.
+TEST_F(BufferWindowTest, AddingARecentFileEnablesTheFileCommands)
+{
+  ExpectPutFirstWithTheFileCommandsEnabled(*window_, [] { display().AddRecentFile("/data/scan1.stp"); },
+                                           QStringLiteral("/data/scan1.stp"));
 }
