@@ -93,14 +93,20 @@ void CSpectroscopyPlotArea::DrawPlot(bool full) {
   }
   DrawPicture(full);
   update();
-  // One "invalid" for each limit that is no decade; a drawing while the box is open (its own
-  // events) adds none.
-  static bool warning = false;
-  for (int k = 0; k < m_invalidLogLimits && !warning; ++k) {
-    warning = true;
-    ShowWarning(nullptr, "invalid");
-    warning = false;
+  // One "invalid" for each limit that is no decade, when the plot first shows those limits: a
+  // running sweep redraws with every point, and a box each time would leave the operator no way to
+  // the limit combos. A drawing while the box is open (its own events) adds none.
+  if (m_invalidLogLimits == 0) {
+    m_reportedLimits.reset();
+    return;
   }
+  const std::pair<float, float> limits{m_drawn.yLow, m_drawn.yHigh};
+  static bool warning = false;
+  if (warning || m_reportedLimits == limits) return;
+  m_reportedLimits = limits;
+  warning = true;
+  for (int k = 0; k < m_invalidLogLimits; ++k) ShowWarning(nullptr, "invalid");
+  warning = false;
 }
 
 void CSpectroscopyPlotArea::DrawPicture(bool full) {

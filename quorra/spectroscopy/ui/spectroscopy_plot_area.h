@@ -6,6 +6,9 @@
 #include <QImage>
 #include <QWidget>
 
+#include <optional>
+#include <utility>
+
 class QPainter;
 
 #include "spectroscopy/spectroscopy_page.h"
@@ -63,6 +66,7 @@ class CSpectroscopyPlotArea : public QWidget {
   Drawn m_drawn;
   QImage m_picture;
   int m_invalidLogLimits = 0;  // of the last drawing, reported once it is shown
+  std::optional<std::pair<float, float>> m_reportedLimits;  // log limits last reported as no decade
 };
 
 }  // namespace quorra

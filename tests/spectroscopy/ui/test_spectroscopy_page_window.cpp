@@ -1010,8 +1010,8 @@ TEST_F(PageWindowTest, ALogAxisTradesTheYRangeRowsForTheDecadeCombos) {
 }
 
 // A log limit typed into its combo is taken when it lies on the right side of the other limit,
-// decade or not; the axis drawn with a limit that is no decade says "invalid" and starts that
-// limit's decades at 1.
+// decade or not; the axis drawn with a limit that is no decade says "invalid" when it first shows
+// that limit.
 TEST_F(PageWindowTest, ATypedLogLimitIsTakenAndTheAxisReportsOneThatIsNoDecade) {
   page->profile.options[11] = 1;
   page->ylogaxis[0] = 1;
@@ -1035,13 +1035,15 @@ TEST_F(PageWindowTest, ATypedLogLimitIsTakenAndTheAxisReportsOneThatIsNoDecade) 
   low->lineEdit()->setText("5000");
   Q_EMIT low->lineEdit()->returnPressed();
   EXPECT_EQ(page->input_low_log[0], 0.5f) << "a lower limit above the upper is refused";
-  EXPECT_GT(invalids(), before) << "the page redrawn still shows 0.5";
+  window->OnRefresh();
+  EXPECT_EQ(invalids(), before) << "limits once reported are drawn without a box each time";
   low->lineEdit()->setText("0.001");
   Q_EMIT low->lineEdit()->returnPressed();
   EXPECT_EQ(page->input_low_log[0], 0.001f);
-  const int decades = invalids();
-  window->OnRefresh();
-  EXPECT_EQ(invalids(), decades) << "decades again";
+  EXPECT_EQ(invalids(), before) << "decades again";
+  low->lineEdit()->setText("0.5");
+  Q_EMIT low->lineEdit()->returnPressed();
+  EXPECT_GT(invalids(), before) << "0.5 once more";
 }
 
 // A profile label that begins with "-" marks a control as absent, as "-" alone does: the sweep
