@@ -228,16 +228,15 @@ CScanCntrlPageIW::CScanCntrlPageIW(QWidget* parent) : QWidget(parent)
     std::snprintf(name, sizeof name, "approach script argument %d", i + 1);
     m_args[i] = MakePageEdit(m_script, argIds[i], name);
     auto* spin = new PageSpin(m_script, spinIds[i], name, false);
+    // A spin click changes the argument as typing does: Apply is offered and the next refresh keeps it.
     connect(spin, &PageSpin::Stepped, this, [this, i](int step) {
       m_args[i]->setText(PrintedNumber("%0.1f", m_args[i]->text().toDouble() + 0.1 * step));
+      MarkArgsChanged();
     });
     scriptGrid->addWidget(MakeLabel(m_script, labelIds[i], name + 9, m_args[i]), i / 2, (i % 2) * 3);
     scriptGrid->addWidget(m_args[i], i / 2, (i % 2) * 3 + 1);
     scriptGrid->addWidget(spin, i / 2, (i % 2) * 3 + 2);
-    connect(m_args[i], &QLineEdit::textEdited, this, [this] {
-      m_argsChanged = true;
-      m_apply->setEnabled(true);
-    });
+    connect(m_args[i], &QLineEdit::textEdited, this, &CScanCntrlPageIW::MarkArgsChanged);
   }
   m_apply = MakePageButton(m_script, 1543, "Apply", nullptr);
   connect(m_apply, &QPushButton::clicked, this, &CScanCntrlPageIW::OnApply);
@@ -344,6 +343,12 @@ void CScanCntrlPageIW::OnApproachRange()
   if (!shown) return UpdateControls();
   if (*shown > *v) m_servo[2]->setText(PrintedNumber("%4.3f", *shown));
   else if (*shown < *v) m_servo[2]->setText(PrintedNumber("%4.0f", *shown));
+}
+
+void CScanCntrlPageIW::MarkArgsChanged()
+{
+  m_argsChanged = true;
+  m_apply->setEnabled(true);
 }
 
 void CScanCntrlPageIW::OnApply()

@@ -45,6 +45,7 @@ class CScanCntrlPageIW : public QWidget {
   void OnApproachGain();
   void OnApproachRange();
   void OnApply();
+  void MarkArgsChanged();
   void OnZOffset(float volts);
   void ShowZOffset();
   bool LowSelected() const;
