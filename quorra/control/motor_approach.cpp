@@ -120,33 +120,35 @@ void MotorApproach::Stop() {
   movement = kMotorMoveNone;
 }
 
-std::optional<float> MotorApproach::SetSpeedPercent(float percent, int parameter, uint16_t kind, int state) {
-  if (RefuseZeroDivisor(MotorParameter(19), "appr_par_19")) return std::nullopt;
+float MotorApproach::SetSpeedPercent(float percent, int parameter, uint16_t kind, int state) {
   const float p = std::clamp(percent, 0.0f, 100.0f);
-  const float old = MotorParameter(parameter);
   MotorParameter(parameter) = IsDcMotorDevice() ? MotorParameter(19) * p * 0.01f
                                                  : 1e6f / (p * 0.01f * MotorParameter(19) + 1.0f);
+  // While the motor moves that way each setting goes out, the same speed again included: the
+  // controller may have changed its own speed since (a stop, a device switch).
   const bool moving = IsDcMotorDevice() ? movement == kind : g_approachState.load() == state;
-  if (moving && MotorParameter(parameter) != old) {
+  if (moving) {
     MotorParameter(1) = MotorParameter(parameter);
     SendMotor(0);
   }
   return p;
 }
 
-std::optional<float> MotorApproach::SetApproachSpeedPercent(float percent) {
+float MotorApproach::SetApproachSpeedPercent(float percent) {
   return SetSpeedPercent(percent, 17, kMotorMoveClose, 1);
 }
 
-std::optional<float> MotorApproach::SetWithdrawSpeedPercent(float percent) {
+float MotorApproach::SetWithdrawSpeedPercent(float percent) {
   return SetSpeedPercent(percent, 18, kMotorMoveOpen, 2);
 }
 
 namespace {
 
-// Showing happens on every repaint, so it never warns: a speed it cannot show is left blank, and
-// the warning comes when the operator sets a speed.
+// Showing a stored speed also passes the speed to use now (parameter 1) on to the controller, so
+// what the page shows and what the motor runs at agree after every refresh. It never warns: a speed
+// it cannot show is left blank, and the warning comes when the operator sets a speed.
 std::optional<float> StoredSpeedPercent(int parameter) {
+  SendMotor(0);
   const float maximum = MotorParameter(19);
   const float speed = MotorParameter(parameter);
   if (maximum == 0.0f || !std::isfinite(maximum)) return std::nullopt;
@@ -172,17 +174,17 @@ int MotorApproach::FramedButton() const {
   return 0;
 }
 
-std::optional<TravelShown> SetTravel(int parameter, float value) {
+TravelShown SetTravel(int parameter, float value) {
   TravelShown t;
-  if (IsStepperDevice()) {
-    if (RefuseZeroDivisor(MotorParameter(2), "appr_par_2")) return std::nullopt;
+  // Without a step size a stepper's travel is kept as typed: there is nothing to convert it with.
+  if (IsStepperDevice() && MotorParameter(2) != 0.0f) {
     t.stored = static_cast<float>(static_cast<int>(value / MotorParameter(2) + 0.4f));
     if (t.stored < 1.0f) t.stored = 1.0f;
     t.showBack = true;
     t.shown = MotorParameter(2) * t.stored;
   } else {
     t.stored = value;
-    if (value < 0.0f) {
+    if (value < 0.0f && !IsStepperDevice()) {
       t.stored = 1.0f;
       t.showBack = true;
       t.shown = 1.0f;

@@ -41,11 +41,11 @@ class MotorApproach {
   void Stop();
 
   // Percent p (limited to 0 .. 100) sets the approach (withdraw) speed; while the motor moves that
-  // way and the speed changed, the controller gets it at once. The limited percent, or nothing
-  // (one warning) while the maximum speed, approach parameter 19, is 0.
-  std::optional<float> SetApproachSpeedPercent(float percent);
-  std::optional<float> SetWithdrawSpeedPercent(float percent);
-  // The stored speeds in percent for the display; nothing, silently, for a zero divisor.
+  // way, the controller gets it at once. Gives the limited percent.
+  float SetApproachSpeedPercent(float percent);
+  float SetWithdrawSpeedPercent(float percent);
+  // The stored speeds in percent for the display; nothing, silently, for a zero divisor. Each call
+  // is a display and so also passes the current speed on (DefineApproach(direction, 0)).
   static std::optional<float> ApproachSpeedPercent();
   static std::optional<float> WithdrawSpeedPercent();
 
@@ -53,18 +53,18 @@ class MotorApproach {
   int FramedButton() const;
 
  private:
-  std::optional<float> SetSpeedPercent(float percent, int parameter, uint16_t kind, int state);
+  float SetSpeedPercent(float percent, int parameter, uint16_t kind, int state);
 };
 
 // Travel (parameter 8 manual, 9 automatic) typed in µm, steps or seconds by the device: what is
-// stored, and the text the field shows afterwards (empty: leave the typed text). Nothing when the
-// stepper's steps per µm (parameter 2) is 0: one warning, nothing stored.
+// stored, and the text the field shows afterwards (empty: leave the typed text). While the
+// stepper's µm per step (parameter 2) is 0 the typed value is stored as it is.
 struct TravelShown {
   float stored = 0;
   bool showBack = false;
   float shown = 0;
 };
-std::optional<TravelShown> SetTravel(int parameter, float value);
+TravelShown SetTravel(int parameter, float value);
 // What a travel field shows of the stored value: µm for the steppers, as stored otherwise.
 float ShownTravel(int parameter);
 

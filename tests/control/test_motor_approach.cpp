@@ -146,7 +146,7 @@ TEST_F(MotorApproachTest, ManualMovesByDevice) {
   EXPECT_EQ(Par(1), 33.0f);
 }
 
-TEST_F(MotorApproachTest, SpeedPercentIsLimitedAndSentOnlyWhenItChangesWhileMoving) {
+TEST_F(MotorApproachTest, SpeedPercentIsLimitedAndSentWhileMovingAndWhenShown) {
   struct Case {
     int device;
     float percent, shown, speed;
@@ -167,16 +167,16 @@ TEST_F(MotorApproachTest, SpeedPercentIsLimitedAndSentOnlyWhenItChangesWhileMovi
     EXPECT_FLOAT_EQ(Par(17), c.speed);
     EXPECT_TRUE(log.empty());  // not approaching: nothing sent
     EXPECT_NEAR(*MotorApproach::ApproachSpeedPercent(), c.shown, 1e-3);
-    EXPECT_TRUE(log.empty());  // showing a speed never sends it
+    EXPECT_EQ(log, std::vector<std::string>{"DefineApproach(0, 0)"});  // showing a speed passes it on
   }
-  // Approaching: the new speed goes out once; the same speed again sends nothing.
+  // Approaching: each setting goes out, the same speed again too.
   Device(2);
   g_approachState = 1;
   g_approachDirection = 1;
   log.clear();
   page.SetApproachSpeedPercent(40.0f);
   page.SetApproachSpeedPercent(40.0f);
-  EXPECT_EQ(log, (std::vector<std::string>{"DefineApproach(1, 0)"}));
+  EXPECT_EQ(log, (std::vector<std::string>{"DefineApproach(1, 0)", "DefineApproach(1, 0)"}));
   EXPECT_FLOAT_EQ(Par(1), 1e6f / 81.0f);
   // A withdraw speed is not sent while approaching.
   log.clear();
@@ -184,27 +184,30 @@ TEST_F(MotorApproachTest, SpeedPercentIsLimitedAndSentOnlyWhenItChangesWhileMovi
   EXPECT_TRUE(log.empty());
 }
 
-TEST_F(MotorApproachTest, ZeroDivisorsAreRefusedWithOneWarning) {
+// A maximum speed or a step size of 0 warns about nothing: a speed set is still defined (the DC motor
+// stands, a stepper takes 1e6 us per step), a speed that cannot be shown is left blank, and a
+// stepper's travel without a step size is kept as typed.
+TEST_F(MotorApproachTest, ZeroDivisorsWarnAboutNothing) {
   Par(19) = 0.0f;
-  const float before = Par(17);
-  EXPECT_FALSE(page.SetApproachSpeedPercent(50.0f).has_value());
+  EXPECT_EQ(page.SetApproachSpeedPercent(50.0f), 50.0f);
+  EXPECT_FLOAT_EQ(Par(17), 1e6f);  // 1e6 / (0.5 x 0 + 1)
   EXPECT_FALSE(MotorApproach::ApproachSpeedPercent().has_value());
-  EXPECT_EQ(Par(17), before);
-  EXPECT_EQ(Warnings(), 1u);
+  Device(3);
+  EXPECT_EQ(page.SetWithdrawSpeedPercent(50.0f), 50.0f);
+  EXPECT_EQ(Par(18), 0.0f);  // 0 x 0.5
+  Device(2);
 
-  // Showing a speed happens on each repaint: it never warns, and shows nothing it cannot compute.
   Par(19) = 100.0f;
   Par(17) = 0.0f;
   EXPECT_FALSE(MotorApproach::ApproachSpeedPercent().has_value());
-  EXPECT_EQ(Warnings(), 1u);
 
   Par(2) = 0.0f;
-  Par(8) = 4.0f;
-  EXPECT_FALSE(SetTravel(8, 10.0f).has_value());
-  EXPECT_FALSE(SetTravel(8, 10.0f).has_value());
-  EXPECT_EQ(Par(8), 4.0f);
-  EXPECT_EQ(Warnings(), 2u);
-  EXPECT_TRUE(log.empty());
+  for (float typed : {10.0f, -3.0f}) {
+    const TravelShown t = SetTravel(8, typed);
+    EXPECT_EQ(Par(8), typed);
+    EXPECT_FALSE(t.showBack) << typed;
+  }
+  EXPECT_EQ(Warnings(), 0u);
 }
 
 TEST_F(MotorApproachTest, TravelInMicronsBecomesWholeSteps) {
@@ -225,12 +228,11 @@ TEST_F(MotorApproachTest, TravelInMicronsBecomesWholeSteps) {
     SCOPED_TRACE(::testing::Message() << "device " << c.device << " typed " << c.typed);
     Device(c.device);
     Par(2) = c.perStep;
-    auto t = SetTravel(c.parameter, c.typed);
-    ASSERT_TRUE(t.has_value());
+    const TravelShown t = SetTravel(c.parameter, c.typed);
     EXPECT_EQ(Par(c.parameter), c.steps);
-    EXPECT_EQ(t->showBack, c.showBack);
+    EXPECT_EQ(t.showBack, c.showBack);
     if (c.showBack) {
-      EXPECT_FLOAT_EQ(t->shown, c.shown);
+      EXPECT_FLOAT_EQ(t.shown, c.shown);
     }
   }
 }

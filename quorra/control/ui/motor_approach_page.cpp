@@ -254,18 +254,15 @@ void CScanCntrlPage1::ShowSpeed(bool approach, float percent) {
 
 void CScanCntrlPage1::OnSpeedSlider(bool approach, int position) {
   if (m_refreshing) return;
-  const auto p = approach ? m_motor.SetApproachSpeedPercent(static_cast<float>(position))
-                          : m_motor.SetWithdrawSpeedPercent(static_cast<float>(position));
-  if (p) ShowSpeed(approach, *p);
+  ShowSpeed(approach, approach ? m_motor.SetApproachSpeedPercent(static_cast<float>(position))
+                                : m_motor.SetWithdrawSpeedPercent(static_cast<float>(position)));
 }
 
 void CScanCntrlPage1::OnSpeedEdited(bool approach) {
   QLineEdit* edit = m_speedEdit[approach ? 0 : 1];
   const std::optional<float> typed = ReadFieldNumber(edit->text().toLatin1().constData());
-  const auto p = !typed ? std::nullopt
-                        : approach ? m_motor.SetApproachSpeedPercent(*typed) : m_motor.SetWithdrawSpeedPercent(*typed);
-  if (p) ShowSpeed(approach, *p);
-  else ShowStoredSpeeds();  // text that is no number, or no maximum speed: the old value again
+  if (!typed) ShowStoredSpeeds();  // text that is no number: the old value again
+  else ShowSpeed(approach, approach ? m_motor.SetApproachSpeedPercent(*typed) : m_motor.SetWithdrawSpeedPercent(*typed));
 }
 
 void CScanCntrlPage1::ShowStoredSpeeds() {
@@ -278,9 +275,12 @@ void CScanCntrlPage1::ShowStoredSpeeds() {
 
 void CScanCntrlPage1::OnTravelEdited(int parameter, QLineEdit* edit) {
   const std::optional<float> typed = ReadFieldNumber(edit->text().toLatin1().constData());
-  const std::optional<TravelShown> t = typed ? SetTravel(parameter, *typed) : std::nullopt;
-  if (!t) edit->setText(GeneralNumberText(ShownTravel(parameter)));
-  else if (t->showBack) edit->setText(ApproachText("%0.1f", t->shown));
+  if (!typed) {
+    edit->setText(GeneralNumberText(ShownTravel(parameter)));
+    return;
+  }
+  const TravelShown t = SetTravel(parameter, *typed);
+  if (t.showBack) edit->setText(ApproachText("%0.1f", t.shown));
 }
 
 void CScanCntrlPage1::OnStopAtEdited() {

@@ -9,8 +9,10 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSlider>
 #include <QTabWidget>
 
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -26,12 +28,16 @@
 #include "control/services.h"
 #include "control/ui/control_services.h"
 #include "control/ui/motor_approach_page.h"
+#include "control/ui/page_controls.h"
 #include "control/ui/scan_control_sheet.h"
 #include "data/header_values.h"
+#include "data/microscope_file.h"
+#include "data/settings_names.h"
 #include "data/view_only_state.h"
 #include "display/color_table.h"
 #include "platform/ui/window_service_qt.h"
 #include "platform/window_registry.h"
+#include "scripting/services.h"
 
 namespace quorra::testing {
 namespace {
@@ -218,6 +224,77 @@ TEST_F(ApproachPageWindowTest, TheBesockeBoxAddsTheSecondWaveformToAUsbApproach)
   sheet.reset();
   ResetWindowRegistry();
   EXPECT_EQ(approachCodes(), firstOnly) << "no approach page";
+}
+
+// A script argument set with its spin is a change like a typed one: "Apply" is offered, a refresh
+// keeps the new value in the field, and Apply stores it and runs the approach script with it.
+TEST_F(ApproachPageWindowTest, AnArgumentSetWithItsSpinIsAppliedAndKeptOverARefresh) {
+  struct ScriptRuns : ScriptingServicesStandIn {
+    int RunScript(const char* name, int) override {
+      runs.push_back(std::string(name) + " with " + std::to_string(g_approachScriptArgs[0]).substr(0, 3));
+      return 0;
+    }
+    std::vector<std::string> runs;
+  } editor;
+  RegisterScriptingServices(&editor);
+  std::snprintf(g_settingsFileNames.approachScript, sizeof g_settingsFileNames.approachScript, "appr.scr");
+  for (float& a : g_approachScriptArgs) a = 0.0f;
+  g_approachParameters[0].values[5] = 12.0f;  // a scripted stick-slip approach
+  Build(4);
+  QWidget* page = Page(WindowId::InchwormApproachPage);
+  auto* arg = page->findChild<QLineEdit*>(QStringLiteral("1536"));
+  auto* spin = page->findChild<PageSpin*>(QStringLiteral("1090"));
+  auto* apply = page->findChild<QPushButton*>(QStringLiteral("1543"));
+  ASSERT_TRUE(arg && spin && apply);
+  ASSERT_EQ(arg->text(), QStringLiteral("0.0"));
+  ASSERT_FALSE(apply->isEnabled());
+
+  Q_EMIT spin->Stepped(1);
+  EXPECT_EQ(arg->text(), QStringLiteral("0.1"));
+  EXPECT_TRUE(apply->isEnabled());
+  control().RefreshScanControlPages();
+  EXPECT_EQ(arg->text(), QStringLiteral("0.1")) << "the refresh put the stored value back";
+  EXPECT_TRUE(apply->isEnabled());
+  EXPECT_EQ(g_approachScriptArgs[0], 0.0f) << "nothing is stored before Apply";
+
+  apply->click();
+  EXPECT_FLOAT_EQ(g_approachScriptArgs[0], 0.1f);
+  EXPECT_EQ(editor.runs, std::vector<std::string>{"appr.scr with 0.1"});
+  EXPECT_FALSE(apply->isEnabled());
+  EXPECT_EQ(arg->text(), QStringLiteral("0.1"));
+  RegisterScriptingServices(nullptr);
+  g_settingsFileNames.approachScript[0] = 0;
+}
+
+// The motor page passes the speed on whenever it shows the stored speeds (a refresh shows both), and
+// while the motor approaches every speed the operator sets goes out, the same one again too.
+TEST_F(ApproachPageWindowTest, TheMotorPageSendsTheSpeedWhenItShowsItAndOnEachSettingWhileMoving) {
+  Build(2);
+  g_approachParameters[0].values[19] = 200.0f;
+  QWidget* page = Page(WindowId::ApproachPage);
+  ASSERT_NE(page, nullptr);
+  auto* slider = page->findChild<QSlider*>(QStringLiteral("1552"));
+  auto* field = page->findChild<QLineEdit*>(QStringLiteral("1553"));
+  ASSERT_TRUE(slider && field);
+  auto approachCommands = [&] {
+    std::vector<std::string> sent;
+    for (const std::string& line : log)
+      if (line.rfind("DefineApproach", 0) == 0) sent.push_back(line);
+    log.clear();
+    return sent;
+  };
+  g_approachDirection = 1;
+  control().RefreshScanControlPages();
+  EXPECT_EQ(approachCommands(), (std::vector<std::string>{"DefineApproach(1, 0)", "DefineApproach(1, 0)"}));
+
+  g_approachState = 1;  // approaching
+  slider->setValue(40);
+  EXPECT_EQ(approachCommands(), std::vector<std::string>{"DefineApproach(1, 0)"});
+  EXPECT_FLOAT_EQ(g_approachParameters[0].values[1], 1e6f / 81.0f);  // 1e6 / (0.4 x 200 + 1)
+  EXPECT_EQ(field->text(), QStringLiteral("40"));
+  Q_EMIT field->editingFinished();  // the same 40 % again
+  EXPECT_EQ(approachCommands(), std::vector<std::string>{"DefineApproach(1, 0)"});
+  g_approachState = 0;
 }
 
 TEST_F(ApproachPageWindowTest, TypedEsdVoltageOutsideTheLimitsSendsNothingAndShowsTheKeptOne) {
