@@ -1276,6 +1276,44 @@ TEST(MainFrame, EnableToolMakesTheCurrentGroupLiveWhenItMay)
     }
 }
 
+// The Scan page's refresh shows whether the Enable tool may make the current group live, also when
+// the buffers or VIEW mode changed behind the main window's back (a script, a loaded file): the tool
+// is set against the expected state before each refresh, so only the refresh can put it right.
+TEST(MainFrame, TheScanPageRefreshOffersTheEnableToolOnlyWhenTheCurrentGroupMayGoLive)
+{
+    quorra_test::EnsureWidgetsApp();
+    ScanControlFixture f;
+    g_bufferCount = 3;
+    for (int b = 0; b < 3; ++b)
+        g_bufferTable[b]->Group_id = b == 2 ? 1 : 0;  // groups {0, 1}, {2}
+    QWidget* scanPage = qobject_cast<QWidget*>(RegisteredWindow(WindowId::ScanPage));
+    ASSERT_NE(scanPage, nullptr);
+    QTabWidget* sheet = f.frame.m_scanControlFrame->findChild<QTabWidget*>();
+    ASSERT_NE(sheet, nullptr);
+    sheet->setCurrentWidget(scanPage);  // the Scan tab in front
+    ASSERT_TRUE(scanPage->isVisible());
+    ToolBandBar& bar = *f.frame.m_activeBar;
+    struct Case { const char* what; bool group0Live; int current; int viewMode; bool offered; };
+    const Case cases[] = {
+        {"the current group is live", true, 0, 0, false},
+        {"another group is live", true, 2, 0, true},
+        {"nothing is live", false, 0, 0, true},
+        {"VIEW mode", false, 0, 1, false},
+        {"VIEW mode, another group live", true, 2, 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        g_bufferTable[0]->controller_enabled = g_bufferTable[1]->controller_enabled = c.group0Live ? 1 : 0;
+        g_currentBuffer = c.current;
+        g_viewMode = c.viewMode;
+        bar.SetEnabled(QStringLiteral("B1"), 93, !c.offered);
+        control().RefreshScanControlPages();
+        EXPECT_EQ(bar.IsEnabled("B1", 93), c.offered);
+    }
+    g_viewMode = 0;
+    g_currentBuffer = 0;
+}
+
 // With the high voltage on the current group stays live when the operator scrolls to another group:
 // the Enable tool offers to make that group live, and is greyed again back on the live one.
 TEST(MainFrame, EnableToolFollowsTheCurrentBufferAsTheOperatorScrolls)
