@@ -108,6 +108,8 @@ int ChangeResolution(int points) {
   std::this_thread::sleep_for(std::chrono::milliseconds(5));
   SetAllBufferSizes(points, points);
   if (kept > 0) RestoreBuffersFromTempFiles(kept, kTempPrefix);
+  // The stored tip positions follow the new grid only once it is in place: scaled before the
+  // question, a declined or failed change would leave them pointing at the wrong pixels.
   ScaleStoredPointsFrom(oldPoints, points);
   // The points of a line trip changed: the line rate is rounded again.
   SetScanSpeed(g_currentBuffer, CurrentRecord().line_freq);

@@ -85,6 +85,8 @@ int SetupSpsGrid(int ask, int buffer, int copyHeader) {
         ShowSevereProblem(MainFrameWindow(), "no space for SPS data array - try fewer SPS points.");
         return -1;
     }
+    // The question comes before the old array and the stored tip positions go: an operator who
+    // cancels it keeps the grid data of the last scan and the points, which a save still wants.
     if (ask) {
         const std::string text = FormatC(
             "SPS parameters selected:\nGrid: %ix%i.\nCummulative SPS time %4.0f s.\nSPS data size: %4.1fMB\n"

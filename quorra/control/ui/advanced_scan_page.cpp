@@ -252,10 +252,10 @@ void CScanCntrlPage3::showEvent(QShowEvent* event) {
 
 void CScanCntrlPage3::ApplyResolution(int points) {
   ValidateResolution(points);
-  if (ChangeResolution(points)) {
-    g_scanSettings.scan_restart_flag = 1;
-    control().FillBufferTabs();
-  }
+  // A resolution picked in the list ends the offer to continue the last scan, whether the change
+  // then goes ahead or the operator declines it.
+  g_scanSettings.scan_restart_flag = 1;
+  if (ChangeResolution(points)) control().FillBufferTabs();
   ShowResolution(g_currentBuffer);
   control().RefreshScanControlPages();
 }

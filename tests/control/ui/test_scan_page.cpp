@@ -3,6 +3,7 @@
 // rounded to whole controller clock units.
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QToolButton>
@@ -26,6 +27,7 @@
 #include "control/ui/advanced_scan_page.h"
 #include "control/advanced_scan_logic.h"
 #include "scripting/script_process.h"
+#include "spectroscopy/spectroscopy_page.h"
 #include "data/calibration_file.h"
 #include "data/deferred_actions.h"
 #include "platform/ui/window_service_qt.h"
@@ -157,6 +159,29 @@ TEST_F(ScanPageWindowTest, AdvancedScanRefreshShowsHoldXYAndLeavesARunningScript
   EXPECT_FALSE(overscan->isEnabled());
   StoreScanning(0);
   BufferAt(0).tilt_angle_zx = 0.0f;
+}
+
+// Picking a resolution on the Advanced Scan page ends the offer to continue the last scan even when
+// the operator declines the change; a declined change keeps the buffers' size and the stored tip
+// positions as they were (they still point at the image's own pixels).
+TEST_F(ScanPageWindowTest, APickedResolutionBlocksContinueAndADeclinedOneKeepsTheStoredPoints) {
+  auto* advanced = qobject_cast<CScanCntrlPage3*>(RegisteredWindow(WindowId::AdvancedScanPage));
+  ASSERT_NE(advanced, nullptr);
+  auto* list = advanced->findChild<QComboBox*>(QStringLiteral("133"));
+  ASSERT_NE(list, nullptr);
+  g_scanSettings.buffer_mode = 1;  // the change would destroy the data: it is asked first
+  g_scanSettings.scan_restart_flag = 0;
+  g_storedPoints[0] = {100, 51};
+  boxes.QueueAnswer(kIdNo);
+  list->setCurrentIndex(0);  // "128"
+  Q_EMIT list->activated(0);
+  ASSERT_EQ(boxes.Boxes().size(), 1u);
+  EXPECT_EQ(boxes.Boxes()[0].text, "Change in resolution will destroy all data. Do you want to continue ?");
+  EXPECT_EQ(g_scanSettings.scan_restart_flag, 1);
+  EXPECT_EQ(BufferAt(0).samples_x, 256);
+  EXPECT_EQ(g_storedPoints[0].x, 100);
+  EXPECT_EQ(g_storedPoints[0].y, 51);
+  g_storedPoints[0] = {-1, 0};
 }
 
 TEST_F(ScanPageWindowTest, StartIsOfferedOnlyWhenAScanCanStart) {
