@@ -184,6 +184,51 @@ TEST_F(ScanPageWindowTest, APickedResolutionBlocksContinueAndADeclinedOneKeepsTh
   g_storedPoints[0] = {-1, 0};
 }
 
+// What the operator does on the Scan page and what stays: a preset that is no positive number is not
+// taken and the old one shows again, View mode leaves the direction radios alone, and each refresh
+// words the origin fields' tips after the origin choice made since.
+TEST_F(ScanPageWindowTest, PresetDirectionAndOriginTipsFollowTheOperatorsRules) {
+  auto* preset = page->findChild<QLineEdit*>(QStringLiteral("1914"));
+  auto* up = page->findChild<QAbstractButton*>(QStringLiteral("1046"));
+  auto* down = page->findChild<QAbstractButton*>(QStringLiteral("1047"));
+  auto* originX = page->findChild<QLineEdit*>(QStringLiteral("213"));
+  auto* originY = page->findChild<QLineEdit*>(QStringLiteral("214"));
+  ASSERT_TRUE(preset && up && down && originX && originY);
+  struct Case {
+    const char* what;
+    std::function<void()> act;
+    std::function<void()> check;
+  };
+  const Case cases[] = {
+      {"preset 7", [&] { preset->setText("7"); Q_EMIT preset->editingFinished(); },
+       [&] { EXPECT_EQ(g_scanSettings.ScanPreset, 7); }},
+      {"preset 0", [&] { preset->setText("0"); Q_EMIT preset->editingFinished(); },
+       [&] { EXPECT_EQ(g_scanSettings.ScanPreset, 7); EXPECT_EQ(preset->text(), "7"); }},
+      {"preset -3", [&] { preset->setText("-3"); Q_EMIT preset->editingFinished(); },
+       [&] { EXPECT_EQ(g_scanSettings.ScanPreset, 7); EXPECT_EQ(preset->text(), "7"); }},
+      {"Down in View mode", [&] { g_viewOnly = 1; down->click(); g_viewOnly = 0; },
+       [&] { EXPECT_EQ(BufferAt(0).nextscan_dir, 0); control().RefreshScanControlPages(); EXPECT_TRUE(up->isChecked()); }},
+      {"origin at the lower-left corner", [&] { g_scanSettings.Origin_lowleft = 1; control().RefreshScanControlPages(); },
+       [&] {
+         EXPECT_EQ(originX->toolTip(), "enter value for X position\nof lower left corner of scan");
+         EXPECT_EQ(originY->toolTip(), "enter value for Y position\nof lower left corner of scan");
+       }},
+      {"origin at the centre", [&] { g_scanSettings.Origin_lowleft = 0; control().RefreshScanControlPages(); },
+       [&] {
+         EXPECT_EQ(originX->toolTip(), "enter value for X position of scan center");
+         EXPECT_EQ(originY->toolTip(), "enter value for Y position of scan center");
+       }},
+  };
+  sheet->show();
+  sheet->setCurrentWidget(page);
+  for (int b = 0; b < MaxBuffers; ++b) BufferAt(b).nextscan_dir = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.act();
+    c.check();
+  }
+}
+
 TEST_F(ScanPageWindowTest, StartIsOfferedOnlyWhenAScanCanStart) {
   page->UpdateStartButtons(0);
   EXPECT_FALSE(start->isHidden());
