@@ -4,6 +4,8 @@
 QUORRA_PACKAGES=(
   cmake ninja-build g++ clang libclang-rt-14-dev ccache pkg-config
   qt6-base-dev qt6-image-formats-plugins qt6-declarative-dev
+  # The window tests that click through the window system's input queue.
+  qt6-base-private-dev
   libcurl4-openssl-dev libusb-1.0-0-dev
   libgtest-dev libgmock-dev libbenchmark-dev libfftw3-dev libgwyddion20-dev libglib2.0-dev
   # The Bitmap View's raster formats beyond Qt's, and the reader that the tests check them with.

@@ -13,6 +13,8 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QRegion>
+#include <QWindow>
+#include <qpa/qwindowsysteminterface.h>
 
 #include <array>
 #include <chrono>
@@ -999,14 +1001,20 @@ TEST_F(BufferWindowTest, BandsAreShownAndHiddenFromTheViewMenuAndTheCustomisatio
 
 namespace {
 
+// A click as the window system reports it: queued with the rest of the user's input, to be
+// delivered by the next event loop pass that takes user input (a wait that holds input back
+// holds it too).
 void ClickButton(QPushButton* button)
 {
-  const QPointF at = QRectF(button->rect()).center();
-  for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
-    QMouseEvent event(type, at, button->mapToGlobal(at), Qt::LeftButton,
-                      type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(button, &event);
-  }
+  QWidget* top = button->window();
+  QWindow* window = top->windowHandle();
+  ASSERT_NE(window, nullptr);
+  const QPointF at = button->mapTo(top, QRectF(button->rect()).center());
+  const QPointF global = window->mapToGlobal(at);
+  QWindowSystemInterface::handleMouseEvent(window, at, global, Qt::LeftButton, Qt::LeftButton,
+                                           QEvent::MouseButtonPress);
+  QWindowSystemInterface::handleMouseEvent(window, at, global, Qt::NoButton, Qt::LeftButton,
+                                           QEvent::MouseButtonRelease);
 }
 
 }  // namespace
