@@ -25,7 +25,7 @@ CoverageFill GrowCoverageArea(std::vector<uint16_t>& codes, int columns, int row
   std::vector<Step> path;
   auto take = [&](size_t at) {
     if (!accepted(at)) return true;
-    if (static_cast<int64_t>(path.size()) >= kCoverageFillLimit) return false;
+    if (static_cast<int64_t>(path.size()) + 1 >= kCoverageFillLimit) return false;
     codes[at] = 65535;
     ++fill.count;
     path.push_back({at, 0});

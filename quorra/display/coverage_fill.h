@@ -6,8 +6,8 @@
 
 namespace quorra {
 
-// The fill stops when its path from the seed would nest deeper than this and reports the area as
-// too large.
+// The fill stops when its path from the seed, the seed counted as the first step, would nest this
+// many steps deep, and reports the area as too large.
 inline constexpr int64_t kCoverageFillLimit = 120000;
 
 struct CoverageFill {

@@ -327,12 +327,20 @@ TEST(CoverageArea, AnAreaBeyondTheLimitIsReportedTooLargeWithoutExhaustingTheSta
   std::vector<uint16_t> codes(1000 * 200, 500);
   const CoverageFill fill = GrowCoverageArea(codes, 1000, 200, 0, 0, 0);
   EXPECT_TRUE(fill.overflow);
-  EXPECT_EQ(fill.count, kCoverageFillLimit);
+  EXPECT_EQ(fill.count, kCoverageFillLimit - 1) << "the seed is the first of the nested steps";
+
+  // 300 x 400 seeded in its last corner is one snake through all 120,000 samples: as deep as the
+  // limit, refused. Its far end (column 299 of row 0, where the snake's last row runs to) taken
+  // out leaves a path of 119,999, measured whole.
+  std::vector<uint16_t> snake(300 * 400, 500);
+  const CoverageFill deep = GrowCoverageArea(snake, 300, 400, 299, 399, 0);
+  EXPECT_TRUE(deep.overflow);
 
   std::vector<uint16_t> fits(300 * 400, 500);
+  fits[299] = 9000;
   const CoverageFill whole = GrowCoverageArea(fits, 300, 400, 299, 399, 0);
   EXPECT_FALSE(whole.overflow);
-  EXPECT_EQ(whole.count, 120000);
+  EXPECT_EQ(whole.count, 119999);
 }
 
 }  // namespace
@@ -588,6 +596,42 @@ TEST_F(PageToolTest, AnAreaOfManySamplesThatNestsShallowIsMeasured)
   EXPECT_EQ(pages_.areas[0].count, 400 + 100 * 3 * 399);
   EXPECT_DOUBLE_EQ(pages_.areas[0].percent, 120100.0 * 100.0 / 160000.0);
   EXPECT_TRUE(BoxTexts().empty());
+}
+
+// The fill counts the seed as its first nested step. A block of 400 columns by 300 rows seeded at
+// its last sample (column 399, row 299) is one snake: along row 299 to the left, up, back to the
+// right along row 298, and so on, so its path from the seed runs through all 120,000 samples and
+// is refused. Without the snake's last sample (the end of row 0) the path is 119,999 deep and the
+// block is measured.
+TEST_F(PageToolTest, AFillThatNestsAsDeepAsTheLimitIsRefusedAndOneStepLessIsMeasured)
+{
+  BufferRecord& r = Buffer(1);
+  r.length_x = r.length_y = 100.0f;
+  constexpr int n = 400;
+  const TilePoint seed = SampleToTilePoint(1, 399, 299);
+  MappedPoints m;
+  MapWindowPointsToBuffer(201, seed.x, seed.y, seed.x, seed.y, &m.a, &m.b, &m.c, &m.d, &m.buffer);
+  ASSERT_EQ(m.buffer, 1);
+  ASSERT_EQ(static_cast<int>(m.a), 399);
+  ASSERT_EQ(static_cast<int>(m.b), 299);
+  g_mouseTool = 1546;
+
+  for (int row = 0; row < n; ++row)
+    for (int column = 0; column < n; ++column) r.samples[row * n + column] = row < 300 ? 7 : 9000;
+  OnToolMouseDown(seed.x, seed.y);
+  ASSERT_EQ(pages_.areas.size(), 1u);
+  EXPECT_TRUE(pages_.areas[0].tooLarge);
+  ASSERT_EQ(BoxTexts().size(), 1u);
+  EXPECT_EQ(BoxTexts().back(),
+            "The area you want to measure is too large.\nPlease adjust Edge Height or reduce buffer resolution.");
+
+  r.samples[0 * n + 399] = 9000;
+  OnToolMouseDown(seed.x, seed.y);
+  ASSERT_EQ(pages_.areas.size(), 2u);
+  EXPECT_FALSE(pages_.areas[1].tooLarge);
+  EXPECT_EQ(pages_.areas[1].count, 119999);
+  EXPECT_DOUBLE_EQ(pages_.areas[1].percent, 119999.0 * 100.0 / 160000.0);
+  EXPECT_EQ(BoxTexts().size(), 1u) << "no second warning";
 }
 
 // What the spectroscopy viewers receive from the image window's point tools; the live page's
