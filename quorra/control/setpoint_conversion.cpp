@@ -13,13 +13,18 @@ int ConvertSetpointToDac(const BufferRecord& record, int32_t& count, float& loga
       std::fabs(record.calibration.values[kCalConversion] / InputStageGain(record.Prog_inp_gain));
   // A conversion coefficient of 0 would make the count infinite: treat it as no set-point.
   float v = scale > 0.0f && std::isfinite(scale) ? setpoint / scale : 0.0f;
-  // A set-point of 0 or below (or below the smallest count) would give the logarithm no number.
-  if (!(v >= 0.0001f)) v = 0.0001f;
+  if (v == 0.0f || std::isnan(v)) v = 0.0001f;  // a NaN would make the count undefined
   v *= 3276.7f;
-  logarithm = std::log10(v);
+  // A negative set-point (the approach's stop value of a force buffer can be one) still goes out
+  // as its own negative count; its logarithm has no number, so it is sent as that of a zero one.
+  logarithm = std::log10(v > 0.0f ? v : 0.0001f * 3276.7f);
   if (v >= 32767.0f) {
     count = 32767;
     return 1;
+  }
+  if (v < -32768.0f) {
+    count = -32768;
+    return -1;
   }
   count = static_cast<int32_t>(v);
   return 0;

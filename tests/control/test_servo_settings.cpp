@@ -19,7 +19,6 @@
 #include "control/servo_scale.h"
 #include "control/servo_settings.h"
 #include "control/services.h"
-#include "control/setpoint_conversion.h"
 #include "control/servo_zbar.h"
 #include "display/color_file.h"
 #include "display/color_table.h"
@@ -85,26 +84,6 @@ TEST_F(ServoTest, SliderPositionsBothWays) {
   EXPECT_EQ(ForceSliderPosition(0.0f, false), 500);
   EXPECT_EQ(ForceSliderPosition(2.5f, true), 250);
   EXPECT_NEAR(ForceFromSlider(1000, false), 10.0f, 1e-5);
-}
-
-TEST_F(ServoTest, SetpointOfZeroOrBelowNeverGivesANaNLogarithm) {
-  for (float setpoint : {0.0f, -5.0f, -1e-9f}) {
-    int32_t count = -1;
-    float logarithm = 0.0f;
-    EXPECT_EQ(ConvertSetpointToDac(*g_bufferTable[0], count, logarithm, setpoint), 0) << setpoint;
-    EXPECT_EQ(count, 0) << setpoint;
-    EXPECT_NEAR(logarithm, std::log10(0.32767f), 1e-5) << setpoint;
-  }
-  // Through the library-backed controller: the 's' value sent is a number.
-  g_controller = &controller;
-  controller.DefineSetpoint(0, -2.0f);
-  bool sent = false;
-  for (const LibraryCall& c : FakeLibrary::calls)
-    if (c.name == "acq_def_single_par_float" && c.words[0] == 's') {
-      sent = true;
-      EXPECT_FALSE(std::isnan(AsFloat(c.words[1])));
-    }
-  EXPECT_TRUE(sent);
 }
 
 TEST_F(ServoTest, TextThatIsNotANumberIsRefused) {

@@ -449,5 +449,55 @@ TEST_F(EsdPageTest, APageOnScreenFollowsARampTheControllerRuns) {
   EXPECT_TRUE(log.empty()) << "the controller's own ramp is not sent back to it";
 }
 
+// A stop value typed on the motor approach page while approaching goes out as the set-point: its
+// count is v x 3276.7 truncated toward zero (v the value over the conversion coefficient / input
+// gain), held at -32768 .. 32767, and the logarithm of that product is sent with it. A force
+// buffer's stop value can be negative: it keeps its negative count, with the logarithm a zero
+// set-point would have (0.0001 x 3276.7), never one that is no number.
+TEST_F(ApproachPageWindowTest, SetpointOfZeroOrBelowNeverGivesANaNLogarithm) {
+  struct Case {
+    char sub;
+    float coefficient;
+    int32_t gainIndex;
+    const char* typed;
+    int32_t count;
+    float logarithm;
+  } cases[] = {
+      {'0', 100.0f, 0, "-5", -163, -0.4845633f},       // -0.05 x 3276.7 = -163.835
+      {'0', 100.0f, 4, "-5", -2621, -0.4845633f},      // gain 16: -0.8 x 3276.7 = -2621.36
+      {'0', 0.1f, 0, "-10", -32768, -0.4845633f},      // -100 x 3276.7 lies below -32768
+      {'0', 0.1f, 0, "10", 32767, 5.5154367f},         // 100 x 3276.7 = 327670
+      {'0', 0.1f, 0, "0.000005", 0, -0.7855933f},      // 0.00005 x 3276.7 = 0.163835
+      {'M', 100.0f, 0, "0", 0, 0.0f},                  // a zero set-point sends both as 0
+  };
+  Build(3);
+  g_controller = &controller;
+  g_approachState = 1;
+  auto* field = Page(WindowId::ApproachPage)->findChild<QLineEdit*>(QStringLiteral("1014"));
+  ASSERT_NE(field, nullptr);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    BufferRecord& r = *g_bufferTable[0];
+    r.op_mode = 'A';
+    r.sub_mode = c.sub;
+    r.calibration.values[kCalConversion] = c.coefficient;
+    r.Prog_inp_gain = c.gainIndex;
+    FakeLibrary::calls.clear();
+    field->setText(QString::fromLatin1(c.typed));
+    Q_EMIT field->editingFinished();
+    std::vector<int32_t> counts;
+    std::vector<float> logarithms;
+    for (const LibraryCall& call : FakeLibrary::calls) {
+      if (call.name == "acq_def_single_par_int" && call.words[0] == 'l') counts.push_back(AsInt(call.words[1]));
+      if (call.name == "acq_def_single_par_float" && call.words[0] == 's') logarithms.push_back(AsFloat(call.words[1]));
+    }
+    ASSERT_EQ(counts.size(), 1u);
+    ASSERT_EQ(logarithms.size(), 1u);
+    EXPECT_EQ(counts[0], c.count);
+    EXPECT_NEAR(logarithms[0], c.logarithm, 1e-5);
+  }
+  g_approachState = 0;
+}
+
 }  // namespace
 }  // namespace quorra::testing
