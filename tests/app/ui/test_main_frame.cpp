@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QIcon>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QStyle>
 #include <QTabWidget>
@@ -738,8 +739,10 @@ TEST(MainFrame, ModeAndViewSwitchesRetitleTheOpenControlFrames)
     FreeBufferMemory();
 }
 
-// An operator's change on an instrument window shows in the Buffer Info window at the next
-// heartbeat: the window's edited mark makes the heartbeat show every buffer's values again. Here the
+// An operator's change on any of the nine instrument windows (Servo, Servo Advanced, Scan,
+// Advanced Scan, both approach pages, Signal Levels, Optimizing, AC Mode Controls) shows in the
+// Buffer Info window at the next heartbeat: the window's edited mark makes the heartbeat show every
+// buffer's values again. Here the
 // rotation of buffer 1 changes behind the windows' backs (as a script would), so only a refresh
 // shows it; without an edit the heartbeat leaves the shown grid alone.
 TEST(MainFrame, EditsOnTheInstrumentWindowsReachTheShownBufferInfo)
@@ -764,6 +767,18 @@ TEST(MainFrame, EditsOnTheInstrumentWindowsReachTheShownBufferInfo)
         return button;
     };
     QWidget* scan = f.frame.m_scanControlFrame;
+    f.frame.CreateServoFrame();
+    f.frame.CreateRenderingFrame();
+    // A value typed into a field of a window and the field left, as the operator does.
+    auto type = [&](WindowId window, const char* id, const char* text) {
+        auto* page = qobject_cast<QWidget*>(RegisteredWindow(window));
+        ASSERT_NE(page, nullptr) << id;
+        QLineEdit* field = page->findChild<QLineEdit*>(QString::fromLatin1(id));
+        ASSERT_NE(field, nullptr) << id;
+        field->setText(QString::fromLatin1(text));
+        Q_EMIT field->textEdited(field->text());
+        Q_EMIT field->editingFinished();
+    };
     g_acquisitionTimers.displayActive = 1;
     g_acquisitionTimers.OnTimer(kDisplayTimer);  // whatever the windows' making marked
 
@@ -777,6 +792,12 @@ TEST(MainFrame, EditsOnTheInstrumentWindowsReachTheShownBufferInfo)
         {"Scan page: Down", [&] { control(scan, "1047")->click(); }, true},
         {"Advanced Scan page: Tip Lift, toggled by an assistive tool", [&] { control(scan, "170")->toggle(); }, true},
         {"AC Mode Controls: Frequency Plot", [&] { control(acMode.get(), "plot")->click(); }, true},
+        {"Servo page: integral gain", [&] { type(WindowId::ServoPage, "114", "5"); }, true},
+        {"Servo Advanced page: pulse duration", [&] { type(WindowId::ServoAdvancedPage, "143", "7"); }, true},
+        {"motor Approach page: stop at", [&] { type(WindowId::ApproachPage, "1014", "2"); }, true},
+        {"inchworm Approach page: stop at", [&] { type(WindowId::InchwormApproachPage, "1014", "3"); }, true},
+        {"Signal Levels page: lower limit", [&] { type(WindowId::SignalLevelsPage, "209", "40"); }, true},
+        {"Optimizing page: adjust period", [&] { type(WindowId::OptimizingPage, "125", "9"); }, true},
     };
     float rotation = 10.0f;
     for (const Case& c : cases) {
