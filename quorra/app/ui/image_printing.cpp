@@ -10,6 +10,7 @@
 
 #include "app/message_boxes.h"
 #include "app/ui/print_helpers.h"
+#include "control/acquisition_timer_driver.h"
 #include "data/buffer_banks.h"
 #include "data/deferred_action.h"
 #include "display/services.h"
@@ -141,12 +142,15 @@ bool PrintPendingWindow()
     QObject* window = g_pendingPrintWindow.data();
     if (!window)
         return false;
-    // Forgotten before printing: a box shown while printing lets the timer tick again.
+    // Forgotten before printing, and the heartbeat that runs this stopped until the print is done:
+    // a box shown while printing must not let the next tick print or draw under it.
     g_pendingPrintWindow = nullptr;
+    StopDisplayTimer();
     if (window == RegisteredWindow(WindowId::DataBuffers))
         PrintSelectedArea(g_printDlg, window, g_printLayout.left, g_printLayout.top, g_printLayout.width);
     else
         PrintWindowImage(window);
+    StartDisplayTimer();
     return true;
 }
 

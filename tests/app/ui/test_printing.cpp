@@ -13,6 +13,9 @@
 #include "platform/window_registry.h"
 #include "app/ui/image_printing.h"
 #include "app/ui/print_helpers.h"
+#include "app/ui/shell_services.h"
+#include "control/acquisition_timer_driver.h"
+#include "control/acquisition_timers.h"
 #include "app/work_blocks.h"
 #include "data/buffer_banks.h"
 #include "data/deferred_action.h"
@@ -480,6 +483,38 @@ TEST_F(Printing, WindowWithDialogPrintsTheWholeWindow)
     EXPECT_EQ(PrintWindowWithDialog(&window), 0);
     EXPECT_EQ(Log().pages.size(), 1u);
     EXPECT_TRUE(BoxTexts().empty());
+}
+
+// The heartbeat prints a scheduled window with its timer stopped: a box the print shows (here the
+// printer refuses the page) must not let the next tick run under it, and the timer runs again after.
+TEST_F(Printing, NoHeartbeatTickRunsUnderAPendingPrintsMessage)
+{
+    printers_.AddPrinter(LetterPrinter());
+    QWidget window;
+    window.resize(300, 200);
+    AcquisitionTimerDriver driver;
+    ASSERT_TRUE(driver.Arm(4));
+    struct TimerWatch : MessageService {
+        int Show(const MessageBoxRequest& request) override
+        {
+            shown.emplace_back(request.text, driver->DisplayTimerActive());
+            return 1;
+        }
+        const AcquisitionTimerDriver* driver = nullptr;
+        std::vector<std::pair<std::string, bool>> shown;
+    } watch;
+    watch.driver = &driver;
+    ScopedMessageService scoped(watch);
+    InstallShellServices();
+    ASSERT_EQ(SchedulePrintWindow(&window), 1);
+    ASSERT_TRUE(g_printDlg.device->StartPage());  // the page the print asks for is refused
+    g_acquisitionTimers.displayActive = 1;
+    g_acquisitionTimers.OnTimer(kDisplayTimer);
+    g_acquisitionTimers.displayActive = 0;
+    EXPECT_EQ(watch.shown, (std::vector<std::pair<std::string, bool>>{{"PRINTPAGE: no hdc", false}}));
+    EXPECT_TRUE(driver.DisplayTimerActive());
+    EXPECT_EQ(g_pendingPrintWindow.data(), nullptr);
+    driver.Kill();
 }
 
 TEST_F(Printing, ScheduledWindowPrintsAtTheNextTick)
