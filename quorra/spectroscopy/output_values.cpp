@@ -44,7 +44,9 @@ bool ApplyLiveParameterChange(const SpectroscopySweepDefinition& record) {
     }
     case '2':
     case '4':
-      // The Z offset: '2' for the whole group, '4' for the current buffer alone.
+      // The Z offset: '2' for the whole group, '4' for the current buffer alone. These digits are
+      // not the set-point: the value is a volt within the Z range that goes out as 'z' (a set-point
+      // would need DefineSetpoint's count conversion), and the Servo page's offset readouts follow.
       g_controller->DefineFloatParameter(g_currentBuffer, 'z', value);
       if (record.outputChannel == '2') ForEachGroupMember(g_currentBuffer, [value](BufferRecord& m) { m.z_bias = value; });
       else image.z_bias = value;

@@ -1,5 +1,6 @@
 // The Servo Control window driven offscreen as the operator uses it: typed text that is no number,
 // "Servo Off" on a group, and the bias-target buttons.
+#include <QAbstractSlider>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
@@ -24,6 +25,8 @@
 #include "platform/window_registry.h"
 #include "scripting/automation_object.h"
 #include "spectroscopy/services.h"
+#include "spectroscopy/output_values.h"
+#include "spectroscopy/spectroscopy_sweep_definition.h"
 
 namespace quorra::testing {
 namespace {
@@ -302,6 +305,40 @@ TEST_F(ServoWindowTest, ScriptValuesReadBackAsTheyWereSet) {
         << c.member << " set to " << c.value << " reads " << std::setprecision(9) << got.result.number;
   }
   ResetAllServices();
+}
+
+// A bias or Z offset sent from a live spectroscopy output shows on the Servo page while the page is
+// in sight; a hidden page keeps what it showed. Bias slider 1000 / (2 x 10) x (10 + bias), offset
+// slider 1000 / 20 x offset (maximum bias 10 V, Z range 20 V).
+TEST_F(ServoWindowTest, LiveOutputValuesShowOnTheServoPageOnlyWhileItIsVisible) {
+  InstallControlServices();
+  auto slider = [&](int id) {
+    auto* bar = Control<QAbstractSlider>(page, id);
+    return bar ? bar->value() : -1;
+  };
+  for (bool visible : {true, false}) {
+    SCOPED_TRACE(visible ? "shown" : "hidden");
+    frame->setVisible(visible);
+    for (int b = 0; b < 4; ++b) {
+      g_bufferTable[b]->tip_bias = 1.5f;
+      g_bufferTable[b]->z_bias = 5.0f;
+    }
+    page->Refresh();
+    ASSERT_EQ(slider(102), 575);
+    ASSERT_EQ(slider(108), 250);
+    SpectroscopySweepDefinition bias{};
+    bias.outputChannel = '1';
+    bias.liveValue = 2.5f;
+    EXPECT_TRUE(ApplyLiveParameterChange(bias));
+    SpectroscopySweepDefinition offset{};
+    offset.outputChannel = '2';
+    offset.liveValue = 12.0f;
+    EXPECT_TRUE(ApplyLiveParameterChange(offset));
+    EXPECT_EQ(g_bufferTable[3]->tip_bias, 2.5f);
+    EXPECT_EQ(g_bufferTable[3]->z_bias, 12.0f);
+    EXPECT_EQ(slider(102), visible ? 625 : 575);
+    EXPECT_EQ(slider(108), visible ? 600 : 250);
+  }
 }
 
 }  // namespace
