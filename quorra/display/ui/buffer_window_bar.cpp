@@ -87,7 +87,7 @@ const Tool kZoomBand[] = {
     {6, "Frame Zoom Cntr", true}, {7, "Frame Corner", true}, {5, "Relocate", true}, {46, "Relocate Origin", true},
     {4, "Unzoom", false},         {20012, "Undo", false},    {36, "Select", true},  {251, "Scroll forward", false},
     {252, "Scroll back", false},  {37, "Position tip", true}, {52, "Position tip direct", true},
-    {38, "Edit Tippositions", true}, {160, "Toggle Flexgrid", false}, {150, "AtomTrack", false},
+    {38, "Edit Tippositions", true}, {160, "Toggle Flexgrid", false}, {150, "AtomTrack", true},
     {40, "Layout Modify", true},
 };
 const Tool kFileBand[] = {
@@ -478,10 +478,12 @@ void CBufferWindowDlg::UpdateToolStates()
     action->setEnabled(t.enabled);
     if (action->isCheckable()) action->setChecked(t.tickedBy && g_mouseTool == t.tickedBy);
   }
+  // The frame modes, and "AtomTrack" ticked while atom tracking is on so that the bar shows it.
   const struct {
     int tool;
     int32_t on;
-  } modes[] = {{76, g_frameModes.five}, {77, g_frameModes.single}, {243, g_frameModes.fiveAlike}};
+  } modes[] = {{76, g_frameModes.five}, {77, g_frameModes.single}, {243, g_frameModes.fiveAlike},
+               {150, s.atomtrack_on}};
   for (const auto& m : modes) {
     const QSignalBlocker quiet(m_tools[m.tool]);
     m_tools[m.tool]->setChecked(m.on != 0);

@@ -714,7 +714,8 @@ TEST_F(BufferWindowTest, FilterToolsOfTheFilterBandRunOrArmTheirFilter)
 }
 
 // "AtomTrack" on the zoom and tip band switches the atom-tracking display and sends the tracking
-// values; with no atom-tracking band on the bar they are a radius of 1000 and gains of 0.001.
+// values; with no atom-tracking band on the bar they are a radius of 1000 and gains of 0.001. The
+// tool is ticked while atom tracking is on, whoever switched it.
 TEST_F(BufferWindowTest, TheAtomTrackToolSwitchesAtomTrackingAndSendsItsValues)
 {
   InstallDisplayServices();
@@ -724,13 +725,25 @@ TEST_F(BufferWindowTest, TheAtomTrackToolSwitchesAtomTrackingAndSendsItsValues)
   ASSERT_NE(tool, nullptr);
   EXPECT_EQ(tool->text(), QStringLiteral("AtomTrack"));
   EXPECT_TRUE(window_->findChild<QToolBar*>(QStringLiteral("BZM"))->actions().contains(tool));
+  EXPECT_TRUE(tool->isCheckable());
+  EXPECT_FALSE(tool->isChecked());
   tool->trigger();
   EXPECT_EQ(g_scanSettings.atomtrack_on, 1);
+  EXPECT_TRUE(tool->isChecked());
   // 1000 x 2097150 / 1000 DAC units.
   EXPECT_EQ(controller_.calls, (std::vector<std::string>{"SendCommand47 2097150 0.001000 0.001000"}));
   tool->trigger();
   EXPECT_EQ(g_scanSettings.atomtrack_on, 0);
+  EXPECT_FALSE(tool->isChecked());
   EXPECT_EQ(controller_.calls.size(), 2u);
+
+  // Switched on and off elsewhere (a loaded setting), the tick follows at the next refresh.
+  g_scanSettings.atomtrack_on = 1;
+  window_->UpdateToolStates();
+  EXPECT_TRUE(tool->isChecked());
+  g_scanSettings.atomtrack_on = 0;
+  window_->UpdateToolStates();
+  EXPECT_FALSE(tool->isChecked());
 }
 
 // Tool 26 shows which power spectrum it starts: the pick chosen last on the "FFT" band.
