@@ -358,8 +358,9 @@ TEST_F(ZoomFrameTest, TheZoomToolFramesAnAreaWithTheMouse)
 }
 
 // A tool's first press takes marker lines 4 and 5, the rubber lines of an earlier drag, off the
-// picture: a zoom frame left by a press off the image, then a click without a drag, does not stay
-// on screen; the point cross-sections and the tip moves clear them alike.
+// picture, and only those: of a zoom frame left by a press off the image, a click without a drag
+// takes the top and right edges (lines 4 and 5) away while the bottom and left edges (lines 6 and
+// 7) stay; the point cross-sections and the tip moves clear lines 4 and 5 alike.
 TEST_F(ZoomFrameTest, AFirstPressTakesTheRubberLinesOfAnEarlierDragOffThePicture)
 {
   InstallDisplayServices();
@@ -371,6 +372,8 @@ TEST_F(ZoomFrameTest, AFirstPressTakesTheRubberLinesOfAnEarlierDragOffThePicture
   SendMouse(canvas, QEvent::MouseButtonRelease, 130, 120, Qt::NoButton);
   ASSERT_EQ(Pixel(110, 100), red);  // top edge, marker line 4
   ASSERT_EQ(Pixel(130, 110), red);  // right edge, marker line 5
+  ASSERT_EQ(Pixel(110, 120), red);  // bottom edge, marker line 6
+  ASSERT_EQ(Pixel(90, 110), red);   // left edge, marker line 7
   SendMouse(canvas, QEvent::MouseButtonPress, 400, 400, Qt::LeftButton);  // on no image
   SendMouse(canvas, QEvent::MouseButtonRelease, 400, 400, Qt::NoButton);
   EXPECT_EQ(window_->ToolText(15), QStringLiteral("Please Click inside image"));
@@ -378,6 +381,8 @@ TEST_F(ZoomFrameTest, AFirstPressTakesTheRubberLinesOfAnEarlierDragOffThePicture
   SendMouse(canvas, QEvent::MouseButtonRelease, 60, 170, Qt::NoButton);
   EXPECT_EQ(Pixel(110, 100), tile);
   EXPECT_EQ(Pixel(130, 110), tile);
+  EXPECT_EQ(Pixel(110, 120), red);
+  EXPECT_EQ(Pixel(90, 110), red);
   window_->ClickTool(6);
 
   // (button, mouse tool it selects)
