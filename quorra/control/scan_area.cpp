@@ -145,7 +145,9 @@ const char* ScanAreaStartRefusal(const BufferRecord& r, float overscanX, float o
 }
 
 // Liang-Barsky: a segment that crosses the rectangle keeps its inner part, whichever sides its
-// ends lie beyond.
+// ends lie beyond. Dropping every edge whose two ends lie outside the x interval would leave an
+// area wider than the range with no outline and no "SCAN CLIPPED !" at all: the operator would see
+// nothing of an area the scanner cannot reach.
 ClippedSegment ClipSegment(double x1, double y1, double x2, double y2, double xmin, double xmax, double ymin,
                            double ymax) {
   ClippedSegment s;

@@ -30,6 +30,7 @@
 #include "control/scan_start.h"
 #include "data/buffer_banks.h"
 #include "data/view_only_state.h"
+#include "display/axis_drawing.h"
 #include "display/color_table.h"
 #include "display/slider_scale.h"
 #include "platform/ui/dialog_controls.h"
@@ -114,11 +115,24 @@ void ScanAreaPicture::paintEvent(QPaintEvent*) {
   dc.setPen(palette().windowText().color());
   const double ux = rx / r.x_unit_factor, uy = ry / r.y_unit_factor;
   const bool centred = !g_scanSettings.Origin_lowleft;
-  const auto label = [](double v) { return QString::number(v, 'g', 4); };
-  dc.drawText(kRangeLeft - 2, kRangeBottom + 12, label(centred ? -ux / 2 : 0.0));
-  dc.drawText(kRangeLeft + w - 20, kRangeBottom + 12, label(centred ? ux / 2 : ux));
-  dc.drawText(2, kRangeBottom, label(centred ? -uy / 2 : 0.0));
-  dc.drawText(2, kRangeBottom - h + 8, label(centred ? uy / 2 : uy));
+  const QPen ink(palette().windowText().color());
+  HorizontalAxis across;
+  across.left = 0;
+  across.right = width();
+  across.top = kRangeBottom, across.bottom = kRangeBottom + 20;
+  across.textFont = &small;
+  across.textColor = ink.color().rgb();
+  across.startX = kRangeLeft, across.axisY = kRangeBottom, across.endX = kRangeLeft + w, across.farY = kRangeBottom - h;
+  across.low = static_cast<float>(centred ? -ux / 2 : 0.0), across.high = static_cast<float>(centred ? ux / 2 : ux);
+  across.rightEnd = true;
+  DrawHorizontalAxis(dc, &small, across);
+  VerticalAxis up;
+  up.axisPen = &ink;
+  up.textColor = ink.color().rgb();
+  up.axisX = kRangeLeft, up.bottomY = kRangeBottom, up.gridEndX = kRangeLeft, up.topY = kRangeBottom - h;
+  up.low = static_cast<float>(centred ? -uy / 2 : 0.0), up.high = static_cast<float>(centred ? uy / 2 : uy);
+  up.labelRoom = kRangeLeft - 8;
+  DrawVerticalAxis(dc, &small, up);
 
   const bool hysteresis =
       r.calibration.values[kCalHysteresisX] != 0.0f || r.calibration.values[kCalHysteresisY] != 0.0f;

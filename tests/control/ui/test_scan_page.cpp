@@ -4,6 +4,7 @@
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QImage>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QToolButton>
@@ -30,6 +31,7 @@
 #include "spectroscopy/spectroscopy_page.h"
 #include "data/calibration_file.h"
 #include "data/deferred_actions.h"
+#include "display/color_table.h"
 #include "platform/ui/window_service_qt.h"
 #include "platform/window_registry.h"
 
@@ -227,6 +229,50 @@ TEST_F(ScanPageWindowTest, PresetDirectionAndOriginTipsFollowTheOperatorsRules) 
     c.act();
     c.check();
   }
+}
+
+// The scan-area picture: an area beyond the range is drawn clipped with "SCAN CLIPPED !" written
+// above the range; an area inside shows no such text; without overscan and hysteresis there is no
+// margin outline and no margin text (nothing in the margin colour), with overscan there is.
+TEST_F(ScanPageWindowTest, ScanAreaPictureShowsClippingAndMarginsOnlyWhenThereAreAny) {
+  QWidget* picture = page->findChild<QWidget*>(QStringLiteral("123"));
+  ASSERT_NE(picture, nullptr);
+  ColorTableEntry saved[256];
+  std::copy(std::begin(g_colorTable), std::end(g_colorTable), saved);
+  SetFixedColors();  // the program's own colours of the picture
+  const QRgb area = ColorTableRgb(251) & 0xFFFFFF, margin = ColorTableRgb(246) & 0xFFFFFF;
+  ASSERT_NE(area, margin);
+  // The range rectangle starts 15 pixels below the picture's top: above it only the text can be.
+  auto pixels = [&](QRgb colour, int belowY) {
+    const QImage image = picture->grab().toImage();
+    int count = 0;
+    for (int y = 0; y < std::min(belowY, image.height()); ++y)
+      for (int x = 0; x < image.width(); ++x) count += (image.pixel(x, y) & 0xFFFFFF) == colour ? 1 : 0;
+    return count;
+  };
+  struct Case {
+    const char* what;
+    float lengthNm, startA, overscan;
+    bool clippedText, marginDrawn;
+  };
+  const Case cases[] = {
+      {"inside, no margins", 100.0f, 1000.0f, 0.0f, false, false},
+      {"larger than the range", 3000.0f, 0.0f, 0.0f, true, false},
+      {"inside, 5 % overscan", 100.0f, 1000.0f, 5.0f, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (int b = 0; b < MaxBuffers; ++b) {
+      BufferAt(b).length_x = BufferAt(b).length_y = c.lengthNm;
+      BufferAt(b).start_x = BufferAt(b).start_y = c.startA;
+      BufferAt(b).calibration.values[kCalHysteresisX] = BufferAt(b).calibration.values[kCalHysteresisY] = 0.0f;
+    }
+    g_scanSettings.OverscanXPrcnt = g_scanSettings.OverscanYPrcnt = c.overscan;
+    EXPECT_EQ(pixels(area, 14) > 0, c.clippedText);
+    EXPECT_EQ(pixels(margin, 1000) > 0, c.marginDrawn);
+  }
+  g_scanSettings.OverscanXPrcnt = g_scanSettings.OverscanYPrcnt = 0.0f;
+  std::copy(std::begin(saved), std::end(saved), g_colorTable);
 }
 
 TEST_F(ScanPageWindowTest, StartIsOfferedOnlyWhenAScanCanStart) {
