@@ -406,7 +406,8 @@ TEST_F(ZoomFrameTest, AFirstPressTakesTheRubberLinesOfAnEarlierDragOffThePicture
 // "Relocate" (5) and "Relocate Origin" (46) move the scan area of the clicked buffer's group to
 // the click, or refuse with "SCAN RANGE" outside the scanner; without a scan the move is applied
 // at the next tick (deferred action 2), during a scan of that group at the next line (1), and a
-// scan of another group only takes the buffer's new parameters.
+// scan of another group only takes the buffer's new parameters. In a rotated scan the offset is
+// turned into the scanner's axes.
 TEST_F(BufferWindowTest, RelocateToolsMoveTheScanAreaOrRefuseOutsideTheScanner)
 {
   InstallDisplayServices();
@@ -419,27 +420,33 @@ TEST_F(BufferWindowTest, RelocateToolsMoveTheScanAreaOrRefuseOutsideTheScanner)
     const char* name;
     int tool;
     float range;     // scanner range, Angstrom
+    float rotation;  // scan rotation, degrees
     bool scanning;
     int current;     // the current buffer (1 is a group of its own)
     std::vector<std::string> calls;
-    float start;     // the new start x and y, Angstrom
+    float startX, startY;  // the new start, Angstrom
     int32_t deferredState, deferredAction;
     bool refused;
   } cases[] = {
       // centre: origin 7 - 5 = 2 nm, far corner 12 nm
-      {"centre", 5, 1000.0f, false, 0, {"DefineNewScanArea 0", "DefineDataSources"}, 20.0f, 1, 2, false},
-      {"centre during its scan", 5, 1000.0f, true, 0, {"DefineNewScanArea 0", "DefineDataSources"}, 20.0f, 1, 1,
-       false},
-      {"centre during another group's scan", 5, 1000.0f, true, 1, {"SendBufferParameters 0"}, 20.0f, 0, 9, false},
-      {"centre beyond the scanner", 5, 110.0f, false, 0, {}, 0.0f, 0, 9, true},
+      {"centre", 5, 1000.0f, 0.0f, false, 0, {"DefineNewScanArea 0", "DefineDataSources"}, 20.0f, 20.0f, 1, 2, false},
+      {"centre during its scan", 5, 1000.0f, 0.0f, true, 0, {"DefineNewScanArea 0", "DefineDataSources"}, 20.0f,
+       20.0f, 1, 1, false},
+      {"centre during another group's scan", 5, 1000.0f, 0.0f, true, 1, {"SendBufferParameters 0"}, 20.0f, 20.0f, 0,
+       9, false},
+      {"centre beyond the scanner", 5, 110.0f, 0.0f, false, 0, {}, 0.0f, 0.0f, 0, 9, true},
+      // turned by 90 degrees the offset (20, 20) becomes (20 cos 90 - 20 sin 90, 20 sin 90 + 20 cos 90)
+      {"centre in a scan rotated by 90 degrees", 5, 1000.0f, 90.0f, false, 0,
+       {"DefineNewScanArea 0", "DefineDataSources"}, -20.0f, 20.0f, 1, 2, false},
       // origin: 7 nm, far corner 17 nm
-      {"origin", 46, 1000.0f, false, 0, {"DefineNewScanArea 0", "DefineDataSources"}, 70.0f, 1, 2, false},
-      {"origin beyond the scanner", 46, 160.0f, false, 0, {}, 0.0f, 0, 9, true},
+      {"origin", 46, 1000.0f, 0.0f, false, 0, {"DefineNewScanArea 0", "DefineDataSources"}, 70.0f, 70.0f, 1, 2, false},
+      {"origin beyond the scanner", 46, 160.0f, 0.0f, false, 0, {}, 0.0f, 0.0f, 0, 9, true},
   };
   for (const auto& c : cases) {
     for (int b : {0, 1}) {
       Buffer(b).start_x = Buffer(b).start_y = 0.0f;
       Buffer(b).range_x = Buffer(b).range_y = c.range;
+      Buffer(b).scan_rot = c.rotation;
     }
     g_currentBuffer = c.current;
     StoreScanning(c.scanning ? 1 : 0);
@@ -451,8 +458,8 @@ TEST_F(BufferWindowTest, RelocateToolsMoveTheScanAreaOrRefuseOutsideTheScanner)
     SendMouse(canvas, QEvent::MouseButtonPress, 150, 70, Qt::LeftButton);
     SendMouse(canvas, QEvent::MouseButtonRelease, 150, 70, Qt::NoButton);
     EXPECT_EQ(controller_.calls, c.calls) << c.name;
-    EXPECT_NEAR(Buffer(0).start_x, c.start, 0.6f) << c.name;
-    EXPECT_NEAR(Buffer(0).start_y, c.start, 0.6f) << c.name;
+    EXPECT_NEAR(Buffer(0).start_x, c.startX, 0.6f) << c.name;
+    EXPECT_NEAR(Buffer(0).start_y, c.startY, 0.6f) << c.name;
     EXPECT_EQ(g_deferredAction.state, c.deferredState) << c.name;
     if (c.deferredState) EXPECT_EQ(g_deferredAction.action, c.deferredAction) << c.name;
     EXPECT_EQ(BoxTexts(), c.refused ? std::vector<std::string>{"SCAN RANGE"} : std::vector<std::string>{}) << c.name;
@@ -460,6 +467,7 @@ TEST_F(BufferWindowTest, RelocateToolsMoveTheScanAreaOrRefuseOutsideTheScanner)
     EXPECT_EQ(g_mouseTool, c.tool) << c.name;  // the tool stays for the next click
     window_->ClickTool(c.tool);
   }
+  for (int b : {0, 1}) Buffer(b).scan_rot = 0.0f;
   StoreScanning(0);
   g_currentBuffer = 0;
   RegisterDisplayServices(nullptr);
