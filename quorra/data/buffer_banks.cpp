@@ -301,9 +301,7 @@ void SetCurrentBuffer(int index, bool askCopy) {
   }
   if (g_bufferTable[g_currentBuffer]->view3d_draw_mode >= 1) Add3DViewPages();
   else Remove3DViewPages();
-  for (SpectroscopyPageActions* page : g_spectroscopyPageActions) {
-    if (page) page->UpdateScaleFactors();
-  }
+  UpdatePagesScaleFactors();
   g_scanSettings.scan_restart_flag = 1;
   control().SelectBufferTab();
   shell().UpdateEnableTool();

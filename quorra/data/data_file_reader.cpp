@@ -37,6 +37,7 @@
 #include "platform/cformat.h"
 #include "platform/file_stream.h"
 #include "spectroscopy/page_actions.h"
+#include "spectroscopy/services.h"
 #include "spectroscopy/spectroscopy_page.h"
 
 namespace quorra {
@@ -930,12 +931,7 @@ void CommitHeader(const DataFileHeader& h, ScanSettings& settings) {
   if (!LiveLoad()) return;
   g_gridSpectroscopy = h.grid;
   std::copy(std::begin(h.atomTrack), std::end(h.atomTrack), g_atomTrackHeader);
-  if (h.sweepPoints > 0) {
-    if (SpectroscopyPageActions* iv = g_spectroscopyPageActions[0]) {
-      const int32_t n = h.sweepPoints;
-      iv->SetPointsPerSweep(n, !(n == 200 || n == 400 || n == 1000 || n == 2000));
-    }
-  }
+  if (h.sweepPoints > 0) SetPagePointsPerSweep(h.sweepPoints);
 }
 
 // Puts the images into their buffers. A live load of every image first gives a block that is
@@ -1185,7 +1181,7 @@ int LoadDataFile(const std::string& base, int& first, int& last, bool loadAllIma
   }
   if (single == -1) {
     if (TransferSpectroscopyFiles(path.c_str(), 3) == 0 && !g_viewOnly) {
-      if (SpectroscopyPageActions* iv = g_spectroscopyPageActions[0]) iv->UpdateCalibration();
+      if (g_spectroscopyPages[0]) spectroscopy().UpdateCalibration(0);
     }
   }
 
@@ -1218,7 +1214,7 @@ int LoadDataFile(const std::string& base, int& first, int& last, bool loadAllIma
       p.x = static_cast<int32_t>(p.x * ratio);
       p.y = static_cast<int32_t>(p.y * ratio);
     }
-    if (SpectroscopyPageActions* iv = g_spectroscopyPageActions[0]) iv->ScalePoints(ratio);
+    ScalePageTipPositions(ratio);
   }
 
   last = first + static_cast<int>(count) - 1;

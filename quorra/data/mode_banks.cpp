@@ -200,8 +200,8 @@ void SwitchMicroscopeMode(char oldMode, char oldSub, char newMode, char newSub, 
         for (int i = 0; i < g_bufferCount && i < MaxBuffers; ++i)
             StoreValidCount(Live(i), 0);
         g_spsGridBuffer = -1;
-        if (g_spectroscopyPageActions[0])
-            g_spectroscopyPageActions[0]->UpdateCalibration();
+        if (g_spectroscopyPages[0])
+            spectroscopy().UpdateCalibration(0);
         RescaleStoredPoints(oldColumns);
         LoadSpectroscopySettings(g_settingsFileNames.preferenceSet);
         if (g_controllerAbsent.load() == 0 && g_scanSettings.ACmode_enable)

@@ -1,6 +1,7 @@
 #include "spectroscopy/page_settings.h"
 
-#include "spectroscopy/page_actions.h"
+#include "spectroscopy/services.h"
+#include "spectroscopy/spectroscopy_page.h"
 
 namespace quorra {
 
@@ -9,8 +10,8 @@ char g_modeProfileNames[2][3][kProfileNameSize] = {};
 void UpdatePagesCalibration(bool withElectrochemistry)
 {
     for (int slot = 0; slot < (withElectrochemistry ? 2 : 1); ++slot) {
-        if (g_spectroscopyPageActions[slot])
-            g_spectroscopyPageActions[slot]->UpdateCalibration();
+        if (g_spectroscopyPages[slot])
+            spectroscopy().UpdateCalibration(slot);
     }
 }
 

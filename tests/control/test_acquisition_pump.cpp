@@ -475,19 +475,8 @@ TEST_F(SpectroscopyPumpTest, SecondAndThirdChannelsFollowTheCurrentBuffer) {
   EXPECT_EQ(page->bufferInfo[2].acq_tip_pos_x, 17) << "the letter's record serves all channels";
 }
 
-class ElectrochemistryScale : public SpectroscopyPageActions {
- public:
-  int TransferFile(const char*, int) override { return 0; }
-  void UpdateScaleFactors() override {}
-  void UpdateCalibration() override {}
-  float Scale() const override { return 0.25f; }
-  void SetPointsPerSweep(int32_t, bool) override {}
-  void ScalePoints(double) override {}
-};
-
 TEST_F(SpectroscopyPumpTest, ChannelInputKindsChooseTheirScale) {
-  ElectrochemistryScale ecActions;
-  g_spectroscopyPageActions[1] = &ecActions;
+  ec->scaleFactors[kFirstInputControl] = 0.25f;
   page->sweep.inputChannel = '1';
   page->profile.units[kFirstInputControl][0] = 'A';
   g_bufferTable[0]->Prog_inp_gain = 1;  // gain 2
@@ -500,7 +489,6 @@ TEST_F(SpectroscopyPumpTest, ChannelInputKindsChooseTheirScale) {
   EXPECT_NEAR(page->buffers[0].points[0].y, 4.0 * 3276 / 3276.8 / 2, 1e-4) << "current input, not in volts";
   EXPECT_FLOAT_EQ(page->buffers[26].points[0].y, 40.0f) << "electrochemistry input: 1 / its scale";
   EXPECT_NEAR(page->buffers[52].points[0].y, 3276 / 3276.8 / 2, 1e-5) << "current input in volts";
-  g_spectroscopyPageActions[1] = nullptr;
 }
 
 TEST_F(SpectroscopyPumpTest, MeterMonitorValuesReachTheElectrochemistryPage) {

@@ -25,6 +25,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -56,6 +57,7 @@
 #include "data/acquired_data_saving.h"
 #include "data/buffer_banks.h"
 #include "data/data_folder.h"
+#include "data/open_commands.h"
 #include "data/preference_file.h"
 #include "data/scanner_listing.h"
 #include "data/window_layout.h"
@@ -76,6 +78,7 @@
 #include "scripting/script_process.h"
 #include "scripting/services.h"
 #include "scripting/ui/script_editor_dlg.h"
+#include "spectroscopy/page_setup.h"
 #include "spectroscopy/services.h"
 #include "spectroscopy/spectroscopy_page.h"
 #include "spectroscopy/sweep_run.h"
@@ -1167,7 +1170,99 @@ struct LiveViewersFixture : FrameFixture {
     }
 };
 
+// A 2 x 2 image file with the given header lines and what follows its samples, in the fixture's
+// folder.
+std::string WriteImageFile(const ShellFixture& f, const char* name, const std::string& lines,
+                           const std::string& tail = std::string())
+{
+    const std::string path = f.dir.path().toStdString() + "/" + name;
+    std::ofstream(path, std::ios::binary)
+        << "ZU RORA\r\nsoftware      RA2002S 5.3\r\nData_type     attached\r\nop_mode       STM\r\n"
+           "buffer_id     0\r\nsamples_y     2\r\nsamples_x     2\r\n"
+        << lines << "last_entry    \r\nData_section  \r\n" << std::string("\x01\x00\x02\x00\x03\x00\x04\x01", 8) << tail;
+    return path;
+}
+
 }  // namespace
+
+// Stepping to the next buffer in the Data Buffers window rescales both live pages to the new
+// current image: a channel on the current input (unit V) is bounded by 10 V over the image's
+// input gain, gain code 2 being x4.
+TEST(MainFrame, LivePageNextBufferRescalesBothPagesToItsInputGain)
+{
+    quorra_test::EnsureWidgetsApp();
+    LiveViewersFixture f;
+    SpectroscopyPage* sps = g_spectroscopyPages[0];
+    SpectroscopyPage* ec = g_spectroscopyPages[1];
+    ASSERT_NE(sps, nullptr);
+    ASSERT_NE(ec, nullptr);
+    ASSERT_GE(g_bufferCount, 2);
+    g_bufferTable[0]->Prog_inp_gain = 0;
+    g_bufferTable[1]->Prog_inp_gain = 2;
+    for (SpectroscopyPage* page : {sps, ec}) {
+        CopyText(page->inputChannels[4].unit, "V");
+        page->aux_input_id = 4;
+        page->aux_input_lo = -10.0f;
+        page->aux_input_hi = 10.0f;
+    }
+    g_currentBuffer = 0;
+
+    OnToolClick(251, nullptr);  // "Scroll forward"
+
+    ASSERT_EQ(g_currentBuffer, 1);
+    for (const SpectroscopyPage* page : {sps, ec}) {
+        SCOPED_TRACE(page->pageKind);
+        EXPECT_FLOAT_EQ(page->yLimitLow[1], -2.5f);
+        EXPECT_FLOAT_EQ(page->yLimitHigh[1], 2.5f);
+        EXPECT_FLOAT_EQ(page->aux_input_lo, -2.5f) << "the shown range is kept inside";
+        EXPECT_FLOAT_EQ(page->aux_input_hi, 2.5f);
+    }
+}
+
+// Opening a grid file: its points per spectrum become the point-spectroscopy page's points per
+// sweep, and its custom count when the combo has no such entry.
+TEST(MainFrame, LivePageGridFileSetsThePointPagesPointsPerSweep)
+{
+    quorra_test::EnsureWidgetsApp();
+    struct Case { int points; int32_t userCount; } cases[] = {{300, 300}, {400, 1000}, {2048, 2048}};
+    for (const Case c : cases) {
+        SCOPED_TRACE(c.points);
+        LiveViewersFixture f;
+        SpectroscopyPage* sps = g_spectroscopyPages[0];
+        ASSERT_NE(sps, nullptr);
+        sps->data_channels = 200;
+        sps->user_channels = 1000;
+        // Grid step 2 on a 2 x 2 image: one position, its spectrum of c.points records.
+        const std::string path = WriteImageFile(f, "grid.stp",
+            "bulkdata      2 100 0 " + std::to_string(c.points) + " 1 11 2 0\r\n",
+            std::string(static_cast<size_t>(c.points) * 20, '\0'));
+        EXPECT_EQ(OpenDataFileCommand(kOpenDataCommand, nullptr, path.c_str()), 0);
+        EXPECT_EQ(sps->data_channels, c.points);
+        EXPECT_EQ(sps->user_channels, c.userCount);
+    }
+}
+
+// An electrochemistry image (data type 12) spans -s .. s with s = 32767 / the live
+// electrochemistry page's scale: a measured channel of maximum 100 on 10 V output has the scale
+// 0.1, so s = 327670.
+TEST(MainFrame, LivePageElectrochemistryImageTakesItsRangeFromTheLivePage)
+{
+    quorra_test::EnsureWidgetsApp();
+    LiveViewersFixture f;
+    SpectroscopyPage* ec = g_spectroscopyPages[1];
+    ASSERT_NE(ec, nullptr);
+    ec->gainDependence = 0;
+    ec->profile.maximum[kFirstInputControl] = 100.0f;
+    ec->profile.maxOutput[kFirstInputControl] = 10.0f;
+    UpdateScaleFactors(*ec);
+    const std::string path = WriteImageFile(f, "cell.stp", "source_mode   12\r\n");
+
+    EXPECT_EQ(OpenDataFileCommand(kOpenDataCommand, nullptr, path.c_str()), 0);
+
+    ASSERT_EQ(g_bufferTable[0]->source_mode, 12);
+    EXPECT_FLOAT_EQ(g_bufferTable[0]->z_full_max, 327670.0f);
+    EXPECT_FLOAT_EQ(g_bufferTable[0]->z_full_min, -327670.0f);
+}
 
 TEST(MainFrame, ClosingALiveViewerUnchecksItsViewEntryAtOnce)
 {
