@@ -56,6 +56,7 @@
 #include "control/ui/control_services.h"
 #include "data/acquired_data_saving.h"
 #include "data/buffer_banks.h"
+#include "data/data_file.h"
 #include "data/data_folder.h"
 #include "data/open_commands.h"
 #include "data/preference_file.h"
@@ -79,6 +80,8 @@
 #include "scripting/services.h"
 #include "scripting/ui/script_editor_dlg.h"
 #include "spectroscopy/page_setup.h"
+#include "spectroscopy/spectroscopy_data_file.h"
+#include "spectroscopy/spectroscopy_profile.h"
 #include "spectroscopy/services.h"
 #include "spectroscopy/spectroscopy_page.h"
 #include "spectroscopy/sweep_run.h"
@@ -1240,6 +1243,35 @@ TEST(MainFrame, LivePageGridFileSetsThePointPagesPointsPerSweep)
         EXPECT_EQ(sps->data_channels, c.points);
         EXPECT_EQ(sps->user_channels, c.userCount);
     }
+}
+
+// An image file with the point-spectroscopy page's curve beside it, resampled to a buffer of
+// another width: the curve's position moves with the image (by the buffer's width over the file's).
+TEST(MainFrame, LivePageTakesItsCurveBesideAResampledImage)
+{
+    quorra_test::EnsureWidgetsApp();
+    LiveViewersFixture f;
+    SpectroscopyPage* sps = g_spectroscopyPages[0];
+    ASSERT_NE(sps, nullptr);
+    const int32_t columns = g_bufferTable[0]->samples_x;
+    ASSERT_EQ(columns % 2, 0);
+    const std::string path = WriteImageFile(f, "small.stp", "");
+    QDir().mkpath(f.dir.path() + "/Plots");
+    ASSERT_EQ(SaveProfile(DefaultIvProfile(), f.dir.path().toStdString() + "/Plots/iv.pro"), 0);
+    CopyText(sps->profileName, "iv");
+    sps->currentBuffer = 0;
+    sps->bufferInfo[0].acq_tip_pos_x = 1;
+    sps->bufferInfo[0].acq_tip_pos_y = 1;
+    ASSERT_EQ(SaveDataFile(*sps, f.dir.path().toStdString() + "/small.ivs", true, 0, false, true), 0);
+    sps->bufferInfo[0] = SpectroscopyBufferInfo{};
+    g_fitDiskData = true;
+
+    EXPECT_EQ(OpenDataFileCommand(kOpenDataCommand, nullptr, path.c_str()), 0);
+    g_fitDiskData = false;
+
+    ASSERT_EQ(g_bufferTable[0]->samples_x, columns) << "the image was fitted to the buffer";
+    EXPECT_EQ(sps->bufferInfo[0].acq_tip_pos_x, columns / 2);
+    EXPECT_EQ(sps->bufferInfo[0].acq_tip_pos_y, columns / 2);
 }
 
 // An electrochemistry image (data type 12) spans -s .. s with s = 32767 / the live
