@@ -112,11 +112,17 @@ std::vector<int> ControlsHiddenForKind(int kind) {
   return {1096, 1861, 1235, 189, 217, 218, 1231, 1232, 1233, 1700, 1702, 1692, 1693, 1855, 222};
 }
 
-void InitPlotState(SpectroscopyPage& page) {
+void ResetPlotMarks(SpectroscopyPage& page) {
   page.cursors[0] = page.baselineCursors[0] = 10;
   page.cursors[1] = page.baselineCursors[1] = 20;
   page.shownHalf = 0;
   page.titleSuppressed = 0;
+}
+
+void InitPlotState(SpectroscopyPage& page) {
+  ResetPlotMarks(page);
+  // Whatever a settings file did or did not load, the controller starts from a stopped sweep.
+  DefineSweep(page, kSweepStop);
 }
 
 void SetUpPageForKind(SpectroscopyPage& page, int kind, int slot) {

@@ -12,9 +12,11 @@ namespace quorra {
 // input table of the microscope mode that image buffer 0 records. The window hides what the kind
 // does not offer; a settings file read afterwards overrides these values.
 void SetUpPageForKind(SpectroscopyPage& page, int kind, int slot);
-// The plot state a page starts with once its settings are loaded: the cursor and baseline pairs
-// on points 10 and 20 (apart, so both marks and the line between them show), the raw half shown
-// and the plot title showing again.
+// The cursor and baseline pairs on points 10 and 20 (apart, so both marks and the line between
+// them show), the raw half shown and the plot title showing again.
+void ResetPlotMarks(SpectroscopyPage& page);
+// The plot state a page starts with once its settings are loaded: the marks above, and the
+// controller's sweep stopped with the page's sweep definition.
 void InitPlotState(SpectroscopyPage& page);
 
 // The controls (by id) a page of the kind does not offer: the electrochemistry page has no

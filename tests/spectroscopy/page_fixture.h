@@ -23,10 +23,12 @@ class SweepRecordingController : public CControllerBase {
  public:
   void DefineSlowSpectroscopy(const SpectroscopySweepDefinition* d) override {
     slow = *d;
+    commands.push_back(d->command);
     ++calls;
   }
   void DefineSpectroscopy(const SpectroscopySweepDefinition* d) override {
     fast = *d;
+    commands.push_back(d->command);
     ++calls;
   }
   void SetDac(int32_t output, float value) override {
@@ -43,6 +45,7 @@ class SweepRecordingController : public CControllerBase {
   int32_t dacOutput = -1;
   float dacValue = 0;
   std::vector<std::pair<int32_t, float>> dacs;  // every output set, in order
+  std::vector<int> commands;  // the command of every definition sent, in order
   int calls = 0;
 };
 

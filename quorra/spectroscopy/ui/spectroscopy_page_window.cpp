@@ -103,7 +103,7 @@ float EditValue(const QLineEdit* edit, float fallback) {
 CIVSpectroscopyXY::CIVSpectroscopyXY(SpectroscopyPage& page, QWidget* parent)
     : QWidget(parent, Qt::Tool), m_page(page) {
   setWindowTitle("X vs. Y");
-  InitPlotState(page);
+  ResetPlotMarks(page);
   auto* outer = new QVBoxLayout(this);
   auto* layout = new QHBoxLayout;
   outer->addLayout(layout);

@@ -351,33 +351,45 @@ TEST_F(ViewerFrameTest, ClosingALiveViewerWhileItSweepsAsksFirst) {
   delete frame;
 }
 
-// The live page's start sends the controller one stop, with the sweep of the settings file it
-// loads; a slot made again forgets the readings of its earlier use.
-TEST_F(ViewerFrameTest, TheLivePointSpectroscopyViewerStopsTheSweepOnceWithItsSettings) {
-  ASSERT_TRUE(WriteDefaultSpectroscopyFiles(root, false));
-  std::snprintf(g_settingsFileNames.preferenceSet, sizeof g_settingsFileNames.preferenceSet, "default");
-  ASSERT_EQ(CreateViewerSlot(0, 0, 0), 1);
-  SpectroscopyPage& live = ViewerFrame(0)->Page();
-  live.sweep.liveReadings[0] = 1.5f;
-  live.sweep.liveReadings[1] = -2.5f;
-  live.sweep.averagingWord = 7;
-  live.sweep.sweepCounters[3] = 4;
-  ASSERT_EQ(CreateViewerSlot(0, 0, 0), 1);
-  EXPECT_EQ(live.sweep.liveReadings[0], 0.0f);
-  EXPECT_EQ(live.sweep.liveReadings[1], 0.0f);
-  EXPECT_EQ(live.sweep.averagingWord, 0);
-  EXPECT_EQ(live.sweep.sweepCounters[3], 0);
+// The live page's start stops the controller's sweep with the sweep of the settings file it
+// loads and once more when its plot state is set up; with no settings file to load the second stop
+// still goes out. A slot made again forgets the readings of its earlier use.
+TEST_F(ViewerFrameTest, TheLivePointSpectroscopyViewerStopsTheSweepWithAndWithoutItsSettings) {
+  struct Case {
+    bool settingsFiles;
+    std::vector<int> commands;
+    const char* why;
+  };
+  const Case cases[] = {
+      {true, {0, 0}, "the settings file's stop, then the plot state's"},
+      {false, {0}, "the plot state's stop, with both settings files missing"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    std::snprintf(g_settingsFileNames.preferenceSet, sizeof g_settingsFileNames.preferenceSet, "%s",
+                  c.settingsFiles ? "default" : "none");
+    if (c.settingsFiles) ASSERT_TRUE(WriteDefaultSpectroscopyFiles(root, false));
+    ASSERT_EQ(CreateViewerSlot(0, 0, 0), 1);
+    SpectroscopyPage& live = ViewerFrame(0)->Page();
+    live.sweep.liveReadings[0] = 1.5f;
+    live.sweep.liveReadings[1] = -2.5f;
+    live.sweep.averagingWord = 7;
+    live.sweep.sweepCounters[3] = 4;
+    ASSERT_EQ(CreateViewerSlot(0, 0, 0), 1);
+    EXPECT_EQ(live.sweep.liveReadings[0], 0.0f);
+    EXPECT_EQ(live.sweep.liveReadings[1], 0.0f);
+    EXPECT_EQ(live.sweep.averagingWord, 0);
+    EXPECT_EQ(live.sweep.sweepCounters[3], 0);
 
-  controller.calls = 0;
-  controller.fast.reset();
-  controller.slow.reset();
-  InitSpectroscopyWindow();
-  ASSERT_STREQ(live.profileName, "STM IV spectroscopy");
-  ASSERT_EQ(controller.calls, 1) << "the settings file's stop alone";
-  const auto& sent = controller.fast ? controller.fast : controller.slow;
-  ASSERT_TRUE(sent.has_value());
-  EXPECT_EQ(sent->command, 0) << "a stop";
-  delete ViewerFrame(0);
+    controller.calls = 0;
+    controller.commands.clear();
+    messages.Clear();
+    InitSpectroscopyWindow();
+    EXPECT_STREQ(live.profileName, "STM IV spectroscopy");
+    EXPECT_EQ(controller.commands, c.commands);
+    EXPECT_EQ(messages.Boxes().size(), c.settingsFiles ? 0u : 2u) << "each missing file is named";
+    delete ViewerFrame(0);
+  }
 }
 
 // "Copy" puts the page on the clipboard as it stands now: the live read-outs of the inputs read the
