@@ -112,12 +112,18 @@ bool HasControlLabel(const SpectroscopyPage& page, int control) {
   return label[0] != 0 && label[0] != '-';
 }
 
+bool ControlOffered(const SpectroscopyPage& page, int control) {
+  if (control < 0 || control >= kProfileControls) return false;
+  const char* label = page.profile.labels[control];
+  return label[0] != 0 && std::strncmp(label, "-", sizeof page.profile.labels[control]) != 0;
+}
+
 bool RecorderPlotSelected(const SpectroscopyPage& page) { return page.selectedPlot == 1 && page.aux_input_id == 99; }
 
 RangeBar PageRangeBar(const SpectroscopyPage& page, int group, const RecorderDisplayRange* recorder) {
   RangeBar bar;
   const auto linear = [&](int control, float value) {
-    bar.shown = HasControlLabel(page, control);
+    bar.shown = ControlOffered(page, control);
     bar.caption = OutputCaption(page, control);
     bar.low = GetControlMin(page, control);
     bar.high = GetControlMax(page, control);
@@ -143,7 +149,7 @@ RangeBar PageRangeBar(const SpectroscopyPage& page, int group, const RecorderDis
     case kBarOutput2: linear(5, page.controlValues[5]); break;
     case kBarOutput3: linear(8, page.controlValues[8]); break;
     case kBarSweepRange:
-      bar.shown = !timeSweep && (HasControlLabel(page, 1) || HasControlLabel(page, 2));
+      bar.shown = !timeSweep && (ControlOffered(page, 1) || ControlOffered(page, 2));
       bar.caption = SweepRangeCaption(page);
       bar.low = page.outputRangeLow;
       bar.high = page.outputRangeHigh;
@@ -319,7 +325,7 @@ std::vector<std::string> DirectionEntries(const SpectroscopyPage& page) {
     }
     return entries;
   }
-  if (TimeAxisOutput(page) || !(HasControlLabel(page, 1) || HasControlLabel(page, 2))) return entries;
+  if (TimeAxisOutput(page) || !(ControlOffered(page, 1) || ControlOffered(page, 2))) return entries;
   if (options[6]) entries = {"Up", "Down"};
   if (options[5]) entries.push_back("Loop");
   return entries;
@@ -378,17 +384,17 @@ std::string SweepRangeCaption(const SpectroscopyPage& page) {
 ControlGroups UpdateControlVisibility(SpectroscopyPage& page) {
   page.curveColorIndex = page.profile.codes[4][0] == 'F' ? 254 : 253;
   ControlGroups groups;
-  const int outputs = int(HasControlLabel(page, 1)) + int(HasControlLabel(page, 5)) + int(HasControlLabel(page, 8));
+  const int outputs = int(ControlOffered(page, 1)) + int(ControlOffered(page, 5)) + int(ControlOffered(page, 8));
   groups.sweepChoice = outputs >= 2;
   if (!groups.sweepChoice) {
     page.sweep_index = 1;
     page.fixed_index = -1;
   }
-  groups.timeAxis = HasControlLabel(page, 0);
-  groups.output1 = HasControlLabel(page, 1);
-  groups.output2 = HasControlLabel(page, 5);
-  groups.output3 = HasControlLabel(page, 8);
-  groups.sweepRange = !TimeAxisOutput(page) && (HasControlLabel(page, 1) || HasControlLabel(page, 2));
+  groups.timeAxis = ControlOffered(page, 0);
+  groups.output1 = ControlOffered(page, 1);
+  groups.output2 = ControlOffered(page, 5);
+  groups.output3 = ControlOffered(page, 8);
+  groups.sweepRange = !TimeAxisOutput(page) && (ControlOffered(page, 1) || ControlOffered(page, 2));
   return groups;
 }
 
@@ -483,7 +489,7 @@ PageControlStates ComputeControlStates(const SpectroscopyPage& page) {
   const auto check = [&](int id, bool on) { c[id].checked = on ? 1 : 0; };
 
   // Sweeping needs a time axis, an output or a sweep range.
-  const bool sweeps = HasControlLabel(page, 0) || HasControlLabel(page, 1) || HasControlLabel(page, 2);
+  const bool sweeps = ControlOffered(page, 0) || ControlOffered(page, 1) || ControlOffered(page, 2);
   show({kCtlStart, kCtlStop, kCtlLamp, kCtlSingleSweep}, sweeps);
   show({kCtlMultipleSweeps, kCtlBufferIncrement}, sweeps && !sweepAtZ);
   // Only the electrochemistry page resumes an idle sweep.
@@ -494,7 +500,7 @@ PageControlStates ComputeControlStates(const SpectroscopyPage& page) {
   c[kCtlMultipleSweeps].enabled = ec && (page.sweep_dir == kSweepUp || page.sweep_dir == kSweepDown) ? 0 : 1;
   check(kCtlBufferIncrement, page.buffer_incr != 0);
 
-  const bool sweepRange = !TimeAxisOutput(page) && (HasControlLabel(page, 1) || HasControlLabel(page, 2));
+  const bool sweepRange = !TimeAxisOutput(page) && (ControlOffered(page, 1) || ControlOffered(page, 2));
   show({kCtlToggle}, ec ? B(5) : sweepRange && B(5) && !sweepAtZ);
   c[kCtlToggle].enabled = B(5) ? 1 : 0;
   check(kCtlToggle, page.toggle_sweep != 0);
@@ -549,7 +555,7 @@ PageControlStates ComputeControlStates(const SpectroscopyPage& page) {
   // The plot caption names the selected one of several plots; "Adj. All" sets them all.
   show({kCtlPlotCaption, kCtlAdjustAll}, page.split_plot_id > 0);
   check(kCtlAdjustAll, page.AdjXAllPlots != 0);
-  show({kCtlLink}, !TimeAxisOutput(page) && (HasControlLabel(page, 1) || HasControlLabel(page, 2)));
+  show({kCtlLink}, !TimeAxisOutput(page) && (ControlOffered(page, 1) || ControlOffered(page, 2)));
   check(kCtlLink, page.link_scale != 0);
   show({kCtlScaleSweep}, sweepRange);
   c[kCtlUndo].shown = true;
@@ -565,8 +571,8 @@ PageControlStates ComputeControlStates(const SpectroscopyPage& page) {
   c[kCtlLoadImage].enabled = page.viewOnly ? 1 : 0;
   // The pulses of outputs 2 and 3 need those outputs.
   show({kCtlPulse1, kCtlPulseHeight1}, ec);
-  show({kCtlPulse2, kCtlPulseHeight2}, ec && HasControlLabel(page, 5));
-  show({kCtlPulse3, kCtlPulseHeight3}, ec && HasControlLabel(page, 8));
+  show({kCtlPulse2, kCtlPulseHeight2}, ec && ControlOffered(page, 5));
+  show({kCtlPulse3, kCtlPulseHeight3}, ec && ControlOffered(page, 8));
 
   for (int id : ControlsHiddenForKind(page.pageKind)) c[id].shown = false;
   return states;

@@ -118,9 +118,11 @@ void LogComboSelection(const SpectroscopyPage& page, int channel, int& minItem, 
 // profile.
 bool LogCheckShown(const SpectroscopyPage& page);
 
-// A control whose profile label is present: neither empty nor beginning with "-". Every name,
-// caption and control group of the page asks this.
+// A control whose label names it in captions and read-outs: neither empty nor beginning with "-".
 bool HasControlLabel(const SpectroscopyPage& page, int control);
+// A control whose group the page shows: its label is anything but the lone "-" that marks an
+// unused control, so a label such as "-5V" keeps its group while captions treat it as absent.
+bool ControlOffered(const SpectroscopyPage& page, int control);
 
 // Shown, enabled and check state of the page's option controls by control id, as the profile's
 // options, the page kind, the selected plot and the page's switches decide them. A control the

@@ -1046,23 +1046,36 @@ TEST_F(PageWindowTest, ATypedLogLimitIsTakenAndTheAxisReportsOneThatIsNoDecade) 
   EXPECT_GT(invalids(), before) << "0.5 once more";
 }
 
-// A profile label that begins with "-" marks a control as absent, as "-" alone does: the sweep
-// range is captioned by the swept output's name ("Tip Bias" for a bias output 1 on other than
-// Corvan2 electronics), and output 2 has no bar.
-TEST_F(PageWindowTest, AProfileLabelBeginningWithAMinusIsAbsentFromTheCaptions) {
-  std::strcpy(page->profile.labels[2], "-Bias sweep");
-  std::strcpy(page->profile.labels[5], "-E2");
-  std::strcpy(page->profile.units[5], "V");
-  window->OnRefresh();
-  QApplication::processEvents();
+// Captions take a profile label that begins with "-" for no label: the sweep range is then
+// captioned by the swept output's name ("Tip Bias" for a bias output 1 on other than Corvan2
+// electronics). A group is hidden only by the lone "-": a label such as "-5V" keeps it shown.
+TEST_F(PageWindowTest, AProfileLabelBeginningWithAMinusIsAbsentFromTheCaptionsButKeepsItsGroup) {
   auto* panel = window->findChild<CSpectroscopyParameterPanel*>();
   ASSERT_NE(panel, nullptr);
-  EXPECT_EQ(panel->GroupBar(kBarSweepRange).caption, "Tip Bias [V]");
-  EXPECT_EQ(Named<QWidget>("-Bias sweep [V]"), nullptr);
-  EXPECT_FALSE(panel->GroupBar(kBarOutput2).shown);
-  std::strcpy(page->profile.labels[2], "Bias sweep");
-  window->OnRefresh();
-  EXPECT_EQ(panel->GroupBar(kBarSweepRange).caption, "Bias sweep [V]") << "a sweep label of its own";
+  struct Case {
+    const char* sweepLabel;
+    const char* output2Label;
+    const char* sweepCaption;
+    bool output2Shown;
+  };
+  const Case cases[] = {
+      {"-Bias sweep", "-E2", "Tip Bias [V]", true},
+      {"-5V", "-5V", "Tip Bias [V]", true},
+      {"-", "-", "Tip Bias [V]", false},
+      {"Bias sweep", "E2", "Bias sweep [V]", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.sweepLabel) + " / " + c.output2Label);
+    std::strcpy(page->profile.labels[2], c.sweepLabel);
+    std::strcpy(page->profile.labels[5], c.output2Label);
+    std::strcpy(page->profile.units[5], "V");
+    window->OnRefresh();
+    QApplication::processEvents();
+    EXPECT_TRUE(panel->GroupBar(kBarSweepRange).shown);
+    EXPECT_EQ(panel->GroupBar(kBarSweepRange).caption, c.sweepCaption);
+    EXPECT_EQ(panel->GroupBar(kBarOutput2).shown, c.output2Shown);
+    if (std::strcmp(c.sweepLabel, "-Bias sweep") == 0) EXPECT_EQ(Named<QWidget>("-Bias sweep [V]"), nullptr);
+  }
 }
 
 // The plot title is the text of tool 100 "Info" of the page's tool bar "BE", and shown nowhere
