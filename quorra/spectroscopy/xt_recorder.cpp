@@ -186,13 +186,10 @@ void RestartRecording(XtRecorder& rec) {
 
 bool IsFastTimeBase(const XtRecorder& rec) { return SamplePeriod(rec) < 1.0f; }
 
-bool SetTimeBase(XtRecorder& rec, bool fast) {
-  const float target = fast ? 0.2f : 1.0f;
-  if (std::fabs(SamplePeriod(rec) - target) < 1e-4f) return false;
-  rec.retainedSeconds = static_cast<float>(rec.capacity) * target;
+void SetTimeBase(XtRecorder& rec, bool fast) {
+  rec.retainedSeconds = static_cast<float>(rec.capacity) * (fast ? 0.2f : 1.0f);
   rec.shownCount *= fast ? 5.0f : 0.2f;
   rec.firstShown = 0.0f;
-  return true;
 }
 
 void UpdateScales(XtRecorder& rec, const SpectroscopyPage* point, const SpectroscopyPage* ec, float gain) {

@@ -126,9 +126,10 @@ XtTickResult RecordTick(XtRecorder& rec, const XtTickInput& in);
 
 // START, Delete (restart) and the state both leave: samples cleared, ring and elapsed time at 0.
 void RestartRecording(XtRecorder& rec);
-// Time base: 200 ms (fast) or 1 s. False when that base is already in force, which changes nothing
-// here; the window arms its timer either way.
-bool SetTimeBase(XtRecorder& rec, bool fast);
+// Time base: 200 ms (fast) or 1 s. The retained seconds follow the capacity and the shown count
+// is scaled by 5 (fast) or 0.2 so that a change of base keeps the shown span; the first shown
+// sample returns to 0. A press of the base in force does the same steps again.
+void SetTimeBase(XtRecorder& rec, bool fast);
 bool IsFastTimeBase(const XtRecorder& rec);
 
 // Labels, units and limits from the live pages (nothing while view-only, nor without the live page

@@ -142,20 +142,19 @@ TEST_F(XtRecorderTest, EachSlotRecordsItsInput) {
   }
 }
 
-TEST_F(XtRecorderTest, TimeBaseKeepsTheShownSpanAndAnActiveButtonChangesNothing) {
+TEST_F(XtRecorderTest, TimeBaseKeepsTheShownSpanAndAnActiveButtonScalesAgain) {
   rec->shownCount = 300;
-  ASSERT_FALSE(SetTimeBase(*rec, false));  // 1 s is in force
-  EXPECT_FLOAT_EQ(rec->shownCount, 300.0f);
-  ASSERT_TRUE(SetTimeBase(*rec, true));
+  SetTimeBase(*rec, true);
   EXPECT_FLOAT_EQ(SamplePeriod(*rec), 0.2f);
   EXPECT_FLOAT_EQ(rec->retainedSeconds, 1000.0f);
   EXPECT_FLOAT_EQ(SamplePeriod(*rec) * rec->shownCount, 300.0f);
   rec->firstShown = 12;
-  EXPECT_FALSE(SetTimeBase(*rec, true));
+  SetTimeBase(*rec, true);  // 200 ms is in force: the steps run again
+  EXPECT_FLOAT_EQ(rec->shownCount, 7500.0f);
+  EXPECT_FLOAT_EQ(rec->firstShown, 0.0f);
+  SetTimeBase(*rec, false);
+  EXPECT_FLOAT_EQ(rec->retainedSeconds, 5000.0f);
   EXPECT_FLOAT_EQ(rec->shownCount, 1500.0f);
-  EXPECT_FLOAT_EQ(rec->firstShown, 12.0f);
-  ASSERT_TRUE(SetTimeBase(*rec, false));
-  EXPECT_FLOAT_EQ(rec->shownCount, 300.0f);
 }
 
 TEST_F(XtRecorderTest, ValueBarAndLimitBarsSurviveDegenerateLimits) {

@@ -667,8 +667,8 @@ void CxtSpectroscopy::OnAcquisitionControl() {
 }
 
 void CxtSpectroscopy::OnTimeBase(bool fast) {
-  // The button of the base in force leaves the shown span alone, but it arms the timer all the
-  // same: a recorder whose timer never ran neither records nor shows its live value and buttons.
+  // Either button, also the one of the base in force, arms the timer: a recorder whose timer never
+  // ran neither records nor shows its live value and buttons.
   SetTimeBase(*m_rec, fast);
   m_timer->stop();
   if (!ArmTimer()) ShowWarning(nullptr, "Unable to Allocate Timer for Electrochemistry X vs time");

@@ -176,25 +176,35 @@ TEST_F(RecorderWindowTest, DeleteAsksAndNoKeepsTheData) {
   EXPECT_FALSE(HasData(rec, -1));
 }
 
-TEST_F(RecorderWindowTest, TimeBaseButtonOfTheBaseInForceChangesNothing) {
-  XtRecorder& rec = window->Recorder();
-  Control<QRadioButton>("200 ms")->click();
-  EXPECT_FLOAT_EQ(SamplePeriod(rec), 0.2f);
-  EXPECT_TRUE(window->TimerArmed());
-  const float shown = rec.shownCount;
-  rec.firstShown = 7;
-  Control<QRadioButton>("200 ms")->click();
-  EXPECT_FLOAT_EQ(rec.shownCount, shown);
-  EXPECT_FLOAT_EQ(rec.firstShown, 7.0f);
-}
-
 // A recorder whose timer never ran shows no live value and leaves its buttons as they are; either
-// time-base button arms it, also the one of the base in force (1 s on a new recorder).
+// time-base button arms it, also the one of the base in force (1 s on a new recorder). The button
+// of the base in force does the base's steps again: retained seconds from the capacity, the shown
+// count scaled (x5 for 200 ms, x0.2 for 1 s) and the view back at the first sample.
 TEST_F(RecorderWindowTest, TimeBaseButtonOfTheBaseInForceArmsTheTimer) {
+  XtRecorder& rec = window->Recorder();
   ASSERT_FALSE(window->TimerArmed());
-  Control<QRadioButton>("1 s")->click();
-  EXPECT_TRUE(window->TimerArmed());
-  EXPECT_FLOAT_EQ(SamplePeriod(window->Recorder()), 1.0f);
+  ASSERT_FLOAT_EQ(SamplePeriod(rec), 1.0f) << "a new recorder samples every second";
+  struct Press {
+    const char* button;
+    float period, retained, shown;
+  };
+  const float capacity = static_cast<float>(rec.capacity);
+  rec.shownCount = 100;
+  const Press presses[] = {
+      {"1 s", 1.0f, capacity, 20.0f},
+      {"200 ms", 0.2f, capacity * 0.2f, 100.0f},
+      {"200 ms", 0.2f, capacity * 0.2f, 500.0f},
+  };
+  for (const Press& p : presses) {
+    SCOPED_TRACE(p.button);
+    rec.firstShown = 7;
+    Control<QRadioButton>(p.button)->click();
+    EXPECT_TRUE(window->TimerArmed());
+    EXPECT_FLOAT_EQ(rec.retainedSeconds, p.retained);
+    EXPECT_FLOAT_EQ(SamplePeriod(rec), p.period);
+    EXPECT_FLOAT_EQ(rec.shownCount, p.shown);
+    EXPECT_FLOAT_EQ(rec.firstShown, 0.0f);
+  }
 }
 
 // In5 of an electrochemistry recorder is scaled with the calibration of the live point-spectroscopy
