@@ -56,6 +56,8 @@
 #include "control/ui/control_services.h"
 #include "data/acquired_data_saving.h"
 #include "data/buffer_banks.h"
+#include "app/file_list_commands.h"
+#include "data/calibration_file.h"
 #include "data/data_file.h"
 #include "data/data_folder.h"
 #include "data/open_commands.h"
@@ -1272,6 +1274,33 @@ TEST(MainFrame, LivePageTakesItsCurveBesideAResampledImage)
     ASSERT_EQ(g_bufferTable[0]->samples_x, columns) << "the image was fitted to the buffer";
     EXPECT_EQ(sps->bufferInfo[0].acq_tip_pos_x, columns / 2);
     EXPECT_EQ(sps->bufferInfo[0].acq_tip_pos_y, columns / 2);
+}
+
+// Choosing another scanner in the scanner list: both live pages take the new Z sensitivity of the
+// current buffer.
+TEST(MainFrame, LivePagesTakeTheZSensitivityOfAChosenScanner)
+{
+    quorra_test::EnsureWidgetsApp();
+    LiveViewersFixture f;
+    ASSERT_NE(g_spectroscopyPages[0], nullptr);
+    ASSERT_NE(g_spectroscopyPages[1], nullptr);
+    StoreBufferCount(16);
+    AllocateBufferMemory();
+    BufferRecord& b0 = *g_bufferTable[0];
+    b0.op_mode = 'A';
+    b0.sub_mode = '0';
+    ASSERT_EQ(LoadCalibrationFile(g_bufferTable, g_settingsFileNames.afmCalibration, "AFM"), 0);
+    BufferRecord other = b0;
+    other.calibration.values[kCalZSens] = 37.5f;
+    ASSERT_EQ(SaveCalibrationFile(other, g_scanSettings, "other"), 0);
+    for (int slot : {0, 1})
+        g_spectroscopyPages[slot]->z_v_to_angs = 20.0f;
+    g_currentBuffer = 0;
+
+    SelectScannerCalibration("other", "AFM");
+
+    for (int slot : {0, 1})
+        EXPECT_FLOAT_EQ(g_spectroscopyPages[slot]->z_v_to_angs, 37.5f) << slot;
 }
 
 // An electrochemistry image (data type 12) spans -s .. s with s = 32767 / the live
