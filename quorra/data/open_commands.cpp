@@ -454,17 +454,21 @@ int ImportRawData(WindowHandle owner)
         return 0;
     }
     int i = g_currentBuffer;
+    bool loadedAny = false;
     for (const std::string& name : names) {
         if (!BufferAvailable(i))
             break;
         int images = 1;
-        if (!ImportRawFile(owner, i, DataFolderPath() + name, NameBeforeDot(name), images))
+        bool loaded = false;
+        const bool goOn = ImportRawFile(owner, i, DataFolderPath() + name, NameBeforeDot(name), images, loaded);
+        loadedAny = loadedAny || loaded;
+        if (!goOn)
             break;
         i += images;
         if (i >= MaxBuffers)
             break;
     }
-    if (i == g_currentBuffer)
+    if (!loadedAny)
         points.Restore();
     UpdateScanControlWindow();
     BuildChannelNameTable(*g_bufferTable[g_currentBuffer]);

@@ -117,9 +117,13 @@ RawSizing SizeRawImage(int64_t fileLength, RawImportOptions& options, int& image
     return RawSizing::Ok;
 }
 
-bool ImportRawFile(WindowHandle owner, int buffer, const std::string& path, const std::string& name, int& images)
+bool ImportRawFile(WindowHandle owner, int buffer, const std::string& path, const std::string& name, int& images,
+                   bool& loaded)
 {
     images = 1;
+    loaded = false;
+    // The buffer takes the file's name before the file is opened, so a file that fails still names it.
+    CopyText(g_bufferTable[buffer]->buffername, name.c_str());
     int64_t fileLength = 0;
     {
         FileStream f(path, "rb");
@@ -161,8 +165,9 @@ bool ImportRawFile(WindowHandle owner, int buffer, const std::string& path, cons
             return false;
         }
         if (ReadImageSamples(path, o.skipBytes + n * count * 2, format, o.rows, o.columns, samples[n].data()) != 0) {
-            ShowWarning(MainFrameWindow(), FormatC("Unable to read the image data of %s", path.c_str()).c_str());
-            images = 0;
+            // The buffers keep their sizes and samples; the next file goes on after the buffers
+            // this one would have filled.
+            ShowWarning(MainFrameWindow(), FormatC("File not found: %s", path.c_str()).c_str());
             return true;
         }
         if (o.signedData) {
@@ -180,7 +185,7 @@ bool ImportRawFile(WindowHandle owner, int buffer, const std::string& path, cons
         return false;
     }
 
-    CopyText(g_bufferTable[buffer]->buffername, name.c_str());
+    loaded = true;
     for (int n = 0; n < images; ++n) {
         const int b = buffer + n;
         BufferRecord& r = *g_bufferTable[b];

@@ -70,10 +70,12 @@ enum class RawSizing { Ok = 0, TooSmallSide = 1, FileTooShort = 2 };
 RawSizing SizeRawImage(int64_t fileLength, RawImportOptions& options, int& images);
 
 // Imports the raw file `path` into buffers `buffer`, `buffer` + 1, ... with g_rawImportOptions;
-// buffer `buffer` is named `name`. Every image is read first: a file that cannot be read (reported)
-// changes no buffer. `images` receives how many buffers the file filled (0 for a file that could not
-// be read, whose buffers stay for the next file). Returns false
-// when the command is to stop (the file cannot be opened, is too small, or no buffer is left).
-bool ImportRawFile(WindowHandle owner, int buffer, const std::string& path, const std::string& name, int& images);
+// buffer `buffer` is named `name` first, whatever becomes of the file. Every image is read before a
+// buffer changes: a file that cannot be read (reported) leaves the buffers' sizes and samples as they
+// were. `images` receives how many buffers the file takes (also when it could not be read, so the next
+// file goes after them) and `loaded` whether any buffer received an image. Returns false when the
+// command is to stop (the file cannot be opened, is too small, or no buffer is left).
+bool ImportRawFile(WindowHandle owner, int buffer, const std::string& path, const std::string& name, int& images,
+                   bool& loaded);
 
 }  // namespace quorra
