@@ -39,7 +39,9 @@ CEnvironmentChooserDlg::CEnvironmentChooserDlg(ListChooser& chooser, QWidget* pa
     ok->setObjectName(QStringLiteral("1"));
     ok->setDefault(true);
 
-    connect(m_setList, qOverload<int>(&QComboBox::activated), this, &CEnvironmentChooserDlg::OnSelEndOk);
+    // The read-only note follows the selection however it changes (the mouse, the keyboard, an
+    // assistive tool), so it never describes an entry that is no longer selected.
+    connect(m_setList, &QComboBox::currentIndexChanged, this, &CEnvironmentChooserDlg::OnSelEndOk);
     connect(m_dontShow, &QCheckBox::toggled, this, &CEnvironmentChooserDlg::OnDontShowClicked);
     connect(ok, &QPushButton::clicked, this, &CEnvironmentChooserDlg::OnOK);
 

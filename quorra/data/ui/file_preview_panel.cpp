@@ -191,7 +191,9 @@ FilePreviewPanel::FilePreviewPanel(QFileDialog* dialog, QWidget* parent)
         connect(b, &QAbstractButton::clicked, this, [this, id] { ClickControl(id); });
     }
     connect(spin, &PreviewSpin::stepped, this, [this](int steps) { SpinChanged(-steps); });
-    connect(periodEdit, &QLineEdit::textEdited, this, &FilePreviewPanel::PeriodEdited);
+    // Any change of the period's text counts, typed or set by an assistive tool, so a running
+    // slideshow takes the new period at once.
+    connect(periodEdit, &QLineEdit::textChanged, this, &FilePreviewPanel::PeriodEdited);
     m_timer.setSingleShot(true);
     connect(&m_timer, &QTimer::timeout, this, &FilePreviewPanel::TimerTick);
     if (m_dialog) {
@@ -257,7 +259,11 @@ void FilePreviewPanel::PaintPreviewPanel()
     static_cast<QAbstractButton*>(control(kPreviewForceContrastId))->setChecked(g_forceContrastAdjust);
     static_cast<QAbstractButton*>(control(kPreviewFitDiskDataId))->setChecked(g_fitDiskData);
     static_cast<QAbstractButton*>(control(kPreviewLoadAllId))->setChecked(g_loadAllImages);
-    static_cast<QLineEdit*>(control(kSlidePeriodId))->setText(QString::fromStdString(SlidePeriodText(g_slidePeriodMs)));
+    // Only a different text is put in: the same one would restart a running slideshow's timer.
+    auto* period = static_cast<QLineEdit*>(control(kSlidePeriodId));
+    const QString periodText = QString::fromStdString(SlidePeriodText(g_slidePeriodMs));
+    if (period->text() != periodText)
+        period->setText(periodText);
     m_area->update();
 }
 
@@ -458,7 +464,7 @@ void FilePreviewPanel::TimerTick()
     auto* list = static_cast<QListWidget*>(control(kSlideListId));
     if (m_slideIndex >= 0 && m_slideIndex < list->count()) {
         ShowSlideEntry(m_slideIndex);
-        // A period typed out of range stops the show until a valid one is typed.
+        // A period out of range stops the show until a valid one is entered.
         if (SlidePeriodRunsTimer(g_slidePeriodMs))
             m_timer.start(g_slidePeriodMs);
         return;

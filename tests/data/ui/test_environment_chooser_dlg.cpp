@@ -27,7 +27,11 @@ public:
     int Preselected() const override { return 1; }
     std::string Note() const override { return note; }
     bool CheckBoxShown() const override { return checkBox; }
-    void SelectionEnded(int index) override { note = "selected " + std::to_string(index); }
+    void SelectionEnded(int index) override
+    {
+        selections.push_back(index);
+        note = "selected " + std::to_string(index);
+    }
     void CheckClicked(bool checked) override { checks.push_back(checked); }
     void Ok(int index) override { oks.push_back(index); }
 
@@ -36,6 +40,7 @@ public:
     bool checkBox = true;
     std::vector<bool> checks;
     std::vector<int> oks;
+    std::vector<int> selections;
 };
 
 TEST(EnvironmentChooserWindow, ShowsTheListAndReportsTheOperatorsChoice)
@@ -58,6 +63,21 @@ TEST(EnvironmentChooserWindow, ShowsTheListAndReportsTheOperatorsChoice)
     dlg.findChild<QPushButton*>("1")->click();
     EXPECT_EQ(chooser.oks, std::vector<int>{2});
     EXPECT_EQ(dlg.result(), QDialog::Accepted);
+}
+
+TEST(EnvironmentChooserWindow, TheNoteFollowsASelectionMadeWithoutTheMouse)
+{
+    quorra_test::EnsureWidgetsApp();
+    ScriptedChooser chooser;
+    CEnvironmentChooserDlg dlg(chooser);
+    EXPECT_TRUE(chooser.selections.empty()) << "the preselection is no selection of the operator";
+    // An assistive tool sets the selection; the combo emits no activation.
+    dlg.setList()->setCurrentIndex(0);
+    EXPECT_EQ(chooser.selections, std::vector<int>{0});
+    EXPECT_EQ(dlg.note()->text(), "selected 0");
+    dlg.setList()->setCurrentIndex(2);
+    EXPECT_EQ(chooser.selections, (std::vector<int>{0, 2}));
+    EXPECT_EQ(dlg.note()->text(), "selected 2");
 }
 
 TEST(EnvironmentChooserWindow, CheckBoxHiddenWhenTheModeHasNone)

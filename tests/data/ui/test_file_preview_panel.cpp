@@ -294,5 +294,32 @@ TEST_F(FilePreviewPanelTest, SlideshowRunsToTheLastFileAndStops)
     EXPECT_EQ(list->count(), 0);
 }
 
+TEST_F(FilePreviewPanelTest, ARunningSlideshowTakesAPeriodSetWithoutTyping)
+{
+    WriteFile("first", 1, 2);
+    WriteFile("second", 1, 1);
+    QFileDialog dialog;
+    FilePreviewPanel* panel = OpenDialog(dialog);
+    ASSERT_NE(panel, nullptr);
+    auto* period = static_cast<QLineEdit*>(panel->control(kSlidePeriodId));
+    // 20 s per image starts no timer: the show stands before its first file.
+    period->setText("20");
+    panel->ClickControl(kSlideForwardId);
+    ASSERT_TRUE(panel->SlideshowRunning());
+    QApplication::processEvents(QEventLoop::AllEvents, 50);
+    EXPECT_EQ(panel->SlideIndex(), -1);
+
+    // An assistive tool sets the text; nothing is typed.
+    period->setText("0.125");
+    EXPECT_EQ(g_slidePeriodMs, 125);
+    QElapsedTimer clock;
+    clock.start();
+    while (panel->SlideshowRunning() && clock.elapsed() < 5000)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_FALSE(panel->SlideshowRunning()) << "the show ran on with the new period";
+    EXPECT_EQ(panel->SlideIndex(), 1);
+    EXPECT_EQ(Text(panel, kPreviewNameId), "second");
+}
+
 }  // namespace
 }  // namespace quorra::test
