@@ -349,6 +349,124 @@ TEST_F(PreferenceFileTest, ReaderRepairsAndGroupChecks)
     EXPECT_EQ(BoxTexts(), std::vector<std::string>{"Group structure in Preference File adjusted."});
 }
 
+// The Scan page and the Buffer Assignment window as a load refreshes them.
+class RecordingControlWindows : public ControlServicesStandIn {
+public:
+    void UpdateStartButtons(int buffer) override { startButtons.push_back(buffer); }
+    void ApplySaveFolderAndIncrement() override { ++saveFolders; }
+    std::vector<int> startButtons;
+    int saveFolders = 0;
+};
+
+TEST_F(PreferenceFileTest, LoadTidiesTheRecordsRefreshesTheWindowsAndSettlesTheGrid)
+{
+    auto line = [](const char* key, const std::string& value) { return FormatC("%-14s%s\r\n", key, value.c_str()); };
+    // Stored points A and B and a grid of mode 3; "bulkdata" carries format, constant, -, points per
+    // spectrum, spectra, mode, grid step, -.
+    const std::string twoPoints = line("tip_pos_ext", "0 10 20") + line("tip_pos_ext", "1 30 40");
+    auto bulk = [&](int mode, int step) { return line("bulkdata", FormatC("2 100 0 200 0 %i %i 0", mode, step)); };
+    struct Case {
+        const char* what;
+        bool takeMode;
+        std::string lines;
+        std::function<void()> check;
+    };
+    const std::vector<Case> cases = {
+        {"every record's FFT flag cleared, sub-mode of the chosen mode, collect mode 1 or 2",
+         true,
+         line("op_mode", "AFM") + line("sub_mode", "M") + line("mode_section", "STM") + line("buffer_id", "0") +
+             line("collect_mode", "0") + line("buffer_id", "1") + line("collect_mode", "2") +
+             line("mode_section", "ACAFM") + line("buffer_id", "3") + line("collect_mode", "7"),
+         [this] {
+             for (int i = 0; i < kBufferRecordCount; ++i) {
+                 EXPECT_EQ(Buffer(i).fft_flag, 0) << i;
+                 EXPECT_EQ(Buffer(i).sub_mode, 'M') << i;
+             }
+             EXPECT_EQ(Buffer(30).next_collect_mode, 1);
+             EXPECT_EQ(Buffer(31).next_collect_mode, 2);
+             EXPECT_EQ(Buffer(93).next_collect_mode, 1);
+             EXPECT_EQ(Buffer(3).next_collect_mode, 1) << "the AC-AFM bank made live";
+         }},
+        {"grid spectroscopy data of a 3 x 3 grid",
+         false, bulk(3, 0) + twoPoints + line("mode_section", "STM") + line("buffer_id", "2") + line("source_mode", "9"),
+         [this] {
+             EXPECT_EQ(Buffer(32).source_mode, 24);
+             EXPECT_EQ(Buffer(2).source_mode, 24);
+             EXPECT_EQ(g_gridSpectroscopy.mode, 3);
+             EXPECT_EQ(g_storedPoints[1].x, 30) << "the file's points are kept";
+         }},
+        {"grid spectroscopy data without a grid become a grid of 32",
+         false, bulk(0, 0) + twoPoints + line("mode_section", "AFM") + line("buffer_id", "4") + line("source_mode", "9"),
+         [this] {
+             EXPECT_EQ(Buffer(64).source_mode, 9);
+             EXPECT_EQ(g_gridSpectroscopy.mode, 11);
+             EXPECT_EQ(g_gridSpectroscopy.step, 32);
+             EXPECT_EQ(g_storedPoints[0].x, -1) << "a grid mode other than 3 and 5 clears the points";
+         }},
+        {"grid mode 0 with no grid data clears the points and stays 0",
+         false, bulk(0, 0) + twoPoints,
+         [] {
+             EXPECT_EQ(g_gridSpectroscopy.mode, 0);
+             EXPECT_EQ(g_storedPoints[0].x, -1);
+             EXPECT_EQ(g_storedPoints[1].x, -1);
+         }},
+        {"any other grid mode becomes 11",
+         false, bulk(7, 4) + twoPoints,
+         [] {
+             EXPECT_EQ(g_gridSpectroscopy.mode, 11);
+             EXPECT_EQ(g_gridSpectroscopy.step, 4);
+             EXPECT_EQ(g_storedPoints[0].x, -1);
+         }},
+        {"no grid line leaves the grid and the points",
+         false, twoPoints,
+         [] {
+             EXPECT_EQ(g_gridSpectroscopy.mode, 7);
+             EXPECT_EQ(g_storedPoints[0].x, 10);
+             EXPECT_EQ(g_storedPoints[1].y, 40);
+         }},
+        {"buffers of one width in buffer mode keep uniform groups",
+         false,
+         line("buffer_mode", "1") + line("mode_section", "STM") + line("buffer_id", "0") + line("samples_x", "128") +
+             line("buffer_id", "1") + line("samples_x", "128"),
+         [] { EXPECT_EQ(g_scanSettings.uniform_groups, 1); }},
+        {"buffers of two widths in buffer mode end uniform groups",
+         false,
+         line("buffer_mode", "1") + line("mode_section", "STM") + line("buffer_id", "0") + line("samples_x", "128") +
+             line("buffer_id", "1") + line("samples_x", "256"),
+         [] { EXPECT_EQ(g_scanSettings.uniform_groups, 0); }},
+        {"two widths outside buffer mode keep uniform groups",
+         false,
+         line("mode_section", "STM") + line("buffer_id", "0") + line("samples_x", "128") + line("buffer_id", "1") +
+             line("samples_x", "256"),
+         [] { EXPECT_EQ(g_scanSettings.uniform_groups, 1); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        InitBufferRecords();
+        for (int i = 0; i < kBufferRecordCount; ++i) {
+            Buffer(i).op_mode = 'S';
+            Buffer(i).sub_mode = '0';
+            Buffer(i).fft_flag = 1;
+            Buffer(i).source_mode = 1;
+            Buffer(i).next_collect_mode = 2;
+        }
+        g_gridSpectroscopy.mode = 7;
+        g_gridSpectroscopy.step = 0;
+        g_scanSettings.uniform_groups = 0;
+        g_scanSettings.show_points = 0;
+        g_currentBuffer = 2;
+        RecordingControlWindows windows;
+        RegisterControlServices(&windows);
+        PutPreferences(c.lines);
+        ASSERT_EQ(Load(c.takeMode), 0);
+        RegisterControlServices(nullptr);
+        c.check();
+        EXPECT_EQ(windows.startButtons, std::vector<int>{2}) << "the Scan page's start buttons of the current buffer";
+        EXPECT_EQ(windows.saveFolders, 1) << "the save folder and increment mode applied";
+        EXPECT_EQ(g_scanSettings.show_points, 1);
+    }
+}
+
 TEST_F(PreferenceFileTest, ValuesThatIndexOrNameThingsAreChecked)
 {
     CopyField(g_settingsFileNames.stmCalibration, "default");
