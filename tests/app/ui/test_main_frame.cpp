@@ -1303,6 +1303,34 @@ TEST(MainFrame, LivePagesTakeTheZSensitivityOfAChosenScanner)
         EXPECT_FLOAT_EQ(g_spectroscopyPages[slot]->z_v_to_angs, 37.5f) << slot;
 }
 
+// Mode > AFM: the point-spectroscopy page takes the Z sensitivity of the AFM scanner that the
+// buffers now carry.
+TEST(MainFrame, LivePointPageTakesTheNewModesZSensitivity)
+{
+    quorra_test::EnsureWidgetsApp();
+    LiveViewersFixture f;
+    QWidget approachPage;
+    RegisterWindow(WindowId::ApproachPage, &approachPage);
+    StoreBufferCount(16);
+    AllocateBufferMemory();
+    for (int i = 0; i < MaxBuffers; ++i) {
+        g_bufferTable[i]->op_mode = 'S';
+        g_bufferTable[i]->sub_mode = '0';
+    }
+    BufferRecord afm = *g_bufferTable[0];
+    afm.op_mode = 'A';
+    afm.calibration.values[kCalZSens] = 41.0f;
+    ASSERT_EQ(SaveCalibrationFile(afm, g_scanSettings, g_settingsFileNames.afmCalibration), 0);
+    g_spectroscopyPages[0]->z_v_to_angs = 20.0f;
+
+    f.frame.OnToolClick(128, {}, {});
+
+    ASSERT_EQ(g_bufferTable[0]->op_mode, 'A');
+    EXPECT_FLOAT_EQ(g_bufferTable[0]->calibration.values[kCalZSens], 41.0f);
+    EXPECT_FLOAT_EQ(g_spectroscopyPages[0]->z_v_to_angs, 41.0f);
+    RegisterWindow(WindowId::ApproachPage, nullptr);
+}
+
 // An electrochemistry image (data type 12) spans -s .. s with s = 32767 / the live
 // electrochemistry page's scale: a measured channel of maximum 100 on 10 V output has the scale
 // 0.1, so s = 327670.
