@@ -28,6 +28,7 @@ struct FileDialogRequest {
     std::string initialName;
     bool multipleSelection = false;
     bool mustExist = true;          // the path and the file must exist
+    bool folderMustExist = false;   // a save dialog's chosen folder must exist; the file need not
     bool folderOnly = false;        // a folder is chosen instead of files
     bool saveDialog = false;        // a file to write: any name may be typed, an existing one asks first
     bool dialogAsksOverwrite = true;  // false where the caller puts its own question about an existing file

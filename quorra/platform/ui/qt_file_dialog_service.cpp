@@ -1,7 +1,10 @@
 #include "platform/ui/qt_file_dialog_service.h"
 
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGridLayout>
+#include <QMessageBox>
 
 #include <map>
 
@@ -87,6 +90,15 @@ FileDialogResult QtFileDialogService::RunOpenFileDialog(const FileDialogRequest&
     SetUpFileDialog(dialog, request);
     FileDialogResult result;
     result.accepted = dialog.exec() == QDialog::Accepted;
+    // A typed name may lead into a folder that is not there; the dialog asks again rather than
+    // hand the caller a path it cannot write.
+    while (result.accepted && request.folderMustExist && !dialog.selectedFiles().isEmpty()
+           && !QFileInfo(dialog.selectedFiles().front()).dir().exists()) {
+        QMessageBox::warning(&dialog, dialog.windowTitle(),
+                             QStringLiteral("%1\nPath does not exist.\nPlease verify the correct path was given.")
+                                 .arg(QFileInfo(dialog.selectedFiles().front()).path()));
+        result.accepted = dialog.exec() == QDialog::Accepted;
+    }
     result.filterIndex = SelectedFilterIndex(dialog, request);
     if (result.accepted) {
         for (const QString& path : dialog.selectedFiles())

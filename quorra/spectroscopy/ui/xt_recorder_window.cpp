@@ -977,7 +977,9 @@ FileDialogRequest CxtSpectroscopy::FileRequest(bool save) {
   request.initialName = m_rec->fileName;
   request.defaultExtension = m_rec->dataExtension[0] == '.' ? m_rec->dataExtension + 1 : m_rec->dataExtension;
   request.saveDialog = save;
+  // Opening needs folder and file; saving needs the folder only, the file is made.
   request.mustExist = !save;
+  request.folderMustExist = true;
   return request;
 }
 

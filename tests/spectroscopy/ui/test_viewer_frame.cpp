@@ -718,7 +718,8 @@ TEST_F(ViewerFrameTest, AutoSaveSwitchesThePagesFileToolsAtOnce) {
 }
 
 // The recorder's save and open dialogs start in the data folder, and the folder chosen in them
-// becomes the data folder, the name chosen the recorder's file name.
+// becomes the data folder, the name chosen the recorder's file name. Saving asks for a folder that
+// exists and takes a new file; opening asks for an existing file.
 TEST_F(ViewerFrameTest, RecorderFileDialogsMakeTheChosenFolderTheDataFolder) {
   CreateLiveRecorder(0, nullptr);  // start-up makes the live recorders before the viewers
   QPointer<CIVFrameNew> frame = OpenLivePointPage();
@@ -744,6 +745,9 @@ TEST_F(ViewerFrameTest, RecorderFileDialogsMakeTheChosenFolderTheDataFolder) {
   ASSERT_EQ(dialogs.requests.size(), 1u);
   EXPECT_EQ(dialogs.requests[0].title, "Save SPS Signal vs Time File");
   EXPECT_EQ(dialogs.requests[0].initialFolder, root);
+  EXPECT_TRUE(dialogs.requests[0].saveDialog);
+  EXPECT_TRUE(dialogs.requests[0].folderMustExist) << "the chosen folder must exist";
+  EXPECT_FALSE(dialogs.requests[0].mustExist) << "the file need not";
   EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(root + "saved/trace.xt1")));
   EXPECT_EQ(std::string(g_dataFolder.directory), root + "saved/");
   EXPECT_STREQ(rec.fileName, "trace");
@@ -754,6 +758,7 @@ TEST_F(ViewerFrameTest, RecorderFileDialogsMakeTheChosenFolderTheDataFolder) {
   recorder->OnOpen();
   ASSERT_EQ(dialogs.requests.size(), 2u);
   EXPECT_EQ(dialogs.requests[1].title, "Open SPS Signal vs Time File");
+  EXPECT_TRUE(dialogs.requests[1].mustExist) << "folder and file";
   EXPECT_EQ(dialogs.requests[1].initialFolder, root + "saved/");
   EXPECT_EQ(std::string(g_dataFolder.directory), root + "opened/");
   EXPECT_STREQ(rec.fileName, "other");
