@@ -413,8 +413,13 @@ bool CMainApp::InitInstance(const QStringList& arguments)
     TraceStartupStep("22 title");
     DrawTitleBitmap(frame);
 
-    if (fileStart)
+    if (fileStart) {
+        TraceStartupStep("24 view-only pages");
         g_viewOnly = 1;
+        // The live pages read their settings files below: as views of files, so that a connected
+        // controller is sent nothing by them and no automatic saving or numbering is taken over.
+        spectroscopy().SetViewOnlyLayout(true);
+    }
 
     TraceStartupStep("25 data and controller");
     if (!StartupDataAndController()) {
@@ -452,9 +457,6 @@ bool CMainApp::InitInstance(const QStringList& arguments)
     if (fileStart) {
         TraceStartupStep("34 command line file");
         g_viewOnly = 1;
-        // The live pages show files from now on: none of their menus may set up a sweep over a
-        // shown file's settings.
-        spectroscopy().SetViewOnlyLayout(true);
         LogImageOpen(OpenDataFileByKind(cmd.fileName, cmd.command == ShellCommand::FilePrint));
         if (cmd.command == ShellCommand::FilePrint)
             g_printAndExit = 1;

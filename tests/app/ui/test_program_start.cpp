@@ -1,0 +1,166 @@
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QSettings>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "../../control/control_fixture.h"
+#include "app/ui/main_app.h"
+#include "app/shell_state.h"
+#include "app/ui/main_frame.h"
+#include "control/controller_base.h"
+#include "control/lib_controller.h"
+#include "data/buffer_banks.h"
+#include "data/startup_file.h"
+#include "data/view_only_state.h"
+#include "platform/program_folder.h"
+#include "platform/service_stand_in.h"
+#include "platform/window_registry.h"
+#include "program_folder_fixture.h"
+#include "spectroscopy/spectroscopy_page.h"
+#include "ui_test_env.h"
+
+using namespace quorra;
+using quorra::testing::AsInt;
+using quorra::testing::FakeLibrary;
+
+namespace {
+
+// The program started as the desktop starts it, in this process: a freshly laid-out program folder
+// on the simulated controller, a configuration of its own, and the controller library replaced by
+// one that records every call. Boxes are answered unattended. The exit sequence ends it.
+struct ProgramStart {
+    QTemporaryDir root;
+    QString folder = root.path() + "/Tarvix";
+    QString log = root.path() + "/log.txt";
+    void* savedEntries[ControllerLibraryBinding::kExportCount] = {};
+    CMainApp app;
+    QString savedWorkingFolder;
+
+    ProgramStart()
+    {
+        quorra_test::EnsureWidgetsApp();
+        savedWorkingFolder = QDir::currentPath();
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, root.path() + "/user");
+        QSettings::setPath(QSettings::IniFormat, QSettings::SystemScope, root.path() + "/machine");
+        // Unattended boxes, and no running copy of anyone else's is looked for or found.
+        qputenv("QUORRA_TEST_LOG", log.toLocal8Bit());
+        qputenv("QUORRA_INSTANCE_NAME",
+                QStringLiteral("quorra-start-%1").arg(QCoreApplication::applicationPid()).toLocal8Bit());
+        g_showNoEnvList = 1;  // the start-up file asks no preference set
+        quorra_test::WriteProgramFolder(folder);
+        g_showNoEnvList = 0;
+        // A start from the desktop runs in the program folder.
+        QDir::setCurrent(folder);
+        // A start from the desktop has left the program folder in the profile.
+        WriteProfileString(QStringLiteral("quorra2002"), QStringLiteral("InitialDir"), folder + "/");
+        ControllerLibraryBinding& b = g_libController.Binding();
+        for (int i = 0; i < ControllerLibraryBinding::kExportCount; ++i)
+            savedEntries[i] = b.EntryAt(i);
+        FakeLibrary::Install(b);
+        g_controllerAbsent = 0;
+    }
+    ~ProgramStart()
+    {
+        if (g_mainFrame) {
+            g_mainFrame->OnToolClick(124, {}, {});
+            if (g_mainFrame && g_mainFrame->ExitStarted())
+                QCoreApplication::exec();
+        }
+        app.ExitInstance();
+        ControllerLibraryBinding& b = g_libController.Binding();
+        for (int i = 0; i < ControllerLibraryBinding::kExportCount; ++i)
+            b.SetEntry(i, savedEntries[i]);
+        ResetWindowRegistry();
+        ResetAllServices();
+        g_controller = &g_nullController;
+        g_startupStage = 0;
+        g_viewOnly = 0;
+        g_viewMode = 0;
+        theApp.m_startupComplete = 0;
+        g_showNoEnvList = 0;
+        QDir::setCurrent(savedWorkingFolder);
+    }
+
+    // Sets a flag of every live page's settings file, as an operator's last session left it.
+    void SetInPageSettings(const char* key, const char* value) const
+    {
+        const QDir set(folder + "/Preferences/default");
+        for (const QString& name : set.entryList({"*.ivs", "*.ech"})) {
+            QFile f(set.filePath(name));
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+            QByteArray text = f.readAll();
+            f.close();
+            const QByteArray line = QByteArray(key).leftJustified(14, ' ');
+            const qsizetype at = text.indexOf("\n" + line);
+            ASSERT_GE(at, 0) << name.toStdString() << " " << key;
+            const qsizetype end = text.indexOf('\n', at + 1);
+            text.replace(at + 1, end - at - 1, line + value);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(text);
+        }
+    }
+
+    static int Count(const std::string& name, int firstWord = -1)
+    {
+        return static_cast<int>(std::count_if(FakeLibrary::calls.begin(), FakeLibrary::calls.end(), [&](const auto& c) {
+            return c.name == name && (firstWord < 0 || (!c.words.empty() && AsInt(c.words[0]) == firstWord));
+        }));
+    }
+};
+
+}  // namespace
+
+// A start by a data file runs view-only from before the live pages read their settings files: the
+// controller, connected all the same, is sent no cell switching by those files, and the files'
+// automatic saving and numbering are not taken over.
+TEST(ProgramStart, DataFileStartLoadsTheLivePagesViewOnly)
+{
+    ProgramStart start;
+    start.SetInPageSettings("auto_save", "TRUE");
+    start.SetInPageSettings("file_incr", "TRUE");
+    const QString file = start.root.path() + "/scan.STP";
+    ASSERT_TRUE(QFile::copy(QStringLiteral(QUORRA_TEST_DATA_DIR "/../data/datafiles/one_file_binary.STP"), file));
+
+    ASSERT_TRUE(start.app.InitInstance({file}));
+
+    EXPECT_EQ(g_viewMode.load(), 0);  // the controller answered
+    EXPECT_EQ(g_viewOnly, 1);
+    for (int slot : {0, 1}) {
+        SCOPED_TRACE(slot);
+        const SpectroscopyPage* page = g_spectroscopyPages[slot];
+        ASSERT_NE(page, nullptr);
+        EXPECT_EQ(page->viewOnly, 1);
+        EXPECT_EQ(page->auto_save, 0);
+        EXPECT_EQ(page->file_incr, 0);
+    }
+    // No cell switching goes out for the pages' files. (The cell switching of the controller
+    // start-up comes before any buffer is enabled, so the controller is not sent that either.)
+    EXPECT_EQ(ProgramStart::Count("acq_def_bool_single_par", 19), 0);
+}
+
+// A start on a connected controller switches the electrochemistry cell on: every cell word the
+// controller is sent during start-up has the cell's bit set.
+TEST(ProgramStart, OnlineStartSwitchesTheCellOn)
+{
+    ProgramStart start;
+
+    ASSERT_TRUE(start.app.InitInstance({}));
+
+    ASSERT_EQ(g_viewMode.load(), 0);
+    ASSERT_NE(g_spectroscopyPages[1], nullptr);
+    EXPECT_EQ(g_spectroscopyPages[1]->digitalStates[1], '1');
+    std::vector<int> cellWords;
+    for (const auto& c : FakeLibrary::calls)
+        if (c.name == "acq_def_bool_single_par" && AsInt(c.words[0]) == 19)
+            cellWords.push_back(AsInt(c.words[1]));
+    ASSERT_FALSE(cellWords.empty());
+    for (int word : cellWords)
+        EXPECT_EQ(word & 2, 2) << word;  // the cell's bit
+}
