@@ -29,7 +29,7 @@ std::optional<int> OpenDataFileByKind(const QString& path, bool print)
     else
         spectroscopy().OpenDataFile(slot, local.constData());
     if (print)
-        spectroscopy().PrintViewer(slot, recording);
+        spectroscopy().PrintViewer(slot, recording, true);
     return std::nullopt;
 }
 

@@ -58,8 +58,9 @@ struct RecorderDisplayRange {
     M(void, OpenDataFile, (int slot, const char* path), , PointSpectroscopyViewer) \
     /* Loads the recording into the recorder of the live viewer of the slot and shows that page. */ \
     M(void, LoadRecording, (int slot, const char* path), , PointSpectroscopyRecorder) \
-    /* Prints the plot page (or the recorder page) of the live viewer of the slot with the dialog. */ \
-    M(void, PrintViewer, (int slot, bool recorderPage), , PointSpectroscopyViewer) \
+    /* Prints the plot page (or the recorder page) of the live viewer of the slot with the dialog: */ \
+    /* at once, or (a window's own print command) at the next 500 ms tick. */ \
+    M(void, PrintViewer, (int slot, bool recorderPage, bool atOnce), , PointSpectroscopyViewer) \
     /* The live page of the slot clamps its parameters to the new scanner; true when it adjusted any. */ \
     M(bool, ClampParameters, (int slot), false, PointSpectroscopyPage) \
     /* The viewer frame of the slot exists and is not in compact view. */ \

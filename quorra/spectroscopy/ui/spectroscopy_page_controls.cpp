@@ -1010,7 +1010,7 @@ void CSpectroscopyPageControls::OnToolClick(int tool) {
       if (tool == kToolOpen) spectroscopy().OpenDataCommand(page.viewerSlot);
       if (tool == kToolSave) spectroscopy().SaveData(page.viewerSlot, buffer, page.fileNames[buffer][0] == 0);
       if (tool == kToolSaveAs) spectroscopy().SaveData(page.viewerSlot, buffer, true);
-      if (tool == kToolPrint) spectroscopy().PrintViewer(page.viewerSlot, false);
+      if (tool == kToolPrint) spectroscopy().PrintViewer(page.viewerSlot, false, false);
       if (tool != kToolOpen) Changed();
       break;
     case ToolOutcome::kRedrawPlots: RepaintPlots(); break;

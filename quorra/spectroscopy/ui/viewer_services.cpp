@@ -1,6 +1,7 @@
 #include "spectroscopy/ui/viewer_services.h"
 
 #include "app/services.h"
+#include "app/ui/image_printing.h"
 #include "spectroscopy/page_files.h"
 #include "spectroscopy/ui/spectroscopy_page_window.h"
 #include "spectroscopy/ui/viewer_frame.h"
@@ -30,11 +31,16 @@ void ViewerFrameServices::OpenDataFile(int slot, const char* path) {
   frame->PageWindow()->OnRefresh();
 }
 
-void ViewerFrameServices::PrintViewer(int slot, bool recorderPage) {
+void ViewerFrameServices::PrintViewer(int slot, bool recorderPage, bool atOnce) {
   CIVFrameNew* frame = ViewerFrame(slot);
   if (!frame) return;
   frame->Sheet()->setCurrentIndex(recorderPage ? 2 : 0);
-  shell().SchedulePrintWindow(frame->Sheet()->currentWidget());
+  // A file printed at start-up or handed over prints before anything else runs: a start that prints
+  // and exits would otherwise end the program at the next tick before the pending print.
+  if (atOnce)
+    PrintWindowWithDialog(frame->Sheet()->currentWidget());
+  else
+    shell().SchedulePrintWindow(frame->Sheet()->currentWidget());
 }
 
 bool ViewerFrameServices::IsPlotMenuShown(int slot) {

@@ -12,7 +12,7 @@ class ViewerFrameServices : public SpectroscopyServicesStandIn {
   void SetViewerTitle(int slot, const std::string& title) override;
   void AddModifyProfileMenus() override;
   void OpenDataFile(int slot, const char* path) override;
-  void PrintViewer(int slot, bool recorderPage) override;
+  void PrintViewer(int slot, bool recorderPage, bool atOnce) override;
   bool IsPlotMenuShown(int slot) override;
   void FillPlotMenu(int slot, const std::vector<std::string>& names, int firstId) override;
   void SaveData(int slot, int buffer, bool askName) override;

@@ -612,9 +612,9 @@ TEST(MainFrame, HandedOverFileOpensByItsExtensionOnlyWhileViewOnly)
         std::vector<std::string>* log = nullptr;
         void OpenDataFile(int slot, const char* p) override { log->push_back("sps" + std::to_string(slot) + " " + p); }
         void LoadRecording(int slot, const char* p) override { log->push_back("rec" + std::to_string(slot) + " " + p); }
-        void PrintViewer(int slot, bool recorder) override
+        void PrintViewer(int slot, bool recorder, bool atOnce) override
         {
-            log->push_back("print viewer" + std::to_string(slot) + (recorder ? " recorder" : ""));
+            log->push_back("print viewer" + std::to_string(slot) + (recorder ? " recorder" : "") + (atOnce ? " now" : ""));
         }
     } viewers;
     struct ImageWindow : DisplayServicesStandIn {
@@ -643,8 +643,8 @@ TEST(MainFrame, HandedOverFileOpensByItsExtensionOnlyWhileViewOnly)
         {2, "/data/Curve.IVS", {"sps0 /data/Curve.IVS"}},
         {2, "/data/curve.ivs", {"sps0 /data/curve.ivs"}},
         {2, "/data/cell.ech", {"sps1 /data/cell.ech"}},
-        {1, "/data/Curve.IVS", {"sps0 /data/Curve.IVS", "print viewer0"}},
-        {1, "/data/rec.XT1", {"rec0 /data/rec.XT1", "print viewer0 recorder"}},
+        {1, "/data/Curve.IVS", {"sps0 /data/Curve.IVS", "print viewer0 now"}},
+        {1, "/data/rec.XT1", {"rec0 /data/rec.XT1", "print viewer0 recorder now"}},
         {2, "/data/rec.xts", {"rec1 /data/rec.xts"}},
         {1, "/data/runs.IVS/img.stp", {"image /data/runs.IVS/img.stp", "print image"}},
         {3, "/data/img.stp", {}},

@@ -744,7 +744,7 @@ class ViewerCommands : public SpectroscopyServicesStandIn {
     calls.push_back(FormatC("save %d %d %d", slot, buffer, askName ? 1 : 0));
   }
   void OpenDataCommand(int slot) override { calls.push_back(FormatC("open %d", slot)); }
-  void PrintViewer(int slot, bool recorderPage) override { calls.push_back(FormatC("print %d %d", slot, recorderPage ? 1 : 0)); }
+  void PrintViewer(int slot, bool recorderPage, bool atOnce) override { calls.push_back(FormatC("print %d %d%s", slot, recorderPage ? 1 : 0, atOnce ? " now" : "")); }
   std::vector<std::string> calls;
 };
 

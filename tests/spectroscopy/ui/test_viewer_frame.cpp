@@ -35,6 +35,7 @@
 #include "data/data_folder.h"
 #include "control/controller_base.h"
 #include "data/view_only_state.h"
+#include "app/ui/image_printing.h"
 #include "app/ui/print_helpers.h"
 #include "platform/file_dialog_service.h"
 #include "platform/pixel_font.h"
@@ -666,6 +667,31 @@ TEST_F(ViewerFrameTest, AFilesLogLimitThatIsNoDecadeIsShownAndReported) {
   int invalids = 0;
   for (const auto& box : messages.Boxes()) invalids += box.text == "invalid";
   EXPECT_GE(invalids, 1);
+  delete frame;
+  g_spectroscopyPages[0] = nullptr;
+}
+
+// A curve file printed from the command line or handed over by a second copy prints through the
+// dialog before the call returns: a start that prints and then exits ends at the next tick, and
+// nothing may be left for that tick to print (and to start the timer again after the shutdown).
+TEST_F(ViewerFrameTest, AFilePrintedAtStartPrintsAtOnceAndLeavesNothingForTheTick) {
+  QPointer<CIVFrameNew> frame = OpenLivePointPage();
+  ASSERT_NE(frame, nullptr);
+  FillY(0, {1, 2, 3});
+  ASSERT_EQ(SaveDataFile(*page, root + "printed.ivs", true, 0, false), 0);
+  TestPrintService printers;
+  ScopedPrintService scoped(printers);
+  TestPrinter printer;
+  printer.name = "pages";
+  printers.AddPrinter(printer);
+
+  OpenDataFileByKind(QString::fromStdString(root + "printed.ivs"), true);
+  ASSERT_EQ(printers.dialogOwners.size(), 1u) << "the print dialog is shown once";
+  EXPECT_EQ(printers.dialogOwners[0], frame->Sheet()->widget(0));
+  ASSERT_EQ(printers.log->pages.size(), 1u) << "printed before the exit can run";
+  EXPECT_EQ(printers.log->documentsEnded, 1);
+  EXPECT_FALSE(PrintPendingWindow()) << "the next tick finds nothing to print";
+  EXPECT_EQ(printers.log->pages.size(), 1u);
   delete frame;
   g_spectroscopyPages[0] = nullptr;
 }
