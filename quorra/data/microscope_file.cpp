@@ -11,6 +11,7 @@
 #include "data/settings_io.h"
 #include "data/settings_names.h"
 #include "platform/cformat.h"
+#include "platform/window_registry.h"
 #include "scripting/services.h"
 
 namespace quorra {
@@ -198,7 +199,8 @@ int LoadMicroscopeFile(BufferRecord** table, const char* name)
 
     int mask = static_cast<int>(Row(0)[5]);
     bool stickSlip = Row(0)[0] == 4.0f;
-    if (g_libController.approachScriptPending.load() != 0 &&
+    // Without the script editor the script cannot run yet: it stays pending for when it can.
+    if (RegisteredWindow(WindowId::ScriptEditor) && g_libController.approachScriptPending.load() != 0 &&
         g_settingsFileNames.approachScript[0] != '\0' && stickSlip && (mask & 12) == 12) {
         scripting().RunScript(g_settingsFileNames.approachScript, 0);
         g_libController.approachScriptPending.store(0);

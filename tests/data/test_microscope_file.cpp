@@ -1,8 +1,11 @@
 // The microscope definition file, its older approach-set form and the approach-set moves.
+#include <QObject>
+
 #include <cstring>
 
 #include "control/lib_controller.h"
 #include "data/microscope_file.h"
+#include "platform/window_registry.h"
 #include "scripting/services.h"
 #include "settings_test_support.h"
 
@@ -156,9 +159,18 @@ TEST_F(MicroscopeFileTest, StickSlipNeedsItsScript)
     Row(0)[0] = 4.0f;
     Row(0)[5] = 12.0f;
     PutMicroscope("Appr_script   walk.vbs\r\n");
+    // No script editor window yet: the script cannot run and stays pending, without a warning.
+    ASSERT_EQ(LoadMicroscopeFile(g_bufferTable, "m"), 0);
+    EXPECT_TRUE(editor.runs.empty());
+    EXPECT_EQ(g_libController.approachScriptPending.load(), 1);
+    EXPECT_TRUE(BoxTexts().empty());
+
+    QObject editorWindow;
+    RegisterWindow(WindowId::ScriptEditor, &editorWindow);
     ASSERT_EQ(LoadMicroscopeFile(g_bufferTable, "m"), 0);
     EXPECT_EQ(editor.runs, std::vector<std::string>{"walk.vbs"});
     EXPECT_EQ(g_libController.approachScriptPending.load(), 0);
+    RegisterWindow(WindowId::ScriptEditor, nullptr);
 
     Row(0)[5] = 4.0f;
     PutMicroscope("");
