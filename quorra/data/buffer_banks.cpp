@@ -18,6 +18,7 @@
 #include "data/view_only_state.h"
 #include "display/scan_parameter_sync.h"
 #include "platform/cformat.h"
+#include "platform/dialog_service.h"
 #include "spectroscopy/page_actions.h"
 
 namespace quorra {
@@ -98,6 +99,7 @@ bool ConfirmOverwriteOldData() {
   dlg.m_showControls = kSwShow;
   dlg.m_showIcon = kSwShow;
   dlg.m_flashSeconds = 0;
+  CurrentDialogService().Beep();
   return dlg.DoModal() == 1;
 }
 

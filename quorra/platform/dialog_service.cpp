@@ -36,6 +36,7 @@ int TestDialogService::RunMessageDialog(const MessageDialogContent& content,
     record.title = content.caption;
     record.text = content.text;
     record.message = content;
+    record.beepsBefore = beeps;
     dialogs.push_back(record);
     const std::optional<DialogReply> reply = NextReply();
     if (!reply)

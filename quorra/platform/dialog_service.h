@@ -108,6 +108,9 @@ public:
 
     virtual void EnableWindow(WindowHandle window, bool enable) = 0;
     virtual bool IsWindowVisible(WindowHandle window) const = 0;
+
+    // The system's warning sound, which calls the operator's attention to a dialog about to show.
+    virtual void Beep() = 0;
 };
 
 // One scripted answer of a modal dialog.
@@ -133,6 +136,7 @@ struct DialogRecord {
     int preselected = -1;
     std::string note;
     bool checkBoxShown = false;
+    int beepsBefore = 0;  // beeps asked for before this dialog was shown
 };
 
 class TestProgressView : public ProgressView {
@@ -201,10 +205,12 @@ public:
     std::unique_ptr<ProgressView> CreateProgress(WindowHandle parent) override;
     void EnableWindow(WindowHandle window, bool enable) override;
     bool IsWindowVisible(WindowHandle window) const override;
+    void Beep() override { ++beeps; }
 
     void QueueReply(DialogReply reply) { m_replies.push_back(std::move(reply)); }
 
     std::vector<DialogRecord> dialogs;
+    int beeps = 0;
     std::vector<std::pair<WindowHandle, bool>> enableCalls;
     std::set<WindowHandle> visibleWindows;
     std::vector<WindowHandle> viewParents;  // parents given to CreateRichTextOk / CreateProgress

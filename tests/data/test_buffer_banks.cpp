@@ -10,6 +10,8 @@
 #include "data/buffer_banks.h"
 #include "data/deferred_action.h"
 #include "app/message_dlg.h"
+#include "app/services.h"
+#include "control/services.h"
 #include "platform/dialog_service.h"
 
 namespace quorra::test {
@@ -201,12 +203,23 @@ TEST_F(BankTest, SetCurrentBufferWrapsAndRespectsTheScan) {
     EXPECT_EQ(g_currentBuffer, c.expected) << c.request;
     EXPECT_EQ(g_deferredAction.action, 2);
   }
-  // During a scan a buffer of another group is refused with a confirmation box.
+  // During a scan a buffer of another group is refused with a confirmation box; the Buffer
+  // Assignment window goes back to the current buffer's tab and the Enable tool is brought up to date.
+  ShellServicesStandIn shellLog;
+  ControlServicesStandIn controlLog;
+  RegisterShellServices(&shellLog);
+  RegisterControlServices(&controlLog);
   StoreScanning(1);
   g_currentBuffer = 1;
+  g_scanSettings.scan_restart_flag = 0;
   SetCurrentBuffer(4, true);
   EXPECT_EQ(g_currentBuffer, 1);
   EXPECT_EQ(BoxTexts(), std::vector<std::string>{"Buffer change is not allowed during scan!"});
+  EXPECT_EQ(g_scanSettings.scan_restart_flag, 1);
+  EXPECT_EQ(controlLog.CallCount("SelectBufferTab"), 1);
+  EXPECT_EQ(shellLog.CallCount("UpdateEnableTool"), 1);
+  RegisterShellServices(nullptr);
+  RegisterControlServices(nullptr);
 }
 
 TEST_F(BankTest, ChangingGroupCopiesScanSettingsAfterConfirmation) {
@@ -232,6 +245,8 @@ TEST_F(BankTest, ChangingGroupCopiesScanSettingsAfterConfirmation) {
   EXPECT_FLOAT_EQ(Buffer(2).tip_bias, 0.5f);
   ASSERT_EQ(dialogs.dialogs.size(), 1u);
   EXPECT_EQ(dialogs.dialogs[0].text, "This action will overwrite your old data!");
+  EXPECT_EQ(dialogs.dialogs[0].beepsBefore, 1) << "the program beeps before the message";
+  EXPECT_EQ(dialogs.beeps, 1);
 
   DialogReply ok;
   ok.checkClicks = {true};  // and don't ask again
@@ -250,6 +265,7 @@ TEST_F(BankTest, ChangingGroupCopiesScanSettingsAfterConfirmation) {
   SetCurrentBuffer(0, true);
   EXPECT_EQ(dialogs.dialogs.size(), 2u);
   EXPECT_FLOAT_EQ(Buffer(0).tip_bias, 1.25f);
+  EXPECT_EQ(dialogs.beeps, 2) << "no beep without its message";
   g_messageDlgs[kOverwriteMessageDlg].m_dontShowAgain = 0;
 }
 

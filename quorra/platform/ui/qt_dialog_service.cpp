@@ -139,6 +139,11 @@ std::unique_ptr<ProgressView> QtDialogService::CreateProgress(WindowHandle paren
     return std::make_unique<QtProgressView>(WidgetOf(parent));
 }
 
+void QtDialogService::Beep()
+{
+    QApplication::beep();
+}
+
 void QtDialogService::EnableWindow(WindowHandle window, bool enable)
 {
     if (QWidget* widget = WidgetOf(window))

@@ -20,6 +20,7 @@ public:
     std::unique_ptr<ProgressView> CreateProgress(WindowHandle parent) override;
     void EnableWindow(WindowHandle window, bool enable) override;
     bool IsWindowVisible(WindowHandle window) const override;
+    void Beep() override;
 
     // The window the modal dialogs belong to (the main window once it exists).
     void SetDialogOwner(QWidget* owner) { m_owner = owner; }
