@@ -15,6 +15,7 @@
 
 #include "analysis/services.h"
 #include "app/app_windows.h"
+#include "app/services.h"
 #include "app/shell_state.h"
 #include "buffer_test_support.h"
 #include "data/buffer_contrast.h"
@@ -534,6 +535,26 @@ TEST_F(OpenCommandTest, LoadedBuffersAreLevelledAndTheirContrastFitted)
     EXPECT_EQ(options, (std::array<int32_t, 9>{0, 1, 1, 237, 1, 0, 1, 1, 0}));
     EXPECT_EQ(optimizing_.ticked, 3) << "load-all ticks \"adjust all buffers in group\"";
     RegisterAnalysisServices(nullptr);
+}
+
+// The main window's Enable tool depends on which group holds the controller: Open Data asks for it
+// again once the file's image is in its buffer, not only when view-only is entered before the load.
+TEST_F(OpenCommandTest, TheEnableToolIsAskedForAgainWithTheLoadedImage)
+{
+    SizeBuffers(8, 8);
+    WriteDataFile("en", 321);
+    struct EnableToolLog : ShellServicesStandIn {
+        std::vector<int> loadedAtRefresh;  // buffer 0's valid samples at each refresh
+        void UpdateEnableTool() override { loadedAtRefresh.push_back(LoadValidCount(*g_bufferTable[0])); }
+    } shellLog;
+    RegisterShellServices(&shellLog);
+    g_viewOnly = 0;
+    EXPECT_EQ(OpenDataFileCommand(kOpenDataCommand, nullptr, Path("en.STP").c_str()), 0);
+    ASSERT_EQ(LoadValidCount(Buffer(0)), 64);
+    ASSERT_FALSE(shellLog.loadedAtRefresh.empty());
+    EXPECT_EQ(shellLog.loadedAtRefresh.front(), 0) << "entering view-only refreshes it before the load";
+    EXPECT_EQ(shellLog.loadedAtRefresh.back(), 64) << "and the load refreshes it with the image in place";
+    RegisterShellServices(nullptr);
 }
 
 TEST_F(OpenCommandTest, AutomaticContrastFollowsTheOptimizingBoxes)
