@@ -66,9 +66,12 @@ class ViewerFrameTest : public FileTest {
     quorra_test::EnsureWidgetsApp();
     FileTest::SetUp();
     std::memcpy(savedSet, g_settingsFileNames.preferenceSet, sizeof savedSet);
+    savedViewOnly = g_viewOnly;
   }
   void TearDown() override {
     std::memcpy(g_settingsFileNames.preferenceSet, savedSet, sizeof savedSet);
+    // A file shown by a live page leaves the program view-only; the next test starts live again.
+    g_viewOnly = savedViewOnly;
     // A viewer's page outlives its frame in the slot table: put it back as a new program has it, or
     // the next viewer made in the slot starts with this test's profile and file.
     const auto fresh = std::make_unique<SpectroscopyPage>();
@@ -110,6 +113,7 @@ class ViewerFrameTest : public FileTest {
     return menu && menu->menuAction()->isEnabled();
   }
   char savedSet[sizeof g_settingsFileNames.preferenceSet] = {};
+  int32_t savedViewOnly = 0;
 };
 
 TEST_F(ViewerFrameTest, ANewViewerSitsByItsSlotAndShowsOnlyFileAndOptions) {
