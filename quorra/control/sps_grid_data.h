@@ -25,10 +25,10 @@ extern SpsGridData g_spsDataArray;
 // Records of a regular grid: one sweep of `pointsPerSweep` points at each of n x n grid positions,
 // n = columns / gridSize. Counted in 64 bits; 0 when the grid has no position.
 int64_t SpsGridRecordCount(int32_t columns, int32_t gridSize, int32_t pointsPerSweep);
-// The largest grid array the program sets up: its record count and its size in bytes (20 per
-// record) must each fit an int, as the array's count and the files' grid sizes are ints. Memory
-// alone decides below that: a larger request than the machine can give fails its allocation.
-inline constexpr int64_t kMaxSpsGridRecords = INT32_MAX / 20;
+// The largest grid array the program sets up (16,777,216 records of 20 bytes, 320 MB): a damaged
+// or hand-made file declares its grid's size, and the zero-filled array must not take gigabytes on
+// the strength of a few header numbers. The counts fit an int well below this.
+inline constexpr int64_t kMaxSpsGridRecords = int64_t(1) << 24;
 
 // One more grid curve has arrived: the stored count goes up, and the grid description that files
 // carry counts it too, never beyond the curves the array has room for.

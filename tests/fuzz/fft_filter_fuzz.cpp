@@ -1,6 +1,6 @@
-// Feeds arbitrary bytes to the ".FFT" shape reader. Whatever it accepts must build a mask within
-// the 256 x 256 spectrum and write back to a file that reads to the same shapes. Any crash, hang,
-// leak or mismatch is a fault.
+// Feeds arbitrary bytes to the ".FFT" shape reader. It keeps every line as read (a kind it does
+// not know included); whatever it keeps must build a mask within the 256 x 256 spectrum and write
+// back to a file that reads to the same shapes. Any crash, hang, leak or mismatch is a fault.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -12,9 +12,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FFTFilterSlots slots;
   ClearFFTFilterSlots(slots);
   ReadFFTFilterText(std::string(reinterpret_cast<const char*>(data), size), slots);
-  for (const FFTFilterSlot& s : slots) {
-    if (s.kind < -1 || s.kind > 3) std::abort();
-  }
   const std::vector<uint16_t> mask = BuildMask(slots);
   if (mask.size() != size_t(kFftPoints)) std::abort();
   FFTFilterSlots again;
