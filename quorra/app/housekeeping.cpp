@@ -2,9 +2,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QRegularExpression>
-
-#include <map>
 
 #include "app/app_windows.h"
 #include "app/progress_dlg.h"
@@ -19,22 +16,15 @@ namespace quorra {
 int DeleteUndoFiles(const QString& undoFolder, const std::function<void()>& beforeEach)
 {
     static const char* const kKinds[] = {".STP", ".ivs", ".ech", ".xt1", ".xts"};
-    const QStringList names = QDir(undoFolder).entryList(QDir::Files);
+    const QDir folder(undoFolder);
     int deleted = 0;
     for (const char* kind : kKinds) {
-        const QRegularExpression pattern(QStringLiteral("^UNDO([0-9]+)") + QRegularExpression::escape(kind)
-                                         + QLatin1Char('$'));
-        std::multimap<qulonglong, QString> numbered;
-        for (const QString& name : names) {
-            const QRegularExpressionMatch m = pattern.match(name);
-            if (m.hasMatch())
-                numbered.emplace(m.captured(1).toULongLong(), name);
-        }
-        for (const auto& [number, name] : numbered) {
+        for (int number = 1;; ++number) {
             if (beforeEach)
                 beforeEach();
-            if (QFile::remove(QDir(undoFolder).filePath(name)))
-                ++deleted;
+            if (!QFile::remove(folder.filePath(QStringLiteral("UNDO%1%2").arg(number).arg(QLatin1String(kind)))))
+                break;
+            ++deleted;
         }
     }
     return deleted;

@@ -7,10 +7,11 @@
 
 namespace quorra {
 
-// Deletes every undo file of the folder, kind by kind (".STP", ".ivs", ".ech", ".xt1", ".xts"),
-// each kind in rising number order. The folder is listed rather than counted through, so a gap
-// in the numbering leaves nothing behind. beforeEach runs before every deletion attempt. Returns
-// the number of files deleted.
+// Deletes the undo files of the folder, kind by kind (".STP", ".ivs", ".ech", ".xt1", ".xts"):
+// each kind counts up from UNDO1 and stops at the first file that cannot be deleted, a missing
+// one included. The undo levels of a run are numbered without gaps from 1, and a later run
+// overwrites any left behind before it reads them back. beforeEach runs before every deletion
+// attempt, the failing one included. Returns the number of files deleted.
 int DeleteUndoFiles(const QString& undoFolder, const std::function<void()>& beforeEach);
 
 // Shows "Performing Housekeeping..." in the progress window and deletes the undo files.

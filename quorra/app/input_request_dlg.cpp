@@ -41,8 +41,7 @@ void AskForNumber(WindowHandle, float* value, unsigned char* cancelled, const ch
     FormatCInto(dlg.m_title, sizeof dlg.m_title, "%s", kBoxCaption);
     FormatCInto(dlg.m_prompt, sizeof dlg.m_prompt, "%s", prompt ? prompt : "");
     const bool wasCancelled = dlg.DoModal() == kCancelAnswer;
-    // A cancelled question leaves the caller's number as it was.
-    if (!wasCancelled && value)
+    if (value)
         *value = static_cast<float>(LeadingDoubleC(dlg.m_answer));
     if (cancelled)
         *cancelled = wasCancelled ? 1 : 0;

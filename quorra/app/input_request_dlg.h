@@ -23,9 +23,9 @@ public:
 
 extern CInputRequestDlg g_inputRequestDlg;
 
-// Asks for one number, preset with *value ("%f"). On OK the answer read as a decimal number (0 when
-// nothing can be read) is stored in *value and *cancelled is 0; on cancel *value is left as it was
-// and *cancelled is 1. The window argument is ignored.
+// Asks for one number, preset with *value ("%f"). The answer read as a decimal number (0 when
+// nothing can be read) is stored in *value however the dialog ended; *cancelled is 1 when it was
+// cancelled, else 0, and callers take the number only when it is 0. The window argument is ignored.
 void AskForNumber(WindowHandle window, float* value, unsigned char* cancelled, const char* prompt);
 
 }  // namespace quorra

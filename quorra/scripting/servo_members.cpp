@@ -107,9 +107,11 @@ void PutPulseDurationMS(MemberCall& c)
     control().SetPagePulseDuration(g_currentBuffer, float(double(c.Single(0)) * 1000.0));
 }
 Value GetPulseDeltaZ(MemberCall&) { return Value::MakeSingle(g_scanSettings.pulse_dz); }
+// The lift is kept within the Z range as a typed one is: the controller would turn a larger one into
+// a DAC level without clipping.
 void PutPulseDeltaZ(MemberCall& c)
 {
-    g_scanSettings.pulse_dz = c.Single(0);
+    SetPulseLift(g_currentBuffer, c.Single(0));
     control().ShowPulseValues();
 }
 

@@ -80,7 +80,7 @@ TEST_F(CommonDialogs, InputRequestEndsWithOkOr27AndKeepsWhatTheBoxHolds)
     }
 }
 
-TEST_F(CommonDialogs, AskForNumberStoresTheAnswerOnlyWhenNotCancelled)
+TEST_F(CommonDialogs, AskForNumberStoresTheAnswerAndTellsACancel)
 {
     struct Case {
         const char* label;
@@ -94,8 +94,9 @@ TEST_F(CommonDialogs, AskForNumberStoresTheAnswerOnlyWhenNotCancelled)
         {"OK untouched keeps the preset", Reply(1), 1.5f, 0},
         {"OK with an empty box stores 0", Reply(1, ""), 0.0f, 0},
         {"OK with no number stores 0", Reply(1, "abc"), 0.0f, 0},
-        {"Cancel leaves the value", Reply(27, "7"), 1.5f, 1},
-        {"closing leaves the value", Reply(2, "7"), 1.5f, 1},
+        {"Cancel stores what was typed, cancelled", Reply(27, "7"), 7.0f, 1},
+        {"closing stores what was typed, cancelled", Reply(2, "7"), 7.0f, 1},
+        {"Cancel on the preset keeps it, cancelled", Reply(27), 1.5f, 1},
     };
     for (const Case& c : cases) {
         m_service.dialogs.clear();

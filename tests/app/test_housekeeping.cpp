@@ -79,27 +79,31 @@ TEST(Housekeeping, AutomationClientExitStopsWorkerDataDisplayAndController)
     }
 }
 
-TEST(Housekeeping, DeletesEveryUndoFileByListingTheFolder)
+TEST(Housekeeping, DeletesUndoFilesUpToTheFirstThatCannotBeDeleted)
 {
     QTemporaryDir dir;
     struct Case { const char* name; bool deleted; };
     const Case cases[] = {
-        {"UNDO1.STP", true}, {"UNDO2.STP", true}, {"UNDO4.STP", true},  // the gap at 3 stops nothing
-        {"UNDO12.STP", true}, {"UNDO1.ivs", true}, {"UNDO3.ech", true}, {"UNDO1.xt1", true},
-        {"UNDO2.xts", true},
+        {"UNDO1.STP", true}, {"UNDO2.STP", true}, {"UNDO3.STP", true}, {"UNDO4.STP", true},
+        {"UNDO6.STP", false},  // beyond the gap at 5
+        {"UNDO1.ivs", true}, {"UNDO2.ivs", true},
+        {"UNDO2.ech", false},  // no UNDO1.ech: the kind's run ends at once
+        {"UNDO1.xt1", true}, {"UNDO1.xts", true},
         {"UNDO.STP", false}, {"UNDO1.stp", false}, {"undo1.STP", false}, {"UNDO1.STP.bak", false},
-        {"MyScan.STP", false}, {"UNDO1x.ivs", false},
+        {"MyScan.STP", false},
     };
     for (const Case& c : cases)
         quorra_test::TouchFile(dir.filePath(c.name));
-    QStringList order;
     int attempts = 0;
     const int deleted = DeleteUndoFiles(dir.path(), [&] { ++attempts; });
     EXPECT_EQ(deleted, 8);
-    EXPECT_EQ(attempts, 8);
+    // .STP 1-5, .ivs 1-3, .ech 1, .xt1 1-2, .xts 1-2: each run's failing attempt counts.
+    EXPECT_EQ(attempts, 13);
     for (const Case& c : cases)
         EXPECT_EQ(!QFile::exists(dir.filePath(c.name)), c.deleted) << c.name;
-    EXPECT_EQ(DeleteUndoFiles(dir.path() + "/missing", nullptr), 0);
+    attempts = 0;
+    EXPECT_EQ(DeleteUndoFiles(dir.path() + "/missing", [&] { ++attempts; }), 0);
+    EXPECT_EQ(attempts, 5);
 }
 
 TEST(Housekeeping, ShutdownShowsProgressAndClearsTheUndoFolder)
@@ -110,15 +114,16 @@ TEST(Housekeeping, ShutdownShowsProgressAndClearsTheUndoFolder)
     ResetCommonDialogs();
     QTemporaryDir dir;
     QDir(dir.path()).mkdir("Undo");
-    quorra_test::TouchFile(dir.path() + "/Undo/UNDO1.STP");
-    quorra_test::TouchFile(dir.path() + "/Undo/UNDO2.ivs");
+    for (const char* name : {"UNDO1.STP", "UNDO2.STP", "UNDO3.STP", "UNDO4.STP", "UNDO1.ivs"})
+        quorra_test::TouchFile(dir.path() + "/Undo/" + name);
     std::strncpy(g_programFolder, (dir.path() + "/").toLocal8Bit().constData(), sizeof g_programFolder - 1);
 
     ShutdownHousekeeping();
     ASSERT_NE(dialogs.lastProgress, nullptr);
     EXPECT_EQ(dialogs.lastProgress->caption, "Tarvix Shutdown");
     EXPECT_EQ(dialogs.lastProgress->status, "Performing Housekeeping...");
-    EXPECT_FLOAT_EQ(g_progressDlg.Position() / g_progressDlg.Step(), 12.0f);  // ten steps, then one per attempt
+    // Ten steps, then one per attempt: .STP 1-5, .ivs 1-2, one each for .ech, .xt1 and .xts.
+    EXPECT_FLOAT_EQ(g_progressDlg.Position() / g_progressDlg.Step(), 20.0f);
     EXPECT_FALSE(dialogs.lastProgress->visible);
     EXPECT_TRUE(QDir(dir.path() + "/Undo").entryList(QDir::Files).isEmpty());
 }

@@ -617,7 +617,8 @@ void CMainFrameDlg::RunCommand(MainCommand command)
         BuildFolderMenus();
         break;
     case MainCommand::SavePreferenceSet:
-        SaveToolbarLayouts();
+        // Asked for in so many words: the bars are kept as they are now, a pending reset or not.
+        SaveSetToolbarLayouts(CurrentSet());
         SaveEnvironmentFile(g_bufferTable, g_scanSettings, CurrentSet(), ".env", 1);
         g_layoutEditorChanged = 0;
         break;

@@ -916,8 +916,9 @@ void CServoControlPage2::OnPeriodEdit()
 namespace {
 
 // The live point-spectroscopy and electrochemistry pages follow a new bias electrode or input gain:
-// their scale factors are recomputed, and a page on screen is redrawn with them.
-void RescaleLiveSpectroscopyPages()
+// their scale factors are recomputed, and a page on screen is redrawn with them. A new input gain
+// also changes what their signal-versus-time recorders plot, so those take new scales too.
+void RescaleLiveSpectroscopyPages(bool recorders)
 {
     const struct {
         WindowId id;
@@ -928,6 +929,7 @@ void RescaleLiveSpectroscopyPages()
         if (!window) continue;
         spectroscopy().UpdateScaleFactors(p.slot);
         if (CurrentWindowService().IsVisible(window)) spectroscopy().RefreshPage(p.slot);
+        if (recorders) spectroscopy().RescaleRecorder(p.slot);
     }
 }
 
@@ -942,7 +944,7 @@ void CServoControlPage2::OnBiasTarget(int32_t target)
             page->UpdateSetpointTips();
         }
     }
-    RescaleLiveSpectroscopyPages();
+    RescaleLiveSpectroscopyPages(false);
     m_edited->Set();
 }
 
@@ -952,7 +954,7 @@ void CServoControlPage2::SetInputGain(int index)
     control().RepaintMonitor();
     UpdateControls();
     m_edited->Set();
-    RescaleLiveSpectroscopyPages();
+    RescaleLiveSpectroscopyPages(true);
 }
 
 CServoControlPage1* ServoPage() { return qobject_cast<CServoControlPage1*>(RegisteredWindow(WindowId::ServoPage)); }

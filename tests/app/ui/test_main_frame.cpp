@@ -61,6 +61,7 @@
 #include "data/data_file.h"
 #include "data/data_folder.h"
 #include "data/open_commands.h"
+#include "data/preference_sets.h"
 #include "data/preference_file.h"
 #include "data/scanner_listing.h"
 #include "data/window_layout.h"
@@ -1962,6 +1963,27 @@ TEST(MainFrame, SaveAndReloadOfThePreferenceSetKeepBothBarsAndRefreshTheViews)
     f.frame.OnToolClick(62, {}, {});
     EXPECT_TRUE(zoom->isHidden());
     EXPECT_EQ(bar.Caption("HELP", 130), "Our homepage");
+    window.reset();
+    ResetAllServices();
+}
+
+// "Save" of the preference menu is the operator's own request to keep the bars as they are now: it
+// writes both bar layouts of the set also while a reset of the tool bars waits for the next start.
+TEST(MainFrame, SaveOfThePreferenceSetWritesBothBarsAlsoWithAResetPending)
+{
+    quorra_test::EnsureWidgetsApp();
+    FrameFixture f;
+    InstallDisplayServices();
+    std::unique_ptr<QWidget> window(CreateBufferWindow(nullptr));
+    const QString set = QString::fromLocal8Bit(g_programFolder) + "Preferences/default/";
+    QFile::remove(set + "Main53.tb");
+    QFile::remove(set + "Images53.tb");
+    g_resetToolbars = 1;
+    f.frame.OnToolClick(35, {}, {});
+    g_resetToolbars = 0;
+    EXPECT_TRUE(QFileInfo::exists(set + "Main53.tb"));
+    EXPECT_TRUE(QFileInfo::exists(set + "Images53.tb"));
+    EXPECT_TRUE(QFileInfo::exists(set + "Preferences.env"));
     window.reset();
     ResetAllServices();
 }

@@ -218,11 +218,13 @@ TEST_F(ServoWindowTest, AdvancedPageCaptionsAreTheOperatorsWords) {
 }
 
 // The live spectroscopy pages after a change of the bias electrode or the input gain: each page
-// recomputes its scale factors, and one on screen is redrawn with them afterwards.
+// recomputes its scale factors, and one on screen is redrawn with them afterwards; after a new
+// input gain their signal-versus-time recorders rescale too.
 TEST_F(ServoWindowTest, ElectrodeAndInputGainRedrawTheShownSpectroscopyPages) {
   struct Pages : SpectroscopyServicesStandIn {
     void UpdateScaleFactors(int slot) override { asked.push_back("scale " + std::to_string(slot)); }
     void RefreshPage(int slot) override { asked.push_back("redraw " + std::to_string(slot)); }
+    void RescaleRecorder(int slot) override { asked.push_back("recorder " + std::to_string(slot)); }
     std::vector<std::string> asked;
   } pages;
   RegisterSpectroscopyServices(&pages);
@@ -241,7 +243,10 @@ TEST_F(ServoWindowTest, ElectrodeAndInputGainRedrawTheShownSpectroscopyPages) {
   gain->setCurrentIndex(3);
   Q_EMIT gain->activated(3);
   EXPECT_EQ(g_bufferTable[0]->Prog_inp_gain, 3);
-  EXPECT_EQ(pages.asked, expected) << "input gain 8";
+  // The recorders plot the input through the gain as well: they take new scales (and redraw
+  // themselves when on screen).
+  const std::vector<std::string> withRecorders{"scale 0", "redraw 0", "recorder 0", "scale 1", "recorder 1"};
+  EXPECT_EQ(pages.asked, withRecorders) << "input gain 8";
   RegisterWindow(WindowId::PointSpectroscopyPage, nullptr);
   RegisterWindow(WindowId::EcPage, nullptr);
   RegisterSpectroscopyServices(nullptr);
@@ -268,14 +273,20 @@ TEST_F(ServoWindowTest, ScriptPulseValuesGoThroughThePulsePage) {
   put("PulseBias", 25.0f);
   EXPECT_EQ(g_scanSettings.pulse_bias, 10.0f);
   EXPECT_EQ(Text(advanced, 142), "10.00");
+  // The lift as a typed one: within the Z range, 20 V x 50 A/V = 1000 A.
+  put("PulseDeltaZ", 5000.0f);
+  EXPECT_EQ(g_scanSettings.pulse_dz, 1000.0f);
+  EXPECT_EQ(Text(advanced, 120), "1000.00");
 
-  // Without the page the bias and the duration are left alone.
+  // Without the page the bias and the duration are left alone; the lift is still limited.
   delete frame;
   frame = nullptr;
   put("PulseBias", 3.0f);
   put("PulseDurationMS", 2.0f);
+  put("PulseDeltaZ", -3000.0f);
   EXPECT_EQ(g_scanSettings.pulse_bias, 10.0f);
   EXPECT_EQ(g_scanSettings.pulse_length, 1500.0f);
+  EXPECT_EQ(g_scanSettings.pulse_dz, -1000.0f);
   ResetAllServices();
 }
 

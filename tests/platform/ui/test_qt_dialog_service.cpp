@@ -57,7 +57,7 @@ void PressEscape(QWidget* window)
 
 }  // namespace
 
-TEST_F(QtDialogs, AskForNumberTypesIntoInputRequestAndOnlyOkStores)
+TEST_F(QtDialogs, AskForNumberTypesIntoInputRequestAndTellsACancel)
 {
     enum class End { Ok, Cancel, Escape, Close };
     struct Case {
@@ -67,8 +67,9 @@ TEST_F(QtDialogs, AskForNumberTypesIntoInputRequestAndOnlyOkStores)
         unsigned char cancelled;
     };
     const Case cases[] = {
-        {End::Ok, "2.5", 2.5f, 0},     {End::Ok, "", 0.0f, 0},         {End::Cancel, "9", 1.25f, 1},
-        {End::Escape, "9", 1.25f, 1}, {End::Close, "9", 1.25f, 1},
+        // The typed number is stored however the dialog ends; the cancelled byte tells them apart.
+        {End::Ok, "2.5", 2.5f, 0},  {End::Ok, "", 0.0f, 0},        {End::Cancel, "9", 9.0f, 1},
+        {End::Escape, "9", 9.0f, 1}, {End::Close, "9", 9.0f, 1},
     };
     for (const Case& c : cases) {
         quorra_test::OnModal<InputRequestWindow>([&](InputRequestWindow* window) {
