@@ -326,7 +326,7 @@ TEST(MainFrame, ExitWritesSettingsStopsTheWorkerBeforeTheControllerAndCleansUp)
         const QString folder = QString::fromLocal8Bit(g_programFolder);
         QFile::remove(folder + "startup.sta");
         QFile::remove(folder + "Preferences/default/Preferences.env");
-        for (const char* undo : {"UNDO1.STP", "UNDO3.STP", "UNDO1.xts"}) {
+        for (const char* undo : {"UNDO1.STP", "UNDO2.STP", "UNDO4.STP", "UNDO1.xts"}) {
             QFile u(folder + "Undo/" + undo);
             ASSERT_TRUE(u.open(QIODevice::WriteOnly));
         }
@@ -345,7 +345,8 @@ TEST(MainFrame, ExitWritesSettingsStopsTheWorkerBeforeTheControllerAndCleansUp)
         EXPECT_EQ(controller.calls, c.controllerCalls);  // none of them while the worker ran
         EXPECT_TRUE(QFileInfo::exists(folder + "startup.sta"));
         EXPECT_TRUE(QFileInfo::exists(folder + "Preferences/default/Preferences.env"));
-        EXPECT_TRUE(QDir(folder + "Undo").entryList(QDir::Files).isEmpty());
+        // Each kind from UNDO1 up to the first missing number; what lies beyond a gap stays.
+        EXPECT_EQ(QDir(folder + "Undo").entryList(QDir::Files), QStringList{"UNDO4.STP"});
         EXPECT_EQ(GetProfileString(kProfileSection, kInitialDirKey), folder);
         char machine[256];
         ASSERT_EQ(ReadInitialDirFromRegistry(machine), 0);
