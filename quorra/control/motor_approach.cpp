@@ -87,21 +87,21 @@ bool MotorApproach::Withdraw() {
   return true;
 }
 
-int MotorApproach::ManualMove(bool close) {
+std::optional<int> MotorApproach::ManualMove(bool close) {
   g_approachDirection = 0;
   movement = close ? kMotorMoveClose : kMotorMoveOpen;
   MotorParameter(1) = MotorParameter(close ? 17 : 18);
   if (IsDcMotorDevice()) {
     g_controller->DefineApproach(0, close ? 'u' : '2');
     g_approachState = -1;
-    return static_cast<int>(MotorParameter(8) * 1000.0f);
+    return std::max(0, static_cast<int>(MotorParameter(8) * 1000.0f));
   }
   if (MotorParameter(8) >= 1.0f) {
     g_controller->DefineApproach(0, 'E');
     g_controller->DefineApproach(0, close ? '1' : '2');
     g_approachState = -1;
   }
-  return 0;
+  return std::nullopt;
 }
 
 void MotorApproach::MoveTimeElapsed() {

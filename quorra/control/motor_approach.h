@@ -34,8 +34,9 @@ class MotorApproach {
   // Automatic approach and withdrawal; false when the operator kept the running scan.
   bool Approach();
   bool Withdraw();
-  // Close (true) or Open: the milliseconds of the DC motor's timed move the page must time, else 0.
-  int ManualMove(bool close);
+  // Close (true) or Open: the milliseconds of the DC motor's timed move the page must time (0 for a
+  // travel below a millisecond: the move still has to end), none for the other devices.
+  std::optional<int> ManualMove(bool close);
   // The timed DC-motor move is over.
   void MoveTimeElapsed();
   void Stop();

@@ -136,7 +136,7 @@ TEST_F(MotorApproachTest, ManualMovesByDevice) {
   g_approachState = 0;
   log.clear();
   Par(8) = 0.5f;
-  EXPECT_EQ(page.ManualMove(false), 0);
+  EXPECT_EQ(page.ManualMove(false), std::nullopt);
   EXPECT_TRUE(log.empty());
   EXPECT_EQ(g_approachState.load(), 0);
   Par(8) = 3.0f;

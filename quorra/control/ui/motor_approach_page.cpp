@@ -224,7 +224,7 @@ void CScanCntrlPage1::RunAutomaticMove(QPushButton* button, bool (MotorApproach:
 
 void CScanCntrlPage1::OnManualMove(bool close) {
   Highlight(close ? m_close : m_open);
-  if (const int ms = m_motor.ManualMove(close); ms > 0) m_moveTimer->start(ms);
+  if (const auto ms = m_motor.ManualMove(close)) m_moveTimer->start(*ms);
   OnApproachStateChanged();
 }
 

@@ -4,6 +4,7 @@
 // limits, its scroll bar's steps, its scale and its following a ramp the controller runs.
 #include <QAbstractSlider>
 #include <QCheckBox>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -295,6 +296,48 @@ TEST_F(ApproachPageWindowTest, TheMotorPageSendsTheSpeedWhenItShowsItAndOnEachSe
   Q_EMIT field->editingFinished();  // the same 40 % again
   EXPECT_EQ(approachCommands(), std::vector<std::string>{"DefineApproach(1, 0)"});
   g_approachState = 0;
+}
+
+// The DC motor's Close and Open run for the typed travel in seconds and the page's timer stops the
+// motor then; a travel under a millisecond (0 is kept as typed) still ends the move, at once.
+TEST_F(ApproachPageWindowTest, ADcMotorManualMoveStopsAfterItsTravelTime) {
+  Build(3);
+  QWidget* page = Page(WindowId::ApproachPage);
+  ASSERT_NE(page, nullptr);
+  auto* travel = page->findChild<QLineEdit*>(QStringLiteral("1015"));
+  ASSERT_NE(travel, nullptr);
+  struct {
+    const char* typed;
+    const char* button;
+    int ms;
+    const char* start;
+  } cases[] = {{"2.5", "1043", 2500, "DefineApproach(0, 117)"},
+               {"0", "1043", 0, "DefineApproach(0, 117)"},
+               {"0.0004", "1044", 0, "DefineApproach(0, 50)"}};
+  // The page's refreshes pass the stored speed on (direction 0, command 0); the motor commands remain.
+  const auto moves = [this] {
+    std::vector<std::string> sent;
+    for (const std::string& line : log)
+      if (line != "DefineApproach(0, 0)") sent.push_back(line);
+    return sent;
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    travel->setText(QString::fromLatin1(c.typed));
+    Q_EMIT travel->editingFinished();
+    log.clear();
+    QElapsedTimer clock;
+    clock.start();
+    page->findChild<QPushButton*>(QString::fromLatin1(c.button))->click();
+    EXPECT_EQ(moves(), std::vector<std::string>{c.start});
+    QCoreApplication::processEvents();
+    if (c.ms > 0) {
+      EXPECT_EQ(moves().size(), 1u);  // still moving
+    }
+    while (moves().size() < 2 && clock.elapsed() < c.ms + 1000) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_EQ(moves(), (std::vector<std::string>{c.start, "DefineApproach(0, 48)"}));
+    EXPECT_GE(clock.elapsed(), c.ms);
+  }
 }
 
 TEST_F(ApproachPageWindowTest, TypedEsdVoltageOutsideTheLimitsSendsNothingAndShowsTheKeptOne) {
