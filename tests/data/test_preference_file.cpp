@@ -22,8 +22,13 @@ namespace {
 class FakeAcModeWindow : public ControlServicesStandIn {
 public:
     int AcModeReadParameters() override { return 0; }
-    void AcModeConnect() override { ++connects; }
+    void AcModeConnect() override
+    {
+        ++connects;
+        handed = g_acModeValues;
+    }
     int connects = 0;
+    AcModeValues handed{};  // what the controller is given on connecting
 };
 
 class PreferenceFileTest : public SettingsTest {
@@ -283,6 +288,31 @@ TEST_F(PreferenceFileTest, GoldenFileAndFieldByFieldRoundTripOfAllThreeBanks)
     g_currentBuffer = loadedCurrent;
     ASSERT_EQ(Save(), 0);
     EXPECT_EQ(Get("Preferences/default/Preferences.env"), first);
+}
+
+// A preference set written before the AC-mode controller was fitted has no AC keys; the controller
+// then gets the window's start values, not zeros (a zero drive and frequency would stop it).
+TEST_F(PreferenceFileTest, ASetWithoutAcKeysConnectsTheAcControllerWithItsStartValues)
+{
+    FakeAcModeWindow acWindow;
+    RegisterControlServices(&acWindow);
+    QObject acModeWindow;
+    RegisterWindow(WindowId::AcMode, &acModeWindow);
+    g_scanSettings.ACmode_enable = 1;
+    PutPreferences("");
+    ASSERT_EQ(Load(), 0);
+    ASSERT_EQ(acWindow.connects, 1);
+    const AcModeValues& v = acWindow.handed;
+    EXPECT_EQ(v.frequency, 25.0f);
+    EXPECT_EQ(v.driveAmplitude, 10.0f);
+    EXPECT_EQ(v.phaseGain, 1.0f);
+    EXPECT_EQ(v.phaseOffset, 0.0f);
+    EXPECT_EQ(v.port, 1);
+    EXPECT_EQ(v.frequencyIncrement, 1.0f);
+    EXPECT_EQ(v.driveIncrement, 0.01f);
+    for (int32_t threshold : v.thresholds)
+        EXPECT_EQ(threshold, 0);
+    EXPECT_EQ(v.macFlag, 0);
 }
 
 TEST_F(PreferenceFileTest, ReaderRepairsAndGroupChecks)
