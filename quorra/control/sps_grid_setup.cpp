@@ -93,7 +93,7 @@ int SetupSpsGrid(int ask, int buffer, int copyHeader) {
             "Previous SPS data will be erased.\nDo you want to continue ?",
             n, n, static_cast<double>(records) * timePerPoint * 1e-6, static_cast<double>(bytes) * 1e-6);
         char answer = 'O';
-        AskConfirmation(MainFrameWindow(), 2, text.c_str(), 0, &answer);
+        AskConfirmation(MainFrameWindow(), 2, text.c_str(), 'O', &answer);
         if (answer == kCancelAnswer)
             return -1;
     }

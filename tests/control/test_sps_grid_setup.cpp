@@ -42,6 +42,9 @@ TEST_F(SpsGridSetupTest, AskedGridOfEightByEight) {
   EXPECT_EQ(Texts(), std::vector<std::string>{"SPS parameters selected:\nGrid: 8x8.\nCummulative SPS time    6 s.\n"
                                               "SPS data size:  0.1MB\nPrevious SPS data will be erased.\n"
                                               "Do you want to continue ?"});
+  // Yes and No, Yes the default: an Enter goes on with the grid and the scan.
+  EXPECT_EQ(boxes.Boxes()[0].buttons, BoxButtons::YesNo);
+  EXPECT_EQ(boxes.Boxes()[0].defaultButton, 0);
   EXPECT_NE(g_spsDataArray.points, nullptr);
   EXPECT_EQ(g_spsDataArray.recordCount, 6400);
   EXPECT_EQ(g_spsDataArray.bufferIndex, 3);
