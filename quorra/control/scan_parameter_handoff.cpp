@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <iterator>
 
 #include "app/services.h"
 #include "control/controller_base.h"
@@ -105,17 +106,16 @@ void RedrawCurrentBufferWithPoints() { RedrawBufferWindow(g_currentBuffer, 0, 0)
 
 void ComputeSpsGridPositions(int n)
 {
-    // Only the two patterns the sampling list offers; a script asking for another keeps the points.
-    if (n != 3 && n != 5)
-        return;
     for (StoredPoint& point : g_storedPoints)
         point.x = -1;
     const BufferRecord& r = *g_bufferTable[g_currentBuffer];
-    {
+    // There are 26 stored points: a grid of more (n above 5) keeps its first 26, row by row.
+    constexpr int kStoredPoints = static_cast<int>(std::size(g_storedPoints));
+    if (n >= 1) {
         const float dx = static_cast<float>(r.samples_x) / static_cast<float>(n);
         const float dy = static_cast<float>(r.samples_y) / static_cast<float>(n);
         for (int row = 0; row < n; ++row)
-            for (int column = 0; column < n; ++column) {
+            for (int column = 0; column < n && row * n + column < kStoredPoints; ++column) {
                 StoredPoint& point = g_storedPoints[row * n + column];
                 point.x = static_cast<int32_t>(static_cast<float>(column) * dx + dx / 2.0f);
                 point.y = static_cast<int32_t>(static_cast<float>(n - 1 - row) * dy + dy / 2.0f);

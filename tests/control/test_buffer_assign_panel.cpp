@@ -193,14 +193,9 @@ TEST_F(BufferAssignPanelTest, SamplingChoiceSetsModeAndDivisor) {
   }
 }
 
-TEST_F(BufferAssignPanelTest, GridPositionsOnlyForThreeAndFive) {
+TEST_F(BufferAssignPanelTest, FiveByFiveGridOnA256Buffer) {
   g_bufferTable[0]->samples_x = g_bufferTable[0]->samples_y = 256;
-  for (int n : {0, 1, 2, 4, 6}) {
-    for (StoredPoint& point : g_storedPoints) point = {7, 9};
-    ComputeSpsGridPositions(n);
-    EXPECT_EQ(g_storedPoints[0].x, 7) << n;
-    EXPECT_EQ(g_storedPoints[25].x, 7) << n;
-  }
+  for (StoredPoint& point : g_storedPoints) point = {7, 9};
   ComputeSpsGridPositions(5);
   EXPECT_EQ(g_storedPoints[0].x, 25);
   EXPECT_EQ(g_storedPoints[0].y, 230);
