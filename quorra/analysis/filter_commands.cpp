@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "analysis/area_filters.h"
 #include "analysis/cross_section_export.h"
 #include "analysis/filter_engine.h"
 #include "analysis/services.h"

@@ -15,6 +15,7 @@
 #include "data/setup_sheet.h"
 #include "data/view_only_state.h"
 #include "display/scan_parameter_sync.h"
+#include "scripting/script_ticker.h"
 #include "spectroscopy/services.h"
 #include "spectroscopy/spectroscopy_page.h"
 

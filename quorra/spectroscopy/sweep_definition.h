@@ -8,6 +8,8 @@
 
 namespace quorra {
 
+struct BufferRecord;
+
 // Modes of DefineSweep.
 inline constexpr int kSweepStop = 0;
 inline constexpr int kSweepStart = 1;

@@ -7,6 +7,7 @@
 
 #include <unistd.h>
 
+#include "app/app_windows.h"
 #include "app/message_boxes.h"
 #include "app/program_identity.h"
 #include "app/shell_state.h"

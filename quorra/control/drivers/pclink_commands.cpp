@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "app/message_boxes.h"
+#include "app/services.h"
 #include "control/acquisition_pump.h"
 #include "control/controller_records.h"
 #include "control/controller_state.h"

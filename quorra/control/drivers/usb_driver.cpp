@@ -13,6 +13,8 @@
 #include "control/acquisition_thread.h"
 #include "control/drivers/in_program_drivers.h"
 #include "control/lib_controller.h"
+#include "data/buffer_banks.h"
+#include "data/scan_settings.h"
 #include "platform/cformat.h"
 
 namespace quorra {

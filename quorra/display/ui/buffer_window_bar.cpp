@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "app/shell_state.h"
+#include "analysis/services.h"
 #include "app/ui/image_printing.h"
 #include "app/work_blocks.h"
 #include "control/controller_state.h"

@@ -12,6 +12,7 @@
 #include "spectroscopy/page_buffers.h"
 #include "spectroscopy/page_setup.h"
 #include "spectroscopy/plot_layout.h"
+#include "spectroscopy/ui/spectroscopy_page_window.h"
 #include "spectroscopy/ui/viewer_frame.h"
 #include "spectroscopy/ui/xt_recorder_window.h"
 #include "spectroscopy/plot_texts.h"

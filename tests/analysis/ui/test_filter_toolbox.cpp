@@ -22,6 +22,7 @@
 
 #include "../analysis_test_support.h"
 #include "../../display/tile_layout_support.h"
+#include "analysis/services.h"
 #include "analysis_ui_support.h"
 #include "analysis/filter_commands.h"
 #include "analysis/cross_section_plots.h"

@@ -21,6 +21,7 @@
 #include "../control_fixture.h"
 #include "../../app/ui/ui_test_env.h"
 #include "control/group_enable.h"
+#include "control/services.h"
 #include "control/ui/control_services.h"
 #include "control/ui/page_controls.h"
 #include "control/ui/scan_control_sheet.h"

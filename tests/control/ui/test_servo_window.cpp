@@ -18,6 +18,7 @@
 #include "../servo_fixture.h"
 #include "app/gdi_primitives.h"
 #include "control/buffer_assign_panel.h"
+#include "control/services.h"
 #include "control/servo_settings.h"
 #include "control/ui/control_services.h"
 #include "control/ui/servo_window.h"

@@ -15,6 +15,7 @@
 #include "../settings_test_support.h"
 #include "data/preference_sets.h"
 #include "data/setup_sheet.h"
+#include "data/ui/setup_inputs_page.h"
 #include "data/ui/setup_microscope_page.h"
 #include "data/ui/setup_misc_page.h"
 #include "data/ui/setup_sheet.h"

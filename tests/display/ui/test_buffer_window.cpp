@@ -39,6 +39,7 @@
 #include "control/ui/tip_icons.h"
 #include "control/sps_grid_data.h"
 #include "data/acquired_data_saving.h"
+#include "data/deferred_action.h"
 #include "data/preference_file.h"
 #include "data/scan_settings.h"
 #include "data/setup_sheet.h"

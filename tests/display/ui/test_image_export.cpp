@@ -30,6 +30,7 @@
 #include <memory>
 
 #include "../../data/buffer_test_support.h"
+#include "display/color_file.h"
 #include "widgets_app_support.h"
 #include "analysis/ui/cross_section_dlg.h"
 #include "app/ui/print_helpers.h"
