@@ -1,6 +1,8 @@
 #include "data/file_preview.h"
 
+#include <QDir>
 #include <QImageReader>
+#include <QStringList>
 
 #include <algorithm>
 #include <cctype>
@@ -232,18 +234,17 @@ bool InsertSlideshowEntry(std::vector<SlideshowEntry>& list, SlideshowEntry entr
 
 std::vector<SlideshowEntry> BuildSlideshowList(const std::string& folder, const std::string& pattern)
 {
+    // Files of equal write time keep the folder's listing order: names without regard to case,
+    // as the preference-set chooser lists them (a bare directory read has no order of its own).
     std::vector<SlideshowEntry> list;
-    const std::string extension = Upper(pattern.substr(pattern.find_last_of('*') + 1));
-    std::error_code error;
-    std::filesystem::directory_iterator it(folder.empty() ? "." : folder, error);
-    for (; !error && it != std::filesystem::directory_iterator(); it.increment(error)) {
-        if (!it->is_regular_file(error))
-            continue;
-        const std::string name = it->path().filename().string();
-        const std::string upper = Upper(name);
-        if (upper.size() < extension.size() || upper.compare(upper.size() - extension.size(), extension.size(), extension) != 0)
-            continue;
-        const auto time = it->last_write_time(error);
+    const QDir dir(QString::fromLocal8Bit(folder.empty() ? "." : folder.c_str()));
+    const QStringList names = dir.entryList({QString::fromLocal8Bit(pattern.c_str())}, QDir::Files | QDir::Hidden,
+                                            QDir::Name | QDir::IgnoreCase);
+    for (const QString& entry : names) {
+        const std::string name = entry.toLocal8Bit().toStdString();
+        std::error_code error;
+        const auto time = std::filesystem::last_write_time(std::filesystem::path(folder.empty() ? "." : folder) / name,
+                                                           error);
         if (error)
             continue;
         if (!InsertSlideshowEntry(list, {name, time.time_since_epoch().count()}))

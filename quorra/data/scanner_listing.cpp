@@ -1,9 +1,7 @@
 #include "data/scanner_listing.h"
 
-#include <dirent.h>
-#include <strings.h>
-
-#include <algorithm>
+#include <QDir>
+#include <QStringList>
 
 #include "data/settings_io.h"
 #include "data/settings_names.h"
@@ -40,20 +38,13 @@ void InstallScannerListBackEnd(ScannerListBackEnd* backEnd)
 
 std::vector<std::string> CScannerListDlg::ListScannerFiles() const
 {
+    // Listed in name order regardless of case, as the preference-set chooser lists its files.
     std::vector<std::string> names;
-    std::string folder = ResolvePathCase(std::string(g_programFolder) + "Hardware/");
-    DIR* dir = opendir(folder.c_str());
-    if (!dir)
-        return names;
-    const std::string suffix = "." + extension;
-    while (dirent* entry = readdir(dir)) {
-        std::string name = entry->d_name;
-        if (name.size() > suffix.size() &&
-            strcasecmp(name.c_str() + name.size() - suffix.size(), suffix.c_str()) == 0)
-            names.push_back(name);
-    }
-    closedir(dir);
-    std::sort(names.begin(), names.end());
+    const QDir folder(QString::fromLocal8Bit(ResolvePathCase(std::string(g_programFolder) + "Hardware/").c_str()));
+    const QStringList entries = folder.entryList({QStringLiteral("*.") + QString::fromLocal8Bit(extension.c_str())},
+                                                 QDir::Files | QDir::Hidden, QDir::Name | QDir::IgnoreCase);
+    for (const QString& entry : entries)
+        names.push_back(entry.toLocal8Bit().toStdString());
     return names;
 }
 

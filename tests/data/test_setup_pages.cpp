@@ -154,7 +154,8 @@ TEST(SetupControllerRules, DefinitionFilesListedWithoutExtension)
   char kept[sizeof g_programFolder];
   std::memcpy(kept, g_programFolder, sizeof kept);
   FormatCInto(g_programFolder, sizeof g_programFolder, "%s", root.c_str());
-  EXPECT_EQ(ListControllerDefinitions(), (std::vector<std::string>{"SIM", "lab"}));
+  // In name order without regard to case, as the folder lists them.
+  EXPECT_EQ(ListControllerDefinitions(), (std::vector<std::string>{"lab", "SIM"}));
   std::memcpy(g_programFolder, kept, sizeof kept);
 }
 

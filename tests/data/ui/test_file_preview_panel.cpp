@@ -229,6 +229,31 @@ TEST_F(FilePreviewPanelTest, CopyAndPrintThePreviewArea)
     EXPECT_EQ(printers.log->documents.size(), 1u) << "a cancelled print dialog prints nothing";
 }
 
+TEST_F(FilePreviewPanelTest, SlideshowFilesOfEqualWriteTimeFollowTheFolderListing)
+{
+    // Files written at one moment are shown in the folder's listing order, names without
+    // regard to case; a file written earlier still comes first.
+    for (const char* name : {"Gamma", "delta", "alpha", "Beta", "zeta"})
+        WriteFile(name, 1, 1);
+    const auto moment = fs::file_time_type::clock::now() - std::chrono::hours(1);
+    for (const char* name : {"Gamma", "delta", "alpha", "Beta"})
+        fs::last_write_time(fs::path(folder_) / (std::string(name) + ".STP"), moment);
+    fs::last_write_time(fs::path(folder_) / "zeta.STP", moment - std::chrono::hours(1));
+    QFileDialog dialog;
+    FilePreviewPanel* panel = OpenDialog(dialog);
+    ASSERT_NE(panel, nullptr);
+    dialog.show();
+    QApplication::processEvents();
+    auto* period = static_cast<QLineEdit*>(panel->control(kSlidePeriodId));
+    period->setText("20");  // no timer: the show stands at its start
+    panel->ClickControl(kSlideForwardId);
+    auto* list = static_cast<QListWidget*>(panel->control(kSlideListId));
+    QStringList shown;
+    for (int row = 0; row < list->count(); ++row)
+        shown << list->item(row)->text();
+    EXPECT_EQ(shown, (QStringList{"zeta.STP", "alpha.STP", "Beta.STP", "delta.STP", "Gamma.STP"}));
+}
+
 TEST_F(FilePreviewPanelTest, SlideshowRunsToTheLastFileAndStops)
 {
     WriteFile("late", 1, 1);

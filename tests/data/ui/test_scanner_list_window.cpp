@@ -63,6 +63,22 @@ TEST_F(ScannerListWindowTest, ShowsTheMessageAndTheFilesOfOneKind)
     EXPECT_EQ(message, "STM Scanner Calibration File not Found: x.");
 }
 
+TEST_F(ScannerListWindowTest, ListsTheFilesInNameOrderWhateverTheirCase)
+{
+    // The preference-set chooser orders its names without regard to case; so does this list.
+    for (const char* file : {"Tip.STM", "beetle.stm", "Alpha.stm"})
+        std::ofstream(folder.path().toStdString() + "/Hardware/" + file) << "last_entry    \r\n";
+    QStringList shown;
+    WhenModalOpens<ScannerListWindow>([&](ScannerListWindow* window) {
+        for (int row = 0; row < window->fileList()->count(); ++row)
+            shown << window->fileList()->item(row)->text();
+        window->fileList()->setCurrentRow(4);
+        window->accept();
+    });
+    EXPECT_EQ(ChooseScanner("m", "STM"), "Tip");
+    EXPECT_EQ(shown, (QStringList{"Alpha.stm", "beetle.stm", "scan1.stm", "scan2.STM", "Tip.STM"}));
+}
+
 TEST_F(ScannerListWindowTest, OkWithoutSelectionAndCancelChooseNothing)
 {
     WhenModalOpens<ScannerListWindow>([](ScannerListWindow* window) { window->accept(); });
