@@ -740,7 +740,8 @@ class PendingImages {
 // Reads one image of the file's rows x columns for `buffer` from the images' source, at the size
 // its planned record gives: directly when the sizes agree, otherwise (when `resample` allows)
 // expanded when the file is narrower and shrunk otherwise. The expansion handles at most 1024
-// samples a side; larger images fail the load rather than leave rows unwritten.
+// samples a side: beyond that it says which size it cannot take and leaves those rows or
+// columns cleared, and the load goes on.
 int ReadImage(PendingImages& images, SampleFormat format, int32_t rows, int32_t columns, int buffer,
               const BufferRecord& planned, bool resample, const char* noScratch) {
   FileStream& f = images.Source();
@@ -762,11 +763,6 @@ int ReadImage(PendingImages& images, SampleFormat format, int32_t rows, int32_t 
   }
   std::vector<uint16_t> scratch(static_cast<size_t>(count));
   if (ReadSamples(f, format, count, scratch.data()) != 0) return -1;
-  if (columns < toColumns &&
-      (toColumns > kMaxExpandSize || toRows > kMaxExpandSize || rows > kMaxExpandSize)) {
-    ShowWarning(nullptr, "Image can not be enlarged beyond 1024 samples per line or rows.\nFile load terminated.");
-    return -1;
-  }
   // A resampling that stops early leaves the rest of the image cleared, as a fresh block was.
   uint16_t* const samples = images.Add(buffer, toCount);
   std::fill(samples, samples + toCount, uint16_t{0});

@@ -725,13 +725,16 @@ TEST_F(DataFileTest, FitToBuffersResamples) {
   EXPECT_EQ(expanded, (std::vector<uint16_t>{0, 100, 200, 200, 300, 400, 400, 500, 600}));
 }
 
-TEST_F(DataFileTest, ImagesBeyondTheExpandLimitFailTheLoad) {
+TEST_F(DataFileTest, EnlargingBeyondTheExpandLimitSaysWhichSizeAndLoadsOn) {
+  // 2000 samples a line is more than the enlargement handles: one message for the rows and one
+  // for the columns, and the load still succeeds.
   MakeFixture(1, 1000);
   ASSERT_EQ(Save('1', 0, 0, "wide"), 1);
   MakeFixture(1, 2000);
-  EXPECT_EQ(Load("wide", 0, true), 0);
-  EXPECT_EQ(BoxTexts(), std::vector<std::string>{
-                            "Image can not be enlarged beyond 1024 samples per line or rows.\nFile load terminated."});
+  EXPECT_EQ(Load("wide", 0, true), 1);
+  EXPECT_EQ(BoxTexts(), (std::vector<std::string>{"Error in 'expand' parameter: NewSamplesPerLine",
+                                                  "Error in 'expand_one_column' parameter: SamplesPerLine"}));
+  EXPECT_EQ(Buffer(0).valid_count, 2000);
 }
 
 TEST_F(DataFileTest, OpenCommandPreparesEveryLoadedBuffer) {

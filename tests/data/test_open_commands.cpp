@@ -252,6 +252,24 @@ TEST_F(OpenCommandTest, SplitSetMembersLoadResampledWhenFittingIsOn)
     EXPECT_STREQ(Buffer(2).buffername, "") << "the set ends at its last member";
 }
 
+TEST_F(OpenCommandTest, AnImageEnlargedBeyondTheExpandLimitIsReportedAndStillOpened)
+{
+    // A line of 500 samples opened into a buffer of 1100 samples a line with fitting on: the
+    // enlargement takes at most 1024 a side, says so for rows and columns, and the file opens.
+    SizeBuffers(1, 500);
+    WriteDataFile("wide", 700);
+    SizeBuffers(1, 1100);
+    g_fitDiskData = true;
+    g_currentBuffer = 0;
+    EXPECT_EQ(OpenDataFileCommand(kOpenDataCommand, nullptr, Path("wide.STP").c_str()), 0);
+    EXPECT_EQ(BoxTexts(), (std::vector<std::string>{"Error in 'expand' parameter: NewSamplesPerLine",
+                                                    "Error in 'expand_one_column' parameter: SamplesPerLine"}));
+    EXPECT_STREQ(Buffer(0).buffername, "wide");
+    EXPECT_EQ(Buffer(0).samples_x, 1100);
+    EXPECT_EQ(LoadValidCount(Buffer(0)), 1100);
+    EXPECT_EQ(g_recentFileMenu[0].toStdString(), Path("wide"));
+}
+
 TEST_F(OpenCommandTest, MissingFilesAreReported)
 {
     EXPECT_EQ(OpenDataFileCommand(kOpenDataCommand, nullptr, Path("absent.STP").c_str()), -1);
