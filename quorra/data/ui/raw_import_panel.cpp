@@ -37,12 +37,19 @@ RawImportPanel::RawImportPanel(QWidget* parent) : QWidget(parent)
 
     auto* size = new QGroupBox(this);
     auto* sizeLayout = new QGridLayout(size);
-    sizeLayout->addWidget(new QLabel(QStringLiteral("horizontal"), size), 0, 0);
-    sizeLayout->addWidget(MakeControl<QLineEdit>(size, kRawColumnsId), 0, 1);
-    sizeLayout->addWidget(new QLabel(QStringLiteral("vertical"), size), 1, 0);
-    sizeLayout->addWidget(MakeControl<QLineEdit>(size, kRawRowsId), 1, 1);
-    sizeLayout->addWidget(new QLabel(QStringLiteral("skip first"), size), 2, 0);
-    sizeLayout->addWidget(MakeControl<QLineEdit>(size, kRawSkipBytesId), 2, 1);
+    // Each number box is named by the caption before it, so a screen reader (or a test that
+    // finds controls by name) can tell the three apart.
+    const auto addNumberBox = [size, sizeLayout](int row, int id, const char* caption) {
+        auto* label = new QLabel(QString::fromLatin1(caption), size);
+        auto* box = MakeControl<QLineEdit>(size, id);
+        label->setBuddy(box);
+        box->setAccessibleName(label->text());
+        sizeLayout->addWidget(label, row, 0);
+        sizeLayout->addWidget(box, row, 1);
+    };
+    addNumberBox(0, kRawColumnsId, "horizontal");
+    addNumberBox(1, kRawRowsId, "vertical");
+    addNumberBox(2, kRawSkipBytesId, "skip first");
     sizeLayout->addWidget(new QLabel(QStringLiteral("bytes"), size), 2, 2);
     layout->addWidget(size);
 

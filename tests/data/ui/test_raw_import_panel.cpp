@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
@@ -74,6 +75,48 @@ TEST(RawImportDialog, PanelShowsEditsAndKeepsTheOptions)
     EXPECT_EQ(o.skipBytes, 8192);
     EXPECT_EQ(o.sixteenBits, 1);
     EXPECT_EQ(o.swapBytes, 0);
+    g_acquisitionTimers.displayActive = 0;
+}
+
+TEST(RawImportDialog, NumberBoxesAreNamedByTheirCaptions)
+{
+    // A screen reader, or a check that drives the dialog by names, finds each number box by the
+    // caption beside it and types the option it means.
+    quorra_test::EnsureWidgetsApp();
+    RegisterRawImportPanel();
+    g_acquisitionTimers.displayActive = 1;
+    g_rawImportOptions = RawImportOptions{};
+    FileDialogRequest request;
+    request.title = "Import Raw Data File";
+    request.filters = {{"All(*.*)", "*.*"}};
+    request.panel = "LOADALIEN";
+    auto* dialog = new QFileDialog;
+    SetUpFileDialog(*dialog, request);
+    auto* panel = dialog->findChild<RawImportPanel*>();
+    ASSERT_NE(panel, nullptr);
+    dialog->show();
+    const auto byName = [panel](const QString& name) -> QLineEdit* {
+        for (QLineEdit* box : panel->findChildren<QLineEdit*>()) {
+            QAccessibleInterface* face = QAccessible::queryAccessibleInterface(box);
+            if (face && face->text(QAccessible::Name) == name)
+                return box;
+        }
+        return nullptr;
+    };
+    const struct {
+        const char* caption;
+        const char* typed;
+    } boxes[] = {{"horizontal", "300"}, {"vertical", "200"}, {"skip first", "64"}};
+    for (const auto& b : boxes) {
+        QLineEdit* box = byName(QString::fromLatin1(b.caption));
+        ASSERT_NE(box, nullptr) << b.caption;
+        box->setText(QString::fromLatin1(b.typed));
+    }
+    dialog->reject();
+    delete dialog;
+    EXPECT_EQ(g_rawImportOptions.columns, 300);
+    EXPECT_EQ(g_rawImportOptions.rows, 200);
+    EXPECT_EQ(g_rawImportOptions.skipBytes, 64);
     g_acquisitionTimers.displayActive = 0;
 }
 
