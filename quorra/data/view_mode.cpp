@@ -197,7 +197,8 @@ void EnterViewMode()
     ClearComments();
     g_keptTempFileCount = KeepBuffersInTempFiles("templ");
 
-    display().ResetImageWindow();
+    // Unlike a mode switch, entering view-only leaves the marking frames where the operator put them.
+    display().EndImageTools();
     for (int i = 0; i < MaxBuffers; ++i)
         g_bufferTable[i]->image_id_ole = 0.0;
     if (g_keptTempFileCount == 0)

@@ -67,6 +67,8 @@ namespace quorra {
     /* The image window after a mode switch or a settings load: icon rectangles renewed, mouse */ \
     /* tool ended, markers erased, the tiles' cross sections forgotten. */              \
     M(void, ResetImageWindow, (), , DataBuffers)                                        \
+    /* The same without renewing the icon rectangles: the marking frames stay where they are. */ \
+    M(void, EndImageTools, (), , DataBuffers)                                           \
     /* The Data Buffers window recomputes the aspect of its layout. */                  \
     M(void, RecalcLayoutAspect, (), , DataBuffers)                                      \
     /* "Signal Levels" takes a buffer's display-window high limit. */                  \

@@ -12,6 +12,7 @@
 #include "control/services.h"
 #include "data/preference_sets.h"
 #include "data/view_mode.h"
+#include "display/services.h"
 #include "settings_test_support.h"
 #include "spectroscopy/services.h"
 #include "spectroscopy/spectroscopy_page.h"
@@ -223,8 +224,15 @@ TEST_F(ViewModeTest, EnteringTheViewOnlyStatePutsTheLiveStateAside)
             void ClearCurveBuffers() override { ++curveClears; }
             void SetViewOnlyLayout(bool viewOnly) override { viewLayouts += viewOnly ? 1 : 0; }
         } pagesFake;
+        // The image window's tools end, but its marking frames are not put back at their start places.
+        struct ImageWindowFake : DisplayServicesStandIn {
+            std::vector<std::string> asked;
+            void ResetImageWindow() override { asked.push_back("ResetImageWindow"); }
+            void EndImageTools() override { asked.push_back("EndImageTools"); }
+        } imageWindowFake;
         RegisterControlServices(&controlsFake);
         RegisterSpectroscopyServices(&pagesFake);
+        RegisterDisplayServices(&imageWindowFake);
         const auto& controls = controlsFake.controls;
         const int& pagesDisabled = controlsFake.pagesDisabled;
         const int& curveClears = pagesFake.curveClears;
@@ -246,6 +254,7 @@ TEST_F(ViewModeTest, EnteringTheViewOnlyStatePutsTheLiveStateAside)
         EXPECT_EQ(controls, (std::vector<std::pair<int, bool>>{
                                 {164, false}, {165, false}, {173, false}, {168, false}, {1007, false}}));
         EXPECT_EQ(pagesDisabled, 1);
+        EXPECT_EQ(imageWindowFake.asked, std::vector<std::string>{"EndImageTools"});
         EXPECT_EQ(curveClears, c.kept == 0 ? 1 : 0);
         EXPECT_EQ(viewLayouts, 1);
         EXPECT_TRUE(CommentsText().empty());
@@ -260,6 +269,7 @@ TEST_F(ViewModeTest, EnteringTheViewOnlyStatePutsTheLiveStateAside)
             QFile::remove(QString::fromStdString(Path("templ" + std::to_string(i) + ".STP")));
         RegisterControlServices(nullptr);
         RegisterSpectroscopyServices(nullptr);
+        RegisterDisplayServices(nullptr);
     }
 }
 

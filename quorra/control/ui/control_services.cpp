@@ -199,9 +199,10 @@ public:
     // The view-only state takes the acquisition pages as whole windows, each page that exists.
     void EnableAcquisitionPages(bool enable) override
     {
+        // The inchworm and ESD approach pages are not among them: each refuses its actions by
+        // itself while the program is view-only.
         for (WindowId id : {WindowId::ServoPage, WindowId::ServoAdvancedPage, WindowId::ApproachPage,
-                            WindowId::InchwormApproachPage, WindowId::EsdApproachPage, WindowId::ScanPage,
-                            WindowId::AdvancedScanPage})
+                            WindowId::ScanPage, WindowId::AdvancedScanPage})
             if (auto* page = qobject_cast<QWidget*>(RegisteredWindow(id)))
                 page->setEnabled(enable);
     }

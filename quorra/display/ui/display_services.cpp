@@ -141,6 +141,10 @@ public:
     void ResetImageWindow() override
     {
         InitIconRects();
+        EndImageTools();
+    }
+    void EndImageTools() override
+    {
         quorra::CancelMouseTool();
         EraseAllMarkers();
         ForgetIconPositions();

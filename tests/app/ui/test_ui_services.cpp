@@ -4,7 +4,9 @@
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QTimer>
+#include <iterator>
 #include <memory>
+#include <vector>
 
 #include "platform/window_registry.h"
 #include "app/app_windows.h"
@@ -15,6 +17,7 @@
 #include "app/ui/ui_services.h"
 #include "control/services.h"
 #include "control/ui/control_services.h"
+#include "data/view_mode.h"
 #include "platform/dialog_service.h"
 #include "ui_test_env.h"
 
@@ -131,5 +134,34 @@ TEST_F(UiServices, ViewOnlyTakesTheAcquisitionPagesThatExist)
     control().EnableAcquisitionPages(true);
     EXPECT_TRUE(servo.isEnabled());
     EXPECT_TRUE(scan.isEnabled());
+    RegisterControlServices(nullptr);
+}
+
+// The view-only state disables both Servo Control pages, the motor approach page and scan pages 2
+// and 3; the inchworm and ESD approach pages stay as they are (they refuse every action by
+// themselves while the program is view-only).
+TEST_F(UiServices, ViewOnlyDisablesTheServoScanAndMotorApproachPagesOnly)
+{
+    const struct {
+        WindowId id;
+        bool disabled;
+    } pages[] = {{WindowId::ServoPage, true},           {WindowId::ServoAdvancedPage, true},
+                 {WindowId::ApproachPage, true},        {WindowId::ScanPage, true},
+                 {WindowId::AdvancedScanPage, true},    {WindowId::InchwormApproachPage, false},
+                 {WindowId::EsdApproachPage, false}};
+    std::vector<std::unique_ptr<QWidget>> windows;
+    for (const auto& page : pages) {
+        windows.push_back(std::make_unique<QWidget>());
+        RegisterWindow(page.id, windows.back().get());
+    }
+    InstallControlServices();
+    EnableScanControls(0);
+    for (size_t i = 0; i < std::size(pages); ++i)
+        EXPECT_EQ(windows[i]->isEnabled(), !pages[i].disabled) << static_cast<int>(pages[i].id);
+    EnableScanControls(1);
+    for (size_t i = 0; i < std::size(pages); ++i)
+        EXPECT_TRUE(windows[i]->isEnabled()) << static_cast<int>(pages[i].id);
+    for (const auto& page : pages)
+        RegisterWindow(page.id, nullptr);
     RegisterControlServices(nullptr);
 }
