@@ -369,7 +369,11 @@ void OnAlwaysCopy(bool checked) {
         return;
     int first = 0;
     FindGroupFirstBuffer(g_currentBuffer, first);
-    CopyGroupScanSettings(live, first, GetGroupSize(g_currentBuffer), false);
+    // The live group's images come with its settings, as on a group change: a current group that
+    // holds its own is only overwritten when the operator agrees.
+    if (live != first && LoadValidCount(*g_bufferTable[first]) > 0 && !ConfirmOverwriteOldData())
+        return;
+    CopyGroupScanSettings(live, first, GetGroupSize(g_currentBuffer), true);
     ClearControllerEnabledFlags();
     EnableGroupOnController(g_currentBuffer);
 }

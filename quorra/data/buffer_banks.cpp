@@ -90,6 +90,12 @@ int ReportRefusal(const std::string& refusal) {
   return 0;
 }
 
+void FinishAllocation(int index) {
+  ComputeFitSums(*g_bufferTable[index]);
+}
+
+}  // namespace
+
 // Asked before the scan settings of the old group overwrite a group that holds data; the
 // operator can tick the question away ("don't show this message again").
 bool ConfirmOverwriteOldData() {
@@ -102,12 +108,6 @@ bool ConfirmOverwriteOldData() {
   CurrentDialogService().Beep();
   return dlg.DoModal() == 1;
 }
-
-void FinishAllocation(int index) {
-  ComputeFitSums(*g_bufferTable[index]);
-}
-
-}  // namespace
 
 int64_t AllocatedSampleCount(int index) {
   if (index < 0 || index >= MaxBuffers || !g_bufferTable[index] || !g_bufferTable[index]->samples) return 0;

@@ -63,6 +63,8 @@ bool GroupIsControllerEnabled(int index);
 int GroupHasGridSpectroscopy();
 int RepairGroupLayout();
 void CopyGroupScanSettings(int fromFirst, int toFirst, int n, bool withSamples);
+// Beeps and asks "This action will overwrite your old data!" (unless ticked away); true to go on.
+bool ConfirmOverwriteOldData();
 
 // Current buffer.
 void SetCurrentBuffer(int index, bool askCopy);

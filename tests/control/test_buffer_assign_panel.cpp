@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "app/message_dlg.h"
 #include "control/buffer_assign_panel.h"
 #include "control/scan_parameter_handoff.h"
 #include "control/sps_grid_setup.h"
@@ -16,6 +17,8 @@
 #include "data/data_folder.h"
 #include "data/deferred_actions.h"
 #include "data/window_layout.h"
+#include "data/buffer_banks.h"
+#include "platform/dialog_service.h"
 #include "platform/file_dialog_service.h"
 #include "platform/window_registry.h"
 
@@ -635,6 +638,57 @@ TEST_F(BufferAssignPanelTest, AlwaysCopyTakesOverTheLiveGroup) {
   OnAlwaysCopy(false);
   EXPECT_EQ(g_scanSettings.always_copy, 0);
   EXPECT_EQ(BufferAt(0).line_freq, 1.0f);
+}
+
+// Ticking the box takes the live group over with its images too (same geometry); a current group
+// holding images of its own is overwritten only after the question.
+TEST_F(BufferAssignPanelTest, AlwaysCopyTakesTheLiveGroupsImagesAfterTheQuestion) {
+  LayOutGroups(2);
+  for (int b = 0; b < MaxBuffers; ++b) {
+    BufferAt(b).samples_x = BufferAt(b).samples_y = 16;
+    BufferAt(b).controller_enabled = 0;
+  }
+  StoreBufferCount(8);
+  AllocateBufferMemory();
+  StoreBufferCount(8);
+  BufferAt(2).controller_enabled = BufferAt(3).controller_enabled = 1;
+  BufferAt(2).samples[0] = 777;
+  BufferAt(3).samples[0] = 778;
+  BufferAt(4).samples[0] = BufferAt(5).samples[0] = 5;
+  StoreValidCount(BufferAt(4), 16);
+  TestDialogService dialogs;
+  ScopedDialogService scopedDialogs(dialogs);
+  g_messageDlgs[kOverwriteMessageDlg].m_dontShowAgain = 0;
+  g_currentBuffer = 5;
+
+  DialogReply cancel;
+  cancel.result = 2;
+  dialogs.QueueReply(cancel);
+  OnAlwaysCopy(true);
+  ASSERT_EQ(dialogs.dialogs.size(), 1u);
+  EXPECT_EQ(dialogs.dialogs[0].text, "This action will overwrite your old data!");
+  EXPECT_EQ(BufferAt(4).samples[0], 5);
+  EXPECT_EQ(BufferAt(4).line_freq, 5.0f);
+  EXPECT_EQ(BufferAt(2).controller_enabled, 1) << "declined: the live group stays live";
+
+  OnAlwaysCopy(false);
+  dialogs.QueueReply(DialogReply{});
+  OnAlwaysCopy(true);
+  EXPECT_EQ(dialogs.dialogs.size(), 2u);
+  EXPECT_EQ(BufferAt(4).samples[0], 777);
+  EXPECT_EQ(BufferAt(5).samples[0], 778);
+  EXPECT_EQ(BufferAt(5).line_freq, 4.0f);
+  EXPECT_EQ(BufferAt(4).controller_enabled, 1);
+  EXPECT_EQ(BufferAt(2).controller_enabled, 0);
+
+  // An empty current group is filled without a question.
+  for (int b = 0; b < 8; ++b) BufferAt(b).controller_enabled = b == 0 || b == 1;
+  BufferAt(0).samples[0] = 333;
+  g_currentBuffer = 6;
+  OnAlwaysCopy(false);
+  OnAlwaysCopy(true);
+  EXPECT_EQ(dialogs.dialogs.size(), 2u);
+  EXPECT_EQ(BufferAt(6).samples[0], 333);
 }
 
 }  // namespace
