@@ -61,7 +61,7 @@ QColor TableColour(int index) { return QColor::fromRgb(ColorTableRgb(index)); }
 // the area, releasing sends it.
 class ScanAreaPicture : public QWidget {
  public:
-  explicit ScanAreaPicture(QWidget* parent) : QWidget(parent) {
+  ScanAreaPicture(QWidget* parent, QWidget* page) : QWidget(parent), m_page(page) {
     setObjectName(QStringLiteral("123"));
     setAccessibleName(QStringLiteral("scan area"));
     setFixedSize(200, 180);
@@ -77,7 +77,9 @@ class ScanAreaPicture : public QWidget {
   void mouseMoveEvent(QMouseEvent* e) override {
     if (g_viewOnly || !(e->buttons() & Qt::LeftButton) || m_last.x() < 0) return;
     const QPoint p = e->position().toPoint();
-    if (p.x() < 41 || p.x() > 179 || p.y() < 26 || p.y() > 174) return;
+    // The drag limits are the page's coordinates, not the picture's.
+    const QPoint onPage = mapTo(m_page, p);
+    if (onPage.x() < 41 || onPage.x() > 179 || onPage.y() < 26 || onPage.y() > 174) return;
     const BufferRecord& r = CurrentRecord();
     const double perPixelX = r.range_x / (r.x_unit_factor * 1000.0);
     const double perPixelY = r.range_y / (r.y_unit_factor * 1000.0);
@@ -94,6 +96,7 @@ class ScanAreaPicture : public QWidget {
   }
 
  private:
+  QWidget* m_page;
   QPoint m_last{-1, -1};
   bool m_dragging = false;
 };
@@ -189,7 +192,7 @@ void CScanCntrlPage2::BuildControls() {
   // The area: picture, origin, rotation.
   auto* area = new QGroupBox(QStringLiteral("Scan Area"), this);
   auto* ag = new QGridLayout(area);
-  m_picture = new ScanAreaPicture(area);
+  m_picture = new ScanAreaPicture(area, this);
   ag->addWidget(m_picture, 0, 0, 1, 5);
   const char* originTips[2] = {"enter value for X position\nof lower left corner/center of scan",
                                "enter value for Y position\nof lower left corner/center of scan"};

@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QImage>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QToolButton>
 #include <QTabWidget>
@@ -274,6 +275,39 @@ TEST_F(ScanPageWindowTest, ScanAreaPictureShowsClippingAndMarginsOnlyWhenThereAr
   }
   g_scanSettings.OverscanXPrcnt = g_scanSettings.OverscanYPrcnt = 0.0f;
   std::copy(std::begin(saved), std::end(saved), g_colorTable);
+}
+
+// Dragging in the scan-area picture moves the area only while the pointer lies between x 41 and
+// 179 and y 26 and 174 of the page, wherever the picture sits on it.
+TEST_F(ScanPageWindowTest, DraggingMovesTheAreaOnlyInsideThePagesLimits) {
+  sheet->resize(700, 600);
+  sheet->show();
+  sheet->setCurrentWidget(page);
+  QWidget* picture = page->findChild<QWidget*>(QStringLiteral("123"));
+  ASSERT_NE(picture, nullptr);
+  const QPoint offset = picture->mapTo(page, QPoint(0, 0));
+  // The cases tell the page's limits from the picture's only with the picture off the page's corner.
+  ASSERT_GT(offset.x(), 2);
+  ASSERT_GT(offset.y(), 6);
+  const auto mouse = [&](QEvent::Type type, QPoint onPage, Qt::MouseButtons buttons) {
+    const QPointF local = onPage - offset;
+    QMouseEvent e(type, local, picture->mapToGlobal(local), Qt::LeftButton, buttons, Qt::NoModifier);
+    QCoreApplication::sendEvent(picture, &e);
+  };
+  struct {
+    QPoint from, to;  // page coordinates
+    bool moves;
+  } cases[] = {{{100, 100}, {104, 96}, true},  {{100, 32}, {100, 28}, true},  {{45, 100}, {43, 100}, true},
+               {{100, 170}, {100, 178}, false}, {{175, 100}, {182, 100}, false}, {{100, 30}, {100, 24}, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.to.x() << ", " << c.to.y());
+    PrepareScanBuffers(4000.0f);
+    mouse(QEvent::MouseButtonPress, c.from, Qt::LeftButton);
+    mouse(QEvent::MouseMove, c.to, Qt::LeftButton);
+    mouse(QEvent::MouseButtonRelease, c.to, Qt::NoButton);
+    const bool moved = BufferAt(0).start_x != 4000.0f || BufferAt(0).start_y != 4000.0f;
+    EXPECT_EQ(moved, c.moves);
+  }
 }
 
 TEST_F(ScanPageWindowTest, StartIsOfferedOnlyWhenAScanCanStart) {
