@@ -1176,9 +1176,9 @@ int LoadDataFile(const std::string& base, int& first, int& last, bool loadAllIma
     if (redrawAll) g_deferredAction.redrawAll = 1;
   }
   if (single == -1) {
-    if (TransferSpectroscopyFiles(path.c_str(), 3) == 0 && !g_viewOnly) {
-      if (g_spectroscopyPages[0]) spectroscopy().UpdateCalibration(0);
-    }
+    TransferSpectroscopyFiles(path.c_str(), 3);
+    // The loaded images bring their calibration, spectroscopy file or not.
+    if (!g_viewOnly && g_spectroscopyPages[0]) spectroscopy().UpdateCalibration(0);
   }
 
   if (!info.attached) {

@@ -21,6 +21,8 @@
 #include "data/deferred_action.h"
 #include "data/header_values.h"
 #include "data/settings_names.h"
+#include "spectroscopy/services.h"
+#include "spectroscopy/spectroscopy_page.h"
 
 namespace quorra::test {
 namespace {
@@ -735,6 +737,33 @@ TEST_F(DataFileTest, EnlargingBeyondTheExpandLimitSaysWhichSizeAndLoadsOn) {
   EXPECT_EQ(BoxTexts(), (std::vector<std::string>{"Error in 'expand' parameter: NewSamplesPerLine",
                                                   "Error in 'expand_one_column' parameter: SamplesPerLine"}));
   EXPECT_EQ(Buffer(0).valid_count, 2000);
+}
+
+TEST_F(DataFileTest, ALiveLoadUpdatesThePointSpectroscopyCalibrationWithoutASpectroscopyFile) {
+  // The loaded images bring their own calibration: outside the view-only state the live
+  // point-spectroscopy page takes it, whether or not a spectroscopy file lies beside the image.
+  MakeFixture();
+  ASSERT_EQ(Save('1', 0, 1, "plain"), 1);
+  auto page = std::make_unique<SpectroscopyPage>();  // too large for the stack
+  g_spectroscopyPages[0] = page.get();
+  struct CalibrationLog : SpectroscopyServicesStandIn {
+    std::vector<int> slots;
+    void UpdateCalibration(int slot) override { slots.push_back(slot); }
+  } log;
+  RegisterSpectroscopyServices(&log);
+  const struct {
+    int32_t viewOnly;
+    std::vector<int> updated;
+  } cases[] = {{0, {0}}, {1, {}}};
+  for (const auto& c : cases) {
+    g_viewOnly = c.viewOnly;
+    log.slots.clear();
+    ASSERT_EQ(Load("plain"), 1);
+    EXPECT_EQ(log.slots, c.updated) << "view-only " << c.viewOnly;
+  }
+  g_viewOnly = 0;
+  RegisterSpectroscopyServices(nullptr);
+  g_spectroscopyPages[0] = nullptr;
 }
 
 TEST_F(DataFileTest, OpenCommandPreparesEveryLoadedBuffer) {
