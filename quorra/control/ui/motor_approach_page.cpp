@@ -67,6 +67,8 @@ CScanCntrlPage1::CScanCntrlPage1(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("289"));
   m_moveTimer = new QTimer(this);
   m_moveTimer->setSingleShot(true);
+  // A coarse timer may end the move up to 5 % early, short of the travel the operator typed.
+  m_moveTimer->setTimerType(Qt::PreciseTimer);
   connect(m_moveTimer, &QTimer::timeout, this, [this] { OnMoveTimer(); });
   BuildControls();
   WatchOperatorEdits(this, m_refreshing);
