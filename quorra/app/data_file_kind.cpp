@@ -2,17 +2,17 @@
 
 namespace quorra {
 
-DataFileKind ClassifyDataFile(const QString& path)
+DataFileKind ClassifyDataFile(const QString& path, Qt::CaseSensitivity letterCase)
 {
     struct Rule { const char* extension; DataFileKind kind; };
     static constexpr Rule kRules[] = {
-        {".ivs", DataFileKind::PointSpectroscopy},
-        {".ech", DataFileKind::Electrochemistry},
-        {".xt1", DataFileKind::PointRecording},
-        {".xts", DataFileKind::EcRecording},
+        {".IVS", DataFileKind::PointSpectroscopy},
+        {".ECH", DataFileKind::Electrochemistry},
+        {".XT1", DataFileKind::PointRecording},
+        {".XTS", DataFileKind::EcRecording},
     };
     for (const Rule& r : kRules)
-        if (path.endsWith(QLatin1String(r.extension), Qt::CaseInsensitive))
+        if (path.endsWith(QLatin1String(r.extension), letterCase))
             return r.kind;
     return DataFileKind::Image;
 }

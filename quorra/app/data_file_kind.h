@@ -7,8 +7,9 @@ namespace quorra {
 
 enum class DataFileKind { Image, PointSpectroscopy, Electrochemistry, PointRecording, EcRecording };
 
-// Only the extension at the end of the path counts, in any letter case, so a folder name such
-// as "runs.IVS/" never turns an image file into a spectroscopy file.
-DataFileKind ClassifyDataFile(const QString& path);
+// Only the extension at the end of the path counts, so a folder name such as "runs.IVS/" never
+// turns an image file into a spectroscopy file. Compared without case, any letter case counts;
+// compared with case, only the upper-case extensions (".IVS", ".ECH", ".XT1", ".XTS").
+DataFileKind ClassifyDataFile(const QString& path, Qt::CaseSensitivity letterCase = Qt::CaseInsensitive);
 
 }  // namespace quorra

@@ -6,10 +6,10 @@
 
 namespace quorra {
 
-std::optional<int> OpenDataFileByKind(const QString& path, bool print)
+std::optional<int> OpenDataFileByKind(const QString& path, bool print, Qt::CaseSensitivity letterCase)
 {
     const QByteArray local = path.toLocal8Bit();
-    const DataFileKind kind = ClassifyDataFile(path);
+    const DataFileKind kind = ClassifyDataFile(path, letterCase);
     int slot = 0;
     bool recording = false;
     switch (kind) {

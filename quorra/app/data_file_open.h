@@ -8,8 +8,10 @@
 
 namespace quorra {
 
-// Opens the file by its kind (extension at the end, any case) and prints it when asked. For an
-// image file, the result of the image window's open command; nothing for the other kinds.
-std::optional<int> OpenDataFileByKind(const QString& path, bool print);
+// Opens the file by its kind (extension at the end, see ClassifyDataFile) and prints it when
+// asked. For an image file, the result of the image window's open command; nothing for the other
+// kinds.
+std::optional<int> OpenDataFileByKind(const QString& path, bool print,
+                                      Qt::CaseSensitivity letterCase = Qt::CaseInsensitive);
 
 }  // namespace quorra

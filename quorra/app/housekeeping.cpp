@@ -10,6 +10,7 @@
 #include "control/controller_base.h"
 #include "data/deferred_actions.h"
 #include "data/settings_names.h"
+#include "platform/wait_cursor.h"
 
 namespace quorra {
 
@@ -59,8 +60,11 @@ void ShutdownDisplayAndController()
         ShutdownDisplay();
         g_controller->ResetLink(0xFC);
     } else {
-        g_controller->SetRelay(0);
-        g_controller->SetRelay(-1);
+        {
+            WaitCursor wait;
+            g_controller->SetRelay(0);
+            g_controller->SetRelay(-1);
+        }
         ShutdownDisplay();
     }
 }

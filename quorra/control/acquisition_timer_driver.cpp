@@ -51,4 +51,8 @@ void StartDisplayTimer() {
   if (g_armedDriver) g_armedDriver->StartDisplayTimer();
 }
 
+void StopPollTimer() {
+  if (g_armedDriver) g_armedDriver->StopPollTimer();
+}
+
 }  // namespace quorra

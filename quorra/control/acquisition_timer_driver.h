@@ -21,6 +21,7 @@ class AcquisitionTimerDriver {
   bool PollTimerActive() const { return m_poll.isActive(); }
   bool DisplayTimerActive() const { return m_display.isActive(); }
   void StopDisplayTimer() { m_display.stop(); }
+  void StopPollTimer() { m_poll.stop(); }
   void StartDisplayTimer() { m_display.start(500); }
 
  private:
@@ -32,5 +33,8 @@ class AcquisitionTimerDriver {
 // of a frame) and started again afterwards; nothing while no driver is armed.
 void StopDisplayTimer();
 void StartDisplayTimer();
+// Timer 1 of the armed driver, stopped for good once the controller's high voltage is off at exit:
+// nothing is left to fetch replies for. Nothing while no driver is armed.
+void StopPollTimer();
 
 }  // namespace quorra

@@ -115,4 +115,8 @@ TEST(DataFileKind, ExtensionAtTheEndDecidesInAnyCase)
     };
     for (const Case& c : cases)
         EXPECT_EQ(ClassifyDataFile(c.path), c.kind) << c.path;
+    // Compared with case, only the upper-case extensions count.
+    EXPECT_EQ(ClassifyDataFile("/data/CURVE.IVS", Qt::CaseSensitive), DataFileKind::PointSpectroscopy);
+    EXPECT_EQ(ClassifyDataFile("/data/curve.ivs", Qt::CaseSensitive), DataFileKind::Image);
+    EXPECT_EQ(ClassifyDataFile("/data/rec.Xt1", Qt::CaseSensitive), DataFileKind::Image);
 }

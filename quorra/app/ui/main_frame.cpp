@@ -37,6 +37,7 @@
 #include "app/update_dates.h"
 #include "app/window_arrangement.h"
 #include "control/acquisition_thread.h"
+#include "control/acquisition_timer_driver.h"
 #include "control/firmware_work.h"
 #include "control/acquisition_timers.h"
 #include "control/controller_base.h"
@@ -71,6 +72,7 @@
 #include "spectroscopy/spectroscopy_page.h"
 #include "platform/program_folder.h"
 #include "platform/single_instance.h"
+#include "platform/wait_cursor.h"
 #include "app/main_bar_layout.h"
 #include "app/file_list_commands.h"
 #include "app/file_list_menus.h"
@@ -353,10 +355,16 @@ void CMainFrameDlg::ExitProgram()
         break;
     case 1:
     case 3:
-        ShutdownDisplay();
-        if (!g_viewMode.load()) {
+        if (g_viewMode.load()) {
+            ShutdownDisplay();
+            break;
+        }
+        {
+            WaitCursor wait;
+            ShutdownDisplay();
             g_controller->SetRelay(0);
             g_controller->SetRelay(-1);
+            StopPollTimer();
         }
         break;
     default:
@@ -827,7 +835,10 @@ std::optional<int> CMainFrameDlg::HandOver(int code, const QString& path)
     }
     if (code != kHandOverOpen && code != kHandOverPrint)
         return std::nullopt;
-    return OpenDataFileByKind(path, code == kHandOverPrint);
+    // An open hand-over stands for the upper-cased path, so its extension counts in any case; a
+    // print hand-over carries the path as it was, and only the upper-case extensions count.
+    return OpenDataFileByKind(path, code == kHandOverPrint,
+                              code == kHandOverPrint ? Qt::CaseSensitive : Qt::CaseInsensitive);
 }
 
 void CMainFrameDlg::TakeCurrentBufferFromFile(int32_t index) { TakeSelectedBuffer(index); }

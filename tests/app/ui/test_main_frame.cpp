@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QCursor>
 #include <QDesktopServices>
+#include <QGuiApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QScreen>
@@ -47,6 +49,7 @@
 #include "app/ui/main_frame.h"
 #include "app/ui/shell_services.h"
 #include "control/acquisition_thread.h"
+#include "control/acquisition_timer_driver.h"
 #include "control/acquisition_timers.h"
 #include "control/controller_base.h"
 #include "control/controller_state.h"
@@ -309,20 +312,34 @@ TEST(MainFrame, CloseRequestWaitsForStartupThenAsksBeforeTheExit)
 TEST(MainFrame, ExitWritesSettingsStopsTheWorkerBeforeTheControllerAndCleansUp)
 {
     quorra_test::EnsureWidgetsApp();
-    struct Case { int interfaceType; int viewMode; std::vector<std::string> controllerCalls; };
+    // The high voltage goes off under the wait cursor; on FireWire and USB the 10 ms reply timer
+    // stops with it, and with it off a relay call sees no wait cursor.
+    struct Case { int interfaceType; int viewMode; std::vector<std::string> controllerCalls; bool pollTimerAfter; };
     const Case cases[] = {
-        {4, 0, {"DisableData"}},
-        {3, 0, {"DisableData", "SetRelay 0", "SetRelay -1"}},
-        {3, 1, {"DisableData"}},
-        {2, 0, {"DisableData", "SetRelay 0", "SetRelay -1"}},
-        {2, 1, {"DisableData", "ResetLink 252"}},
+        {4, 0, {"DisableData"}, false},
+        {1, 0, {"DisableData", "SetRelay 0 waiting", "SetRelay -1 waiting"}, false},
+        {1, 1, {"DisableData"}, true},
+        {3, 0, {"DisableData", "SetRelay 0 waiting", "SetRelay -1 waiting"}, false},
+        {3, 1, {"DisableData"}, false},
+        {2, 0, {"DisableData", "SetRelay 0 waiting", "SetRelay -1 waiting"}, true},
+        {2, 1, {"DisableData", "ResetLink 252"}, true},
+    };
+    struct CursorController : RecordingController {
+        void SetRelay(int32_t state) override
+        {
+            const QCursor* shown = QGuiApplication::overrideCursor();
+            Record("SetRelay " + std::to_string(state) +
+                   (shown && shown->shape() == Qt::WaitCursor ? " waiting" : " not waiting"));
+        }
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.interfaceType * 10 + c.viewMode);
         FrameFixture f;
-        RecordingController controller;
+        CursorController controller;
         g_controller = &controller;
         g_interfaceType = c.interfaceType;
+        AcquisitionTimerDriver timers;
+        ASSERT_TRUE(timers.Arm(c.interfaceType));
         const QString folder = QString::fromLocal8Bit(g_programFolder);
         QFile::remove(folder + "startup.sta");
         QFile::remove(folder + "Preferences/default/Preferences.env");
@@ -343,6 +360,8 @@ TEST(MainFrame, ExitWritesSettingsStopsTheWorkerBeforeTheControllerAndCleansUp)
         EXPECT_TRUE(f.frame.ExitStarted());
         EXPECT_FALSE(AcquisitionThreadActive());
         EXPECT_EQ(controller.calls, c.controllerCalls);  // none of them while the worker ran
+        EXPECT_EQ(timers.PollTimerActive(), c.pollTimerAfter);
+        EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
         EXPECT_TRUE(QFileInfo::exists(folder + "startup.sta"));
         EXPECT_TRUE(QFileInfo::exists(folder + "Preferences/default/Preferences.env"));
         // Each kind from UNDO1 up to the first missing number; what lies beyond a gap stays.
@@ -649,6 +668,10 @@ TEST(MainFrame, HandedOverFileOpensByItsExtensionOnlyWhileViewOnly)
         {1, "/data/rec.XT1", {"rec0 /data/rec.XT1", "print viewer0 recorder now"}},
         {2, "/data/rec.xts", {"rec1 /data/rec.xts"}},
         {1, "/data/runs.IVS/img.stp", {"image /data/runs.IVS/img.stp", "print image"}},
+        // Printing takes the path as it came: only the upper-case extensions name a curve.
+        {1, "/data/curve.ivs", {"image /data/curve.ivs", "print image"}},
+        {1, "/data/rec.xts", {"image /data/rec.xts", "print image"}},
+        {1, "/data/cell.ECH", {"sps1 /data/cell.ECH", "print viewer1 now"}},
         {3, "/data/img.stp", {}},
     };
     for (const Case& c : cases) {
