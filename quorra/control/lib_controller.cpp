@@ -166,7 +166,9 @@ void CLibController::DefineScan(int32_t command) {
 }
 
 void CLibController::DefineBoolParameter(int32_t id, int32_t value) {
-  if (!BufferGateOpen(g_currentBuffer)) return;
+  // The electrochemistry cell word (19) switches the cell, which belongs to no buffer: it goes out
+  // online also before any group is enabled, as the start-up sends it.
+  if (id == 19 ? !OnlineGateOpen() : !BufferGateOpen(g_currentBuffer)) return;
   binding.acq_def_bool_single_par(id, id == 3 ? 0 : value);
 }
 

@@ -140,13 +140,19 @@ TEST(ProgramStart, DataFileStartLoadsTheLivePagesViewOnly)
         EXPECT_EQ(page->auto_save, 0);
         EXPECT_EQ(page->file_incr, 0);
     }
-    // No cell switching goes out for the pages' files. (The cell switching of the controller
-    // start-up comes before any buffer is enabled, so the controller is not sent that either.)
-    EXPECT_EQ(ProgramStart::Count("acq_def_bool_single_par", 19), 0);
+    // No cell switching goes out for the pages' files: the one cell word is the controller
+    // start-up's own, which switches the cell on.
+    std::vector<int> cellWords;
+    for (const auto& c : FakeLibrary::calls)
+        if (c.name == "acq_def_bool_single_par" && AsInt(c.words[0]) == 19)
+            cellWords.push_back(AsInt(c.words[1]));
+    ASSERT_EQ(cellWords.size(), 1u);
+    EXPECT_EQ(cellWords[0] & 2, 2);
 }
 
 // A start on a connected controller switches the electrochemistry cell on: every cell word the
-// controller is sent during start-up has the cell's bit set.
+// controller is sent during start-up has the cell's bit set, and the first goes out with the
+// controller start-up, before the preference start-up stops the scan on the enabled group.
 TEST(ProgramStart, OnlineStartSwitchesTheCellOn)
 {
     ProgramStart start;
@@ -163,4 +169,13 @@ TEST(ProgramStart, OnlineStartSwitchesTheCellOn)
     ASSERT_FALSE(cellWords.empty());
     for (int word : cellWords)
         EXPECT_EQ(word & 2, 2) << word;  // the cell's bit
+    const auto first = [](auto match) {
+        return std::find_if(FakeLibrary::calls.begin(), FakeLibrary::calls.end(), match) - FakeLibrary::calls.begin();
+    };
+    const auto firstCellWord = first([](const auto& c) {
+        return c.name == "acq_def_bool_single_par" && !c.words.empty() && AsInt(c.words[0]) == 19;
+    });
+    const auto firstScanStop = first([](const auto& c) { return c.name == "acq_def_scan"; });
+    ASSERT_LT(firstScanStop, static_cast<std::ptrdiff_t>(FakeLibrary::calls.size()));
+    EXPECT_LT(firstCellWord, firstScanStop);
 }
