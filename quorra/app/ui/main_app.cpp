@@ -51,6 +51,7 @@
 #include "control/firmware_work.h"
 #include "control/acquisition_timers.h"
 #include "control/controller_base.h"
+#include "control/lib_controller.h"
 #include "control/group_enable.h"
 #include "control/scan_parameter_handoff.h"
 #include "data/buffer_banks.h"
@@ -433,6 +434,11 @@ bool CMainApp::InitInstance(const QStringList& arguments)
     if (!CreateScreenBitmap())
         ShowWarning(MainFrameWindow(), "NO SPACE FOR BITMAP");
     g_acquisitionTimers.displayActive = 1;
+    TraceStartupStep("30 buffer assignment");
+    // Shown now; the desktop layout read below hides it again where the operator had it hidden.
+    if (QWidget* assign = qobject_cast<QWidget*>(RegisteredWindow(WindowId::BufferAssignment)))
+        assign->show();
+    control().ForgetServoDisplays();
     RefreshZRangeViews();
     if (QGuiApplication::overrideCursor())
         QGuiApplication::restoreOverrideCursor();
@@ -464,6 +470,9 @@ bool CMainApp::InitInstance(const QStringList& arguments)
 
     TraceStartupStep("35 stage 2");
     g_startupStage = 2;
+    // The layout and the file on the command line may have changed what a shown Buffer Info holds.
+    FitBufferInfoWindow();
+    display().RefreshBufferInfo();
     if (!g_viewOnly)
         EnableScanControls(1);
     display().LoadToolbarLayout(g_settingsFileNames.preferenceSet);
@@ -485,6 +494,15 @@ bool CMainApp::InitInstance(const QStringList& arguments)
     QDir().mkpath(QString::fromLocal8Bit(g_programFolder) + QStringLiteral("Undo"));
     ShowReadMe(frame);
 
+    TraceStartupStep("39 approach script");
+    // A scripted stick-slip approach needs its script running before the controller is driven. The
+    // microscope definition's reader has usually started it already (the script editor exists by
+    // then); it runs only while still pending, as a second run would offer to abort the first.
+    if (RegisteredWindow(WindowId::ScriptEditor) && g_settingsFileNames.approachScript[0]
+        && g_approachParameters[0].values[0] == 4.0f && g_approachParameters[0].values[5] == 12.0f
+        && g_libController.approachScriptPending.load() != 0)
+        control().RunApproachScript();
+
     TraceStartupStep("40 timers");
     // A timer that cannot be had is reported by the driver; start-up goes on without it.
     m_timers.Arm(g_interfaceType);
@@ -501,6 +519,7 @@ bool CMainApp::InitInstance(const QStringList& arguments)
     control().UpdateSetpointTips();
     display().UpdateToolStates();
     UpdateScanControlWindow();
+    display().UpdateOptimizingPage();
     g_controller->EnableData();
     frame->UpdateStatusBar();
 
@@ -520,6 +539,9 @@ bool CMainApp::InitInstance(const QStringList& arguments)
         EnterViewMode();
     spectroscopy().SetViewOnlyLayout(g_viewOnly != 0);
     g_corvan2Electronics = g_approachParameters[0].values[7] == 1.0f ? 1 : 0;
+    // The electronics type just set decides the pages' input ranges and scales.
+    for (int slot : {0, 1})
+        spectroscopy().UpdateScaleFactors(slot);
 
     TraceStartupStep("46 end");
     if (g_printAndExit) {
