@@ -176,9 +176,6 @@ int LoadControllerDefinition(BufferRecord** table, ScanSettings& settings, char*
         }
         if (KeyIs(line, "HardInterface")) {
             g_interfaceType = IntValue(line);
-            // The interface indexes the transports: anything unknown runs the simulated one.
-            if (g_interfaceType < 1 || g_interfaceType > 4)
-                g_interfaceType = 4;
             continue;
         }
         bool matched = false;

@@ -40,9 +40,10 @@ void ReadHistoryLine(const char* line, char (&history)[kFileHistoryCount][kFileH
     int32_t index = LeadingIntC(TextValue(line));
     if (index < 0 || index >= kFileHistoryCount)
         return;
-    // The path runs to the line end (blanks included), cut to the entry's size.
-    char path[255] = {};
-    if (ScanC(TextValue(line), "%*i %254[^\n]", path) == 1)
+    // The path runs to the line end (blanks included), up to the entry's own size.
+    static_assert(kFileHistoryPathSize == 260, "the scan width below is the entry size less its terminator");
+    char path[kFileHistoryPathSize] = {};
+    if (ScanC(TextValue(line), "%*i %259[^\n]", path) == 1)
         CopyField(history[index], path);
 }
 

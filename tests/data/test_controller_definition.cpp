@@ -106,10 +106,10 @@ TEST_F(ControllerDefinitionTest, ReaderRules)
          }},
         {"type directly after a 14-character key", "ControllerType300\r\n", 'S', 0,
          [] { EXPECT_EQ(g_controllerModel, 300); }},
-        {"unknown interface runs the simulation", "HardInterface 7\r\n", 'S', 0,
-         [] { EXPECT_EQ(g_interfaceType, 4); }},
-        {"interface 0 runs the simulation", "HardInterface 0\r\n", 'S', 0,
-         [] { EXPECT_EQ(g_interfaceType, 4); }},
+        {"an unknown interface is kept as read", "HardInterface 7\r\n", 'S', 0,
+         [] { EXPECT_EQ(g_interfaceType, 7); }},
+        {"interface 0 is kept as read", "HardInterface 0\r\n", 'S', 0,
+         [] { EXPECT_EQ(g_interfaceType, 0); }},
         {"a PC-link interface stays", "HardInterface 2\r\n", 'S', 0,
          [] { EXPECT_EQ(g_interfaceType, 2); }},
         {"I/O table entries", "AuxIn10_gain  3.5\r\nAuxDac5_ofst  -1.5\r\nApprDevMaxV   150.0\r\n", 'S', 0,
@@ -141,6 +141,16 @@ TEST_F(ControllerDefinitionTest, NameExtensionAndFailures)
     Put("Hardware/cut.def", "ZU RORA\r\nControllerType305\r\n");
     EXPECT_EQ(Load("cut"), 2);
     EXPECT_TRUE(BoxTexts().empty());
+}
+
+TEST_F(ControllerDefinitionTest, AnInterfaceNumberThisBuildDoesNotKnowIsWrittenBackUnchanged)
+{
+    // The connection reports an interface it has no transport for; the file must keep the value
+    // the operator's definition holds, not one the reader made up.
+    PutDefinition("HardInterface 5\r\n");
+    ASSERT_EQ(Load("d"), 0);
+    ASSERT_EQ(SaveControllerDefinition(Buffer(0), g_scanSettings, "d"), 0);
+    EXPECT_NE(Get("Hardware/d.def").find("HardInterface 5\r\n"), std::string::npos) << Get("Hardware/d.def");
 }
 
 TEST_F(ControllerDefinitionTest, IoDefaults)

@@ -97,6 +97,8 @@ TEST_F(StartupFileTest, ReaderRules)
              EXPECT_STREQ(g_scanSettings.startup_script, "");
              EXPECT_STREQ(g_settingsFileNames.preferenceSet, "other");
          }},
+        {"a definition name with a folder part is refused", "Cntr_def_file ../../tmp/lab.def\r\n", false,
+         [] { EXPECT_STREQ(g_settingsFileNames.controllerDefinition, ""); }},
         {"a set name with a folder part is refused", "Env_file      ../../etc\r\nMicr_def_file a/b\r\n", false,
          [] {
              EXPECT_STREQ(g_settingsFileNames.preferenceSet, "default");

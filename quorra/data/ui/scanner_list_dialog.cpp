@@ -64,7 +64,10 @@ int ChooseControllerDefinitionFile(QWidget* owner, char (&path)[255], char (&nam
 {
     QFileDialog dialog(owner, "Open Controller Definition Files",
                        AnsiToQString(std::string(g_programFolder) + "Hardware/"),
-                       "Controller Definition Files(*.DEF *.def)");
+                       "Controller Definition Files(*.DEF)");
+    // The program's own dialog matches the pattern without regard to case, so "sim.def" is listed
+    // under "*.DEF" as it is where file names ignore case.
+    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setDefaultSuffix("DEF");

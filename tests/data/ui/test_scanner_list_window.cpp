@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
+#include <QListView>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
@@ -15,6 +16,7 @@
 #include "data/settings_io.h"
 #include "data/settings_names.h"
 #include "data/ui/scanner_list_dialog.h"
+#include "../../app/app_test_env.h"
 #include "../../app/ui/ui_test_env.h"
 
 namespace quorra::test {
@@ -107,6 +109,32 @@ TEST_F(ScannerListWindowTest, ControllerDefinitionChoiceGivesPathAndName)
 
     WhenModalOpens<QFileDialog>([](QFileDialog* dialog) { dialog->reject(); });
     EXPECT_EQ(ChooseControllerDefinitionFile(nullptr, path, name), -1);
+}
+
+TEST_F(ScannerListWindowTest, ControllerDefinitionDialogListsLowerCaseFilesUnderItsOneFilter)
+{
+    const std::string hardware = folder.path().toStdString() + "/Hardware/";
+    std::ofstream(hardware + "sim.def") << "last_entry    \r\n";
+    std::ofstream(hardware + "head.mic") << "last_entry    \r\n";
+    QStringList filters;
+    QStringList listed;
+    WhenModalOpens<QFileDialog>([&](QFileDialog* dialog) {
+        filters = dialog->nameFilters();
+        auto* view = dialog->findChild<QListView*>("listView");
+        ASSERT_NE(view, nullptr) << "the program's own dialog, not the desktop's";
+        quorra_test::ServeEventsUntil([&] {
+            listed.clear();
+            for (int row = 0; row < view->model()->rowCount(view->rootIndex()); ++row)
+                listed << view->model()->index(row, 0, view->rootIndex()).data().toString();
+            return listed.contains("sim.def");
+        }, 5000);
+        dialog->reject();
+    });
+    char path[255] = {};
+    char name[255] = {};
+    EXPECT_EQ(ChooseControllerDefinitionFile(nullptr, path, name), -1);
+    EXPECT_EQ(filters, QStringList{"Controller Definition Files(*.DEF)"});
+    EXPECT_EQ(listed, QStringList{"sim.def"});
 }
 
 }  // namespace
