@@ -69,6 +69,9 @@ void BoundCompositions(WindowComposition& block)
     }
 }
 
+// The slots that belong to a window; 2, 6, 16, 17, 18, 21 and 22 belong to none.
+constexpr int kWindowSlots[] = {0, 1, 3, 4, 5, 7, 8, 9, 10, 11, 12, 13, 14, 15, 19, 20, 23, 24};
+
 // The slot table in the order windows are kept on the desktop (the electrochemistry viewer is
 // not among them).
 constexpr int kKeepOnDesktopOrder[] = {4, 10, 13, 14, 24, 8, 9, 5, 12, 7, 15, 3, 11, 23, 1, 0, 19};
@@ -164,9 +167,6 @@ int LoadLayoutFile(const std::string& folder)
         }
     }
     reader.Close();
-    // A hand-edited or damaged file must not put a window outside the area the tiles are drawn in.
-    for (auto& entries : g_savedCompositions.windows)
-        ClampCompositionWindow(entries);
     CopySavedIntoLive();
     return 1;
 }
@@ -291,9 +291,11 @@ void CaptureWindowPositions()
     // A minimised main window hides every tool window; their flags keep what they were.
     if (g_layoutDesktop && g_layoutDesktop->MainWindowMinimised())
         return;
-    for (int slot = 0; slot < kDesktopSlotCount; ++slot) {
-        if (LayoutWindow* window = g_layoutWindows[slot])
-            g_desktopLayout[slot].shown = window->IsVisible() ? kShownFlag : 0;
+    // A window not made yet is not on screen: its slot says hidden. The slots that belong to no
+    // window keep what they hold.
+    for (int slot : kWindowSlots) {
+        const LayoutWindow* window = g_layoutWindows[slot];
+        g_desktopLayout[slot].shown = window && window->IsVisible() ? kShownFlag : 0;
     }
 }
 

@@ -52,26 +52,6 @@ void NormalizeCompositionWindow(int composition, int window)
         w[8] = w[10];
 }
 
-void ClampCompositionRect(float* rect)
-{
-    float& left = rect[0];
-    float& bottom = rect[1];
-    float& width = rect[2];
-    float& height = rect[3];
-    width = Limit(width, kSmallestSide, kAreaWidth);
-    left = Limit(left, 0.0f, kAreaWidth - width);
-    height = Limit(height, kSmallestSide, kAreaHeight);
-    bottom = Limit(bottom, height, kAreaHeight);
-}
-
-void ClampCompositionWindow(float* entries)
-{
-    if (Framed(entries))
-        ClampCompositionRect(entries + 2);
-    if (ShowsImage(entries))
-        ClampCompositionRect(entries + 7);
-}
-
 int AddCompositionWindow(WindowComposition& table, int composition)
 {
     for (int k = 0; k < kWindowsPerComposition; ++k) {

@@ -1,6 +1,6 @@
 #pragma once
-// What the layout editor does to the windows of a composition: normalising and clamping one
-// window, adding one, and the sizing and alignment commands over all windows of a composition.
+// What the layout editor does to the windows of a composition: normalising one window, adding
+// one, and the sizing and alignment commands over all windows of a composition.
 #include "data/window_layout.h"
 
 namespace quorra {
@@ -8,14 +8,6 @@ namespace quorra {
 // For a window whose frame is shown: a negative frame or image left becomes 0, a bottom above
 // the height (bottom below the height, counted upwards) becomes the height.
 void NormalizeCompositionWindow(int composition, int window);
-
-// Keeps a rectangle (left, bottom, width, height; y grows downwards) inside the 1280 x 1024 area
-// as a whole: width 20 .. 1280 and left so that left + width stays within 1280, height 20 .. 1024
-// and bottom from the height to 1024. Limiting each value on its own would let a window reach
-// past the right or bottom edge.
-void ClampCompositionRect(float* rect);
-// The frame and the image of a window that shows them.
-void ClampCompositionWindow(float* entries);
 
 // The first window of the composition without a frame gets a frame and an image, its stored
 // geometry brought within the area value by value (x 0 .. 1260, y 20 .. 1004, width 20 .. 1280,

@@ -101,6 +101,48 @@ void SetDefaultDesktop()
     g_desktopLayout[5] = {600, 100, 1000, 500, 0};             // Data Rendering
 }
 
+// The desktop and preference files take the windows' places from the windows themselves, and a
+// folder being made has none: while it is written every slot is stood in for by a window that
+// lies where the slot says and is shown as the slot says.
+class SlotWindow final : public LayoutWindow {
+public:
+    int slot = 0;
+    CompositionRect ScreenRect() const override
+    {
+        const DesktopSlot& s = g_desktopLayout[slot];
+        return {s.left, s.top, s.right, s.bottom};
+    }
+    CompositionRect ClientRect() const override
+    {
+        const CompositionRect r = ScreenRect();
+        return {0, 0, r.right - r.left, r.bottom - r.top};
+    }
+    bool IsVisible() const override { return g_desktopLayout[slot].shown == kShownFlag; }
+    void MoveTo(int32_t, int32_t) override {}
+    void ResizeTo(int32_t, int32_t) override {}
+    void SetShown(bool) override {}
+};
+
+class DefaultDesktopWindows {
+public:
+    DefaultDesktopWindows()
+    {
+        for (int slot = 0; slot < kDesktopSlotCount; ++slot) {
+            m_windows[slot].slot = slot;
+            g_layoutWindows[slot] = &m_windows[slot];
+        }
+    }
+    ~DefaultDesktopWindows()
+    {
+        for (LayoutWindow*& window : g_layoutWindows)
+            window = nullptr;
+    }
+    DefaultDesktopWindows(const DefaultDesktopWindows&) = delete;
+    DefaultDesktopWindows& operator=(const DefaultDesktopWindows&) = delete;
+
+private:
+    SlotWindow m_windows[kDesktopSlotCount];
+};
 
 // The frequency plot that the AC Mode Controls window opens on the point-spectroscopy page: the
 // AC-mode controller's frequency (kHz) swept against the amplitude it reads.
@@ -252,6 +294,7 @@ bool WriteDefaultProgramFolder(const std::string& folder, bool keepExisting, con
     ResetWindowLayout();
     SetDefaultCompositions();
     SetDefaultDesktop();
+    const DefaultDesktopWindows placed;
     g_currentBuffer = 0;
     // The simulated controller drives a single stepper motor, so that is the approach device a fresh
     // machine is set up for; the controller definition enables it.

@@ -137,18 +137,20 @@ TEST_F(WindowLayoutTest, CompStaRejectsWrongCountsAndLeavesTheLiveBlock)
     EXPECT_EQ(LoadLayoutFile(root_ + "absent/"), 0);
 }
 
-TEST_F(WindowLayoutTest, CompStaWindowsReachingPastTheAreaAreClampedOnLoad)
+TEST_F(WindowLayoutTest, CompStaWindowsReachingPastTheEditorsAreaComeBackAsSaved)
 {
+    // A composition saved for a large Data Buffers window: the fit scales it to the window, so
+    // the load must not cut it to any fixed area.
     float* w = LiveWindow(4, 2);
     w[0] = 1.0f;  // frame: left 1270, 100 wide, bottom 1100
     w[2] = 1270.0f;
     w[3] = 1100.0f;
     w[4] = 100.0f;
     w[5] = 50.0f;
-    w[13] = 1.0f;  // image: above the top
+    w[13] = 1.0f;  // image: its bottom below its height
     w[7] = 30.0f;
     w[8] = 10.0f;
-    w[9] = 40.0f;
+    w[9] = 2000.0f;
     w[10] = 60.0f;
     float* hidden = LiveWindow(4, 3);  // a window without frame or image keeps what it stores
     hidden[2] = 5000.0f;
@@ -157,9 +159,9 @@ TEST_F(WindowLayoutTest, CompStaWindowsReachingPastTheAreaAreClampedOnLoad)
     ASSERT_EQ(LoadLayoutFile(root_), 1);
     const float* loaded = LiveWindow(4, 2);
     EXPECT_EQ((std::vector<float>{loaded[2], loaded[3], loaded[4], loaded[5]}),
-              (std::vector<float>{1180.0f, 1024.0f, 100.0f, 50.0f}));
+              (std::vector<float>{1270.0f, 1100.0f, 100.0f, 50.0f}));
     EXPECT_EQ((std::vector<float>{loaded[7], loaded[8], loaded[9], loaded[10]}),
-              (std::vector<float>{30.0f, 60.0f, 40.0f, 60.0f}));
+              (std::vector<float>{30.0f, 10.0f, 2000.0f, 60.0f}));
     EXPECT_EQ(LiveWindow(4, 3)[2], 5000.0f);
 }
 
@@ -324,6 +326,43 @@ TEST_F(WindowLayoutTest, CaptureKeepsFlagsWhileTheMainWindowIsMinimised)
     screen.minimised = false;
     CaptureWindowPositions();
     EXPECT_EQ(g_desktopLayout[3].shown, 0);
+}
+
+TEST_F(WindowLayoutTest, SavedDesktopShowsWindowsNotMadeYetAsHidden)
+{
+    FakeDesktop screen;
+    g_layoutDesktop = &screen;
+    FakeWindow servo({10, 20, 310, 220}, true);
+    g_layoutWindows[0] = &servo;
+    // The set's file said shown for the Color Editor (slot 8), which this run has not opened, and
+    // for slot 2, which belongs to no window.
+    for (int slot = 0; slot < kDesktopSlotCount; ++slot)
+        g_desktopLayout[slot] = {0, 0, 100, 100, kShownFlag};
+    screen.minimised = true;
+    CaptureWindowPositions();
+    EXPECT_EQ(g_desktopLayout[8].shown, kShownFlag) << "minimised: the flags keep their values";
+    screen.minimised = false;
+    ASSERT_EQ(SaveDesktopFile("", g_programFolder, "desk"), 0);
+    const std::string text = Get("desk.des");
+    EXPECT_NE(text.find("winpos        10 20 310 220 9\r\nwinpos        0 0 100 100 0\r\n"
+                        "winpos        0 0 100 100 9\r\n"),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(g_desktopLayout[8].shown, 0);
+    EXPECT_EQ(g_desktopLayout[2].shown, kShownFlag);
+    EXPECT_EQ(g_desktopLayout[22].shown, kShownFlag);
+    EXPECT_EQ(g_desktopLayout[20].shown, 0) << "the electrochemistry viewer is not open either";
+}
+
+TEST_F(WindowLayoutTest, CompStaThatCannotBeCreatedIsReportedAndTheLayoutStaysUnsaved)
+{
+    g_layoutChanged = 1;
+    EXPECT_EQ(SaveLayoutFile(root_ + "absent/"), 0);
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{"Can't open COMP.STA"});
+    EXPECT_EQ(g_layoutChanged, 1) << "shut-down must still try to save it";
+    ASSERT_EQ(SaveLayoutFile(root_), 1);
+    EXPECT_EQ(g_layoutChanged, 0);
+    EXPECT_EQ(BoxTexts().size(), 1u);
 }
 
 }  // namespace

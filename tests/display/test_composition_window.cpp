@@ -29,25 +29,6 @@ struct CompositionFixture : ::testing::Test {
     std::vector<float> FrameOf(int window) { return {W(window)[2], W(window)[3], W(window)[4], W(window)[5]}; }
 };
 
-TEST_F(CompositionFixture, RectanglesStayInsideTheArea)
-{
-    const float nan = std::numeric_limits<float>::quiet_NaN();
-    struct Case {
-        std::vector<float> in, out;  // left, bottom, width, height
-    } cases[] = {
-        {{1270, 500, 100, 50}, {1180, 500, 100, 50}},  // right edge at 1280
-        {{-5, 10, 5, 2000}, {0, 1024, 20, 1024}},      // smallest width, tallest height, top at 0
-        {{0, 1100, 1500, 100}, {0, 1024, 1280, 100}},  // bottom at 1024, widest
-        {{nan, 300, 40, 40}, {0, 300, 40, 40}},
-        {{200, 300, 40, 40}, {200, 300, 40, 40}},  // inside: unchanged
-    };
-    for (const Case& c : cases) {
-        std::vector<float> r = c.in;
-        ClampCompositionRect(r.data());
-        EXPECT_EQ(r, c.out) << c.in[0] << " " << c.in[1] << " " << c.in[2] << " " << c.in[3];
-    }
-}
-
 TEST_F(CompositionFixture, AddTakesTheFirstUnframedWindowUntilAllTwentyAreFramed)
 {
     Frame(0, 10, 100, 50, 50);
