@@ -5,7 +5,6 @@
 
 #include <strings.h>
 
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -14,6 +13,7 @@
 #include "app/enable_all_windows.h"
 #include "app/input_request_dlg.h"
 #include "app/message_boxes.h"
+#include "app/program_identity.h"
 #include "app/services.h"
 #include "app/text_helpers.h"
 #include "app/update_dates.h"
@@ -204,6 +204,8 @@ void ApplyChanges()
         g_bufferAssignState.settingsChanged = 1;
         spectroscopy().ReloadProfile(0);
         spectroscopy().ReloadProfile(1);
+        // The reloaded profile may change the electrochemistry sweep's units and range.
+        spectroscopy().ShowSweepRange(1);
         SendBufferBias(g_currentBuffer);
     }
     if (!g_viewOnly)
@@ -617,9 +619,9 @@ void ResetToolbarsAsked()
     const std::string folder = PreferenceSetFolder(g_settingsFileNames.preferenceSet);
     for (const char* file : {"Main53.tb", "Images53.tb"}) {
         const std::string path = folder + file;
-        // A set that never saved its layouts has nothing to delete.
-        if (std::remove(path.c_str()) != 0 && errno != ENOENT)
-            ShowWarning(RegisteredWindow(WindowId::SetupSheet), "Unable to delete Images.tb file");
+        // Every deletion that fails is reported, also for a file the set never saved.
+        if (std::remove(path.c_str()) != 0)
+            ShowFrameworkMessage("Unable to delete Images.tb file");
     }
     g_resetToolbars = 1;
 }

@@ -41,8 +41,11 @@ struct RecorderDisplayRange {
     /* At exit the page of the slot saves its settings, stops its sweep and frees its resources. */ \
     M(void, SaveEpilog, (int slot), , PointSpectroscopyPage) \
     /* The live page of the slot reloads its profile, refills its recorder's channel list and redraws */ \
-    /* when visible (and its sweep-range display where that option is set). */ \
+    /* when visible. */ \
     M(void, ReloadProfile, (int slot), , PointSpectroscopyPage) \
+    /* The live page of the slot puts its sweep range on the plots' axes again when its "Scale" */ \
+    /* option is set, and redraws. */ \
+    M(void, ShowSweepRange, (int slot), , PointSpectroscopyPage) \
     /* The live page of the slot takes the current buffer's z calibration and redraws. */ \
     M(void, UpdateCalibration, (int slot), , PointSpectroscopyPage) \
     /* The live page of the slot recomputes its per-control scale factors and range limits. */ \

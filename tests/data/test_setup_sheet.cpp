@@ -161,6 +161,8 @@ TEST_F(SetupSheetTest, OkWithMicroscopeChangesWritesTheFileUnderTheWorkingName)
     struct Pages : SpectroscopyServicesStandIn {
         std::vector<std::string>* log = nullptr;
         void ApplyOutput1(int slot) override { log->push_back("output1 " + std::to_string(slot)); }
+        void ReloadProfile(int slot) override { log->push_back("profile " + std::to_string(slot)); }
+        void ShowSweepRange(int slot) override { log->push_back("sweep range " + std::to_string(slot)); }
     } pages;
     struct MainWindow : ShellServicesStandIn {
         std::vector<std::string>* log = nullptr;
@@ -181,7 +183,8 @@ TEST_F(SetupSheetTest, OkWithMicroscopeChangesWritesTheFileUnderTheWorkingName)
     EXPECT_STREQ(g_settingsFileNames.microscopeDefinition, "newhead");
     EXPECT_EQ(g_bufferAssignState.settingsChanged, 1);
     EXPECT_NE(Get("Hardware/newhead.mic").find("Deflect_gain"), std::string::npos);
-    EXPECT_EQ(calls, (std::vector<std::string>{"bias 2", "output1 0", "menus"}));
+    EXPECT_EQ(calls, (std::vector<std::string>{"profile 0", "profile 1", "sweep range 1", "bias 2", "output1 0",
+                                               "menus"}));
     g_controller = &controller_;
 }
 
@@ -393,6 +396,32 @@ TEST_F(SetupSheetTest, ResetToolbarsDeletesBothLayoutsOnlyOnYes)
     EXPECT_FALSE(Exists("Preferences/default/Main53.tb"));
     EXPECT_FALSE(Exists("Preferences/default/Images53.tb"));
     EXPECT_EQ(BoxTexts().size(), 2u) << "the two questions and no failure";
+}
+
+TEST_F(SetupSheetTest, ResetToolbarsReportsEachLayoutItCannotDeleteInThePlainBox)
+{
+    // The set saved only its main bar's layout: the Data Buffers window's cannot be deleted.
+    CopyField(g_settingsFileNames.preferenceSet, "default");
+    Put("Preferences/default/Main53.tb", "x");
+    boxes_.QueueAnswer(kIdYes);
+    ResetToolbarsAsked();
+    EXPECT_FALSE(Exists("Preferences/default/Main53.tb"));
+    EXPECT_EQ(g_resetToolbars, 1);
+    ASSERT_EQ(boxes_.Boxes().size(), 2u);
+    const MessageBoxRequest failure = boxes_.Boxes()[1];
+    EXPECT_EQ(failure.text, "Unable to delete Images.tb file");
+    EXPECT_EQ(failure.caption, "Tarvix");
+    EXPECT_EQ(failure.owner, nullptr) << "the framework's own box has no owner";
+    EXPECT_FALSE(failure.topmost);
+
+    // Neither file is there any more: both deletions fail, each with the same text.
+    g_resetToolbars = 0;
+    boxes_.QueueAnswer(kIdYes);
+    ResetToolbarsAsked();
+    EXPECT_EQ(BoxTexts(), (std::vector<std::string>{BoxTexts()[0], "Unable to delete Images.tb file", BoxTexts()[0],
+                                                    "Unable to delete Images.tb file",
+                                                    "Unable to delete Images.tb file"}));
+    EXPECT_EQ(g_resetToolbars, 1);
 }
 
 TEST_F(SetupSheetTest, WeeklyUpdateDateIsLive)

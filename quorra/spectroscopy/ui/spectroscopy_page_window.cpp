@@ -828,6 +828,12 @@ class SpectroscopyPageServices : public ViewerFrameServices {
   void ReloadProfile(int slot) override {
     if (CIVSpectroscopyXY* window = PageWindow(slot)) window->ReloadProfile();
   }
+  void ShowSweepRange(int slot) override {
+    SpectroscopyPage* page = PageOfSlot(slot);
+    if (!page || !page->simult_scale) return;
+    UpdateSweepRangeDisplay(*page);
+    RefreshPage(slot);
+  }
   void UpdateCalibration(int slot) override {
     SpectroscopyPage* page = PageOfSlot(slot);
     if (!page || g_currentBuffer < 0 || !g_bufferTable[g_currentBuffer]) return;

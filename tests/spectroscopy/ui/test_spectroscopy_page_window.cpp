@@ -1475,6 +1475,31 @@ TEST_F(FileTest, AnElectrochemistryTimeSweepStartedOnAHiddenPageIsRecorded) {
 }
 
 
+// The setup sheet asks the electrochemistry page to show its sweep range again after its profile
+// was reloaded: only a page whose "Scale" box is ticked changes its plots' x range, here to its
+// sweep of output 1 from 2 to 7.
+TEST_F(FileTest, TheElectrochemistrySweepRangeIsShownAgainOnlyWithScaleTicked) {
+  quorra_test::EnsureWidgetsApp();
+  g_viewMode.store(0);
+  CreateElectrochemistryPage(nullptr);
+  SpectroscopyPage& live = *g_spectroscopyPages[1];
+  MakeTimeSweepPage(live);
+  SetCode(live, 1, "S1");
+  live.output_low = 2.0f;
+  live.output_high = 7.0f;
+  live.out_dspl_low = -1.0f;
+  live.out_dspl_high = 1.0f;
+  live.simult_scale = 0;
+  spectroscopy().ShowSweepRange(1);
+  EXPECT_FLOAT_EQ(live.out_dspl_low, -1.0f);
+  EXPECT_FLOAT_EQ(live.out_dspl_high, 1.0f);
+  live.simult_scale = 1;
+  spectroscopy().ShowSweepRange(1);
+  EXPECT_FLOAT_EQ(live.out_dspl_low, 2.0f);
+  EXPECT_FLOAT_EQ(live.out_dspl_high, 7.0f);
+  CloseLivePage(1);
+}
+
 // Choosing a profile whose swept control is an AC-mode frequency ("M") on the live page, with the
 // AC Mode Controls window open, takes the AC-mode controller's frequency limits (1 kHz to 500 kHz
 // in the simulated controller) as the range of controls 1 and 4, and brings the sweep range and the
