@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QLabel>
@@ -17,9 +18,11 @@
 #include "control/firmware_work.h"
 #include "control/ui_calls.h"
 #include "data/setup_pages.h"
+#include "data/setup_sheet.h"
 #include "data/ui/setup_calibration_page.h"
 #include "data/ui/setup_controller_page.h"
 #include "data/ui/setup_inputs_page.h"
+#include "data/ui/setup_microscope_page.h"
 #include "data/ui/setup_outputs_page.h"
 #include "platform/dialog_service.h"
 #include "spectroscopy/services.h"
@@ -149,6 +152,33 @@ TEST_F(SetupPagesTest, ScannerPageNewNameStaysInTheHardwareFolder)
   ASSERT_FALSE(dialogs_.dialogs.empty());
   EXPECT_EQ(dialogs_.dialogs.back().title, "Tarvix");
   EXPECT_EQ(dialogs_.dialogs.back().text, "Please enter name for the new scanner definition file");
+}
+
+TEST_F(SetupPagesTest, NewDefinitionNamesWithAFolderPartAreRefused)
+{
+  // The start-up file's reader refuses such a name, so a definition made under it would be lost
+  // at the next start: the NEW buttons keep the names in use and write nothing.
+  profileMode_ = 1;
+  g_profileModificationMode = 1;
+  std::strcpy(g_settingsFileNames.controllerDefinition, "sim");
+  std::strcpy(g_setupFileNames.microscope, "head");
+  g_setupChangedMicroscope = 0;
+  prefpage5 controllerPage(state_);
+  controllerPage.Refresh();
+  dialogs_.QueueReply(Typed(1, "../lab2"));
+  controllerPage.NewButton()->click();
+  EXPECT_STREQ(g_settingsFileNames.controllerDefinition, "sim");
+  EXPECT_FALSE(QFile::exists(QString::fromStdString(Path("lab2.def"))));
+  EXPECT_EQ(BoxTexts(), (std::vector<std::string>{"Character not allowed for Windows file name!"}));
+
+  PrefPage3 microscopePage;
+  microscopePage.Refresh();
+  dialogs_.QueueReply(Typed(1, "../head2"));
+  qobject_cast<QPushButton*>(microscopePage.Control(1569))->click();
+  EXPECT_EQ(dialogs_.dialogs.back().text, "Please enter name for the new approach definition file");
+  EXPECT_STREQ(g_setupFileNames.microscope, "head");
+  EXPECT_EQ(g_setupChangedMicroscope, 0);
+  g_profileModificationMode = 0;
 }
 
 TEST_F(SetupPagesTest, AccessCodeUnlocksOnceWhenCompleted)
