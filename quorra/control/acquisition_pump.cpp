@@ -66,12 +66,6 @@ void ForEachGroupBuffer(Fn fn) {
   for (int i = first; i < last; ++i) fn(Buf(i));
 }
 
-// UI thread. The drawn count is the renderer's, so whether lines wait to be drawn is asked there.
-void DrawAcquiredLinesIfBehind(int buffer) {
-  BufferRecord& b = Buf(buffer);
-  if (LoadDrawnCount(b) != LoadValidCount(b)) display().DrawAcquiredLines();
-}
-
 void PostCursor(bool wait) {
   PostToUi([wait] { shell().SetWaitCursor(wait); });
 }
@@ -590,8 +584,8 @@ void AcquisitionPump::EndOfScan(const TControllerResponse& r, PassFlags& f) {
   // PositionTip(0, 0, 1): the origin needs no clamping to the current buffer's size, which is
   // the UI thread's to read.
   if (m_s.tilted && OnlineGateOpen()) m_c.binding.acq_position_tip(0, 0, 1);
-  const int current = m_s.currentBuffer;
-  PostToUi([current] { DrawAcquiredLinesIfBehind(current); });
+  // The lines still waiting, of whichever buffer of the group: the renderer knows which.
+  PostToUi([] { display().DrawAcquiredLines(); });
 }
 
 void AcquisitionPump::FrameCompleted() {
@@ -602,7 +596,7 @@ void AcquisitionPump::FrameCompleted() {
   // only once they are set.
   PostToUi([group, current, raiseFlag] {
     ForEachBufferOf(group, [](int b) { Buf(b).partial_data = 0; });
-    DrawAcquiredLinesIfBehind(current);
+    display().DrawAcquiredLines();
     Buf(current).frame_complete = 1;
     if (raiseFlag) g_frameComplete.store(1, std::memory_order_release);
   });

@@ -129,8 +129,8 @@ void AcquisitionTimers::OnTimer(int id) {
     control().DrawScanArea();
   }
   shell().PrintPendingWindow();
-  if (std::atomic_ref<int32_t>(CurrentRecord().drawn_count).load() != LoadValidCount(CurrentRecord()))
-    display().DrawAcquiredLines();
+  // Lines that arrived since the last drawing, in any buffer of the group (the renderer knows which).
+  display().DrawAcquiredLines();
   const MeterState m = ReadMeterState();
   control().DrawTipIcons(m.controllerLine, m.tipX, m.tipY, m.liveLine);
   if (blink) analysis().DrawCrossSectionReadoutPoints();

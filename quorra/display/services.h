@@ -35,7 +35,8 @@ namespace quorra {
     M(void, DeleteMenuCommand, (int command), , DataBuffersToolBar) \
     /* Tool states of the Data Buffers tool bar (and the Filter Toolbox pages while shown). */ \
     M(void, UpdateToolStates, (), , DataBuffersToolBar) \
-    /* Draws the current buffer's lines that arrived since the last drawing into its tile. */ \
+    /* Draws the lines that arrived since the last drawing into the tiles of the current group; */ \
+    /* nothing, and no repaint, when no buffer of the group has a line waiting. */ \
     M(void, DrawAcquiredLines, (), , DataBuffers) \
     /* The Color Editor: saves the colour table when it was changed; is visible; redraws. */ \
     M(void, SaveColors, (), , ColorEditor) \

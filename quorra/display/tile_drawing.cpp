@@ -295,19 +295,37 @@ void DrawStoredPointsOnWindow(int buffer)
   PaintScreenBitmap([&](QPainter& dc) { display().DrawStoredPoints(dc, buffer); });
 }
 
+namespace {
+
+// A buffer whose scan lines are drawn live: shown in 2-D, on the controller, of the current group.
+bool DrawsLiveLines(const BufferRecord& r, int32_t group)
+{
+  return r.on_screen && r.controller_enabled && r.Group_id == group && r.view3d_draw_mode <= 0 && r.samples_x > 0;
+}
+
+}  // namespace
+
 void DrawAcquiredLines()
 {
   const int current = g_currentBuffer;
   if (current < 0 || current >= MaxBuffers) return;
   const int32_t group = BufferAt(current).Group_id;
   const int count = std::min(LoadBufferCount(), MaxBuffers);
+  // Any buffer of the group may be behind, not only the current one: the worker stores a row's
+  // lines buffer after buffer, so a heartbeat can come between the current buffer's last line and
+  // another's. Without such a line nothing is painted and no repaint is asked for.
+  bool waiting = false;
+  for (int i = 0; i < count && !waiting; ++i) {
+    const BufferRecord& r = BufferAt(i);
+    waiting = DrawsLiveLines(r, group) && LoadDrawnCount(r) / r.samples_x != LoadValidCount(r) / r.samples_x;
+  }
+  if (!waiting) return;
   bool drewAny = false;
   int32_t smallestValid = 9999;
   PaintScreenBitmap([&](QPainter& dc) {
     for (int i = 0; i < count; ++i) {
       BufferRecord& r = BufferAt(i);
-      if (!r.on_screen || !r.controller_enabled || r.Group_id != group || r.view3d_draw_mode > 0) continue;
-      if (r.samples_x <= 0) continue;
+      if (!DrawsLiveLines(r, group)) continue;
       const int32_t drawn = LoadDrawnCount(r) / r.samples_x;
       const int32_t validCount = LoadValidCount(r);
       const int32_t valid = validCount / r.samples_x;
