@@ -1065,6 +1065,39 @@ TEST(MainFrame, EveryCommandOfTheBarHasAnEffect)
     }
 }
 
+// The live spectroscopy commands act on their own page: 1 and 2 show a hidden page window of the
+// point-spectroscopy and the electrochemistry viewer and hide a shown one, leaving the other page
+// as it is; 72 and 82 open the profile editor of that page.
+TEST(MainFrame, LivePageCommandsActOnTheirOwnPage)
+{
+    quorra_test::EnsureWidgetsApp();
+    FrameFixture f;
+    struct Profiles : SpectroscopyServicesStandIn {
+        void EditProfile(int slot) override { asked.push_back(slot); }
+        std::vector<int> asked;
+    } profiles;
+    RegisterSpectroscopyServices(&profiles);
+    QWidget point, ec;
+    RegisterWindow(WindowId::PointSpectroscopyPage, &point);
+    RegisterWindow(WindowId::EcPage, &ec);
+    struct Case { int id; bool pointShown, ecShown; std::vector<int> profile; };
+    const Case cases[] = {
+        {1, true, false, {}}, {1, false, false, {}}, {2, false, true, {}}, {1, true, true, {}},
+        {2, true, false, {}}, {72, true, false, {0}}, {82, true, false, {1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        profiles.asked.clear();
+        f.frame.OnToolClick(c.id, {}, {});
+        EXPECT_EQ(point.isVisible(), c.pointShown);
+        EXPECT_EQ(ec.isVisible(), c.ecShown);
+        EXPECT_EQ(profiles.asked, c.profile);
+    }
+    RegisterWindow(WindowId::PointSpectroscopyPage, nullptr);
+    RegisterWindow(WindowId::EcPage, nullptr);
+    RegisterSpectroscopyServices(nullptr);
+}
+
 // "Reload Desktop" places the tool windows as the desktop file says: each "winpos" line is a slot
 // (left, top, right, bottom, 9 shown or 0 hidden), slot 0 the Servo Control frame, 1 the Scan and
 // Approach Control frame, 11 Buffer Info. The file's windows move and show or hide; the
