@@ -72,6 +72,8 @@ int ChooseControllerDefinitionFile(QWidget* owner, char (&path)[255], char (&nam
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setDefaultSuffix("DEF");
     dialog.setOption(QFileDialog::ReadOnly, true);
+    // The name field starts as the pattern, so typing over it or pressing Enter lists the definitions.
+    dialog.selectFile("*.def");
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return -1;
     const QString chosen = dialog.selectedFiles().first();

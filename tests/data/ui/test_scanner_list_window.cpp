@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QListView>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -100,6 +101,11 @@ TEST_F(ScannerListWindowTest, ControllerDefinitionChoiceGivesPathAndName)
     char name[255] = {};
     WhenModalOpens<QFileDialog>([this](QFileDialog* dialog) {
         EXPECT_EQ(dialog->windowTitle(), "Open Controller Definition Files");
+        // The dialog opens on the Hardware folder with the name field offering every definition.
+        EXPECT_EQ(QDir(dialog->directory()), QDir(folder.path() + "/Hardware"));
+        auto* nameField = dialog->findChild<QLineEdit*>("fileNameEdit");
+        ASSERT_NE(nameField, nullptr);
+        EXPECT_EQ(nameField->text(), "*.def");
         dialog->selectFile(folder.path() + "/Hardware/sim.def");
         QMetaObject::invokeMethod(dialog, "accept");
     });
