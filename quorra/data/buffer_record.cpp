@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "data/buffer_banks.h"
+#include "data/calibration_file.h"
 #include "data/scan_settings.h"
 #include "spectroscopy/page_actions.h"
 
@@ -26,33 +27,6 @@ constexpr CalibrationParameters kDefaultCalibration = {
      1.0f, 100.0f, 1.0f, 20.0f, 0, 1.0f, 0, 0, 0, 1.0f, 10.0f, 0,
      0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}};
 
-// The unit rule for x and y: above 200000 the range is shown in micrometres.
-void ApplyXYUnit(float range, char (&unit)[6], float& factor) {
-  if (range > 200000.0f) {
-    CopyText(unit, "\xb5m");  // Windows-1252 micro sign
-    factor = 1000.0f;
-  } else {
-    CopyText(unit, "nm");
-    factor = 1.0f;
-  }
-}
-
-void ApplyUnitRule(BufferRecord& r) {
-  ApplyXYUnit(r.range_x, r.x_unit, r.x_unit_factor);
-  ApplyXYUnit(r.range_y, r.y_unit, r.y_unit_factor);
-  const float z = r.range_z * r.calibration.values[kCalZSens];
-  if (z > 100000.0f) {
-    CopyText(r.z_unit, "\xb5m");
-    r.z_unit_factor = 10000.0f;
-  } else if (z > 1000.0f) {
-    CopyText(r.z_unit, "nm");
-    r.z_unit_factor = 10.0f;
-  } else {
-    CopyText(r.z_unit, " \xc5");  // a blank, then the Angstrom sign
-    r.z_unit_factor = 1.0f;
-  }
-}
-
 // Script-generated data carry their own code scale; a zero scale from a file must not divide.
 float SafeCodeScale(float codesPerUnit) { return codesPerUnit != 0.0f ? codesPerUnit : 1.0f; }
 
@@ -72,7 +46,7 @@ void ComputeScanRanges(BufferRecord& r) {
   r.range_x = vx * p[kCalXSens0] + vx * vx * p[kCalXSens1];
   r.range_y = vy * p[kCalYSens0] + vy * vy * p[kCalYSens1];
   r.range_z = 0.02f * p[kCalScanPercent] * p[kCalMaxZVolt];
-  ApplyUnitRule(r);
+  ChooseBufferUnits(r);
 }
 
 void InitBufferScanRange(BufferRecord& r) {
@@ -99,7 +73,7 @@ int GroupUsesLoadedCalibration(int index, const CalibrationParameters& loaded) {
 }
 
 void SetDefaultScanArea(BufferRecord& r) {
-  ApplyUnitRule(r);
+  ChooseBufferUnits(r);
   r.start_x = 0.5f * r.range_x;
   r.length_x = r.length_y = 0.025f * r.range_x;
   r.start_y = 0.5f * r.range_y;
