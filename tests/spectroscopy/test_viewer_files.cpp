@@ -8,6 +8,9 @@
 #include <set>
 
 #include "control/controller_base.h"
+#include "data/buffer_banks.h"
+#include "data/data_file.h"
+#include "data/scan_settings.h"
 #include "data/view_only_state.h"
 #include "platform/cformat.h"
 #include "file_fixture.h"
@@ -195,6 +198,62 @@ TEST_F(ViewerFileTest, TransferWritesUnsavedDataBesideTheImageFileAndTellsNothin
   EXPECT_LT(TransferPageFile(*page, 1, path, sizeof path), 0);
   char shortPath[8] = "a.STP";
   EXPECT_EQ(TransferPageFile(*page, 1, shortPath, sizeof shortPath), -1);
+}
+
+// Logs which page's recorder the image file's save and load reach, in order.
+class RecorderOrderLog : public SpectroscopyServicesStandIn {
+ public:
+  bool IsRecordingSaved(int) override { return false; }
+  int SaveRecorderData(int slot, const std::string& path) override {
+    calls.push_back(FormatC("save %d ", slot) + path);
+    return 0;
+  }
+  int LoadRecorderData(int slot, const std::string& path) override {
+    calls.push_back(FormatC("load %d ", slot) + path);
+    return 0;
+  }
+  std::vector<std::string> calls;
+};
+
+TEST_F(ViewerFileTest, ImageFileSaveAndLoadReachTheElectrochemistryPageBeforeThePointPage) {
+  InitBufferRecords();
+  g_scanSettings = ScanSettings{};
+  for (int b = 0; b < MaxBuffers; ++b) g_bufferTable[b]->samples_x = g_bufferTable[b]->samples_y = 4;
+  ASSERT_EQ(AllocateBufferMemory(), 1);
+  g_bufferTable[0]->op_mode = 'S';
+  StoreValidCount(*g_bufferTable[0], 16);
+
+  // Both live pages hold unsaved curves.
+  FillY(0, {1, 2});
+  page->dataSaved[0] = 0;
+  auto ec = std::make_unique<SpectroscopyPage>();
+  ec->pageKind = 1;
+  ec->viewerSlot = 1;
+  std::strcpy(ec->profileName, "iv");
+  ec->dataSaved[0] = 1;  // only its recorder has something to write
+  SpectroscopyPage* kept[2] = {g_spectroscopyPages[0], g_spectroscopyPages[1]};
+  g_spectroscopyPages[0] = page.get();
+  g_spectroscopyPages[1] = ec.get();
+  RecorderOrderLog log;
+  RegisterSpectroscopyServices(&log);
+
+  int first = 0, last = 0;
+  EXPECT_EQ(DataFileEngine(nullptr, kSaveOneFile, first, last, true, false, g_bufferTable, g_scanSettings, "",
+                           root.c_str(), "img", -1),
+            1);
+  EXPECT_TRUE(Exists("img.ivs"));
+  first = 0;
+  int loadedLast = 0;
+  EXPECT_EQ(DataFileEngine(nullptr, kLoadDataFile, first, loadedLast, true, false, g_bufferTable, g_scanSettings,
+                           "", root.c_str(), "img.STP", -1),
+            1);
+  EXPECT_EQ(log.calls, (std::vector<std::string>{"save 1 " + root + "img.xts", "save 0 " + root + "img.xt1",
+                                                 "load 1 " + root + "img.xts", "load 0 " + root + "img.xt1"}));
+
+  RegisterSpectroscopyServices(nullptr);
+  g_spectroscopyPages[0] = kept[0];
+  g_spectroscopyPages[1] = kept[1];
+  FreeBufferMemory();
 }
 
 TEST_F(ViewerFileTest, ANewPageHasNothingToWriteBesideAnImageFileOrItsUndoCopy) {
