@@ -3,7 +3,9 @@
 
 #include "data/buffer_record.h"
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <mutex>
 
 namespace quorra {
@@ -20,6 +22,7 @@ int32_t g_lineAccumulator[65536];
 int32_t g_scopeTraceSelector = '1';
 HardwareInfo g_hardwareInfo{};
 std::atomic<int32_t> g_acAmplitudeChanged{0};
+float g_dacOutputVolts[kDacOutputCount] = {};
 ScopeTrace g_scopeTrace{};
 
 namespace {
@@ -74,6 +77,7 @@ void ResetControllerState() {
   g_hardwareInfo = HardwareInfo{};
   PublishMeterState(MeterState{});
   g_acAmplitudeChanged = 0;
+  std::fill(std::begin(g_dacOutputVolts), std::end(g_dacOutputVolts), 0.0f);
   g_scopeTrace = ScopeTrace{};
   g_liveLine = 0;
   StoreScanning(0);

@@ -61,6 +61,10 @@ MeterState ReadMeterState();
 void PublishMeterState(const MeterState& state);
 // The approach pages' "0": the coarse Z position reads 0 until the controller reports another.
 void ZeroCoarseZPosition();
+// The value, in volts, last sent to each DAC output. Output 6 carries both the ESD voltage and the
+// inchworm page's Z offset, so either page shows what the output really holds.
+inline constexpr int kDacOutputCount = 16;
+extern float g_dacOutputVolts[kDacOutputCount];
 // Set by the pump when the AC amplitude changed; the ESD approach page takes it with exchange(0).
 extern std::atomic<int32_t> g_acAmplitudeChanged;
 

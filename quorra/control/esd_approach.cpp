@@ -6,6 +6,7 @@
 #include "app/app_windows.h"
 #include "app/message_boxes.h"
 #include "control/controller_base.h"
+#include "control/controller_state.h"
 #include "control/services.h"
 #include "control/servo_settings.h"
 #include "data/buffer_banks.h"
@@ -37,6 +38,8 @@ void SendRamp(int32_t mode, float stepTime)
 
 }  // namespace
 
+float EsdVoltage() { return g_dacOutputVolts[6]; }
+
 void TakeEsdLimits()
 {
     const float maxZ = CurrentRecord().calibration.values[kCalMaxZVolt];
@@ -54,14 +57,14 @@ bool SetEsdVoltage(float volts)
     if (RefuseZeroDivisor(g_esd.maximum, "max_z_volt")) return false;
     if (!EsdWithinLimits(volts)) return false;
     g_controller->SetDac(6, static_cast<float>(std::clamp(EsdCounts(volts), -2047, 2047)));
-    g_esd.voltage = volts;
+    g_dacOutputVolts[6] = volts;
     return true;
 }
 
 // Output 6 is also the inchworm page's Z offset: only the ESD page in use sends its voltage there.
 void ReapplyEsdVoltageAtSetpoint()
 {
-    if (g_esd.voltage != 0.0f && control().IsEsdPageVisible())
+    if (EsdVoltage() != 0.0f && control().IsEsdPageVisible())
         control().ReapplyEsdVoltage();
 }
 

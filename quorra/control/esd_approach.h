@@ -8,14 +8,16 @@ namespace quorra {
 
 // The ESD voltage last sent to output 6, and its limits (-max_z_volt .. +max_z_volt of the
 // current buffer once the page takes them; -10 .. 10 before).
+// The ESD voltage itself is the value last sent to DAC output 6 (EsdVoltage()).
 struct EsdState {
-  float voltage = 0.0f;
   float minimum = -10.0f;
   float maximum = 10.0f;
   uint8_t senseFlag = 1;  // 1 while "Reverse Sense" is clear
 };
 extern EsdState g_esd;
 
+// The value last sent to output 6, by this page or the inchworm page's Z offset.
+float EsdVoltage();
 // Takes the limits from the current buffer's max_z_volt.
 void TakeEsdLimits();
 // Counts of a voltage on the 4096-step scale: trunc(v x 2048 / maximum).

@@ -338,6 +338,7 @@ std::optional<float> SetZOffset(float volts, float maxZVolt) {
   volts = std::clamp(volts, -limit, limit);
   const int32_t code = std::clamp(static_cast<int32_t>(volts * 2048.0f / maxZVolt), -2047, 2047);
   g_controller->SetDac(6, static_cast<float>(code));
+  g_dacOutputVolts[6] = volts;
   return volts;
 }
 

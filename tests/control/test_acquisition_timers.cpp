@@ -347,7 +347,7 @@ TEST_F(ApproachEventTest, SetpointResendsTheEsdVoltageOnlyFromAShownEsdPageWithA
     for (int32_t state : {4, 8}) {
       steps.clear();
       control_.esdPageVisible = c.shown;
-      g_esd.voltage = c.volts;
+      g_dacOutputVolts[6] = c.volts;
       g_scanSettings.apr_autostart = 1;  // no message box
       PrivateMessage m;
       m.lParam = 1;
@@ -356,13 +356,13 @@ TEST_F(ApproachEventTest, SetpointResendsTheEsdVoltageOnlyFromAShownEsdPageWithA
       EXPECT_EQ(std::count(steps.begin(), steps.end(), "esd"), c.resent ? 1 : 0) << state;
     }
   }
-  g_esd.voltage = 0.0f;
+  g_dacOutputVolts[6] = 0.0f;
 }
 
 TEST_F(ApproachEventTest, EventsByApproachState) {
   auto log = [this](std::string s) { steps.push_back(std::move(s)); };
   control_.esdPageVisible = true;  // the ESD page is shown with a voltage kept
-  g_esd.voltage = 2.5f;
+  g_dacOutputVolts[6] = 2.5f;
   // The set-point is the last of the bias settings sent to the controller.
   struct BiasSettingsController : CControllerBase {
     std::function<void()> sent;

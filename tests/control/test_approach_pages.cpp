@@ -281,8 +281,8 @@ TEST_F(ApproachTest, EsdVoltageCountsAndLimits) {
     log.clear();
     EXPECT_EQ(SetEsdVoltage(c.volts), c.sent != nullptr) << c.volts;
     EXPECT_EQ(log, c.sent ? std::vector<std::string>{c.sent} : std::vector<std::string>{}) << c.volts;
-    EXPECT_EQ(g_esd.voltage, c.kept) << c.volts;
-    EXPECT_EQ(EsdScrollPosition(g_esd.voltage), c.scroll) << c.volts;
+    EXPECT_EQ(EsdVoltage(), c.kept) << c.volts;
+    EXPECT_EQ(EsdScrollPosition(EsdVoltage()), c.scroll) << c.volts;
   }
   EXPECT_FLOAT_EQ(EsdVoltageFromScroll(750), 75.0f);
   EXPECT_FLOAT_EQ(EsdVoltageFromScroll(0), -150.0f);

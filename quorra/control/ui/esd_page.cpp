@@ -147,14 +147,14 @@ void CScanCntrlPageCustomZ::SetVoltage(float volts)
   ShowEsdPosition();
 }
 
-void CScanCntrlPageCustomZ::ReapplyEsdVoltage() { SetVoltage(g_esd.voltage); }
+void CScanCntrlPageCustomZ::ReapplyEsdVoltage() { SetVoltage(EsdVoltage()); }
 
 void CScanCntrlPageCustomZ::OnScroll(int action)
 {
   if (m_refreshing) return;
   TakeSliderAction(
-      m_scroll, action, !g_viewOnly, EsdScrollPosition(g_esd.voltage), [this] { SetVoltage(g_esd.voltage - 0.1f); },
-      [this] { SetVoltage(g_esd.voltage + 0.1f); },
+      m_scroll, action, !g_viewOnly, EsdScrollPosition(EsdVoltage()), [this] { SetVoltage(EsdVoltage() - 0.1f); },
+      [this] { SetVoltage(EsdVoltage() + 0.1f); },
       [this](int position) { SetVoltage(EsdVoltageFromScroll(position)); });
 }
 
@@ -181,7 +181,7 @@ void CScanCntrlPageCustomZ::ShowStatus()
   if (!isEnabled() || g_acAmplitudeChanged.exchange(0) == 0) return;
   // While the controller ramps the ESD voltage it reports where the ramp stands.
   const float reported = ReadMeterState().acAmplitude;
-  if (reported >= g_esd.minimum && reported <= g_esd.maximum) g_esd.voltage = reported;
+  if (reported >= g_esd.minimum && reported <= g_esd.maximum) g_dacOutputVolts[6] = reported;
   ShowEsdPosition();
   const int state = g_approachState.load();
   m_blink = (state == 1 || state == 2) && !m_blink;
@@ -191,8 +191,8 @@ void CScanCntrlPageCustomZ::ShowStatus()
 void CScanCntrlPageCustomZ::ShowEsdPosition()
 {
   m_refreshing = true;
-  m_voltage->setText(GeneralNumberText(g_esd.voltage));
-  m_scroll->setValue(EsdScrollPosition(g_esd.voltage));
+  m_voltage->setText(GeneralNumberText(EsdVoltage()));
+  m_scroll->setValue(EsdScrollPosition(EsdVoltage()));
   m_refreshing = false;
 }
 
@@ -200,7 +200,7 @@ void CScanCntrlPageCustomZ::ShowEsdVoltage()
 {
   m_refreshing = true;
   ShowRampValues();
-  DrawValueScale(this, g_displayFont, kEsdGroup, g_esd.minimum, g_esd.maximum, g_esd.voltage, 0.0f, "ESD voltage [V]",
+  DrawValueScale(this, g_displayFont, kEsdGroup, g_esd.minimum, g_esd.maximum, EsdVoltage(), 0.0f, "ESD voltage [V]",
                  0);
   m_driftThreshold->setText(PrintedNumber("%4.0f", 3.0));
   m_blink = false;

@@ -340,6 +340,33 @@ TEST_F(ApproachPageWindowTest, ADcMotorManualMoveStopsAfterItsTravelTime) {
   }
 }
 
+// Output 6 holds one value: a Z offset set on the stick-slip page is what the ESD page then shows
+// and sends again at a reached set-point, not the voltage it set itself before.
+TEST_F(ApproachPageWindowTest, TheEsdPageShowsAndResendsWhatOutputSixHolds) {
+  const auto type = [this](WindowId page, const char* id, const char* text) {
+    auto* field = Page(page)->findChild<QLineEdit*>(QString::fromLatin1(id));
+    ASSERT_NE(field, nullptr);
+    field->setText(QString::fromLatin1(text));
+    Q_EMIT field->editingFinished();
+  };
+  const auto rebuild = [this](int device) {
+    sheet.reset();
+    ResetWindowRegistry();
+    Build(device);
+  };
+  Build(5);
+  type(WindowId::EsdApproachPage, "105", "75");
+  EXPECT_EQ(log, std::vector<std::string>{"SetDac(6, 1024)"});
+  g_approachParameters[0].values[5] = 12.0f;  // a scripted stick-slip approach shows its Z offset
+  rebuild(4);
+  type(WindowId::InchwormApproachPage, "1569", "30");
+  EXPECT_EQ(log, std::vector<std::string>{"SetDac(6, 409)"});  // trunc(30 x 2048 / 150)
+  rebuild(5);
+  EXPECT_EQ(Page(WindowId::EsdApproachPage)->findChild<QLineEdit*>(QStringLiteral("105"))->text().toDouble(), 30.0);
+  ReapplyEsdVoltageAtSetpoint();
+  EXPECT_EQ(log, std::vector<std::string>{"SetDac(6, 409)"});
+}
+
 TEST_F(ApproachPageWindowTest, TypedEsdVoltageOutsideTheLimitsSendsNothingAndShowsTheKeptOne) {
   Build(5);
   QWidget* page = Page(WindowId::EsdApproachPage);
@@ -435,7 +462,7 @@ TEST_F(EsdPageTest, OnlyLineStepsAndTheThumbMoveTheVoltage) {
                             QAbstractSlider::SliderToMinimum, QAbstractSlider::SliderToMaximum}) {
     scroll->triggerAction(action);
     EXPECT_EQ(scroll->value(), 750) << action;
-    EXPECT_EQ(g_esd.voltage, 75.0f) << action;
+    EXPECT_EQ(EsdVoltage(), 75.0f) << action;
   }
   EXPECT_TRUE(log.empty());
   // A line step: 74.9 V are trunc(74.9 x 2048 / 150) = 1022 counts, at position 749.
