@@ -275,7 +275,7 @@ class AcquisitionPump {
   Next Apply(const TControllerResponse& r, PassFlags& f);
   void EndOfPass(const PassFlags& f);
   // Filters a line of values as the buffer's options ask and stores it.
-  void FilteredLine(int32_t buffer, int32_t line, std::vector<int32_t>& values);
+  void FilteredLine(int32_t buffer, int32_t line, int32_t* values, int n);
 
  private:
   void ScanLine(const TControllerResponse& r);
@@ -387,17 +387,19 @@ void AcquisitionPump::ScanLine(const TControllerResponse& r) {
     }
     return;
   }
-  std::vector<int32_t> values(r.lineData, r.lineData + std::clamp(n, 0, kMaxLineSamples));
-  FilteredLine(b, r.lineIndex, values);
+  // On the stack: the worker thread allocates nothing per line.
+  int32_t values[kMaxLineSamples];
+  const int count = std::clamp(n, 0, kMaxLineSamples);
+  std::copy(r.lineData, r.lineData + count, values);
+  FilteredLine(b, r.lineIndex, values, count);
 }
 
-void AcquisitionPump::FilteredLine(int32_t b, int32_t l, std::vector<int32_t>& values) {
-  const int n = static_cast<int>(values.size());
+void AcquisitionPump::FilteredLine(int32_t b, int32_t l, int32_t* values, int n) {
   uint16_t* out = LinePlace(b, l, n);
   if (!out) return;
   PumpLineOptions o = m_s.buffers[b];
   if (!m_rules.modulationScaling) o.sourceMode = 0;
-  FilterScanLine(o, values.data(), n);
+  FilterScanLine(o, values, n);
   for (int i = 0; i < n; ++i) out[i] = static_cast<uint16_t>(values[i]);
   StoreValidCount(Buf(b), LoadValidCount(Buf(b)) + n);
 }
@@ -405,7 +407,8 @@ void AcquisitionPump::FilteredLine(int32_t b, int32_t l, std::vector<int32_t>& v
 void ApplyDriverScanLine(int32_t buffer, int32_t line, std::vector<int32_t> values, const DriverReplyRules& rules) {
   std::lock_guard<std::mutex> gate(g_sampleMemoryGate);
   const PumpSnapshot snapshot = ReadPumpSnapshot();
-  AcquisitionPump(g_libController, snapshot, rules).FilteredLine(buffer, line, values);
+  AcquisitionPump(g_libController, snapshot, rules).FilteredLine(buffer, line, values.data(),
+                                                                  static_cast<int>(values.size()));
 }
 
 void ApplyDriverStateRefresh(const DriverReplyRules& rules) {
