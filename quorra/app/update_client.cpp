@@ -30,6 +30,7 @@ struct Transfer {
   bool writeFailed = false;
   UpdateProgress* progress = nullptr;
   std::string shownName;  // the file named in the status while it comes in; empty: no status
+  bool showsSteps = false;  // the server's replies move the status on: logged in, folder opened
 };
 
 size_t WriteBlock(char* data, size_t size, size_t count, void* user) {
@@ -56,6 +57,10 @@ size_t ServerReply(char* data, size_t size, size_t count, void* user) {
   const std::string_view reply(data, n);
   if (!t->shownName.empty() && (reply.rfind("125", 0) == 0 || reply.rfind("150", 0) == 0))
     t->progress->fileOpen.store(true);
+  // Each text stands while its step runs: the folder is opened once the server has let us in, the
+  // list once the folder is open.
+  if (t->showsSteps && reply.rfind("230", 0) == 0) t->progress->SetStatus("Opening Update Directory ...");
+  if (t->showsSteps && reply.rfind("250", 0) == 0) t->progress->SetStatus("Opening Update List ...");
   return n;
 }
 
@@ -167,11 +172,10 @@ UpdateOutcome RunSoftwareUpdate(const UpdateServer& server, const std::string& p
   mkdir((programFolder + "Backup/").c_str(), 0755);
 
   status("Searching for Update Server ...");
-  status("Opening Update Directory ...");
-  status("Opening Update List ...");
   const std::string listPath = updates + "UpdateList.txt";
   Transfer listTransfer;
   listTransfer.progress = &progress;
+  listTransfer.showsSteps = true;
   bool created = false;
   const CURLcode listRc = Fetch(server, "UpdateList.txt", listPath + ".part", listTransfer, created);
   if (listRc != CURLE_OK) {

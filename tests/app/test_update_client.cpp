@@ -92,9 +92,16 @@ TEST_F(UpdateClientTest, SizeErrorsUpToDateListsAndFailuresGiveTheirTexts) {
   o = Run();
   EXPECT_EQ(o.message, "No UpdateList File Found on Remote Server.\nThis can be due to network timeout or missing "
                        "file.\nPlease try again later.");
+  // The status shows the step that failed: the list, the folder, the connection.
+  EXPECT_EQ(lastStatus, "Opening Update List ...");
+  ASSERT_TRUE(QDir(served.path()).rename("Updates", "Moved"));
+  EXPECT_EQ(Run().message, "No Updates Folder Found on Remote Server.");
+  EXPECT_EQ(lastStatus, "Opening Update Directory ...");
+  ASSERT_TRUE(QDir(served.path()).rename("Moved", "Updates"));
 
   server.password = "wrong";
   EXPECT_EQ(Run().message, "Update Failed.\nCan't get FTP connection (no internet or no server)");
+  EXPECT_EQ(lastStatus, "Searching for Update Server ...");
   StopServer();
   server.password = password;
   EXPECT_EQ(Run().message, "Update Failed.\nCan't get FTP connection (no internet or no server)");
