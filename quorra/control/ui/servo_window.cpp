@@ -894,9 +894,9 @@ void CServoControlPage2::OnAutoOptimize()
 {
     if (g_viewOnly) return;
     g_scanSettings.auto_optimize = g_scanSettings.auto_optimize ? 0 : 1;
+    UpdateControls();
     if (const std::optional<float> period = ReadFieldNumber(ServoFieldText(this, 1123).c_str()))
         SetAutoOptimizePeriod(static_cast<int32_t>(*period));
-    UpdateControls();
     g_controller->SendBufferParameters(g_currentBuffer);
     if (CServoControlPage1* page = ServoPage()) page->UpdateOptimizeButton();
     m_edited->Set();

@@ -103,6 +103,21 @@ TEST_F(ServoWindowTest, TextThatIsNoNumberIsRefusedAndTheOldValueShownAgain) {
   EXPECT_EQ(log, (std::vector<std::string>{"DefineFloatParameter(0, 'g', 100)", "DefineFloatParameter(0, 'g', 0)"}));
 }
 
+// "Auto Optimize Every:" refreshes the page before it reads the period: text put into the period
+// field without leaving it (a script, an assistive tool) is not taken; the stored period goes out.
+TEST_F(ServoWindowTest, AutoOptimizeReadsThePeriodTheRefreshShows) {
+  g_scanSettings.auto_optimize = 0;
+  g_scanSettings.auto_optimize_period = 60;
+  Control<QLineEdit>(advanced, 1123)->setText(QStringLiteral("5"));
+  log.clear();
+  Control<QCheckBox>(advanced, 167)->click();
+  EXPECT_EQ(g_scanSettings.auto_optimize, 1);
+  EXPECT_EQ(g_scanSettings.auto_optimize_period, 60);
+  EXPECT_EQ(Text(advanced, 1123), "60");
+  EXPECT_EQ(log, std::vector<std::string>{"SendBufferParameters(0)"});
+  g_scanSettings.auto_optimize = 0;
+}
+
 TEST_F(ServoWindowTest, ClearingServoOffGivesEachGroupMemberItsOwnGains) {
   for (int b = 0; b < 3; ++b) {
     g_bufferTable[b]->Group_id = 11;
