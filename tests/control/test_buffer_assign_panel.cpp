@@ -10,6 +10,7 @@
 
 #include "app/message_dlg.h"
 #include "control/buffer_assign_panel.h"
+#include "control/file_name_check.h"
 #include "control/scan_parameter_handoff.h"
 #include "control/sps_grid_setup.h"
 #include "control_fixture.h"
@@ -193,6 +194,25 @@ TEST_F(BufferAssignPanelTest, SamplingChoiceSetsModeAndDivisor) {
     EXPECT_EQ(g_spsDataArray.gridSize, c.divisor);
     EXPECT_EQ(Warnings(), c.warned ? std::vector<std::string>{"Sorry this can only be selected through a script"}
                                    : std::vector<std::string>{});
+  }
+}
+
+// A buffer name becomes a file name: control codes, bytes from 128 up (the micro sign among them)
+// and the nine characters no file name may hold are taken out, and the name counts as invalid.
+TEST(FileNameCheck, ForbiddenCharactersAreRemoved) {
+  struct {
+    const char* name;
+    const char* kept;
+    int valid;
+  } cases[] = {{"scan001", "scan001", 1},        {"", "", 1},
+               {"a:b", "ab", 0},                 {"5\xb5m", "5m", 0},
+               {"x\ty", "xy", 0},                {"a\\/:*?\"|<>b", "ab", 0},
+               {"a\x0f" "b", "ab", 0},          {"a\x10" "b c.-_~", "a\x10" "b c.-_~", 1}};
+  for (const auto& c : cases) {
+    char name[256];
+    std::snprintf(name, sizeof name, "%s", c.name);
+    EXPECT_EQ(IsValidFileName(name), c.valid) << c.name;
+    EXPECT_STREQ(name, c.kept) << c.name;
   }
 }
 
