@@ -8,7 +8,7 @@
 
 namespace quorra {
 
-// Opens the file by its kind (extension at the end, see ClassifyDataFile) and prints it when
+// Opens the file by its kind (see ClassifyDataFile) and prints it when
 // asked. For an image file, the result of the image window's open command; nothing for the other
 // kinds.
 std::optional<int> OpenDataFileByKind(const QString& path, bool print,

@@ -99,7 +99,7 @@ TEST(SingleInstance, SocketIsReachableOnlyByItsUser)
         << std::hex << int(info.permissions());
 }
 
-TEST(DataFileKind, ExtensionAtTheEndDecidesInAnyCase)
+TEST(DataFileKind, FirstMarkerAnywhereInThePathDecidesInAnyCase)
 {
     struct Case { const char* path; DataFileKind kind; };
     const Case cases[] = {
@@ -108,8 +108,11 @@ TEST(DataFileKind, ExtensionAtTheEndDecidesInAnyCase)
         {"/data/cell.Ech", DataFileKind::Electrochemistry},
         {"/data/rec.xt1", DataFileKind::PointRecording},
         {"/data/rec.XTS", DataFileKind::EcRecording},
-        {"/data/runs.IVS/image.stp", DataFileKind::Image},  // a folder name is not an extension
-        {"/data/a.ech.stp", DataFileKind::Image},
+        {"/data/runs.IVS/image.stp", DataFileKind::PointSpectroscopy},  // a folder name counts too
+        {"/data/a.ech.stp", DataFileKind::Electrochemistry},
+        {"/data/set.xts/rec.xt1", DataFileKind::PointRecording},  // ".XT1" is tested before ".XTS"
+        {"/data/cell.ech/curve.Ivs", DataFileKind::PointSpectroscopy},  // ".IVS" before ".ECH"
+        {"/data/ivs/image.stp", DataFileKind::Image},
         {"/data/image.STP", DataFileKind::Image},
         {"ivs", DataFileKind::Image},
     };

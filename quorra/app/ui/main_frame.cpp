@@ -835,8 +835,8 @@ std::optional<int> CMainFrameDlg::HandOver(int code, const QString& path)
     }
     if (code != kHandOverOpen && code != kHandOverPrint)
         return std::nullopt;
-    // An open hand-over stands for the upper-cased path, so its extension counts in any case; a
-    // print hand-over carries the path as it was, and only the upper-case extensions count.
+    // An open hand-over stands for the upper-cased path, so its kind marker counts in any case; a
+    // print hand-over carries the path as it was, and only the upper-case markers count.
     return OpenDataFileByKind(path, code == kHandOverPrint,
                               code == kHandOverPrint ? Qt::CaseSensitive : Qt::CaseInsensitive);
 }

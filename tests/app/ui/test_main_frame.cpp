@@ -623,7 +623,7 @@ TEST(MainFrame, ViewOnlyExitAsksAboutChangedCalibrationAndKeepsThePreferenceFile
     g_settingsChanged = 0;
 }
 
-TEST(MainFrame, HandedOverFileOpensByItsExtensionOnlyWhileViewOnly)
+TEST(MainFrame, HandedOverFileOpensByItsKindOnlyWhileViewOnly)
 {
     quorra_test::EnsureWidgetsApp();
     FrameFixture f;
@@ -667,11 +667,13 @@ TEST(MainFrame, HandedOverFileOpensByItsExtensionOnlyWhileViewOnly)
         {1, "/data/Curve.IVS", {"sps0 /data/Curve.IVS", "print viewer0 now"}},
         {1, "/data/rec.XT1", {"rec0 /data/rec.XT1", "print viewer0 recorder now"}},
         {2, "/data/rec.xts", {"rec1 /data/rec.xts"}},
-        {1, "/data/runs.IVS/img.stp", {"image /data/runs.IVS/img.stp", "print image"}},
-        // Printing takes the path as it came: only the upper-case extensions name a curve.
+        {1, "/data/runs.IVS/img.stp", {"sps0 /data/runs.IVS/img.stp", "print viewer0 now"}},
+        {2, "/data/img.stp", {"image /data/img.stp"}},
+        // Printing takes the path as it came: only the upper-case markers name a curve.
         {1, "/data/curve.ivs", {"image /data/curve.ivs", "print image"}},
         {1, "/data/rec.xts", {"image /data/rec.xts", "print image"}},
         {1, "/data/cell.ECH", {"sps1 /data/cell.ECH", "print viewer1 now"}},
+        {1, "/data/runs.ivs/Cell.ECH", {"sps1 /data/runs.ivs/Cell.ECH", "print viewer1 now"}},
         {3, "/data/img.stp", {}},
     };
     for (const Case& c : cases) {

@@ -23,6 +23,7 @@
 #include "platform/service_stand_in.h"
 #include "platform/window_registry.h"
 #include "program_folder_fixture.h"
+#include "spectroscopy/services.h"
 #include "spectroscopy/spectroscopy_page.h"
 #include "ui_test_env.h"
 
@@ -148,6 +149,22 @@ TEST(ProgramStart, DataFileStartLoadsTheLivePagesViewOnly)
             cellWords.push_back(AsInt(c.words[1]));
     ASSERT_EQ(cellWords.size(), 1u);
     EXPECT_EQ(cellWords[0] & 2, 2);
+}
+
+// A start by a data file takes the file's kind from anywhere in its path: an image kept in a folder
+// named "runs.IVS" opens in the point-spectroscopy viewer, not in the image windows.
+TEST(ProgramStart, DataFileKindComesFromAnywhereInThePath)
+{
+    ProgramStart start;
+    ASSERT_TRUE(QDir(start.root.path()).mkdir("runs.IVS"));
+    const QString file = start.root.path() + "/runs.IVS/scan.STP";
+    ASSERT_TRUE(QFile::copy(QStringLiteral(QUORRA_TEST_DATA_DIR "/../data/datafiles/one_file_binary.STP"), file));
+
+    ASSERT_TRUE(start.app.InitInstance({file}));
+
+    EXPECT_TRUE(spectroscopy().IsViewerVisible(0));
+    EXPECT_FALSE(spectroscopy().IsViewerVisible(1));
+    EXPECT_STREQ(g_bufferTable[0]->buffername, "");  // the image windows were not given the file
 }
 
 // A start on a connected controller switches the electrochemistry cell on: every cell word the
