@@ -264,6 +264,8 @@ bool CMainApp::InitInstance(const QStringList& arguments)
 
     if (!byClient && handOverCopy) {
         TraceStartupStep("5 hand over");
+        // The path goes over as typed, never upper-cased: the running copy opens exactly this path,
+        // and on a file system that tells letter case apart an upper-cased copy names another file.
         if (fileStart)
             SendHandOver(instanceName, cmd.command == ShellCommand::FileOpen ? kHandOverOpen : kHandOverPrint,
                          cmd.fileName);
