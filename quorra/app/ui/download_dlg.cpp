@@ -17,7 +17,6 @@
 #include "data/buffer_banks.h"
 #include "data/scan_settings.h"
 #include "data/settings_names.h"
-#include "data/startup_file.h"
 #include "data/window_layout.h"
 #include "platform/ui/dialog_controls.h"
 
@@ -109,15 +108,8 @@ void CheckForUpdates(const UpdateServer& server) {
 
 void OfferWeeklyUpdateCheck(double today) {
   if (g_controllerAbsent.load() || g_updateDates[1] == 0.0 || today <= g_updateDates[1]) return;
+  // Moved on before the question, so that No also waits for the next week; the exit keeps it on disk.
   g_updateDates[1] = today + 8;
-  if (access(g_programFolder, W_OK) != 0) {
-    // Nothing fetched could be installed: the operator is only told.
-    ShowWarning(MainFrameWindow(), "An update check is due, but the program folder cannot be written.\nPlease ask "
-                                   "the person who installed the program to update it.");
-    return;
-  }
-  // The next date is kept on disk before the question, whatever becomes of this run.
-  SaveStartupFile(g_bufferTable, g_scanSettings, g_windowCompositions, "", g_programFolder);
   if (AskYesNo(MainFrameWindow(), "Do you want to check for Updates? \nThis program may terminate at the end of the "
                                   "update process.\nDo you want to continue?") == kIdYes)
     CheckForUpdates();

@@ -45,8 +45,8 @@ class CDownloadDlg : public QDialog {
 void CheckForUpdates(const UpdateServer& server = UpdateServerFromSettings());
 
 // Start-up's weekly offer, `today` in days since 30 December 1899: once the stored next-check date
-// has passed, the next one (today + 8) is written to "startup.sta" before the question; Yes runs the
-// update. A program folder that cannot be written only gets a message.
+// has passed, the next one is set to today + 8 before the question; Yes runs the update (which
+// refuses a program folder that cannot be written).
 void OfferWeeklyUpdateCheck(double today);
 
 }  // namespace quorra

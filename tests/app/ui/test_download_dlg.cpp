@@ -213,17 +213,19 @@ TEST(UpdateSettings, NoProgramHoldsTheAccountAndAFreshFolderCarriesIt) {
 }
 #endif
 
-// The weekly offer writes the next date before it asks: a message service that reads "startup.sta"
-// while the question is open sees it there.
-TEST_F(DownloadDialogTest, WeeklyOfferStoresTheNextDateBeforeItAsks) {
+// The weekly offer moves the next date 8 days on before it asks, and asks whatever the state of the
+// program folder; the start-up file is not rewritten for it (the exit keeps the date).
+TEST_F(DownloadDialogTest, WeeklyOfferMovesTheNextDateOnAndAsks) {
   struct LookingBoxes : MessageService {
-    std::string folder, seen;
-    std::vector<std::string> texts;
+    std::string folder;
+    std::vector<std::string> texts, storedLines;
+    std::vector<double> datesWhenAsked;
     int Show(const MessageBoxRequest& request) override {
       texts.push_back(request.text);
+      datesWhenAsked.push_back(g_updateDates[1]);
       std::ifstream in(folder + "startup.sta", std::ios::binary);
       for (std::string line; std::getline(in, line);)
-        if (line.rfind("next_update", 0) == 0) seen = line;
+        if (line.rfind("next_update", 0) == 0) storedLines.push_back(line);
       return kIdNo;
     }
   } looking;
@@ -231,23 +233,22 @@ TEST_F(DownloadDialogTest, WeeklyOfferStoresTheNextDateBeforeItAsks) {
   ScopedMessageService scope{looking};
   InitBufferRecords();
   g_controllerAbsent = 0;
+  const std::string question = "Do you want to check for Updates? \nThis program may terminate at the end of the "
+                               "update process.\nDo you want to continue?";
   g_updateDates[1] = 46000.0;
   OfferWeeklyUpdateCheck(46370.0);
-  ASSERT_EQ(looking.texts.size(), 1u);
-  EXPECT_EQ(looking.texts[0], "Do you want to check for Updates? \nThis program may terminate at the end of the "
-                              "update process.\nDo you want to continue?");
-  EXPECT_EQ(looking.seen, "next_update   46378.000000\r");
+  EXPECT_EQ(looking.texts, std::vector<std::string>{question});
+  EXPECT_EQ(looking.datesWhenAsked, std::vector<double>{46378.0});
+  EXPECT_TRUE(looking.storedLines.empty());
   EXPECT_EQ(g_updateDates[1], 46378.0);
   // Not yet due: nothing is asked.
   OfferWeeklyUpdateCheck(46378.0);
   EXPECT_EQ(looking.texts.size(), 1u);
-  // A program folder that cannot be written (here: one that is gone) is only told.
+  // A program folder that cannot be written (here: one that is gone) is asked the same.
   std::snprintf(g_programFolder, sizeof g_programFolder, "%s", (programFolder + "gone/").c_str());
   OfferWeeklyUpdateCheck(46390.0);
-  ASSERT_EQ(looking.texts.size(), 2u);
-  EXPECT_EQ(looking.texts[1], "An update check is due, but the program folder cannot be written.\nPlease ask the "
-                              "person who installed the program to update it.");
-  EXPECT_EQ(g_updateDates[1], 46398.0);
+  EXPECT_EQ(looking.texts, (std::vector<std::string>{question, question}));
+  EXPECT_EQ(looking.datesWhenAsked, (std::vector<double>{46378.0, 46398.0}));
   g_updateDates[1] = 0.0;
 }
 
