@@ -60,6 +60,7 @@
 #include "data/acquired_data_saving.h"
 #include "data/buffer_banks.h"
 #include "app/file_list_commands.h"
+#include "app/file_list_menus.h"
 #include "data/calibration_file.h"
 #include "data/data_file.h"
 #include "data/data_folder.h"
@@ -67,6 +68,7 @@
 #include "data/preference_sets.h"
 #include "data/preference_file.h"
 #include "data/scanner_listing.h"
+#include "data/startup_file.h"
 #include "data/window_layout.h"
 #include "data/settings_names.h"
 #include "data/settings_io.h"
@@ -607,6 +609,21 @@ TEST(MainFrame, ViewOnlyExitAsksAboutChangedCalibrationAndKeepsThePreferenceFile
     const QString calibration = folder + "Hardware/default.stm";
     QFile::remove(calibration);
     QFile::remove(folder + "Preferences/default/Preferences.env");
+    // The start-up file as the last acquiring run left it; the view-only run then changed one of its
+    // basics and the preference-list choice.
+    g_windowCompositions.Graphics_contr = 3;
+    g_showNoEnvList = 0;
+    ASSERT_EQ(SaveStartupFile(g_bufferTable, g_scanSettings, g_windowCompositions, "", g_programFolder), 0);
+    g_windowCompositions.Graphics_contr = 5;
+    g_showNoEnvList = 1;
+    const QString mainBar = QString::fromStdString(FormatToolbarLayoutPath("default"));
+    QFile::remove(mainBar);
+    // The Data Buffers window's bar, as its window is asked to write it.
+    struct BarLog : DisplayServicesStandIn {
+        std::vector<std::string> saved;
+        void SaveToolbarLayout(const char* setName) override { saved.push_back(setName); }
+    } bars;
+    RegisterDisplayServices(&bars);
     g_viewOnly = 1;
     g_interfaceType = 4;
     g_settingsChanged = kCalibrationChanged;
@@ -618,9 +635,22 @@ TEST(MainFrame, ViewOnlyExitAsksAboutChangedCalibrationAndKeepsThePreferenceFile
               "Calibration and/or approach parameter changed.\nDo you want to save these changes?");
     EXPECT_FALSE(QFileInfo::exists(calibration));
     EXPECT_FALSE(QFileInfo::exists(folder + "Preferences/default/Preferences.env"));
-    EXPECT_TRUE(QFileInfo::exists(folder + "startup.sta"));
+    // Of the view-only run only the preference-list choice reaches the start-up file.
+    const QList<QByteArray> lines = f.Read(folder + "startup.sta").split('\n');
+    const auto value = [&](const QByteArray& key) {
+        for (const QByteArray& line : lines)
+            if (line.startsWith(key.leftJustified(14, ' ')))
+                return line.mid(14).trimmed();
+        return QByteArray("<missing>");
+    };
+    EXPECT_EQ(value("Graphics_contr"), "3");
+    EXPECT_EQ(value("ShowNoEnvList"), "TRUE");
+    EXPECT_TRUE(QFileInfo::exists(mainBar));
+    EXPECT_EQ(bars.saved, std::vector<std::string>{"default"});
+    ResetAllServices();
     g_viewOnly = 0;
     g_settingsChanged = 0;
+    g_showNoEnvList = 0;
 }
 
 TEST(MainFrame, HandedOverFileOpensByItsKindOnlyWhileViewOnly)
