@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QScreen>
 #include <QFile>
 #include <QFileInfo>
@@ -933,18 +934,27 @@ TEST(MainFrame, StatusTickAnimatesTheShownApproachPageAndShowsTheCoarseZPosition
         m.readout = c.position;
         PublishMeterState(m);
         g_approachState = c.state;
-        int second = -1;
-        do {  // a tick within one second
-            second = QTime::currentTime().second();
+        // Ticks until one has run in an even and one in an odd second, each within its second.
+        bool seen[2] = {false, false};
+        QElapsedTimer waited;
+        waited.start();
+        while (!(seen[0] && seen[1]) && waited.elapsed() < 3000) {
+            const int second = QTime::currentTime().second();
             f.frame.UpdateStatusBar();
-        } while (QTime::currentTime().second() != second);
-        const QImage* expected = second % 2 ? c.oddSecond : c.evenSecond;
-        if (expected)
-            EXPECT_TRUE(image(indicator->icon()) == *expected) << "second " << second;
-        else
-            EXPECT_TRUE(indicator->icon().isNull()) << "second " << second;
-        EXPECT_EQ(readout->text().toStdString(), c.readout);
-        EXPECT_EQ(readout->palette().color(readout->foregroundRole()), QColor(0, 0, 255));
+            if (QTime::currentTime().second() != second || seen[second % 2]) {
+                QThread::msleep(20);
+                continue;
+            }
+            seen[second % 2] = true;
+            const QImage* expected = second % 2 ? c.oddSecond : c.evenSecond;
+            if (expected)
+                EXPECT_TRUE(image(indicator->icon()) == *expected) << "second " << second;
+            else
+                EXPECT_TRUE(indicator->icon().isNull()) << "second " << second;
+            EXPECT_EQ(readout->text().toStdString(), c.readout);
+            EXPECT_EQ(readout->palette().color(readout->foregroundRole()), QColor(0, 0, 255));
+        }
+        EXPECT_TRUE(seen[0] && seen[1]) << "both phases ticked";
     }
     g_approachState = 0;
     PublishMeterState(MeterState{});
