@@ -62,6 +62,9 @@
 #include "data/buffer_banks.h"
 #include "app/file_list_commands.h"
 #include "app/file_list_menus.h"
+#include "app/program_identity.h"
+#include "app/software_update.h"
+#include "app/work_blocks.h"
 #include "data/calibration_file.h"
 #include "data/data_file.h"
 #include "data/data_folder.h"
@@ -599,6 +602,64 @@ TEST(MainFrame, ExitOffersTheChangedScriptOfTheShownEditorForSaving)
         ResetWindowRegistry();
         ResetAllServices();
         g_startupStage = 0;
+    }
+}
+
+// The application's end frees what the start-up stage it reached made: nothing after a start that
+// failed before its blocks; the blocks and windows, but neither the controller nor the ReadMe, after
+// one that failed later; everything after a complete start. A waiting update is installed in the
+// last two (its list is missing here, so the attempt shows its failure).
+TEST(MainFrame, ExitInstanceEndsOnlyWhatTheReachedStartupStageMade)
+{
+    quorra_test::EnsureWidgetsApp();
+    struct ClosingController : RecordingController {
+        void Close() override { Record("Close"); }
+    };
+    const struct {
+        int stage;
+        bool freed;
+        bool closedAndRenamed;
+    } cases[] = {{0, false, false}, {1, true, false}, {2, true, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stage);
+        ShellFixture f;
+        CMainApp app;
+        ClosingController controller;
+        g_controller = &controller;
+        g_controllerAbsent = 0;
+        const QString readMe = QString::fromLocal8Bit(g_programFolder) + kReadMeFolder;
+        QDir().mkpath(readMe);
+        QFile::remove(readMe + kReadMe);
+        QFile first(readMe + kFirstReadMe);
+        ASSERT_TRUE(first.open(QIODevice::WriteOnly));
+        first.close();
+        for (int b = 0; b < MaxBuffers; ++b)
+            g_bufferTable[b]->samples_x = g_bufferTable[b]->samples_y = 4;
+        ASSERT_EQ(AllocateBufferMemory(), 1);
+        ASSERT_TRUE(AllocateDisplayPixels());
+        new CMainFrameDlg;
+        ASSERT_NE(g_mainFrame, nullptr);
+        theApp.m_updatePending = 1;
+        g_startupStage = c.stage;
+
+        app.ExitInstance();
+
+        EXPECT_EQ(g_bufferTable[0]->samples == nullptr, c.freed);
+        EXPECT_EQ(g_displayPixels == nullptr, c.freed);
+        EXPECT_EQ(g_mainFrame == nullptr, c.freed);
+        EXPECT_EQ(f.Texts(), c.freed ? std::vector<std::string>{kInstallFailedText} : std::vector<std::string>{});
+        EXPECT_EQ(controller.calls, c.closedAndRenamed ? std::vector<std::string>{"Close"} : std::vector<std::string>{});
+        EXPECT_EQ(QFileInfo::exists(readMe + kReadMe), c.closedAndRenamed);
+        EXPECT_EQ(QFileInfo::exists(readMe + kFirstReadMe), !c.closedAndRenamed);
+
+        delete g_mainFrame;
+        FreeBufferMemory();
+        FreeWorkBlocks();
+        theApp.m_updatePending = 0;
+        g_startupStage = 0;
+        g_controller = &g_nullController;
+        ResetWindowRegistry();
+        ResetAllServices();
     }
 }
 
