@@ -236,6 +236,20 @@ void InstallUnattendedServices()
     SetDefinitionChooser([](char (&)[255], char (&)[255]) { return -1; });
 }
 
+// Start-up failures once the windows exist end the program through the normal exit path: the
+// quit goes out once the event loop runs, and start-up reports success so that the loop starts.
+bool QuitAfterStartup()
+{
+    QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+    return true;
+}
+
+bool AbortStartup(const char* text)
+{
+    ShowWarning(MainFrameWindow(), text);
+    return QuitAfterStartup();
+}
+
 }  // namespace
 
 CMainApp::CMainApp() = default;
@@ -386,24 +400,22 @@ bool CMainApp::InitInstance(const QStringList& arguments)
     }
     InstallDisplayServices();
     CreateFilterToolbox(bufferWindow);
-    CreateCrossSectionWindow(bufferWindow);
-    if (!CreateScriptEditor(frame)) {
-        ShowWarning(MainFrameWindow(), "Aborting program: Unable to create script dialog");
-        return false;
-    }
+    if (!CreateCrossSectionWindow(bufferWindow))
+        return AbortStartup("Aborting program: Unable to create dlgcross_section");
+    if (!CreateScriptEditor(frame))
+        return AbortStartup("Aborting program: Unable to create script dialog");
     g_dialogColor = frame->palette().color(QPalette::Button).rgb();
 
     TraceStartupStep("20 rendering frame");
     frame->CreateRenderingFrame();
     CreateColorEditor(frame);
-    CreateBufferInfoWindow(frame);
+    if (!CreateBufferInfoWindow(frame))
+        return AbortStartup("Aborting program: Unable to create BufferInfoDlg");
     if (!CreateBitmapView(frame))
         ShowWarning(MainFrameWindow(), "Unable to create IDD_BITMAPVIEW");
     RegisterBitmapSavePanel();
-    if (!CreateLayoutEditor(frame)) {
-        ShowWarning(MainFrameWindow(), "Aborting program: Unable to create layout dialog");
-        return false;
-    }
+    if (!CreateLayoutEditor(frame))
+        return AbortStartup("Aborting program: Unable to create layout dialog");
 
     TraceStartupStep("21 signal monitor and auxiliary window");
     if (!CreateSignalMonitor(frame)) {
@@ -425,10 +437,8 @@ bool CMainApp::InitInstance(const QStringList& arguments)
     }
 
     TraceStartupStep("25 data and controller");
-    if (!StartupDataAndController()) {
-        QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
-        return true;
-    }
+    if (!StartupDataAndController())
+        return QuitAfterStartup();
 
     frame->UpdateTitle();
 
