@@ -423,11 +423,13 @@ int AskNewMicroscopeName()
     return 1;
 }
 
+// The device that is already chosen is no change: a click on its button leaves nothing to save
+// or discard.
 void ChooseMotorDevice(int code)
 {
-    g_setupChangedMicroscope = 1;
     if (WorkingDevice() == code)
         return;
+    g_setupChangedMicroscope = 1;
     StoreApproachParameters();
     LiveRow()[0] = static_cast<float>(code);
     SwitchDeviceInPlace(1);
@@ -436,6 +438,8 @@ void ChooseMotorDevice(int code)
 
 void ChooseWorkingDevice(int code)
 {
+    if (WorkingDevice() == code)
+        return;
     g_setupApproach.values[0] = static_cast<float>(code);
     g_setupChangedMicroscope = 1;
 }

@@ -110,6 +110,35 @@ TEST_F(SetupSheetWindowTest, MicroscopePageShowsTheControlsOfTheWorkingDevice)
     CloseSetupSheet(0);
 }
 
+// Clicking the device button that is already chosen changes nothing, so Cancel closes the sheet
+// without asking whether to discard changes; choosing another device does ask.
+TEST_F(SetupSheetWindowTest, MicroscopeDeviceButtonAlreadyChosenIsNoChange)
+{
+    InstallSetupSheetWindow();
+    g_profileModificationMode = 1;
+    g_scanSettings.Enable_Stmotor = g_scanSettings.Enable_DCmotor = g_scanSettings.Enable_3Step = 1;
+    struct Case { float code; int button; bool asked; };
+    const Case cases[] = {{6, 121, false}, {3, 122, false}, {2, 123, false}, {3, 121, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.button);
+        g_approachParameters[0].values[0] = c.code;
+        boxes_.Clear();
+        boxes_.QueueAnswer(kIdNo);  // keep the changes if asked
+        quorra_test::OnModal<CPrefSheet>([&](CPrefSheet* sheet) {
+            sheet->Tabs()->setCurrentIndex(1);
+            auto* button = sheet->Tabs()->widget(1)->findChild<QRadioButton*>(QString("ctl%1").arg(c.button));
+            ASSERT_NE(button, nullptr);
+            ASSERT_TRUE(button->isEnabled());
+            button->click();
+            sheet->findChild<QPushButton*>("sheetCancel")->click();
+        });
+        RunSetupSheet();
+        EXPECT_EQ(BoxTexts(), c.asked ? std::vector<std::string>{"Do you want to discard the changes you made ?"}
+                                      : std::vector<std::string>{});
+    }
+    g_profileModificationMode = 0;
+}
+
 TEST_F(SetupSheetWindowTest, MicroscopeFileCaptionShowsItsWholeText)
 {
     OpenSetupSheet();
