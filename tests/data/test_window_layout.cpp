@@ -269,6 +269,41 @@ TEST_F(WindowLayoutTest, WindowsBeyondTheDesktopComeBack)
     EXPECT_EQ(far.rect.left, 1500);
 }
 
+// Every tool window beyond the desktop comes back onto it, the windows in their fixed order from the
+// Data Buffers window to "Aux I/O channels"; the electrochemistry viewer stays where it is.
+TEST_F(WindowLayoutTest, KeepOnDesktopMovesEveryToolWindowInItsOrderButTheElectrochemistryViewer)
+{
+    struct LoggedWindow : FakeWindow {
+        LoggedWindow() : FakeWindow({3000, 10, 3100, 100}) {}
+        void MoveTo(int32_t left, int32_t top) override
+        {
+            FakeWindow::MoveTo(left, top);
+            log->push_back(slot);
+        }
+        int slot = 0;
+        std::vector<int>* log = nullptr;
+    };
+    FakeDesktop screen;
+    g_layoutDesktop = &screen;
+    std::vector<int> moved;
+    LoggedWindow windows[kDesktopSlotCount];
+    for (int slot = 0; slot < kDesktopSlotCount; ++slot) {
+        windows[slot].slot = slot;
+        windows[slot].log = &moved;
+        g_layoutWindows[slot] = &windows[slot];
+    }
+    g_allowDualScreens = 0;
+    KeepWindowsOnDesktop();
+    // Data Buffers, Buffer Assignment, Cross Section Analysis, comments, Script Editor, Color Editor,
+    // Layout Editor, Data Rendering, Bitmap View, Filter Toolbox, point-spectroscopy viewer, signal
+    // monitor, Buffer Info, AC Mode Controls, Scan and Approach Control, Servo Control, Aux I/O.
+    EXPECT_EQ(moved, (std::vector<int>{4, 10, 13, 14, 24, 8, 9, 5, 12, 7, 15, 3, 11, 23, 1, 0, 19}));
+    EXPECT_EQ(windows[kElectrochemistryViewerSlot].rect.left, 3000);
+    EXPECT_EQ(windows[kSpectroscopyViewerSlot].rect.left, 1500);
+    for (LayoutWindow*& window : g_layoutWindows)
+        window = nullptr;
+}
+
 TEST_F(WindowLayoutTest, DesktopFilesGoldenAndSlotLimits)
 {
     FakeDesktop screen;
