@@ -1249,6 +1249,85 @@ TEST(MainFrame, ReloadDesktopPlacesTheToolWindowsOfTheFile)
     ResetWindowLayout();
 }
 
+// "Reload Desktop" with the editor, Buffer Info and the two live spectroscopy viewers: a shown
+// Script Editor takes its slot's size and loads its script, a shown Buffer Info is refreshed; the
+// viewers move to their slots but keep shown or hidden whatever the file says, and a shown one is
+// raised.
+TEST(MainFrame, ReloadDesktopLoadsTheEditorsScriptRefreshesBufferInfoAndOnlyMovesTheViewers)
+{
+    quorra_test::EnsureWidgetsApp();
+    FrameFixture f;
+    std::vector<std::string> asked;
+    struct Scripts : ScriptingServicesStandIn {
+        std::vector<std::string>* log = nullptr;
+        void LoadScript() override { log->push_back("load script"); }
+    } scripts;
+    scripts.log = &asked;
+    struct Display : DisplayServicesStandIn {
+        std::vector<std::string>* log = nullptr;
+        void RefreshBufferInfo() override { log->push_back("refresh buffer info"); }
+    } display;
+    display.log = &asked;
+    RegisterScriptingServices(&scripts);
+    RegisterDisplayServices(&display);
+    // Counts the raises of a window.
+    struct Raises : QObject {
+        int count = 0;
+        bool eventFilter(QObject*, QEvent* e) override
+        {
+            if (e->type() == QEvent::ZOrderChange)
+                ++count;
+            return false;
+        }
+    };
+    QWidget editor, info, pointViewer, ecViewer;
+    Raises pointRaises, ecRaises;
+    pointViewer.installEventFilter(&pointRaises);
+    ecViewer.installEventFilter(&ecRaises);
+    RegisterWindow(WindowId::ScriptEditor, &editor);
+    RegisterWindow(WindowId::BufferInfo, &info);
+    RegisterWindow(WindowId::PointSpectroscopyViewer, &pointViewer);
+    RegisterWindow(WindowId::EcViewer, &ecViewer);
+    editor.show();
+    pointViewer.show();
+    JoinDesktopLayout();
+    {
+        QFile desktop(QString::fromLocal8Bit(g_programFolder) + g_settingsFileNames.desktop + ".des");
+        ASSERT_TRUE(desktop.open(QIODevice::WriteOnly | QIODevice::Text));
+        QTextStream out(&desktop);
+        out << "ZU RORA\nsoftware      RA2002R 5.3\n";
+        for (int slot = 0; slot < kDesktopSlotCount; ++slot) {
+            const char* line = slot == kScriptEditorSlot              ? "winpos        200 100 700 500 9\n"
+                               : slot == kBufferInfoSlot              ? "winpos        120 140 520 540 9\n"
+                               : slot == kSpectroscopyViewerSlot      ? "winpos        50 70 450 370 0\n"
+                               : slot == kElectrochemistryViewerSlot ? "winpos        60 80 460 380 9\n"
+                                                                      : "winpos        100 100 500 400 0\n";
+            out << line;
+        }
+        out << "last_entry\n";
+    }
+    pointRaises.count = ecRaises.count = 0;
+
+    f.frame.OnToolClick(41, {}, {});
+
+    EXPECT_TRUE(editor.isVisible());
+    EXPECT_EQ(editor.frameGeometry(), QRect(200, 100, 500, 400));
+    EXPECT_TRUE(info.isVisible());
+    EXPECT_EQ(asked, (std::vector<std::string>{"refresh buffer info", "load script"}));
+    EXPECT_EQ(pointViewer.frameGeometry().topLeft(), QPoint(50, 70));
+    EXPECT_TRUE(pointViewer.isVisible()) << "a hidden flag does not hide a live viewer";
+    EXPECT_GE(pointRaises.count, 1);
+    EXPECT_EQ(ecViewer.frameGeometry().topLeft(), QPoint(60, 80));
+    EXPECT_FALSE(ecViewer.isVisible()) << "a shown flag does not show a live viewer";
+    EXPECT_EQ(ecRaises.count, 0);
+
+    for (WindowId id : {WindowId::ScriptEditor, WindowId::BufferInfo, WindowId::PointSpectroscopyViewer,
+                        WindowId::EcViewer})
+        RegisterWindow(id, nullptr);
+    ResetWindowLayout();
+    ResetAllServices();
+}
+
 TEST(MainFrame, ScriptToolMembersReachTheMenusAndToolsOfTheBar)
 {
     quorra_test::EnsureWidgetsApp();
