@@ -230,6 +230,103 @@ TEST_F(SetupSheetTest, OkWhileScanningStopsAppliesAndRestarts)
     EXPECT_EQ(scans, (std::vector<std::string>{"DefineScan 0", "DefineScan 1"}));
 }
 
+// A new scanner calibration changes every buffer's scan range; each scan area keeps its place. With
+// the origin in the middle the remembered place is 0.1 x start + 0.5 x (length - 0.1 x range), so
+// the new start is the old one plus half the change of the range; with the origin low left the
+// start stays. An area the new range cannot hold is moved into it, and the operator is told.
+TEST_F(SetupSheetTest, ScannerCalibrationChangeKeepsTheScanAreasInPlace)
+{
+    auto calibrate = [](CalibrationParameters& c, float sens) {
+        c.values[kCalScanPercent] = 100.0f;  // the whole output swing
+        c.values[kCalMaxXVolt] = 100.0f;
+        c.values[kCalXSens0] = sens;  // range = 2 x 100 V x sens
+        c.values[kCalXSens1] = 0.0f;
+    };
+    struct Case { int lowLeft; float newSens, start, expected; const char* moved; };
+    const Case cases[] = {
+        {0, 15.0f, 600.0f, 600.0f + 0.5f * (3000.0f - 2000.0f), nullptr},
+        {1, 15.0f, 600.0f, 600.0f, nullptr},
+        {0, 12.0f, 100.0f, 100.0f + 0.5f * (2400.0f - 2000.0f), nullptr},
+        {1, 2.0f, 1500.0f, -1.0f, "Scan area moved\nto accommodate changes in calibration."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.lowLeft << " " << c.newSens << " " << c.start);
+        g_scanSettings.Origin_lowleft = c.lowLeft;
+        for (int b = 0; b < MaxBuffers; ++b) {
+            calibrate(Buffer(b).calibration, 10.0f);
+            InitBufferScanRange(Buffer(b));
+            Buffer(b).length_x = 100.0f;
+            Buffer(b).start_x = c.start;
+        }
+        ASSERT_FLOAT_EQ(Buffer(0).range_x, 2000.0f);
+        boxes_.Clear();
+        const float sens = c.newSens;
+        RunSheet(1, [&] {
+            calibrate(g_setupRecord.calibration, sens);
+            g_setupChangedScanner = 1;
+        });
+        EXPECT_FLOAT_EQ(Buffer(0).range_x, 200.0f * c.newSens);
+        if (c.moved) {
+            EXPECT_EQ(BoxTexts(), std::vector<std::string>{c.moved});
+        } else {
+            EXPECT_EQ(BoxTexts(), std::vector<std::string>{});
+            for (int b : {0, 7, MaxBuffers - 1})
+                EXPECT_FLOAT_EQ(Buffer(b).start_x, c.expected) << b;
+        }
+    }
+    g_scanSettings.Origin_lowleft = 0;
+}
+
+// What OK runs besides the copies, in order: the running scan stops, the live pages' sweeps and
+// recorders stop, both pages reload their profile for the new microscope, the stick-slip device on
+// its own supply runs its approach script for the new controller definition, the electrochemistry
+// page sends output 2, and the scan starts again.
+TEST_F(SetupSheetTest, OkStopsTheSweepsReloadsTheProfilesRunsTheApproachScriptAndRestarts)
+{
+    static std::vector<std::string>* log = nullptr;
+    std::vector<std::string> calls;
+    log = &calls;
+    struct Pages : SpectroscopyServicesStandIn {
+        void StopSweeps() override { log->push_back("stop sweeps"); }
+        void ReloadProfile(int slot) override { log->push_back("reload profile " + std::to_string(slot)); }
+        void ApplyOutput2(int slot) override { log->push_back("output 2 of " + std::to_string(slot)); }
+    } pages;
+    struct ApproachPage : ControlServicesStandIn {
+        bool IsApproachPageVisible() override { return true; }
+        void RunApproachScript() override { log->push_back("approach script"); }
+    } approach;
+    RegisterSpectroscopyServices(&pages);
+    RegisterControlServices(&approach);
+    g_scanSettings.Enable_StickSl = 1;
+    StoreScanning(1);
+    struct Case { float device, supplyBits; bool script; };
+    for (const Case& c : {Case{4.0f, 12.0f, true}, Case{4.0f, 4.0f, false}, Case{3.0f, 12.0f, false}}) {
+        SCOPED_TRACE(testing::Message() << c.device << " " << c.supplyBits);
+        calls.clear();
+        controller_.calls.clear();
+        RunSheet(1, [&] {
+            g_setupApproach.values[0] = c.device;
+            g_setupApproach.values[5] = c.supplyBits;
+            g_setupChangedMicroscope = 1;
+            g_setupChangedController = 1;
+        });
+        std::vector<std::string> expected = {"stop sweeps", "reload profile 0", "reload profile 1"};
+        if (c.script)
+            expected.push_back("approach script");
+        expected.push_back("output 2 of 1");
+        EXPECT_EQ(calls, expected);
+        std::vector<std::string> scans;
+        for (const std::string& call : controller_.calls)
+            if (call.rfind("DefineScan", 0) == 0)
+                scans.push_back(call);
+        EXPECT_EQ(scans, (std::vector<std::string>{"DefineScan 0", "DefineScan 1"}));
+    }
+    StoreScanning(0);
+    RegisterSpectroscopyServices(nullptr);
+    RegisterControlServices(nullptr);
+    log = nullptr;
+}
+
 TEST_F(SetupSheetTest, HysteresisChangeKeepsTheTimePerPointOfTheCurrentGroup)
 {
     g_currentBuffer = 4;
