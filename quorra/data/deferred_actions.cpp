@@ -119,7 +119,7 @@ void RunAction(int32_t code) {
       shell().ExitProgram();
       break;
     case 13:
-      for (int slot = 0; slot < kSpectroscopySlots; ++slot) spectroscopy().RefreshPage(slot);
+      for (int slot = 0; slot < kSpectroscopySlots; ++slot) spectroscopy().RenewPage(slot);
       SendBufferBias(g_currentBuffer);
       CaptionUnless3D();
       break;

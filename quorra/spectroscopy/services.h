@@ -32,9 +32,12 @@ struct RecorderDisplayRange {
 #define QUORRA_SPECTROSCOPY_SERVICES(M) \
     /* 1 while the sweep of the page in the slot runs. */ \
     M(int, IsSweeping, (int slot), 0, PointSpectroscopyPage) \
-    /* The live page of the slot refills its channel list, recomputes its scale factors and redraws */ \
-    /* when visible. */ \
+    /* The page of the slot redraws. */ \
     M(void, RefreshPage, (int slot), , PointSpectroscopyPage) \
+    /* After the controller's replies changed what the pages show: the page of the slot, where it */ \
+    /* exists, has its recorder refill its channel list, recomputes its scale factors and redraws */ \
+    /* when visible. */ \
+    M(void, RenewPage, (int slot), , PointSpectroscopyPage) \
     /* The viewer frame of the slot sets the states of its menu items; its title becomes the text. */ \
     M(void, UpdateFrameMenus, (int slot), , PointSpectroscopyViewer) \
     M(void, SetViewerTitle, (int slot, const std::string& title), , PointSpectroscopyViewer) \

@@ -56,7 +56,7 @@ class ScanPageFake : public ControlServicesStandIn {
 // The slots the live spectroscopy pages were refreshed and shut down in.
 class SpectroscopyPagesFake : public SpectroscopyServicesStandIn {
  public:
-  void RefreshPage(int slot) override { refreshed.push_back(slot); }
+  void RenewPage(int slot) override { refreshed.push_back(slot); }
   void SaveEpilog(int slot) override { shutDown.push_back(slot); }
   std::vector<int> refreshed;
   std::vector<int> shutDown;

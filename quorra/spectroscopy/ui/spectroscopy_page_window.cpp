@@ -810,6 +810,14 @@ class SpectroscopyPageServices : public ViewerFrameServices {
   void RefreshPage(int slot) override {
     if (CIVSpectroscopyXY* window = PageWindow(slot)) window->OnRefresh();
   }
+  void RenewPage(int slot) override {
+    SpectroscopyPage* page = PageOfSlot(slot);
+    if (!page) return;
+    if (CxtSpectroscopy* recorder = ViewerRecorder(slot)) recorder->FillChannelCombo();
+    quorra::UpdateScaleFactors(*page);
+    CIVSpectroscopyXY* window = PageWindow(slot);
+    if (window && window->isVisible()) window->OnRefresh();
+  }
   void PressSweepButton(int slot, int button) override {
     CIVSpectroscopyXY* window = PageWindow(slot);
     if (!window) return SpectroscopyServicesStandIn::PressSweepButton(slot, button);

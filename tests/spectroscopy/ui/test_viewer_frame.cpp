@@ -5,6 +5,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
 #include <QLabel>
 #include <QFontMetrics>
 #include <QImage>
@@ -32,6 +33,7 @@
 #include "control/controller_state.h"
 #include "control/private_message.h"
 #include "data/buffer_banks.h"
+#include "data/deferred_actions.h"
 #include "data/data_folder.h"
 #include "control/controller_base.h"
 #include "data/view_only_state.h"
@@ -46,6 +48,7 @@
 #include "spectroscopy/curve_rebuilding.h"
 #include "spectroscopy/page_buffers.h"
 #include "spectroscopy/page_files.h"
+#include "spectroscopy/page_setup.h"
 #include "spectroscopy/page_tools.h"
 #include "spectroscopy/services.h"
 #include "spectroscopy/spectroscopy_data_file.h"
@@ -975,6 +978,54 @@ TEST_F(ViewerFrameTest, APointPageWithoutSettingsStartsWithTheNewPagesRangesAndC
   EXPECT_TRUE(frame->MenuItem(32883)->isChecked()) << "In1 of the second channel";
   EXPECT_TRUE(frame->MenuItem(32899)->isChecked()) << "In1 of the third channel";
   delete frame;
+  g_spectroscopyPages[0] = nullptr;
+}
+
+// The controller's hardware information arrives (no interface or auxiliary board) while the
+// current image's input gain has gone from 1 to 4: the next tick's reply action leaves the
+// recorder's channel list without the board inputs and gives the page the second channel's
+// limits of the new gain, +-10 x 1.5 / 4 on input 4 ("Current", nA).
+TEST_F(ViewerFrameTest, TheControllersRepliesReachTheLivePagesLimitsAndItsRecordersChannelsAtTheNextTick) {
+  // The live recorder as start-up makes it, before the page and its viewer.
+  QPointer<CxtSpectroscopy> recorder = CreateLiveRecorder(0, nullptr);
+  QPointer<CIVFrameNew> frame = OpenLivePointPage();
+  ASSERT_NE(frame, nullptr);
+  frame->show();
+  SpectroscopyPage& live = frame->Page();
+  ASSERT_EQ(ViewerRecorder(0), recorder);
+  const HardwareInfo savedHardware = g_hardwareInfo;
+  g_hardwareInfo.received = 0;
+  recorder->Recorder().selected[4] = 1;
+  recorder->Recorder().selected[16] = 1;
+  recorder->FillChannelCombo();
+  live.convers_coeff = 1.5f;
+  SelectChannelInput(live, 1, 4);
+  g_bufferTable[g_currentBuffer]->Prog_inp_gain = 0;
+  spectroscopy().UpdateScaleFactors(0);
+  ASSERT_FLOAT_EQ(live.yLimitHigh[1], 15.0f);
+  const auto listed = [&] {
+    QStringList texts;
+    for (QComboBox* box : recorder->findChildren<QComboBox*>())
+      if (box->accessibleName() == "channel")
+        for (int i = 0; i < box->count(); ++i) texts << box->itemText(i);
+    return texts;
+  };
+  ASSERT_TRUE(listed().contains("Aux 3")) << listed().join(',').toStdString();
+
+  g_hardwareInfo.received = 1;
+  g_hardwareInfo.interfaceBoard = 0;
+  g_hardwareInfo.auxiliaryBoard = 0;
+  g_bufferTable[g_currentBuffer]->Prog_inp_gain = 2;
+  PostDeferredAction(1, 13);
+  ProcessDeferredAction(1);
+  EXPECT_FALSE(listed().contains("Aux 3")) << listed().join(',').toStdString();
+  EXPECT_TRUE(listed().contains("Current")) << listed().join(',').toStdString();
+  EXPECT_EQ(recorder->Recorder().selected[16], 0);
+  EXPECT_FLOAT_EQ(live.yLimitLow[1], -3.75f);
+  EXPECT_FLOAT_EQ(live.yLimitHigh[1], 3.75f);
+  g_hardwareInfo = savedHardware;
+  delete frame;
+  delete recorder;
   g_spectroscopyPages[0] = nullptr;
 }
 
