@@ -191,6 +191,9 @@ int SaveDataCommand(int code, WindowHandle) {
     request.initialName = g_bufferTable[g_currentBuffer]->buffername;
     request.initialFolder = std::string(g_dataFolder.drive) + g_dataFolder.directory;
     request.mustExist = false;
+    // A typed name may lead into a missing folder, which would become the data folder that every
+    // later save aims at; the dialog asks again instead.
+    request.folderMustExist = true;
     // The save itself asks about every existing file of the chosen form (the name can change there),
     // so the dialog does not ask as well.
     request.saveDialog = true;

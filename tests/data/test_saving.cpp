@@ -235,6 +235,7 @@ TEST_F(SavingTest, SaveAsOffersTheFormsAndTakesNameFormAndFolder) {
     EXPECT_EQ(request.title, "Save As");
     EXPECT_TRUE(request.saveDialog);
     EXPECT_FALSE(request.dialogAsksOverwrite) << "the save asks its own question about existing files";
+    EXPECT_TRUE(request.folderMustExist) << "a name typed into a missing folder is not taken";
     ASSERT_EQ(request.filters.size(), 4u);
     EXPECT_EQ(request.filters[2].caption, "Split Binary(*.STD;*.TXT;*.STP)");
     EXPECT_EQ(request.filterIndex, c.initialFilter);
