@@ -34,6 +34,7 @@
 #include "analysis/services.h"
 #include "data/buffer_window_utils.h"
 #include "display/scan_parameter_sync.h"
+#include "display/services.h"
 #include "platform/cformat.h"
 #include "platform/file_stream.h"
 #include "spectroscopy/page_actions.h"
@@ -1247,6 +1248,9 @@ int LoadFileIntoBuffers(WindowHandle parent, int first, const char* drive, const
     shell().UpdateEnableTool();
     control().FillBufferTabs();
     r.frame_complete = 0;
+    // The scan-line cursor saved the old image's pixels beneath it; restoring them would paint
+    // over the loaded image.
+    display().MarkLineCursorNotDrawn(static_cast<int>(r.tile_index));
   }
   g_scanSettings.show_points = 1;
   RefreshSignalPages();

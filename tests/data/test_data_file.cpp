@@ -21,6 +21,7 @@
 #include "data/deferred_action.h"
 #include "data/header_values.h"
 #include "data/settings_names.h"
+#include "display/services.h"
 #include "spectroscopy/services.h"
 #include "spectroscopy/spectroscopy_page.h"
 
@@ -791,6 +792,26 @@ TEST_F(DataFileTest, OpenCommandPreparesEveryLoadedBuffer) {
   EXPECT_EQ(g_scanSettings.show_points, 1);
   int count = 0;
   EXPECT_EQ(LoadFileIntoBuffers(nullptr, 0, "", "", "absent", count), 0);
+}
+
+// Loading a file forgets the scan-line cursor of each loaded buffer's tile at once, not only at
+// its next redraw: the pixels the cursor saved belong to the image before.
+TEST_F(DataFileTest, ALoadForgetsTheLoadedTilesLineCursors) {
+  MakeFixture();
+  ASSERT_EQ(Save('1', 0, 1, "open"), 1);
+  struct Tiles : DisplayServicesStandIn {
+    std::vector<int> forgotten;
+    void MarkLineCursorNotDrawn(int window) override { forgotten.push_back(window); }
+  } tiles;
+  RegisterDisplayServices(&tiles);
+  Buffer(0).tile_index = 3;
+  Buffer(1).tile_index = 5;
+  g_loadAllImages = true;
+  int count = 0;
+  ASSERT_EQ(LoadFileIntoBuffers(nullptr, 0, "", "", "open", count), 1);
+  ASSERT_EQ(count, 2);
+  EXPECT_EQ(tiles.forgotten, (std::vector<int>{3, 5}));
+  RegisterDisplayServices(nullptr);
 }
 
 TEST_F(DataFileTest, SingleImageLoadsIntoItsOwnBufferWithoutQuestions) {
