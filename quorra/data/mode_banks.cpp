@@ -163,9 +163,12 @@ void RestoreModeBank(char mode, char subMode, BufferRecord**)
 
 void SwitchMicroscopeMode(char oldMode, char oldSub, char newMode, char newSub, int devicesChanged, int*)
 {
-    // The switch works on the approach pages of the Scan and Approach Control sheet.
-    if (RegisteredWindow(WindowId::ApproachPage) == nullptr)
-        return;
+    // The switch works on the Scan and Approach Control frame and all three approach pages of its
+    // sheet; before they are built it does nothing.
+    for (WindowId id : {WindowId::ScanControlFrame, WindowId::ApproachPage, WindowId::InchwormApproachPage,
+                        WindowId::EsdApproachPage})
+        if (RegisteredWindow(id) == nullptr)
+            return;
     char oldKey = FoldMode(oldMode, oldSub);
     char newKey = FoldMode(newMode, newSub);
     const int32_t oldColumns = Live(0).samples_x;
@@ -209,9 +212,10 @@ void SwitchMicroscopeMode(char oldMode, char oldSub, char newMode, char newSub, 
     }
     control().RepaintMonitor();
     int device = static_cast<int>(g_approachParameters[0].values[0]);
-    control().UpdateApproachPages(devicesChanged, device);
-    if (devicesChanged && (device == 1 || device == 2 || device == 3 || device == 4 || device == 5 || device == 6))
+    // The device's stored approach set is live before the page chosen for it shows its values.
+    if (devicesChanged && device >= 1 && device <= 6)
         LoadApproachParameters();
+    control().UpdateApproachPages(devicesChanged, device);
 
     const BufferRecord& current = Live(g_currentBuffer);
     if (current.op_mode == 'S' && device != 2 && device != 3 && device != 5 && device != 6) {

@@ -1,6 +1,9 @@
 // The switch between STM, AFM and AC-AFM and the channel names of each mode.
 #include <algorithm>
+#include <array>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "control/controller_state.h"
 #include "data/channel_names.h"
@@ -19,7 +22,8 @@ protected:
     void SetUp() override
     {
         SettingsTest::SetUp();
-        RegisterWindow(WindowId::ApproachPage, &approachPage_);
+        for (int k = 0; k < 4; ++k)
+            RegisterWindow(kSwitchWindows[k], &switchWindows_[k]);
         RegisterControlServices(&monitor_);
         for (int i = 0; i < kBufferRecordCount; ++i) {
             Buffer(i).op_mode = 'S';
@@ -44,7 +48,8 @@ protected:
     }
     void TearDown() override
     {
-        RegisterWindow(WindowId::ApproachPage, nullptr);
+        for (WindowId id : kSwitchWindows)
+            RegisterWindow(id, nullptr);
         SettingsTest::TearDown();
     }
 
@@ -58,12 +63,21 @@ protected:
         SwitchMicroscopeMode(oldMode, oldSub, mode, sub, 0, nullptr);
     }
 
-    // The signal monitor's title as the switch sets it.
+    // The signal monitor's title as the switch sets it, and each refresh of the approach pages
+    // with the live approach row's first moving element (2) at that moment.
     struct MonitorFake : ControlServicesStandIn {
         std::string title;
+        std::vector<std::string> approachPages;
         void SetMonitorTitle(const char* text) override { title = text; }
+        void UpdateApproachPages(int devicesChanged, int device) override
+        {
+            approachPages.push_back(FormatC("%i %i %g", devicesChanged, device, g_approachParameters[0].values[2]));
+        }
     };
-    QObject approachPage_;
+    // The Scan and Approach Control frame and its three approach pages.
+    static constexpr WindowId kSwitchWindows[4] = {WindowId::ScanControlFrame, WindowId::ApproachPage,
+                                                   WindowId::InchwormApproachPage, WindowId::EsdApproachPage};
+    QObject switchWindows_[4];
     MonitorFake monitor_;
     std::string& monitorTitle = monitor_.title;
     int TipPositionsSent() const
@@ -163,10 +177,30 @@ TEST_F(ModeSwitchTest, EqualKeysOnlyRefresh)
     EXPECT_EQ(Buffer(3).tip_bias, 5.0f);
     EXPECT_EQ(ShellServicesStandInObject().CallCount("RefreshAllViews"), 1);
     EXPECT_TRUE(monitorTitle.empty());
-    // Without the approach pages nothing runs at all.
-    RegisterWindow(WindowId::ApproachPage, nullptr);
-    SwitchMicroscopeMode('S', '0', 'A', '0', 0, nullptr);
-    EXPECT_EQ(ShellServicesStandInObject().CallCount("RefreshAllViews"), 1);
+    // Without the frame or any one of its approach pages nothing runs at all.
+    for (int k = 0; k < 4; ++k) {
+        SCOPED_TRACE(k);
+        RegisterWindow(kSwitchWindows[k], nullptr);
+        SwitchMicroscopeMode('S', '0', 'A', '0', 0, nullptr);
+        EXPECT_EQ(ShellServicesStandInObject().CallCount("RefreshAllViews"), 1);
+        EXPECT_EQ(Buffer(0).op_mode, 'S');
+        RegisterWindow(kSwitchWindows[k], &switchWindows_[k]);
+    }
+}
+
+// A switch that comes with a change of the approach device refreshes the approach pages only
+// once the device's stored approach set (row 4 for device 3) is live; a plain mode switch
+// refreshes them without choosing a page anew.
+TEST_F(ModeSwitchTest, ApproachPagesShowTheDevicesStoredSetAfterADeviceChange)
+{
+    const auto saved = std::to_array(g_approachParameters);
+    g_approachParameters[0].values[0] = 3.0f;
+    g_approachParameters[0].values[2] = 1.0f;
+    g_approachParameters[4].values[2] = 7.0f;
+    SwitchMicroscopeMode('S', '0', 'S', '0', 0, nullptr);
+    SwitchMicroscopeMode('S', '0', 'S', '0', 1, nullptr);
+    EXPECT_EQ(monitor_.approachPages, (std::vector<std::string>{"0 3 1", "1 3 7"}));
+    std::copy(saved.begin(), saved.end(), g_approachParameters);
 }
 
 TEST_F(ModeSwitchTest, ApproachBiasIsCheckedAgainstTheMaximumBias)

@@ -119,7 +119,10 @@ public:
     }
     void ReapplyEsdVoltage() override { if (auto* p = EsdPage()) p->ReapplyEsdVoltage(); }
     // The motor Approach page; the approach page of the live device takes its place in the sheet.
-    void UpdateApproachPages(int /*devicesChanged*/, int /*deviceCode*/) override { ShowApproachPageOfDevice(); }
+    void UpdateApproachPages(int devicesChanged, int /*deviceCode*/) override {
+        if (devicesChanged) ShowApproachPageOfDevice();
+        else RepaintApproachPages();
+    }
     void ClearApproachMove() override { if (auto* p = MotorApproachPage()) p->ClearMove(); }
     void TurnHighVoltageOff() override
     {

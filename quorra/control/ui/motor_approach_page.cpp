@@ -365,23 +365,40 @@ void CScanCntrlPage1::ShowStatus(int second) {
   ShowCoarseZ(m_coarseZ, FormatCoarseZ(ReadMeterState().readout, true));
 }
 
+namespace {
+
+const WindowId kApproachPageIds[3] = {WindowId::ApproachPage, WindowId::InchwormApproachPage, WindowId::EsdApproachPage};
+
+void RefreshApproachPage(QWidget* page) {
+  if (auto* motor = qobject_cast<CScanCntrlPage1*>(page)) motor->UpdateControls();
+  else page->update();
+}
+
+}  // namespace
+
 void ShowApproachPageOfDevice() {
   QTabWidget* sheet = ApproachSheetOf(qobject_cast<QWidget*>(RegisteredWindow(WindowId::ScanPage)));
   if (!sheet) return;
   const int device = static_cast<int>(g_approachParameters[0].values[0]);
-  const WindowId ids[3] = {WindowId::ApproachPage, WindowId::InchwormApproachPage, WindowId::EsdApproachPage};
   const int wanted = device == 2 || device == 3 || device == 6 ? 0 : device == 1 || device == 4 ? 1 : device == 5 ? 2 : -1;
   if (wanted < 0) return;
-  auto* page = qobject_cast<QWidget*>(RegisteredWindow(ids[wanted]));
+  auto* page = qobject_cast<QWidget*>(RegisteredWindow(kApproachPageIds[wanted]));
   if (!page) return;  // that page is not built: the sheet keeps the one it has
   if (sheet->indexOf(page) < 0) {
     QWidget* current = nullptr;
-    for (WindowId id : ids)
+    for (WindowId id : kApproachPageIds)
       if (auto* w = qobject_cast<QWidget*>(RegisteredWindow(id)); w && sheet->indexOf(w) >= 0) current = w;
     PlaceApproachPage(sheet, current, page, "Approach", device);
   }
-  if (auto* motor = qobject_cast<CScanCntrlPage1*>(page)) motor->UpdateControls();
-  else page->update();
+  RefreshApproachPage(page);
+}
+
+void RepaintApproachPages() {
+  QTabWidget* sheet = ApproachSheetOf(qobject_cast<QWidget*>(RegisteredWindow(WindowId::ScanPage)));
+  if (!sheet) return;
+  for (WindowId id : kApproachPageIds)
+    if (auto* page = qobject_cast<QWidget*>(RegisteredWindow(id)); page && sheet->indexOf(page) >= 0)
+      RefreshApproachPage(page);
 }
 
 }  // namespace quorra

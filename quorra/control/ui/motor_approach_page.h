@@ -82,5 +82,7 @@ class CScanCntrlPage1 : public QWidget {
 // sheet and is brought to the front; a page not built leaves the sheet as it is. The page of the
 // device is repainted.
 void ShowApproachPageOfDevice();
+// Refreshes each approach page that is in the sheet, choosing none anew.
+void RepaintApproachPages();
 
 }  // namespace quorra

@@ -1549,8 +1549,12 @@ TEST(MainFrame, LivePointPageTakesTheNewModesZSensitivity)
 {
     quorra_test::EnsureWidgetsApp();
     LiveViewersFixture f;
-    QWidget approachPage;
-    RegisterWindow(WindowId::ApproachPage, &approachPage);
+    // The switch works only with the Scan and Approach Control frame and its approach pages.
+    QWidget frameAndPages[4];
+    const WindowId switchWindows[4] = {WindowId::ScanControlFrame, WindowId::ApproachPage,
+                                       WindowId::InchwormApproachPage, WindowId::EsdApproachPage};
+    for (int k = 0; k < 4; ++k)
+        RegisterWindow(switchWindows[k], &frameAndPages[k]);
     StoreBufferCount(16);
     AllocateBufferMemory();
     for (int i = 0; i < MaxBuffers; ++i) {
@@ -1568,7 +1572,8 @@ TEST(MainFrame, LivePointPageTakesTheNewModesZSensitivity)
     ASSERT_EQ(g_bufferTable[0]->op_mode, 'A');
     EXPECT_FLOAT_EQ(g_bufferTable[0]->calibration.values[kCalZSens], 41.0f);
     EXPECT_FLOAT_EQ(g_spectroscopyPages[0]->z_v_to_angs, 41.0f);
-    RegisterWindow(WindowId::ApproachPage, nullptr);
+    for (WindowId id : switchWindows)
+        RegisterWindow(id, nullptr);
 }
 
 // An electrochemistry image (data type 12) spans -s .. s with s = 32767 / the live

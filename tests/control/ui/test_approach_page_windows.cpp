@@ -106,6 +106,24 @@ TEST_F(ApproachPageWindowTest, TheDevicesApproachPageIsPlacedLastAndShown) {
   }
 }
 
+// A mode switch without a change of devices only refreshes the approach pages: the page in the
+// sheet stays even when the live device code names another; with a change the device's page
+// takes its place.
+TEST_F(ApproachPageWindowTest, OnlyADeviceChangeChoosesTheApproachPageAnew) {
+  Build(3);
+  QWidget* motor = Page(WindowId::ApproachPage);
+  ASSERT_NE(motor, nullptr);
+  g_approachParameters[0].values[0] = 5.0f;
+  control().UpdateApproachPages(0, 5);
+  EXPECT_GE(sheet->indexOf(motor), 0);
+  EXPECT_LT(sheet->indexOf(Page(WindowId::EsdApproachPage)), 0);
+  control().UpdateApproachPages(1, 5);
+  EXPECT_LT(sheet->indexOf(motor), 0);
+  EXPECT_GE(sheet->indexOf(Page(WindowId::EsdApproachPage)), 0);
+  sheet.reset();
+  ResetWindowRegistry();
+}
+
 // The "0" button of either approach page resets the controller's coarse Z count ('V') and the coarse
 // Z position itself: the next status tick shows 0 on the page, not the position before.
 TEST_F(ApproachPageWindowTest, TheZeroButtonMakesTheCoarseZPositionZero) {
