@@ -981,7 +981,7 @@ TEST(MainFrame, StatusTickAnimatesTheShownApproachPageAndShowsTheCoarseZPosition
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         g_approachParameters[0].values[0] = c.device;
-        control().UpdateApproachPages(0, 0);
+        control().UpdateApproachPages(1, static_cast<int>(c.device));  // the device changed
         QWidget* page = qobject_cast<QWidget*>(
             RegisteredWindow(c.device == 3.0f ? WindowId::ApproachPage : WindowId::InchwormApproachPage));
         ASSERT_NE(page, nullptr);
