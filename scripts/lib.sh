@@ -10,7 +10,7 @@ QUORRA_PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev libfftw3-dev libgwyddion20-dev libglib2.0-dev
   # The Bitmap View's raster formats beyond Qt's, and the reader that the tests check them with.
   libmagick++-6.q16-dev imagemagick
-  xvfb xauth python3-pyftpdlib
+  xvfb xauth python3 python3-pyftpdlib
   # The faces the window tests draw with, and fontconfig's tools to check that they see no other
   # (cmake/StockFonts.cmake); both come with Qt anyway.
   fontconfig fonts-dejavu-core

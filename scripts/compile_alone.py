@@ -1,0 +1,52 @@
+#!/usr/bin/env python3
+"""Checks that every source file compiles on its own, as an editor's language server and a
+non-unity build compile it: each entry of a compile_commands.json is run with -fsyntax-only
+(parsing and checking only, no code), side by side. Unity builds hide a file that relies on what
+another file of its batch included; this shows it.
+
+usage: compile_alone.py BUILD_DIR [JOBS]
+"""
+import concurrent.futures
+import json
+import os
+import shlex
+import subprocess
+import sys
+
+
+def syntax_only(entry):
+    args = shlex.split(entry["command"]) if "command" in entry else list(entry["arguments"])
+    if os.path.basename(args[0]) == "ccache":
+        args = args[1:]
+    out, skip = [], False
+    for a in args:
+        if skip:
+            skip = False
+        elif a in ("-o", "-MT", "-MF", "-MQ"):
+            skip = True
+        elif a not in ("-c", "-MD", "-MMD"):
+            out.append(a)
+    out.insert(1, "-fsyntax-only")
+    done = subprocess.run(out, cwd=entry["directory"], capture_output=True, text=True)
+    return entry["file"], done.returncode, done.stderr
+
+
+def main():
+    build = sys.argv[1]
+    jobs = int(sys.argv[2]) if len(sys.argv) > 2 else os.cpu_count() or 2
+    with open(os.path.join(build, "compile_commands.json")) as f:
+        entries = json.load(f)
+    # The code generator's collected files exist only after a build; they are generated, not written.
+    entries = [e for e in entries if "_autogen" not in e["file"]]
+    failed = 0
+    with concurrent.futures.ThreadPoolExecutor(jobs) as pool:
+        for name, rc, err in pool.map(syntax_only, entries):
+            if rc != 0:
+                failed += 1
+                print(f"== does not compile on its own: {name}\n{err}", flush=True)
+    print(f"{len(entries) - failed} of {len(entries)} files compile on their own")
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
