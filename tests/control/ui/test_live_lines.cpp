@@ -13,6 +13,7 @@
 #include "control/pump_snapshot.h"
 #include "data/scan_settings.h"
 #include "data/window_layout.h"
+#include "display/color_table.h"
 #include "display/tile_drawing.h"
 #include "display/ui/display_services.h"
 
