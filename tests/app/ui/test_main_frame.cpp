@@ -1270,18 +1270,8 @@ TEST(MainFrame, ReloadDesktopLoadsTheEditorsScriptRefreshesBufferInfoAndOnlyMove
     display.log = &asked;
     RegisterScriptingServices(&scripts);
     RegisterDisplayServices(&display);
-    // Counts the raises of a window.
-    struct Raises : QObject {
-        int count = 0;
-        bool eventFilter(QObject*, QEvent* e) override
-        {
-            if (e->type() == QEvent::ZOrderChange)
-                ++count;
-            return false;
-        }
-    };
     QWidget editor, info, pointViewer, ecViewer;
-    Raises pointRaises, ecRaises;
+    quorra_test::EventCounter pointRaises(QEvent::ZOrderChange), ecRaises(QEvent::ZOrderChange);
     pointViewer.installEventFilter(&pointRaises);
     ecViewer.installEventFilter(&ecRaises);
     RegisterWindow(WindowId::ScriptEditor, &editor);

@@ -28,4 +28,17 @@ inline bool ToggleAsAssistiveTool(QWidget* control)
     return true;
 }
 
+// Counts the events of one type that reach the objects it is installed on.
+struct EventCounter : QObject {
+    explicit EventCounter(QEvent::Type type) : type(type) {}
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == type)
+            ++count;
+        return false;
+    }
+    QEvent::Type type;
+    int count = 0;
+};
+
 }  // namespace quorra_test

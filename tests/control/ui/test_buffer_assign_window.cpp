@@ -161,22 +161,14 @@ TEST_F(BufferAssignWindowTest, RepaintShowsTheSettingsChangedBehindThePanel)
     EXPECT_FALSE(Control<QRadioButton>(241)->isChecked());
     EXPECT_EQ(Control<QLineEdit>(194)->text(), QStringLiteral("graphite"));
 
-    struct PaintCounter : QObject {
-        int paints = 0;
-        bool eventFilter(QObject*, QEvent* e) override
-        {
-            if (e->type() == QEvent::Paint)
-                ++paints;
-            return false;
-        }
-    } counter;
+    quorra_test::EventCounter counter(QEvent::Paint);
     window_->installEventFilter(&counter);
     window_->update();
     QElapsedTimer clock;
     clock.start();
     while (clock.elapsed() < 300)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    EXPECT_LT(counter.paints, 10);
+    EXPECT_LT(counter.count, 10);
     window_->removeEventFilter(&counter);
 }
 
