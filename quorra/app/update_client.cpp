@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -33,19 +34,34 @@ struct Transfer {
   bool showsSteps = false;  // the server's replies move the status on: logged in, folder opened
 };
 
+constexpr int64_t kBlockBytes = 1024;
+
+bool WriteAll(Transfer& t, const char* data, size_t n) {
+  if (n != 0 && std::fwrite(data, 1, n, t.file) != n) {
+    t.writeFailed = true;
+    return false;
+  }
+  t.received += static_cast<int64_t>(n);
+  return true;
+}
+
+// A listed file is taken in 1,024-byte blocks: each whole block is announced with the kilobytes
+// that came before it, written, and followed by the pause that paces the download.
 size_t WriteBlock(char* data, size_t size, size_t count, void* user) {
   auto* t = static_cast<Transfer*>(user);
   const size_t n = size * count;
-  if (std::fwrite(data, 1, n, t->file) != n) {
-    t->writeFailed = true;
-    return 0;
+  if (t->shownName.empty()) return WriteAll(*t, data, n) ? n : 0;
+  size_t done = 0;
+  while (done < n) {
+    const int64_t intoBlock = t->received % kBlockBytes;
+    const size_t part = std::min(n - done, static_cast<size_t>(kBlockBytes - intoBlock));
+    if (intoBlock + static_cast<int64_t>(part) == kBlockBytes)
+      t->progress->SetStatus(FormatC("Downloading %s ... %i kB transferred.", t->shownName.c_str(),
+                                     static_cast<int>(t->received / kBlockBytes)));
+    if (!WriteAll(*t, data + done, part)) return 0;
+    done += part;
+    if (t->received % kBlockBytes == 0) t->progress->pause(UpdateProgress::kBlockPause);
   }
-  t->received += static_cast<int64_t>(n);
-  // The file comes in 1,024-byte blocks; each whole block is announced with the kilobytes that came
-  // before it, so the last one shown is the count before the latest whole block.
-  if (!t->shownName.empty() && t->received >= 1024)
-    t->progress->SetStatus(FormatC("Downloading %s ... %i kB transferred.", t->shownName.c_str(),
-                                   static_cast<int>(t->received / 1024 - 1)));
   return n;
 }
 
@@ -107,6 +123,8 @@ CURLcode Fetch(const UpdateServer& server, const std::string& relative, const st
   curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, kConnectSeconds);
   curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
   curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, kStalledSeconds);
+  // A listed file is read a block at a time, as it is paced.
+  if (!t.shownName.empty()) curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, static_cast<long>(kBlockBytes));
   curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, WriteBlock);
   curl_easy_setopt(curl, CURLOPT_WRITEDATA, &t);
   curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, ServerReply);

@@ -4,8 +4,11 @@
 // required, each into "name.part" and renamed only after its size check, marking in the local
 // list the files that are up to date. The download dialog shows the progress and can cancel.
 #include <atomic>
+#include <chrono>
+#include <functional>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace quorra {
@@ -42,6 +45,12 @@ class UpdateProgress {
   std::string Status() const;
   std::atomic<bool> fileOpen{false};
   std::atomic<bool> cancel{false};
+  // A listed file comes in one 1,024-byte block at a time with this pause after each whole block,
+  // so that a download takes no more than about 50 kB/s of the line. Called on the update's thread.
+  static constexpr std::chrono::milliseconds kBlockPause{20};
+  std::function<void(std::chrono::milliseconds)> pause = [](std::chrono::milliseconds ms) {
+    std::this_thread::sleep_for(ms);
+  };
 
  private:
   mutable std::mutex m_lock;

@@ -26,6 +26,8 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "app/software_update.h"
 #include "app/update_client.h"
@@ -105,6 +107,31 @@ TEST_F(UpdateClientTest, SizeErrorsUpToDateListsAndFailuresGiveTheirTexts) {
   StopServer();
   server.password = password;
   EXPECT_EQ(Run().message, "Update Failed.\nCan't get FTP connection (no internet or no server)");
+}
+
+// A listed file comes in at one 1,024-byte block per 20 ms: each whole block is announced and then
+// followed by a 20 ms pause, so 5,000 bytes make four pauses and 2,048 bytes two, after 0 to 3 and
+// 0 to 1 kB; the update list itself is copied at once. The pauses are recorded, not slept.
+TEST_F(UpdateClientTest, AListedFileComesInOneBlockPer20Milliseconds) {
+  Serve("bin/p.dat", std::string(5000, 'p'));
+  Serve("bin/q.dat", std::string(2048, 'q'));
+  Serve("UpdateList.txt", "SourcePath bin\\p.dat\r\nDestPath bin\\p.dat\r\nFileInfo 0 20261201 5000\r\n"
+                          "SourcePath bin\\q.dat\r\nDestPath bin\\q.dat\r\nFileInfo 0 20261201 2048\r\n");
+  UpdateProgress progress;
+  std::vector<std::pair<long, std::string>> pauses;
+  progress.pause = [&](std::chrono::milliseconds ms) { pauses.emplace_back(ms.count(), progress.Status()); };
+  const UpdateOutcome o = RunSoftwareUpdate(server, programFolder, progress);
+  EXPECT_FALSE(o.failed) << o.message;
+  EXPECT_TRUE(o.downloaded);
+  EXPECT_EQ(Read(programFolder + "Updates/bin/p.dat"), std::string(5000, 'p'));
+  EXPECT_EQ(Read(programFolder + "Updates/bin/q.dat"), std::string(2048, 'q'));
+  const auto block = [](const char* name, int kb) {
+    return std::pair<long, std::string>(20, "Downloading bin/" + std::string(name) + " ... " + std::to_string(kb) +
+                                                " kB transferred.");
+  };
+  EXPECT_EQ(pauses, (std::vector<std::pair<long, std::string>>{block("p.dat", 0), block("p.dat", 1),
+                                                                block("p.dat", 2), block("p.dat", 3),
+                                                                block("q.dat", 0), block("q.dat", 1)}));
 }
 
 // A folder inside "Updates" that is a link leading elsewhere takes nothing there.
