@@ -70,7 +70,7 @@ void SendBufferBiasSettings(int buffer) {
   if (!ValidBuffer(buffer)) return;
   const BufferRecord& r = *g_bufferTable[buffer];
   SendBufferBias(buffer);
-  ShowBiasOnLivePages(r.tip_bias);
+  ShowBiasOnLivePages(r.tip_bias, true);
   g_controller->DefineFloatParameter(buffer, 'f', r.servo_range);
   g_controller->DefineFloatParameter(buffer, 'g', r.i_servo_gain);
   g_controller->DefineFloatParameter(buffer, 'p', r.p_servo_gain);

@@ -227,8 +227,8 @@ std::optional<float> ApplyTipBias(int buffer, float bias) {
 }
 
 // The live pages show the bias as their first output.
-void ShowBiasOnLivePages(float bias) {
-  spectroscopy().SetOutput1Value(0, bias);
+void ShowBiasOnLivePages(float bias, bool pointPageAlways) {
+  if (pointPageAlways || RegisteredWindow(WindowId::PointSpectroscopyPage)) spectroscopy().SetOutput1Value(0, bias);
   if (RegisteredWindow(WindowId::EcPage)) spectroscopy().SetOutput1Value(1, bias);
 }
 

@@ -65,8 +65,9 @@ float StoreForceSetpoint(int buffer, float value);
 bool ServoIsOff(const BufferRecord& record);
 
 // The live point-spectroscopy and electrochemistry pages whose windows exist take the bias as their
-// first output value.
-void ShowBiasOnLivePages(float bias);
+// first output value; with `pointPageAlways` the point page takes it whether or not its window is up
+// (the parameters sent for a buffer), the electrochemistry page still only with its window.
+void ShowBiasOnLivePages(float bias, bool pointPageAlways = false);
 
 // "Servo Off": the gains saved per buffer when the servo was switched off (-1 nothing saved).
 struct SavedServoGains {

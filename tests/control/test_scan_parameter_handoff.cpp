@@ -168,8 +168,9 @@ TEST_F(HandoffTest, BiasSettingsShowTheBiasOnTheLivePages) {
   QObject point, cell;
   struct Case { bool point, cell; std::vector<std::string> shown; };
   const Case cases[] = {
-      {false, false, {}},
+      {false, false, {"page 0 bias 0.75"}},
       {true, false, {"page 0 bias 0.75"}},
+      {false, true, {"page 0 bias 0.75", "page 1 bias 0.75"}},
       {true, true, {"page 0 bias 0.75", "page 1 bias 0.75"}},
   };
   for (const Case& c : cases) {
