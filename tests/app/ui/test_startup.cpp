@@ -5,6 +5,7 @@
 #include <QMenu>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -342,4 +343,163 @@ TEST(StartupPreferences, DataBuffersMenuLosesTheOldOpenThePasteAndTheImport)
     for (const QString& item : before)
         EXPECT_EQ(after.contains(item), !removed.contains(item)) << item.toStdString();
     g_controller->Close();
+}
+
+namespace {
+
+// The texts of the boxes shown, only those that contain `part` when it is given.
+std::vector<std::string> BoxTexts(const TestMessageService& boxes, const char* part = "")
+{
+    std::vector<std::string> texts;
+    for (const MessageBoxRequest& b : boxes.Boxes())
+        if (b.text.find(part) != std::string::npos)
+            texts.push_back(b.text);
+    return texts;
+}
+
+}  // namespace
+
+// Scan areas out of their range are put back and the operator is told once, in a message pieced
+// together from what was wrong, in a fixed order, each later part with its leading blank.
+TEST(StartupPreferences, AdjustedScanAreasGiveOneMessageOfTheirParts)
+{
+    const std::string closing = " adjusted at startup.\nPlease update your Preference File\nto avoid seeing this "
+                                "message again.";
+    struct Case { const char* name; bool xNegative, yNegative, servoTooLarge; std::string text; };
+    const Case cases[] = {
+        {"x and servo", true, false, true, "X start < 0 ServoRange" + closing},
+        {"y alone", false, true, false, " Y start < 0" + closing},
+        {"nothing", false, false, false, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StartupFromFolder start(true);
+        ASSERT_EQ(StartupDataAndController(), 1);
+        BufferRecord& r = *g_bufferTable[0];
+        if (c.xNegative)
+            r.start_x = -50.0f;
+        if (c.yNegative)
+            r.start_y = -50.0f;
+        if (c.servoTooLarge)
+            r.servo_range = r.range_z * 4.0f;
+        start.boxes.Clear();
+        StartupPreferences();
+        EXPECT_EQ(BoxTexts(start.boxes, "adjusted at startup"), c.text.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.text});
+        g_controller->Close();
+    }
+}
+
+// Every record of the four banks starts with its Z bias in the middle of its Z range and no date;
+// a bank whose settings ask for the full servo range gets it, and the live bank takes the default
+// name of the live settings.
+TEST(StartupPreferences, DerivedFieldsOfEveryBank)
+{
+    StartupFromFolder start(true);
+    ASSERT_EQ(StartupDataAndController(), 1);
+    g_scanSettings.Start_maxservo = 1;
+    std::snprintf(g_scanSettings.Default_name, sizeof g_scanSettings.Default_name, "%s", "sample");
+    for (int bank : {1, 2, 3})
+        g_modeSettings[bank - 1].Start_maxservo = bank == 2 ? 1 : 0;
+    for (int i = 0; i < 4 * MaxBuffers; ++i) {
+        BufferRecord& r = *g_bufferTable[i];
+        r.servo_range = 0.1f * r.range_z;
+        r.z_bias = 0.0f;
+        std::snprintf(r.Date, sizeof r.Date, "%s", "01.02.03");
+        std::snprintf(r.time, sizeof r.time, "%s", "04:05:06");
+        std::snprintf(r.buffername, sizeof r.buffername, "%s", "old");
+    }
+
+    StartupPreferences();
+
+    for (int bank : {0, 1, 2, 3}) {
+        for (int i : {0, 17, MaxBuffers - 1}) {
+            SCOPED_TRACE(::testing::Message() << "bank " << bank << " buffer " << i);
+            const BufferRecord& r = *g_bufferTable[bank * MaxBuffers + i];
+            EXPECT_FLOAT_EQ(r.z_bias, 0.5f * r.range_z);
+            EXPECT_FLOAT_EQ(r.servo_range, (bank == 0 || bank == 2 ? 0.5f : 0.1f) * r.range_z);
+            EXPECT_STREQ(r.Date, "--.--.--");
+            EXPECT_STREQ(r.time, "--:--:--");
+            EXPECT_STREQ(r.buffername, bank == 0 ? "sample" : "old");
+        }
+    }
+    g_controller->Close();
+    g_scanSettings.Start_maxservo = 0;
+    g_scanSettings.Default_name[0] = '\0';
+    for (ScanSettings& s : g_modeSettings)
+        s.Start_maxservo = 0;
+}
+
+// The window compositions come from the set folder, else from "Defaults/" (copied into the set),
+// else from the program folder itself (copied into both); with none the program goes on.
+TEST(StartupPreferences, WindowCompositionsFallBackAndAreCopied)
+{
+    const std::string noSet = "No layout composition file found.\nTrying to load defaults.";
+    const std::string noDefaults = "No default layout composition file found.\nTrying to convert old style file.";
+    const std::string none = "No old-style layout composition file found.\n Please download from our website";
+    struct Case { const char* name; bool inSet, inDefaults, inProgram; std::vector<std::string> texts; bool copied; };
+    const Case cases[] = {
+        {"set", true, false, false, {}, false},
+        {"defaults", false, true, false, {noSet}, true},
+        {"program folder", false, false, true, {noSet, noDefaults}, true},
+        {"nowhere", false, false, false, {noSet, noDefaults, none}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StartupFromFolder start(true);
+        const QString root = start.dir.path();
+        const QString set = root + "/Preferences/default/COMP.STA";
+        const QString defaults = root + "/Defaults/COMP.STA";
+        const QString program = root + "/COMP.STA";
+        if (c.inDefaults)
+            ASSERT_TRUE(QFile::copy(set, defaults));
+        if (c.inProgram)
+            ASSERT_TRUE(QFile::copy(set, program));
+        if (!c.inSet)
+            ASSERT_TRUE(QFile::remove(set));
+        ASSERT_EQ(StartupDataAndController(), 1);
+        start.boxes.Clear();
+        StartupPreferences();
+        EXPECT_EQ(BoxTexts(start.boxes, "layout composition"), c.texts);
+        EXPECT_EQ(QFile::exists(set), c.inSet || c.copied);
+        EXPECT_EQ(QFile::exists(defaults), c.inDefaults || (c.copied && c.inProgram));
+        g_controller->Close();
+    }
+}
+
+// No colour file ends the program: the operator is told, and start-up leaves through the deferred
+// exit. AFM in buffer 0 makes every live buffer AFM.
+TEST(StartupPreferences, MissingColourFileEndsTheProgramAndAfmMakesEveryLiveBufferAfm)
+{
+    {
+        StartupFromFolder start(true);
+        ASSERT_EQ(StartupDataAndController(), 1);
+        QDir colours(start.dir.path() + "/Colors");
+        for (const QString& name : colours.entryList(QDir::Files))
+            ASSERT_TRUE(colours.remove(name));
+        g_printAndExit = 0;
+        start.boxes.Clear();
+        StartupPreferences();
+        const std::vector<std::string> texts = BoxTexts(start.boxes);
+        EXPECT_NE(std::find(texts.begin(), texts.end(), "Aborting program.\nUnable to locate any color definition file!"),
+                  texts.end());
+        EXPECT_EQ(g_printAndExit, 1);
+        g_printAndExit = 0;
+        while (QGuiApplication::overrideCursor())
+            QGuiApplication::restoreOverrideCursor();
+        g_controller->Close();
+    }
+    for (char mode : {'A', 'S'}) {
+        SCOPED_TRACE(mode);
+        StartupFromFolder start(true);
+        ASSERT_EQ(StartupDataAndController(), 1);
+        for (int i = 0; i < MaxBuffers; ++i)
+            g_bufferTable[i]->op_mode = i == 0 ? mode : 'S';
+        g_bufferTable[MaxBuffers]->op_mode = 'S';  // a stored bank stays as it is
+        StartupPreferences();
+        for (int i : {0, 1, 15, MaxBuffers - 1})
+            EXPECT_EQ(g_bufferTable[i]->op_mode, mode) << i;
+        EXPECT_EQ(g_bufferTable[MaxBuffers]->op_mode, 'S');
+        EXPECT_EQ(g_stmMode, mode == 'A' ? 0 : 1);
+        g_controller->Close();
+    }
 }
