@@ -327,6 +327,42 @@ TEST_F(SetupSheetTest, OkStopsTheSweepsReloadsTheProfilesRunsTheApproachScriptAn
     log = nullptr;
 }
 
+// OK hands the mode switch the microscope device that changed, so the approach pages follow it;
+// the same device leaves them as they are.
+TEST_F(SetupSheetTest, OkTellsTheModeSwitchWhetherTheDeviceChanged)
+{
+    struct ApproachPages : ControlServicesStandIn {
+        void UpdateApproachPages(int devicesChanged, int device) override
+        {
+            calls.push_back(std::to_string(devicesChanged) + " " + std::to_string(device));
+        }
+        std::vector<std::string> calls;
+    } pages;
+    RegisterControlServices(&pages);
+    QObject frame, approach, inchworm, esd;
+    RegisterWindow(WindowId::ScanControlFrame, &frame);
+    RegisterWindow(WindowId::ApproachPage, &approach);
+    RegisterWindow(WindowId::InchwormApproachPage, &inchworm);
+    RegisterWindow(WindowId::EsdApproachPage, &esd);
+    g_scanSettings.Enable_Stmotor = 1;
+    struct Case { float device; const char* call; };
+    for (const Case& c : {Case{6.0f, "1 6"}, Case{3.0f, "0 3"}}) {
+        SCOPED_TRACE(c.call);
+        g_approachParameters[0].values[0] = 3.0f;
+        pages.calls.clear();
+        const float device = c.device;
+        RunSheet(1, [&] {
+            g_setupApproach.values[0] = device;
+            g_setupChangedMicroscope = 1;
+        });
+        EXPECT_EQ(pages.calls, std::vector<std::string>{c.call});
+    }
+    for (WindowId id : {WindowId::ScanControlFrame, WindowId::ApproachPage, WindowId::InchwormApproachPage,
+                        WindowId::EsdApproachPage})
+        RegisterWindow(id, nullptr);
+    RegisterControlServices(nullptr);
+}
+
 TEST_F(SetupSheetTest, HysteresisChangeKeepsTheTimePerPointOfTheCurrentGroup)
 {
     g_currentBuffer = 4;
