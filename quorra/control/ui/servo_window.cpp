@@ -22,7 +22,6 @@
 #include <optional>
 #include <string>
 
-#include "app/app_info.h"
 #include "app/gdi_primitives.h"
 #include "app/input_request_dlg.h"
 #include "app/number_format.h"
@@ -686,13 +685,15 @@ void CServoControlPage1::OnEdit(int id)
 void CServoControlPage1::OnOffsetButton()
 {
     if (g_viewOnly) return;
-    CInputRequestDlg& dlg = g_inputRequestDlg;
-    FormatCInto(dlg.m_answer, sizeof dlg.m_answer, "%f", ShownServoOffset(CurrentRecord()));
-    FormatCInto(dlg.m_title, sizeof dlg.m_title, "%s", kBoxCaption);
-    FormatCInto(dlg.m_prompt, sizeof dlg.m_prompt, "%s", "Please enter a new value for the Servo Offset.");
-    if (dlg.DoModal() != 1) return;
-    const std::optional<float> shown = ReadFieldNumber(dlg.m_answer);
-    const std::optional<float> volts = shown ? ServoOffsetFromShown(CurrentRecord(), *shown) : std::nullopt;
+    float shown = ShownServoOffset(CurrentRecord());
+    unsigned char cancelled = 0;
+    AskForNumber(this, &shown, &cancelled, "Please enter a new value for the Servo Offset.");
+    if (cancelled) return;
+    // The typed text, not only its leading number, must be a number: an empty box or a typing slip
+    // read as 0 would move Z to the middle of its range.
+    const std::optional<float> volts = ReadFieldNumber(g_inputRequestDlg.m_answer)
+                                           ? ServoOffsetFromShown(CurrentRecord(), shown)
+                                           : std::nullopt;
     if (volts)
         ApplyServoOffset(g_currentBuffer, *volts);
     else

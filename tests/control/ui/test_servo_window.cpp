@@ -6,6 +6,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QRadioButton>
 
 #include <iomanip>
@@ -22,6 +23,7 @@
 #include "control/servo_settings.h"
 #include "control/ui/control_services.h"
 #include "control/ui/servo_window.h"
+#include "platform/dialog_service.h"
 #include "platform/ui/window_service_qt.h"
 #include "platform/window_registry.h"
 #include "scripting/automation_object.h"
@@ -101,6 +103,54 @@ TEST_F(ServoWindowTest, TextThatIsNoNumberIsRefusedAndTheOldValueShownAgain) {
   EXPECT_EQ(r.i_servo_gain, 0.0f);
   EXPECT_EQ(Text(page, 114), "OFF");
   EXPECT_EQ(log, (std::vector<std::string>{"DefineFloatParameter(0, 'g', 100)", "DefineFloatParameter(0, 'g', 0)"}));
+}
+
+// The Servo Offset value button asks INPUT REQUEST for the offset in the shown unit, preset with
+// the one shown: 10 nm for a Z centre of 12 V (20 V range, 50 A/V, nm). A typed 30 nm goes out as
+// 30 / 50 x 10 + 20 / 2 = 16 V; Cancel, an empty box and text that is no number send nothing and
+// leave 10 nm shown; in the view-only state the button asks nothing.
+TEST_F(ServoWindowTest, TheOffsetButtonAsksForTheOffsetAndSendsOnlyATypedNumber) {
+  TestDialogService dialogs;
+  ScopedDialogService dialogScope{dialogs};
+  QPushButton* button = Control<QPushButton>(page, 140);
+  ASSERT_NE(button, nullptr);
+  const struct {
+    const char* label;
+    DialogReply reply;
+    std::vector<std::string> sent;
+    float zBias;
+  } cases[] = {
+      {"a number", {1, "30"}, {"DefineFloatParameter(0, 'z', 16)", "DefineDataSources()"}, 16.0f},
+      {"Cancel after typing", {27, "30"}, {}, 12.0f},
+      {"closed after typing", {2, "30"}, {}, 12.0f},
+      {"an empty box", {1, ""}, {}, 12.0f},
+      {"no number", {1, "abc"}, {}, 12.0f},
+      {"a number with a slip", {1, "30x"}, {}, 12.0f},
+  };
+  for (const auto& c : cases) {
+    for (int b = 0; b < MaxBuffers; ++b) g_bufferTable[b]->z_bias = 12.0f;
+    page->Refresh();
+    log.clear();
+    dialogs.dialogs.clear();
+    dialogs.QueueReply(c.reply);
+    button->click();
+    ASSERT_EQ(dialogs.dialogs.size(), 1u) << c.label;
+    EXPECT_EQ(dialogs.dialogs[0].kind, DialogKind::InputRequest) << c.label;
+    EXPECT_EQ(dialogs.dialogs[0].title, "Tarvix") << c.label;
+    EXPECT_EQ(dialogs.dialogs[0].text, "Please enter a new value for the Servo Offset.") << c.label;
+    EXPECT_EQ(dialogs.dialogs[0].answer, "10.000000") << c.label;
+    EXPECT_EQ(log, c.sent) << c.label;
+    EXPECT_EQ(g_bufferTable[0]->z_bias, c.zBias) << c.label;
+    EXPECT_EQ(button->text().toStdString(), c.sent.empty() ? "10.0" : "30.0") << c.label;
+  }
+
+  g_viewOnly = 1;
+  dialogs.dialogs.clear();
+  log.clear();
+  button->click();
+  g_viewOnly = 0;
+  EXPECT_TRUE(dialogs.dialogs.empty());
+  EXPECT_TRUE(log.empty());
 }
 
 // "Auto Optimize Every:" refreshes the page before it reads the period: text put into the period
