@@ -7,7 +7,10 @@
 #include "platform/window_registry.h"
 #include "display/color_table.h"
 #include "control/ac_mode_values.h"
+#include "control/controller_base.h"
 #include "control/controller_state.h"
+#include "control/line_trip.h"
+#include "display/services.h"
 #include "data/calibration_file.h"
 #include "data/data_folder.h"
 #include "data/header_values.h"
@@ -495,6 +498,91 @@ TEST_F(PreferenceFileTest, LoadTidiesTheRecordsRefreshesTheWindowsAndSettlesTheG
         EXPECT_EQ(windows.saveFolders, 1) << "the save folder and increment mode applied";
         EXPECT_EQ(g_scanSettings.show_points, 1);
     }
+}
+
+// What the windows and the controller are asked by a load, in order.
+struct LoadLog : ControlServicesStandIn {
+    std::vector<std::string>* log = nullptr;
+    void ForgetServoDisplays() override { log->push_back("servo displays forgotten"); }
+    void ForgetMarkerLines() override { log->push_back("marker lines forgotten"); }
+};
+struct ImageWindowLog : DisplayServicesStandIn {
+    std::vector<std::string>* log = nullptr;
+    void ResetImageWindow() override { log->push_back("image window reset"); }
+};
+struct TipController : CControllerBase {
+    std::vector<std::string>* log = nullptr;
+    void DefineTipPositions() override { log->push_back("tip positions sent"); }
+};
+
+// A load forgets what the Servo page showed before it reads, and the marker lines and the image
+// window's tool, markers and cross sections after; it recomputes the averaging counts; and it
+// settles the stored points by the grid mode read and sends them to the controller (a grid of
+// mode 3 or 5 without stored points gets its grid positions).
+TEST_F(PreferenceFileTest, LoadForgetsWhatTheWindowsShowedAndSendsTheTipPositions)
+{
+    auto line = [](const char* key, const std::string& value) { return FormatC("%-14s%s\r\n", key, value.c_str()); };
+    const std::string twoPoints = line("tip_pos_ext", "0 10 20") + line("tip_pos_ext", "1 30 40");
+    auto bulk = [&](int mode) { return line("bulkdata", FormatC("2 100 0 200 0 %i 0 0", mode)); };
+    const std::vector<std::string> forgotten = {"servo displays forgotten", "marker lines forgotten",
+                                                "image window reset"};
+    auto sent = [&](int times) {
+        std::vector<std::string> log = forgotten;
+        log.insert(log.end(), times, "tip positions sent");
+        return log;
+    };
+    struct Case {
+        const char* what;
+        std::string lines;
+        std::vector<std::string> log;
+        int pointsSet;  // stored points with a position after the load
+        int32_t firstX;
+    };
+    const Case cases[] = {
+        {"no grid line: the points stay and nothing is sent", twoPoints, sent(0), 2, 10},
+        {"grid mode 0: points cleared and sent", bulk(0) + twoPoints, sent(1), 0, -1},
+        {"grid mode 3 with points: kept and sent", bulk(3) + twoPoints, sent(1), 2, 10},
+        {"grid mode 5 with points: kept and sent", bulk(5) + twoPoints, sent(1), 2, 10},
+        // 3 x 3 positions over 256 x 256 samples: the first in the middle of its cell, at x 42.
+        {"grid mode 3 without points: the grid's nine positions, sent", bulk(3), sent(1), 9, 42},
+        {"another grid mode: points cleared and sent", bulk(7) + twoPoints, sent(1), 0, -1},
+    };
+    const HardwareInfo hardware = g_hardwareInfo;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        InitBufferRecords();
+        g_currentBuffer = 0;
+        std::vector<std::string> log;
+        LoadLog windows;
+        windows.log = &log;
+        ImageWindowLog image;
+        image.log = &log;
+        TipController controller;
+        controller.log = &log;
+        CControllerBase* const kept = g_controller;
+        g_controller = &controller;
+        RegisterControlServices(&windows);
+        RegisterDisplayServices(&image);
+        // A clock of 0 makes a point's time infinite: the most samples, 50, are averaged.
+        g_hardwareInfo.frequency = 0;
+        g_scanSettings.average_input = 1;
+        g_pointCounts.averaging = 7;
+        PutPreferences(c.lines);
+
+        EXPECT_EQ(Load(false), 0);
+
+        RegisterControlServices(nullptr);
+        RegisterDisplayServices(nullptr);
+        g_controller = kept;
+        EXPECT_EQ(log, c.log);
+        EXPECT_EQ(g_pointCounts.averaging, 50);
+        int set = 0;
+        for (const StoredPoint& point : g_storedPoints)
+            set += point.x != -1 ? 1 : 0;
+        EXPECT_EQ(set, c.pointsSet);
+        EXPECT_EQ(g_storedPoints[0].x, c.firstX);
+    }
+    g_hardwareInfo = hardware;
 }
 
 TEST_F(PreferenceFileTest, ValuesThatIndexOrNameThingsAreChecked)
