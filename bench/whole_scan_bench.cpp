@@ -3,7 +3,10 @@
 // each scan, from START to the last line: the program's own CPU time per line (every thread but the
 // simulated firmware's) beside the line time, and the time from the last line's arrival to the
 // frame on the Data Buffers window (every buffer's drawn count complete and the window painted
-// after that). Run by hand, never by CTest.
+// after that). Beside them the program's context switches per line and the machine's load average:
+// on a busy machine the CPU per line grows several times over for the same work, while the count of
+// switches stays, so compare builds by running them in turn under the same load. Run by hand, never
+// by CTest.
 //
 // usage: whole_scan_bench [scans]   (3 by default; the median of them is printed last)
 // Pin it as the other benchmarks, e.g. taskset -c 0,1 build/bin/whole_scan_bench; without a
@@ -78,7 +81,27 @@ constexpr const char* kWatcherName = "bench-watch";
 struct CpuTimes {
   double program = 0.0;  // seconds
   double firmware = 0.0;
+  long programSwitches = 0;  // the program's threads' context switches, voluntary or not
 };
+
+// The wake-ups of one thread. Most of the program's CPU per line is the kernel's work around them,
+// which grows with the machine's load while their count does not: the count tells a slower program
+// from a busier machine.
+long ContextSwitches(const std::string& taskDir) {
+  std::ifstream status(taskDir + "/status");
+  long sum = 0;
+  for (std::string line; std::getline(status, line);)
+    if (line.find("ctxt_switches:") != std::string::npos) sum += std::atol(line.c_str() + line.find(':') + 1);
+  return sum;
+}
+
+// The machine's load average over the last minute, printed beside each scan's figures.
+double LoadAverage() {
+  std::ifstream loadavg("/proc/loadavg");
+  double load = -1.0;
+  loadavg >> load;
+  return load;
+}
 
 CpuTimes ReadCpuTimes() {
   CpuTimes t;
@@ -91,7 +114,12 @@ CpuTimes ReadCpuTimes() {
     double ns = 0.0;
     std::string name;
     if (!(stat >> ns) || !std::getline(comm, name) || name == kWatcherName) continue;
-    (name == "tarvix-fw" ? t.firmware : t.program) += ns * 1e-9;
+    if (name == "tarvix-fw") {
+      t.firmware += ns * 1e-9;
+    } else {
+      t.program += ns * 1e-9;
+      t.programSwitches += ContextSwitches(dir);
+    }
   }
   closedir(tasks);
   return t;
@@ -178,6 +206,8 @@ struct ScanFigures {
   double lineMs;        // measured from START to the last line
   double cpuPerLineMs;  // the program's own
   double firmwarePerLineMs;
+  double switchesPerLine;  // the program's context switches
+  double loadAverage;      // the machine's, at the scan's end
   double toScreenMs;  // from the last line to the frame on the window
   double watcherLateMs = 0.0;  // the frame was painted this long before the watcher saw the last line
 };
@@ -280,6 +310,8 @@ bool OneScan(QWidget* scanPage, FrameOnScreen& frame, const QElapsedTimer& clock
   out.lineMs = (frame.lastLine - started) / 1e6 / kSize;
   out.cpuPerLineMs = (atLastLine.program - before.program) * 1e3 / kSize;
   out.firmwarePerLineMs = (atLastLine.firmware - before.firmware) * 1e3 / kSize;
+  out.switchesPerLine = static_cast<double>(atLastLine.programSwitches - before.programSwitches) / kSize;
+  out.loadAverage = LoadAverage();
   // The watcher, sleeping between looks, may see the last line only after the frame was painted.
   out.toScreenMs = std::max<qint64>(frame.shown - frame.lastLine, 0) / 1e6;
   out.watcherLateMs = std::max<qint64>(frame.lastLine - frame.shown, 0) / 1e6;
@@ -291,8 +323,9 @@ void Print(const char* what, const ScanFigures& f) {
       "%s: line time %.2f ms (set %.1f lines/s), program CPU %.3f ms "
       "per line = %.1f %% of the "
       "line time (simulated firmware %.3f ms), last line to the frame "
-      "on screen %.0f ms\n",
-      what, f.lineMs, f.lineRate, f.cpuPerLineMs, 100.0 * f.cpuPerLineMs / f.lineMs, f.firmwarePerLineMs, f.toScreenMs);
+      "on screen %.0f ms; %.0f context switches per line, load average %.1f\n",
+      what, f.lineMs, f.lineRate, f.cpuPerLineMs, 100.0 * f.cpuPerLineMs / f.lineMs, f.firmwarePerLineMs, f.toScreenMs,
+      f.switchesPerLine, f.loadAverage);
   if (f.watcherLateMs > 0.0)
     std::printf("  (the frame was on screen %.0f ms before the benchmark's watcher saw the last line)\n",
                 f.watcherLateMs);
@@ -374,7 +407,8 @@ int main(int argc, char** argv) {
   };
   if (!runs.empty()) {
     ScanFigures m{median(&ScanFigures::lineRate), median(&ScanFigures::lineMs), median(&ScanFigures::cpuPerLineMs),
-                  median(&ScanFigures::firmwarePerLineMs), median(&ScanFigures::toScreenMs)};
+                  median(&ScanFigures::firmwarePerLineMs), median(&ScanFigures::switchesPerLine),
+                  median(&ScanFigures::loadAverage), median(&ScanFigures::toScreenMs)};
     Print(("median of " + std::to_string(runs.size())).c_str(), m);
   }
 
