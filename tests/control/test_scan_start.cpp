@@ -1,5 +1,6 @@
 // Starting and stopping a scan: each refusal with its message and in its order, nothing sent
 // after a refusal, the commands of a start in their order, and the stop's offer of a partial frame.
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -239,6 +240,38 @@ TEST_F(ScanStartTest, ANewScanSendsItsCommandsInOrder) {
   EXPECT_EQ(CurrentRecord().frame_complete, 0);
   EXPECT_EQ(BufferAt(1).collect_mode, 1);  // the selected line direction became the active one
   EXPECT_TRUE(Messages().empty());
+}
+
+// A start empties the filter history of every buffer of a group of two or more, from the group's
+// first buffer on whichever member is current; a buffer that is a group of its own keeps its history.
+TEST_F(ScanStartTest, AStartEmptiesTheFilterHistoriesOfAGroupButNotOfASingleBuffer) {
+  const int32_t groups[8] = {0, 0, 2, 3, 3, 3, 6, 7};
+  struct Case {
+    int current;
+    std::vector<int> emptied;
+  };
+  const Case cases[] = {{0, {0, 1}}, {2, {}}, {4, {3, 4, 5}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.current);
+    Restart();
+    for (int b = 0; b < MaxBuffers; ++b) {
+      BufferRecord& r = BufferAt(b);
+      r.Group_id = b < 8 ? groups[b] : b;
+      r.controller_enabled = 1;
+      for (int k = 0; k < 8; ++k) r.filter_history[k] = static_cast<uint8_t>(k + 1);
+      r.filter_history_index = 3;
+    }
+    g_currentBuffer = c.current;
+    ASSERT_EQ(StartScan(ScanNew), 1);
+    for (int b = 0; b < 8; ++b) {
+      SCOPED_TRACE(b);
+      const bool emptied = std::find(c.emptied.begin(), c.emptied.end(), b) != c.emptied.end();
+      EXPECT_EQ(BufferAt(b).filter_history[0], emptied ? 0 : 1);
+      EXPECT_EQ(BufferAt(b).filter_history[7], emptied ? 0 : 8);
+      EXPECT_EQ(BufferAt(b).filter_history_index, emptied ? 0 : 3);
+    }
+  }
+  g_currentBuffer = 0;
 }
 
 TEST_F(ScanStartTest, ContinueSkipsTheScannerQuestionKeepsTheCountAndSendsTwo) {

@@ -111,6 +111,29 @@ TEST_F(ViewModeTest, KeepingWithoutDataAsksNothing)
     EXPECT_EQ(g_savedForRestore[2], 0);
 }
 
+// Only the buffers in use count: data in the last of them asks, data beyond them (or with no buffer
+// in use) does not.
+TEST_F(ViewModeTest, KeepingAsksOnlyWhenABufferInUseHoldsData)
+{
+    struct Case {
+        int32_t count;
+        int withData;
+        bool asked;
+    };
+    const Case cases[] = {{8, 7, true}, {8, 8, false}, {0, 0, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.count) + " " + std::to_string(c.withData));
+        boxes_.Clear();
+        for (int i = 0; i < kBufferRecordCount; ++i)
+            StoreValidCount(Buffer(i), i == c.withData ? 1 : 0);
+        StoreBufferCount(c.count);
+        boxes_.QueueAnswer(kIdNo);
+        KeepBuffersInTempFiles("tmp");
+        EXPECT_EQ(BoxTexts(), c.asked ? std::vector<std::string>{kKeepQuestion} : std::vector<std::string>{});
+    }
+    StoreBufferCount(8);
+}
+
 TEST_F(ViewModeTest, RestoringEmptiesTheBuffersAndReloadsTheKeptGroups)
 {
     MakeGroupsWithData();

@@ -95,15 +95,15 @@ CScanCntrlPage3::CScanCntrlPage3(QWidget* parent) : QWidget(parent) {
   OnBoxChanged(m_holdXY, m_refreshing, [this](bool on) {
     g_holdXY = on ? 1 : 0;
     g_controller->DefineBoolParameter(9, on ? 1 : 0);
-    // Hold X&Y shows Hold Slow held without changing the Hold Slow setting.
+    // Hold X&Y shows Hold Slow held without changing the Hold Slow setting, so the setting is what
+    // the box gets back, also when Hold X&Y was set while another window showed the page.
     const bool refreshing = std::exchange(m_refreshing, true);
     if (on) {
       g_controller->DefineBoolParameter(10, 1);
-      m_holdSlowRemembered = m_holdSlow->isChecked() ? 1 : 0;
       m_holdSlow->setChecked(true);
     } else {
-      g_controller->DefineBoolParameter(10, m_holdSlowRemembered);
-      m_holdSlow->setChecked(m_holdSlowRemembered != 0);
+      g_controller->DefineBoolParameter(10, g_scanSettings.hold_slow);
+      m_holdSlow->setChecked(g_scanSettings.hold_slow != 0);
     }
     m_refreshing = refreshing;
     m_holdSlow->setEnabled(!on);

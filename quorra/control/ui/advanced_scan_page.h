@@ -51,7 +51,6 @@ class CScanCntrlPage3 : public QWidget {
   QLineEdit* m_distance = nullptr;
   QLineEdit* m_scanPointDistance = nullptr;
   QLineEdit* m_started = nullptr;
-  int m_holdSlowRemembered = 0;
   bool m_refreshing = false;
 };
 

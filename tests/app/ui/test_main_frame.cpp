@@ -58,6 +58,7 @@
 #include "control/services.h"
 #include "control/ui/ac_mode_window.h"
 #include "control/ui/control_services.h"
+#include "control/ui/signal_monitor.h"
 #include "data/acquired_data_saving.h"
 #include "data/buffer_banks.h"
 #include "app/file_list_commands.h"
@@ -864,6 +865,37 @@ TEST(MainFrame, ModeAndViewSwitchesRetitleTheOpenControlFrames)
     g_viewOnly = 0;
     g_viewMode = 0;
     FreeBufferMemory();
+}
+
+// Entering View repaints the signal monitor when it is on screen: a trace channel chosen behind its
+// back (as a script does) shows at once; a hidden monitor is left for its next showing.
+TEST(MainFrame, EnteringViewRepaintsTheShownSignalMonitor)
+{
+    quorra_test::EnsureWidgetsApp();
+    for (bool shown : {true, false}) {
+        SCOPED_TRACE(shown ? "shown" : "hidden");
+        ScanControlFixture f;
+        RecordingController controller;
+        controller.answers = true;
+        g_controller = &controller;
+        quorra_test::CountGroupsWithinBanks();
+        g_scopeTraceSelector = '1';
+        std::unique_ptr<QWidget> monitor(CreateSignalMonitor(nullptr));
+        monitor->setVisible(shown);
+        auto* channel2 = monitor->findChild<QAbstractButton*>(QStringLiteral("1203"));  // "Verr(feedback)"
+        ASSERT_NE(channel2, nullptr);
+        ASSERT_FALSE(channel2->isChecked());
+        g_scopeTraceSelector = '2';
+        f.frame.OnToolClick(38, {}, {});
+        ASSERT_EQ(g_viewOnly, 1);
+        EXPECT_EQ(channel2->isChecked(), shown);
+        monitor.reset();
+        StopAcquisitionThread();
+        g_scopeTraceSelector = '1';
+        g_viewOnly = 0;
+        g_viewMode = 0;
+        FreeBufferMemory();
+    }
 }
 
 // An operator's change on any of the nine instrument windows (Servo, Servo Advanced, Scan,

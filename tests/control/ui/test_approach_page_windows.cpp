@@ -14,6 +14,7 @@
 #include <QTabWidget>
 
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -28,6 +29,7 @@
 #include "control/inchworm_approach.h"
 #include "control/services.h"
 #include "control/ui/control_services.h"
+#include "control/ui/inchworm_page.h"
 #include "control/ui/motor_approach_page.h"
 #include "control/ui/page_controls.h"
 #include "control/ui/scan_control_sheet.h"
@@ -122,6 +124,59 @@ TEST_F(ApproachPageWindowTest, OnlyADeviceChangeChoosesTheApproachPageAnew) {
   EXPECT_GE(sheet->indexOf(Page(WindowId::EsdApproachPage)), 0);
   sheet.reset();
   ResetWindowRegistry();
+}
+
+// The motor and inchworm approach pages' boxes take an assistive tool's toggle as a click, and the
+// page's own refresh shows them without taking them again.
+TEST_F(ApproachPageWindowTest, BoxesTakeAnAssistiveToolsToggleAndIgnoreTheirOwnRefresh) {
+  struct Case {
+    int device;  // 2 stepper motor, 1 inchworm
+    int id;
+    std::function<int()> setting;
+    int after;
+  };
+  float* approach = g_approachParameters[0].values;
+  const Case cases[] = {
+      {2, 1686, [approach] { return int(approach[3]); }, 1},  // motor 2
+      {2, 1688, [approach] { return int(approach[3]); }, 3},  // all 3 motors
+      {2, 1009, [] { return int(g_scanSettings.apr_switch_d); }, 1},  // Open Scan Tab
+      {2, 1007, [] { return int(g_scanSettings.apr_autostart); }, 1},
+      {2, 1008, [] { return int(g_scanSettings.apr_center); }, 1},
+      {1, 1393, [approach] { return int(approach[6]); }, 1},  // Incremental
+      {1, 1007, [] { return int(g_scanSettings.apr_autostart); }, 1},
+      {1, 1008, [] { return int(g_scanSettings.apr_center); }, 1},
+      {1, 189, [] { return int(g_remoteOff); }, 1},  // enable remote, shown ticked while the remote is on
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.device) + " " + std::to_string(c.id));
+    Build(c.device);
+    approach[3] = 0.0f;
+    approach[6] = 0.0f;
+    g_scanSettings.apr_autostart = g_scanSettings.apr_center = g_scanSettings.apr_switch_d = 0;
+    g_remoteOff = 0;
+    std::function<void()> refresh;
+    QWidget* page = nullptr;
+    if (c.device == 2) {
+      auto* motor = qobject_cast<CScanCntrlPage1*>(Page(WindowId::ApproachPage));
+      refresh = [motor] { motor->UpdateControls(); };
+      page = motor;
+    } else {
+      auto* inchworm = qobject_cast<CScanCntrlPageIW*>(Page(WindowId::InchwormApproachPage));
+      refresh = [inchworm] { inchworm->UpdateControls(); };
+      page = inchworm;
+    }
+    ASSERT_NE(page, nullptr);
+    refresh();
+    auto* box = page->findChild<QCheckBox*>(QString::number(c.id));
+    ASSERT_NE(box, nullptr);
+    const bool shownBefore = box->isChecked();
+    ASSERT_TRUE(quorra_test::ToggleAsAssistiveTool(box));
+    EXPECT_EQ(c.setting(), c.after);
+    refresh();
+    EXPECT_EQ(c.setting(), c.after);
+    EXPECT_NE(box->isChecked(), shownBefore);
+  }
+  g_remoteOff = 0;
 }
 
 // The "0" button of either approach page resets the controller's coarse Z count ('V') and the coarse

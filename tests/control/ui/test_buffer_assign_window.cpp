@@ -107,6 +107,8 @@ TEST_F(BufferAssignWindowTest, BoxesTakeAnAssistiveToolsToggleAndIgnoreTheirOwnR
     std::snprintf(current.buffername, sizeof current.buffername, "%s", "scan");
     current.next_collect_mode = 1;
     current.rt_median = 0;
+    current.rt_smooth = 0;
+    g_scanSettings.incr_scan_buf = 0;
     g_scanSettings.always_copy = 0;
     g_scanSettings.revolve_buf = 0;
     g_scanSettings.file_auto_nbr = 0;
@@ -122,6 +124,9 @@ TEST_F(BufferAssignWindowTest, BoxesTakeAnAssistiveToolsToggleAndIgnoreTheirOwnR
         {173, [] { return g_scanSettings.file_auto_nbr; }, 0},
         {1144, [&current] { return int(current.rt_median); }, 1},
         {242, [&current] { return int(current.next_collect_mode); }, 2},  // "Left (<-)"
+        {241, [&current] { return int(current.next_collect_mode); }, 1},  // "Right (->)" again
+        {164, [] { return g_scanSettings.incr_scan_buf; }, 1},            // "Buffer++"
+        {1145, [&current] { return int(current.rt_smooth); }, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);

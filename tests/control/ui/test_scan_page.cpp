@@ -34,6 +34,7 @@
 #include "data/calibration_file.h"
 #include "data/deferred_actions.h"
 #include "display/color_table.h"
+#include "display/services.h"
 #include "platform/ui/window_service_qt.h"
 #include "platform/window_registry.h"
 
@@ -67,6 +68,15 @@ class ScanPageWindowTest : public ControlTest {
   }
 
   bool Sent(const std::string& line) const { return std::find(log.begin(), log.end(), line) != log.end(); }
+  CScanCntrlPage3* Advanced() const {
+    return qobject_cast<CScanCntrlPage3*>(RegisteredWindow(WindowId::AdvancedScanPage));
+  }
+  // A control of the Advanced Scan page by its id.
+  template <typename W>
+  W* AdvancedControl(int id) const {
+    CScanCntrlPage3* advanced = Advanced();
+    return advanced ? advanced->findChild<W*>(QString::number(id)) : nullptr;
+  }
 
   // The pages write their scales through the window service, as in the program.
   QtWindowService windows;
@@ -163,6 +173,150 @@ TEST_F(ScanPageWindowTest, AdvancedScanRefreshShowsHoldXYAndLeavesARunningScript
   EXPECT_FALSE(overscan->isEnabled());
   StoreScanning(0);
   BufferAt(0).tilt_angle_zx = 0.0f;
+}
+
+// Scan Square on the Advanced Scan page: the X length shrinks to the room above the area in y, the Y
+// length to the room right of it in x, both take the smaller; a centred origin keeps the centre; the
+// group gets the flag, the lengths and (centred) the starts. Switching it off changes no length.
+TEST_F(ScanPageWindowTest, ScanSquareShrinksToTheRoomKeepsACentreAndCopiesToTheGroup) {
+  CScanCntrlPage3* advanced = Advanced();
+  auto* square = AdvancedControl<QAbstractButton>(159);
+  ASSERT_TRUE(advanced && square);
+  for (int b = 0; b < MaxBuffers; ++b) BufferAt(b).Group_id = b < 2 ? 0 : b;
+  struct Case {
+    const char* name;
+    int lowerLeft, squareBefore;
+    float startX, startY, lengthX, lengthY;  // Angstrom, nm; range 10000 Angstrom
+    float newStartX, newStartY, newLength;
+  };
+  const Case cases[] = {
+      // Room above: 1000 - 700 = 300 nm, right: 600 nm; lengths 300 and 200, square 200; x centre kept.
+      {"centred", 0, 0, 4000, 7000, 400, 200, 5000, 7000, 200},
+      // Room above: 150 nm limits the X length; the lower-left corner stays.
+      {"lower left", 1, 0, 4000, 8500, 300, 300, 4000, 8500, 150},
+      {"switched off", 0, 1, 4000, 7000, 400, 200, 4000, 7000, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    g_scanSettings.Origin_lowleft = c.lowerLeft;
+    for (int b = 0; b < 3; ++b) {
+      BufferRecord& r = BufferAt(b);
+      r.square_scan = c.squareBefore;
+      r.start_x = b == 0 ? c.startX : 1000.0f;
+      r.start_y = b == 0 ? c.startY : 1000.0f;
+      r.length_x = c.lengthX;
+      r.length_y = c.lengthY;
+    }
+    advanced->UpdateControls();
+    log.clear();
+    square->click();
+    for (int b = 0; b < 2; ++b) {
+      SCOPED_TRACE(b);
+      const BufferRecord& r = BufferAt(b);
+      EXPECT_EQ(r.square_scan, c.squareBefore ? 0 : 1);
+      EXPECT_FLOAT_EQ(r.length_x, c.newLength < 0 ? c.lengthX : c.newLength);
+      EXPECT_FLOAT_EQ(r.length_y, c.newLength < 0 ? c.lengthY : c.newLength);
+      const bool startsCopied = b == 0 || !c.lowerLeft;
+      EXPECT_FLOAT_EQ(r.start_x, startsCopied ? c.newStartX : 1000.0f);
+      EXPECT_FLOAT_EQ(r.start_y, startsCopied ? c.newStartY : 1000.0f);
+    }
+    EXPECT_EQ(BufferAt(2).square_scan, c.squareBefore);  // another group
+    EXPECT_FLOAT_EQ(BufferAt(2).length_x, c.lengthX);
+    EXPECT_TRUE(Sent("DefineScan(-1)"));
+    EXPECT_EQ(square->isChecked(), c.squareBefore == 0);
+  }
+  g_scanSettings.Origin_lowleft = 0;
+}
+
+// An overscan typed into the Advanced Scan page that pushes a scan area out of the range moves the
+// area and says so; an area that still fits, or no overscan, moves nothing and says nothing.
+TEST_F(ScanPageWindowTest, AnOverscanThatPushesTheAreaOutMovesItWithAWarning) {
+  CScanCntrlPage3* advanced = Advanced();
+  auto* overscanX = AdvancedControl<QLineEdit>(1398);
+  ASSERT_TRUE(advanced && overscanX);
+  struct Case {
+    float startX;  // Angstrom; length 100 nm, so 1 % is 10 Angstrom on each side
+    const char* typed;
+    bool warned;
+  };
+  const Case cases[] = {{50.0f, "10", true}, {50.0f, "5", false}, {1000.0f, "10", false}, {50.0f, "0", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.startX) + " " + c.typed);
+    g_scanSettings.OverscanXPrcnt = 3.0f;
+    for (int b = 0; b < MaxBuffers; ++b) BufferAt(b).start_x = c.startX;
+    advanced->UpdateControls();
+    boxes.Clear();
+    overscanX->setText(QString::fromLatin1(c.typed));
+    Q_EMIT overscanX->editingFinished();
+    EXPECT_FLOAT_EQ(g_scanSettings.OverscanXPrcnt, std::stof(c.typed));
+    std::vector<std::string> shown;
+    for (const MessageBoxRequest& box : boxes.Boxes()) shown.push_back(box.text);
+    EXPECT_EQ(shown, c.warned ? std::vector<std::string>{"Scan area moved\nto accommodate overscan."}
+                              : std::vector<std::string>{});
+    if (c.warned) EXPECT_GE(BufferAt(0).start_x, 100.0f - 1e-3f);  // the overscan starts at 0 or later
+    else EXPECT_FLOAT_EQ(BufferAt(0).start_x, c.startX);
+  }
+  g_scanSettings.OverscanXPrcnt = 0.0f;
+}
+
+// Tip Home on the Advanced Scan page: switching it off while no scan runs ends the offer to continue
+// the last scan; switching it on, or off during a scan, leaves that offer alone.
+TEST_F(ScanPageWindowTest, SwitchingTipHomeOffOutsideAScanBlocksContinue) {
+  CScanCntrlPage3* advanced = Advanced();
+  auto* tipHome = AdvancedControl<QAbstractButton>(171);
+  ASSERT_TRUE(advanced && tipHome);
+  struct Case {
+    int before, scanning, blocked;
+  };
+  const Case cases[] = {{1, 0, 1}, {1, 1, 0}, {0, 0, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.before) + " scanning " + std::to_string(c.scanning));
+    g_scanSettings.tip_restore = c.before;
+    g_scanSettings.scan_restart_flag = 0;
+    StoreScanning(c.scanning);
+    advanced->UpdateControls();
+    log.clear();
+    tipHome->click();
+    EXPECT_EQ(g_scanSettings.tip_restore, c.before ? 0 : 1);
+    EXPECT_EQ(g_scanSettings.scan_restart_flag, c.blocked);
+    EXPECT_EQ(log, std::vector<std::string>{"DefineBoolParameter(2, " + std::to_string(c.before ? 0 : 1) + ")"});
+  }
+  StoreScanning(0);
+}
+
+// Hold X&Y ticks and locks Hold Slow and, when switched off, gives Hold Slow back the state it had,
+// whether Hold X&Y was ticked on this page or had been set while another window showed it.
+TEST_F(ScanPageWindowTest, HoldXYOffGivesHoldSlowBackItsState) {
+  CScanCntrlPage3* advanced = Advanced();
+  auto* holdSlow = AdvancedControl<QAbstractButton>(1009);
+  auto* holdXY = AdvancedControl<QAbstractButton>(1010);
+  ASSERT_TRUE(advanced && holdSlow && holdXY);
+  for (int holdSlowBefore : {0, 1}) {
+    for (bool elsewhere : {true, false}) {
+      SCOPED_TRACE(std::to_string(holdSlowBefore) + (elsewhere ? " set elsewhere" : " ticked here"));
+      g_scanSettings.hold_slow = holdSlowBefore;
+      g_holdXY = 0;
+      advanced->UpdateControls();
+      if (elsewhere) {
+        g_holdXY = 1;
+        advanced->UpdateControls();
+      } else {
+        log.clear();
+        holdXY->click();
+        EXPECT_EQ(log, (std::vector<std::string>{"DefineBoolParameter(9, 1)", "DefineBoolParameter(10, 1)"}));
+      }
+      EXPECT_TRUE(holdSlow->isChecked());
+      EXPECT_FALSE(holdSlow->isEnabled());
+      log.clear();
+      holdXY->click();
+      const std::string restored = "DefineBoolParameter(10, " + std::to_string(holdSlowBefore) + ")";
+      EXPECT_EQ(log, (std::vector<std::string>{"DefineBoolParameter(9, 0)", restored}));
+      EXPECT_EQ(holdSlow->isChecked(), holdSlowBefore == 1);
+      EXPECT_TRUE(holdSlow->isEnabled());
+      EXPECT_EQ(g_scanSettings.hold_slow, holdSlowBefore);
+    }
+  }
+  g_holdXY = 0;
 }
 
 // Picking a resolution on the Advanced Scan page ends the offer to continue the last scan even when
@@ -347,6 +501,70 @@ TEST_F(ScanPageWindowTest, ATypedLineRateIsRoundedToWholeClockUnits) {
   EXPECT_FLOAT_EQ(BufferAt(3).line_freq, 9.765625f);  // 8 units per point, the whole group
   EXPECT_EQ(speed->text(), QStringLiteral("9.8"));
   EXPECT_TRUE(Sent("DefineFloatParameter(0, 'n', 9.76562)"));
+}
+
+// The Data Buffers window's tool states, counted: a rotation refreshes them.
+class ToolStateCount : public DisplayServicesStandIn {
+ public:
+  void UpdateToolStates() override { ++count; }
+  int count = 0;
+};
+
+// Rotation from the edit, the "0" button and the spin: a magnitude below 0.001 is 0, the value stops
+// at -360 and 360 (the spin turns a result there into 0), the edit shows one decimal, the whole group
+// turns and the controller and the Data Buffers window's tools hear of it.
+TEST_F(ScanPageWindowTest, RotationIsLimitedShownWithOneDecimalAndTurnsTheGroup) {
+  auto* edit = page->findChild<QLineEdit*>(QStringLiteral("217"));
+  auto* zero = page->findChild<QPushButton*>(QStringLiteral("1293"));
+  auto* spin = page->findChild<PageSpin*>(QStringLiteral("1028"));
+  ASSERT_TRUE(edit && zero && spin);
+  const QList<QToolButton*> arrows = spin->findChildren<QToolButton*>();
+  ASSERT_EQ(arrows.size(), 2);
+  const bool firstIsUp = arrows[0]->accessibleName().endsWith(QStringLiteral(" up"));
+  QToolButton* up = firstIsUp ? arrows[0] : arrows[1];
+  QToolButton* down = firstIsUp ? arrows[1] : arrows[0];
+  ToolStateCount tools;
+  RegisterDisplayServices(&tools);
+  for (int b = 0; b < MaxBuffers; ++b) BufferAt(b).Group_id = b < 2 ? 0 : b;
+  auto type = [edit](const char* text) {
+    return [edit, text] {
+      edit->setText(QString::fromLatin1(text));
+      Q_EMIT edit->editingFinished();
+    };
+  };
+  struct Case {
+    const char* name;
+    float before;
+    std::function<void()> act;
+    float after;
+    const char* shown;
+    const char* sent;
+  };
+  const Case cases[] = {
+      {"typed", 0.0f, type("12.34"), 12.34f, "12.3", "DefineFloatParameter(0, 'r', 12.34)"},
+      {"typed below 0.001", 5.0f, type("-0.0009"), 0.0f, "0.0", "DefineFloatParameter(0, 'r', 0)"},
+      {"typed beyond 360", 0.0f, type("400"), 360.0f, "360.0", "DefineFloatParameter(0, 'r', 360)"},
+      {"typed beyond -360", 0.0f, type("-1000"), -360.0f, "-360.0", "DefineFloatParameter(0, 'r', -360)"},
+      {"zero button", 45.0f, [zero] { zero->click(); }, 0.0f, "0.0", "DefineFloatParameter(0, 'r', 0)"},
+      {"spin up", 10.0f, [up] { up->click(); }, 10.1f, "10.1", "DefineFloatParameter(0, 'r', 10.1)"},
+      {"spin down", 10.0f, [down] { down->click(); }, 9.9f, "9.9", "DefineFloatParameter(0, 'r', 9.9)"},
+      {"spin up to 360", 359.95f, [up] { up->click(); }, 0.0f, "0.0", "DefineFloatParameter(0, 'r', 0)"},
+      {"spin down to -360", -359.95f, [down] { down->click(); }, 0.0f, "0.0", "DefineFloatParameter(0, 'r', 0)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (int b = 0; b < MaxBuffers; ++b) BufferAt(b).scan_rot = c.before;
+    page->UpdateControls();
+    log.clear();
+    tools.count = 0;
+    c.act();
+    EXPECT_NEAR(BufferAt(0).scan_rot, c.after, 1e-4);
+    EXPECT_NEAR(BufferAt(1).scan_rot, c.after, 1e-4);
+    EXPECT_EQ(BufferAt(2).scan_rot, c.before);  // another group
+    EXPECT_EQ(edit->text().toStdString(), c.shown);
+    EXPECT_EQ(log, std::vector<std::string>{c.sent});
+    EXPECT_EQ(tools.count, 1);
+  }
 }
 
 // The speed spin's up arrow scans faster (fewer clock units per point); in View mode it does nothing.
