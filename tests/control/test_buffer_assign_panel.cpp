@@ -332,29 +332,33 @@ TEST_F(BufferAssignPanelTest, RemoveGroupEmptiesEveryOtherName) {
   }
 }
 
-// Remove Group dissolves a bias series into single buffers of buffer 0's width: the series and
-// uneven-group settings end, and buffers 1 to 29 become square at buffer 0's columns.
+// Remove Group dissolves the groups, a bias series or groups of uneven size, into single buffers of
+// buffer 0's width: the series and uneven-group settings end, and buffers 1 to 29 become square at
+// buffer 0's columns.
 TEST_F(BufferAssignPanelTest, RemoveGroupEndsTheSeriesAndSquaresEveryBufferAtBufferZerosWidth) {
-  LayOutGroups(3);
-  g_scanSettings.buffer_mode = 1;
-  g_scanSettings.uniform_groups = 0;
-  g_scanSettings.buffer_arg_1 = 5;
-  BufferAt(0).samples_x = 128;
-  BufferAt(0).samples_y = 64;
-  for (int b = 1; b < MaxBuffers; ++b) {
-    BufferAt(b).samples_x = 256;
-    BufferAt(b).samples_y = 32;
-  }
-  OnRemoveGroup();
-  EXPECT_EQ(g_scanSettings.buffer_mode, 0);
-  EXPECT_EQ(g_scanSettings.uniform_groups, 1);
-  EXPECT_EQ(g_scanSettings.buffer_arg_1, 0.0f);
-  EXPECT_EQ(BufferAt(0).samples_x, 128);
-  EXPECT_EQ(BufferAt(0).samples_y, 64);
-  for (int b = 1; b < MaxBuffers; ++b) {
-    EXPECT_EQ(BufferAt(b).samples_x, 128) << b;
-    EXPECT_EQ(BufferAt(b).samples_y, 128) << b;
-    EXPECT_EQ(GroupFirsts()[b], b);
+  for (int series : {1, 0}) {
+    SCOPED_TRACE(series ? "bias series" : "uneven groups");
+    LayOutGroups(3);
+    g_scanSettings.buffer_mode = series;
+    g_scanSettings.uniform_groups = 0;
+    g_scanSettings.buffer_arg_1 = 5;
+    BufferAt(0).samples_x = 128;
+    BufferAt(0).samples_y = 64;
+    for (int b = 1; b < MaxBuffers; ++b) {
+      BufferAt(b).samples_x = 256;
+      BufferAt(b).samples_y = 32;
+    }
+    OnRemoveGroup();
+    EXPECT_EQ(g_scanSettings.buffer_mode, 0);
+    EXPECT_EQ(g_scanSettings.uniform_groups, 1);
+    EXPECT_EQ(g_scanSettings.buffer_arg_1, 0.0f);
+    EXPECT_EQ(BufferAt(0).samples_x, 128);
+    EXPECT_EQ(BufferAt(0).samples_y, 64);
+    for (int b = 1; b < MaxBuffers; ++b) {
+      EXPECT_EQ(BufferAt(b).samples_x, 128) << b;
+      EXPECT_EQ(BufferAt(b).samples_y, 128) << b;
+      EXPECT_EQ(GroupFirsts()[b], b);
+    }
   }
 }
 
