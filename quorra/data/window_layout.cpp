@@ -326,6 +326,20 @@ void RestoreWindowPositions()
     FitCompositionsToWindow();
 }
 
+void MoveLiveViewersToSlots()
+{
+    for (int slot : {kSpectroscopyViewerSlot, kElectrochemistryViewerSlot})
+        if (LayoutWindow* viewer = g_layoutWindows[slot])
+            viewer->MoveTo(g_desktopLayout[slot].left, g_desktopLayout[slot].top);
+}
+
+void ShowLiveViewersBySlots()
+{
+    for (int slot : {kSpectroscopyViewerSlot, kElectrochemistryViewerSlot})
+        if (LayoutWindow* viewer = g_layoutWindows[slot])
+            viewer->SetShown(g_desktopLayout[slot].shown == kShownFlag);
+}
+
 int MoveWindowOntoDesktop(const CompositionRect& desktop, LayoutWindow* window)
 {
     if (!window)

@@ -88,6 +88,10 @@ void FitCompositionsToWindow();
 void CaptureWindowPositions();
 void RestoreWindowPositions();
 void KeepWindowsOnDesktop();
+// The two live spectroscopy viewers, which the desktop layout only moves: placed at their slots'
+// positions (size, z-order and activation unchanged), and shown or hidden as their slots remember.
+void MoveLiveViewersToSlots();
+void ShowLiveViewersBySlots();
 // 1 when the window lay beyond the desktop's right or bottom edge, else 0.
 int MoveWindowOntoDesktop(const CompositionRect& desktop, LayoutWindow* window);
 

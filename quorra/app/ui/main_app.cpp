@@ -478,6 +478,11 @@ bool CMainApp::InitInstance(const QStringList& arguments)
         LogImageOpen(OpenDataFileByKind(cmd.fileName, cmd.command == ShellCommand::FilePrint));
         if (cmd.command == ShellCommand::FilePrint)
             g_printAndExit = 1;
+        // A live viewer that came up with the file stays up when start-up shows the viewers as
+        // their slots remember.
+        for (int slot : {kSpectroscopyViewerSlot, kElectrochemistryViewerSlot})
+            if (g_layoutWindows[slot] && g_layoutWindows[slot]->IsVisible())
+                g_desktopLayout[slot].shown = kShownFlag;
     }
 
     TraceStartupStep("35 stage 2");
@@ -544,6 +549,7 @@ bool CMainApp::InitInstance(const QStringList& arguments)
         return true;
 
     TraceStartupStep("44 tool windows");
+    MoveLiveViewersToSlots();
     EnableToolWindows(1);
     // Without a controller the program starts in the view-only state, with the live settings put
     // aside as when the operator chooses View.
@@ -551,9 +557,12 @@ bool CMainApp::InitInstance(const QStringList& arguments)
         EnterViewMode();
     spectroscopy().SetViewOnlyLayout(g_viewOnly != 0);
     g_corvan2Electronics = g_approachParameters[0].values[7] == 1.0f ? 1 : 0;
-    // The electronics type just set decides the pages' input ranges and scales.
+    // The electronics type just set decides the pages' input ranges and scales, and the controller's
+    // answers so far which inputs the recorders list.
     for (int slot : {0, 1})
-        spectroscopy().UpdateScaleFactors(slot);
+        spectroscopy().RenewPage(slot);
+    // The viewers the operator had open come back; the desktop layout above only moved them.
+    ShowLiveViewersBySlots();
 
     TraceStartupStep("46 end");
     if (g_printAndExit) {

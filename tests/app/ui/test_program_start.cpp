@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QWidget>
 
 #include <algorithm>
 #include <string>
@@ -108,6 +109,23 @@ struct ProgramStart {
         }
     }
 
+    // Puts a tool window's place and shown flag ("left top right bottom flag") into the preference
+    // file, as the operator's last session left them.
+    void SetWindowSlot(int slot, const char* values) const
+    {
+        QFile f(folder + "/Preferences/default/Preferences.env");
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        QList<QByteArray> lines = f.readAll().split('\n');
+        f.close();
+        int seen = 0;
+        for (QByteArray& line : lines)
+            if (line.startsWith("winpos ") && seen++ == slot)
+                line = QByteArray("winpos").leftJustified(14, ' ') + values;
+        ASSERT_GT(seen, slot);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(lines.join('\n'));
+    }
+
     static int Count(const std::string& name, int firstWord = -1)
     {
         return static_cast<int>(std::count_if(FakeLibrary::calls.begin(), FakeLibrary::calls.end(), [&](const auto& c) {
@@ -195,4 +213,41 @@ TEST(ProgramStart, OnlineStartSwitchesTheCellOn)
     const auto firstScanStop = first([](const auto& c) { return c.name == "acq_def_scan"; });
     ASSERT_LT(firstScanStop, static_cast<std::ptrdiff_t>(FakeLibrary::calls.size()));
     EXPECT_LT(firstCellWord, firstScanStop);
+}
+
+// The live viewers come back as the operator left them: the point-spectroscopy viewer, open at
+// (300, 200) in the last session, is shown there at the end of start-up; the electrochemistry
+// viewer, closed at (40, 60), stays hidden but waits at its place. A viewer that a data file on the
+// command line brought up stays up although its slot remembers it closed.
+TEST(ProgramStart, TheLiveViewersComeBackWhereAndAsTheOperatorLeftThem)
+{
+    {
+        ProgramStart start;
+        start.SetWindowSlot(15, "300 200 1146 844 9");
+        start.SetWindowSlot(20, "40 60 886 704 0");
+
+        ASSERT_TRUE(start.app.InitInstance({}));
+
+        const auto* sps = qobject_cast<QWidget*>(RegisteredWindow(WindowId::PointSpectroscopyViewer));
+        const auto* ec = qobject_cast<QWidget*>(RegisteredWindow(WindowId::EcViewer));
+        ASSERT_NE(sps, nullptr);
+        ASSERT_NE(ec, nullptr);
+        EXPECT_TRUE(sps->isVisible());
+        EXPECT_EQ(sps->frameGeometry().topLeft(), QPoint(300, 200));
+        EXPECT_FALSE(ec->isVisible());
+        EXPECT_EQ(ec->frameGeometry().topLeft(), QPoint(40, 60));
+    }
+    {
+        ProgramStart start;
+        start.SetWindowSlot(15, "300 200 1146 844 0");
+        const QString file = start.root.path() + "/curve.ivs";
+        ASSERT_TRUE(QFile::copy(start.folder + "/Preferences/default/STM IV spectroscopy.ivs", file));
+
+        ASSERT_TRUE(start.app.InitInstance({file}));
+
+        const auto* sps = qobject_cast<QWidget*>(RegisteredWindow(WindowId::PointSpectroscopyViewer));
+        ASSERT_NE(sps, nullptr);
+        EXPECT_TRUE(sps->isVisible());
+        EXPECT_EQ(sps->frameGeometry().topLeft(), QPoint(300, 200));
+    }
 }
