@@ -50,6 +50,13 @@ constexpr int kRangeColour = 247;
 constexpr int kRangeLeft = 40;
 constexpr int kRangeBottom = 145;
 constexpr int kRangeSide = 130;
+// Where a drag in the picture is taken: x 41 to 179 and y 26 to 174 of the dialog the page was laid
+// out on, where the picture stood 11 px below the top. In the picture's own pixels the limits enclose
+// the range rectangle (x 40 to 170, y 15 to 145) wherever the layout puts the picture on the page.
+constexpr int kDragLeft = 41;
+constexpr int kDragRight = 179;
+constexpr int kDragTop = 26 - 11;
+constexpr int kDragBottom = 174 - 11;
 // Width of the size sliders and their ruler: room for the decade labels of a logarithmic scale.
 constexpr int kSizeScaleWidth = 200;
 
@@ -61,7 +68,7 @@ QColor TableColour(int index) { return QColor::fromRgb(ColorTableRgb(index)); }
 // the area, releasing sends it.
 class ScanAreaPicture : public QWidget {
  public:
-  ScanAreaPicture(QWidget* parent, QWidget* page) : QWidget(parent), m_page(page) {
+  explicit ScanAreaPicture(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("123"));
     setAccessibleName(QStringLiteral("scan area"));
     setFixedSize(200, 180);
@@ -77,9 +84,7 @@ class ScanAreaPicture : public QWidget {
   void mouseMoveEvent(QMouseEvent* e) override {
     if (g_viewOnly || !(e->buttons() & Qt::LeftButton) || m_last.x() < 0) return;
     const QPoint p = e->position().toPoint();
-    // The drag limits are the page's coordinates, not the picture's.
-    const QPoint onPage = mapTo(m_page, p);
-    if (onPage.x() < 41 || onPage.x() > 179 || onPage.y() < 26 || onPage.y() > 174) return;
+    if (p.x() < kDragLeft || p.x() > kDragRight || p.y() < kDragTop || p.y() > kDragBottom) return;
     const BufferRecord& r = CurrentRecord();
     const double perPixelX = r.range_x / (r.x_unit_factor * 1000.0);
     const double perPixelY = r.range_y / (r.y_unit_factor * 1000.0);
@@ -96,7 +101,6 @@ class ScanAreaPicture : public QWidget {
   }
 
  private:
-  QWidget* m_page;
   QPoint m_last{-1, -1};
   bool m_dragging = false;
 };
@@ -192,7 +196,7 @@ void CScanCntrlPage2::BuildControls() {
   // The area: picture, origin, rotation.
   auto* area = new QGroupBox(QStringLiteral("Scan Area"), this);
   auto* ag = new QGridLayout(area);
-  m_picture = new ScanAreaPicture(area, this);
+  m_picture = new ScanAreaPicture(area);
   ag->addWidget(m_picture, 0, 0, 1, 5);
   const char* originTips[2] = {"enter value for X position\nof lower left corner/center of scan",
                                "enter value for Y position\nof lower left corner/center of scan"};

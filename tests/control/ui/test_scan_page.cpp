@@ -431,28 +431,35 @@ TEST_F(ScanPageWindowTest, ScanAreaPictureShowsClippingAndMarginsOnlyWhenThereAr
   std::copy(std::begin(saved), std::end(saved), g_colorTable);
 }
 
-// Dragging in the scan-area picture moves the area only while the pointer lies between x 41 and
-// 179 and y 26 and 174 of the page, wherever the picture sits on it.
-TEST_F(ScanPageWindowTest, DraggingMovesTheAreaOnlyInsideThePagesLimits) {
+// Dragging in the scan-area picture moves the area while the pointer lies over the range rectangle
+// (x 40 to 170, y 15 to 145 of the picture) or its labels below, up to x 179 and y 163: x 41 to 179
+// and y 26 to 174 of a dialog where the picture stood 11 px down. Where the layout puts the picture
+// on the page changes nothing: the range's far corner drags and the blank strip left of it does not.
+TEST_F(ScanPageWindowTest, DraggingMovesTheAreaOnlyOverTheRangeItDraws) {
   sheet->resize(700, 600);
   sheet->show();
   sheet->setCurrentWidget(page);
   QWidget* picture = page->findChild<QWidget*>(QStringLiteral("123"));
   ASSERT_NE(picture, nullptr);
+  // The cases tell the picture's limits from the page's only with the picture off the page's corner.
   const QPoint offset = picture->mapTo(page, QPoint(0, 0));
-  // The cases tell the page's limits from the picture's only with the picture off the page's corner.
-  ASSERT_GT(offset.x(), 2);
-  ASSERT_GT(offset.y(), 6);
-  const auto mouse = [&](QEvent::Type type, QPoint onPage, Qt::MouseButtons buttons) {
-    const QPointF local = onPage - offset;
-    QMouseEvent e(type, local, picture->mapToGlobal(local), Qt::LeftButton, buttons, Qt::NoModifier);
+  ASSERT_GT(offset.x(), 10);
+  ASSERT_GT(offset.y(), 20);
+  const auto mouse = [&](QEvent::Type type, QPoint at, Qt::MouseButtons buttons) {
+    QMouseEvent e(type, QPointF(at), picture->mapToGlobal(QPointF(at)), Qt::LeftButton, buttons, Qt::NoModifier);
     QCoreApplication::sendEvent(picture, &e);
   };
   struct {
-    QPoint from, to;  // page coordinates
+    QPoint from, to;  // picture coordinates
     bool moves;
-  } cases[] = {{{100, 100}, {104, 96}, true},  {{100, 32}, {100, 28}, true},  {{45, 100}, {43, 100}, true},
-               {{100, 170}, {100, 178}, false}, {{175, 100}, {182, 100}, false}, {{100, 30}, {100, 24}, false}};
+  } cases[] = {{{100, 100}, {104, 96}, true},   // the middle of the range
+               {{166, 141}, {170, 145}, true},  // the range's lower right corner
+               {{45, 19}, {41, 15}, true},      // its upper left corner
+               {{175, 160}, {179, 163}, true},  // the far end of the labels below it
+               {{45, 100}, {39, 100}, false},   // the blank strip left of the range
+               {{100, 20}, {100, 14}, false},   // above it
+               {{170, 100}, {180, 100}, false}, // right of the labels
+               {{100, 160}, {100, 164}, false}};// below the labels
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.to.x() << ", " << c.to.y());
     PrepareScanBuffers(4000.0f);
