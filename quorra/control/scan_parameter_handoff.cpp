@@ -1,5 +1,6 @@
 #include "control/scan_parameter_handoff.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <iterator>
@@ -114,7 +115,10 @@ void ComputeSpsGridPositions(int n)
     if (n >= 1) {
         const float dx = static_cast<float>(r.samples_x) / static_cast<float>(n);
         const float dy = static_cast<float>(r.samples_y) / static_cast<float>(n);
-        for (int row = 0; row < n; ++row)
+        // Only the rows that reach a stored point are walked, so row * n never grows past the
+        // points for however large a grid a script asks.
+        const int rows = std::min(n, kStoredPoints / n + 1);
+        for (int row = 0; row < rows; ++row)
             for (int column = 0; column < n && row * n + column < kStoredPoints; ++column) {
                 StoredPoint& point = g_storedPoints[row * n + column];
                 point.x = static_cast<int32_t>(static_cast<float>(column) * dx + dx / 2.0f);

@@ -257,6 +257,9 @@ TEST_F(HandoffTest, GridPointsSitAtTheCellCentresFromTheTopRowDown) {
       {6, 60, 60, {{5, 55}, {15, 55}, {25, 55}, {35, 55}, {45, 55}, {55, 55}, {5, 45}, {15, 45}, {25, 45},
                    {35, 45}, {45, 45}, {55, 45}, {5, 35}, {15, 35}, {25, 35}, {35, 35}, {45, 35}, {55, 35},
                    {5, 25}, {15, 25}, {25, 25}, {35, 25}, {45, 25}, {55, 25}, {5, 15}, {15, 15}}},
+      // A grid far larger than the points: row 0's first 26 cells, all at x 0 (cells of 64 / 65537
+      // samples) and y trunc(65536.5 x 64 / 65537) = 63; no later row reaches a point.
+      {65537, 64, 64, std::vector<StoredPoint>(26, StoredPoint{0, 63})},
       // No grid: the points are only cleared.
       {0, 64, 64, {}},
   };
