@@ -407,18 +407,28 @@ MicroscopeChoice ChooseMicroscopeFile(const char* name)
     return MicroscopeChoice::Loaded;
 }
 
-int AskNewMicroscopeName()
+std::string AskNewDefinitionName(const char* prompt)
 {
     std::snprintf(g_inputRequestDlg.m_title, sizeof g_inputRequestDlg.m_title, "Tarvix");
-    std::snprintf(g_inputRequestDlg.m_prompt, sizeof g_inputRequestDlg.m_prompt,
-                  "Please enter name for the new approach definition file");
+    std::snprintf(g_inputRequestDlg.m_prompt, sizeof g_inputRequestDlg.m_prompt, "%s", prompt);
     g_inputRequestDlg.m_answer[0] = '\0';
     if (g_inputRequestDlg.DoModal() == 27 || g_inputRequestDlg.m_answer[0] == '\0')
-        return 0;
+        return {};
+    // The name becomes a file in "Hardware/": a folder part would write elsewhere.
+    if (!IsPlainName(g_inputRequestDlg.m_answer)) {
+        ShowWarning(nullptr, "Character not allowed for Windows file name!");
+        return {};
+    }
+    return g_inputRequestDlg.m_answer;
+}
+
+int AskNewMicroscopeName()
+{
     // The name becomes a file below "Hardware/" when the sheet is closed with OK.
-    if (!IsPlainName(g_inputRequestDlg.m_answer))
+    const std::string name = AskNewDefinitionName("Please enter name for the new approach definition file");
+    if (name.empty())
         return 0;
-    CopyField(g_setupFileNames.microscope, g_inputRequestDlg.m_answer);
+    CopyField(g_setupFileNames.microscope, name.c_str());
     g_setupChangedMicroscope = 1;
     return 1;
 }

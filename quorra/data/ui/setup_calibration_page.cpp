@@ -14,6 +14,7 @@
 #include "app/number_format.h"
 #include "data/cal_factor_tabulator.h"
 #include "data/settings_names.h"
+#include "data/setup_sheet.h"
 #include "platform/cformat.h"
 
 namespace quorra {
@@ -169,19 +170,12 @@ void PrefPageRQNCal::OnServoSense(bool reverse)
 
 void PrefPageRQNCal::OnNew()
 {
-  CInputRequestDlg& dialog = g_inputRequestDlg;
-  FormatCInto(dialog.m_title, sizeof dialog.m_title, "%s", "Tarvix");
-  FormatCInto(dialog.m_prompt, sizeof dialog.m_prompt, "%s",
-              "Please enter name for the new scanner definition file");
-  dialog.m_answer[0] = '\0';
-  if (dialog.DoModal() == 27 || dialog.m_answer[0] == '\0' || !m_state.scannerName)
+  if (!m_state.scannerName)
     return;
-  // The name becomes a file in "Hardware/": a folder part would write elsewhere.
-  if (!IsPlainName(dialog.m_answer)) {
-    ShowWarning(nullptr, "Character not allowed for Windows file name!");
+  const std::string name = AskNewDefinitionName("Please enter name for the new scanner definition file");
+  if (name.empty())
     return;
-  }
-  FormatCInto(m_state.scannerName, 256, "%s", dialog.m_answer);
+  FormatCInto(m_state.scannerName, 256, "%s", name.c_str());
   RaiseFlag(m_state.changedScanner);
   Refresh();
 }

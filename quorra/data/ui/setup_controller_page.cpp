@@ -21,6 +21,7 @@
 #include "data/buffer_banks.h"
 #include "data/scan_settings.h"
 #include "data/settings_names.h"
+#include "data/setup_sheet.h"
 #include "data/startup_file.h"
 #include "data/window_layout.h"
 #include "platform/cformat.h"
@@ -52,23 +53,6 @@ int32_t ScanSettings::*DeviceField(int id)
 void SaveStartupFileNow()
 {
   SaveStartupFile(g_bufferTable, g_scanSettings, g_windowCompositions, "", g_programFolder);
-}
-
-// Asks for a file name in "Hardware/"; empty when cancelled, empty or holding a folder part.
-std::string AskDefinitionName(const char* prompt)
-{
-  CInputRequestDlg& dialog = g_inputRequestDlg;
-  FormatCInto(dialog.m_title, sizeof dialog.m_title, "%s", "Tarvix");
-  FormatCInto(dialog.m_prompt, sizeof dialog.m_prompt, "%s", prompt);
-  dialog.m_answer[0] = '\0';
-  if (dialog.DoModal() == 27 || dialog.m_answer[0] == '\0')
-    return {};
-  // The name becomes a file in "Hardware/": a folder part would write elsewhere.
-  if (!IsPlainName(dialog.m_answer)) {
-    ShowWarning(nullptr, "Character not allowed for Windows file name!");
-    return {};
-  }
-  return dialog.m_answer;
 }
 
 }  // namespace
@@ -242,7 +226,7 @@ void prefpage5::OnInterfaceChosen(int index)
 
 void prefpage5::OnNew()
 {
-  const std::string name = AskDefinitionName("Please enter name for the new definition file");
+  const std::string name = AskNewDefinitionName("Please enter name for the new definition file");
   if (name.empty())
     return;
   FormatCInto(g_settingsFileNames.controllerDefinition, sizeof g_settingsFileNames.controllerDefinition,

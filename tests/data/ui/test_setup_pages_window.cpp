@@ -178,6 +178,8 @@ TEST_F(SetupPagesTest, NewDefinitionNamesWithAFolderPartAreRefused)
   EXPECT_EQ(dialogs_.dialogs.back().text, "Please enter name for the new approach definition file");
   EXPECT_STREQ(g_setupFileNames.microscope, "head");
   EXPECT_EQ(g_setupChangedMicroscope, 0);
+  // Both pages tell the operator why the name was not taken.
+  EXPECT_EQ(BoxTexts(), (std::vector<std::string>(2, "Character not allowed for Windows file name!")));
   g_profileModificationMode = 0;
 }
 
