@@ -89,6 +89,8 @@ TEST_F(LibControllerTest, GatesStopTrafficSilently) {
       {"buffer gate: scan", disableCurrent, [&] { controller.DefineScan(1); }},
       {"buffer gate: data sources", disableCurrent, [&] { controller.DefineDataSources(); }},
       {"buffer gate: DAC", disableCurrent, [&] { controller.SetDac(0, 1.0f); }},
+      {"buffer gate: Boolean parameter", disableCurrent, [&] { controller.DefineBoolParameter(5, 1); }},
+      {"buffer gate: hold slow", disableCurrent, [&] { controller.DefineBoolParameter(10, 1); }},
       {"named buffer gate: parameters", [] {}, [&] { controller.SendBufferParameters(5); }},
       {"named buffer gate: float", [] {}, [&] { controller.DefineFloatParameter(7, 'z', 1.0f); }},
       {"online gate: relay", offline, [&] { controller.SetRelay(1); }},

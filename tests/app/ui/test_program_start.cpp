@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -20,6 +21,9 @@
 #include "data/buffer_banks.h"
 #include "data/startup_file.h"
 #include "data/view_only_state.h"
+#include "display/frame_tools.h"
+#include "display/mouse_tool_state.h"
+#include "display/ui/buffer_window.h"
 #include "platform/program_folder.h"
 #include "platform/service_stand_in.h"
 #include "platform/window_registry.h"
@@ -88,6 +92,14 @@ struct ProgramStart {
         theApp.m_startupComplete = 0;
         g_showNoEnvList = 0;
         QDir::setCurrent(savedWorkingFolder);
+    }
+
+    // Starts as from the desktop, on the connected controller.
+    void StartOnline()
+    {
+        ASSERT_TRUE(app.InitInstance({}));
+        ASSERT_EQ(g_viewMode.load(), 0);
+        ASSERT_EQ(g_viewOnly, 0);
     }
 
     // Sets a flag of every live page's settings file, as an operator's last session left it.
@@ -250,4 +262,83 @@ TEST(ProgramStart, TheLiveViewersComeBackWhereAndAsTheOperatorLeftThem)
         EXPECT_TRUE(sps->isVisible());
         EXPECT_EQ(sps->frameGeometry().topLeft(), QPoint(300, 200));
     }
+}
+
+// The electrochemistry cell belongs to no buffer group: its tool switches it on a connected
+// controller while no group is enabled, where a group's own words are held back.
+TEST(ProgramStart, CellToolReachesTheControllerWithNoGroupEnabled)
+{
+    ProgramStart start;
+    ASSERT_NO_FATAL_FAILURE(start.StartOnline());
+    ASSERT_NE(g_mainFrame, nullptr);
+    ASSERT_NE(g_spectroscopyPages[1], nullptr);
+    for (int i = 0; i < MaxBuffers; ++i)
+        g_bufferTable[i]->controller_enabled = 0;
+    const char before = g_spectroscopyPages[1]->digitalStates[1];
+    FakeLibrary::calls.clear();
+
+    g_mainFrame->OnToolClick(61, {}, {});
+
+    EXPECT_NE(g_spectroscopyPages[1]->digitalStates[1], before);
+    const bool on = g_spectroscopyPages[1]->digitalStates[1] == '1';
+    ASSERT_EQ(ProgramStart::Count("acq_def_bool_single_par"), 1);
+    ASSERT_EQ(ProgramStart::Count("acq_def_bool_single_par", 19), 1);
+    for (const auto& c : FakeLibrary::calls)
+        if (c.name == "acq_def_bool_single_par")
+            EXPECT_EQ(AsInt(c.words[1]) & 2, on ? 2 : 0);  // the cell's bit follows the tool
+}
+
+// The servo page starts with no gains put aside: "Servo Off" after a start keeps the gains the
+// buffer had, and clearing it gives them back.
+TEST(ProgramStart, ServoOffAfterStartGivesTheGainsBack)
+{
+    ProgramStart start;
+    ASSERT_NO_FATAL_FAILURE(start.StartOnline());
+    QWidget* page = qobject_cast<QWidget*>(RegisteredWindow(WindowId::ServoPage));
+    ASSERT_NE(page, nullptr);
+    QCheckBox* servoOff = page->findChild<QCheckBox*>(QStringLiteral("326"));
+    ASSERT_NE(servoOff, nullptr);
+    ASSERT_FALSE(servoOff->isChecked());
+    BufferRecord& live = *g_bufferTable[g_currentBuffer];
+    live.i_servo_gain = 2.5f;
+    live.p_servo_gain = 1.5f;
+
+    servoOff->click();
+    EXPECT_EQ(live.i_servo_gain, 0.0f);
+    EXPECT_EQ(live.p_servo_gain, 0.0f);
+    servoOff->click();
+
+    EXPECT_EQ(live.i_servo_gain, 2.5f);
+    EXPECT_EQ(live.p_servo_gain, 1.5f);
+}
+
+// View ends the mouse tool of the Data Buffers window and leaves the marking frames where the
+// operator put them: the view of the files is marked as the live images were.
+TEST(ProgramStart, ViewEndsTheMouseToolAndLeavesTheMarkingFrames)
+{
+    ProgramStart start;
+    ASSERT_NO_FATAL_FAILURE(start.StartOnline());
+    auto* window = dynamic_cast<CBufferWindowDlg*>(RegisteredWindow(WindowId::DataBuffers));
+    ASSERT_NE(window, nullptr);
+    for (int i = 0; i < kMarkingFrameCount; ++i)
+        g_markingFrames[i] = {200 + 10 * i, 150, 260 + 10 * i, 210};
+    g_activeMarkingFrame = 3;
+    g_singleFrame = {300, 120, 340, 170};
+    window->ClickTool(6);
+    ASSERT_EQ(g_mouseTool, 6);
+
+    g_mainFrame->OnToolClick(38, {}, {});
+
+    EXPECT_EQ(g_viewOnly, 1);
+    EXPECT_EQ(g_mouseTool, -1);
+    for (int i = 0; i < kMarkingFrameCount; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(g_markingFrames[i].left, 200 + 10 * i);
+        EXPECT_EQ(g_markingFrames[i].top, 150);
+        EXPECT_EQ(g_markingFrames[i].right, 260 + 10 * i);
+        EXPECT_EQ(g_markingFrames[i].bottom, 210);
+    }
+    EXPECT_EQ(g_activeMarkingFrame, 3);
+    EXPECT_EQ(g_singleFrame.left, 300);
+    EXPECT_EQ(g_singleFrame.bottom, 170);
 }
