@@ -536,7 +536,9 @@ bool CMainApp::InitInstance(const QStringList& arguments)
     control().UpdateSetpointTips();
     display().UpdateToolStates();
     UpdateScanControlWindow();
-    display().UpdateOptimizingPage();
+    if (const QWidget* optimizing = qobject_cast<QWidget*>(RegisteredWindow(WindowId::OptimizingPage));
+        optimizing && optimizing->isVisible())
+        display().UpdateOptimizingPage();
     g_controller->EnableData();
     frame->UpdateStatusBar();
 
