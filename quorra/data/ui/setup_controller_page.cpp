@@ -88,14 +88,19 @@ prefpage5::prefpage5(const SetupPageState& state, QWidget* parent) : QWidget(par
   m_saveDesktop = MakeControl<QPushButton>(this, 1755, "Save Default Desktop");
   layout->addWidget(m_saveDesktop, row++, 0, 1, 2);
 
-  layout->addWidget(new QLabel(QStringLiteral("Startup script"), this), row, 0);
+  // Each box is named by the label beside it, for screen readers too.
+  auto* scriptLabel = new QLabel(QStringLiteral("Startup script"), this);
+  layout->addWidget(scriptLabel, row, 0);
   m_startupScript = MakeControl<QLineEdit>(this, 1636);
   m_startupScript->setMaxLength(254);
+  scriptLabel->setBuddy(m_startupScript);
   layout->addWidget(m_startupScript, row++, 1, 1, 2);
 
-  layout->addWidget(new QLabel(QStringLiteral("Enter Password to Enable All Locked Options"), this), row, 0);
+  auto* codeLabel = new QLabel(QStringLiteral("Enter Password to Enable All Locked Options"), this);
+  layout->addWidget(codeLabel, row, 0);
   m_accessCode = MakeControl<QLineEdit>(this, 1075);
   m_accessCode->setMaxLength(19);
+  codeLabel->setBuddy(m_accessCode);
   layout->addWidget(m_accessCode, row++, 1);
 
   connect(m_accessCode, &QLineEdit::textChanged, this, &prefpage5::OnAccessCode);

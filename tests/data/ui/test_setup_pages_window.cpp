@@ -1,5 +1,6 @@
 // The scanner calibration, controller definition, outputs and inputs pages of the setup sheet on
 // the offscreen platform, editing working copies of their own.
+#include <QAccessible>
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -181,6 +182,21 @@ TEST_F(SetupPagesTest, NewDefinitionNamesWithAFolderPartAreRefused)
   // Both pages tell the operator why the name was not taken.
   EXPECT_EQ(BoxTexts(), (std::vector<std::string>(2, "Character not allowed for Windows file name!")));
   g_profileModificationMode = 0;
+}
+
+// The page's two text boxes are found by the labels beside them, as a screen reader reads them.
+TEST_F(SetupPagesTest, ControllerPageBoxesAreNamedByTheirLabels)
+{
+  prefpage5 page(state_);
+  const std::pair<QWidget*, const char*> boxes[] = {
+      {page.StartupScriptBox(), "Startup script"},
+      {page.AccessCodeBox(), "Enter Password to Enable All Locked Options"},
+  };
+  for (const auto& [box, name] : boxes) {
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(box);
+    ASSERT_NE(accessible, nullptr) << name;
+    EXPECT_EQ(accessible->text(QAccessible::Name).toStdString(), name);
+  }
 }
 
 TEST_F(SetupPagesTest, AccessCodeUnlocksOnceWhenCompleted)
