@@ -202,8 +202,11 @@ void ApplyChanges()
         CopyField(g_settingsFileNames.microscopeDefinition, g_setupFileNames.microscope);
         SaveMicroscopeFile(record0, g_settingsFileNames.microscopeDefinition);
         g_bufferAssignState.settingsChanged = 1;
-        spectroscopy().ReloadProfile(0);
-        spectroscopy().ReloadProfile(1);
+        // Each live page takes its profile again, and its recorder lists the inputs anew.
+        for (int slot : {0, 1}) {
+            spectroscopy().ReloadProfile(slot);
+            spectroscopy().RenewPage(slot);
+        }
         // The reloaded profile may change the electrochemistry sweep's units and range.
         spectroscopy().ShowSweepRange(1);
         SendBufferBias(g_currentBuffer);

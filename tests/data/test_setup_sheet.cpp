@@ -278,7 +278,7 @@ TEST_F(SetupSheetTest, ScannerCalibrationChangeKeepsTheScanAreasInPlace)
 }
 
 // What OK runs besides the copies, in order: the running scan stops, the live pages' sweeps and
-// recorders stop, both pages reload their profile for the new microscope, the stick-slip device on
+// recorders stop, each page reloads its profile for the new microscope and renews its recorder's list, the stick-slip device on
 // its own supply runs its approach script for the new controller definition, the electrochemistry
 // page sends output 2, and the scan starts again.
 TEST_F(SetupSheetTest, OkStopsTheSweepsReloadsTheProfilesRunsTheApproachScriptAndRestarts)
@@ -289,6 +289,7 @@ TEST_F(SetupSheetTest, OkStopsTheSweepsReloadsTheProfilesRunsTheApproachScriptAn
     struct Pages : SpectroscopyServicesStandIn {
         void StopSweeps() override { log->push_back("stop sweeps"); }
         void ReloadProfile(int slot) override { log->push_back("reload profile " + std::to_string(slot)); }
+        void RenewPage(int slot) override { log->push_back("renew page " + std::to_string(slot)); }
         void ApplyOutput2(int slot) override { log->push_back("output 2 of " + std::to_string(slot)); }
     } pages;
     struct ApproachPage : ControlServicesStandIn {
@@ -310,7 +311,8 @@ TEST_F(SetupSheetTest, OkStopsTheSweepsReloadsTheProfilesRunsTheApproachScriptAn
             g_setupChangedMicroscope = 1;
             g_setupChangedController = 1;
         });
-        std::vector<std::string> expected = {"stop sweeps", "reload profile 0", "reload profile 1"};
+        std::vector<std::string> expected = {"stop sweeps", "reload profile 0", "renew page 0", "reload profile 1",
+                                                "renew page 1"};
         if (c.script)
             expected.push_back("approach script");
         expected.push_back("output 2 of 1");

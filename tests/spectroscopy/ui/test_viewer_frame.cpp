@@ -17,6 +17,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTabBar>
+#include <QTabWidget>
 #include <QToolBar>
 
 #include <algorithm>
@@ -25,6 +26,7 @@
 #include <vector>
 
 #include "../../app/ui/ui_test_env.h"
+#include "../../platform/ui/modal_helpers.h"
 #include "../file_fixture.h"
 #include "app/data_file_open.h"
 #include "app/message_boxes.h"
@@ -34,6 +36,9 @@
 #include "control/private_message.h"
 #include "data/buffer_banks.h"
 #include "data/deferred_actions.h"
+#include "data/settings_io.h"
+#include "data/setup_sheet.h"
+#include "data/ui/setup_sheet.h"
 #include "data/data_folder.h"
 #include "control/controller_base.h"
 #include "data/view_only_state.h"
@@ -110,6 +115,22 @@ class ViewerFrameTest : public FileTest {
     if (!ViewerFrame(0)) return nullptr;
     InitSpectroscopyWindow();
     return ViewerFrame(0);
+  }
+  // The texts of the recorder's channel list.
+  static QStringList ListedChannels(const CxtSpectroscopy* recorder) {
+    QStringList texts;
+    for (QComboBox* box : recorder->findChildren<QComboBox*>())
+      if (box->accessibleName() == "channel")
+        for (int i = 0; i < box->count(); ++i) texts << box->itemText(i);
+    return texts;
+  }
+  // The recorder lists the current input and the first board input, filled before the controller
+  // has said which boards it has.
+  static void ListCurrentAndBoardInput(CxtSpectroscopy* recorder) {
+    g_hardwareInfo.received = 0;
+    recorder->Recorder().selected[4] = 1;
+    recorder->Recorder().selected[16] = 1;
+    recorder->FillChannelCombo();
   }
   static bool Offered(CIVFrameNew* frame, const char* title) {
     QMenu* menu = frame->TopMenu(title);
@@ -994,22 +1015,13 @@ TEST_F(ViewerFrameTest, TheControllersRepliesReachTheLivePagesLimitsAndItsRecord
   SpectroscopyPage& live = frame->Page();
   ASSERT_EQ(ViewerRecorder(0), recorder);
   const HardwareInfo savedHardware = g_hardwareInfo;
-  g_hardwareInfo.received = 0;
-  recorder->Recorder().selected[4] = 1;
-  recorder->Recorder().selected[16] = 1;
-  recorder->FillChannelCombo();
+  ListCurrentAndBoardInput(recorder);
   live.convers_coeff = 1.5f;
   SelectChannelInput(live, 1, 4);
   g_bufferTable[g_currentBuffer]->Prog_inp_gain = 0;
   spectroscopy().UpdateScaleFactors(0);
   ASSERT_FLOAT_EQ(live.yLimitHigh[1], 15.0f);
-  const auto listed = [&] {
-    QStringList texts;
-    for (QComboBox* box : recorder->findChildren<QComboBox*>())
-      if (box->accessibleName() == "channel")
-        for (int i = 0; i < box->count(); ++i) texts << box->itemText(i);
-    return texts;
-  };
+  const auto listed = [&] { return ListedChannels(recorder); };
   ASSERT_TRUE(listed().contains("Aux 3")) << listed().join(',').toStdString();
 
   g_hardwareInfo.received = 1;
@@ -1023,6 +1035,43 @@ TEST_F(ViewerFrameTest, TheControllersRepliesReachTheLivePagesLimitsAndItsRecord
   EXPECT_EQ(recorder->Recorder().selected[16], 0);
   EXPECT_FLOAT_EQ(live.yLimitLow[1], -3.75f);
   EXPECT_FLOAT_EQ(live.yLimitHigh[1], 3.75f);
+  g_hardwareInfo = savedHardware;
+  delete frame;
+  delete recorder;
+  g_spectroscopyPages[0] = nullptr;
+}
+
+// The controller has answered that neither extra board is there, and no tick has passed since:
+// the live recorder still lists the board input it listed before. A microscope edit on the setup
+// sheet and OK reload the live page and list the recorder's inputs anew, without the board input.
+TEST_F(ViewerFrameTest, SetupSheetOkAfterAMicroscopeEditListsTheLiveRecordersInputsAnew) {
+  QPointer<CxtSpectroscopy> recorder = CreateLiveRecorder(0, nullptr);
+  QPointer<CIVFrameNew> frame = OpenLivePointPage();
+  ASSERT_NE(frame, nullptr);
+  frame->show();
+  ASSERT_EQ(ViewerRecorder(0), recorder);
+  const HardwareInfo savedHardware = g_hardwareInfo;
+  ListCurrentAndBoardInput(recorder);
+  const auto listed = [&] { return ListedChannels(recorder); };
+  ASSERT_TRUE(listed().contains("Aux 3")) << listed().join(',').toStdString();
+  g_hardwareInfo.received = 1;
+  g_hardwareInfo.interfaceBoard = 0;
+  g_hardwareInfo.auxiliaryBoard = 0;
+
+  CopyField(g_settingsFileNames.microscopeDefinition, "head");
+  InstallSetupSheetWindow();
+  quorra_test::OnModal<CPrefSheet>([&](CPrefSheet* sheet) {
+    sheet->Tabs()->setCurrentIndex(1);
+    auto* speed = sheet->Tabs()->widget(1)->findChild<QLineEdit*>("ctl130");
+    ASSERT_NE(speed, nullptr);
+    speed->setText("5");
+    Q_EMIT speed->textEdited("5");
+    sheet->findChild<QPushButton*>("sheetOk")->click();
+  });
+  RunSetupSheet();
+  EXPECT_FALSE(listed().contains("Aux 3")) << listed().join(',').toStdString();
+  EXPECT_TRUE(listed().contains("Current")) << listed().join(',').toStdString();
+  EXPECT_EQ(recorder->Recorder().selected[16], 0);
   g_hardwareInfo = savedHardware;
   delete frame;
   delete recorder;
