@@ -452,8 +452,6 @@ bool CMainApp::InitInstance(const QStringList& arguments)
         assign->show();
     control().ForgetServoDisplays();
     RefreshZRangeViews();
-    if (QGuiApplication::overrideCursor())
-        QGuiApplication::restoreOverrideCursor();
 
     TraceStartupStep("31 preferences");
     StartupPreferences();

@@ -69,6 +69,17 @@ std::string DefaultPrinterDeviceName()
     return entry.substr(0, entry.find(','));
 }
 
+bool TakeDefaultPrinter(PrintDialogRecord& printDlg)
+{
+    const std::string name = DefaultPrinterDeviceName();
+    PrinterSettings settings;
+    if (!CurrentPrintService().OpenPrinter(name, &settings))
+        return false;
+    printDlg.printerName = name;
+    printDlg.settings = settings;
+    return true;
+}
+
 void GetPrinterPageSize(const PrintDialogRecord& printDlg)
 {
     float height = 10.0f;
@@ -257,11 +268,8 @@ int RunPrintLayoutDialog(PrintDialogRecord& printDlg, const QImage* sourceDC, fl
                          int mode)
 {
     // Until a printer was chosen, the default printer's settings stand for the page.
-    if (!printDlg.settings) {
-        PrinterSettings settings;
-        if (CurrentPrintService().OpenPrinter(DefaultPrinterDeviceName(), &settings))
-            printDlg.settings = settings;
-    }
+    if (!printDlg.settings)
+        TakeDefaultPrinter(printDlg);
     if (!printDlg.settings) {
         ShowWarning(nullptr, "no printer installed");
         return 0;

@@ -55,6 +55,10 @@ inline constexpr const char* kPrintDocumentName = "stm image";
 // first ','; "noname" when none is configured.
 std::string DefaultPrinterDeviceName();
 
+// Puts the default printer and its settings into the record without showing a dialog; false,
+// the record unchanged, when no device can be made for it.
+bool TakeDefaultPrinter(PrintDialogRecord& printDlg);
+
 // Sets g_pageWidthInches and g_pageHeightInches from the record's printer settings.
 void GetPrinterPageSize(const PrintDialogRecord& printDlg);
 

@@ -18,6 +18,9 @@
 #include "app/startup_defaults.h"
 #include "app/startup_trace.h"
 #include "app/ui/main_frame.h"
+#include "app/ui/print_helpers.h"
+#include "analysis/fourier_page.h"
+#include "analysis/fourier_filter.h"
 #include "app/work_blocks.h"
 #include "control/controller_base.h"
 #include "control/controller_state.h"
@@ -37,6 +40,7 @@
 #include "spectroscopy/page_files.h"
 #include "spectroscopy/page_settings.h"
 #include "spectroscopy/page_tools.h"
+#include "spectroscopy/services.h"
 #include "spectroscopy/spectroscopy_page.h"
 #include "data/settings_names.h"
 #include "data/startup_file.h"
@@ -192,7 +196,7 @@ int StartupDataAndController()
     InitDefaultColorTable();
     TraceStartupStep("25.9 fonts");
     CreateDisplayFont();
-    // The wait cursor stays until the end of the preference start-up.
+    // The wait cursor stays until the preference start-up has emptied the live pages' curves.
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
 
     TraceStartupStep("25.10 startup file");
@@ -346,6 +350,15 @@ void StartupPreferences()
         g_controller->DefineApproach(g_approachDirection.load(), 'R');
     }
 
+    TraceStartupStep("31.8 curve buffers");
+    // The live pages' curves and their counts start empty with the preference set.
+    spectroscopy().ClearCurveBuffers();
+    TraceStartupStep("31.9 cursor and filters");
+    // The wait cursor put up before the start-up file was read gives way to the one it covered.
+    if (QGuiApplication::overrideCursor())
+        QGuiApplication::restoreOverrideCursor();
+    ClearFFTFilterSlots(g_fftPage.slots);
+
     // The Data Buffers window's menu is built as its template lists it, with the old-format open,
     // the paste and the picture import; the running program offers none of them there.
     for (int command : {kMenuOpenOldData, kMenuPaste, kMenuImportImage})
@@ -373,6 +386,15 @@ void StartupPreferences()
                 ShowFrameworkMessage("No old-style layout composition file found.\n Please download from our website");
             }
         }
+    }
+
+    TraceStartupStep("31.14 default printer");
+    // Every later print dialog belongs to the Data Buffers window and offers the system's default
+    // printer first, with neither page numbers nor a selection to choose.
+    g_printDlg.owner = RegisteredWindow(WindowId::DataBuffers);
+    if (TakeDefaultPrinter(g_printDlg)) {
+        g_printDlg.noPageNumbers = true;
+        g_printDlg.noSelection = true;
     }
 
     TraceStartupStep("31.15 colour file");

@@ -16,7 +16,16 @@
 
 #include "../../control/command_log_controller.h"
 #include "app/ui/main_frame.h"
+#include "app/ui/print_helpers.h"
 #include "app/ui/startup.h"
+#include "analysis/fourier_filter.h"
+#include "analysis/fourier_page.h"
+#include "platform/print_service.h"
+#include "platform/window_registry.h"
+#include "spectroscopy/services.h"
+#include "spectroscopy/spectroscopy_page.h"
+#include "spectroscopy/ui/spectroscopy_page_window.h"
+#include "spectroscopy/ui/viewer_frame.h"
 #include "control/controller_base.h"
 #include "control/controller_state.h"
 #include "data/buffer_banks.h"
@@ -502,4 +511,63 @@ TEST(StartupPreferences, MissingColourFileEndsTheProgramAndAfmMakesEveryLiveBuff
         EXPECT_EQ(g_stmMode, mode == 'A' ? 0 : 1);
         g_controller->Close();
     }
+}
+
+// The preference start-up begins the run's measurements afresh and readies printing: curves the
+// live pages held are gone (the point page's third channel and the electrochemistry page's curve
+// Z too), no Fourier filter shape is left placed, the wait cursor put up before the start-up file
+// was read is gone, and the print dialog belongs to the Data Buffers window and offers the
+// system's default printer first, without page numbers or a selection to choose.
+TEST(StartupPreferences, LivePagesEmptyFiltersClearCursorBackAndDefaultPrinterTaken)
+{
+    StartupFromFolder start(true);
+    while (QGuiApplication::overrideCursor())
+        QGuiApplication::restoreOverrideCursor();
+    TestPrintService printers;
+    TestPrinter laser;
+    laser.name = "Office Laser";
+    laser.settings.paperSize = kPaperA4;
+    printers.AddPrinter(laser);
+    ScopedPrintService scopedPrinters(printers);
+    QWidget dataBuffers;
+    RegisterWindow(WindowId::DataBuffers, &dataBuffers);
+    g_printDlg = PrintDialogRecord{};
+    g_printDlg.noPageNumbers = false;
+    g_printDlg.noSelection = false;
+    ASSERT_EQ(StartupDataAndController(), 1);
+    ASSERT_NE(QGuiApplication::overrideCursor(), nullptr);
+    CreatePointSpectroscopyPage(nullptr);
+    CreateElectrochemistryPage(nullptr);
+    SpectroscopyPage& point = *g_spectroscopyPages[0];
+    SpectroscopyPage& ec = *g_spectroscopyPages[1];
+    point.buffers[77].points[3].valid = 1;
+    point.bufferInfo[77].acq_tip_pos_x = 12;
+    ec.buffers[25].points[0].valid = 1;
+    ec.bufferInfo[25].acq_tip_pos_x = 7;
+    g_fftPage.slots[4] = FFTFilterSlot{1, 10, 10, 5, 0};
+
+    StartupPreferences();
+
+    EXPECT_EQ(point.buffers[77].points[3].valid, 0);
+    EXPECT_EQ(point.bufferInfo[77].acq_tip_pos_x, -1);
+    EXPECT_EQ(ec.buffers[25].points[0].valid, 0);
+    EXPECT_EQ(ec.bufferInfo[25].acq_tip_pos_x, -1);
+    EXPECT_EQ(UsedSlotCount(g_fftPage.slots), 0);
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(g_printDlg.owner, &dataBuffers);
+    EXPECT_EQ(g_printDlg.printerName, "Office Laser");
+    ASSERT_TRUE(g_printDlg.settings.has_value());
+    EXPECT_EQ(g_printDlg.settings->paperSize, kPaperA4);
+    EXPECT_TRUE(g_printDlg.noPageNumbers);
+    EXPECT_TRUE(g_printDlg.noSelection);
+    EXPECT_TRUE(printers.dialogOwners.empty()) << "no dialog is shown for it";
+
+    g_printDlg = PrintDialogRecord{};
+    RegisterWindow(WindowId::DataBuffers, nullptr);
+    for (int slot : {0, 1}) {
+        delete ViewerFrame(slot);
+        g_spectroscopyPages[slot] = nullptr;
+    }
+    RegisterSpectroscopyServices(nullptr);
+    g_controller->Close();
 }
