@@ -130,13 +130,14 @@ TEST_F(WholeProgram, StartsInOrderOnTheSimulatedControllerAndRunsItsWorker)
     // 31 (preferences) run numbered steps of their own. A plain start has no hand-over (5) and no
     // data file (24, 34); steps that are not traced on their own are left out: 7, 9, 12, 14, 16,
     // 17, 23, 26 to 28, 33 and 45; of step 25: 7, 14, 16 to 18, 21, 23, 24 and 26
-    // (only after a failure); of step 31: 1, 6, 8 to 11, 14 and 17 to 19. Step 46 ends start-up and
+    // (only after a failure); of step 31: 1, 6, 10, 11 and 17 to 19. Step 46 ends start-up and
     // then starts the worker.
     const QStringList expected = {
         "1", "2", "3", "4", "6", "8", "10", "11", "13", "15", "18", "19", "20", "21", "22",
         "25", "25.1", "25.2", "25.3", "25.4", "25.5", "25.6", "25.8", "25.9", "25.10", "25.11", "25.12",
         "25.13", "25.15", "25.19", "25.20", "25.22", "25.25",
-        "29", "30", "31", "31.2", "31.3", "31.4", "31.5", "31.7", "31.12", "31.13", "31.15", "31.16",
+        "29", "30", "31", "31.2", "31.3", "31.4", "31.5", "31.7", "31.8", "31.9", "31.12", "31.13", "31.14",
+        "31.15", "31.16",
         "32", "35", "36", "37", "38", "39", "40", "41", "42", "43", "44", "46", "46"};
     QStringList numbers;
     for (const QString& step : inst.Lines("STEP"))
