@@ -320,7 +320,7 @@ void RestoreWindowPositions()
                 window->BringToTop();
             continue;
         }
-        window->SetShown(g_desktopLayout[slot].shown == kShownFlag);
+        window->SetShown(IsShownFlag(g_desktopLayout[slot].shown));
         window->AfterRestore(g_desktopLayout[slot].shown);
     }
     FitCompositionsToWindow();
@@ -337,7 +337,7 @@ void ShowLiveViewersBySlots()
 {
     for (int slot : {kSpectroscopyViewerSlot, kElectrochemistryViewerSlot})
         if (LayoutWindow* viewer = g_layoutWindows[slot])
-            viewer->SetShown(g_desktopLayout[slot].shown == kShownFlag);
+            viewer->SetShown(IsShownFlag(g_desktopLayout[slot].shown));
 }
 
 int MoveWindowOntoDesktop(const CompositionRect& desktop, LayoutWindow* window)

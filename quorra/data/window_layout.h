@@ -38,6 +38,9 @@ struct DesktopSlot {
     int32_t left, top, right, bottom;
     int32_t shown;  // 9 shown, 0 hidden
 };
+// The flag is the show command the window was given: 0 hides it, every other command shows it
+// (9 restores it, which is what a capture writes).
+inline bool IsShownFlag(int32_t flag) { return flag != 0; }
 extern DesktopSlot g_desktopLayout[kDesktopSlotCount];
 
 // Slots of the windows that the layout code treats specially.

@@ -1,6 +1,7 @@
 #include "app/ui/desktop_windows.h"
 
 #include <QGuiApplication>
+#include <QWindow>
 #include <QScreen>
 
 #include <algorithm>
@@ -9,6 +10,7 @@
 #include "display/services.h"
 #include "platform/window_registry.h"
 #include "scripting/services.h"
+#include "scripting/ui/script_editor_dlg.h"
 
 namespace quorra {
 
@@ -20,8 +22,18 @@ CompositionRect ScreenRectOf(const QWidget* window)
 
 void ResizeFrameTo(QWidget* window, int32_t width, int32_t height)
 {
-    const int frameWidth = window->frameGeometry().width() - window->width();
-    const int frameHeight = window->frameGeometry().height() - window->height();
+    // A window never shown reports no frame around it; its native window, made now if need be,
+    // knows the frame the platform gives it, so that once shown it is as large as asked.
+    QMargins frame(0, 0, 0, 0);
+    if (window->isWindow()) {
+        if (!window->testAttribute(Qt::WA_WState_Created))
+            window->winId();
+        if (const QWindow* handle = window->windowHandle())
+            frame = handle->frameMargins();
+    }
+    const int frameWidth = std::max(frame.left() + frame.right(), window->frameGeometry().width() - window->width());
+    const int frameHeight =
+        std::max(frame.top() + frame.bottom(), window->frameGeometry().height() - window->height());
     window->resize(std::max(1, width - frameWidth), std::max(1, height - frameHeight));
 }
 
@@ -55,8 +67,14 @@ public:
     }
     void ResizeTo(int32_t width, int32_t height) override
     {
-        if (QWidget* w = Window())
-            ResizeFrameTo(w, width, height);
+        QWidget* w = Window();
+        if (!w)
+            return;
+        ResizeFrameTo(w, width, height);
+        // A hidden editor's text fills the window it was given before it is ever shown.
+        if (auto* editor = qobject_cast<CScriptEditorDlg*>(w);
+            editor && !editor->isVisible() && editor->width() > 80 && editor->height() > 80)
+            editor->FitTextToWindow();
     }
     void SetShown(bool shown) override
     {
@@ -73,7 +91,7 @@ public:
     {
         if (slot_ == kScriptEditorSlot && shownFlag == kShownFlag)
             scripting().LoadScript();
-        else if (slot_ == kBufferInfoSlot && shownFlag != 0)
+        else if (slot_ == kBufferInfoSlot && IsShownFlag(shownFlag))
             display().RefreshBufferInfo();
     }
 

@@ -17,6 +17,8 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include "app/message_boxes.h"
 #include "app/program_identity.h"
 #include "app/services.h"
@@ -136,6 +138,12 @@ CScriptEditorDlg::CScriptEditorDlg(QWidget* parent) : QWidget(parent, Qt::Tool) 
 }
 
 CScriptEditorDlg::~CScriptEditorDlg() = default;
+
+void CScriptEditorDlg::FitTextToWindow() {
+  int top = 0;
+  for (const QToolBar* row : findChildren<QToolBar*>(Qt::FindDirectChildrenOnly)) top += row->sizeHint().height();
+  m_editor->setGeometry(0, top, width(), std::max(1, height() - top));
+}
 
 QAction* CScriptEditorDlg::Tool(int id) const {
   for (QAction* a : findChildren<QAction*>()) {

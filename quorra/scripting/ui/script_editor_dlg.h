@@ -33,6 +33,9 @@ class CScriptEditorDlg : public QWidget {
   void WatchScriptProcess(int blink);
 
   QTextEdit* Editor() const { return m_editor; }
+  // The text over the client area below the two rows of tools, as the layout will place it once
+  // the window is shown (a window never shown is not laid out yet).
+  void FitTextToWindow();
   QComboBox* ScriptList() const { return m_list; }
   QAction* Tool(int id) const;
   // The tools' actions: a click on tool `id`.

@@ -1350,6 +1350,93 @@ TEST(MainFrame, ReloadDesktopLoadsTheEditorsScriptRefreshesBufferInfoAndOnlyMove
     ResetAllServices();
 }
 
+// The current desktop file, each slot's "winpos" values as `values` gives them.
+static void WriteDesktopFile(const std::function<QString(int slot)>& values)
+{
+    QFile desktop(QString::fromLocal8Bit(g_programFolder) + g_settingsFileNames.desktop + ".des");
+    ASSERT_TRUE(desktop.open(QIODevice::WriteOnly | QIODevice::Text));
+    QTextStream out(&desktop);
+    out << "ZU RORA\nsoftware      RA2002R 5.3\n";
+    for (int slot = 0; slot < kDesktopSlotCount; ++slot)
+        out << "winpos        " << values(slot) << "\n";
+    out << "last_entry\n";
+}
+
+// "Reload Desktop" with a Script Editor that was never shown: brought up by its flag (9), its
+// frame takes the slot's size like that of an editor shown before; left hidden (0), its text
+// already fills the window below its two rows of tools.
+TEST(MainFrame, ReloadDesktopSizesANeverShownScriptEditorToItsSlot)
+{
+    quorra_test::EnsureWidgetsApp();
+    for (int flag : {kShownFlag, 0}) {
+        SCOPED_TRACE(flag);
+        FrameFixture f;
+        CScriptEditorDlg* editor = CreateScriptEditor(&f.frame);
+        ASSERT_NE(editor, nullptr);
+        JoinDesktopLayout();
+        WriteDesktopFile([&](int slot) {
+            return slot == kScriptEditorSlot ? QString("200 100 700 500 %1").arg(flag) : QString("100 100 500 400 0");
+        });
+
+        f.frame.OnToolClick(41, {}, {});
+
+        EXPECT_EQ(editor->isVisible(), flag != 0);
+        if (flag != 0) {
+            EXPECT_EQ(editor->frameGeometry(), QRect(200, 100, 500, 400));
+        } else {
+            const QRect text = editor->Editor()->geometry();
+            EXPECT_EQ(text.left(), 0);
+            EXPECT_EQ(text.width(), editor->width());
+            EXPECT_EQ(text.bottom(), editor->height() - 1);
+            EXPECT_GT(text.top(), 0) << "the tools stay above the text";
+            editor->show();
+            EXPECT_EQ(editor->frameGeometry().size(), QSize(500, 400));
+        }
+        RegisterWindow(WindowId::ScriptEditor, nullptr);
+        ResetWindowLayout();
+        ResetAllServices();
+    }
+}
+
+// The slot's flag is the show command the window was given: 0 hides it, any other shows it, and
+// Buffer Info is refreshed exactly when it is shown.
+TEST(MainFrame, ReloadDesktopShowsEveryWindowWhoseFlagIsNotZero)
+{
+    quorra_test::EnsureWidgetsApp();
+    for (int flag : {0, 1, 5, 9}) {
+        SCOPED_TRACE(flag);
+        FrameFixture f;
+        int refreshes = 0;
+        struct Display : DisplayServicesStandIn {
+            int* count = nullptr;
+            void RefreshBufferInfo() override { ++*count; }
+        } display;
+        display.count = &refreshes;
+        RegisterDisplayServices(&display);
+        QWidget info, comments;
+        if (flag == 0) {
+            info.show();
+            comments.show();
+        }
+        RegisterWindow(WindowId::BufferInfo, &info);
+        RegisterWindow(WindowId::Comments, &comments);
+        JoinDesktopLayout();
+        WriteDesktopFile([&](int slot) {
+            return QString("100 100 500 400 %1").arg(slot == kBufferInfoSlot || slot == 14 ? flag : 0);
+        });
+
+        f.frame.OnToolClick(41, {}, {});
+
+        EXPECT_EQ(info.isVisible(), flag != 0);
+        EXPECT_EQ(comments.isVisible(), flag != 0);
+        EXPECT_EQ(refreshes, flag != 0 ? 1 : 0);
+        RegisterWindow(WindowId::BufferInfo, nullptr);
+        RegisterWindow(WindowId::Comments, nullptr);
+        ResetWindowLayout();
+        ResetAllServices();
+    }
+}
+
 TEST(MainFrame, ScriptToolMembersReachTheMenusAndToolsOfTheBar)
 {
     quorra_test::EnsureWidgetsApp();
