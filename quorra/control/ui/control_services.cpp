@@ -176,11 +176,15 @@ public:
     }
     void ShowApproachStatus(int second) override
     {
+        // The indicator and the coarse Z read-out belong to the motor and the inchworm page only;
+        // with neither shown they are left alone.
         if (CScanCntrlPage1* page = MotorApproachPage(); page && page->isVisible())
             page->ShowStatus(second);
         else if (auto* inchworm = PageOf<CScanCntrlPageIW>(WindowId::InchwormApproachPage); inchworm && inchworm->isVisible())
             inchworm->ShowStatus(second);
-        else if (CScanCntrlPageCustomZ* esd = EsdPage(); esd && esd->isVisible())
+        // The ESD page has no timer of its own: the same once-a-second tick lets it follow a ramp
+        // the controller runs, with its own indicator, while it is shown.
+        if (CScanCntrlPageCustomZ* esd = EsdPage(); esd && esd->isVisible())
             esd->ShowStatus();
     }
     void RefreshServoPage() override
