@@ -81,14 +81,24 @@ TilePoint InsidePicture(int buffer, int column, int row)
   return p;
 }
 
-// The buffer's line cursor moved onto the sample line (c0, r0)-(c1, r1).
+// The buffer's line cursor moved onto the sample line (c0, r0)-(c1, r1). A print or a copy gets
+// the line drawn as it looks on screen, and the screen's cursor stays where it is with the pixels
+// it saved there.
 void MoveLineCursor(QPainter& dc, int buffer, int c0, int r0, int c1, int r1)
 {
-  QImage* image = PictureOf(dc);
   const int w = g_bufferTable[buffer]->tile_index;
-  if (!image || w < 0 || w >= kLineCursorCount) return;
-  RestoreMarkerLine(*image, g_lineCursorList[w]);
+  if (w < 0 || w >= kLineCursorCount) return;
   const TilePoint a = InsidePicture(buffer, c0, r0), b = InsidePicture(buffer, c1, r1);
+  if (!PaintsScreenPicture(dc)) {
+    dc.save();
+    dc.setPen(QPen(QColor(ColorTableRgb(254)), 0));
+    dc.drawLine(a.x, a.y, b.x, b.y);
+    dc.restore();
+    return;
+  }
+  QImage* image = PictureOf(dc);
+  if (!image) return;
+  RestoreMarkerLine(*image, g_lineCursorList[w]);
   g_lineCursorList[w] = &g_lineCursors[w];
   DrawMarkerLine(*image, &g_lineCursors[w], a.x, a.y, b.x, b.y, ColorTableRgb(254), 0);
 }

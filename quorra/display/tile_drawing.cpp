@@ -87,6 +87,8 @@ void PaintScreenBitmapPart(const std::function<QRegion(QPainter& dc)>& draw)
   if (!part.isEmpty() && g_screenBitmap.changed) g_screenBitmap.changed(part);
 }
 
+bool PaintsScreenPicture(const QPainter& dc) { return dc.device() == &g_screenBitmap.image; }
+
 void ShowWarningAfterDrawing(const char* text)
 {
   PostToUi([message = std::string(text)] { ShowWarning(nullptr, message.c_str()); });
@@ -141,7 +143,10 @@ void DrawTileWithOverlays(QPainter& dc, int i, int given, int keepCount, bool al
   }
   const TileFonts& fonts = DisplayTileFonts();
   DrawTile(dc, fonts.label, fonts.caption, g_displayBitmapInfo, i, r.frame_complete, keepCount);
-  display().MarkLineCursorNotDrawn(static_cast<int>(r.tile_index));
+  // Only a tile drawn anew on the screen's picture has covered the scan-line cursor; a print or a
+  // copy paints elsewhere, and the cursor stays on screen to be taken off before the next line.
+  if (PaintsScreenPicture(dc))
+    display().MarkLineCursorNotDrawn(static_cast<int>(r.tile_index));
   RedrawTileCrossSection(dc, i);
   if (IsGridSpectroscopyType(r.source_mode)) {
     if (!allLetters || i == given || g_viewOnly) display().DrawStoredPoints(dc, i);

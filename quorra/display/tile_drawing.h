@@ -37,6 +37,9 @@ void PaintScreenBitmap(const std::function<void(QPainter& dc)>& draw);
 // The same for drawing that knows where it drew: `draw` returns the pixels it changed, and only
 // they are repainted; nothing is when it changed none.
 void PaintScreenBitmapPart(const std::function<QRegion(QPainter& dc)>& draw);
+// True when the painter draws on the screen's picture, the one the window's line cursors and
+// markers live on (not a printer page or a copy).
+bool PaintsScreenPicture(const QPainter& dc);
 // A warning raised while the picture is being drawn: the box waits until the drawing is over, since
 // the window's own painting, which the box's event loop runs, needs the picture's lock.
 void ShowWarningAfterDrawing(const char* text);

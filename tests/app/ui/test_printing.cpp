@@ -21,8 +21,11 @@
 #include "data/deferred_action.h"
 #include "data/window_layout.h"
 #include "display/color_table.h"
+#include "display/cross_section_views.h"
+#include "display/marker_lines.h"
 #include "display/services.h"
 #include "display/tile_drawing.h"
+#include "display/ui/display_services.h"
 #include "display/ui/print_layout_dlg.h"
 #include "platform/message_service.h"
 #include "platform/print_service.h"
@@ -589,12 +592,10 @@ TEST_F(Printing, ScheduledImageWindowPrintsItsFramedArea)
     ExpectRedArea(Log().pages[0], QRect(QPoint(100, 100), QPoint(749, 619)), 1);
 }
 
-// The printed page shows the tiles as the screen shows them: a uniform 200 x 200 tile in window 0
-// of the composition, scaled by 850 / 640 on the page.
-TEST_F(Printing, PrintedTilesMatchTheScreen)
+// Window 0 of the composition alone shown: a frame at x 100, bottom 400, 200 x 200, with
+// colour-table entries that tell the rendered levels apart.
+void ShowOneTile()
 {
-    ASSERT_TRUE(AllocateDisplayPixels());
-    ASSERT_TRUE(AllocateDisplayBitmapInfo());
     std::memset(&g_windowCompositions, 0, sizeof g_windowCompositions);
     for (int w = 0; w < kWindowsPerComposition; ++w)
         g_windowCompositions.windows[w][6] = -1.0f;
@@ -606,6 +607,15 @@ TEST_F(Printing, PrintedTilesMatchTheScreen)
     window[5] = 200.0f;
     for (int i = 0; i < 243; ++i)
         g_colorTable[i] = {static_cast<uint8_t>(i), static_cast<uint8_t>(255 - i), 40};
+}
+
+// The printed page shows the tiles as the screen shows them: a uniform 200 x 200 tile in window 0
+// of the composition, scaled by 850 / 640 on the page.
+TEST_F(Printing, PrintedTilesMatchTheScreen)
+{
+    ASSERT_TRUE(AllocateDisplayPixels());
+    ASSERT_TRUE(AllocateDisplayBitmapInfo());
+    ShowOneTile();
     StoreBufferCount(1);
     ASSERT_EQ(AllocateBufferMemory(), 1);
     BufferRecord& r = *g_bufferTable[0];
@@ -636,6 +646,77 @@ TEST_F(Printing, PrintedTilesMatchTheScreen)
     EXPECT_NE(tile, kWhite);
     EXPECT_EQ(Log().pages[0].pixel(200 * 850 / 640, 300 * 850 / 640), tile);
     EXPECT_EQ(Log().pages[0].pixel(50 * 850 / 640, 300 * 850 / 640), kWhite);
+}
+
+// A print during a scan paints into the printer alone: the screen's tiles are not drawn anew, so the
+// scan-line cursor of the operator's column stays where it is on screen, and the lines that come
+// next take it off before they are drawn. Afterwards no pixel of the cursor is left in the picture.
+TEST_F(Printing, APrintDuringAScanLeavesTheScreensLineCursorToBeTakenOff)
+{
+    InstallDisplayServices();  // the image window's own line cursors and cross sections
+    ASSERT_TRUE(AllocateMarkerPixels());
+    ASSERT_TRUE(AllocateDisplayPixels());
+    ASSERT_TRUE(AllocateDisplayBitmapInfo());
+    ASSERT_TRUE(CreateScreenBitmap());
+    ShowOneTile();
+    g_colorTable[254] = {255, 0, 255};  // the line cursor's colour, found in no picture
+    const QRgb cursorColor = qRgb(255, 0, 255);
+    StoreBufferCount(1);
+    ASSERT_EQ(AllocateBufferMemory(), 1);
+    BufferRecord& r = *g_bufferTable[0];
+    r.length_x = r.length_y = 10.0f;
+    r.controller_enabled = 1;
+    r.frame_complete = 0;
+    r.scan_dir = 1;  // from the top downward
+    for (int i = 0; i < r.samples_x * r.samples_y; ++i)
+        r.samples[i] = static_cast<uint16_t>(i * 7);
+    g_currentBuffer = 0;
+    g_firstShownBuffer = 0;
+    overlay_.red = false;
+    MarkBuffersOnScreen(0, 0);
+    const int total = r.samples_x * r.samples_y;
+
+    // Half the lines are on screen, and the operator's column shows its cursor down the tile.
+    StoreValidCount(r, 0);
+    r.drawn_count = 0;
+    RedrawBufferTile(0, 0);
+    StoreValidCount(r, total / 2);
+    DrawAcquiredLines();
+    const int column = r.samples_x / 2;
+    g_tileCrossSections[0] = {1, column, 0, column, r.samples_y - 1};
+    PaintScreenBitmap([](QPainter& dc) { display().RedrawCrossSectionView(dc, 0); });
+    const int x = SampleToTilePoint(0, column, 0).x;
+    const TileRect tile = GetPictureArea(0);
+    auto cursorPixels = [&] {
+        int n = 0;
+        for (int y = tile.top + 1; y < tile.bottom; ++y)
+            n += (g_screenBitmap.image.pixel(x, y) | 0xFF000000u) == cursorColor;
+        return n;
+    };
+    ASSERT_GT(cursorPixels(), 150) << "the cursor runs down the tile";
+
+    printers_.AddPrinter(LetterPrinter());
+    PrintImage(nullptr, 0.5f, 0.5f, -1.0f, -1.0f, -1.0f);
+    ASSERT_EQ(Log().pages.size(), 1u);
+
+    // The rest of the lines: the cursor comes off, the lines are drawn and the cursor goes back.
+    StoreValidCount(r, total);
+    DrawAcquiredLines();
+    EXPECT_GT(cursorPixels(), 150);
+    // Taken off now, the cursor leaves the picture's own pixels where it stood: those of the tile
+    // drawn anew from its samples.
+    display().EraseAllMarkers();
+    EXPECT_EQ(cursorPixels(), 0);
+    const QImage left = g_screenBitmap.image.copy(x, tile.top + 1, 1, tile.bottom - tile.top - 1);
+    RedrawBufferTile(0, 0);
+    EXPECT_EQ(left, g_screenBitmap.image.copy(x, tile.top + 1, 1, tile.bottom - tile.top - 1));
+
+    ForgetCrossSections(-1);
+    ResetMarkerLines();
+    FreeScreenBitmap();
+    FreeBufferMemory();
+    FreeWorkBlocks();
+    std::memset(&g_windowCompositions, 0, sizeof g_windowCompositions);
 }
 
 // The page-layout dialog on a Letter page with the whole 640 x 512 image window framed: a red
