@@ -384,12 +384,12 @@ void ShowApproachPageOfDevice() {
   if (wanted < 0) return;
   auto* page = qobject_cast<QWidget*>(RegisteredWindow(kApproachPageIds[wanted]));
   if (!page) return;  // that page is not built: the sheet keeps the one it has
-  if (sheet->indexOf(page) < 0) {
-    QWidget* current = nullptr;
-    for (WindowId id : kApproachPageIds)
-      if (auto* w = qobject_cast<QWidget*>(RegisteredWindow(id)); w && sheet->indexOf(w) >= 0) current = w;
-    PlaceApproachPage(sheet, current, page, "Approach", device);
-  }
+  // The device's page comes to the front even when it is in the sheet already (another device of
+  // the same kind): the operator is to see the approach set the new device brings.
+  QWidget* current = nullptr;
+  for (WindowId id : kApproachPageIds)
+    if (auto* w = qobject_cast<QWidget*>(RegisteredWindow(id)); w && sheet->indexOf(w) >= 0) current = w;
+  PlaceApproachPage(sheet, current, page, "Approach", device);
   RefreshApproachPage(page);
 }
 

@@ -126,6 +126,38 @@ TEST_F(ApproachPageWindowTest, OnlyADeviceChangeChoosesTheApproachPageAnew) {
   ResetWindowRegistry();
 }
 
+// A device change brings the device's approach page to the front even when that page is in the
+// sheet already (another device of the same kind): page 0 for the motors, the last page otherwise.
+TEST_F(ApproachPageWindowTest, ADeviceChangeBringsTheApproachPageToTheFrontWhenItIsInTheSheet) {
+  struct {
+    int from, to;
+    WindowId page;
+    int index;
+  } cases[] = {{2, 3, WindowId::ApproachPage, 0}, {3, 6, WindowId::ApproachPage, 0},
+               {1, 4, WindowId::InchwormApproachPage, 2}, {5, 5, WindowId::EsdApproachPage, 2}};
+  for (const auto& c : cases) {
+    Build(c.from);
+    QWidget* page = Page(c.page);
+    ASSERT_NE(page, nullptr) << c.from;
+    int scan = -1;
+    for (int i = 0; i < sheet->count(); ++i)
+      if (sheet->tabText(i) == QStringLiteral("Scan")) scan = i;
+    ASSERT_GE(scan, 0);
+    sheet->setCurrentIndex(scan);  // the operator is on "Scan"
+    g_approachParameters[0].values[0] = static_cast<float>(c.to);
+    control().UpdateApproachPages(1, c.to);
+    EXPECT_EQ(sheet->indexOf(page), c.index) << c.from << " -> " << c.to;
+    EXPECT_EQ(sheet->currentIndex(), c.index) << c.from << " -> " << c.to;
+    EXPECT_EQ(sheet->count(), 3) << c.from << " -> " << c.to;
+    // Without a device change the operator's page stays in front.
+    sheet->setCurrentIndex(scan);
+    control().UpdateApproachPages(0, c.to);
+    EXPECT_EQ(sheet->currentIndex(), scan) << c.from << " -> " << c.to;
+    sheet.reset();
+    ResetWindowRegistry();
+  }
+}
+
 // The motor and inchworm approach pages' boxes take an assistive tool's toggle as a click, and the
 // page's own refresh shows them without taking them again.
 TEST_F(ApproachPageWindowTest, BoxesTakeAnAssistiveToolsToggleAndIgnoreTheirOwnRefresh) {
