@@ -4,11 +4,11 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
-#include <QMessageBox>
 
 #include <map>
 
 #include "platform/ansi_text.h"
+#include "platform/message_service.h"
 
 namespace quorra {
 
@@ -91,12 +91,17 @@ FileDialogResult QtFileDialogService::RunOpenFileDialog(const FileDialogRequest&
     FileDialogResult result;
     result.accepted = dialog.exec() == QDialog::Accepted;
     // A typed name may lead into a folder that is not there; the dialog asks again rather than
-    // hand the caller a path it cannot write.
+    // hand the caller a path it cannot write. The box belongs to the dialog's owner, as every box
+    // of the program does: the accepted dialog is hidden by now, and a box of a hidden window is
+    // out of reach of assistive tools.
     while (result.accepted && request.folderMustExist && !dialog.selectedFiles().isEmpty()
            && !QFileInfo(dialog.selectedFiles().front()).dir().exists()) {
-        QMessageBox::warning(&dialog, dialog.windowTitle(),
-                             QStringLiteral("%1\nPath does not exist.\nPlease verify the correct path was given.")
-                                 .arg(QFileInfo(dialog.selectedFiles().front()).path()));
+        MessageBoxRequest box;
+        box.owner = request.owner;
+        box.caption = QStringToAnsi(dialog.windowTitle());
+        box.text = QStringToAnsi(QFileInfo(dialog.selectedFiles().front()).path())
+                   + "\nPath does not exist.\nPlease verify the correct path was given.";
+        CurrentMessageService().Show(box);
         result.accepted = dialog.exec() == QDialog::Accepted;
     }
     result.filterIndex = SelectedFilterIndex(dialog, request);

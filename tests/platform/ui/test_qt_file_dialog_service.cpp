@@ -2,9 +2,19 @@
 // takes any name and writes.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QFileDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <functional>
+#include <string>
+#include <vector>
 
 #include "../../app/ui/ui_test_env.h"
+#include "platform/message_service.h"
 #include "platform/ui/qt_file_dialog_service.h"
 
 namespace quorra {
@@ -38,6 +48,61 @@ TEST(QtFileDialogService, OpenAndSaveRequestsSetTheDialogsMode) {
         EXPECT_EQ(dialog.testOption(QFileDialog::ReadOnly), c.readOnly) << c.name;
         EXPECT_EQ(dialog.testOption(QFileDialog::DontConfirmOverwrite), !c.dialogAsks) << c.name;
     }
+}
+
+// A name typed into a folder that is not there is refused with a box of the dialog's owner (the
+// accepted dialog is hidden by then), and the dialog comes back until the folder exists.
+TEST(QtFileDialogService, SaveAsAsksAgainWhileTheTypedFolderIsMissing) {
+    quorra_test::EnsureWidgetsApp();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    TestMessageService boxes;
+    ScopedMessageService scopedBoxes(boxes);
+    QWidget owner;
+    owner.show();
+    FileDialogRequest request;
+    request.owner = &owner;
+    request.title = "Save As";
+    request.initialFolder = dir.path().toStdString();
+    request.filters = {{"Binary File(*.STP)", "*.STP"}};
+    request.saveDialog = true;
+    request.mustExist = false;
+    request.dialogAsksOverwrite = false;
+    request.folderMustExist = true;
+
+    // The operator types a name into a missing folder first, then one into the folder itself.
+    const std::vector<QString> typed = {QStringLiteral("missing/scan.STP"), QStringLiteral("scan.STP")};
+    size_t shown = 0;
+    int boxesOnScreen = 0;  // boxes that bypassed the program's message service
+    std::function<void()> answer = [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+            ++boxesOnScreen;
+            box->accept();
+        } else if (auto* dialog = qobject_cast<QFileDialog*>(modal); dialog && dialog->isVisible()
+                                                                      && shown < typed.size()) {
+            auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            ASSERT_NE(name, nullptr);
+            name->setText(typed[shown++]);
+            if (shown < typed.size()) QTimer::singleShot(10, answer);
+            static_cast<QDialog*>(dialog)->accept();  // as the Save button does
+            return;
+        }
+        QTimer::singleShot(10, answer);
+    };
+    QTimer::singleShot(10, answer);
+    const FileDialogResult result = QtFileDialogService().RunOpenFileDialog(request);
+
+    EXPECT_EQ(shown, typed.size());
+    EXPECT_EQ(boxesOnScreen, 0);
+    ASSERT_TRUE(result.accepted);
+    EXPECT_EQ(result.paths, std::vector<std::string>{(dir.path() + QStringLiteral("/scan.STP")).toStdString()});
+    const std::vector<MessageBoxRequest> asked = boxes.Boxes();
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].owner, static_cast<WindowHandle>(&owner));
+    EXPECT_EQ(asked[0].caption, "Save As");
+    EXPECT_EQ(asked[0].text, (dir.path() + QStringLiteral("/missing")).toStdString() +
+                                 "\nPath does not exist.\nPlease verify the correct path was given.");
 }
 
 }  // namespace
