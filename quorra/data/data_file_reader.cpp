@@ -161,6 +161,20 @@ void ReportDamaged(const char* what) {
   ShowWarning(nullptr, text.c_str());
 }
 
+// Refuses an image size the buffers cannot take: an empty one is damage, a larger one than the
+// scratch block holds is the scratch block's failure (the header never sizes an allocation).
+bool RefuseImageSize(int64_t rows, int64_t columns, const char* what) {
+  if (rows < 1 || columns < 1) {
+    ReportDamaged(what);
+    return true;
+  }
+  if (!FitsBudget(rows, columns)) {
+    ShowWarning(nullptr, "Error: no global handle for temp image data during load");
+    return true;
+  }
+  return false;
+}
+
 struct HeaderState {
   int current;
   int context;
@@ -334,10 +348,7 @@ int ReadDataFileHeader(const std::string& path, int first, int single, bool want
     } else if (Is(key, "buffer_arg_2")) {
       if (settings.buffer_mode == 1) {
         ReadIntValue(line, info.seriesSize);
-        if (!FitsBudget(info.seriesSize, info.seriesSize)) {
-          ReportDamaged("buffer_arg_2");
-          return 1;
-        }
+        if (RefuseImageSize(info.seriesSize, info.seriesSize, "buffer_arg_2")) return 1;
       }
     } else if (Is(key, "append_iv")) {
       // An older block of spectroscopy settings: two integer and three float lines follow,
@@ -576,10 +587,7 @@ int ReadDataFileHeader(const std::string& path, int first, int single, bool want
   }
 
   if (!st.softwareSeen) return 1;
-  if (!FitsBudget(info.rows, info.columns)) {
-    ReportDamaged("samples_x or samples_y");
-    return 1;
-  }
+  if (RefuseImageSize(info.rows, info.columns, "samples_x or samples_y")) return 1;
 
   // Per loaded buffer, from the first target.
   const int loaded = info.blocks > 1 ? info.blocks : 1;

@@ -664,7 +664,10 @@ TEST_F(DataFileTest, FailuresGiveTheirMessageAndResult) {
        "Data file damaged: samples_x or samples_y out of range.\nFile load terminated."},
       {"beyond the sample budget", HandMade("RA2002R 5.3", "").replace(
            HandMade("RA2002R 5.3", "").find("samples_x     2"), 15, "samples_x     9999999"), 0,
-       "Data file damaged: samples_x or samples_y out of range.\nFile load terminated."},
+       "Error: no global handle for temp image data during load"},
+      {"series image beyond the sample budget",
+       HandMade("RA2002R 5.3", "buffer_mode   1\r\nbuffer_arg_1  2\r\nbuffer_arg_2  2000\r\n"), 0,
+       "Error: no global handle for temp image data during load"},
       {"series count beyond the buffers", HandMade("RA2002R 5.3", "buffer_mode   1\r\nbuffer_arg_1  40\r\n"), 0,
        "Data file damaged: buffer_arg_1 out of range.\nFile load terminated."},
       {"inconsistent bulk data", HandMade("RA2002R 5.3", "bulkdata      2 100 0 5000 3 11 2 0\r\n"), 1,
