@@ -178,7 +178,7 @@ QImage PreviewPictureFile(const std::string& path)
         return {};
     QImage picture = ReadPicture24(path);
     if (picture.isNull())
-        ShowWarning(nullptr, "Cannot get Clipboard data");
+        ShowWarning(nullptr, "cannot get bitmap info");  // the file holds no picture we can decode
     return picture;
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -420,9 +421,16 @@ int ImportImage()
         BufferRecord& r = *g_bufferTable[i];
         const std::string path = DataFolderPath() + name;
         // The buffer takes the picture's name only with its samples: an unreadable file leaves it
-        // as it was.
-        if (!PasteImageToBuffer(ReadPicture24(path), r)) {
+        // as it was. A file that is there but holds no picture we can decode is told apart from
+        // a missing one.
+        std::error_code error;
+        if (!std::filesystem::is_regular_file(path, error)) {
             ShowWarning(MainFrameWindow(), FormatC("File not found: %s", path.c_str()).c_str());
+            ++i;
+            continue;
+        }
+        if (!PasteImageToBuffer(ReadPicture24(path), r)) {
+            ShowWarning(MainFrameWindow(), "cannot get bitmap info");
             ++i;
             continue;
         }

@@ -162,7 +162,13 @@ TEST_F(FilePreviewTest, UnreadableFilesShowNothing)
         EXPECT_FALSE(preview.loaded) << name;
         EXPECT_EQ(preview.texts.lines[0], "") << name;
     }
+    boxes_.Clear();
     EXPECT_TRUE(PreviewPictureFile((dir_ / "none.bmp").string()).isNull());
+    EXPECT_TRUE(BoxTexts().empty()) << "a missing picture shows nothing";
+    // A picture file whose contents cannot be decoded says so; the clipboard is not involved.
+    std::ofstream(dir_ / "garbage.bmp") << "no picture in here";
+    EXPECT_TRUE(PreviewPictureFile((dir_ / "garbage.bmp").string()).isNull());
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{"cannot get bitmap info"});
 
     struct Kind {
         const char* path;

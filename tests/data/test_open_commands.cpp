@@ -781,7 +781,7 @@ TEST_F(OpenCommandTest, FailedOpensAndImportsLeaveTheBuffersAsTheyWere)
         {"open a missing file", kOpenDataCommand, Path("absent.STP"), "", -1, {"absent not found"}},
         {"open a damaged file", kOpenDataCommand, "", "broken.STP", -1, {"broken.STP not found"}},
         {"import a file that is no picture", kImportImageCommand, "", "garbage.bmp", 0,
-         {"File not found: " + Path("garbage.bmp")}},
+         {"cannot get bitmap info"}},
         {"import a raw file that cannot be read", kImportRawDataCommand, "", "short.txt", 0,
          {"File not found: " + Path("short.txt")}, "short"},
         {"load the current buffer's file, which is missing", kLoadDataCommand, "", "", 0, {"file not found"}},
