@@ -479,15 +479,19 @@ void CBufferWindowDlg::UpdateToolStates()
     action->setEnabled(t.enabled);
     if (action->isCheckable()) action->setChecked(t.tickedBy && g_mouseTool == t.tickedBy);
   }
-  // The frame modes, and "AtomTrack" ticked while atom tracking is on so that the bar shows it.
+  // A frame mode's tool is ticked only while its mode is on and its frames are the mouse tool:
+  // ending the mouse tool (View, another tool) leaves the mode and the frames but not the tick.
+  // "AtomTrack" is ticked while atom tracking is on so that the bar shows it.
   const struct {
     int tool;
-    int32_t on;
-  } modes[] = {{76, g_frameModes.five}, {77, g_frameModes.single}, {243, g_frameModes.fiveAlike},
-               {150, s.atomtrack_on}};
+    bool on;
+  } modes[] = {{76, g_frameModes.five && g_mouseTool == 77},
+               {77, g_frameModes.single && g_mouseTool == 78},
+               {243, g_frameModes.fiveAlike && g_mouseTool == 243},
+               {150, s.atomtrack_on != 0}};
   for (const auto& m : modes) {
     const QSignalBlocker quiet(m_tools[m.tool]);
-    m_tools[m.tool]->setChecked(m.on != 0);
+    m_tools[m.tool]->setChecked(m.on);
   }
   // The power-spectrum picks are ticked while theirs is the mouse tool; tool 26 while the one it
   // starts is. The filters are ticked while they are the pending filter.

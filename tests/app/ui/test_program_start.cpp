@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QDir>
@@ -341,4 +342,37 @@ TEST(ProgramStart, ViewEndsTheMouseToolAndLeavesTheMarkingFrames)
     EXPECT_EQ(g_activeMarkingFrame, 3);
     EXPECT_EQ(g_singleFrame.left, 300);
     EXPECT_EQ(g_singleFrame.bottom, 170);
+}
+
+// Each marking-frame tool of the bar is ticked while its frames are the mouse tool; View ends the
+// mouse tool, so the button comes up again although the mode and its frames stay for processing.
+TEST(ProgramStart, ViewReleasesTheMarkingFrameToolButtons)
+{
+    const struct {
+        int tool;
+        const char* text;
+        int32_t FrameModes::*mode;
+    } cases[] = {{76, "Marking Frames", &FrameModes::five},
+                 {77, "Marking Frame", &FrameModes::single},
+                 {243, "Marking Frames Alike", &FrameModes::fiveAlike}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        ProgramStart start;
+        ASSERT_NO_FATAL_FAILURE(start.StartOnline());
+        auto* window = dynamic_cast<CBufferWindowDlg*>(RegisteredWindow(WindowId::DataBuffers));
+        ASSERT_NE(window, nullptr);
+        QAction* button = window->findChild<QAction*>(QString::number(c.tool));
+        ASSERT_NE(button, nullptr);
+        ASSERT_EQ(button->text(), QString::fromLatin1(c.text));
+        button->trigger();
+        ASSERT_EQ(g_frameModes.*c.mode, 1);
+        ASSERT_TRUE(button->isChecked());
+
+        g_mainFrame->OnToolClick(38, {}, {});
+
+        ASSERT_EQ(g_viewOnly, 1);
+        EXPECT_EQ(g_mouseTool, -1);
+        EXPECT_EQ(g_frameModes.*c.mode, 1);
+        EXPECT_FALSE(button->isChecked());
+    }
 }
