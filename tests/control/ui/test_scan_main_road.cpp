@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <cstring>
 #include <deque>
+#include <fstream>
 #include <memory>
 #include <vector>
 
@@ -52,6 +53,28 @@
 
 namespace quorra::testing {
 namespace {
+
+// Time this thread has spent runnable but waiting for a core since it started (the kernel's
+// scheduler statistics), in ns; 0 where the kernel keeps none. A wait measured on the UI thread
+// minus the growth of this is what the program itself took: a busy machine stretches the rest.
+qint64 WaitedForACore() {
+  std::ifstream stats("/proc/thread-self/schedstat");
+  long long onCpu = 0, waiting = 0;
+  return stats >> onCpu >> waiting ? waiting : 0;
+}
+
+// The UI thread's wait from `at` till now, less the time it stood waiting for a core meanwhile.
+struct OwnClock {
+  const QElapsedTimer& clock;
+  struct Mark {
+    qint64 at = -1, queued = 0;
+  };
+  Mark Now() const { return {clock.nsecsElapsed(), WaitedForACore()}; }
+  qint64 Since(const Mark& from) const {
+    const Mark now = Now();
+    return (now.at - from.at) - (now.queued - from.queued);
+  }
+};
 
 class ScanMainRoadTest : public ControlTest {
  protected:
@@ -122,12 +145,18 @@ class ScanMainRoadTest : public ControlTest {
     ASSERT_EQ(g_hardwareInfo.received, 1);
   }
 
+  // Runs the event loop until done, taking a turn at least every 5 ms. The thread sleeps between
+  // events as the program's own loop does, so a wait measured here is the program's, and the
+  // test's thread adds no busy load of its own.
   template <typename Done>
   bool RunUntil(Done done, int timeoutMs, const std::function<void()>& eachTurn = {}) {
     QElapsedTimer t;
     t.start();
+    QTimer tick;
+    tick.setTimerType(Qt::PreciseTimer);
+    tick.start(5);
     while (!done() && t.elapsed() < timeoutMs) {
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+      QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
       if (eachTurn) eachTurn();
     }
     return done();
@@ -285,12 +314,19 @@ TEST_F(ScanMainRoadTest, ClicksAreHandledPromptlyDuringAFastLargeScan) {
   probe.show();
   QElapsedTimer clock;
   clock.start();
-  qint64 posted = -1;
+  // Waits are measured as the program's own: the load of other processes on the machine is taken
+  // out (OwnClock), so the bounds below hold on a busy CI machine and still catch a UI thread
+  // that blocks or works too long.
+  const OwnClock own{clock};
+  OwnClock::Mark posted;
   std::vector<qint64> waits;
-  QObject::connect(&probe, &QPushButton::clicked, [&] { waits.push_back(clock.nsecsElapsed() - posted); posted = -1; });
+  QObject::connect(&probe, &QPushButton::clicked, [&] {
+    waits.push_back(own.Since(posted));
+    posted.at = -1;
+  });
   auto click = [&] {
-    if (posted >= 0 || LoadScanning() != 1) return;
-    posted = clock.nsecsElapsed();
+    if (posted.at >= 0 || LoadScanning() != 1) return;
+    posted = own.Now();
     const QPointF at(5, 5);
     QCoreApplication::postEvent(&probe, new QMouseEvent(QEvent::MouseButtonPress, at, probe.mapToGlobal(at),
                                                         Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
@@ -301,7 +337,7 @@ TEST_F(ScanMainRoadTest, ClicksAreHandledPromptlyDuringAFastLargeScan) {
   // drawn when the renderer's drawn count reaches it within the same frame.
   struct Arrival {
     int count;
-    qint64 at;
+    OwnClock::Mark at;
   };
   std::deque<Arrival> arrived;
   std::vector<qint64> drawWaits;
@@ -309,12 +345,11 @@ TEST_F(ScanMainRoadTest, ClicksAreHandledPromptlyDuringAFastLargeScan) {
   auto watchLines = [&] {
     const BufferRecord& r = *g_bufferTable[0];
     const int valid = LoadValidCount(r), drawn = LoadDrawnCount(r);
-    const qint64 now = clock.nsecsElapsed();
     if (valid < lastValid) arrived.clear();  // a new frame: the last lines are drawn by the frame end
-    if (valid > 0 && valid != lastValid) arrived.push_back({valid, now});
+    if (valid > 0 && valid != lastValid) arrived.push_back({valid, own.Now()});
     lastValid = valid;
     while (!arrived.empty() && drawn <= valid && drawn >= arrived.front().count) {
-      drawWaits.push_back(now - arrived.front().at);
+      drawWaits.push_back(own.Since(arrived.front().at));
       arrived.pop_front();
     }
   };
@@ -324,6 +359,7 @@ TEST_F(ScanMainRoadTest, ClicksAreHandledPromptlyDuringAFastLargeScan) {
   // Two whole frames, clicking all the while.
   QElapsedTimer run;
   run.start();
+  const OwnClock::Mark runStart = own.Now();
   qint64 lastClick = 0;
   ASSERT_TRUE(RunUntil([&] { return g_scanSettings.frames_done >= framesBefore + 2; }, 120000,
                        [&] {
@@ -335,6 +371,8 @@ TEST_F(ScanMainRoadTest, ClicksAreHandledPromptlyDuringAFastLargeScan) {
                        }))
       << "frames " << g_scanSettings.frames_done - framesBefore;
   const double seconds = run.elapsed() / 1000.0;
+  std::printf("the UI thread stood %.0f ms of %.0f ms waiting for a core\n",
+              (own.Now().queued - runStart.queued) / 1e6, seconds * 1000.0);
   ASSERT_GT(waits.size(), 20u);
   std::sort(waits.begin(), waits.end());
   const double median = waits[waits.size() / 2] / 1e6, worst = waits.back() / 1e6;
@@ -346,7 +384,7 @@ TEST_F(ScanMainRoadTest, ClicksAreHandledPromptlyDuringAFastLargeScan) {
   const double drawMedian = drawWaits[drawWaits.size() / 2] / 1e6, drawWorst = drawWaits.back() / 1e6;
   std::printf("%zu line arrivals drawn after median %.1f ms, worst %.1f ms\n", drawWaits.size(), drawMedian,
               drawWorst);
-  // One heartbeat period, plus what a busy machine adds to the timer's wake-up.
+  // One heartbeat period, plus the heartbeat's own work before it draws.
   EXPECT_LT(drawWorst, 600.0) << "a line waited longer than one heartbeat to be drawn";
 }
 
