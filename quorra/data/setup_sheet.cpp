@@ -417,8 +417,11 @@ std::string AskNewDefinitionName(const char* prompt)
     g_inputRequestDlg.m_answer[0] = '\0';
     if (g_inputRequestDlg.DoModal() == 27 || g_inputRequestDlg.m_answer[0] == '\0')
         return {};
-    // The name becomes a file in "Hardware/": a folder part would write elsewhere.
-    if (!IsPlainName(g_inputRequestDlg.m_answer)) {
+    // The name becomes a file in "Hardware/": a folder part would write elsewhere (and the start-up
+    // file's reader refuses one), and a character a file name cannot hold would make no file at all.
+    char checked[sizeof g_inputRequestDlg.m_answer];
+    std::snprintf(checked, sizeof checked, "%s", g_inputRequestDlg.m_answer);
+    if (!IsPlainName(g_inputRequestDlg.m_answer) || !IsValidFileName(checked)) {
         ShowWarning(nullptr, "Character not allowed for Windows file name!");
         return {};
     }

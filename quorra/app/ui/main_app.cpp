@@ -452,6 +452,9 @@ bool CMainApp::InitInstance(const QStringList& arguments)
         assign->show();
     control().ForgetServoDisplays();
     RefreshZRangeViews();
+    // The preference start-up may ask about adjusted scan areas or groups: no wait cursor over its boxes.
+    if (QGuiApplication::overrideCursor())
+        QGuiApplication::restoreOverrideCursor();
 
     TraceStartupStep("31 preferences");
     StartupPreferences();

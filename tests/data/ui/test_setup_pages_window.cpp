@@ -171,6 +171,11 @@ TEST_F(SetupPagesTest, NewDefinitionNamesWithAFolderPartAreRefused)
   EXPECT_STREQ(g_settingsFileNames.controllerDefinition, "sim");
   EXPECT_FALSE(QFile::exists(QString::fromStdString(Path("lab2.def"))));
   EXPECT_EQ(BoxTexts(), (std::vector<std::string>{"Character not allowed for Windows file name!"}));
+  // A character no file name can hold is refused the same way.
+  dialogs_.QueueReply(Typed(1, "lab*2"));
+  controllerPage.NewButton()->click();
+  EXPECT_STREQ(g_settingsFileNames.controllerDefinition, "sim");
+  EXPECT_EQ(BoxTexts(), (std::vector<std::string>(2, "Character not allowed for Windows file name!")));
 
   PrefPage3 microscopePage;
   microscopePage.Refresh();
@@ -180,7 +185,7 @@ TEST_F(SetupPagesTest, NewDefinitionNamesWithAFolderPartAreRefused)
   EXPECT_STREQ(g_setupFileNames.microscope, "head");
   EXPECT_EQ(g_setupChangedMicroscope, 0);
   // Both pages tell the operator why the name was not taken.
-  EXPECT_EQ(BoxTexts(), (std::vector<std::string>(2, "Character not allowed for Windows file name!")));
+  EXPECT_EQ(BoxTexts(), (std::vector<std::string>(3, "Character not allowed for Windows file name!")));
   g_profileModificationMode = 0;
 }
 
