@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -20,6 +21,7 @@
 #include <cstring>
 #include <deque>
 #include <fstream>
+#include <string>
 #include <memory>
 #include <vector>
 
@@ -51,25 +53,29 @@
 #include <atomic>
 #include <thread>
 
+#include <unistd.h>
+
 namespace quorra::testing {
 namespace {
 
-// Time this thread has spent runnable but waiting for a core since it started (the kernel's
-// scheduler statistics), in ns; 0 where the kernel keeps none. A wait measured on the UI thread
-// minus the growth of this is what the program itself took: a busy machine stretches the rest.
-qint64 WaitedForACore() {
-  std::ifstream stats("/proc/thread-self/schedstat");
+// Time a thread of this process has spent runnable but waiting for a core since it started (the
+// kernel's scheduler statistics), in ns; 0 where the kernel keeps none. A wait measured on the UI
+// thread minus the growth of this is what the program itself took: a busy machine stretches the rest.
+qint64 WaitedForACore(pid_t thread) {
+  std::ifstream stats("/proc/self/task/" + std::to_string(thread) + "/schedstat");
   long long onCpu = 0, waiting = 0;
   return stats >> onCpu >> waiting ? waiting : 0;
 }
 
-// The UI thread's wait from `at` till now, less the time it stood waiting for a core meanwhile.
+// The UI thread's wait from `at` till now, less the time it stood waiting for a core meanwhile;
+// made on the UI thread, read from any.
 struct OwnClock {
   const QElapsedTimer& clock;
+  const pid_t uiThread = gettid();
   struct Mark {
     qint64 at = -1, queued = 0;
   };
-  Mark Now() const { return {clock.nsecsElapsed(), WaitedForACore()}; }
+  Mark Now() const { return {clock.nsecsElapsed(), WaitedForACore(uiThread)}; }
   qint64 Since(const Mark& from) const {
     const Mark now = Now();
     return (now.at - from.at) - (now.queued - from.queued);
@@ -318,20 +324,28 @@ TEST_F(ScanMainRoadTest, ClicksAreHandledPromptlyDuringAFastLargeScan) {
   // out (OwnClock), so the bounds below hold on a busy CI machine and still catch a UI thread
   // that blocks or works too long.
   const OwnClock own{clock};
-  OwnClock::Mark posted;
+  // The clicks come from another thread, as a user's do, so they also land while the heartbeat
+  // works; one is posted every 20 ms or so while none is waiting.
+  std::atomic<qint64> postedAt{-1}, postedQueued{0};
   std::vector<qint64> waits;
   QObject::connect(&probe, &QPushButton::clicked, [&] {
-    waits.push_back(own.Since(posted));
-    posted.at = -1;
+    waits.push_back(own.Since({postedAt.load(), postedQueued.load()}));
+    postedAt = -1;
   });
-  auto click = [&] {
-    if (posted.at >= 0 || LoadScanning() != 1) return;
-    posted = own.Now();
-    const QPointF at(5, 5);
-    QCoreApplication::postEvent(&probe, new QMouseEvent(QEvent::MouseButtonPress, at, probe.mapToGlobal(at),
-                                                        Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
-    QCoreApplication::postEvent(&probe, new QMouseEvent(QEvent::MouseButtonRelease, at, probe.mapToGlobal(at),
-                                                        Qt::LeftButton, Qt::NoButton, Qt::NoModifier));
+  const QPointF at(5, 5), global = probe.mapToGlobal(at);
+  std::atomic<bool> clicking{true};
+  auto clicker = [&] {
+    while (clicking) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      if (postedAt >= 0 || LoadScanning() != 1) continue;
+      const OwnClock::Mark now = own.Now();
+      postedQueued = now.queued;
+      postedAt = now.at;
+      QCoreApplication::postEvent(&probe, new QMouseEvent(QEvent::MouseButtonPress, at, global, Qt::LeftButton,
+                                                          Qt::LeftButton, Qt::NoModifier));
+      QCoreApplication::postEvent(&probe, new QMouseEvent(QEvent::MouseButtonRelease, at, global, Qt::LeftButton,
+                                                          Qt::NoButton, Qt::NoModifier));
+    }
   };
   // A line counts as arrived when the UI thread first sees the worker's valid count pass it, and as
   // drawn when the renderer's drawn count reaches it within the same frame.
@@ -360,16 +374,15 @@ TEST_F(ScanMainRoadTest, ClicksAreHandledPromptlyDuringAFastLargeScan) {
   QElapsedTimer run;
   run.start();
   const OwnClock::Mark runStart = own.Now();
-  qint64 lastClick = 0;
-  ASSERT_TRUE(RunUntil([&] { return g_scanSettings.frames_done >= framesBefore + 2; }, 120000,
-                       [&] {
-                         watchLines();
-                         if (run.elapsed() - lastClick >= 20) {
-                           click();
-                           lastClick = run.elapsed();
-                         }
-                       }))
+  std::thread clickThread(clicker);
+  auto stopClicking = [&] {
+    clicking = false;
+    if (clickThread.joinable()) clickThread.join();
+  };
+  const auto stopOnAnyExit = qScopeGuard(stopClicking);
+  ASSERT_TRUE(RunUntil([&] { return g_scanSettings.frames_done >= framesBefore + 2; }, 120000, watchLines))
       << "frames " << g_scanSettings.frames_done - framesBefore;
+  stopClicking();
   const double seconds = run.elapsed() / 1000.0;
   std::printf("the UI thread stood %.0f ms of %.0f ms waiting for a core\n",
               (own.Now().queued - runStart.queued) / 1e6, seconds * 1000.0);
