@@ -179,24 +179,20 @@ void CScanCntrlPageCustomZ::ShowRampValues()
 void CScanCntrlPageCustomZ::ShowStatus()
 {
   if (!isEnabled() || g_acAmplitudeChanged.exchange(0) == 0) return;
-  // While the controller ramps the ESD voltage it reports where the ramp stands; the page shows
-  // it, but the kept voltage stays what was last sent to output 6, which the stick-slip page's Z
-  // offset shares and a reached set-point sends again.
+  // While the controller ramps the ESD voltage it reports where the ramp stands.
   const float reported = ReadMeterState().acAmplitude;
-  if (reported >= g_esd.minimum && reported <= g_esd.maximum) ShowPosition(reported);
-  else ShowEsdPosition();
+  if (reported >= g_esd.minimum && reported <= g_esd.maximum) g_dacOutputVolts[6] = reported;
+  ShowEsdPosition();
   const int state = g_approachState.load();
   m_blink = (state == 1 || state == 2) && !m_blink;
   ShowApproachPicture(m_indicator, m_blink ? kApproachCustomOn : kApproachCustomOff);
 }
 
-void CScanCntrlPageCustomZ::ShowEsdPosition() { ShowPosition(EsdVoltage()); }
-
-void CScanCntrlPageCustomZ::ShowPosition(float volts)
+void CScanCntrlPageCustomZ::ShowEsdPosition()
 {
   m_refreshing = true;
-  m_voltage->setText(GeneralNumberText(volts));
-  m_scroll->setValue(EsdScrollPosition(volts));
+  m_voltage->setText(GeneralNumberText(EsdVoltage()));
+  m_scroll->setValue(EsdScrollPosition(EsdVoltage()));
   m_refreshing = false;
 }
 

@@ -22,8 +22,8 @@ class CScanCntrlPageCustomZ : public QWidget {
   void ShowEsdVoltage();
   // Sends the kept ESD voltage again (an approach event asks for it).
   void ReapplyEsdVoltage();
-  // The status tick: once the controller reported a changed ESD voltage, the page shows it (without
-  // keeping it as the voltage of output 6), and its indicator blinks while the approach moves.
+  // The status tick: once the controller reported a changed ESD voltage, the page shows it, and
+  // its indicator blinks while the approach moves.
   void ShowStatus();
 
  protected:
@@ -34,7 +34,6 @@ class CScanCntrlPageCustomZ : public QWidget {
   void OnScroll(int action);
   void OnRampField(QLineEdit* field, bool (*take)(float));
   void ShowRampValues();
-  void ShowPosition(float volts);
 
   QLineEdit* m_definition = nullptr;
   QScrollBar* m_scroll = nullptr;
