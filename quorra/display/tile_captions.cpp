@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "app/gdi_primitives.h"
+#include "control/advanced_scan_logic.h"
 #include "control/controller_state.h"
 #include "data/bias_caption.h"
 #include "data/buffer_banks.h"
@@ -27,8 +28,6 @@
 #include "platform/pixel_font.h"
 
 namespace quorra {
-
-int32_t g_holdXAndY = 0;
 
 namespace {
 
@@ -308,8 +307,8 @@ void DrawTileAxes(QPainter& dc, const QFont& font, int buffer, int x, int bottom
     FormatLengthUnit(lengthX, unitX);
     FormatLengthUnit(lengthY, unitY);
   }
-  DrawLateralAxes(dc, font, x, bottom, right, top, !g_holdXAndY, 0.0f, lengthX, unitX,
-                  !g_holdXAndY && !g_scanSettings.hold_slow, 0.0f, lengthY, unitY);
+  DrawLateralAxes(dc, font, x, bottom, right, top, !g_holdXY, 0.0f, lengthX, unitX,
+                  !g_holdXY && !g_scanSettings.hold_slow, 0.0f, lengthY, unitY);
 }
 
 void DrawFrequencyAxes(QPainter& dc, const QFont& font, int buffer, int x, int bottom, int right, int top)

@@ -13,9 +13,6 @@
 
 namespace quorra {
 
-// The Advanced Scan page's "Hold X&&Y" box: while set no lateral axis is drawn.
-extern int32_t g_holdXAndY;
-
 // Margins, axes, colour bar, caption texts and scan title of one tile; the picture's rectangle
 // (y downward, bottom > top) and the background colour are given.
 void DrawTileCaption(QPainter& dc, const QFont& labelFont, const QFont& captionFont, int buffer, int x, int bottom,

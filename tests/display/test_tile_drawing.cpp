@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "control/advanced_scan_logic.h"
 #include "../data/buffer_test_support.h"
 #include "rendering_test_support.h"
 #include "tile_layout_support.h"
@@ -489,7 +490,7 @@ TEST_F(TileTest, HoldBoxesLeaveOutTheLateralAxes)
   Buffer(0).length_x = Buffer(0).length_y = 10.0f;
   for (const auto& c : cases) {
     g_scanSettings.hold_slow = c.holdSlow;
-    g_holdXAndY = c.holdXAndY;
+    g_holdXY = c.holdXAndY;
     QImage image(400, 400, QImage::Format_RGB32);
     image.fill(Qt::white);
     {
@@ -500,7 +501,7 @@ TEST_F(TileTest, HoldBoxesLeaveOutTheLateralAxes)
     EXPECT_EQ(At(image, 100, 200) == kFrame, c.vertical) << c.holdSlow << c.holdXAndY;
   }
   g_scanSettings.hold_slow = 0;
-  g_holdXAndY = 0;
+  g_holdXY = 0;
 }
 
 TEST(RecentFiles, NewestFirstWithoutDuplicates)

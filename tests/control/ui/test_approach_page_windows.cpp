@@ -624,6 +624,25 @@ TEST_F(EsdPageTest, APageOnScreenFollowsARampTheControllerRuns) {
   EXPECT_TRUE(log.empty()) << "the controller's own ramp is not sent back to it";
 }
 
+// The voltage a ramp reports is where the controller drove output 6: it is kept as that output's
+// value, so a reached set-point sends the ramp's voltage again rather than the one before the ramp.
+TEST_F(EsdPageTest, AReportedRampVoltageIsKeptAsOutputSixAndSentAgainAtTheSetpoint) {
+  Type(105, "30");
+  EXPECT_EQ(log, std::vector<std::string>{"SetDac(6, 409)"});  // trunc(30 x 2048 / 150)
+  log.clear();
+  g_approachState = 1;
+  MeterState m{};
+  m.acAmplitude = 42.0f;
+  PublishMeterState(m);
+  g_acAmplitudeChanged = 1;
+  control().ShowApproachStatus(1);
+  EXPECT_EQ(voltage->text().toDouble(), 42.0);
+  EXPECT_EQ(EsdVoltage(), 42.0f);
+  ReapplyEsdVoltageAtSetpoint();
+  EXPECT_EQ(log, std::vector<std::string>{"SetDac(6, 573)"});  // trunc(42 x 2048 / 150)
+  g_approachState = 0;
+}
+
 // A stop value typed on the motor approach page while approaching goes out as the set-point: its
 // count is v x 3276.7 truncated toward zero (v the value over the conversion coefficient / input
 // gain), held at -32768 .. 32767, and the logarithm of that product is sent with it. A force
