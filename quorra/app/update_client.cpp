@@ -263,6 +263,8 @@ UpdateOutcome RunSoftwareUpdate(const UpdateServer& server, const std::string& p
     if (std::rename(part.c_str(), local.c_str()) != 0)
       return fail(FormatC("An error occured downloading %s.\nDownload aborted.", local.c_str()));
     out.downloaded = true;
+    // The file's end (its short last block, possibly empty) is followed by the same pause.
+    if (t.progress) t.progress->pause(UpdateProgress::kBlockPause);
   }
   out.refused.insert(out.refused.begin(), scan.Refused().begin(), scan.Refused().end());
   if (!out.downloaded) {

@@ -129,9 +129,11 @@ TEST_F(UpdateClientTest, AListedFileComesInOneBlockPer20Milliseconds) {
     return std::pair<long, std::string>(20, "Downloading bin/" + std::string(name) + " ... " + std::to_string(kb) +
                                                 " kB transferred.");
   };
-  EXPECT_EQ(pauses, (std::vector<std::pair<long, std::string>>{block("p.dat", 0), block("p.dat", 1),
-                                                                block("p.dat", 2), block("p.dat", 3),
-                                                                block("q.dat", 0), block("q.dat", 1)}));
+  // 5,000 bytes: four whole blocks and the end; 2,048 bytes: two whole blocks and an empty end. The
+  // end's pause comes while the last whole block's status still shows.
+  EXPECT_EQ(pauses, (std::vector<std::pair<long, std::string>>{
+                        block("p.dat", 0), block("p.dat", 1), block("p.dat", 2), block("p.dat", 3),
+                        block("p.dat", 3), block("q.dat", 0), block("q.dat", 1), block("q.dat", 1)}));
 }
 
 // A folder inside "Updates" that is a link leading elsewhere takes nothing there.
