@@ -351,6 +351,7 @@ void OnRemoveGroup() {
     ClearControllerEnabledFlags();
     cur.controller_enabled = enabled;
     RedrawBufferWindow(g_currentBuffer, 0, 1);
+    control().UpdateBufferAssignControls();
     control().RefreshScanControlPages();
     control().FillBufferTabs();
     display().RefreshBufferInfo();

@@ -12,6 +12,7 @@
 #include "control/buffer_assign_panel.h"
 #include "control/file_name_check.h"
 #include "control/scan_parameter_handoff.h"
+#include "control/services.h"
 #include "control/sps_grid_setup.h"
 #include "control_fixture.h"
 #include "data/acquired_data_saving.h"
@@ -348,7 +349,10 @@ TEST_F(BufferAssignPanelTest, RemoveGroupEndsTheSeriesAndSquaresEveryBufferAtBuf
       BufferAt(b).samples_x = 256;
       BufferAt(b).samples_y = 32;
     }
+    ControlServicesStandInObject().ClearCalls();
     OnRemoveGroup();
+    // The panel's own controls (the group button among them) show the groups gone.
+    EXPECT_EQ(ControlServicesStandInObject().CallCount("UpdateBufferAssignControls"), 1);
     EXPECT_EQ(g_scanSettings.buffer_mode, 0);
     EXPECT_EQ(g_scanSettings.uniform_groups, 1);
     EXPECT_EQ(g_scanSettings.buffer_arg_1, 0.0f);
