@@ -45,8 +45,9 @@ class UpdateProgress {
   std::string Status() const;
   std::atomic<bool> fileOpen{false};
   std::atomic<bool> cancel{false};
-  // A listed file comes in one 1,024-byte block at a time with this pause after each whole block,
-  // so that a download takes no more than about 50 kB/s of the line. Called on the update's thread.
+  // A listed file comes in one 1,024-byte block at a time with this pause after each whole block and
+  // after its end, so that a download takes no more than about 50 kB/s of the line. Called on the
+  // update's thread.
   static constexpr std::chrono::milliseconds kBlockPause{20};
   std::function<void(std::chrono::milliseconds)> pause = [](std::chrono::milliseconds ms) {
     std::this_thread::sleep_for(ms);
