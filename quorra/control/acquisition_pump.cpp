@@ -43,6 +43,7 @@ struct PassFlags {
   bool received = false;
   bool scanPrepared = false;
   bool endScan = false;
+  bool endOfScanReply = false;  // an end-of-scan reply was taken, whatever the scanning state
   bool scanStateChanged = false;
   bool refresh = false;
   bool approachEvent = false;
@@ -575,6 +576,7 @@ void AcquisitionPump::ScanPrepared(const TControllerResponse& r, PassFlags& f) {
 
 void AcquisitionPump::EndOfScan(const TControllerResponse& r, PassFlags& f) {
   f.direction = r.endOfScan;
+  f.endOfScanReply = true;
   if (LoadScanning() == 0) return;
   StoreScanning(0);
   PostCursor(false);
@@ -650,6 +652,8 @@ void AcquisitionPump::EndOfPass(const PassFlags& f) {
     message.approachState = f.approachState;
     PostPrivateMessage(PrivateMessageTarget::BufferAssignWindow, message);
   }
+  // After the pass's own work on the UI thread, so the start it sends is not undone by it.
+  if (f.endOfScanReply) m_c.ResendRefusedScanStart();
 }
 
 }  // namespace quorra

@@ -13,6 +13,7 @@
 #include "control/controller_records.h"
 #include "control/controller_state.h"
 #include "control/services.h"
+#include "control/ui_calls.h"
 #include "control/setpoint_conversion.h"
 #include "data/buffer_banks.h"
 #include "data/settings_names.h"
@@ -161,8 +162,23 @@ void CLibController::DefineNewScanArea(int32_t buffer, float a, float b, float c
 
 void CLibController::DefineScan(int32_t command) {
   if (!BufferGateOpen(g_currentBuffer)) return;
-  if (command == 1 || command == 2) g_scanStartPending = 1;
-  binding.acq_def_scan(command, g_scanSettings.OverscanXPrcnt, g_scanSettings.OverscanYPrcnt);
+  const bool start = command == 1 || command == 2;
+  if (start) g_scanStartPending = 1;
+  // The library refuses a start until it has read the end-of-scan reply of the scan before. The
+  // frame-completed reply comes first, so the end-of-frame step may restart a series while that
+  // reply still waits: the start is kept and sent again once the pump has taken it, or the series
+  // would stop after one frame. Any later scan command, STOP among them, replaces a kept start.
+  const int32_t result = binding.acq_def_scan(command, g_scanSettings.OverscanXPrcnt, g_scanSettings.OverscanYPrcnt);
+  m_refusedScanStart.store(start && result == ceBusy ? command : 0);
+}
+
+void CLibController::ResendRefusedScanStart() {
+  if (m_refusedScanStart.load() == 0) return;
+  // The command reads the UI thread's settings and gates, so it is sent from there.
+  PostToUi([this] {
+    const int32_t command = m_refusedScanStart.exchange(0);
+    if (command != 0) DefineScan(command);
+  });
 }
 
 void CLibController::DefineBoolParameter(int32_t id, int32_t value) {

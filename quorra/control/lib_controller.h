@@ -80,11 +80,15 @@ class CLibController : public CControllerBase {
  private:
   friend class AcquisitionPump;
   void StoreDspAnswer(int32_t kind, int32_t count, const char* bytes, int32_t available);
+  // The pump has taken an end-of-scan reply: a start the library refused before it goes out now.
+  void ResendRefusedScanStart();
 
   mutable std::mutex m_dspMutex;
   DspAnswer m_dsp;
   ControllerLibraryBinding binding;
   std::atomic_flag m_pumping = ATOMIC_FLAG_INIT;
+  // The scan command (1 or 2) the library last refused as busy, 0 when none waits.
+  std::atomic<int32_t> m_refusedScanStart{0};
 };
 
 extern CLibController g_libController;

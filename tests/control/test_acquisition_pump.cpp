@@ -14,6 +14,7 @@
 #include "spectroscopy/page_cursors.h"
 #include "spectroscopy/spectroscopy_page.h"
 #include "control_fixture.h"
+#include "data/deferred_actions.h"
 #include "data/header_values.h"
 
 namespace quorra::testing {
@@ -219,6 +220,72 @@ TEST_F(PumpTest, FrameCompletedRaisesTheFlagForTheEndOfFrameStep) {
   EXPECT_EQ(g_bufferTable[0]->frame_complete, 1);
   for (int b = 0; b < 4; ++b) EXPECT_EQ(g_bufferTable[b]->partial_data, 0);
   EXPECT_EQ(g_bufferTable[4]->partial_data, 1);
+}
+
+// A library that, as the real one, refuses a scan start while it has not yet read the end-of-scan
+// reply of the scan before: that reply clears its busy state as process_io hands it out.
+struct BusyUntilEndOfScan {
+  static inline bool busy = false;
+  static int32_t Scan(TScanCommand c, float x, float y) {
+    const bool refused = busy && (c == scStart || c == scContinue);
+    FakeLibrary::Record(refused ? "acq_def_scan refused" : "acq_def_scan",
+                        {FakeLibrary::Word(c), FakeLibrary::Word(x), FakeLibrary::Word(y)});
+    if (refused) return ceBusy;
+    busy = c == scStart || c == scContinue;
+    return ceOK;
+  }
+  static TControllerResponse* ProcessIo() {
+    TControllerResponse* r = FakeLibrary::ProcessIo();
+    if (r->type == rcEndOfScan) {
+      busy = false;
+      FakeLibrary::Record("end of scan read");
+    }
+    return r;
+  }
+  static void Install(ControllerLibraryBinding& b) {
+    busy = true;  // a frame is being scanned
+    b.SetEntry(kAcqDefScan, reinterpret_cast<void*>(&Scan));
+    b.SetEntry(kProcessIo, reinterpret_cast<void*>(&ProcessIo));
+  }
+};
+
+// The frame-completed reply ends a pass ahead of the frame's end-of-scan reply, so the end-of-frame
+// step can restart a continuous series before the library has read that reply and is ready for a
+// start. The refused restart goes out once the reply has come, and the series goes on; a STOP in
+// between wins, and nothing starts again.
+TEST_F(PumpTest, ARestartRefusedBeforeTheFramesEndOfScanGoesOutOnceThatReplyHasCome) {
+  g_controller = &controller;
+  for (const bool stopInBetween : {false, true}) {
+    SCOPED_TRACE(stopInBetween ? "STOP before the end of scan" : "series runs on");
+    BusyUntilEndOfScan::Install(controller.Binding());
+    g_scanSettings = ScanSettings{};
+    g_scanSettings.ScanPreset = -1;  // continuous
+    StoreScanning(1);
+    Pump({Reply(rcFrameCompleted), ValueReply(rcEndOfScan, 0)});
+    DrainUiCalls();
+    ASSERT_EQ(g_frameComplete.load(), 1);
+    FakeLibrary::calls.clear();
+    AdvanceScanFrame();  // the heartbeat's end-of-frame step restarts the series
+    EXPECT_EQ(g_scanSettings.frames_done, 1);
+    if (stopInBetween) controller.DefineScan(0);
+    Pump({});
+    DrainUiCalls();
+    DrainUiCalls();
+    std::vector<std::string> expected{"acq_def_ds_list", "acq_def_scan refused"};
+    if (stopInBetween) expected.push_back("acq_def_scan");
+    expected.push_back("end of scan read");
+    if (!stopInBetween) expected.push_back("acq_def_scan");
+    EXPECT_EQ(FakeLibrary::Names(), expected);
+    const LibraryCall& last = FakeLibrary::calls.back();
+    if (!stopInBetween) {
+      EXPECT_EQ(last.words[0], FakeLibrary::Word(scStart));
+      EXPECT_EQ(g_scanStartPending.load(), 1) << "the start buttons show the scan starting";
+    } else {
+      EXPECT_EQ(FakeLibrary::calls[2].words[0], FakeLibrary::Word(scStop));
+    }
+  }
+  g_scanSettings = ScanSettings{};
+  ResetDeferredActions();
 }
 
 TEST_F(PumpTest, APassWorksOnTheStatePublishedBeforeIt) {
