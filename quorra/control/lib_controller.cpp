@@ -161,16 +161,20 @@ void CLibController::DefineNewScanArea(int32_t buffer, float a, float b, float c
 }
 
 void CLibController::DefineScan(int32_t command) {
+  // Any later scan command, STOP among them, replaces a kept start, also one the gate holds back.
+  m_refusedScanStart.store(0);
   if (!BufferGateOpen(g_currentBuffer)) return;
   const bool start = command == 1 || command == 2;
   if (start) g_scanStartPending = 1;
   // The library refuses a start until it has read the end-of-scan reply of the scan before. The
   // frame-completed reply comes first, so the end-of-frame step may restart a series while that
   // reply still waits: the start is kept and sent again once the pump has taken it, or the series
-  // would stop after one frame. Any later scan command, STOP among them, replaces a kept start.
+  // would stop after one frame.
   const int32_t result = binding.acq_def_scan(command, g_scanSettings.OverscanXPrcnt, g_scanSettings.OverscanYPrcnt);
   m_refusedScanStart.store(start && result == ceBusy ? command : 0);
 }
+
+void CLibController::CancelRefusedScanStart() { m_refusedScanStart.store(0); }
 
 void CLibController::ResendRefusedScanStart() {
   if (m_refusedScanStart.load() == 0) return;

@@ -62,6 +62,8 @@ class CLibController : public CControllerBase {
   int32_t Connect() override;
 
   ControllerLibraryBinding& Binding() { return binding; }
+  // A STOP while no scan runs: a kept series restart (below) must not go out after it.
+  void CancelRefusedScanStart();
 
   // The answer store, shared between the pump (writer) and the scripting interface.
   DspAnswer ReadDspAnswer() const;

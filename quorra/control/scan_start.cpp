@@ -11,6 +11,7 @@
 #include "control/controller_state.h"
 #include "control/filter_history.h"
 #include "control/group_enable.h"
+#include "control/lib_controller.h"
 #include "control/scan_area.h"
 #include "control/services.h"
 #include "control/sps_grid_data.h"
@@ -185,7 +186,12 @@ int StartScan(int mode) {
 }
 
 int StopScan(int force) {
-  if (!force && !LoadScanning()) return 1;
+  if (!force && !LoadScanning()) {
+    // Between a frame's end-of-scan reply and the restart of its series no scan runs, yet the
+    // restart waits to go out: the STOP ends the series.
+    if (auto* library = dynamic_cast<CLibController*>(g_controller)) library->CancelRefusedScanStart();
+    return 1;
+  }
   control().SetStartButtonWait();
   g_scanSettings.increment_active = 0;
   const bool saveScheduled = g_autoSave.scheduled != 0;

@@ -8,6 +8,7 @@
 #include "control/line_trip.h"
 #include "control/private_message.h"
 #include "control/pump_snapshot.h"
+#include "control/scan_start.h"
 #include "control/services.h"
 #include "display/services.h"
 #include "spectroscopy/page_actions.h"
@@ -252,11 +253,13 @@ struct BusyUntilEndOfScan {
 // The frame-completed reply ends a pass ahead of the frame's end-of-scan reply, so the end-of-frame
 // step can restart a continuous series before the library has read that reply and is ready for a
 // start. The refused restart goes out once the reply has come, and the series goes on; a STOP in
-// between wins, and nothing starts again.
+// between wins, and nothing starts again: sent before the reply, or pressed after it, while no scan
+// runs and the restart still waits its turn on the UI thread.
 TEST_F(PumpTest, ARestartRefusedBeforeTheFramesEndOfScanGoesOutOnceThatReplyHasCome) {
   g_controller = &controller;
-  for (const bool stopInBetween : {false, true}) {
-    SCOPED_TRACE(stopInBetween ? "STOP before the end of scan" : "series runs on");
+  enum Stop { None, BeforeTheReply, AfterTheReply };
+  for (const Stop stop : {None, BeforeTheReply, AfterTheReply}) {
+    SCOPED_TRACE(stop == None ? "series runs on" : stop == BeforeTheReply ? "STOP before the end of scan" : "STOP after the end of scan");
     BusyUntilEndOfScan::Install(controller.Binding());
     g_scanSettings = ScanSettings{};
     g_scanSettings.ScanPreset = -1;  // continuous
@@ -267,20 +270,24 @@ TEST_F(PumpTest, ARestartRefusedBeforeTheFramesEndOfScanGoesOutOnceThatReplyHasC
     FakeLibrary::calls.clear();
     AdvanceScanFrame();  // the heartbeat's end-of-frame step restarts the series
     EXPECT_EQ(g_scanSettings.frames_done, 1);
-    if (stopInBetween) controller.DefineScan(0);
+    if (stop == BeforeTheReply) controller.DefineScan(0);
     Pump({});
+    if (stop == AfterTheReply) {
+      ASSERT_EQ(LoadScanning(), 0);
+      StopScan(0);  // the STOP button, before the UI thread runs what the pass left it
+    }
     DrainUiCalls();
     DrainUiCalls();
     std::vector<std::string> expected{"acq_def_ds_list", "acq_def_scan refused"};
-    if (stopInBetween) expected.push_back("acq_def_scan");
+    if (stop == BeforeTheReply) expected.push_back("acq_def_scan");
     expected.push_back("end of scan read");
-    if (!stopInBetween) expected.push_back("acq_def_scan");
+    if (stop == None) expected.push_back("acq_def_scan");
     EXPECT_EQ(FakeLibrary::Names(), expected);
     const LibraryCall& last = FakeLibrary::calls.back();
-    if (!stopInBetween) {
+    if (stop == None) {
       EXPECT_EQ(last.words[0], FakeLibrary::Word(scStart));
       EXPECT_EQ(g_scanStartPending.load(), 1) << "the start buttons show the scan starting";
-    } else {
+    } else if (stop == BeforeTheReply) {
       EXPECT_EQ(FakeLibrary::calls[2].words[0], FakeLibrary::Word(scStop));
     }
   }
