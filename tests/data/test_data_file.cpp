@@ -665,9 +665,13 @@ TEST_F(DataFileTest, FailuresGiveTheirMessageAndResult) {
       {"beyond the sample budget", HandMade("RA2002R 5.3", "").replace(
            HandMade("RA2002R 5.3", "").find("samples_x     2"), 15, "samples_x     9999999"), 0,
        "Error: no global handle for temp image data during load"},
+      {"split header beyond the sample budget", HandMade("RA2002R 5.3", "").replace(
+           HandMade("RA2002R 5.3", "").find("samples_x     2"), 15, "samples_x     9999999").replace(
+           HandMade("RA2002R 5.3", "").find("Data_type     attached"), 22, "Data_type     split   "), 0,
+       "Error: no global handle for aux image data"},
       {"series image beyond the sample budget",
        HandMade("RA2002R 5.3", "buffer_mode   1\r\nbuffer_arg_1  2\r\nbuffer_arg_2  2000\r\n"), 0,
-       "Error: no global handle for temp image data during load"},
+       "Data file damaged: buffer_arg_2 out of range.\nFile load terminated."},
       {"series count beyond the buffers", HandMade("RA2002R 5.3", "buffer_mode   1\r\nbuffer_arg_1  40\r\n"), 0,
        "Data file damaged: buffer_arg_1 out of range.\nFile load terminated."},
       {"inconsistent bulk data", HandMade("RA2002R 5.3", "bulkdata      2 100 0 5000 3 11 2 0\r\n"), 1,

@@ -196,7 +196,7 @@ int StartupDataAndController()
     InitDefaultColorTable();
     TraceStartupStep("25.9 fonts");
     CreateDisplayFont();
-    // The wait cursor stays until the preference start-up has emptied the live pages' curves.
+    // The wait cursor stays until the Buffer Assignment window is shown, before the preference start-up.
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
 
     TraceStartupStep("25.10 startup file");
