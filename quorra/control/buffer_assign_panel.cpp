@@ -67,7 +67,7 @@ void AfterRegrouping() {
     DrawBufferCaption(g_currentBuffer);
 }
 
-void ClearStoredPoints() {
+void ClearStoredPointsAndRedraw() {
     for (StoredPoint& point : g_storedPoints)
         point.x = -1;
     RedrawCurrentBufferWithPoints();
@@ -77,7 +77,7 @@ void ClearStoredPoints() {
 void SampleEveryNthPoint(int32_t divisor) {
     g_spsDataArray.gridSize = divisor;
     g_spsDataArray.placementMode = 11;
-    ClearStoredPoints();
+    ClearStoredPointsAndRedraw();
 }
 
 void PlaceFlexGrid(int n) {
@@ -535,7 +535,7 @@ void OnDataSourceSelect(int32_t code) {
         break;
     case 9:
         if (IsGridPattern(g_spsDataArray.placementMode))
-            ClearStoredPoints();
+            ClearStoredPointsAndRedraw();
         g_spsDataArray.placementMode = 11;
         // The sampling list shows "every 32nd point" for a divisor it has no entry for (none is
         // chosen at first): take that divisor, or the grid set-up at START refuses without a word.
