@@ -16,7 +16,7 @@
 #include "control/scan_parameter_handoff.h"
 #include "data/buffer_banks.h"
 #include "data/buffer_window_utils.h"
-#include "data/view_mode.h"
+#include "commands/view_mode.h"
 #include "display/services.h"
 #include "display/tile_drawing.h"
 #include "spectroscopy/spectroscopy_page.h"

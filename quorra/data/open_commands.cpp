@@ -27,7 +27,7 @@
 #include "data/mode_banks.h"
 #include "data/raw_import.h"
 #include "data/startup_file.h"
-#include "data/view_mode.h"
+#include "commands/view_mode.h"
 #include "data/view_only_state.h"
 #include "display/picture_paste.h"
 #include "display/rendering.h"

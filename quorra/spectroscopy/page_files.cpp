@@ -16,7 +16,7 @@
 #include "data/scan_settings.h"
 #include "data/preference_sets.h"
 #include "data/settings_names.h"
-#include "data/view_mode.h"
+#include "commands/view_mode.h"
 #include "data/view_only_state.h"
 #include "platform/cformat.h"
 #include "platform/file_dialog_service.h"

@@ -58,7 +58,7 @@
 #include "data/buffer_window_utils.h"
 #include "data/controller_definition.h"
 #include "data/open_commands.h"
-#include "data/view_mode.h"
+#include "commands/view_mode.h"
 #include "data/setup_sheet.h"
 #include "data/ui/comments_window.h"
 #include "control/ui/ac_mode_window.h"

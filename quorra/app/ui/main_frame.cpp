@@ -58,7 +58,7 @@
 #include "data/preference_sets.h"
 #include "data/settings_names.h"
 #include "data/startup_file.h"
-#include "data/view_mode.h"
+#include "commands/view_mode.h"
 #include "data/view_only_state.h"
 #include "data/window_layout.h"
 #include "data/buffer_window_utils.h"

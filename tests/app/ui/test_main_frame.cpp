@@ -77,7 +77,7 @@
 #include "data/window_layout.h"
 #include "data/settings_names.h"
 #include "data/settings_io.h"
-#include "data/view_mode.h"
+#include "commands/view_mode.h"
 #include "data/view_only_state.h"
 #include "display/color_file.h"
 #include "display/color_table.h"

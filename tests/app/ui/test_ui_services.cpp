@@ -17,7 +17,7 @@
 #include "app/ui/ui_services.h"
 #include "control/services.h"
 #include "control/ui/control_services.h"
-#include "data/view_mode.h"
+#include "commands/view_mode.h"
 #include "platform/dialog_service.h"
 #include "ui_test_env.h"
 

@@ -1,4 +1,4 @@
-#include "data/view_mode.h"
+#include "commands/view_mode.h"
 
 #include <QFile>
 

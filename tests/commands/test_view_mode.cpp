@@ -11,9 +11,9 @@
 #include "data/comments_text.h"
 #include "control/services.h"
 #include "data/preference_sets.h"
-#include "data/view_mode.h"
+#include "commands/view_mode.h"
 #include "display/services.h"
-#include "settings_test_support.h"
+#include "../data/settings_test_support.h"
 #include "spectroscopy/services.h"
 #include "spectroscopy/spectroscopy_page.h"
 
