@@ -577,6 +577,7 @@ void AcquisitionPump::ScanPrepared(const TControllerResponse& r, PassFlags& f) {
 void AcquisitionPump::EndOfScan(const TControllerResponse& r, PassFlags& f) {
   f.direction = r.endOfScan;
   f.endOfScanReply = true;
+  m_c.m_endOfScanReplies.fetch_add(1);
   if (LoadScanning() == 0) return;
   StoreScanning(0);
   PostCursor(false);
@@ -652,8 +653,12 @@ void AcquisitionPump::EndOfPass(const PassFlags& f) {
     message.approachState = f.approachState;
     PostPrivateMessage(PrivateMessageTarget::BufferAssignWindow, message);
   }
-  // After the pass's own work on the UI thread, so the start it sends is not undone by it.
-  if (f.endOfScanReply) m_c.ResendRefusedScanStart();
+  // Sent here, at once, so that the windows, refreshed after this pass, see the series going on:
+  // the start buttons show STOP and a STOP stops it as it would any restart. The pass's end of scan
+  // (the tip home of a tilted scan) has gone out before it.
+  if (f.endOfScanReply)
+    m_c.SendKeptScanStart(m_s.currentBuffer >= 0 && m_s.currentBuffer < MaxBuffers &&
+                          ((m_s.enabledGroup >> m_s.currentBuffer) & 1u) != 0);
 }
 
 }  // namespace quorra

@@ -161,28 +161,45 @@ void CLibController::DefineNewScanArea(int32_t buffer, float a, float b, float c
 }
 
 void CLibController::DefineScan(int32_t command) {
-  // Any later scan command, STOP among them, replaces a kept start, also one the gate holds back.
-  m_refusedScanStart.store(0);
+  // A later stop, start or prepare replaces a kept start, also one the gate holds back; new scan
+  // parameters (-1) leave the state alone and so leave it kept.
+  if (command >= 0) CancelRefusedScanStart();
   if (!BufferGateOpen(g_currentBuffer)) return;
   const bool start = command == 1 || command == 2;
   if (start) g_scanStartPending = 1;
   // The library refuses a start until it has read the end-of-scan reply of the scan before. The
   // frame-completed reply comes first, so the end-of-frame step may restart a series while that
-  // reply still waits: the start is kept and sent again once the pump has taken it, or the series
-  // would stop after one frame.
-  const int32_t result = binding.acq_def_scan(command, g_scanSettings.OverscanXPrcnt, g_scanSettings.OverscanYPrcnt);
-  m_refusedScanStart.store(start && result == ceBusy ? command : 0);
+  // reply still waits: the start is kept and the pump sends it as soon as it has taken the reply,
+  // or the series would stop after one frame.
+  const KeptScanStart kept{command, g_scanSettings.OverscanXPrcnt, g_scanSettings.OverscanYPrcnt};
+  const uint32_t repliesBefore = m_endOfScanReplies.load();
+  if (binding.acq_def_scan(kept.command, kept.overscanX, kept.overscanY) != ceBusy || !start) return;
+  {
+    std::lock_guard lock(m_keptMutex);
+    m_kept = kept;
+  }
+  // The pump may have taken the reply between the refusal and now and found nothing to send.
+  if (m_endOfScanReplies.load() != repliesBefore) SendKeptScanStart(true);
 }
 
-void CLibController::CancelRefusedScanStart() { m_refusedScanStart.store(0); }
+void CLibController::CancelRefusedScanStart() {
+  std::lock_guard lock(m_keptMutex);
+  m_kept.command = 0;
+}
 
-void CLibController::ResendRefusedScanStart() {
-  if (m_refusedScanStart.load() == 0) return;
-  // The command reads the UI thread's settings and gates, so it is sent from there.
-  PostToUi([this] {
-    const int32_t command = m_refusedScanStart.exchange(0);
-    if (command != 0) DefineScan(command);
-  });
+void CLibController::SendKeptScanStart(bool gateOpen) {
+  KeptScanStart kept;
+  {
+    std::lock_guard lock(m_keptMutex);
+    kept = m_kept;
+    m_kept.command = 0;
+  }
+  if (kept.command == 0 || !gateOpen) return;
+  g_scanStartPending = 1;
+  if (binding.acq_def_scan(kept.command, kept.overscanX, kept.overscanY) == ceBusy) {
+    std::lock_guard lock(m_keptMutex);
+    if (m_kept.command == 0) m_kept = kept;  // unless a later command has replaced it meanwhile
+  }
 }
 
 void CLibController::DefineBoolParameter(int32_t id, int32_t value) {

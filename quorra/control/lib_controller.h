@@ -82,15 +82,24 @@ class CLibController : public CControllerBase {
  private:
   friend class AcquisitionPump;
   void StoreDspAnswer(int32_t kind, int32_t count, const char* bytes, int32_t available);
-  // The pump has taken an end-of-scan reply: a start the library refused before it goes out now.
-  void ResendRefusedScanStart();
+  // A scan start the library refused as busy, with the overscan it was given.
+  struct KeptScanStart {
+    int32_t command = 0;  // 1 or 2; 0 when none waits
+    float overscanX = 0.0f;
+    float overscanY = 0.0f;
+  };
+  // Sends a kept start, if any, when the current buffer's gate is open: by the pump once it has
+  // taken an end-of-scan reply, or by DefineScan when that reply came during its refused call.
+  void SendKeptScanStart(bool gateOpen);
 
   mutable std::mutex m_dspMutex;
   DspAnswer m_dsp;
   ControllerLibraryBinding binding;
   std::atomic_flag m_pumping = ATOMIC_FLAG_INIT;
-  // The scan command (1 or 2) the library last refused as busy, 0 when none waits.
-  std::atomic<int32_t> m_refusedScanStart{0};
+  std::mutex m_keptMutex;
+  KeptScanStart m_kept;
+  // End-of-scan replies the pump has taken, counted as it takes them.
+  std::atomic<uint32_t> m_endOfScanReplies{0};
 };
 
 extern CLibController g_libController;

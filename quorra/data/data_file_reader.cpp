@@ -161,20 +161,15 @@ void ReportDamaged(const char* what) {
   ShowWarning(nullptr, text.c_str());
 }
 
-// Refuses an image size the buffers cannot take: an empty one is damage; a larger one than the
-// scratch block holds fails as the scratch block would, with the message of the form the samples
-// come in (the header never sizes an allocation).
-bool RefuseImageSize(int64_t rows, int64_t columns, const char* what, bool attached) {
-  if (rows < 1 || columns < 1) {
-    ReportDamaged(what);
-    return true;
-  }
-  if (!FitsBudget(rows, columns)) {
-    ShowWarning(nullptr, attached ? "Error: no global handle for temp image data during load"
-                                  : "Error: no global handle for aux image data");
-    return true;
-  }
-  return false;
+// Refuses an image size the buffers cannot take. An empty one is damage. A larger one than the
+// scratch block holds fails as the scratch block would, with scratchFailure, the message of the
+// form the samples come in; images read straight into their buffers, never through the scratch
+// block (a series: nullptr), are out of range. The header never sizes an allocation.
+bool RefuseImageSize(int64_t rows, int64_t columns, const char* what, const char* scratchFailure) {
+  if (FitsBudget(rows, columns)) return false;
+  if (rows < 1 || columns < 1 || !scratchFailure) ReportDamaged(what);
+  else ShowWarning(nullptr, scratchFailure);
+  return true;
 }
 
 struct HeaderState {
@@ -350,12 +345,7 @@ int ReadDataFileHeader(const std::string& path, int first, int single, bool want
     } else if (Is(key, "buffer_arg_2")) {
       if (settings.buffer_mode == 1) {
         ReadIntValue(line, info.seriesSize);
-        // Series images are read straight into their buffers, never through the scratch block:
-        // one the sample memory cannot hold is out of range.
-        if (!FitsBudget(info.seriesSize, info.seriesSize)) {
-          ReportDamaged("buffer_arg_2");
-          return 1;
-        }
+        if (RefuseImageSize(info.seriesSize, info.seriesSize, "buffer_arg_2", nullptr)) return 1;
       }
     } else if (Is(key, "append_iv")) {
       // An older block of spectroscopy settings: two integer and three float lines follow,
@@ -594,7 +584,10 @@ int ReadDataFileHeader(const std::string& path, int first, int single, bool want
   }
 
   if (!st.softwareSeen) return 1;
-  if (RefuseImageSize(info.rows, info.columns, "samples_x or samples_y", info.attached)) return 1;
+  const char* scratchFailure = settings.buffer_mode == 1 ? nullptr
+                               : info.attached             ? "Error: no global handle for temp image data during load"
+                                                           : "Error: no global handle for aux image data";
+  if (RefuseImageSize(info.rows, info.columns, "samples_x or samples_y", scratchFailure)) return 1;
 
   // Per loaded buffer, from the first target.
   const int loaded = info.blocks > 1 ? info.blocks : 1;

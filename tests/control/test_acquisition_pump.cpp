@@ -1,8 +1,10 @@
 // The reply pump driven by a scripted process_io: every reply kind, the kinds that end a pass,
 // the communication error and replies that do not fit.
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <utility>
 
 #include "control/acquisition_pump.h"
 #include "control/line_trip.h"
@@ -224,15 +226,17 @@ TEST_F(PumpTest, FrameCompletedRaisesTheFlagForTheEndOfFrameStep) {
 }
 
 // A library that, as the real one, refuses a scan start while it has not yet read the end-of-scan
-// reply of the scan before: that reply clears its busy state as process_io hands it out.
+// reply of the scan before: that reply clears its busy state as process_io hands it out. Its hook
+// stands for the operator acting while the pump is in the middle of a pass.
 struct BusyUntilEndOfScan {
   static inline bool busy = false;
+  static inline std::function<void()> atTipHome;  // during the tip home of a tilted scan's end
   static int32_t Scan(TScanCommand c, float x, float y) {
     const bool refused = busy && (c == scStart || c == scContinue);
     FakeLibrary::Record(refused ? "acq_def_scan refused" : "acq_def_scan",
                         {FakeLibrary::Word(c), FakeLibrary::Word(x), FakeLibrary::Word(y)});
     if (refused) return ceBusy;
-    busy = c == scStart || c == scContinue;
+    if (c != scKeepState) busy = c == scStart || c == scContinue;
     return ceOK;
   }
   static TControllerResponse* ProcessIo() {
@@ -243,8 +247,14 @@ struct BusyUntilEndOfScan {
     }
     return r;
   }
+  static void PositionTip(int32_t x, int32_t y, int32_t mode) {
+    FakeLibrary::Record("acq_position_tip", {FakeLibrary::Word(x), FakeLibrary::Word(y), FakeLibrary::Word(mode)});
+    if (auto hook = std::exchange(atTipHome, nullptr)) hook();
+  }
   static void Install(ControllerLibraryBinding& b) {
     busy = true;  // a frame is being scanned
+    atTipHome = nullptr;
+    b.SetEntry(kAcqPositionTip, reinterpret_cast<void*>(&PositionTip));
     b.SetEntry(kAcqDefScan, reinterpret_cast<void*>(&Scan));
     b.SetEntry(kProcessIo, reinterpret_cast<void*>(&ProcessIo));
   }
@@ -252,46 +262,58 @@ struct BusyUntilEndOfScan {
 
 // The frame-completed reply ends a pass ahead of the frame's end-of-scan reply, so the end-of-frame
 // step can restart a continuous series before the library has read that reply and is ready for a
-// start. The refused restart goes out once the reply has come, and the series goes on; a STOP in
-// between wins, and nothing starts again: sent before the reply, or pressed after it, while no scan
-// runs and the restart still waits its turn on the UI thread.
+// start. The refused restart goes out as soon as the pump has taken the reply, also when new scan
+// parameters went out in between, and the start buttons show the series going on. A STOP in between wins and nothing starts again: sent before
+// the reply, or pressed once the reply has ended the scan but before the pass has ended.
 TEST_F(PumpTest, ARestartRefusedBeforeTheFramesEndOfScanGoesOutOnceThatReplyHasCome) {
   g_controller = &controller;
-  enum Stop { None, BeforeTheReply, AfterTheReply };
-  for (const Stop stop : {None, BeforeTheReply, AfterTheReply}) {
-    SCOPED_TRACE(stop == None ? "series runs on" : stop == BeforeTheReply ? "STOP before the end of scan" : "STOP after the end of scan");
+  enum Moment { None, StopBeforeTheReply, NewParametersBeforeTheReply, StopAtTheReply };
+  const char* names[] = {"series runs on", "STOP before the end of scan", "new scan parameters before the end of scan",
+                         "STOP once the end of scan is taken"};
+  for (const Moment moment : {None, StopBeforeTheReply, NewParametersBeforeTheReply, StopAtTheReply}) {
+    SCOPED_TRACE(names[moment]);
     BusyUntilEndOfScan::Install(controller.Binding());
     g_scanSettings = ScanSettings{};
     g_scanSettings.ScanPreset = -1;  // continuous
+    g_scanSettings.OverscanXPrcnt = 12.5f;
+    // Tilted, the end of a scan brings the tip home: the moment to press STOP at.
+    g_bufferTable[g_currentBuffer]->tilt_angle_zx = moment == StopAtTheReply ? 2.0f : 0.0f;
     StoreScanning(1);
     Pump({Reply(rcFrameCompleted), ValueReply(rcEndOfScan, 0)});
     DrainUiCalls();
     ASSERT_EQ(g_frameComplete.load(), 1);
     FakeLibrary::calls.clear();
+    if (moment == StopAtTheReply)
+      BusyUntilEndOfScan::atTipHome = [] {
+        ASSERT_EQ(LoadScanning(), 0);
+        StopScan(0);  // STOP: no scan runs, and the restart has not gone out yet
+      };
     AdvanceScanFrame();  // the heartbeat's end-of-frame step restarts the series
     EXPECT_EQ(g_scanSettings.frames_done, 1);
-    if (stop == BeforeTheReply) controller.DefineScan(0);
+    if (moment == StopBeforeTheReply) controller.DefineScan(0);
+    if (moment == NewParametersBeforeTheReply) controller.DefineScan(-1);
     Pump({});
-    if (stop == AfterTheReply) {
-      ASSERT_EQ(LoadScanning(), 0);
-      StopScan(0);  // the STOP button, before the UI thread runs what the pass left it
-    }
+    const bool restarted = moment != StopBeforeTheReply && moment != StopAtTheReply;
+    EXPECT_EQ(g_scanStartPending.load(), restarted ? 1 : 0) << "as the pass's refresh finds it";
     DrainUiCalls();
     DrainUiCalls();
     std::vector<std::string> expected{"acq_def_ds_list", "acq_def_scan refused"};
-    if (stop == BeforeTheReply) expected.push_back("acq_def_scan");
+    if (moment == StopBeforeTheReply || moment == NewParametersBeforeTheReply) expected.push_back("acq_def_scan");
     expected.push_back("end of scan read");
-    if (stop == None) expected.push_back("acq_def_scan");
+    if (moment == StopAtTheReply) expected.push_back("acq_position_tip");
+    if (restarted) expected.push_back("acq_def_scan");
     EXPECT_EQ(FakeLibrary::Names(), expected);
     const LibraryCall& last = FakeLibrary::calls.back();
-    if (stop == None) {
+    if (restarted) {
       EXPECT_EQ(last.words[0], FakeLibrary::Word(scStart));
+      EXPECT_EQ(last.words[1], FakeLibrary::Word(12.5f)) << "with the overscan of the refused start";
       EXPECT_EQ(g_scanStartPending.load(), 1) << "the start buttons show the scan starting";
-    } else if (stop == BeforeTheReply) {
-      EXPECT_EQ(FakeLibrary::calls[2].words[0], FakeLibrary::Word(scStop));
     }
+    if (moment == StopBeforeTheReply) EXPECT_EQ(FakeLibrary::calls[2].words[0], FakeLibrary::Word(scStop));
+    if (moment == NewParametersBeforeTheReply) EXPECT_EQ(FakeLibrary::calls[2].words[0], FakeLibrary::Word(scKeepState));
   }
   g_scanSettings = ScanSettings{};
+  g_bufferTable[g_currentBuffer]->tilt_angle_zx = 0.0f;
   ResetDeferredActions();
 }
 

@@ -669,6 +669,10 @@ TEST_F(DataFileTest, FailuresGiveTheirMessageAndResult) {
            HandMade("RA2002R 5.3", "").find("samples_x     2"), 15, "samples_x     9999999").replace(
            HandMade("RA2002R 5.3", "").find("Data_type     attached"), 22, "Data_type     split   "), 0,
        "Error: no global handle for aux image data"},
+      {"series first image beyond the sample budget",
+       HandMade("RA2002R 5.3", "buffer_mode   1\r\nbuffer_arg_1  2\r\nbuffer_arg_2  2\r\n").replace(
+           HandMade("RA2002R 5.3", "").find("samples_x     2"), 15, "samples_x     9999999"), 0,
+       "Data file damaged: samples_x or samples_y out of range.\nFile load terminated."},
       {"series image beyond the sample budget",
        HandMade("RA2002R 5.3", "buffer_mode   1\r\nbuffer_arg_1  2\r\nbuffer_arg_2  2000\r\n"), 0,
        "Data file damaged: buffer_arg_2 out of range.\nFile load terminated."},

@@ -453,8 +453,7 @@ bool CMainApp::InitInstance(const QStringList& arguments)
     control().ForgetServoDisplays();
     RefreshZRangeViews();
     // The preference start-up may ask about adjusted scan areas or groups: no wait cursor over its boxes.
-    if (QGuiApplication::overrideCursor())
-        QGuiApplication::restoreOverrideCursor();
+    RestoreStartupCursor();
 
     TraceStartupStep("31 preferences");
     StartupPreferences();

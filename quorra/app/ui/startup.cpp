@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "control/services.h"
 #include "app/app_windows.h"
@@ -58,6 +59,9 @@
 namespace quorra {
 
 namespace {
+
+// Start-up's own wait cursor is up: two steps take it down, only the first may.
+bool g_startupWaitCursor = false;
 
 void CopyName(char* field, size_t size, const char* value)
 {
@@ -145,6 +149,13 @@ int LoadChosenPreferenceFile()
 
 void SetDefinitionChooser(DefinitionChooser chooser) { Chooser() = std::move(chooser); }
 
+void RestoreStartupCursor()
+{
+    if (!std::exchange(g_startupWaitCursor, false))
+        return;
+    QGuiApplication::restoreOverrideCursor();
+}
+
 int StartupDataAndController()
 {
     // Before this stage only a start with a data file to open or print sets the view-only state.
@@ -198,6 +209,7 @@ int StartupDataAndController()
     CreateDisplayFont();
     // The wait cursor stays until the Buffer Assignment window is shown, before the preference start-up.
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    g_startupWaitCursor = true;
 
     TraceStartupStep("25.10 startup file");
     if (LoadStartupFile(g_bufferTable, g_scanSettings, g_windowCompositions, "", g_programFolder, false) != 0) {
@@ -354,9 +366,9 @@ void StartupPreferences()
     // The live pages' curves and their counts start empty with the preference set.
     spectroscopy().ClearCurveBuffers();
     TraceStartupStep("31.9 cursor and filters");
-    // The wait cursor put up before the start-up file was read gives way to the one it covered.
-    if (QGuiApplication::overrideCursor())
-        QGuiApplication::restoreOverrideCursor();
+    // The wait cursor put up before the start-up file was read gives way to the one it covered,
+    // unless the main start-up has taken it down already.
+    RestoreStartupCursor();
     ClearFFTFilterSlots(g_fftPage.slots);
 
     // The Data Buffers window's menu is built as its template lists it, with the old-format open,

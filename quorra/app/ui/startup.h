@@ -17,4 +17,9 @@ void SetDefinitionChooser(DefinitionChooser chooser);
 int StartupDataAndController();
 void StartupPreferences();
 
+// Takes down the wait cursor that start-up put up before the start-up file was read, showing the
+// cursor it covered again; a later call, or one after start-up ended early, leaves any other
+// override cursor alone.
+void RestoreStartupCursor();
+
 }  // namespace quorra

@@ -571,3 +571,23 @@ TEST(StartupPreferences, LivePagesEmptyFiltersClearCursorBackAndDefaultPrinterTa
     RegisterSpectroscopyServices(nullptr);
     g_controller->Close();
 }
+
+// The wait cursor start-up puts up comes down at the first of its two steps that take it down: the
+// preference start-up then leaves alone a cursor that another operation shows by then.
+TEST(StartupPreferences, StartupsWaitCursorComesDownOnce)
+{
+    StartupFromFolder start(true);
+    while (QGuiApplication::overrideCursor())
+        QGuiApplication::restoreOverrideCursor();
+    ASSERT_EQ(StartupDataAndController(), 1);
+    ASSERT_NE(QGuiApplication::overrideCursor(), nullptr);
+    RestoreStartupCursor();  // before the preference start-up, the Buffer Assignment window shown
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    QGuiApplication::setOverrideCursor(Qt::BusyCursor);
+    StartupPreferences();
+    ASSERT_NE(QGuiApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::BusyCursor);
+    while (QGuiApplication::overrideCursor())
+        QGuiApplication::restoreOverrideCursor();
+    g_controller->Close();
+}
