@@ -1,6 +1,6 @@
 #include "app/enable_all_windows.h"
 
-#include "app/app_windows.h"
+#include "platform/app_windows.h"
 #include "platform/dialog_service.h"
 #include "platform/window_registry.h"
 

@@ -1,6 +1,5 @@
 #include "app/file_list_commands.h"
 
-#include "app/app_windows.h"
 #include "app/file_list_menus.h"
 #include "app/message_boxes.h"
 #include "app/services.h"
@@ -23,6 +22,7 @@
 #include "display/color_file.h"
 #include "display/services.h"
 #include "display/tile_drawing.h"
+#include "platform/app_windows.h"
 #include "platform/dialog_service.h"
 #include "platform/window_registry.h"
 #include "scripting/services.h"

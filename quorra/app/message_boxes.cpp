@@ -1,7 +1,7 @@
 #include "app/message_boxes.h"
 
 #include "app/app_info.h"
-#include "app/app_windows.h"
+#include "platform/app_windows.h"
 
 namespace quorra {
 

@@ -13,9 +13,9 @@
 #include <string>
 
 #include "app/app_info.h"
-#include "app/app_windows.h"
 #include "app/message_boxes.h"
 #include "data/settings_names.h"
+#include "platform/app_windows.h"
 #include "platform/message_service.h"
 #include "platform/program_folder.h"
 

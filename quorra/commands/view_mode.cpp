@@ -8,7 +8,7 @@
 #include <string>
 
 #include "control/services.h"
-#include "app/app_windows.h"
+#include "platform/app_windows.h"
 #include "app/services.h"
 #include "app/message_boxes.h"
 #include "app/ui_wait.h"

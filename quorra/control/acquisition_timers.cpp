@@ -5,7 +5,7 @@
 #include "analysis/services.h"
 #include "app/services.h"
 #include "app/message_boxes.h"
-#include "app/app_windows.h"
+#include "platform/app_windows.h"
 #include "control/buffer_assign_state.h"
 #include "control/controller_records.h"
 #include "control/controller_base.h"

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "app/message_boxes.h"
-#include "app/app_windows.h"
+#include "platform/app_windows.h"
 #include "control/acquisition_timer_driver.h"
 #include "control/acquisition_timers.h"
 #include "control/buffer_assign_state.h"

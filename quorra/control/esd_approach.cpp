@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/app_windows.h"
 #include "app/message_boxes.h"
 #include "control/controller_base.h"
 #include "control/controller_state.h"
@@ -12,6 +11,7 @@
 #include "data/buffer_banks.h"
 #include "data/header_values.h"
 #include "data/scan_settings.h"
+#include "platform/app_windows.h"
 #include "platform/cformat.h"
 
 namespace quorra {

@@ -4,11 +4,11 @@
 #include <mutex>
 #include <thread>
 
-#include "app/app_windows.h"
 #include "app/progress_dlg.h"
 #include "app/ui_wait.h"
 #include "control/acquisition_thread.h"
 #include "control/ui_calls.h"
+#include "platform/app_windows.h"
 
 namespace quorra {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/app_windows.h"
+#include "platform/app_windows.h"
 #include "app/message_boxes.h"
 #include "app/services.h"
 #include "control/controller_base.h"

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/app_windows.h"
 #include "app/message_boxes.h"
 #include "control/controller_base.h"
 #include "control/controller_state.h"
@@ -18,6 +17,7 @@
 #include "data/view_only_state.h"
 #include "display/services.h"
 #include "display/tile_drawing.h"
+#include "platform/app_windows.h"
 
 namespace quorra {
 

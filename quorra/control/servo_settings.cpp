@@ -6,7 +6,7 @@
 #include <set>
 #include <string>
 
-#include "app/app_windows.h"
+#include "platform/app_windows.h"
 #include "app/message_boxes.h"
 #include "control/controller_base.h"
 #include "control/controller_records.h"

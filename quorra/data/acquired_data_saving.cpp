@@ -4,7 +4,6 @@
 #include <cstring>
 #include <vector>
 
-#include "app/app_windows.h"
 #include "app/group_names.h"
 #include "app/message_boxes.h"
 #include "app/text_helpers.h"
@@ -18,6 +17,7 @@
 #include "data/startup_file.h"
 #include "display/services.h"
 #include "display/tile_captions.h"
+#include "platform/app_windows.h"
 #include "platform/file_dialog_service.h"
 
 namespace quorra {

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "control/services.h"
-#include "app/app_windows.h"
+#include "platform/app_windows.h"
 #include "data/view_only_state.h"
 #include "platform/dialog_service.h"
 #include "platform/window_registry.h"

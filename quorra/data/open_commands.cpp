@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "analysis/services.h"
-#include "app/app_windows.h"
+#include "platform/app_windows.h"
 #include "app/message_boxes.h"
 #include "analysis/services.h"
 #include "app/shell_state.h"

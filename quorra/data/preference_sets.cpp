@@ -8,7 +8,7 @@
 
 #include <cstring>
 
-#include "app/app_windows.h"
+#include "platform/app_windows.h"
 #include "app/input_request_dlg.h"
 #include "app/message_boxes.h"
 #include "control/file_name_check.h"

@@ -6,12 +6,12 @@
 #include <cstdio>
 #include <vector>
 
-#include "app/app_windows.h"
 #include "app/message_boxes.h"
 #include "data/buffer_banks.h"
 #include "data/data_file.h"
 #include "display/rendering.h"
 #include "display/tile_drawing.h"
+#include "platform/app_windows.h"
 #include "platform/cformat.h"
 #include "platform/file_stream.h"
 

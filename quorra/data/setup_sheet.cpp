@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/app_windows.h"
+#include "platform/app_windows.h"
 #include "app/enable_all_windows.h"
 #include "app/input_request_dlg.h"
 #include "app/message_boxes.h"

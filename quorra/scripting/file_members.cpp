@@ -4,7 +4,7 @@
 #include "scripting/automation_object.h"
 #include "scripting/script_paths.h"
 
-#include "app/app_windows.h"
+#include "platform/app_windows.h"
 #include "app/rich_text_dlgs.h"
 #include "app/services.h"
 #include "app/text_helpers.h"

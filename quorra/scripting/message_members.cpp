@@ -2,9 +2,9 @@
 // in this program, so that a script's questions appear over the program's window.
 #include "scripting/automation_object.h"
 
-#include "app/app_windows.h"
 #include "app/input_request_dlg.h"
 #include "platform/ansi_text.h"
+#include "platform/app_windows.h"
 #include "platform/cformat.h"
 #include "platform/message_service.h"
 

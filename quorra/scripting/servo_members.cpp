@@ -4,7 +4,7 @@
 #include "scripting/automation_object.h"
 
 #include "app/message_boxes.h"
-#include "app/app_windows.h"
+#include "platform/app_windows.h"
 #include "control/controller_base.h"
 #include "control/servo_settings.h"
 #include "control/services.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/window_registry.h"
-#include "app/app_windows.h"
+#include "platform/app_windows.h"
 #include "app/common_dialogs.h"
 #include "app/enable_all_windows.h"
 #include "app/input_request_dlg.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/window_registry.h"
-#include "app/app_windows.h"
+#include "platform/app_windows.h"
 #include "app/message_boxes.h"
 
 using namespace quorra;

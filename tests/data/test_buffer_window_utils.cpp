@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "app/app_windows.h"
 #include "buffer_test_support.h"
 #include "control/servo_reading.h"
 #include "data/buffer_window_utils.h"
 #include "data/window_layout.h"
 #include "display/services.h"
+#include "platform/app_windows.h"
 #include "platform/dialog_service.h"
 #include "platform/window_registry.h"
 

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "analysis/services.h"
-#include "app/app_windows.h"
+#include "platform/app_windows.h"
 #include "app/services.h"
 #include "app/shell_state.h"
 #include "buffer_test_support.h"

@@ -16,7 +16,7 @@
 #include "analysis/ui/cross_section_dlg.h"
 #include "analysis/ui/filter_toolbox.h"
 #include "app/app_info.h"
-#include "app/app_windows.h"
+#include "platform/app_windows.h"
 #include "app/command_line.h"
 #include "app/data_file_open.h"
 #include "app/gdi_primitives.h"

@@ -24,7 +24,7 @@
 #include <cstring>
 #include <string>
 
-#include "app/app_windows.h"
+#include "platform/app_windows.h"
 #include "app/data_file_open.h"
 #include "app/gdi_primitives.h"
 #include "app/housekeeping.h"

@@ -10,7 +10,7 @@
 #include <utility>
 
 #include "control/services.h"
-#include "app/app_windows.h"
+#include "platform/app_windows.h"
 #include "app/enable_all_windows.h"
 #include "app/gdi_primitives.h"
 #include "app/message_boxes.h"

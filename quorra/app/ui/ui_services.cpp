@@ -1,8 +1,8 @@
 #include "app/ui/ui_services.h"
 
-#include "app/app_windows.h"
 #include "data/ui/file_preview_panel.h"
 #include "data/ui/raw_import_panel.h"
+#include "platform/app_windows.h"
 #include "platform/ui/qt_dialog_service.h"
 #include "platform/ui/qt_file_dialog_service.h"
 #include "platform/ui/qt_message_service.h"

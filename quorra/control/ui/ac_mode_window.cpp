@@ -12,7 +12,7 @@
 
 #include <algorithm>
 
-#include "app/app_windows.h"
+#include "platform/app_windows.h"
 #include "app/progress_dlg.h"
 #include "app/ui/main_frame.h"
 #include "platform/cformat.h"

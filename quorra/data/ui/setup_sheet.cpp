@@ -8,7 +8,6 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-#include "app/app_windows.h"
 #include "data/scan_settings.h"
 #include "data/setup_pages.h"
 #include "data/setup_sheet.h"
@@ -20,6 +19,7 @@
 #include "data/ui/setup_microscope_page.h"
 #include "data/ui/setup_misc_page.h"
 #include "data/ui/setup_outputs_page.h"
+#include "platform/app_windows.h"
 
 namespace quorra {
 

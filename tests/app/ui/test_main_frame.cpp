@@ -40,7 +40,7 @@
 #include "platform/window_registry.h"
 #include "analysis/services.h"
 #include "data/services.h"
-#include "app/app_windows.h"
+#include "platform/app_windows.h"
 #include "app/enable_all_windows.h"
 #include "app/data_file_open.h"
 #include "app/services.h"

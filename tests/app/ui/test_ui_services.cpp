@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/window_registry.h"
-#include "app/app_windows.h"
+#include "platform/app_windows.h"
 #include "app/common_dialogs.h"
 #include "app/enable_all_windows.h"
 #include "app/message_boxes.h"

@@ -1,4 +1,4 @@
-#include "app/app_windows.h"
+#include "platform/app_windows.h"
 
 #include "platform/window_registry.h"
 
