@@ -7,7 +7,7 @@
 #include "analysis/filter_engine.h"
 #include "analysis/services.h"
 #include "analysis/image_statistics.h"
-#include "app/message_boxes.h"
+#include "platform/message_boxes.h"
 #include "app/services.h"
 #include "app/rich_text_dlgs.h"
 #include "data/buffer_banks.h"

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "analysis/area_filters.h"
-#include "app/message_boxes.h"
 #include "data/buffer_banks.h"
+#include "platform/message_boxes.h"
 #include "platform/wait_cursor.h"
 
 namespace quorra {

@@ -6,7 +6,6 @@
 #include <cstdlib>
 
 #include "analysis/filter_engine.h"
-#include "app/message_boxes.h"
 #include "data/buffer_banks.h"
 #include "data/buffer_record.h"
 #include "data/settings_names.h"
@@ -16,6 +15,7 @@
 #include "display/tile_drawing.h"
 #include "display/undo_files.h"
 #include "platform/file_dialog_service.h"
+#include "platform/message_boxes.h"
 #include "platform/wait_cursor.h"
 
 namespace quorra {

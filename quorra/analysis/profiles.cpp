@@ -6,11 +6,11 @@
 #include <new>
 
 #include "analysis/filter_engine.h"
-#include "app/message_boxes.h"
 #include "analysis/fourier_transform.h"
 #include "analysis/polynomial_fit.h"
 #include "data/buffer_record.h"
 #include "display/sample_values.h"
+#include "platform/message_boxes.h"
 
 namespace quorra {
 

@@ -4,7 +4,6 @@ namespace quorra {
 
 inline constexpr const char* kProgramVersion = "5.3";
 inline constexpr const char* kTitlePrefix = "Veltrane Corporation: Tarvix ";
-inline constexpr const char* kBoxCaption = "Tarvix";
 
 // Interface suffix of the main window title by interface type (1 FireWire, 2 PC-link, 4
 // simulation); USB (3) and any other type read "  USB".

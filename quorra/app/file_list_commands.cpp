@@ -1,7 +1,6 @@
 #include "app/file_list_commands.h"
 
 #include "app/file_list_menus.h"
-#include "app/message_boxes.h"
 #include "app/services.h"
 #include "app/ui_wait.h"
 #include "control/controller_base.h"
@@ -24,6 +23,7 @@
 #include "display/tile_drawing.h"
 #include "platform/app_windows.h"
 #include "platform/dialog_service.h"
+#include "platform/message_boxes.h"
 #include "platform/window_registry.h"
 #include "scripting/services.h"
 #include "spectroscopy/services.h"

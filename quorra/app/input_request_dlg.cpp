@@ -4,10 +4,9 @@
 #include <cstring>
 #include <string>
 
-#include "app/app_info.h"
-#include "app/message_boxes.h"
 #include "platform/cformat.h"
 #include "platform/dialog_service.h"
+#include "platform/message_boxes.h"
 
 namespace quorra {
 

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "app/app_info.h"
 #include "platform/dialog_service.h"
+#include "platform/message_boxes.h"
 
 namespace quorra {
 

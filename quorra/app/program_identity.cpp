@@ -12,10 +12,9 @@
 
 #include <string>
 
-#include "app/app_info.h"
-#include "app/message_boxes.h"
 #include "data/settings_names.h"
 #include "platform/app_windows.h"
+#include "platform/message_boxes.h"
 #include "platform/message_service.h"
 #include "platform/program_folder.h"
 

@@ -10,7 +10,7 @@
 #include "control/services.h"
 #include "platform/app_windows.h"
 #include "app/services.h"
-#include "app/message_boxes.h"
+#include "platform/message_boxes.h"
 #include "app/ui_wait.h"
 #include "control/buffer_data.h"
 #include "control/controller_base.h"

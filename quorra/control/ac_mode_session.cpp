@@ -4,7 +4,6 @@
 #include <string>
 
 #include "app/file_list_commands.h"
-#include "app/message_boxes.h"
 #include "control/ac_mode_values.h"
 #include "control/controller_base.h"
 #include "data/buffer_banks.h"
@@ -12,6 +11,7 @@
 #include "data/preference_sets.h"
 #include "data/scan_settings.h"
 #include "data/settings_names.h"
+#include "platform/message_boxes.h"
 #include "spectroscopy/services.h"
 
 namespace quorra {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "analysis/services.h"
-#include "app/message_boxes.h"
+#include "platform/message_boxes.h"
 #include "app/services.h"
 #include "control/controller_records.h"
 #include "control/controller_state.h"

@@ -3,8 +3,8 @@
 #include <QCoreApplication>
 #include <QThread>
 
-#include "app/message_boxes.h"
 #include "control/acquisition_timers.h"
+#include "platform/message_boxes.h"
 
 namespace quorra {
 

@@ -4,7 +4,7 @@
 
 #include "analysis/services.h"
 #include "app/services.h"
-#include "app/message_boxes.h"
+#include "platform/message_boxes.h"
 #include "platform/app_windows.h"
 #include "control/buffer_assign_state.h"
 #include "control/controller_records.h"

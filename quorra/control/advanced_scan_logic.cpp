@@ -6,7 +6,6 @@
 #include <mutex>
 #include <thread>
 
-#include "app/message_boxes.h"
 #include "control/controller_base.h"
 #include "control/controller_state.h"
 #include "control/line_trip.h"
@@ -19,6 +18,7 @@
 #include "display/services.h"
 #include "display/tile_drawing.h"
 #include "platform/app_windows.h"
+#include "platform/message_boxes.h"
 #include "spectroscopy/spectroscopy_page.h"
 
 namespace quorra {

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "app/message_boxes.h"
+#include "platform/message_boxes.h"
 #include "platform/app_windows.h"
 #include "control/acquisition_timer_driver.h"
 #include "control/acquisition_timers.h"

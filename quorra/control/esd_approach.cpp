@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/message_boxes.h"
 #include "control/controller_base.h"
 #include "control/controller_state.h"
 #include "control/services.h"
@@ -13,6 +12,7 @@
 #include "data/scan_settings.h"
 #include "platform/app_windows.h"
 #include "platform/cformat.h"
+#include "platform/message_boxes.h"
 
 namespace quorra {
 

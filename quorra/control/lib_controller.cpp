@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "app/message_boxes.h"
+#include "platform/message_boxes.h"
 #include "app/message_dlg.h"
 #include "app/progress_dlg.h"
 #include "app/shell_state.h"

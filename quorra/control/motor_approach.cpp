@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "platform/app_windows.h"
-#include "app/message_boxes.h"
+#include "platform/message_boxes.h"
 #include "app/services.h"
 #include "control/controller_base.h"
 #include "control/controller_state.h"

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/message_boxes.h"
 #include "control/controller_base.h"
 #include "control/controller_state.h"
 #include "control/group_enable.h"
@@ -18,6 +17,7 @@
 #include "display/services.h"
 #include "display/tile_drawing.h"
 #include "platform/app_windows.h"
+#include "platform/message_boxes.h"
 
 namespace quorra {
 

@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/message_boxes.h"
 #include "app/services.h"
 #include "app/shell_state.h"
 #include "control/controller_base.h"
@@ -23,6 +22,7 @@
 #include "display/services.h"
 #include "display/tile_captions.h"
 #include "platform/app_windows.h"
+#include "platform/message_boxes.h"
 #include "spectroscopy/services.h"
 #include "spectroscopy/spectroscopy_page.h"
 

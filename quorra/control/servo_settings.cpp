@@ -7,7 +7,7 @@
 #include <string>
 
 #include "platform/app_windows.h"
-#include "app/message_boxes.h"
+#include "platform/message_boxes.h"
 #include "control/controller_base.h"
 #include "control/controller_records.h"
 #include "control/controller_state.h"

@@ -6,13 +6,13 @@
 #include <new>
 #include <string>
 
-#include "app/message_boxes.h"
 #include "control/scan_parameter_handoff.h"
 #include "control/sps_grid_data.h"
 #include "data/buffer_banks.h"
 #include "data/header_values.h"
 #include "platform/app_windows.h"
 #include "platform/cformat.h"
+#include "platform/message_boxes.h"
 #include "spectroscopy/output_values.h"
 #include "spectroscopy/spectroscopy_page.h"
 

@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "app/group_names.h"
-#include "app/message_boxes.h"
 #include "app/text_helpers.h"
 #include "control/controller_base.h"
 #include "control/controller_state.h"
@@ -19,6 +18,7 @@
 #include "display/tile_captions.h"
 #include "platform/app_windows.h"
 #include "platform/file_dialog_service.h"
+#include "platform/message_boxes.h"
 
 namespace quorra {
 

@@ -7,7 +7,7 @@
 #include "app/services.h"
 #include "display/services.h"
 #include "control/services.h"
-#include "app/message_boxes.h"
+#include "platform/message_boxes.h"
 #include "app/message_dlg.h"
 #include "control/controller_base.h"
 #include "control/controller_state.h"

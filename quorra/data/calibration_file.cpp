@@ -3,11 +3,11 @@
 #include <cstring>
 #include <string>
 
-#include "app/message_boxes.h"
 #include "data/buffer_banks.h"
 #include "data/settings_io.h"
 #include "data/settings_names.h"
 #include "data/view_only_state.h"
+#include "platform/message_boxes.h"
 #include "spectroscopy/page_settings.h"
 
 namespace quorra {

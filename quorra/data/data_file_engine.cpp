@@ -2,10 +2,10 @@
 #include <cstring>
 #include <string>
 
-#include "app/message_boxes.h"
 #include "data/buffer_banks.h"
 #include "data/data_file.h"
 #include "display/services.h"
+#include "platform/message_boxes.h"
 #include "spectroscopy/page_actions.h"
 
 namespace quorra {

@@ -16,7 +16,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/message_boxes.h"
+#include "platform/message_boxes.h"
 #include "app/services.h"
 #include "control/services.h"
 #include "control/buffer_data.h"

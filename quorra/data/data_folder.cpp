@@ -2,7 +2,7 @@
 
 #include <cctype>
 
-#include "app/message_boxes.h"
+#include "platform/message_boxes.h"
 
 namespace quorra {
 

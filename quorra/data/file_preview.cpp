@@ -10,7 +10,6 @@
 #include <filesystem>
 #include <new>
 
-#include "app/message_boxes.h"
 #include "data/bias_caption.h"
 #include "data/buffer_banks.h"
 #include "data/channel_names.h"
@@ -22,6 +21,7 @@
 #include "display/rendering.h"
 #include "display/sample_values.h"
 #include "platform/cformat.h"
+#include "platform/message_boxes.h"
 
 namespace quorra {
 

@@ -2,9 +2,9 @@
 #include <algorithm>
 #include <vector>
 
-#include "app/message_boxes.h"
 #include "data/data_file.h"
 #include "platform/cformat.h"
+#include "platform/message_boxes.h"
 
 namespace quorra {
 

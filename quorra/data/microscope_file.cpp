@@ -3,7 +3,6 @@
 #include <cstring>
 #include <string>
 
-#include "app/message_boxes.h"
 #include "control/lib_controller.h"
 #include "data/buffer_banks.h"
 #include "data/calibration_file.h"
@@ -11,6 +10,7 @@
 #include "data/settings_io.h"
 #include "data/settings_names.h"
 #include "platform/cformat.h"
+#include "platform/message_boxes.h"
 #include "platform/window_registry.h"
 #include "scripting/services.h"
 

@@ -1,7 +1,7 @@
 #include "platform/window_registry.h"
 #include "data/mode_banks.h"
 
-#include "app/message_boxes.h"
+#include "platform/message_boxes.h"
 #include "analysis/services.h"
 #include "app/services.h"
 #include "control/services.h"

@@ -9,7 +9,7 @@
 
 #include "analysis/services.h"
 #include "platform/app_windows.h"
-#include "app/message_boxes.h"
+#include "platform/message_boxes.h"
 #include "analysis/services.h"
 #include "app/shell_state.h"
 #include "control/group_reset.h"

@@ -10,7 +10,7 @@
 #include "control/services.h"
 #include "display/color_file.h"
 #include "display/color_table.h"
-#include "app/message_boxes.h"
+#include "platform/message_boxes.h"
 #include "control/ac_mode_values.h"
 #include "app/services.h"
 #include "control/services.h"

@@ -10,7 +10,7 @@
 
 #include "platform/app_windows.h"
 #include "app/input_request_dlg.h"
-#include "app/message_boxes.h"
+#include "platform/message_boxes.h"
 #include "control/file_name_check.h"
 #include "data/buffer_banks.h"
 #include "data/preference_file.h"

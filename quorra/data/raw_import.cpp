@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <vector>
 
-#include "app/message_boxes.h"
 #include "data/buffer_banks.h"
 #include "data/data_file.h"
 #include "display/rendering.h"
@@ -14,6 +13,7 @@
 #include "platform/app_windows.h"
 #include "platform/cformat.h"
 #include "platform/file_stream.h"
+#include "platform/message_boxes.h"
 
 namespace quorra {
 

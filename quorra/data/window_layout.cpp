@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <cstring>
 
-#include "app/message_boxes.h"
 #include "data/scan_settings.h"
 #include "data/settings_io.h"
 #include "data/startup_file.h"
 #include "display/composition_window.h"
 #include "platform/cformat.h"
 #include "platform/file_stream.h"
+#include "platform/message_boxes.h"
 
 // Entries of one composition window: w0 frame shown; w2..w5 frame left, bottom, width, height;
 // w6 the buffer shown (run time only); w7..w10 image left, bottom, width, height; w11, w12 further

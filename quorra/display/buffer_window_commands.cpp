@@ -5,7 +5,7 @@
 #include <cstring>
 #include <algorithm>
 
-#include "app/message_boxes.h"
+#include "platform/message_boxes.h"
 #include "display/rendering.h"
 #include "app/services.h"
 #include "data/acquired_data_saving.h"

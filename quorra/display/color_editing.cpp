@@ -5,12 +5,12 @@
 #include <cstring>
 #include <string>
 
-#include "app/message_boxes.h"
 #include "app/services.h"
 #include "data/settings_names.h"
 #include "display/color_file.h"
 #include "display/color_table.h"
 #include "platform/file_dialog_service.h"
+#include "platform/message_boxes.h"
 
 namespace quorra {
 

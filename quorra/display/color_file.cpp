@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "app/message_boxes.h"
 #include "app/work_blocks.h"
 #include "data/environment_chooser.h"
 #include "data/keyword_line.h"
@@ -11,6 +10,7 @@
 #include "data/settings_names.h"
 #include "display/color_table.h"
 #include "platform/file_stream.h"
+#include "platform/message_boxes.h"
 
 namespace quorra {
 

@@ -7,13 +7,13 @@
 
 #include "analysis/services.h"
 #include "app/gdi_primitives.h"
-#include "app/message_boxes.h"
 #include "data/buffer_banks.h"
 #include "display/coverage_fill.h"
 #include "display/mouse_tool_state.h"
 #include "display/sample_values.h"
 #include "display/tile_drawing.h"
 #include "display/tool_geometry.h"
+#include "platform/message_boxes.h"
 
 namespace quorra {
 

@@ -10,7 +10,6 @@
 #include <mutex>
 #include <vector>
 
-#include "app/message_boxes.h"
 #include "app/work_blocks.h"
 #include "data/buffer_banks.h"
 #include "data/deferred_action.h"
@@ -21,6 +20,7 @@
 #include "display/services.h"
 #include "display/tile_captions.h"
 #include "display/tile_drawing.h"
+#include "platform/message_boxes.h"
 
 namespace quorra {
 

@@ -5,13 +5,13 @@
 #include <cmath>
 #include <cstdio>
 
-#include "app/message_boxes.h"
 #include "control/controller_base.h"
 #include "control/controller_state.h"
 #include "data/buffer_banks.h"
 #include "display/rendering.h"
 #include "display/services.h"
 #include "display/tile_drawing.h"
+#include "platform/message_boxes.h"
 
 namespace quorra {
 

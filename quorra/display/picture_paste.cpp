@@ -6,10 +6,10 @@
 
 #include <algorithm>
 
-#include "app/message_boxes.h"
 #include "data/buffer_banks.h"
 #include "data/buffer_record.h"
 #include "display/tile_drawing.h"
+#include "platform/message_boxes.h"
 
 namespace quorra {
 

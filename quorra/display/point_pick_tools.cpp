@@ -3,7 +3,7 @@
 #include <QPainter>
 
 #include "analysis/cross_section_plots.h"
-#include "app/message_boxes.h"
+#include "platform/message_boxes.h"
 #include "control/sps_grid_data.h"
 #include "control/scan_area.h"
 #include "data/buffer_banks.h"

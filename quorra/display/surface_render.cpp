@@ -7,10 +7,10 @@
 #include <new>
 
 #include "app/gdi_primitives.h"
-#include "app/message_boxes.h"
 #include "data/buffer_record.h"
 #include "display/sample_values.h"
 #include "display/tile_drawing.h"
+#include "platform/message_boxes.h"
 
 namespace quorra {
 

@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "app/gdi_primitives.h"
-#include "app/message_boxes.h"
 #include "app/work_blocks.h"
 #include "data/buffer_banks.h"
 #include "data/buffer_record.h"
@@ -26,6 +25,7 @@
 #include "display/surface_render.h"
 #include "display/tile_captions.h"
 #include "display/tile_drawing.h"
+#include "platform/message_boxes.h"
 
 namespace quorra {
 

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "app/gdi_primitives.h"
-#include "app/message_boxes.h"
+#include "platform/message_boxes.h"
 #include "analysis/services.h"
 #include "app/work_blocks.h"
 #include "control/acquisition_timers.h"

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "analysis/services.h"
-#include "app/message_boxes.h"
+#include "platform/message_boxes.h"
 #include "app/services.h"
 #include "app/ui_wait.h"
 #include "control/controller_base.h"

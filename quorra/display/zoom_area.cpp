@@ -1,6 +1,5 @@
 #include "display/zoom_area.h"
 
-#include "app/message_boxes.h"
 #include "app/services.h"
 #include "control/controller_state.h"
 #include "control/zoom_scan_area.h"
@@ -14,6 +13,7 @@
 #include "display/tile_drawing.h"
 #include "display/tool_geometry.h"
 #include "display/undo_files.h"
+#include "platform/message_boxes.h"
 
 namespace quorra {
 

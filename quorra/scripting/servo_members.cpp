@@ -3,7 +3,7 @@
 // sensitivity are refused while it is 0.
 #include "scripting/automation_object.h"
 
-#include "app/message_boxes.h"
+#include "platform/message_boxes.h"
 #include "platform/app_windows.h"
 #include "control/controller_base.h"
 #include "control/servo_settings.h"

@@ -6,7 +6,6 @@
 #include <mutex>
 #include <string>
 
-#include "app/message_boxes.h"
 #include "app/services.h"
 #include "control/services.h"
 #include "control/sps_grid_data.h"
@@ -18,6 +17,7 @@
 #include "display/services.h"
 #include "display/tile_drawing.h"
 #include "platform/cformat.h"
+#include "platform/message_boxes.h"
 #include "spectroscopy/services.h"
 #include "spectroscopy/spectroscopy_page.h"
 

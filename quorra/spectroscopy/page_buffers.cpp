@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "app/message_boxes.h"
+#include "platform/message_boxes.h"
 
 namespace quorra {
 namespace {

@@ -7,13 +7,13 @@
 #include <cmath>
 #include <cstring>
 
-#include "app/message_boxes.h"
 #include "data/buffer_banks.h"
 #include "data/buffer_record.h"
 #include "data/data_folder.h"
 #include "data/open_commands.h"
 #include "display/number_text.h"
 #include "platform/cformat.h"
+#include "platform/message_boxes.h"
 #include "spectroscopy/output_values.h"
 #include "spectroscopy/page_buffers.h"
 #include "spectroscopy/page_cursors.h"

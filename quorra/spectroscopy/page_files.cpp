@@ -5,7 +5,7 @@
 #include <strings.h>
 #include <sys/stat.h>
 
-#include "app/message_boxes.h"
+#include "platform/message_boxes.h"
 #include "app/message_dlg.h"
 #include "app/text_helpers.h"
 #include "control/scan_parameter_handoff.h"

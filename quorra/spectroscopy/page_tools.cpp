@@ -6,11 +6,11 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/message_boxes.h"
 #include "app/program_identity.h"
 #include "control/controller_base.h"
 #include "display/number_text.h"
 #include "platform/cformat.h"
+#include "platform/message_boxes.h"
 #include "scripting/services.h"
 #include "spectroscopy/buffer_matrix.h"
 #include "spectroscopy/output_values.h"

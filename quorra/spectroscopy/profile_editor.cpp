@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "app/message_boxes.h"
 #include "data/settings_names.h"
 #include "platform/cformat.h"
+#include "platform/message_boxes.h"
 #include "spectroscopy/spectroscopy_profile.h"
 
 namespace quorra {

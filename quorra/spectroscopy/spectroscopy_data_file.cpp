@@ -5,7 +5,6 @@
 #include <cstring>
 #include <ctime>
 
-#include "app/message_boxes.h"
 #include "app/shell_state.h"
 #include "control/controller_base.h"
 #include "data/buffer_banks.h"
@@ -14,6 +13,7 @@
 #include "data/microscope_file.h"
 #include "platform/cformat.h"
 #include "platform/file_stream.h"
+#include "platform/message_boxes.h"
 #include "spectroscopy/curve_rebuilding.h"
 #include "spectroscopy/page_buffers.h"
 #include "spectroscopy/spectroscopy_point_record.h"

@@ -7,7 +7,7 @@
 #include <strings.h>
 
 #include "app/file_list_commands.h"
-#include "app/message_boxes.h"
+#include "platform/message_boxes.h"
 #include "control/controller_base.h"
 #include "data/buffer_banks.h"
 #include "data/buffer_record.h"

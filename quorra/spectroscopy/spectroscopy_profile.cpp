@@ -3,12 +3,12 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/message_boxes.h"
 #include "control/services.h"
 #include "data/microscope_file.h"
 #include "data/settings_names.h"
 #include "platform/cformat.h"
 #include "platform/file_stream.h"
+#include "platform/message_boxes.h"
 #include "platform/window_registry.h"
 #include "spectroscopy/page_buffers.h"
 #include "spectroscopy/page_refresh.h"

@@ -4,12 +4,12 @@
 #include <cmath>
 #include <cstring>
 
-#include "app/message_boxes.h"
 #include "control/controller_base.h"
 #include "control/services.h"
 #include "data/buffer_banks.h"
 #include "data/buffer_record.h"
 #include "data/microscope_file.h"
+#include "platform/message_boxes.h"
 #include "spectroscopy/output_values.h"
 #include "spectroscopy/page_buffers.h"
 #include "spectroscopy/parameter_controls.h"

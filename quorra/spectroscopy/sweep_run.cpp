@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstring>
 
-#include "app/message_boxes.h"
 #include "app/text_helpers.h"
 #include "control/controller_base.h"
 #include "control/controller_records.h"
@@ -12,6 +11,7 @@
 #include "control/group_enable.h"
 #include "control/services.h"
 #include "data/microscope_file.h"
+#include "platform/message_boxes.h"
 #include "platform/window_registry.h"
 #include "spectroscopy/derived_curves.h"
 #include "spectroscopy/output_values.h"

@@ -5,12 +5,12 @@
 #include <cmath>
 #include <cstring>
 
-#include "app/message_boxes.h"
 #include "app/shell_state.h"
 #include "data/deferred_action.h"
 #include "data/keyword_line.h"
 #include "data/settings_names.h"
 #include "platform/cformat.h"
+#include "platform/message_boxes.h"
 #include "spectroscopy/curve_rebuilding.h"
 #include "spectroscopy/spectroscopy_point_record.h"
 

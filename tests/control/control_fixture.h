@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/message_boxes.h"
+#include "platform/message_boxes.h"
 #include "control/group_enable.h"
 #include "app/services.h"
 #include "control/acquisition_timers.h"

@@ -8,7 +8,7 @@
 
 #include "app/work_blocks.h"
 #include "control/acquisition_thread.h"
-#include "app/message_boxes.h"
+#include "platform/message_boxes.h"
 #include "control/acquisition_timers.h"
 #include "control/group_enable.h"
 #include "control/motor_approach.h"

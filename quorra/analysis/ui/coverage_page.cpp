@@ -14,7 +14,7 @@
 #include <cstdlib>
 
 #include "analysis/area_coverage.h"
-#include "app/message_boxes.h"
+#include "platform/message_boxes.h"
 #include "data/buffer_banks.h"
 #include "data/buffer_window_utils.h"
 #include "display/mouse_tool_state.h"

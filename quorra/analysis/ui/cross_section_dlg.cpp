@@ -21,7 +21,7 @@
 #include <cstring>
 
 #include "analysis/cross_section_export.h"
-#include "app/message_boxes.h"
+#include "platform/message_boxes.h"
 #include "app/program_identity.h"
 #include "app/text_helpers.h"
 #include "app/ui/image_printing.h"

@@ -8,9 +8,9 @@
 #include <QTextBrowser>
 #include <QUrl>
 
-#include "app/message_boxes.h"
 #include "app/program_identity.h"
 #include "platform/app_windows.h"
+#include "platform/message_boxes.h"
 
 namespace {
 

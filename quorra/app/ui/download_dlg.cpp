@@ -7,7 +7,6 @@
 
 #include <unistd.h>
 
-#include "app/message_boxes.h"
 #include "app/program_identity.h"
 #include "app/shell_state.h"
 #include "app/ui/main_frame.h"
@@ -18,6 +17,7 @@
 #include "data/settings_names.h"
 #include "data/window_layout.h"
 #include "platform/app_windows.h"
+#include "platform/message_boxes.h"
 #include "platform/ui/dialog_controls.h"
 
 namespace quorra {

@@ -8,13 +8,13 @@
 #include <cstdlib>
 #include <string>
 
-#include "app/message_boxes.h"
 #include "app/ui/print_helpers.h"
 #include "control/acquisition_timer_driver.h"
 #include "data/buffer_banks.h"
 #include "data/deferred_action.h"
 #include "display/services.h"
 #include "display/tile_drawing.h"
+#include "platform/message_boxes.h"
 
 namespace quorra {
 

@@ -22,7 +22,7 @@
 #include "app/gdi_primitives.h"
 #include "app/housekeeping.h"
 #include "app/main_frame_logic.h"
-#include "app/message_boxes.h"
+#include "platform/message_boxes.h"
 #include "app/program_identity.h"
 #include "app/progress_dlg.h"
 #include "app/shell_state.h"

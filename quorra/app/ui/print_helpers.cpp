@@ -10,10 +10,10 @@
 #include <mutex>
 #include <new>
 
-#include "app/message_boxes.h"
 #include "app/work_blocks.h"
 #include "display/tile_drawing.h"
 #include "display/ui/print_layout_dlg.h"
+#include "platform/message_boxes.h"
 
 namespace quorra {
 

@@ -13,7 +13,7 @@
 #include "platform/app_windows.h"
 #include "app/enable_all_windows.h"
 #include "app/gdi_primitives.h"
-#include "app/message_boxes.h"
+#include "platform/message_boxes.h"
 #include "app/program_identity.h"
 #include "app/shell_state.h"
 #include "app/startup_defaults.h"

@@ -1,7 +1,7 @@
 // The approach events that the in-program drivers' reply loops handle themselves, where the pump
 // leaves them to the Buffer Assignment window: the servo engaged, the high voltage off, the stops,
 // each with the driver's own words.
-#include "app/message_boxes.h"
+#include "platform/message_boxes.h"
 #include "control/acquisition_timers.h"
 #include "control/drivers/in_program_drivers.h"
 #include "control/scan_parameter_handoff.h"

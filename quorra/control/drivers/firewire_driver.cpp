@@ -5,11 +5,11 @@
 #include <cstring>
 #include <memory>
 
-#include "app/message_boxes.h"
 #include "app/progress_dlg.h"
 #include "app/services.h"
 #include "control/drivers/in_program_drivers.h"
 #include "platform/cformat.h"
+#include "platform/message_boxes.h"
 
 namespace quorra {
 

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <memory>
 
-#include "app/message_boxes.h"
+#include "platform/message_boxes.h"
 #include "app/services.h"
 #include "control/acquisition_pump.h"
 #include "control/controller_records.h"

@@ -7,7 +7,6 @@
 #include <cstring>
 #include <memory>
 
-#include "app/message_boxes.h"
 #include "app/progress_dlg.h"
 #include "app/services.h"
 #include "control/acquisition_pump.h"
@@ -24,6 +23,7 @@
 #include "data/scan_settings.h"
 #include "data/settings_names.h"
 #include "platform/cformat.h"
+#include "platform/message_boxes.h"
 #include "spectroscopy/spectroscopy_page.h"
 #include "spectroscopy/spectroscopy_sweep_definition.h"
 

@@ -6,7 +6,6 @@
 #include <cstring>
 #include <memory>
 
-#include "app/message_boxes.h"
 #include "app/message_dlg.h"
 #include "app/progress_dlg.h"
 #include "app/services.h"
@@ -16,6 +15,7 @@
 #include "data/buffer_banks.h"
 #include "data/scan_settings.h"
 #include "platform/cformat.h"
+#include "platform/message_boxes.h"
 
 namespace quorra {
 

@@ -3,10 +3,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/message_boxes.h"
 #include "app/progress_dlg.h"
 #include "control/drivers/in_program_drivers.h"
 #include "platform/cformat.h"
+#include "platform/message_boxes.h"
 
 namespace quorra {
 

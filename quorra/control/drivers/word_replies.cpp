@@ -6,7 +6,7 @@
 #include <cstring>
 #include <memory>
 
-#include "app/message_boxes.h"
+#include "platform/message_boxes.h"
 #include "control/acquisition_pump.h"
 #include "control/controller_state.h"
 #include "control/drivers/in_program_drivers.h"

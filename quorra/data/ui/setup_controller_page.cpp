@@ -13,7 +13,7 @@
 #include <sys/stat.h>
 
 #include "app/input_request_dlg.h"
-#include "app/message_boxes.h"
+#include "platform/message_boxes.h"
 #include "app/services.h"
 #include "control/controller_base.h"
 #include "control/firmware_work.h"

@@ -26,7 +26,7 @@
 #include <cmath>
 #include <functional>
 
-#include "app/message_boxes.h"
+#include "platform/message_boxes.h"
 #include "app/ui/image_printing.h"
 #include "app/ui/main_frame.h"
 #include "app/work_blocks.h"

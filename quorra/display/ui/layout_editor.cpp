@@ -14,7 +14,6 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "app/message_boxes.h"
 #include "control/services.h"
 #include "data/deferred_actions.h"
 #include "data/preference_sets.h"
@@ -27,6 +26,7 @@
 #include "display/services.h"
 #include "display/ui/buffer_info_dlg.h"
 #include "display/ui/buffer_window.h"
+#include "platform/message_boxes.h"
 #include "platform/window_registry.h"
 
 using namespace quorra;

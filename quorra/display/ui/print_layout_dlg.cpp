@@ -12,12 +12,12 @@
 #include <memory>
 #include <new>
 
-#include "app/message_boxes.h"
 #include "app/ui/image_printing.h"
 #include "app/ui/print_helpers.h"
 #include "app/work_blocks.h"
 #include "platform/app_windows.h"
 #include "platform/cformat.h"
+#include "platform/message_boxes.h"
 
 namespace quorra {
 

@@ -33,7 +33,7 @@
 #include "analysis/filter_commands.h"
 #include "analysis/filter_engine.h"
 #include "analysis/services.h"
-#include "app/message_boxes.h"
+#include "platform/message_boxes.h"
 #include "app/services.h"
 #include "app/gdi_primitives.h"
 #include "control/controller_state.h"

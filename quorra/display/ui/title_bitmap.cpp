@@ -10,6 +10,7 @@
 #include <QWidget>
 
 #include "app/app_info.h"
+#include "platform/message_boxes.h"
 
 namespace quorra {
 

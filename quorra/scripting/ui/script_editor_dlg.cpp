@@ -19,7 +19,6 @@
 
 #include <algorithm>
 
-#include "app/message_boxes.h"
 #include "app/program_identity.h"
 #include "app/services.h"
 #include "app/ui/main_frame.h"
@@ -27,6 +26,7 @@
 #include "data/settings_names.h"
 #include "data/ui/comments_window.h"
 #include "platform/file_dialog_service.h"
+#include "platform/message_boxes.h"
 #include "platform/window_registry.h"
 #include "scripting/script_process.h"
 #include "scripting/script_ticker.h"

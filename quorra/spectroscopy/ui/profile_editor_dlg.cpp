@@ -23,7 +23,6 @@
 #include <string>
 
 #include "app/enable_all_windows.h"
-#include "app/message_boxes.h"
 #include "app/services.h"
 #include "app/text_helpers.h"
 #include "app/ui/image_printing.h"
@@ -31,6 +30,7 @@
 #include "data/preference_sets.h"
 #include "data/settings_names.h"
 #include "platform/cformat.h"
+#include "platform/message_boxes.h"
 #include "spectroscopy/page_setup.h"
 #include "spectroscopy/profile_editor.h"
 #include "spectroscopy/services.h"

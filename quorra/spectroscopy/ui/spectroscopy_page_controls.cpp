@@ -25,7 +25,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "app/message_boxes.h"
+#include "platform/message_boxes.h"
 #include "data/buffer_banks.h"
 #include "data/buffer_record.h"
 #include "data/buffer_window_utils.h"

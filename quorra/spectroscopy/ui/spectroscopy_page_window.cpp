@@ -23,7 +23,7 @@
 #include <chrono>
 #include <cstring>
 
-#include "app/message_boxes.h"
+#include "platform/message_boxes.h"
 #include "control/controller_base.h"
 #include "control/controller_state.h"
 #include "control/services.h"

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/message_boxes.h"
+#include "platform/message_boxes.h"
 #include "display/axis_drawing.h"
 #include "platform/cformat.h"
 #include "spectroscopy/output_values.h"

@@ -12,7 +12,7 @@
 #include <memory>
 #include <strings.h>
 
-#include "app/message_boxes.h"
+#include "platform/message_boxes.h"
 #include "app/file_list_commands.h"
 #include "app/services.h"
 #include "app/ui/main_frame.h"

@@ -23,7 +23,7 @@
 #include <utility>
 
 #include "app/gdi_primitives.h"
-#include "app/message_boxes.h"
+#include "platform/message_boxes.h"
 #include "app/value_scale.h"
 #include "platform/message_service.h"
 #include "platform/ui/dialog_controls.h"

@@ -12,7 +12,7 @@
 #include "platform/app_windows.h"
 #include "app/common_dialogs.h"
 #include "app/enable_all_windows.h"
-#include "app/message_boxes.h"
+#include "platform/message_boxes.h"
 #include "app/rich_text_dlgs.h"
 #include "app/ui/ui_services.h"
 #include "control/services.h"

@@ -29,7 +29,7 @@
 #include "../../platform/ui/modal_helpers.h"
 #include "../file_fixture.h"
 #include "app/data_file_open.h"
-#include "app/message_boxes.h"
+#include "platform/message_boxes.h"
 #include "app/message_dlg.h"
 #include "app/services.h"
 #include "control/controller_state.h"

@@ -1,6 +1,5 @@
-#include "app/message_boxes.h"
+#include "platform/message_boxes.h"
 
-#include "app/app_info.h"
 #include "platform/app_windows.h"
 
 namespace quorra {

@@ -8,6 +8,9 @@
 
 namespace quorra {
 
+// The caption of every box.
+inline constexpr const char* kBoxCaption = "Tarvix";
+
 // The program-wide answer of a cancelled question.
 inline constexpr char kCancelAnswer = 27;
 

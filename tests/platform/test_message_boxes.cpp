@@ -7,7 +7,7 @@
 
 #include "platform/window_registry.h"
 #include "platform/app_windows.h"
-#include "app/message_boxes.h"
+#include "platform/message_boxes.h"
 
 using namespace quorra;
 
