@@ -9,7 +9,7 @@
 #include <cstring>
 
 #include "platform/app_windows.h"
-#include "app/input_request_dlg.h"
+#include "platform/input_request_dlg.h"
 #include "platform/message_boxes.h"
 #include "control/file_name_check.h"
 #include "data/buffer_banks.h"

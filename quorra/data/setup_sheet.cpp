@@ -11,7 +11,7 @@
 
 #include "platform/app_windows.h"
 #include "app/enable_all_windows.h"
-#include "app/input_request_dlg.h"
+#include "platform/input_request_dlg.h"
 #include "platform/message_boxes.h"
 #include "app/program_identity.h"
 #include "app/services.h"

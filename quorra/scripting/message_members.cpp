@@ -2,10 +2,10 @@
 // in this program, so that a script's questions appear over the program's window.
 #include "scripting/automation_object.h"
 
-#include "app/input_request_dlg.h"
 #include "platform/ansi_text.h"
 #include "platform/app_windows.h"
 #include "platform/cformat.h"
+#include "platform/input_request_dlg.h"
 #include "platform/message_service.h"
 
 #include <cstring>

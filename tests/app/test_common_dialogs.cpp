@@ -10,7 +10,7 @@
 #include "platform/app_windows.h"
 #include "app/common_dialogs.h"
 #include "app/enable_all_windows.h"
-#include "app/input_request_dlg.h"
+#include "platform/input_request_dlg.h"
 #include "app/message_dlg.h"
 #include "app/progress_dlg.h"
 #include "app/rich_text_dlgs.h"

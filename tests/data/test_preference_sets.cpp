@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/input_request_dlg.h"
+#include "platform/input_request_dlg.h"
 #include "data/calibration_file.h"
 #include "app/services.h"
 #include "data/preference_sets.h"

@@ -23,7 +23,7 @@
 #include <string>
 
 #include "app/gdi_primitives.h"
-#include "app/input_request_dlg.h"
+#include "platform/input_request_dlg.h"
 #include "app/number_format.h"
 #include "app/value_scale.h"
 #include "control/controller_base.h"

@@ -9,12 +9,12 @@
 
 #include <cstring>
 
-#include "app/input_request_dlg.h"
 #include "app/number_format.h"
 #include "data/cal_factor_tabulator.h"
 #include "data/settings_names.h"
 #include "data/setup_sheet.h"
 #include "platform/cformat.h"
+#include "platform/input_request_dlg.h"
 #include "platform/message_boxes.h"
 
 namespace quorra {

@@ -12,7 +12,7 @@
 #include <strings.h>
 #include <sys/stat.h>
 
-#include "app/input_request_dlg.h"
+#include "platform/input_request_dlg.h"
 #include "platform/message_boxes.h"
 #include "app/services.h"
 #include "control/controller_base.h"

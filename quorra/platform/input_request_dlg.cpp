@@ -1,4 +1,4 @@
-#include "app/input_request_dlg.h"
+#include "platform/input_request_dlg.h"
 
 #include <algorithm>
 #include <cstring>
