@@ -5,7 +5,7 @@
 #include <string>
 
 #include "platform/message_boxes.h"
-#include "app/message_dlg.h"
+#include "platform/message_dlg.h"
 #include "app/progress_dlg.h"
 #include "app/shell_state.h"
 #include "control/acquisition_thread.h"

@@ -8,7 +8,7 @@
 #include "display/services.h"
 #include "control/services.h"
 #include "platform/message_boxes.h"
-#include "app/message_dlg.h"
+#include "platform/message_dlg.h"
 #include "control/controller_base.h"
 #include "control/controller_state.h"
 #include "control/group_enable.h"

@@ -6,7 +6,7 @@
 #include <sys/stat.h>
 
 #include "platform/message_boxes.h"
-#include "app/message_dlg.h"
+#include "platform/message_dlg.h"
 #include "app/text_helpers.h"
 #include "control/scan_parameter_handoff.h"
 #include "control/services.h"

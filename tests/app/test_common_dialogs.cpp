@@ -11,7 +11,7 @@
 #include "app/common_dialogs.h"
 #include "app/enable_all_windows.h"
 #include "platform/input_request_dlg.h"
-#include "app/message_dlg.h"
+#include "platform/message_dlg.h"
 #include "app/progress_dlg.h"
 #include "app/rich_text_dlgs.h"
 #include "platform/dialog_service.h"

@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "app/message_dlg.h"
+#include "platform/message_dlg.h"
 #include "control/buffer_assign_panel.h"
 #include "control/file_name_check.h"
 #include "control/scan_parameter_handoff.h"

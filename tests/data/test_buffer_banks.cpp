@@ -9,7 +9,7 @@
 #include "control/group_enable.h"
 #include "data/buffer_banks.h"
 #include "data/deferred_action.h"
-#include "app/message_dlg.h"
+#include "platform/message_dlg.h"
 #include "app/services.h"
 #include "control/services.h"
 #include "platform/dialog_service.h"

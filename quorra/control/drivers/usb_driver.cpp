@@ -6,7 +6,6 @@
 #include <cstring>
 #include <memory>
 
-#include "app/message_dlg.h"
 #include "app/progress_dlg.h"
 #include "app/services.h"
 #include "control/acquisition_thread.h"
@@ -16,6 +15,7 @@
 #include "data/scan_settings.h"
 #include "platform/cformat.h"
 #include "platform/message_boxes.h"
+#include "platform/message_dlg.h"
 
 namespace quorra {
 

@@ -14,11 +14,11 @@
 #include <map>
 
 #include "app/common_dialogs.h"
-#include "app/message_dlg.h"
 #include "app/progress_dlg.h"
 #include "app/rich_text_dlgs.h"
 #include "modal_helpers.h"
 #include "platform/input_request_dlg.h"
+#include "platform/message_dlg.h"
 #include "platform/ui/common_dialog_windows.h"
 #include "platform/ui/qt_dialog_service.h"
 

@@ -30,7 +30,7 @@
 #include "../file_fixture.h"
 #include "app/data_file_open.h"
 #include "platform/message_boxes.h"
-#include "app/message_dlg.h"
+#include "platform/message_dlg.h"
 #include "app/services.h"
 #include "control/controller_state.h"
 #include "control/private_message.h"

@@ -1,4 +1,4 @@
-#include "app/message_dlg.h"
+#include "platform/message_dlg.h"
 
 #include <cstring>
 
