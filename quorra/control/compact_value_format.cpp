@@ -3,8 +3,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "app/number_format.h"
 #include "platform/cformat.h"
+#include "platform/number_format.h"
 
 namespace quorra {
 

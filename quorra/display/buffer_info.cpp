@@ -1,6 +1,5 @@
 #include "display/buffer_info.h"
 
-#include "app/number_format.h"
 #include "control/scan_area.h"
 #include "data/buffer_banks.h"
 #include "data/buffer_record.h"
@@ -8,6 +7,7 @@
 #include "data/microscope_file.h"
 #include "data/scan_settings.h"
 #include "platform/cformat.h"
+#include "platform/number_format.h"
 
 namespace quorra {
 

@@ -9,10 +9,10 @@
 #include <cstdlib>
 
 #include "app/gdi_primitives.h"
-#include "app/number_format.h"
 #include "display/axis_drawing.h"
 #include "display/color_table.h"
 #include "platform/cformat.h"
+#include "platform/number_format.h"
 #include "platform/pixel_font.h"
 #include "platform/window_service.h"
 

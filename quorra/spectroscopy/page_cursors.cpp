@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/number_format.h"
+#include "platform/number_format.h"
 #include "control/controller_state.h"
 #include "display/number_text.h"
 #include "platform/cformat.h"

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "app/number_format.h"
 #include "control/compact_value_format.h"
+#include "platform/number_format.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include <cstdio>
 #include <iterator>
 
-#include "app/number_format.h"
 #include "data/view_only_state.h"
+#include "platform/number_format.h"
 
 namespace quorra {
 

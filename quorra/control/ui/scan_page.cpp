@@ -20,7 +20,7 @@
 #include <cstdio>
 #include <utility>
 
-#include "app/number_format.h"
+#include "platform/number_format.h"
 #include "app/services.h"
 #include "control/ui/page_controls.h"
 #include "control/compact_value_format.h"

@@ -24,7 +24,7 @@
 
 #include "app/gdi_primitives.h"
 #include "platform/input_request_dlg.h"
-#include "app/number_format.h"
+#include "platform/number_format.h"
 #include "app/value_scale.h"
 #include "control/controller_base.h"
 #include "control/controller_records.h"

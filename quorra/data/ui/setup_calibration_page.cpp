@@ -9,13 +9,13 @@
 
 #include <cstring>
 
-#include "app/number_format.h"
 #include "data/cal_factor_tabulator.h"
 #include "data/settings_names.h"
 #include "data/setup_sheet.h"
 #include "platform/cformat.h"
 #include "platform/input_request_dlg.h"
 #include "platform/message_boxes.h"
+#include "platform/number_format.h"
 
 namespace quorra {
 

@@ -22,7 +22,7 @@
 
 #include "app/gdi_primitives.h"
 #include "app/services.h"
-#include "app/number_format.h"
+#include "platform/number_format.h"
 #include "data/buffer_banks.h"
 #include "display/surface_tile.h"
 #include "display/slider_scale.h"

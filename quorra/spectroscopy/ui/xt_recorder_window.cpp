@@ -28,7 +28,7 @@
 #include "platform/message_service.h"
 #include "platform/ui/dialog_controls.h"
 #include "platform/ui/window_service_qt.h"
-#include "app/number_format.h"
+#include "platform/number_format.h"
 #include "control/controller_base.h"
 #include "data/buffer_banks.h"
 #include "data/buffer_record.h"

@@ -1,4 +1,4 @@
-#include "app/number_format.h"
+#include "platform/number_format.h"
 
 #include <cmath>
 #include <cstring>
