@@ -2,7 +2,6 @@
 
 #include "app/file_list_menus.h"
 #include "app/services.h"
-#include "app/ui_wait.h"
 #include "control/controller_base.h"
 #include "control/controller_state.h"
 #include "control/group_enable.h"
@@ -24,6 +23,7 @@
 #include "platform/app_windows.h"
 #include "platform/dialog_service.h"
 #include "platform/message_boxes.h"
+#include "platform/ui_wait.h"
 #include "platform/window_registry.h"
 #include "scripting/services.h"
 #include "spectroscopy/services.h"

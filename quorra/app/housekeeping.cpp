@@ -4,12 +4,12 @@
 #include <QFile>
 
 #include "app/progress_dlg.h"
-#include "app/ui_wait.h"
 #include "control/acquisition_thread.h"
 #include "control/controller_base.h"
 #include "data/deferred_actions.h"
 #include "data/settings_names.h"
 #include "platform/app_windows.h"
+#include "platform/ui_wait.h"
 #include "platform/wait_cursor.h"
 
 namespace quorra {

@@ -11,7 +11,7 @@
 #include "platform/app_windows.h"
 #include "app/services.h"
 #include "platform/message_boxes.h"
-#include "app/ui_wait.h"
+#include "platform/ui_wait.h"
 #include "control/buffer_data.h"
 #include "control/controller_base.h"
 #include "control/controller_state.h"

@@ -5,10 +5,10 @@
 #include <thread>
 
 #include "app/progress_dlg.h"
-#include "app/ui_wait.h"
 #include "control/acquisition_thread.h"
 #include "control/ui_calls.h"
 #include "platform/app_windows.h"
+#include "platform/ui_wait.h"
 
 namespace quorra {
 

@@ -3,7 +3,6 @@
 #include <cmath>
 
 #include "app/group_names.h"
-#include "app/ui_wait.h"
 #include "control/controller_base.h"
 #include "control/controller_state.h"
 #include "control/group_enable.h"
@@ -15,6 +14,7 @@
 #include "display/scan_parameter_sync.h"
 #include "display/tile_drawing.h"
 #include "platform/message_boxes.h"
+#include "platform/ui_wait.h"
 
 namespace quorra {
 

@@ -8,7 +8,6 @@
 #include "app/group_names.h"
 #include "app/services.h"
 #include "app/text_helpers.h"
-#include "app/ui_wait.h"
 #include "control/acquisition_timer_driver.h"
 #include "control/acquisition_timers.h"
 #include "control/controller_base.h"
@@ -24,6 +23,7 @@
 #include "display/services.h"
 #include "display/tile_captions.h"
 #include "display/tile_drawing.h"
+#include "platform/ui_wait.h"
 #include "platform/window_registry.h"
 #include "spectroscopy/services.h"
 

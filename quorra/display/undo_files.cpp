@@ -7,7 +7,7 @@
 #include "analysis/services.h"
 #include "platform/message_boxes.h"
 #include "app/services.h"
-#include "app/ui_wait.h"
+#include "platform/ui_wait.h"
 #include "control/controller_base.h"
 #include "control/controller_state.h"
 #include "control/scan_parameter_handoff.h"

@@ -12,7 +12,6 @@
 #include "app/common_dialogs.h"
 #include "app/housekeeping.h"
 #include "app/progress_dlg.h"
-#include "app/ui_wait.h"
 #include "app_test_env.h"
 #include "control/acquisition_thread.h"
 #include "control/acquisition_timers.h"
@@ -21,6 +20,7 @@
 #include "data/buffer_banks.h"
 #include "data/settings_names.h"
 #include "platform/dialog_service.h"
+#include "platform/ui_wait.h"
 
 using namespace quorra;
 

@@ -33,7 +33,7 @@
 #include "app/program_identity.h"
 #include "app/shell_state.h"
 #include "app/ui/browser_dlg.h"
-#include "app/ui_wait.h"
+#include "platform/ui_wait.h"
 #include "app/update_dates.h"
 #include "app/window_arrangement.h"
 #include "control/acquisition_thread.h"

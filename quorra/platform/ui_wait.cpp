@@ -1,4 +1,4 @@
-#include "app/ui_wait.h"
+#include "platform/ui_wait.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
