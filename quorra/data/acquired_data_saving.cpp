@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "app/group_names.h"
-#include "app/text_helpers.h"
+#include "app/name_number.h"
 #include "control/controller_base.h"
 #include "control/controller_state.h"
 #include "data/buffer_banks.h"

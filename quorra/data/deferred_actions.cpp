@@ -6,8 +6,8 @@
 
 #include "analysis/services.h"
 #include "app/group_names.h"
+#include "app/name_number.h"
 #include "app/services.h"
-#include "app/text_helpers.h"
 #include "control/acquisition_timer_driver.h"
 #include "control/acquisition_timers.h"
 #include "control/controller_base.h"

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "app/text_helpers.h"
 #include "platform/cformat.h"
+#include "platform/text_helpers.h"
 
 namespace quorra {
 namespace {

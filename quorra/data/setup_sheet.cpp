@@ -15,7 +15,7 @@
 #include "platform/message_boxes.h"
 #include "app/program_identity.h"
 #include "app/services.h"
-#include "app/text_helpers.h"
+#include "platform/text_helpers.h"
 #include "app/update_dates.h"
 #include "control/ac_mode_values.h"
 #include "control/buffer_assign_state.h"

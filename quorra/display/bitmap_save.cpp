@@ -8,7 +8,7 @@
 #include <cstring>
 #include <vector>
 
-#include "app/text_helpers.h"
+#include "platform/text_helpers.h"
 
 namespace quorra {
 

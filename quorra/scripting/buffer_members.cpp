@@ -5,7 +5,7 @@
 #include "data/ole_date.h"
 
 #include "app/shell_state.h"
-#include "app/text_helpers.h"
+#include "app/name_number.h"
 #include "control/advanced_scan_logic.h"
 #include "control/controller_state.h"
 #include "control/group_enable.h"

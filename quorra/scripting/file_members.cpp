@@ -7,7 +7,7 @@
 #include "platform/app_windows.h"
 #include "app/rich_text_dlgs.h"
 #include "app/services.h"
-#include "app/text_helpers.h"
+#include "platform/text_helpers.h"
 #include "control/controller_base.h"
 #include "control/controller_state.h"
 #include "control/group_enable.h"

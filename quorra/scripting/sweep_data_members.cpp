@@ -3,7 +3,6 @@
 // directions and valid words; the commanded values stay in the program.
 #include "scripting/automation_object.h"
 
-#include "app/text_helpers.h"
 #include "control/scan_parameter_handoff.h"
 #include "control/services.h"
 #include "control/sps_grid_data.h"
@@ -12,6 +11,7 @@
 #include "data/buffer_banks.h"
 #include "data/header_values.h"
 #include "platform/ansi_text.h"
+#include "platform/text_helpers.h"
 #include "scripting/script_paths.h"
 #include "scripting/script_ticker.h"
 #include "spectroscopy/services.h"

@@ -7,7 +7,8 @@
 
 #include "platform/message_boxes.h"
 #include "platform/message_dlg.h"
-#include "app/text_helpers.h"
+#include "platform/text_helpers.h"
+#include "app/name_number.h"
 #include "control/scan_parameter_handoff.h"
 #include "control/services.h"
 #include "data/acquired_data_saving.h"

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "app/text_helpers.h"
+#include "app/name_number.h"
 #include "control/controller_base.h"
 #include "control/controller_records.h"
 #include "control/controller_state.h"
@@ -12,6 +12,7 @@
 #include "control/services.h"
 #include "data/microscope_file.h"
 #include "platform/message_boxes.h"
+#include "platform/text_helpers.h"
 #include "platform/window_registry.h"
 #include "spectroscopy/derived_curves.h"
 #include "spectroscopy/output_values.h"

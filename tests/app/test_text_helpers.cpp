@@ -5,8 +5,9 @@
 #include <string>
 
 #include "app/gdi_primitives.h"
-#include "app/text_helpers.h"
+#include "app/name_number.h"
 #include "control/buffer_assign_state.h"
+#include "platform/text_helpers.h"
 
 namespace {
 

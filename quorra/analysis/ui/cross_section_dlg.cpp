@@ -23,7 +23,7 @@
 #include "analysis/cross_section_export.h"
 #include "platform/message_boxes.h"
 #include "app/program_identity.h"
-#include "app/text_helpers.h"
+#include "platform/text_helpers.h"
 #include "app/ui/image_printing.h"
 #include "data/buffer_banks.h"
 #include "data/data_folder.h"

@@ -1,19 +1,11 @@
-#include "app/text_helpers.h"
+#include "app/name_number.h"
 
-#include <chrono>
 #include <cstring>
-#include <thread>
 
 #include "control/buffer_assign_state.h"
 #include "platform/cformat.h"
 
 namespace quorra {
-
-int StringsEqual(const char* a, const char* b)
-{
-  const size_t length = std::strlen(a);
-  return length == std::strlen(b) && std::memcmp(a, b, length) == 0 ? 1 : 0;
-}
 
 void IncrementNameNumber(char* name)
 {
@@ -31,22 +23,6 @@ void IncrementNameNumber(char* name)
     std::memcpy(name + length, "001", 4);
   }
   g_bufferAssignState.settingsChanged = 1;
-}
-
-void StripExtension(char* name)
-{
-  const size_t length = std::strlen(name);
-  for (size_t i = length >= 4 ? length - 4 : 0; i < length; ++i) {
-    if (name[i] == '.') {
-      name[i] = '\0';
-      return;
-    }
-  }
-}
-
-void SleepSeconds(int n)
-{
-  if (n > 0) std::this_thread::sleep_for(std::chrono::seconds(n));
 }
 
 }  // namespace quorra
