@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QPainter>
 
+#include <climits>
 #include <queue>
 #include <set>
 #include <utility>
@@ -235,6 +236,15 @@ TEST_F(GdiTest, TextItemWithNegativeColourDrawsNothing)
     DrawTextItem(dc, nullptr, item);
   }
   EXPECT_EQ(PixelsOf(image, kWhite).size(), 400u);
+}
+
+TEST(PointDistance, EuclideanCutToInteger)
+{
+  struct Case { int x1, y1, x2, y2, want; };
+  const Case cases[] = {{0, 0, 3, 4, 5}, {0, 0, 1, 1, 1}, {-2, -2, 1, 2, 5}, {5, 5, 5, 5, 0},
+                        {0, 0, 2, 2, 2}, {INT_MIN, 0, INT_MAX, 0, INT_MAX}};
+  for (const auto& c : cases)
+    EXPECT_EQ(quorra::PointDistance(c.x1, c.y1, c.x2, c.y2), c.want) << c.x1 << ',' << c.y1 << ' ' << c.x2 << ',' << c.y2;
 }
 
 }  // namespace

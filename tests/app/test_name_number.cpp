@@ -1,0 +1,34 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "app/name_number.h"
+#include "control/buffer_assign_state.h"
+
+namespace {
+
+TEST(IncrementNameNumber, CountsTheLastThreeDigits)
+{
+  struct Case { std::string name; std::string want; };
+  const Case cases[] = {
+      {"scan007  ", "scan008"},
+      {"scan999", "scan001"},
+      {"scan12", "scan12001"},
+      {"a-099", "a-100"},
+      {"", "001"},
+      {"12", "12001"},
+      {std::string(60, 'n'), std::string(60, 'n') + "001"},
+      {std::string(61, 'n'), std::string(61, 'n')},
+  };
+  for (const auto& c : cases) {
+    char name[64] = {};
+    std::memcpy(name, c.name.data(), c.name.size());
+    quorra::g_bufferAssignState.settingsChanged = 0;
+    quorra::IncrementNameNumber(name);
+    EXPECT_EQ(std::string(name), c.want) << '"' << c.name << '"';
+    EXPECT_EQ(quorra::g_bufferAssignState.settingsChanged, 1) << "every call raises the trigger";
+  }
+}
+
+}  // namespace
