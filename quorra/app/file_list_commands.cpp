@@ -9,7 +9,7 @@
 #include "data/buffer_banks.h"
 #include "data/buffer_window_utils.h"
 #include "data/calibration_file.h"
-#include "data/deferred_actions.h"
+#include "commands/deferred_actions.h"
 #include "data/microscope_file.h"
 #include "data/mode_banks.h"
 #include "data/preference_file.h"

@@ -6,7 +6,7 @@
 #include "app/progress_dlg.h"
 #include "control/acquisition_thread.h"
 #include "control/controller_base.h"
-#include "data/deferred_actions.h"
+#include "commands/deferred_actions.h"
 #include "data/settings_names.h"
 #include "platform/app_windows.h"
 #include "platform/ui_wait.h"

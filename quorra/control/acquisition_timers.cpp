@@ -17,7 +17,7 @@
 #include "control/services.h"
 #include "control/sps_grid_data.h"
 #include "data/buffer_banks.h"
-#include "data/deferred_actions.h"
+#include "commands/deferred_actions.h"
 #include "data/preference_sets.h"
 #include "data/view_only_state.h"
 #include "data/window_layout.h"

@@ -17,7 +17,7 @@
 #include "data/acquired_data_saving.h"
 #include "data/buffer_banks.h"
 #include "data/calibration_file.h"
-#include "data/deferred_actions.h"
+#include "commands/deferred_actions.h"
 #include "display/scan_parameter_sync.h"
 #include "display/services.h"
 #include "display/tile_captions.h"

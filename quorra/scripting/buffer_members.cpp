@@ -15,7 +15,7 @@
 #include "data/channel_names.h"
 #include "data/data_folder.h"
 #include "data/deferred_action.h"
-#include "data/deferred_actions.h"
+#include "commands/deferred_actions.h"
 #include "display/length_unit.h"
 #include "display/rendering.h"
 #include "display/services.h"

@@ -17,7 +17,7 @@
 #include "spectroscopy/page_cursors.h"
 #include "spectroscopy/spectroscopy_page.h"
 #include "control_fixture.h"
-#include "data/deferred_actions.h"
+#include "commands/deferred_actions.h"
 #include "data/header_values.h"
 
 namespace quorra::testing {

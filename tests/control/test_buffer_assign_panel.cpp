@@ -17,7 +17,7 @@
 #include "control_fixture.h"
 #include "data/acquired_data_saving.h"
 #include "data/data_folder.h"
-#include "data/deferred_actions.h"
+#include "commands/deferred_actions.h"
 #include "data/window_layout.h"
 #include "data/buffer_banks.h"
 #include "platform/dialog_service.h"

@@ -15,7 +15,7 @@
 #include "control_fixture.h"
 #include "data/acquired_data_saving.h"
 #include "data/calibration_file.h"
-#include "data/deferred_actions.h"
+#include "commands/deferred_actions.h"
 #include "display/services.h"
 #include "spectroscopy/services.h"
 

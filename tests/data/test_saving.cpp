@@ -15,7 +15,7 @@
 #include "data/acquired_data_saving.h"
 #include "data/comments_text.h"
 #include "data/data_folder.h"
-#include "data/deferred_actions.h"
+#include "commands/deferred_actions.h"
 #include "platform/file_dialog_service.h"
 
 namespace quorra::test {

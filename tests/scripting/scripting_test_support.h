@@ -12,7 +12,7 @@
 #include "../app/app_test_env.h"
 #include "control/controller_base.h"
 #include "data/buffer_banks.h"
-#include "data/deferred_actions.h"
+#include "commands/deferred_actions.h"
 #include "scripting/automation_client.h"
 #include "scripting/automation_object.h"
 #include "scripting/automation_server.h"

@@ -72,7 +72,7 @@
 #include "spectroscopy/ui/viewer_frame.h"
 #include "data/ui/setup_sheet.h"
 #include "data/deferred_action.h"
-#include "data/deferred_actions.h"
+#include "commands/deferred_actions.h"
 #include "data/microscope_file.h"
 #include "data/settings_names.h"
 #include "data/startup_file.h"

@@ -76,7 +76,7 @@
 #include "app/main_bar_layout.h"
 #include "app/file_list_commands.h"
 #include "app/file_list_menus.h"
-#include "data/deferred_actions.h"
+#include "commands/deferred_actions.h"
 
 using namespace quorra;
 

@@ -15,7 +15,7 @@
 #include <cstdlib>
 
 #include "control/services.h"
-#include "data/deferred_actions.h"
+#include "commands/deferred_actions.h"
 #include "data/preference_sets.h"
 #include "data/scan_settings.h"
 #include "data/settings_names.h"

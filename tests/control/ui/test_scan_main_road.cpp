@@ -40,7 +40,7 @@
 #include "data/data_file.h"
 #include "data/calibration_file.h"
 #include "data/data_folder.h"
-#include "data/deferred_actions.h"
+#include "commands/deferred_actions.h"
 #include "data/window_layout.h"
 #include "display/tile_drawing.h"
 #include "display/ui/buffer_window.h"

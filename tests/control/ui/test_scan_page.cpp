@@ -32,7 +32,7 @@
 #include "scripting/script_process.h"
 #include "spectroscopy/spectroscopy_page.h"
 #include "data/calibration_file.h"
-#include "data/deferred_actions.h"
+#include "commands/deferred_actions.h"
 #include "display/color_table.h"
 #include "display/services.h"
 #include "platform/ui/window_service_qt.h"

@@ -35,7 +35,7 @@
 #include "control/controller_state.h"
 #include "control/private_message.h"
 #include "data/buffer_banks.h"
-#include "data/deferred_actions.h"
+#include "commands/deferred_actions.h"
 #include "data/settings_io.h"
 #include "data/setup_sheet.h"
 #include "data/ui/setup_sheet.h"

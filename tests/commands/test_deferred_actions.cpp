@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "buffer_test_support.h"
-#include "switch_recording_controller.h"
+#include "../data/buffer_test_support.h"
+#include "../data/switch_recording_controller.h"
 #include <QCoreApplication>
 
 #include "app/services.h"
@@ -23,7 +23,7 @@
 #include "data/acquired_data_saving.h"
 #include "data/buffer_contrast.h"
 #include "data/data_folder.h"
-#include "data/deferred_actions.h"
+#include "commands/deferred_actions.h"
 #include "data/window_layout.h"
 #include "platform/window_registry.h"
 #include "spectroscopy/services.h"

@@ -1,4 +1,4 @@
-#include "data/deferred_actions.h"
+#include "commands/deferred_actions.h"
 
 #include <atomic>
 #include <cmath>
@@ -26,6 +26,7 @@
 #include "platform/ui_wait.h"
 #include "platform/window_registry.h"
 #include "spectroscopy/services.h"
+#include "spectroscopy/spectroscopy_page.h"
 
 namespace quorra {
 
@@ -33,7 +34,6 @@ int32_t g_scanStopped = 0;
 
 namespace {
 
-constexpr int kSpectroscopySlots = 32;
 // Ticks of the automatic-contrast period counted so far.
 int32_t g_autoAdjustTicks = 0;
 // Set while the end-of-frame step saves: the save's questions run nested event loops in which the
