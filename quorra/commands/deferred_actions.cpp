@@ -15,7 +15,7 @@
 #include "control/group_enable.h"
 #include "control/scan_parameter_handoff.h"
 #include "control/services.h"
-#include "data/acquired_data_saving.h"
+#include "commands/acquired_data_saving.h"
 #include "data/buffer_banks.h"
 #include "data/buffer_contrast.h"
 #include "data/buffer_window_utils.h"

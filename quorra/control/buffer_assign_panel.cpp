@@ -16,7 +16,7 @@
 #include "control/scan_page_logic.h"
 #include "control/services.h"
 #include "control/sps_grid_data.h"
-#include "data/acquired_data_saving.h"
+#include "commands/acquired_data_saving.h"
 #include "data/buffer_banks.h"
 #include "data/buffer_window_utils.h"
 #include "data/data_folder.h"

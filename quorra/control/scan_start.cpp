@@ -14,7 +14,7 @@
 #include "control/services.h"
 #include "control/sps_grid_data.h"
 #include "control/sps_grid_setup.h"
-#include "data/acquired_data_saving.h"
+#include "commands/acquired_data_saving.h"
 #include "data/buffer_banks.h"
 #include "data/calibration_file.h"
 #include "commands/deferred_actions.h"

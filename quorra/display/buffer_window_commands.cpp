@@ -8,7 +8,7 @@
 #include "platform/message_boxes.h"
 #include "display/rendering.h"
 #include "app/services.h"
-#include "data/acquired_data_saving.h"
+#include "commands/acquired_data_saving.h"
 #include "data/buffer_banks.h"
 #include "data/buffer_window_utils.h"
 #include "data/data_folder.h"

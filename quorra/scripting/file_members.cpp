@@ -19,7 +19,7 @@
 #include "data/preference_sets.h"
 #include "data/scan_settings.h"
 #include "display/services.h"
-#include "data/acquired_data_saving.h"
+#include "commands/acquired_data_saving.h"
 #include "data/buffer_banks.h"
 #include "data/data_folder.h"
 #include "data/open_commands.h"

@@ -11,7 +11,7 @@
 #include "app/name_number.h"
 #include "control/scan_parameter_handoff.h"
 #include "control/services.h"
-#include "data/acquired_data_saving.h"
+#include "commands/acquired_data_saving.h"
 #include "data/buffer_banks.h"
 #include "data/buffer_record.h"
 #include "data/scan_settings.h"

@@ -20,7 +20,7 @@
 #include "control/acquisition_timers.h"
 #include "control/controller_state.h"
 #include "control/services.h"
-#include "data/acquired_data_saving.h"
+#include "commands/acquired_data_saving.h"
 #include "data/buffer_contrast.h"
 #include "data/data_folder.h"
 #include "commands/deferred_actions.h"

@@ -15,7 +15,7 @@
 #include "control/services.h"
 #include "control/sps_grid_setup.h"
 #include "control_fixture.h"
-#include "data/acquired_data_saving.h"
+#include "commands/acquired_data_saving.h"
 #include "data/data_folder.h"
 #include "commands/deferred_actions.h"
 #include "data/window_layout.h"

@@ -13,7 +13,7 @@
 #include "app/shell_state.h"
 #include "control/services.h"
 #include "control_fixture.h"
-#include "data/acquired_data_saving.h"
+#include "commands/acquired_data_saving.h"
 #include "data/calibration_file.h"
 #include "commands/deferred_actions.h"
 #include "display/services.h"

@@ -17,7 +17,7 @@
 #include "analysis/services.h"
 #include "app/work_blocks.h"
 #include "control/controller_state.h"
-#include "data/acquired_data_saving.h"
+#include "commands/acquired_data_saving.h"
 #include "data/deferred_action.h"
 #include "data/scan_settings.h"
 #include "data/setup_sheet.h"

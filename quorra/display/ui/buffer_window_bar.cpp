@@ -24,7 +24,7 @@
 #include "app/work_blocks.h"
 #include "control/controller_state.h"
 #include "control/sps_grid_data.h"
-#include "data/acquired_data_saving.h"
+#include "commands/acquired_data_saving.h"
 #include "data/buffer_banks.h"
 #include "data/preference_file.h"
 #include "data/scan_settings.h"

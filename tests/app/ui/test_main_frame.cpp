@@ -59,7 +59,7 @@
 #include "control/ui/ac_mode_window.h"
 #include "control/ui/control_services.h"
 #include "control/ui/signal_monitor.h"
-#include "data/acquired_data_saving.h"
+#include "commands/acquired_data_saving.h"
 #include "data/buffer_banks.h"
 #include "app/file_list_commands.h"
 #include "app/file_list_menus.h"

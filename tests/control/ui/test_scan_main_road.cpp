@@ -36,7 +36,7 @@
 #include "control/ui/buffer_assign_window.h"
 #include "control/ui/control_services.h"
 #include "control/ui/scan_control_sheet.h"
-#include "data/acquired_data_saving.h"
+#include "commands/acquired_data_saving.h"
 #include "data/data_file.h"
 #include "data/calibration_file.h"
 #include "data/data_folder.h"

@@ -38,7 +38,7 @@
 #include "control/controller_state.h"
 #include "control/ui/tip_icons.h"
 #include "control/sps_grid_data.h"
-#include "data/acquired_data_saving.h"
+#include "commands/acquired_data_saving.h"
 #include "data/deferred_action.h"
 #include "data/preference_file.h"
 #include "data/scan_settings.h"

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "buffer_test_support.h"
-#include "switch_recording_controller.h"
+#include "../data/buffer_test_support.h"
+#include "../data/switch_recording_controller.h"
 #include "control/controller_state.h"
-#include "data/acquired_data_saving.h"
+#include "commands/acquired_data_saving.h"
 #include "data/comments_text.h"
 #include "data/data_folder.h"
 #include "commands/deferred_actions.h"

@@ -1,4 +1,4 @@
-#include "data/acquired_data_saving.h"
+#include "commands/acquired_data_saving.h"
 
 #include <cstdio>
 #include <cstring>
