@@ -12,7 +12,7 @@
 #include "data/buffer_banks.h"
 #include "data/buffer_window_utils.h"
 #include "data/data_folder.h"
-#include "data/open_commands.h"
+#include "commands/open_commands.h"
 #include "data/preference_file.h"
 #include "data/scan_settings.h"
 #include "data/services.h"

@@ -22,7 +22,7 @@
 #include "commands/acquired_data_saving.h"
 #include "data/buffer_banks.h"
 #include "data/data_folder.h"
-#include "data/open_commands.h"
+#include "commands/open_commands.h"
 #include "data/preference_file.h"
 #include "data/raw_import.h"
 #include "data/settings_names.h"

@@ -10,7 +10,7 @@
 #include "data/buffer_banks.h"
 #include "data/buffer_record.h"
 #include "data/data_folder.h"
-#include "data/open_commands.h"
+#include "commands/open_commands.h"
 #include "display/number_text.h"
 #include "platform/cformat.h"
 #include "platform/message_boxes.h"

@@ -15,7 +15,7 @@
 #include "data/data_file.h"
 #include "data/data_folder.h"
 #include "data/file_preview.h"
-#include "data/open_commands.h"
+#include "commands/open_commands.h"
 #include "platform/file_dialog_service.h"
 
 namespace quorra::test {

@@ -57,7 +57,7 @@
 #include "data/buffer_banks.h"
 #include "data/buffer_window_utils.h"
 #include "data/controller_definition.h"
-#include "data/open_commands.h"
+#include "commands/open_commands.h"
 #include "commands/view_mode.h"
 #include "data/setup_sheet.h"
 #include "data/ui/comments_window.h"

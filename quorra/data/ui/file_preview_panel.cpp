@@ -21,7 +21,7 @@
 #include "data/data_file.h"
 #include "data/data_folder.h"
 #include "data/file_preview.h"
-#include "data/open_commands.h"
+#include "commands/open_commands.h"
 #include "data/startup_file.h"
 #include "display/color_table.h"
 #include "display/rendering.h"

@@ -6,7 +6,7 @@
 
 #include "app/file_list_menus.h"
 #include "app/ui/image_printing.h"
-#include "data/open_commands.h"
+#include "commands/open_commands.h"
 #include "display/bitmap_save.h"
 #include "display/buffer_window_commands.h"
 #include "display/image_copy.h"

@@ -69,7 +69,7 @@
 #include "data/calibration_file.h"
 #include "data/data_file.h"
 #include "data/data_folder.h"
-#include "data/open_commands.h"
+#include "commands/open_commands.h"
 #include "data/preference_sets.h"
 #include "data/preference_file.h"
 #include "data/scanner_listing.h"

@@ -21,7 +21,7 @@
 #include "data/data_file.h"
 #include "data/data_folder.h"
 #include "data/file_preview.h"
-#include "data/open_commands.h"
+#include "commands/open_commands.h"
 #include "data/ui/file_preview_panel.h"
 #include "display/color_file.h"
 #include "platform/print_service.h"

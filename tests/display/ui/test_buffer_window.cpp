@@ -44,7 +44,7 @@
 #include "data/scan_settings.h"
 #include "data/setup_sheet.h"
 #include "data/buffer_banks.h"
-#include "data/open_commands.h"
+#include "commands/open_commands.h"
 #include "data/window_layout.h"
 #include "display/color_table.h"
 #include "display/marker_lines.h"

@@ -1,4 +1,4 @@
-#include "data/open_commands.h"
+#include "commands/open_commands.h"
 
 #include <algorithm>
 #include <cstring>
