@@ -11,7 +11,7 @@
 #include "data/calibration_file.h"
 #include "commands/deferred_actions.h"
 #include "data/microscope_file.h"
-#include "data/mode_banks.h"
+#include "commands/mode_switch.h"
 #include "data/preference_file.h"
 #include "data/scan_settings.h"
 #include "data/settings_io.h"

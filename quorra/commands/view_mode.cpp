@@ -21,7 +21,7 @@
 #include "data/comments_text.h"
 #include "data/data_file.h"
 #include "data/microscope_file.h"
-#include "data/mode_banks.h"
+#include "commands/mode_switch.h"
 #include "data/preference_file.h"
 #include "data/preference_sets.h"
 #include "data/settings_io.h"

@@ -1,6 +1,7 @@
 #pragma once
 // The three microscope modes (STM, AFM, AC-AFM), each with its bank of buffers, scan options,
-// scanner calibration and spectroscopy profiles, and the switch between them.
+// scanner calibration and spectroscopy profiles; the switch between them is
+// commands/mode_switch.h.
 #include <cstdint>
 
 namespace quorra {
@@ -15,10 +16,6 @@ int ModeIndex(char mode, char subMode);
 void RestoreModeBank(char mode, char subMode, BufferRecord** table);
 // Copies the live settings, buffer parameters and names into the bank of a mode (0, 1, 2).
 void StoreModeBank(int modeIndex);
-
-// Switches from the old mode to the new one (the caller has already written the new letters into
-// live buffer 0). With equal keys only the refresh part runs. `result` is not used here.
-void SwitchMicroscopeMode(char oldMode, char oldSub, char newMode, char newSub, int devicesChanged, int* result);
 
 // Every stored spectroscopy point gets x = -1 and y = 0.
 void ClearStoredPoints();

@@ -30,7 +30,7 @@
 #include "data/calibration_file.h"
 #include "data/controller_definition.h"
 #include "data/microscope_file.h"
-#include "data/mode_banks.h"
+#include "commands/mode_switch.h"
 #include "data/preference_sets.h"
 #include "data/scan_settings.h"
 #include "spectroscopy/services.h"

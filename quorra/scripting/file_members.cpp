@@ -14,7 +14,7 @@
 #include "control/services.h"
 #include "data/buffer_window_utils.h"
 #include "data/data_file.h"
-#include "data/mode_banks.h"
+#include "commands/mode_switch.h"
 #include "data/ole_date.h"
 #include "data/preference_sets.h"
 #include "data/scan_settings.h"

@@ -7,6 +7,7 @@
 
 #include "control/controller_state.h"
 #include "data/channel_names.h"
+#include "commands/mode_switch.h"
 #include "data/mode_banks.h"
 #include "app/services.h"
 #include "control/services.h"

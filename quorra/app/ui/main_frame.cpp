@@ -53,7 +53,7 @@
 #include "data/buffer_banks.h"
 #include "data/calibration_file.h"
 #include "data/microscope_file.h"
-#include "data/mode_banks.h"
+#include "commands/mode_switch.h"
 #include "data/preference_file.h"
 #include "data/preference_sets.h"
 #include "data/settings_names.h"
