@@ -2,8 +2,8 @@
 // The setup sheet: the one modal place where the operator changes the hardware description. The
 // pages edit working copies of the live records and raise change flags; only when the sheet is
 // closed with OK (or the operator keeps the changes) are the copies written back, the changed
-// settings files saved and the controller updated. The Microscope and Misc pages' logic lives here
-// too; their windows and the sheet window are in data/ui/.
+// settings files saved and the controller updated (commands/setup_sheet_sequence.h). The Microscope
+// and Misc pages' logic lives here too; their windows and the sheet window are in data/ui/.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -48,12 +48,11 @@ extern int32_t g_setupChangedController;
 extern int32_t g_setupOpen;                // 1 while the sheet is open
 extern int32_t g_profileModificationMode;  // set for the rest of the run by the access code
 
-// Sheet sequence: fill the copies, show the sheet, apply or discard. Main-window tool 36.
-void RunSetupSheet();
-// The steps before the sheet is shown (copies, limits, flags, windows disabled, areas kept).
-void OpenSetupSheet();
-// The steps after it closed: endedWithOk 1 applies; otherwise a set flag asks whether to discard.
-void CloseSetupSheet(int endedWithOk);
+// The live approach row (device 0).
+float* LiveRow();
+// The stick-slip device drives its ramp from the approach device's own supply when bits 2 and 3
+// of approach value 5 are set.
+bool StickSlipOnOwnSupply(const float* row);
 
 // ---- Microscope page ----
 

@@ -12,6 +12,7 @@
 #include "app/update_dates.h"
 #include "control/buffer_assign_state.h"
 #include "data/preference_sets.h"
+#include "commands/setup_sheet_sequence.h"
 #include "data/setup_sheet.h"
 #include "settings_test_support.h"
 

@@ -67,6 +67,7 @@
 #include "display/tile_drawing.h"
 #include "app/services.h"
 #include "scripting/services.h"
+#include "commands/setup_sheet_sequence.h"
 #include "data/setup_sheet.h"
 #include "data/settings_io.h"
 #include "spectroscopy/spectroscopy_page.h"

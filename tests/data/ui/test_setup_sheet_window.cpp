@@ -14,6 +14,7 @@
 #include "../../platform/ui/modal_helpers.h"
 #include "../settings_test_support.h"
 #include "data/preference_sets.h"
+#include "commands/setup_sheet_sequence.h"
 #include "data/setup_sheet.h"
 #include "data/ui/setup_inputs_page.h"
 #include "data/ui/setup_microscope_page.h"

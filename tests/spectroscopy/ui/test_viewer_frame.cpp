@@ -37,6 +37,7 @@
 #include "data/buffer_banks.h"
 #include "commands/deferred_actions.h"
 #include "data/settings_io.h"
+#include "commands/setup_sheet_sequence.h"
 #include "data/setup_sheet.h"
 #include "data/ui/setup_sheet.h"
 #include "data/data_folder.h"
