@@ -9,7 +9,7 @@
 #include "display/tile_drawing.h"
 #include "platform/dialog_service.h"
 #include "spectroscopy/services.h"
-#include "data/preference_sets.h"
+#include "commands/preference_set_commands.h"
 #include "control/controller_base.h"
 #include "control/controller_state.h"
 #include "control/scan_parameter_handoff.h"

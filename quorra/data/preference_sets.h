@@ -2,7 +2,8 @@
 // Preference sets: a named folder below "Preferences/" holding one operator's working state (the
 // preference file "Preferences.env", the window layouts "COMP.STA", the tool-bar layouts and the
 // settings files of the two live spectroscopy pages). Older versions kept a set as one file
-// "<name>.env" in "Preferences/", with its spectroscopy files in "Plots/".
+// "<name>.env" in "Preferences/", with its spectroscopy files in "Plots/". The commands that make,
+// save and load a set from the live state are commands/preference_set_commands.h.
 #include <cstdint>
 #include <string>
 
@@ -15,6 +16,13 @@ extern int32_t g_layoutEditorChanged;
 // the built-in layouts are used at the next start.
 extern int32_t g_resetToolbars;
 
+// Making the folder "Preferences/<name>/" of a new set. Set names are compared without regard to
+// case: a folder that differs only in case counts as existing.
+enum class FolderResult { Created, Exists, Failed };
+FolderResult MakeSetFolder(const std::string& name);
+// The warning for a folder that could not be made.
+void WarnFolderFailure(FolderResult result);
+
 // Program folder + "Preferences/" + set name + "/".
 std::string PreferenceSetFolder(const char* setName);
 
@@ -26,20 +34,5 @@ void ConvertOldPreferenceFiles();
 // destinationFolder under the same name, replacing; both folders end with their separator.
 // A file that cannot be copied is skipped.
 void CopyFolderFiles(const char* sourceFolder, const char* destinationFolder, const char* suffix);
-
-// Asks for a name and makes a new set of it from the live state, which becomes current.
-// 0 when created, -1 otherwise (each refusal with its warning).
-int CreatePreferenceSet();
-
-// Writes the tool-bar layouts and the preference file of the current set; when the file cannot
-// be written, offers to save under a new set name until that succeeds or the operator declines.
-void SavePreferenceFile(int rememberNames);
-
-// The four spectroscopy settings files of the current set, named after the live pages' current
-// profile names (".ivs" and ".xt1", ".ech" and ".xts"). Returns 0.
-int SaveSpectroscopySettings();
-// Reads those files of the named set into the live pages. Returns 0; missing files are not
-// reported.
-int LoadSpectroscopySettings(const char* setName);
 
 }  // namespace quorra

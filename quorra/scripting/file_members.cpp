@@ -16,7 +16,7 @@
 #include "data/data_file.h"
 #include "commands/mode_switch.h"
 #include "data/ole_date.h"
-#include "data/preference_sets.h"
+#include "commands/preference_set_commands.h"
 #include "data/scan_settings.h"
 #include "display/services.h"
 #include "commands/acquired_data_saving.h"

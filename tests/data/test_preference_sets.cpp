@@ -9,6 +9,7 @@
 #include "platform/input_request_dlg.h"
 #include "data/calibration_file.h"
 #include "app/services.h"
+#include "commands/preference_set_commands.h"
 #include "data/preference_sets.h"
 #include "platform/dialog_service.h"
 #include "settings_test_support.h"

@@ -55,6 +55,7 @@
 #include "data/microscope_file.h"
 #include "commands/mode_switch.h"
 #include "data/preference_file.h"
+#include "commands/preference_set_commands.h"
 #include "data/preference_sets.h"
 #include "data/settings_names.h"
 #include "data/startup_file.h"
