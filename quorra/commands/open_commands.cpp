@@ -25,6 +25,7 @@
 #include "data/deferred_action.h"
 #include "data/file_preview.h"
 #include "data/mode_banks.h"
+#include "commands/raw_import_command.h"
 #include "data/raw_import.h"
 #include "data/startup_file.h"
 #include "commands/view_mode.h"

@@ -2,11 +2,10 @@
 // Import of raw images of other instruments: binary (8 or 16 bits a sample, either byte order,
 // signed or not) or decimal text, after a header of a given length. The options are kept until
 // the program ends and edited in the option panel of the "Import Raw Data File" dialog; this file
-// holds that panel's logic on plain control values, so it works without a window.
+// holds that panel's logic on plain control values, so it works without a window. The import of a
+// file into the live buffers is commands/raw_import_command.h.
 #include <cstdint>
 #include <string>
-
-#include "platform/window_handle.h"
 
 namespace quorra {
 
@@ -68,14 +67,5 @@ int32_t DialogNumber(const std::string& text);
 // is smaller than the chosen resolution.
 enum class RawSizing { Ok = 0, TooSmallSide = 1, FileTooShort = 2 };
 RawSizing SizeRawImage(int64_t fileLength, RawImportOptions& options, int& images);
-
-// Imports the raw file `path` into buffers `buffer`, `buffer` + 1, ... with g_rawImportOptions;
-// buffer `buffer` is named `name` first, whatever becomes of the file. Every image is read before a
-// buffer changes: a file that cannot be read (reported) leaves the buffers' sizes and samples as they
-// were. `images` receives how many buffers the file takes (also when it could not be read, so the next
-// file goes after them) and `loaded` whether any buffer received an image. Returns false when the
-// command is to stop (the file cannot be opened, is too small, or no buffer is left).
-bool ImportRawFile(WindowHandle owner, int buffer, const std::string& path, const std::string& name, int& images,
-                   bool& loaded);
 
 }  // namespace quorra
