@@ -1,6 +1,6 @@
 #include "app/ui/ui_services.h"
 
-#include "data/ui/file_preview_panel.h"
+#include "commands/ui/file_preview_panel.h"
 #include "data/ui/raw_import_panel.h"
 #include "platform/app_windows.h"
 #include "platform/ui/qt_dialog_service.h"

@@ -17,12 +17,12 @@
 #include <fstream>
 
 #include "../../app/ui/ui_test_env.h"
-#include "../buffer_test_support.h"
+#include "../../data/buffer_test_support.h"
 #include "data/data_file.h"
 #include "data/data_folder.h"
 #include "data/file_preview.h"
 #include "commands/open_commands.h"
-#include "data/ui/file_preview_panel.h"
+#include "commands/ui/file_preview_panel.h"
 #include "display/color_file.h"
 #include "platform/print_service.h"
 #include "platform/ui/qt_file_dialog_service.h"

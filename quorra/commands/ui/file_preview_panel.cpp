@@ -1,4 +1,4 @@
-#include "data/ui/file_preview_panel.h"
+#include "commands/ui/file_preview_panel.h"
 
 #include <QApplication>
 #include <QCheckBox>
