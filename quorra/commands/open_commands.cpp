@@ -10,8 +10,10 @@
 #include "analysis/services.h"
 #include "platform/app_windows.h"
 #include "platform/message_boxes.h"
+#include "app/services.h"
 #include "analysis/services.h"
 #include "app/shell_state.h"
+#include "control/controller_base.h"
 #include "control/group_reset.h"
 #include "control/line_trip.h"
 #include "control/services.h"
@@ -32,6 +34,7 @@
 #include "data/view_only_state.h"
 #include "display/picture_paste.h"
 #include "display/rendering.h"
+#include "display/scan_parameter_sync.h"
 #include "display/services.h"
 #include "display/tile_drawing.h"
 #include "platform/cformat.h"
@@ -485,6 +488,43 @@ int ImportRawData(WindowHandle owner)
 }
 
 }  // namespace
+
+int LoadFileIntoBuffers(WindowHandle parent, int first, const char* drive, const char* folder,
+                        const char* name, int& count) {
+  int last = first;
+  const int loaded = DataFileEngine(parent, kLoadDataFile, first, last, g_loadAllImages, g_fitDiskData,
+                                    g_bufferTable, g_scanSettings, drive, folder, name, -1);
+  if (loaded != 1) return loaded;
+  count = g_loadAllImages ? last - first + 1 : 1;
+  for (int b = first; b < first + count && b < MaxBuffers; ++b) {
+    g_controller->DefineScan(0);
+    ClearControllerEnabledFlags();
+    BufferRecord& r = *g_bufferTable[b];
+    r.fft_flag = 0;
+    if (r.drawmode == 7) {
+      // The tilted rendering evaluates the surface terms of a whole-surface fit (mode 73) one
+      // order above the line fit, without subtracting it.
+      const int32_t order = r.linefit_order + 1;
+      analysis().LevelFlatten(b, 1, {1, 0, 0, 73, order, order, (order + 1) * (order + 1), 1, 0});
+      if (r.linefit_order == 0) {
+        r.DisplayTiltX = -r.fit_coefficients[1];
+        r.DisplayTiltY = -r.fit_coefficients[2];
+      }
+    }
+    InitBufferScanRange(r);
+    ComputeBufferZRange(r);
+    SyncGroupScanParameters();
+    shell().UpdateEnableTool();
+    control().FillBufferTabs();
+    r.frame_complete = 0;
+    // The scan-line cursor saved the old image's pixels beneath it; restoring them would paint
+    // over the loaded image.
+    display().MarkLineCursorNotDrawn(static_cast<int>(r.tile_index));
+  }
+  g_scanSettings.show_points = 1;
+  RefreshSignalPages();
+  return 1;
+}
 
 int OpenDataFileCommand(int code, WindowHandle owner, const char* path)
 {

@@ -28,6 +28,12 @@ extern bool g_forceContrastAdjust;  // "Force Contrast Adjust": fit the display 
 // dialog. Returns 0, or -1 when a file of Open Data cannot be loaded.
 int OpenDataFileCommand(int code, WindowHandle owner, const char* path);
 
+// Open command entry: loads with the program's open options and prepares every loaded buffer.
+// count receives the number of buffers loaded. 1, 0 on failure, or kLoadDeclined (nothing
+// prepared, nothing changed).
+int LoadFileIntoBuffers(WindowHandle parent, int first, const char* drive, const char* folder,
+                        const char* name, int& count);
+
 // Loads the data file the current image buffer is named after from drive + folder into the
 // buffers from the current one on (the stored points cleared first) and refreshes what shows
 // them; false after "file not found" (owned by `messageOwner`), or without a message when the

@@ -84,11 +84,6 @@ inline constexpr int64_t kForeignTableSamples = 1048576;  // a 2 MB sample block
 int LoadDataFile(const std::string& base, int& first, int& last, bool loadAllImages,
                  bool fitToBuffers, ScanSettings& settings, int single, BufferRecord** table = nullptr);
 
-// Open command entry: loads with the program's open options and prepares every loaded buffer.
-// count receives the number of buffers loaded. 1, 0 on failure, or kLoadDeclined (nothing
-// prepared, nothing changed).
-int LoadFileIntoBuffers(WindowHandle parent, int first, const char* drive, const char* folder,
-                        const char* name, int& count);
 extern bool g_loadAllImages;
 extern bool g_fitDiskData;
 

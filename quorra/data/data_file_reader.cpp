@@ -17,10 +17,7 @@
 #include <vector>
 
 #include "platform/message_boxes.h"
-#include "app/services.h"
-#include "control/services.h"
 #include "control/buffer_data.h"
-#include "control/controller_base.h"
 #include "control/filter_history.h"
 #include "control/sps_grid_data.h"
 #include "data/buffer_banks.h"
@@ -31,15 +28,11 @@
 #include "data/header_values.h"
 #include "data/keyword_line.h"
 #include "data/view_only_state.h"
-#include "analysis/services.h"
 #include "data/buffer_window_utils.h"
-#include "display/scan_parameter_sync.h"
-#include "display/services.h"
 #include "platform/cformat.h"
 #include "platform/file_stream.h"
 #include "spectroscopy/page_actions.h"
 #include "spectroscopy/services.h"
-#include "spectroscopy/spectroscopy_page.h"
 
 namespace quorra {
 
@@ -1225,43 +1218,6 @@ int LoadDataFile(const std::string& base, int& first, int& last, bool loadAllIma
   last = first + static_cast<int>(count) - 1;
   // Another table reports the file's last image, for stepping through them.
   if (!LiveLoad() && single >= 0) last = std::min(first + std::max(info.blocks, 1), MaxBuffers) - 1;
-  return 1;
-}
-
-int LoadFileIntoBuffers(WindowHandle parent, int first, const char* drive, const char* folder,
-                        const char* name, int& count) {
-  int last = first;
-  const int loaded = DataFileEngine(parent, kLoadDataFile, first, last, g_loadAllImages, g_fitDiskData,
-                                    g_bufferTable, g_scanSettings, drive, folder, name, -1);
-  if (loaded != 1) return loaded;
-  count = g_loadAllImages ? last - first + 1 : 1;
-  for (int b = first; b < first + count && b < MaxBuffers; ++b) {
-    g_controller->DefineScan(0);
-    ClearControllerEnabledFlags();
-    BufferRecord& r = *g_bufferTable[b];
-    r.fft_flag = 0;
-    if (r.drawmode == 7) {
-      // The tilted rendering evaluates the surface terms of a whole-surface fit (mode 73) one
-      // order above the line fit, without subtracting it.
-      const int32_t order = r.linefit_order + 1;
-      analysis().LevelFlatten(b, 1, {1, 0, 0, 73, order, order, (order + 1) * (order + 1), 1, 0});
-      if (r.linefit_order == 0) {
-        r.DisplayTiltX = -r.fit_coefficients[1];
-        r.DisplayTiltY = -r.fit_coefficients[2];
-      }
-    }
-    InitBufferScanRange(r);
-    ComputeBufferZRange(r);
-    SyncGroupScanParameters();
-    shell().UpdateEnableTool();
-    control().FillBufferTabs();
-    r.frame_complete = 0;
-    // The scan-line cursor saved the old image's pixels beneath it; restoring them would paint
-    // over the loaded image.
-    display().MarkLineCursorNotDrawn(static_cast<int>(r.tile_index));
-  }
-  g_scanSettings.show_points = 1;
-  RefreshSignalPages();
   return 1;
 }
 

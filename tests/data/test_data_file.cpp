@@ -17,6 +17,7 @@
 #include "control/controller_state.h"
 #include "control/sps_grid_data.h"
 #include "data/comments_text.h"
+#include "commands/open_commands.h"
 #include "data/data_file.h"
 #include "data/deferred_action.h"
 #include "data/header_values.h"
