@@ -577,8 +577,10 @@ void AcquisitionPump::ScanPrepared(const TControllerResponse& r, PassFlags& f) {
 void AcquisitionPump::EndOfScan(const TControllerResponse& r, PassFlags& f) {
   f.direction = r.endOfScan;
   f.endOfScanReply = true;
-  m_c.m_endOfScanReplies.fetch_add(1);
-  if (LoadScanning() == 0) return;
+  if (LoadScanning() == 0) {
+    m_c.m_endOfScanReplies.fetch_add(1);
+    return;
+  }
   StoreScanning(0);
   PostCursor(false);
   f.endScan = f.scanStateChanged = f.refresh = true;
@@ -590,6 +592,8 @@ void AcquisitionPump::EndOfScan(const TControllerResponse& r, PassFlags& f) {
   // PositionTip(0, 0, 1): the origin needs no clamping to the current buffer's size, which is
   // the UI thread's to read.
   if (m_s.tilted && OnlineGateOpen()) m_c.binding.acq_position_tip(0, 0, 1);
+  // Counted once the tip is on its way home, so that a restart sent on the count follows it.
+  m_c.m_endOfScanReplies.fetch_add(1);
   // The lines still waiting, of whichever buffer of the group: the renderer knows which.
   PostToUi([] { display().DrawAcquiredLines(); });
 }

@@ -162,18 +162,27 @@ void CLibController::DefineNewScanArea(int32_t buffer, float a, float b, float c
 
 void CLibController::DefineScan(int32_t command) {
   // A later stop, start or prepare replaces a kept start, also one the gate holds back; new scan
-  // parameters (-1) leave the state alone and so leave it kept.
-  if (command >= 0) CancelRefusedScanStart();
+  // parameters (-1) leave the state alone and so leave it kept, to go out with their overscan.
+  if (command >= 0) {
+    CancelRefusedScanStart();
+  } else {
+    std::lock_guard lock(m_keptMutex);
+    m_kept.overscanX = g_scanSettings.OverscanXPrcnt;
+    m_kept.overscanY = g_scanSettings.OverscanYPrcnt;
+  }
   if (!BufferGateOpen(g_currentBuffer)) return;
   const bool start = command == 1 || command == 2;
   if (start) g_scanStartPending = 1;
   // The library refuses a start until it has read the end-of-scan reply of the scan before. The
-  // frame-completed reply comes first, so the end-of-frame step may restart a series while that
-  // reply still waits: the start is kept and the pump sends it as soon as it has taken the reply,
-  // or the series would stop after one frame.
+  // frame-completed reply comes first, so the end-of-frame step, which runs while the finished
+  // frame is flagged, may restart a series while that reply still waits: that start is kept and
+  // the pump sends it as soon as it has taken the reply, or the series would stop after one frame.
+  // Any other refused start (a second START while one is on its way) is dropped, as the library
+  // answers it.
+  const bool endOfFrameRestart = start && g_frameComplete.load() != 0;
   const KeptScanStart kept{command, g_scanSettings.OverscanXPrcnt, g_scanSettings.OverscanYPrcnt};
   const uint32_t repliesBefore = m_endOfScanReplies.load();
-  if (binding.acq_def_scan(kept.command, kept.overscanX, kept.overscanY) != ceBusy || !start) return;
+  if (binding.acq_def_scan(kept.command, kept.overscanX, kept.overscanY) != ceBusy || !endOfFrameRestart) return;
   {
     std::lock_guard lock(m_keptMutex);
     m_kept = kept;

@@ -262,22 +262,24 @@ struct BusyUntilEndOfScan {
 
 // The frame-completed reply ends a pass ahead of the frame's end-of-scan reply, so the end-of-frame
 // step can restart a continuous series before the library has read that reply and is ready for a
-// start. The refused restart goes out as soon as the pump has taken the reply, also when new scan
-// parameters went out in between, and the start buttons show the series going on. A STOP in between wins and nothing starts again: sent before
-// the reply, or pressed once the reply has ended the scan but before the pass has ended.
+// start. The refused restart goes out as soon as the pump has taken the reply, after a tilted
+// scan's tip has been sent home, with the overscan of any new scan parameters sent in between;
+// the start buttons show the series going on. A STOP in between wins and nothing starts again:
+// sent before the reply, or pressed once the reply has ended the scan but before the pass has ended.
 TEST_F(PumpTest, ARestartRefusedBeforeTheFramesEndOfScanGoesOutOnceThatReplyHasCome) {
   g_controller = &controller;
-  enum Moment { None, StopBeforeTheReply, NewParametersBeforeTheReply, StopAtTheReply };
-  const char* names[] = {"series runs on", "STOP before the end of scan", "new scan parameters before the end of scan",
-                         "STOP once the end of scan is taken"};
-  for (const Moment moment : {None, StopBeforeTheReply, NewParametersBeforeTheReply, StopAtTheReply}) {
+  enum Moment { None, Tilted, StopBeforeTheReply, NewParametersBeforeTheReply, StopAtTheReply };
+  const char* names[] = {"series runs on", "tilted series runs on", "STOP before the end of scan",
+                         "new scan parameters before the end of scan", "STOP once the end of scan is taken"};
+  for (const Moment moment : {None, Tilted, StopBeforeTheReply, NewParametersBeforeTheReply, StopAtTheReply}) {
     SCOPED_TRACE(names[moment]);
     BusyUntilEndOfScan::Install(controller.Binding());
     g_scanSettings = ScanSettings{};
     g_scanSettings.ScanPreset = -1;  // continuous
     g_scanSettings.OverscanXPrcnt = 12.5f;
-    // Tilted, the end of a scan brings the tip home: the moment to press STOP at.
-    g_bufferTable[g_currentBuffer]->tilt_angle_zx = moment == StopAtTheReply ? 2.0f : 0.0f;
+    // Tilted, the end of a scan brings the tip home (and gives the moment to press STOP at).
+    const bool tilted = moment == Tilted || moment == StopAtTheReply;
+    g_bufferTable[g_currentBuffer]->tilt_angle_zx = tilted ? 2.0f : 0.0f;
     StoreScanning(1);
     Pump({Reply(rcFrameCompleted), ValueReply(rcEndOfScan, 0)});
     DrainUiCalls();
@@ -291,7 +293,10 @@ TEST_F(PumpTest, ARestartRefusedBeforeTheFramesEndOfScanGoesOutOnceThatReplyHasC
     AdvanceScanFrame();  // the heartbeat's end-of-frame step restarts the series
     EXPECT_EQ(g_scanSettings.frames_done, 1);
     if (moment == StopBeforeTheReply) controller.DefineScan(0);
-    if (moment == NewParametersBeforeTheReply) controller.DefineScan(-1);
+    if (moment == NewParametersBeforeTheReply) {
+      g_scanSettings.OverscanXPrcnt = 5.0f;
+      controller.DefineScan(-1);
+    }
     Pump({});
     const bool restarted = moment != StopBeforeTheReply && moment != StopAtTheReply;
     EXPECT_EQ(g_scanStartPending.load(), restarted ? 1 : 0) << "as the pass's refresh finds it";
@@ -300,13 +305,13 @@ TEST_F(PumpTest, ARestartRefusedBeforeTheFramesEndOfScanGoesOutOnceThatReplyHasC
     std::vector<std::string> expected{"acq_def_ds_list", "acq_def_scan refused"};
     if (moment == StopBeforeTheReply || moment == NewParametersBeforeTheReply) expected.push_back("acq_def_scan");
     expected.push_back("end of scan read");
-    if (moment == StopAtTheReply) expected.push_back("acq_position_tip");
+    if (tilted) expected.push_back("acq_position_tip");
     if (restarted) expected.push_back("acq_def_scan");
-    EXPECT_EQ(FakeLibrary::Names(), expected);
+    ASSERT_EQ(FakeLibrary::Names(), expected);
     const LibraryCall& last = FakeLibrary::calls.back();
     if (restarted) {
       EXPECT_EQ(last.words[0], FakeLibrary::Word(scStart));
-      EXPECT_EQ(last.words[1], FakeLibrary::Word(12.5f)) << "with the overscan of the refused start";
+      EXPECT_EQ(last.words[1], FakeLibrary::Word(moment == NewParametersBeforeTheReply ? 5.0f : 12.5f)) << "overscan";
       EXPECT_EQ(g_scanStartPending.load(), 1) << "the start buttons show the scan starting";
     }
     if (moment == StopBeforeTheReply) EXPECT_EQ(FakeLibrary::calls[2].words[0], FakeLibrary::Word(scStop));
@@ -315,6 +320,18 @@ TEST_F(PumpTest, ARestartRefusedBeforeTheFramesEndOfScanGoesOutOnceThatReplyHasC
   g_scanSettings = ScanSettings{};
   g_bufferTable[g_currentBuffer]->tilt_angle_zx = 0.0f;
   ResetDeferredActions();
+}
+
+// Only the end-of-frame step's restart is kept: a second START while the first is on its way is
+// refused by the library and stays refused, or a one-frame scan would run twice.
+TEST_F(PumpTest, AStartRefusedOutsideTheEndOfFrameStepIsNotSentAgain) {
+  BusyUntilEndOfScan::Install(controller.Binding());
+  StoreScanning(1);
+  ASSERT_EQ(g_frameComplete.load(), 0);
+  controller.DefineScan(1);
+  Pump({ValueReply(rcEndOfScan, 0)});
+  DrainUiCalls();
+  EXPECT_EQ(FakeLibrary::Names(), (std::vector<std::string>{"acq_def_scan refused", "end of scan read"}));
 }
 
 TEST_F(PumpTest, APassWorksOnTheStatePublishedBeforeIt) {
