@@ -12,7 +12,7 @@
 #include "app/services.h"
 #include "control/services.h"
 #include "platform/window_registry.h"
-#include "settings_test_support.h"
+#include "../data/settings_test_support.h"
 #include "spectroscopy/spectroscopy_page.h"
 
 namespace quorra::test {
