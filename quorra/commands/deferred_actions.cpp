@@ -138,7 +138,9 @@ bool PresetReached() {
 
 void RestartScan() {
   g_controller->DefineDataSources();
+  g_endOfFrameRestart = true;
   g_controller->DefineScan(1);
+  g_endOfFrameRestart = false;
 }
 
 void AdvanceToNextGroup(bool advanceName) {

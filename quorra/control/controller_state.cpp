@@ -12,6 +12,7 @@ namespace quorra {
 
 std::atomic<int32_t> g_acquisitionRunning{1};
 std::atomic<int32_t> g_frameComplete{0};
+bool g_endOfFrameRestart = false;
 std::atomic<int32_t> g_scanStartPending{0};
 std::atomic<int32_t> g_approachState{0};
 std::atomic<int32_t> g_approachDirection{0};

@@ -16,6 +16,9 @@ extern std::atomic<int32_t> g_acquisitionRunning;
 extern std::atomic<int32_t> g_frameComplete;
 // Set by DefineScan with start or continue; cleared once the scan-state change was processed.
 extern std::atomic<int32_t> g_scanStartPending;
+// UI thread: true while the end-of-frame step restarts a series, whose start the library may
+// refuse until it has read the finished frame's end-of-scan reply (see CLibController::DefineScan).
+extern bool g_endOfFrameRestart;
 // Approach state from the meter replies (0 idle, 1 approaching, 2 withdrawing, 4..9 events).
 extern std::atomic<int32_t> g_approachState;
 extern std::atomic<int32_t> g_approachDirection;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "platform/message_boxes.h"
 #include "platform/message_dlg.h"
@@ -174,12 +175,11 @@ void CLibController::DefineScan(int32_t command) {
   const bool start = command == 1 || command == 2;
   if (start) g_scanStartPending = 1;
   // The library refuses a start until it has read the end-of-scan reply of the scan before. The
-  // frame-completed reply comes first, so the end-of-frame step, which runs while the finished
-  // frame is flagged, may restart a series while that reply still waits: that start is kept and
-  // the pump sends it as soon as it has taken the reply, or the series would stop after one frame.
-  // Any other refused start (a second START while one is on its way) is dropped, as the library
-  // answers it.
-  const bool endOfFrameRestart = start && g_frameComplete.load() != 0;
+  // frame-completed reply comes first, so the end-of-frame step may restart a series while that
+  // reply still waits: that start is kept and the pump sends it as soon as it has taken the reply,
+  // or the series would stop after one frame. Any other refused start (a second START while one
+  // is on its way) is dropped, as the library answers it.
+  const bool endOfFrameRestart = start && g_endOfFrameRestart;
   const KeptScanStart kept{command, g_scanSettings.OverscanXPrcnt, g_scanSettings.OverscanYPrcnt};
   const uint32_t repliesBefore = m_endOfScanReplies.load();
   if (binding.acq_def_scan(kept.command, kept.overscanX, kept.overscanY) != ceBusy || !endOfFrameRestart) return;
@@ -197,18 +197,13 @@ void CLibController::CancelRefusedScanStart() {
 }
 
 void CLibController::SendKeptScanStart(bool gateOpen) {
-  KeptScanStart kept;
-  {
-    std::lock_guard lock(m_keptMutex);
-    kept = m_kept;
-    m_kept.command = 0;
-  }
+  // Sent under the lock: new scan parameters sent meanwhile go out after the start, not before it
+  // with an overscan the start would then undo.
+  std::lock_guard lock(m_keptMutex);
+  const KeptScanStart kept = std::exchange(m_kept, KeptScanStart{});
   if (kept.command == 0 || !gateOpen) return;
   g_scanStartPending = 1;
-  if (binding.acq_def_scan(kept.command, kept.overscanX, kept.overscanY) == ceBusy) {
-    std::lock_guard lock(m_keptMutex);
-    if (m_kept.command == 0) m_kept = kept;  // unless a later command has replaced it meanwhile
-  }
+  if (binding.acq_def_scan(kept.command, kept.overscanX, kept.overscanY) == ceBusy) m_kept = kept;
 }
 
 void CLibController::DefineBoolParameter(int32_t id, int32_t value) {

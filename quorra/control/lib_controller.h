@@ -82,7 +82,7 @@ class CLibController : public CControllerBase {
  private:
   friend class AcquisitionPump;
   void StoreDspAnswer(int32_t kind, int32_t count, const char* bytes, int32_t available);
-  // A scan start the library refused as busy, with the overscan it was given.
+  // A scan start the library refused as busy, with the overscan of the last scan command.
   struct KeptScanStart {
     int32_t command = 0;  // 1 or 2; 0 when none waits
     float overscanX = 0.0f;

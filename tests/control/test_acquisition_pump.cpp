@@ -323,15 +323,21 @@ TEST_F(PumpTest, ARestartRefusedBeforeTheFramesEndOfScanGoesOutOnceThatReplyHasC
 }
 
 // Only the end-of-frame step's restart is kept: a second START while the first is on its way is
-// refused by the library and stays refused, or a one-frame scan would run twice.
+// refused by the library and stays refused, or a one-frame scan would run twice; also when it is
+// pressed after a frame has ended, before the heartbeat's end-of-frame step has run.
 TEST_F(PumpTest, AStartRefusedOutsideTheEndOfFrameStepIsNotSentAgain) {
-  BusyUntilEndOfScan::Install(controller.Binding());
-  StoreScanning(1);
-  ASSERT_EQ(g_frameComplete.load(), 0);
-  controller.DefineScan(1);
-  Pump({ValueReply(rcEndOfScan, 0)});
-  DrainUiCalls();
-  EXPECT_EQ(FakeLibrary::Names(), (std::vector<std::string>{"acq_def_scan refused", "end of scan read"}));
+  for (const int32_t frameEnded : {0, 1}) {
+    SCOPED_TRACE(frameEnded ? "a frame has ended" : "during a frame");
+    BusyUntilEndOfScan::Install(controller.Binding());
+    FakeLibrary::calls.clear();
+    StoreScanning(1);
+    g_frameComplete = frameEnded;
+    controller.DefineScan(1);
+    Pump({ValueReply(rcEndOfScan, 0)});
+    DrainUiCalls();
+    EXPECT_EQ(FakeLibrary::Names(), (std::vector<std::string>{"acq_def_scan refused", "end of scan read"}));
+  }
+  g_frameComplete = 0;
 }
 
 TEST_F(PumpTest, APassWorksOnTheStatePublishedBeforeIt) {
