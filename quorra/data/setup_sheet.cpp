@@ -11,7 +11,7 @@
 #include "platform/input_request_dlg.h"
 #include "platform/message_boxes.h"
 #include "app/program_identity.h"
-#include "app/update_dates.h"
+#include "data/update_dates.h"
 #include "control/controller_base.h"
 #include "control/file_name_check.h"
 #include "data/buffer_banks.h"

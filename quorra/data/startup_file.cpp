@@ -3,10 +3,10 @@
 #include <cstring>
 #include <string>
 
-#include "app/update_dates.h"
 #include "data/scan_settings.h"
 #include "data/settings_io.h"
 #include "data/settings_names.h"
+#include "data/update_dates.h"
 #include "data/window_layout.h"
 #include "platform/cformat.h"
 #include "platform/file_stream.h"

@@ -9,7 +9,7 @@
 #include "platform/window_registry.h"
 #include "app/services.h"
 #include "spectroscopy/services.h"
-#include "app/update_dates.h"
+#include "data/update_dates.h"
 #include "control/buffer_assign_state.h"
 #include "data/preference_sets.h"
 #include "commands/setup_sheet_sequence.h"

@@ -1,8 +1,8 @@
 // The start-up file and the setting defaults.
 #include <cstring>
 
-#include "app/update_dates.h"
 #include "data/startup_file.h"
+#include "data/update_dates.h"
 #include "settings_test_support.h"
 
 namespace quorra::test {

@@ -45,7 +45,7 @@
 #include "app/ui/ui_services.h"
 #include "app/software_update.h"
 #include "app/ui/download_dlg.h"
-#include "app/update_dates.h"
+#include "data/update_dates.h"
 #include "app/work_blocks.h"
 #include "control/acquisition_thread.h"
 #include "control/firmware_work.h"

@@ -34,7 +34,7 @@
 #include "app/shell_state.h"
 #include "app/ui/browser_dlg.h"
 #include "platform/ui_wait.h"
-#include "app/update_dates.h"
+#include "data/update_dates.h"
 #include "app/window_arrangement.h"
 #include "control/acquisition_thread.h"
 #include "control/acquisition_timer_driver.h"

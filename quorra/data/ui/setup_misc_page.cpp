@@ -6,10 +6,10 @@
 #include <QLineEdit>
 #include <QVBoxLayout>
 
-#include "app/update_dates.h"
 #include "data/preference_sets.h"
 #include "data/scan_settings.h"
 #include "data/setup_sheet.h"
+#include "data/update_dates.h"
 #include "platform/ansi_text.h"
 
 namespace quorra {

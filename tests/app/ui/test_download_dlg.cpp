@@ -10,7 +10,7 @@
 #include "../app_test_env.h"
 #include "../ftp_server_fixture.h"
 #include "app/shell_state.h"
-#include "app/update_dates.h"
+#include "data/update_dates.h"
 #include "control/controller_base.h"
 #include "data/buffer_banks.h"
 #include "app/ui/download_dlg.h"

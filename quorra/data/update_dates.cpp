@@ -1,4 +1,4 @@
-#include "app/update_dates.h"
+#include "data/update_dates.h"
 
 namespace quorra {
 
