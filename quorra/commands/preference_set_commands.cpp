@@ -13,7 +13,7 @@
 #include "platform/app_windows.h"
 #include "platform/input_request_dlg.h"
 #include "platform/message_boxes.h"
-#include "control/file_name_check.h"
+#include "platform/file_name_check.h"
 #include "data/buffer_banks.h"
 #include "data/preference_file.h"
 #include "app/services.h"

@@ -9,7 +9,7 @@
 #include "control/buffer_assign_state.h"
 #include "control/controller_base.h"
 #include "control/controller_state.h"
-#include "control/file_name_check.h"
+#include "platform/file_name_check.h"
 #include "control/group_enable.h"
 #include "control/group_reset.h"
 #include "control/scan_parameter_handoff.h"

@@ -17,7 +17,7 @@
 #include "display/services.h"
 #include "control/controller_base.h"
 #include "control/controller_state.h"
-#include "control/file_name_check.h"
+#include "platform/file_name_check.h"
 #include "control/filter_history.h"
 #include "control/scan_parameter_handoff.h"
 #include "data/buffer_banks.h"

@@ -13,7 +13,7 @@
 #include "app/program_identity.h"
 #include "data/update_dates.h"
 #include "control/controller_base.h"
-#include "control/file_name_check.h"
+#include "platform/file_name_check.h"
 #include "data/buffer_banks.h"
 #include "data/buffer_window_utils.h"
 #include "data/calibration_file.h"

@@ -10,7 +10,7 @@
 
 #include "platform/message_dlg.h"
 #include "control/buffer_assign_panel.h"
-#include "control/file_name_check.h"
+#include "platform/file_name_check.h"
 #include "control/scan_parameter_handoff.h"
 #include "control/services.h"
 #include "control/sps_grid_setup.h"

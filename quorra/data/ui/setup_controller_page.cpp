@@ -17,7 +17,7 @@
 #include "app/services.h"
 #include "control/controller_base.h"
 #include "control/firmware_work.h"
-#include "control/file_name_check.h"
+#include "platform/file_name_check.h"
 #include "data/buffer_banks.h"
 #include "data/scan_settings.h"
 #include "data/settings_names.h"

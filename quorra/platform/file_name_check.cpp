@@ -1,4 +1,4 @@
-#include "control/file_name_check.h"
+#include "platform/file_name_check.h"
 
 #include <cstring>
 
