@@ -8,8 +8,8 @@
 
 #include "control/controller_base.h"
 #include "control/lib_controller.h"
-#include "control/ui_calls.h"
 #include "data/buffer_banks.h"
+#include "platform/ui_calls.h"
 #include "tarvix.h"
 
 using namespace quorra;

@@ -46,7 +46,6 @@
 #include "control/ui/buffer_assign_window.h"
 #include "control/ui/control_services.h"
 #include "control/ui/scan_control_sheet.h"
-#include "control/ui_calls.h"
 #include "data/buffer_banks.h"
 #include "data/calibration_file.h"
 #include "data/controller_definition.h"
@@ -58,6 +57,7 @@
 #include "display/ui/display_services.h"
 #include "platform/message_service.h"
 #include "platform/ui/window_service_qt.h"
+#include "platform/ui_calls.h"
 #include "platform/window_registry.h"
 #include "simulated_scanner.h"
 

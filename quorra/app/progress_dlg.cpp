@@ -3,8 +3,8 @@
 #include <cmath>
 #include <string>
 
-#include "control/ui_calls.h"
 #include "platform/cformat.h"
+#include "platform/ui_calls.h"
 
 namespace quorra {
 

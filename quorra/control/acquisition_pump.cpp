@@ -21,7 +21,7 @@
 #include "control/servo_scale.h"
 #include "control/services.h"
 #include "control/sps_grid_data.h"
-#include "control/ui_calls.h"
+#include "platform/ui_calls.h"
 #include "data/buffer_banks.h"
 #include "data/buffer_window_utils.h"
 #include "data/deferred_action.h"

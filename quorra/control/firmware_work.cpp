@@ -6,8 +6,8 @@
 
 #include "app/progress_dlg.h"
 #include "control/acquisition_thread.h"
-#include "control/ui_calls.h"
 #include "platform/app_windows.h"
+#include "platform/ui_calls.h"
 #include "platform/ui_wait.h"
 
 namespace quorra {

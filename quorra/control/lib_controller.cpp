@@ -14,7 +14,7 @@
 #include "control/controller_records.h"
 #include "control/controller_state.h"
 #include "control/services.h"
-#include "control/ui_calls.h"
+#include "platform/ui_calls.h"
 #include "control/setpoint_conversion.h"
 #include "data/buffer_banks.h"
 #include "data/settings_names.h"

@@ -1,6 +1,6 @@
 #include "control/private_message.h"
 
-#include "control/ui_calls.h"
+#include "platform/ui_calls.h"
 
 namespace quorra {
 

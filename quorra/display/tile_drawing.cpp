@@ -12,7 +12,7 @@
 #include "analysis/services.h"
 #include "app/work_blocks.h"
 #include "control/acquisition_timers.h"
-#include "control/ui_calls.h"
+#include "platform/ui_calls.h"
 #include "data/buffer_banks.h"
 #include "data/buffer_window_utils.h"
 #include "data/deferred_action.h"

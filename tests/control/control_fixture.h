@@ -16,7 +16,7 @@
 #include "control/controller_state.h"
 #include "control/lib_controller.h"
 #include "control/sps_grid_data.h"
-#include "control/ui_calls.h"
+#include "platform/ui_calls.h"
 #include "data/buffer_banks.h"
 #include "data/controller_definition.h"
 #include "data/microscope_file.h"

@@ -16,12 +16,12 @@
 #include <vector>
 
 #include "app/work_blocks.h"
-#include "control/ui_calls.h"
 #include "data/window_layout.h"
 #include "display/surface_render.h"
 #include "display/surface_tile.h"
 #include "display/tile_drawing.h"
 #include "platform/message_service.h"
+#include "platform/ui_calls.h"
 #include "rendering_test_support.h"
 
 namespace quorra::test {

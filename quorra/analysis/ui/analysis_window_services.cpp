@@ -10,9 +10,9 @@
 #include "analysis/ui/coverage_page.h"
 #include "analysis/ui/cross_section_dlg.h"
 #include "analysis/ui/filter_toolbox.h"
-#include "control/ui_calls.h"
 #include "data/buffer_banks.h"
 #include "display/tile_drawing.h"
+#include "platform/ui_calls.h"
 #include "platform/window_registry.h"
 
 namespace quorra {

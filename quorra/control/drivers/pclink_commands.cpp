@@ -18,7 +18,7 @@
 #include "control/services.h"
 #include "control/setpoint_conversion.h"
 #include "control/sps_grid_data.h"
-#include "control/ui_calls.h"
+#include "platform/ui_calls.h"
 #include "data/buffer_banks.h"
 #include "data/scan_settings.h"
 #include "platform/cformat.h"

@@ -18,12 +18,12 @@
 #include "control/line_trip.h"
 #include "control/services.h"
 #include "control/setpoint_conversion.h"
-#include "control/ui_calls.h"
 #include "data/buffer_banks.h"
 #include "data/scan_settings.h"
 #include "data/settings_names.h"
 #include "platform/cformat.h"
 #include "platform/message_boxes.h"
+#include "platform/ui_calls.h"
 #include "spectroscopy/spectroscopy_page.h"
 #include "spectroscopy/spectroscopy_sweep_definition.h"
 

@@ -11,7 +11,7 @@
 #include "control/controller_state.h"
 #include "control/drivers/in_program_drivers.h"
 #include "control/private_message.h"
-#include "control/ui_calls.h"
+#include "platform/ui_calls.h"
 #include "control/line_trip.h"
 #include "data/buffer_banks.h"
 #include "data/buffer_window_utils.h"

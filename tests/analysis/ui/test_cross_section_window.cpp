@@ -26,7 +26,7 @@
 #include "analysis/ui/cross_section_dlg.h"
 #include "analysis/ui/filter_toolbox.h"
 #include "display/tile_drawing.h"
-#include "control/ui_calls.h"
+#include "platform/ui_calls.h"
 #include "platform/file_dialog_service.h"
 #include "platform/window_registry.h"
 

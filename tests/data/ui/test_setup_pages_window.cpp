@@ -17,7 +17,7 @@
 #include "../settings_test_support.h"
 #include "app/services.h"
 #include "control/firmware_work.h"
-#include "control/ui_calls.h"
+#include "platform/ui_calls.h"
 #include "data/setup_pages.h"
 #include "data/setup_sheet.h"
 #include "data/ui/setup_calibration_page.h"

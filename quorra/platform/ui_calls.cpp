@@ -1,4 +1,4 @@
-#include "control/ui_calls.h"
+#include "platform/ui_calls.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
