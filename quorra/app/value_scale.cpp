@@ -13,9 +13,9 @@
 #include "control/compact_value_format.h"
 #include "display/axis_drawing.h"
 #include "display/color_table.h"
-#include "display/number_text.h"
 #include "platform/ansi_text.h"
 #include "platform/number_format.h"
+#include "platform/number_text.h"
 #include "platform/pixel_font.h"
 #include "platform/window_service.h"
 

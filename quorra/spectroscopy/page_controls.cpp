@@ -11,7 +11,7 @@
 #include "data/buffer_record.h"
 #include "data/data_folder.h"
 #include "commands/open_commands.h"
-#include "display/number_text.h"
+#include "platform/number_text.h"
 #include "platform/cformat.h"
 #include "platform/message_boxes.h"
 #include "spectroscopy/output_values.h"

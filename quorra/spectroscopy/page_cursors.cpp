@@ -5,7 +5,7 @@
 
 #include "platform/number_format.h"
 #include "control/controller_state.h"
-#include "display/number_text.h"
+#include "platform/number_text.h"
 #include "platform/cformat.h"
 #include "spectroscopy/output_values.h"
 #include "spectroscopy/page_buffers.h"

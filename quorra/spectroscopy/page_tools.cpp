@@ -8,9 +8,9 @@
 
 #include "app/program_identity.h"
 #include "control/controller_base.h"
-#include "display/number_text.h"
 #include "platform/cformat.h"
 #include "platform/message_boxes.h"
+#include "platform/number_text.h"
 #include "scripting/services.h"
 #include "spectroscopy/buffer_matrix.h"
 #include "spectroscopy/output_values.h"

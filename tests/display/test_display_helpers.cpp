@@ -12,7 +12,7 @@
 #include "data/buffer_banks.h"
 #include "data/window_layout.h"
 #include "display/color_table.h"
-#include "display/number_text.h"
+#include "platform/number_text.h"
 #include "display/slider_scale.h"
 #include "display/tile_drawing.h"
 #include "display/tool_geometry.h"

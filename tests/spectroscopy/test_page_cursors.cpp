@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "control/controller_state.h"
-#include "display/number_text.h"
 #include "page_fixture.h"
+#include "platform/number_text.h"
 #include "spectroscopy/page_cursors.h"
 #include "spectroscopy/parameter_controls.h"
 

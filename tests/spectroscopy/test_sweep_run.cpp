@@ -9,7 +9,7 @@
 #include "data/buffer_banks.h"
 #include "data/buffer_record.h"
 #include "data/microscope_file.h"
-#include "display/number_text.h"
+#include "platform/number_text.h"
 #include "spectroscopy/services.h"
 #include "spectroscopy/page_buffers.h"
 #include "spectroscopy/page_cursors.h"

@@ -47,7 +47,7 @@
 #include "display/frame_tools.h"
 #include "display/line_fit_matrix.h"
 #include "display/mouse_tool_state.h"
-#include "display/number_text.h"
+#include "platform/number_text.h"
 #include "display/rendering.h"
 #include "display/sample_values.h"
 #include "display/services.h"

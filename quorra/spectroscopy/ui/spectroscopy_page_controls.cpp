@@ -30,7 +30,7 @@
 #include "data/buffer_record.h"
 #include "data/buffer_window_utils.h"
 #include "data/data_folder.h"
-#include "display/number_text.h"
+#include "platform/number_text.h"
 #include "display/services.h"
 #include "display/tile_captions.h"
 #include "platform/ansi_text.h"

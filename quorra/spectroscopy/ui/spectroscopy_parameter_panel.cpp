@@ -14,7 +14,7 @@
 
 #include "app/gdi_primitives.h"
 #include "app/value_scale.h"
-#include "display/number_text.h"
+#include "platform/number_text.h"
 #include "platform/ui/window_service_qt.h"
 #include "platform/cformat.h"
 #include "spectroscopy/page_controls.h"

@@ -36,7 +36,7 @@
 #include "data/startup_file.h"
 #include "display/axis_drawing.h"
 #include "display/color_table.h"
-#include "display/number_text.h"
+#include "platform/number_text.h"
 #include "display/services.h"
 #include "platform/ansi_text.h"
 #include "platform/cformat.h"

@@ -18,7 +18,7 @@
 #include "../../app/ui/ui_test_env.h"
 #include "../file_fixture.h"
 #include "control/controller_state.h"
-#include "display/number_text.h"
+#include "platform/number_text.h"
 #include "spectroscopy/plot_layout.h"
 #include "spectroscopy/ui/spectroscopy_page_controls.h"
 #include "spectroscopy/ui/spectroscopy_page_window.h"

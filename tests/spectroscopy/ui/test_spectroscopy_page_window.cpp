@@ -30,7 +30,7 @@
 #include "../../display/text_recording_device.h"
 #include "../file_fixture.h"
 #include "control/controller_state.h"
-#include "display/number_text.h"
+#include "platform/number_text.h"
 #include "control/private_message.h"
 #include "control/ui/ac_mode_window.h"
 #include "control/ui/control_services.h"

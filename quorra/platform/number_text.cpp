@@ -1,4 +1,4 @@
-#include "display/number_text.h"
+#include "platform/number_text.h"
 
 #include <cmath>
 #include <cstring>
