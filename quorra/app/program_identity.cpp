@@ -1,19 +1,16 @@
 #include "app/program_identity.h"
 
-#include "platform/ansi_text.h"
-
-#include <QClipboard>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QGuiApplication>
 #include <QStandardPaths>
 
 #include <string>
 
 #include "data/settings_names.h"
 #include "platform/app_windows.h"
+#include "platform/framework_calls.h"
 #include "platform/message_boxes.h"
 #include "platform/message_service.h"
 #include "platform/program_folder.h"
@@ -26,17 +23,6 @@ QString ProgramFolder() { return QString::fromLocal8Bit(g_programFolder); }
 
 }  // namespace
 
-int ShowFrameworkMessage(const char* text, bool systemModal)
-{
-    MessageBoxRequest box;
-    box.caption = kBoxCaption;
-    box.text = text;
-    box.buttons = BoxButtons::Ok;
-    box.icon = BoxIcon::Exclamation;
-    box.topmost = systemModal;
-    return CurrentMessageService().Show(box);
-}
-
 int WriteInitialDirToRegistry(const char* text)
 {
     const int rc = WriteInitialDirToRegistryFile(text);
@@ -47,19 +33,6 @@ int WriteInitialDirToRegistry(const char* text)
         ShowFrameworkMessage("Unable to write the value InitialDir of the Registry Key:\n"
                              "Software\\Veltrane\\Tarvix\\5 in HKEY_LOCAL_MACHINE");
     return rc;
-}
-
-int CopyTextToClipboard(const char* text, WindowHandle)
-{
-    if (!text || !*text)
-        return 0;
-    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
-        return 0;
-    QClipboard* clipboard = QGuiApplication::clipboard();
-    if (!clipboard)
-        return 0;
-    clipboard->setText(AnsiToQString(text));
-    return 1;
 }
 
 QString FirstReadMePath()

@@ -1,10 +1,8 @@
 #pragma once
-// The program's identity on the machine: the remembered program folder, the text hand-off to the
-// clipboard, the one-time ReadMe after an installation and the check for the script host.
+// The program's identity on the machine: the remembered program folder, the one-time ReadMe after
+// an installation and the check for the script host.
 #include <QString>
 #include <QStringList>
-
-#include "platform/window_handle.h"
 
 namespace quorra {
 
@@ -15,9 +13,6 @@ inline constexpr const char* kScriptHostProgram = "quorra-wscript";
 
 // Records "InitialDir" for the user; 0, or -1 / -2 after showing why it failed.
 int WriteInitialDirToRegistry(const char* text);
-
-// 1 when the text is on the clipboard as plain text; 0 for an empty text or without a clipboard.
-int CopyTextToClipboard(const char* text, WindowHandle owner);
 
 // After a completed run: "FirstReadMe.htm" becomes "ReadMe.htm", so the page is shown once.
 void RenameReadMe();
@@ -34,8 +29,5 @@ int CheckScriptHostIn(const QStringList& folders);
 // The maker's web page and support mail link, settings of the profile with these defaults.
 QString MakerWebPage();
 QString MakerSupportMail();
-
-// The framework's plain message box: caption the application title, no owner.
-int ShowFrameworkMessage(const char* text, bool systemModal = false);
 
 }  // namespace quorra

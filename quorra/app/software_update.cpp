@@ -9,8 +9,8 @@
 #include <cstdlib>
 #include <ctime>
 
-#include "app/program_identity.h"
 #include "platform/file_stream.h"
+#include "platform/framework_calls.h"
 
 namespace quorra {
 

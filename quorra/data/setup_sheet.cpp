@@ -10,7 +10,7 @@
 
 #include "platform/input_request_dlg.h"
 #include "platform/message_boxes.h"
-#include "app/program_identity.h"
+#include "platform/framework_calls.h"
 #include "data/update_dates.h"
 #include "control/controller_base.h"
 #include "platform/file_name_check.h"

@@ -6,9 +6,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/program_identity.h"
 #include "control/controller_base.h"
 #include "platform/cformat.h"
+#include "platform/framework_calls.h"
 #include "platform/message_boxes.h"
 #include "platform/number_text.h"
 #include "scripting/services.h"

@@ -22,7 +22,7 @@
 
 #include "analysis/cross_section_export.h"
 #include "platform/message_boxes.h"
-#include "app/program_identity.h"
+#include "platform/framework_calls.h"
 #include "platform/text_helpers.h"
 #include "app/ui/image_printing.h"
 #include "data/buffer_banks.h"

@@ -7,7 +7,6 @@
 
 #include <unistd.h>
 
-#include "app/program_identity.h"
 #include "app/shell_state.h"
 #include "app/ui/main_frame.h"
 #include "control/controller_base.h"
@@ -17,6 +16,7 @@
 #include "data/update_dates.h"
 #include "data/window_layout.h"
 #include "platform/app_windows.h"
+#include "platform/framework_calls.h"
 #include "platform/message_boxes.h"
 #include "platform/ui/dialog_controls.h"
 

@@ -24,6 +24,7 @@
 #include "app/main_frame_logic.h"
 #include "platform/message_boxes.h"
 #include "app/program_identity.h"
+#include "platform/framework_calls.h"
 #include "app/progress_dlg.h"
 #include "app/shell_state.h"
 #include "app/startup_trace.h"

@@ -31,6 +31,7 @@
 #include "app/main_frame_logic.h"
 #include "platform/message_boxes.h"
 #include "app/program_identity.h"
+#include "platform/framework_calls.h"
 #include "app/shell_state.h"
 #include "app/ui/browser_dlg.h"
 #include "platform/ui_wait.h"

@@ -14,7 +14,7 @@
 #include "app/enable_all_windows.h"
 #include "app/gdi_primitives.h"
 #include "platform/message_boxes.h"
-#include "app/program_identity.h"
+#include "platform/framework_calls.h"
 #include "app/shell_state.h"
 #include "app/startup_defaults.h"
 #include "app/startup_trace.h"

@@ -10,11 +10,11 @@
 #include <QTextDocumentFragment>
 #include <QTextEdit>
 
-#include "app/program_identity.h"
 #include "data/comments.h"
 #include "data/comments_text.h"
 #include "platform/ansi_text.h"
 #include "platform/app_windows.h"
+#include "platform/framework_calls.h"
 #include "platform/message_boxes.h"
 #include "platform/print_service.h"
 #include "platform/ui/dialog_units.h"

@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "app/program_identity.h"
+#include "platform/framework_calls.h"
 #include "app/ui/browser_dlg.h"
 #include "data/settings_names.h"
 #include "platform/message_service.h"
