@@ -23,7 +23,7 @@
 #include "platform/number_format.h"
 #include "app/services.h"
 #include "control/ui/page_controls.h"
-#include "control/compact_value_format.h"
+#include "platform/compact_value_format.h"
 #include "control/controller_state.h"
 #include "control/scan_area.h"
 #include "control/scan_page_logic.h"

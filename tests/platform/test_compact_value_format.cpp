@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "control/compact_value_format.h"
+#include "platform/compact_value_format.h"
 #include "platform/number_format.h"
 
 namespace {

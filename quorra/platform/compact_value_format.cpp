@@ -1,4 +1,4 @@
-#include "control/compact_value_format.h"
+#include "platform/compact_value_format.h"
 
 #include <cmath>
 #include <cstring>
