@@ -7,7 +7,7 @@
 #include "app/shell_state.h"
 #include "control/controller_base.h"
 #include "control/controller_state.h"
-#include "control/filter_history.h"
+#include "data/filter_history.h"
 #include "control/group_enable.h"
 #include "control/lib_controller.h"
 #include "control/scan_area.h"

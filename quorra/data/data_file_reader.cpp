@@ -18,7 +18,7 @@
 
 #include "platform/message_boxes.h"
 #include "control/buffer_data.h"
-#include "control/filter_history.h"
+#include "data/filter_history.h"
 #include "control/sps_grid_data.h"
 #include "data/buffer_banks.h"
 #include "data/comments_text.h"

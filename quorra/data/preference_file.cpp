@@ -18,7 +18,7 @@
 #include "control/controller_base.h"
 #include "control/controller_state.h"
 #include "platform/file_name_check.h"
-#include "control/filter_history.h"
+#include "data/filter_history.h"
 #include "control/scan_parameter_handoff.h"
 #include "data/buffer_banks.h"
 #include "data/calibration_file.h"

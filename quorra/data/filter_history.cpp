@@ -1,4 +1,4 @@
-#include "control/filter_history.h"
+#include "data/filter_history.h"
 
 #include <cstring>
 
