@@ -4,8 +4,8 @@
 #include <string>
 
 #include "app/file_list_commands.h"
-#include "control/ac_mode_values.h"
 #include "control/controller_base.h"
+#include "data/ac_mode_values.h"
 #include "data/buffer_banks.h"
 #include "data/deferred_action.h"
 #include "data/preference_sets.h"

@@ -11,7 +11,7 @@
 #include "display/color_file.h"
 #include "display/color_table.h"
 #include "platform/message_boxes.h"
-#include "control/ac_mode_values.h"
+#include "data/ac_mode_values.h"
 #include "app/services.h"
 #include "control/services.h"
 #include "display/services.h"

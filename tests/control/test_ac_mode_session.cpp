@@ -11,8 +11,8 @@
 #include "command_log_controller.h"
 #include "control/ac_mode_controller.h"
 #include "control/ac_mode_session.h"
-#include "control/ac_mode_values.h"
 #include "control_fixture.h"
+#include "data/ac_mode_values.h"
 #include "data/scan_settings.h"
 #include "spectroscopy/services.h"
 

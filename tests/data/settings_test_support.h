@@ -13,8 +13,8 @@
 #include <string>
 
 #include "buffer_test_support.h"
-#include "control/ac_mode_values.h"
 #include "control/controller_state.h"
+#include "data/ac_mode_values.h"
 #include "data/calibration_file.h"
 #include "data/controller_definition.h"
 #include "data/data_file.h"

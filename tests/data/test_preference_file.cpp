@@ -6,7 +6,7 @@
 #include "display/color_file.h"
 #include "platform/window_registry.h"
 #include "display/color_table.h"
-#include "control/ac_mode_values.h"
+#include "data/ac_mode_values.h"
 #include "control/controller_base.h"
 #include "control/controller_state.h"
 #include "control/line_trip.h"

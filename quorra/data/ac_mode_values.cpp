@@ -1,4 +1,4 @@
-#include "control/ac_mode_values.h"
+#include "data/ac_mode_values.h"
 
 namespace quorra {
 
