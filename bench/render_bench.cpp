@@ -16,8 +16,8 @@
 
 #include "app/work_blocks.h"
 #include "data/buffer_banks.h"
+#include "data/color_table.h"
 #include "data/scan_settings.h"
-#include "display/color_table.h"
 #include "display/rendering.h"
 
 using namespace quorra;

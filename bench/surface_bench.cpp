@@ -14,9 +14,9 @@
 
 #include "app/work_blocks.h"
 #include "data/buffer_banks.h"
+#include "data/color_table.h"
 #include "data/scan_settings.h"
 #include "data/window_layout.h"
-#include "display/color_table.h"
 #include "display/surface_render.h"
 #include "display/surface_tile.h"
 

@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "display/color_table.h"
+#include "data/color_table.h"
 #include "platform/ansi_text.h"
 #include "platform/pixel_font.h"
 #include "platform/window_service.h"

@@ -10,8 +10,8 @@
 #include <string>
 
 #include "app/gdi_primitives.h"
+#include "data/color_table.h"
 #include "display/axis_drawing.h"
-#include "display/color_table.h"
 #include "platform/ansi_text.h"
 #include "platform/compact_value_format.h"
 #include "platform/number_format.h"

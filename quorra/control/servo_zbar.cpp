@@ -10,7 +10,7 @@
 #include "control/servo_scale.h"
 #include "control/services.h"
 #include "data/buffer_banks.h"
-#include "display/color_table.h"
+#include "data/color_table.h"
 #include "platform/window_service.h"
 
 namespace quorra {

@@ -9,7 +9,7 @@
 #include "control/line_trip.h"
 #include "control/services.h"
 #include "display/color_file.h"
-#include "display/color_table.h"
+#include "data/color_table.h"
 #include "platform/message_boxes.h"
 #include "data/ac_mode_values.h"
 #include "app/services.h"

@@ -6,9 +6,9 @@
 #include <string>
 
 #include "app/services.h"
+#include "data/color_table.h"
 #include "data/settings_names.h"
 #include "display/color_file.h"
-#include "display/color_table.h"
 #include "platform/file_dialog_service.h"
 #include "platform/message_boxes.h"
 

@@ -4,11 +4,11 @@
 #include <cstring>
 
 #include "app/work_blocks.h"
+#include "data/color_table.h"
 #include "data/environment_chooser.h"
 #include "data/keyword_line.h"
 #include "data/settings_io.h"
 #include "data/settings_names.h"
-#include "display/color_table.h"
 #include "platform/file_stream.h"
 #include "platform/message_boxes.h"
 

@@ -7,7 +7,7 @@
 #include "analysis/services.h"
 #include "app/gdi_primitives.h"
 #include "data/buffer_banks.h"
-#include "display/color_table.h"
+#include "data/color_table.h"
 #include "display/frame_tools.h"
 #include "display/marker_lines.h"
 #include "display/mouse_tool_state.h"

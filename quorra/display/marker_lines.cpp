@@ -8,7 +8,7 @@
 #include <iterator>
 
 #include "app/work_blocks.h"
-#include "display/color_table.h"
+#include "data/color_table.h"
 
 namespace quorra {
 

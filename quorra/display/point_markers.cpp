@@ -7,8 +7,8 @@
 
 #include "analysis/cross_section_plots.h"
 #include "data/buffer_banks.h"
+#include "data/color_table.h"
 #include "data/scan_settings.h"
-#include "display/color_table.h"
 #include "display/tile_drawing.h"
 #include "spectroscopy/spectroscopy_page.h"
 

@@ -15,7 +15,7 @@
 #include "data/buffer_banks.h"
 #include "data/buffer_record.h"
 #include "data/buffer_window_utils.h"
-#include "display/color_table.h"
+#include "data/color_table.h"
 #include "display/line_fit_matrix.h"
 
 namespace quorra {

@@ -9,8 +9,8 @@
 #include <cstdlib>
 
 #include "app/gdi_primitives.h"
+#include "data/color_table.h"
 #include "display/axis_drawing.h"
-#include "display/color_table.h"
 #include "platform/cformat.h"
 #include "platform/number_format.h"
 #include "platform/pixel_font.h"

@@ -18,7 +18,7 @@
 #include "data/deferred_action.h"
 #include "data/view_only_state.h"
 #include "data/window_layout.h"
-#include "display/color_table.h"
+#include "data/color_table.h"
 #include "display/marker_lines.h"
 #include "display/rendering.h"
 #include "display/services.h"

@@ -9,7 +9,7 @@
 #include "control/controller_state.h"
 #include "data/buffer_banks.h"
 #include "data/buffer_record.h"
-#include "display/color_table.h"
+#include "data/color_table.h"
 
 namespace quorra {
 

@@ -23,7 +23,7 @@
 #include "display/mouse_tool_state.h"
 #include "display/point_pick_tools.h"
 #include "display/sample_values.h"
-#include "display/color_table.h"
+#include "data/color_table.h"
 #include "display/tile_drawing.h"
 #include "display/tool_geometry.h"
 #include "display/zoom_area.h"

@@ -22,7 +22,7 @@
 #include "data/settings_names.h"
 #include "data/window_layout.h"
 #include "display/color_file.h"
-#include "display/color_table.h"
+#include "data/color_table.h"
 #include "display/services.h"
 #include "program_folder_fixture.h"
 #include "platform/dialog_service.h"

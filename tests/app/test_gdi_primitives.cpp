@@ -10,7 +10,7 @@
 #include <utility>
 
 #include "app/gdi_primitives.h"
-#include "display/color_table.h"
+#include "data/color_table.h"
 #include "platform/window_service.h"
 
 using namespace quorra;

@@ -21,7 +21,7 @@
 #include "control/services.h"
 #include "control/servo_zbar.h"
 #include "display/color_file.h"
-#include "display/color_table.h"
+#include "data/color_table.h"
 #include "platform/cformat.h"
 #include "platform/window_registry.h"
 #include "platform/window_service.h"

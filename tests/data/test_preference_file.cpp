@@ -5,7 +5,7 @@
 #include "control/services.h"
 #include "display/color_file.h"
 #include "platform/window_registry.h"
-#include "display/color_table.h"
+#include "data/color_table.h"
 #include "data/ac_mode_values.h"
 #include "control/controller_base.h"
 #include "control/controller_state.h"

@@ -3,8 +3,8 @@
 #include <memory>
 
 #include "data/calibration_file.h"
+#include "data/color_table.h"
 #include "display/color_file.h"
-#include "display/color_table.h"
 #include "resources/program_folder_defaults.h"
 #include "settings_test_support.h"
 #include "spectroscopy/spectroscopy_data_file.h"

@@ -15,7 +15,7 @@
 #include "data/settings_names.h"
 #include "display/color_editing.h"
 #include "display/color_file.h"
-#include "display/color_table.h"
+#include "data/color_table.h"
 #include "app/services.h"
 #include "platform/file_dialog_service.h"
 #include "platform/message_service.h"

@@ -12,11 +12,11 @@
 
 #include "app/work_blocks.h"
 #include "color_folder_fixture.h"
+#include "data/color_table.h"
 #include "data/environment_chooser.h"
 #include "data/settings_io.h"
 #include "data/settings_names.h"
 #include "display/color_file.h"
-#include "display/color_table.h"
 #include "platform/dialog_service.h"
 #include "platform/message_service.h"
 

@@ -16,7 +16,7 @@
 #include "data/buffer_banks.h"
 #include "data/scan_settings.h"
 #include "data/window_layout.h"
-#include "display/color_table.h"
+#include "data/color_table.h"
 #include "display/cross_section_views.h"
 #include "display/marker_lines.h"
 #include "display/sample_values.h"

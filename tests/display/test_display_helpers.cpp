@@ -11,7 +11,7 @@
 #include "control/controller_state.h"
 #include "data/buffer_banks.h"
 #include "data/window_layout.h"
-#include "display/color_table.h"
+#include "data/color_table.h"
 #include "platform/number_text.h"
 #include "display/slider_scale.h"
 #include "display/tile_drawing.h"

@@ -15,7 +15,7 @@
 #include "app/work_blocks.h"
 #include "data/buffer_banks.h"
 #include "data/window_layout.h"
-#include "display/color_table.h"
+#include "data/color_table.h"
 #include "display/coverage_fill.h"
 #include "display/frame_tools.h"
 #include "display/image_copy.h"

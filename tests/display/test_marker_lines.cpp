@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "app/work_blocks.h"
-#include "display/color_table.h"
+#include "data/color_table.h"
 #include "display/marker_lines.h"
 
 using namespace quorra;

@@ -13,7 +13,7 @@
 #include "data/buffer_banks.h"
 #include "data/scan_settings.h"
 #include "data/window_layout.h"
-#include "display/color_table.h"
+#include "data/color_table.h"
 #include "display/point_markers.h"
 #include "display/tile_drawing.h"
 #include "spectroscopy/spectroscopy_page.h"

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "data/buffer_record.h"
+#include "data/color_table.h"
 #include "data/window_layout.h"
-#include "display/color_table.h"
 #include "display/line_fit_matrix.h"
 #include "rendering_test_support.h"
 

@@ -23,7 +23,7 @@
 #include "data/buffer_banks.h"
 #include "data/microscope_file.h"
 #include "data/window_layout.h"
-#include "display/color_table.h"
+#include "data/color_table.h"
 #include "display/rendering.h"
 #include "display/recent_files.h"
 #include "display/tile_captions.h"

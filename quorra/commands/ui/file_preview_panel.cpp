@@ -23,7 +23,7 @@
 #include "data/file_preview.h"
 #include "commands/open_commands.h"
 #include "data/startup_file.h"
-#include "display/color_table.h"
+#include "data/color_table.h"
 #include "display/rendering.h"
 #include "platform/ui/dialog_controls.h"
 #include "platform/ui/qt_file_dialog_service.h"

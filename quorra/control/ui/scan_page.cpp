@@ -31,7 +31,7 @@
 #include "data/buffer_banks.h"
 #include "data/view_only_state.h"
 #include "display/axis_drawing.h"
-#include "display/color_table.h"
+#include "data/color_table.h"
 #include "display/slider_scale.h"
 #include "platform/ui/dialog_controls.h"
 #include "platform/ui/window_service_qt.h"

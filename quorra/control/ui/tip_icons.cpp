@@ -6,8 +6,8 @@
 #include <QRegion>
 
 #include "data/buffer_banks.h"
+#include "data/color_table.h"
 #include "data/preference_file.h"
-#include "display/color_table.h"
 #include "display/tile_drawing.h"
 
 namespace quorra {

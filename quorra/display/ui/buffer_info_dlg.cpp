@@ -24,10 +24,10 @@
 #include "control/services.h"
 #include "data/buffer_banks.h"
 #include "data/buffer_window_utils.h"
+#include "data/color_table.h"
 #include "data/deferred_action.h"
 #include "data/view_only_state.h"
 #include "display/buffer_info.h"
-#include "display/color_table.h"
 #include "display/ui/image_export.h"
 #include "platform/window_registry.h"
 

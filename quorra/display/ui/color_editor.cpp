@@ -31,7 +31,7 @@
 #include "display/color_editing.h"
 #include "display/color_file.h"
 #include "display/axis_drawing.h"
-#include "display/color_table.h"
+#include "data/color_table.h"
 #include "display/tile_drawing.h"
 #include "platform/ansi_text.h"
 #include "platform/cformat.h"

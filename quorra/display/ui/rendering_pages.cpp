@@ -42,7 +42,7 @@
 #include "data/scan_settings.h"
 #include "display/axis_drawing.h"
 #include "display/buffer_window_commands.h"
-#include "display/color_table.h"
+#include "data/color_table.h"
 #include "display/display_window.h"
 #include "display/frame_tools.h"
 #include "display/line_fit_matrix.h"

@@ -35,7 +35,7 @@
 #include "data/data_folder.h"
 #include "data/startup_file.h"
 #include "display/axis_drawing.h"
-#include "display/color_table.h"
+#include "data/color_table.h"
 #include "platform/number_text.h"
 #include "display/services.h"
 #include "platform/ansi_text.h"

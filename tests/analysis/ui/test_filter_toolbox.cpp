@@ -33,7 +33,7 @@
 #include "app/rich_text_dlgs.h"
 #include "app/work_blocks.h"
 #include "display/buffer_window_commands.h"
-#include "display/color_table.h"
+#include "data/color_table.h"
 #include "display/frame_tools.h"
 #include "display/marker_lines.h"
 #include "display/mouse_tool_state.h"

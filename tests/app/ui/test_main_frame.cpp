@@ -80,7 +80,7 @@
 #include "commands/view_mode.h"
 #include "data/view_only_state.h"
 #include "display/color_file.h"
-#include "display/color_table.h"
+#include "data/color_table.h"
 #include "display/services.h"
 #include "display/buffer_window_commands.h"
 #include "display/tile_drawing.h"

@@ -20,7 +20,7 @@
 #include "data/buffer_banks.h"
 #include "data/deferred_action.h"
 #include "data/window_layout.h"
-#include "display/color_table.h"
+#include "data/color_table.h"
 #include "display/cross_section_views.h"
 #include "display/marker_lines.h"
 #include "display/services.h"

@@ -35,7 +35,7 @@
 #include "data/startup_file.h"
 #include "data/settings_names.h"
 #include "data/view_only_state.h"
-#include "display/color_table.h"
+#include "data/color_table.h"
 #include "display/ui/buffer_window.h"
 #include "display/ui/display_services.h"
 #include "platform/dialog_service.h"

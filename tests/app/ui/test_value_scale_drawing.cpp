@@ -8,7 +8,7 @@
 
 #include "app/gdi_primitives.h"
 #include "app/value_scale.h"
-#include "display/color_table.h"
+#include "data/color_table.h"
 #include "platform/window_service.h"
 #include "ui_test_env.h"
 

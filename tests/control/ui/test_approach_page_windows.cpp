@@ -37,7 +37,7 @@
 #include "data/microscope_file.h"
 #include "data/settings_names.h"
 #include "data/view_only_state.h"
-#include "display/color_table.h"
+#include "data/color_table.h"
 #include "platform/ui/window_service_qt.h"
 #include "platform/window_registry.h"
 #include "scripting/services.h"

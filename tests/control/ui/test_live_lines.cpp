@@ -11,9 +11,9 @@
 #include "app/work_blocks.h"
 #include "control/acquisition_timers.h"
 #include "control/pump_snapshot.h"
+#include "data/color_table.h"
 #include "data/scan_settings.h"
 #include "data/window_layout.h"
-#include "display/color_table.h"
 #include "display/tile_drawing.h"
 #include "display/ui/display_services.h"
 

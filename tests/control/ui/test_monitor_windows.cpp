@@ -27,7 +27,7 @@
 #include "control/monitor_logic.h"
 #include "data/buffer_window_utils.h"
 #include "data/scan_settings.h"
-#include "display/color_table.h"
+#include "data/color_table.h"
 #include "platform/ui/linear_gauge.h"
 #include "platform/window_registry.h"
 

@@ -15,7 +15,7 @@
 #include "app/services.h"
 #include "control/oversampling.h"
 #include "control/ui/oversampling_dlg.h"
-#include "display/color_table.h"
+#include "data/color_table.h"
 
 namespace quorra {
 namespace {

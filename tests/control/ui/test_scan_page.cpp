@@ -33,7 +33,7 @@
 #include "spectroscopy/spectroscopy_page.h"
 #include "data/calibration_file.h"
 #include "commands/deferred_actions.h"
-#include "display/color_table.h"
+#include "data/color_table.h"
 #include "display/services.h"
 #include "platform/ui/window_service_qt.h"
 #include "platform/window_registry.h"

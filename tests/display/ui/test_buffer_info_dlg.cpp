@@ -21,7 +21,7 @@
 #include "data/deferred_action.h"
 #include "data/window_layout.h"
 #include "display/ui/buffer_info_dlg.h"
-#include "display/color_table.h"
+#include "data/color_table.h"
 #include "platform/window_registry.h"
 
 using namespace quorra;

@@ -46,7 +46,7 @@
 #include "data/buffer_banks.h"
 #include "commands/open_commands.h"
 #include "data/window_layout.h"
-#include "display/color_table.h"
+#include "data/color_table.h"
 #include "display/marker_lines.h"
 #include "display/buffer_window_commands.h"
 #include "display/mouse_tool_state.h"

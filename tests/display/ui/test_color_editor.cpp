@@ -22,7 +22,7 @@
 #include "data/settings_names.h"
 #include "display/color_editing.h"
 #include "display/color_file.h"
-#include "display/color_table.h"
+#include "data/color_table.h"
 #include "display/ui/color_editor.h"
 #include "display/ui/display_services.h"
 #include "display/services.h"

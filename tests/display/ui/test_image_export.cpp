@@ -44,7 +44,7 @@
 #include "display/ui/bitmap_view.h"
 #include "display/ui/buffer_info_dlg.h"
 #include "display/ui/color_editor.h"
-#include "display/color_table.h"
+#include "data/color_table.h"
 #include "app/ui/image_printing.h"
 #include "display/ui/image_export.h"
 #include "display/ui/print_layout_dlg.h"

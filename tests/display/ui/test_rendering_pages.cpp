@@ -21,7 +21,7 @@
 #include "display/buffer_window_commands.h"
 #include "analysis/filter_commands.h"
 #include "data/buffer_banks.h"
-#include "display/color_table.h"
+#include "data/color_table.h"
 #include "display/frame_tools.h"
 #include "display/mouse_tool_state.h"
 #include "display/rendering.h"

@@ -21,7 +21,7 @@
 #include "control/controller_state.h"
 #include "data/buffer_banks.h"
 #include "data/buffer_record.h"
-#include "display/color_table.h"
+#include "data/color_table.h"
 #include "display/services.h"
 #include "platform/cformat.h"
 #include "platform/ui/window_service_qt.h"

@@ -1,4 +1,4 @@
-#include "display/color_table.h"
+#include "data/color_table.h"
 
 #include <algorithm>
 
