@@ -17,7 +17,7 @@
 #include "control/line_trip.h"
 #include "control/private_message.h"
 #include "control/pump_snapshot.h"
-#include "control/servo_reading.h"
+#include "data/servo_reading.h"
 #include "control/servo_scale.h"
 #include "control/services.h"
 #include "control/sps_grid_data.h"

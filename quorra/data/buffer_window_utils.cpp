@@ -8,7 +8,7 @@
 #include "data/view_only_state.h"
 #include "platform/dialog_service.h"
 #include "platform/window_registry.h"
-#include "control/servo_reading.h"
+#include "data/servo_reading.h"
 #include "data/buffer_banks.h"
 #include "data/window_layout.h"
 #include "display/sample_values.h"

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "buffer_test_support.h"
-#include "control/servo_reading.h"
 #include "data/buffer_window_utils.h"
+#include "data/servo_reading.h"
 #include "data/window_layout.h"
 #include "display/services.h"
 #include "platform/app_windows.h"

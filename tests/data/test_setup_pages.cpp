@@ -14,7 +14,7 @@
 #include "data/cal_factor_tabulator.h"
 #include "data/controller_definition.h"
 #include "data/services.h"
-#include "control/servo_reading.h"
+#include "data/servo_reading.h"
 #include "data/settings_names.h"
 #include "data/setup_pages.h"
 #include "platform/cformat.h"

@@ -1,4 +1,4 @@
-#include "control/servo_reading.h"
+#include "data/servo_reading.h"
 
 namespace quorra {
 
