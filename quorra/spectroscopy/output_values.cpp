@@ -6,7 +6,6 @@
 
 #include "control/controller_base.h"
 #include "control/scan_area.h"
-#include "control/scan_parameter_handoff.h"
 #include "control/services.h"
 #include "data/buffer_banks.h"
 #include "data/buffer_record.h"

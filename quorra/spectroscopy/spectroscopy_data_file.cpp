@@ -6,7 +6,6 @@
 #include <ctime>
 
 #include "app/shell_state.h"
-#include "control/controller_base.h"
 #include "data/buffer_banks.h"
 #include "data/buffer_record.h"
 #include "data/keyword_line.h"
