@@ -12,7 +12,7 @@
 #include "app/services.h"
 #include "platform/message_boxes.h"
 #include "platform/ui_wait.h"
-#include "control/buffer_data.h"
+#include "data/buffer_data.h"
 #include "control/controller_base.h"
 #include "control/controller_state.h"
 #include "control/services.h"

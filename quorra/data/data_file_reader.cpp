@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "platform/message_boxes.h"
-#include "control/buffer_data.h"
+#include "data/buffer_data.h"
 #include "data/filter_history.h"
 #include "control/sps_grid_data.h"
 #include "data/buffer_banks.h"

@@ -43,7 +43,7 @@
 #include "control/acquisition_timers.h"
 #include "control/controller_base.h"
 #include "control/controller_state.h"
-#include "control/buffer_data.h"
+#include "data/buffer_data.h"
 #include "control/group_enable.h"
 #include "control/scan_start.h"
 #include "control/ui/servo_window.h"

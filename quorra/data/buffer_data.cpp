@@ -1,4 +1,4 @@
-#include "control/buffer_data.h"
+#include "data/buffer_data.h"
 
 #include "data/buffer_banks.h"
 
