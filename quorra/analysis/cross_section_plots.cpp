@@ -13,11 +13,11 @@
 #include "control/controller_state.h"
 #include "data/buffer_banks.h"
 #include "data/color_table.h"
-#include "display/axis_drawing.h"
 #include "display/length_unit.h"
 #include "display/rendering.h"
 #include "display/sample_values.h"
 #include "display/tile_drawing.h"
+#include "platform/axis_drawing.h"
 #include "platform/cformat.h"
 
 namespace quorra {

@@ -11,8 +11,8 @@
 
 #include "app/gdi_primitives.h"
 #include "data/color_table.h"
-#include "display/axis_drawing.h"
 #include "platform/ansi_text.h"
+#include "platform/axis_drawing.h"
 #include "platform/compact_value_format.h"
 #include "platform/number_format.h"
 #include "platform/number_text.h"

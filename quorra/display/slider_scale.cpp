@@ -10,7 +10,7 @@
 
 #include "app/gdi_primitives.h"
 #include "data/color_table.h"
-#include "display/axis_drawing.h"
+#include "platform/axis_drawing.h"
 #include "platform/cformat.h"
 #include "platform/number_format.h"
 #include "platform/pixel_font.h"

@@ -18,12 +18,12 @@
 #include "data/microscope_file.h"
 #include "data/ole_date.h"
 #include "data/window_layout.h"
-#include "display/axis_drawing.h"
 #include "display/length_unit.h"
 #include "display/rendering.h"
 #include "display/services.h"
 #include "display/tile_drawing.h"
 #include "platform/ansi_text.h"
+#include "platform/axis_drawing.h"
 #include "platform/cformat.h"
 #include "platform/pixel_font.h"
 

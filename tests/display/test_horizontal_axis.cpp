@@ -6,7 +6,7 @@
 #include <QImage>
 #include <QPainter>
 
-#include "display/axis_drawing.h"
+#include "platform/axis_drawing.h"
 #include "platform/pixel_font.h"
 #include "rendering_test_support.h"
 #include "text_recording_device.h"

@@ -4,7 +4,7 @@
 #include <QImage>
 #include <QPainter>
 
-#include "display/axis_drawing.h"
+#include "platform/axis_drawing.h"
 #include "rendering_test_support.h"
 #include "text_recording_device.h"
 

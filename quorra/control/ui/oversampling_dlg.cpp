@@ -15,8 +15,8 @@
 #include "control/oversampling.h"
 #include "control/ui/page_controls.h"
 #include "data/color_table.h"
-#include "display/axis_drawing.h"
 #include "display/ui/image_export.h"
+#include "platform/axis_drawing.h"
 #include "platform/pixel_font.h"
 #include "platform/ui/dialog_controls.h"
 

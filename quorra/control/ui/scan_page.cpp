@@ -30,7 +30,7 @@
 #include "control/scan_start.h"
 #include "data/buffer_banks.h"
 #include "data/view_only_state.h"
-#include "display/axis_drawing.h"
+#include "platform/axis_drawing.h"
 #include "data/color_table.h"
 #include "display/slider_scale.h"
 #include "platform/ui/dialog_controls.h"

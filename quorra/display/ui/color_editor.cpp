@@ -30,7 +30,7 @@
 #include "data/scan_settings.h"
 #include "display/color_editing.h"
 #include "display/color_file.h"
-#include "display/axis_drawing.h"
+#include "platform/axis_drawing.h"
 #include "data/color_table.h"
 #include "display/tile_drawing.h"
 #include "platform/ansi_text.h"

@@ -40,7 +40,7 @@
 #include "data/buffer_banks.h"
 #include "data/buffer_window_utils.h"
 #include "data/scan_settings.h"
-#include "display/axis_drawing.h"
+#include "platform/axis_drawing.h"
 #include "display/buffer_window_commands.h"
 #include "data/color_table.h"
 #include "display/display_window.h"

@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "platform/message_boxes.h"
-#include "display/axis_drawing.h"
+#include "platform/axis_drawing.h"
 #include "platform/cformat.h"
 #include "spectroscopy/output_values.h"
 #include "spectroscopy/page_buffers.h"

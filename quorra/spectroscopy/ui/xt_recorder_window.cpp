@@ -34,7 +34,7 @@
 #include "data/buffer_record.h"
 #include "data/data_folder.h"
 #include "data/startup_file.h"
-#include "display/axis_drawing.h"
+#include "platform/axis_drawing.h"
 #include "data/color_table.h"
 #include "platform/number_text.h"
 #include "display/services.h"

@@ -1,4 +1,4 @@
-#include "display/axis_drawing.h"
+#include "platform/axis_drawing.h"
 
 #include <QFontMetrics>
 
