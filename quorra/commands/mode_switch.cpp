@@ -22,7 +22,7 @@
 #include "data/scan_settings.h"
 #include "data/settings_io.h"
 #include "data/settings_names.h"
-#include "display/scan_parameter_sync.h"
+#include "data/scan_parameter_sync.h"
 #include "spectroscopy/page_actions.h"
 #include "spectroscopy/page_settings.h"
 #include "spectroscopy/spectroscopy_page.h"

@@ -34,7 +34,7 @@
 #include "data/view_only_state.h"
 #include "display/picture_paste.h"
 #include "display/rendering.h"
-#include "display/scan_parameter_sync.h"
+#include "data/scan_parameter_sync.h"
 #include "display/services.h"
 #include "display/tile_drawing.h"
 #include "platform/cformat.h"

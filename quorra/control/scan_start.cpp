@@ -18,7 +18,7 @@
 #include "data/buffer_banks.h"
 #include "data/calibration_file.h"
 #include "commands/deferred_actions.h"
-#include "display/scan_parameter_sync.h"
+#include "data/scan_parameter_sync.h"
 #include "display/services.h"
 #include "display/tile_captions.h"
 #include "platform/app_windows.h"

@@ -16,7 +16,7 @@
 #include "data/buffer_window_utils.h"
 #include "data/deferred_action.h"
 #include "data/view_only_state.h"
-#include "display/scan_parameter_sync.h"
+#include "data/scan_parameter_sync.h"
 #include "platform/cformat.h"
 #include "platform/dialog_service.h"
 #include "spectroscopy/page_actions.h"

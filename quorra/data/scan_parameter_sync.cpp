@@ -1,4 +1,4 @@
-#include "display/scan_parameter_sync.h"
+#include "data/scan_parameter_sync.h"
 
 #include "data/buffer_banks.h"
 
