@@ -197,13 +197,18 @@ void CLibController::CancelRefusedScanStart() {
 }
 
 void CLibController::SendKeptScanStart(bool gateOpen) {
-  // Sent under the lock: new scan parameters sent meanwhile go out after the start, not before it
-  // with an overscan the start would then undo.
-  std::lock_guard lock(m_keptMutex);
-  const KeptScanStart kept = std::exchange(m_kept, KeptScanStart{});
+  KeptScanStart kept;
+  {
+    std::lock_guard lock(m_keptMutex);
+    kept = std::exchange(m_kept, KeptScanStart{});
+  }
   if (kept.command == 0 || !gateOpen) return;
   g_scanStartPending = 1;
-  if (binding.acq_def_scan(kept.command, kept.overscanX, kept.overscanY) == ceBusy) m_kept = kept;
+  // The library call is made outside the lock, which is never held across one.
+  if (binding.acq_def_scan(kept.command, kept.overscanX, kept.overscanY) == ceBusy) {
+    std::lock_guard lock(m_keptMutex);
+    if (m_kept.command == 0) m_kept = kept;  // unless a later command has replaced it meanwhile
+  }
 }
 
 void CLibController::DefineBoolParameter(int32_t id, int32_t value) {

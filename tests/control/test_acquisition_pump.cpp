@@ -265,12 +265,13 @@ struct BusyUntilEndOfScan {
 // start. The refused restart goes out as soon as the pump has taken the reply, after a tilted
 // scan's tip has been sent home, with the overscan of any new scan parameters sent in between;
 // the start buttons show the series going on. A STOP in between wins and nothing starts again:
-// sent before the reply, or pressed once the reply has ended the scan but before the pass has ended.
+// sent before the reply, or reaching StopScan once the reply has ended the scan but before the
+// pass has ended (its caller saw the scan running an instant before).
 TEST_F(PumpTest, ARestartRefusedBeforeTheFramesEndOfScanGoesOutOnceThatReplyHasCome) {
   g_controller = &controller;
   enum Moment { None, Tilted, StopBeforeTheReply, NewParametersBeforeTheReply, StopAtTheReply };
   const char* names[] = {"series runs on", "tilted series runs on", "STOP before the end of scan",
-                         "new scan parameters before the end of scan", "STOP once the end of scan is taken"};
+                         "new scan parameters before the end of scan", "StopScan once the end of scan has stopped the scan"};
   for (const Moment moment : {None, Tilted, StopBeforeTheReply, NewParametersBeforeTheReply, StopAtTheReply}) {
     SCOPED_TRACE(names[moment]);
     BusyUntilEndOfScan::Install(controller.Binding());
@@ -288,7 +289,7 @@ TEST_F(PumpTest, ARestartRefusedBeforeTheFramesEndOfScanGoesOutOnceThatReplyHasC
     if (moment == StopAtTheReply)
       BusyUntilEndOfScan::atTipHome = [] {
         ASSERT_EQ(LoadScanning(), 0);
-        StopScan(0);  // STOP: no scan runs, and the restart has not gone out yet
+        StopScan(0);  // a caller that saw the scan running just before the pump ended it
       };
     AdvanceScanFrame();  // the heartbeat's end-of-frame step restarts the series
     EXPECT_EQ(g_scanSettings.frames_done, 1);
