@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "control/buffer_assign_state.h"
+#include "data/buffer_assign_state.h"
 #include "platform/cformat.h"
 
 namespace quorra {

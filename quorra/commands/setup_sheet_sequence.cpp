@@ -14,7 +14,7 @@
 #include "platform/message_boxes.h"
 #include "app/services.h"
 #include "platform/text_helpers.h"
-#include "control/buffer_assign_state.h"
+#include "data/buffer_assign_state.h"
 #include "control/controller_base.h"
 #include "control/controller_state.h"
 #include "control/line_trip.h"

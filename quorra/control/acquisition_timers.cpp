@@ -6,7 +6,7 @@
 #include "app/services.h"
 #include "platform/message_boxes.h"
 #include "platform/app_windows.h"
-#include "control/buffer_assign_state.h"
+#include "data/buffer_assign_state.h"
 #include "control/controller_records.h"
 #include "control/controller_base.h"
 #include "control/controller_state.h"

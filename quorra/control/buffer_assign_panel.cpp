@@ -6,7 +6,7 @@
 #include "platform/app_windows.h"
 #include "control/acquisition_timer_driver.h"
 #include "control/acquisition_timers.h"
-#include "control/buffer_assign_state.h"
+#include "data/buffer_assign_state.h"
 #include "control/controller_base.h"
 #include "control/controller_state.h"
 #include "platform/file_name_check.h"

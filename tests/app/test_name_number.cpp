@@ -4,7 +4,7 @@
 #include <string>
 
 #include "app/name_number.h"
-#include "control/buffer_assign_state.h"
+#include "data/buffer_assign_state.h"
 
 namespace {
 

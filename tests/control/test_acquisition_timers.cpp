@@ -6,7 +6,7 @@
 
 #include "analysis/services.h"
 #include "control/acquisition_timers.h"
-#include "control/buffer_assign_state.h"
+#include "data/buffer_assign_state.h"
 #include "control/esd_approach.h"
 #include "control/group_enable.h"
 #include "control/services.h"

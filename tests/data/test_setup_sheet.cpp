@@ -10,7 +10,7 @@
 #include "app/services.h"
 #include "spectroscopy/services.h"
 #include "data/update_dates.h"
-#include "control/buffer_assign_state.h"
+#include "data/buffer_assign_state.h"
 #include "data/preference_sets.h"
 #include "commands/setup_sheet_sequence.h"
 #include "data/setup_sheet.h"

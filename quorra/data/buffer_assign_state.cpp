@@ -1,4 +1,4 @@
-#include "control/buffer_assign_state.h"
+#include "data/buffer_assign_state.h"
 
 namespace quorra {
 
