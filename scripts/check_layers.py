@@ -4,12 +4,14 @@ what DESIGN.md lists as an exception with its reason. The floors, bottom first, 
 are read from DESIGN.md's fenced block marked `floors`:
 
     floors: platform data app ...
+    outside: resources
     data -> control/controller_base.h: why data reaches up here
 
 A file's floor is the first folder of its path under quorra/. The windows (every ui/ folder) sit
 above all the logic: a file under a ui/ folder may include any header, and a logic file that
 includes a ui/ header reaches up, even on its own floor. Fails on an upward include that is not
-listed, and on a listed exception that nothing uses any more, so the list stays true.
+listed, on a listed exception that nothing uses any more, so the list stays true, and on a folder
+of quorra/ that is neither a floor nor named outside them.
 
 usage: check_layers.py [REPO]
 """
@@ -23,7 +25,7 @@ def read_design(path):
     block = re.search(r"```floors\n(.*?)```", text, re.S)
     if not block:
         sys.exit(f"{path}: no ```floors block")
-    floors, allowed = [], {}
+    floors, outside, allowed = [], [], {}
     for line in block.group(1).splitlines():
         line = line.strip()
         if not line:
@@ -31,11 +33,14 @@ def read_design(path):
         if line.startswith("floors:"):
             floors = line.split(":", 1)[1].split()
             continue
+        if line.startswith("outside:"):
+            outside = line.split(":", 1)[1].split()
+            continue
         m = re.match(r"(\w+) -> ([\w/]+\.h): (.+)", line)
         if not m:
             sys.exit(f"{path}: not an exception line: {line}")
         allowed[(m.group(1), m.group(2))] = m.group(3)
-    return floors, allowed
+    return floors, outside, allowed
 
 
 def reaches_up(rank, floor, header):
@@ -47,10 +52,13 @@ def reaches_up(rank, floor, header):
 
 def main():
     repo = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "..")
-    floors, allowed = read_design(os.path.join(repo, "DESIGN.md"))
+    floors, outside, allowed = read_design(os.path.join(repo, "DESIGN.md"))
     rank = {f: i for i, f in enumerate(floors)}
     used, wrong = set(), []
     root = os.path.join(repo, "quorra")
+    for entry in sorted(os.listdir(root)):
+        if os.path.isdir(os.path.join(root, entry)) and entry not in rank and entry not in outside:
+            wrong.append(f"quorra/{entry}/ is on no floor: DESIGN.md names it neither in floors nor outside")
     for folder, _, files in os.walk(root):
         parts = os.path.relpath(folder, root).split(os.sep)
         if parts[0] not in rank or "ui" in parts:
@@ -60,7 +68,7 @@ def main():
                 continue
             path = os.path.join(folder, name)
             for n, line in enumerate(open(path, encoding="utf-8", errors="replace"), 1):
-                m = re.match(r'\s*#\s*include\s*"([\w/]+\.h)"', line)
+                m = re.match(r'\s*#\s*include\s*["<]([\w/]+\.h)[">]', line)
                 if not m or "/" not in m.group(1) or not reaches_up(rank, parts[0], m.group(1)):
                     continue
                 key = (parts[0], m.group(1))
