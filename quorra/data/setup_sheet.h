@@ -63,16 +63,13 @@ int FindNameIgnoringCase(const std::vector<std::string>& names, const char* curr
 // 1 when the working controller definition enables approach device `code`.
 int SetupDeviceEnabled(int code);
 
-enum class MicroscopeChoice { Unchanged, Loaded, LoadFailed, DeviceNotSupported };
-// The file choice: loads the file into the live records at once (not undone by Cancel).
-MicroscopeChoice ChooseMicroscopeFile(const char* name);
 // The NEW buttons' question: the typed name, or empty when cancelled, empty or refused (with its
 // message) for holding a folder part.
 std::string AskNewDefinitionName(const char* prompt);
 // NEW: asks for a name; 1 when it became the working microscope name.
 int AskNewMicroscopeName();
-// Device buttons 121, 122, 123 (codes 6, 3, 2): the live device changes at once.
-void ChooseMotorDevice(int code);
+// The device code of the working approach row.
+int WorkingDevice();
 // Inchworm and ESD buttons (codes 1, 5): only the working code changes.
 void ChooseWorkingDevice(int code);
 void SetMicroscopeElectronics(int type);

@@ -12,6 +12,7 @@
 #include "data/update_dates.h"
 #include "data/buffer_assign_state.h"
 #include "data/preference_sets.h"
+#include "commands/microscope_choice.h"
 #include "commands/setup_sheet_sequence.h"
 #include "data/setup_sheet.h"
 #include "settings_test_support.h"

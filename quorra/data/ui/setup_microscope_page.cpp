@@ -16,6 +16,7 @@
 #include "data/settings_names.h"
 #include "data/setup_pages.h"
 #include "data/setup_sheet.h"
+#include "commands/microscope_choice.h"
 #include "platform/ansi_text.h"
 #include "platform/cformat.h"
 #include "platform/ui/dialog_controls.h"
