@@ -11,6 +11,7 @@
 #include "app/services.h"
 #include "app/rich_text_dlgs.h"
 #include "data/buffer_banks.h"
+#include "control/current_buffer.h"
 #include "data/buffer_window_utils.h"
 #include "display/cross_section_views.h"
 #include "display/frame_tools.h"

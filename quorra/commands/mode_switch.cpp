@@ -15,6 +15,7 @@
 #include "control/scan_parameter_handoff.h"
 #include "control/sps_grid_buffer.h"
 #include "data/buffer_banks.h"
+#include "control/current_buffer.h"
 #include "data/calibration_file.h"
 #include "data/channel_names.h"
 #include "data/microscope_file.h"

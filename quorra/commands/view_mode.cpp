@@ -37,6 +37,7 @@
 #include "spectroscopy/spectroscopy_page.h"
 #include "app/services.h"
 #include "display/tile_drawing.h"
+#include "control/current_buffer.h"
 
 namespace quorra {
 

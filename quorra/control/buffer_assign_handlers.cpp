@@ -1,6 +1,7 @@
 #include "control/buffer_assign_handlers.h"
 
 #include "data/buffer_banks.h"
+#include "control/current_buffer.h"
 #include "platform/cformat.h"
 
 namespace quorra {

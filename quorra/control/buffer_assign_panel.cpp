@@ -18,6 +18,7 @@
 #include "control/sps_grid_data.h"
 #include "commands/acquired_data_saving.h"
 #include "data/buffer_banks.h"
+#include "control/current_buffer.h"
 #include "data/buffer_window_utils.h"
 #include "data/data_folder.h"
 #include "data/deferred_action.h"

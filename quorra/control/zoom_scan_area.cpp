@@ -7,6 +7,7 @@
 #include "control/controller_state.h"
 #include "control/group_enable.h"
 #include "data/buffer_banks.h"
+#include "control/current_buffer.h"
 #include "data/buffer_window_utils.h"
 #include "data/data_file.h"
 #include "data/deferred_action.h"

@@ -66,9 +66,6 @@ void CopyGroupScanSettings(int fromFirst, int toFirst, int n, bool withSamples);
 // Beeps and asks "This action will overwrite your old data!" (unless ticked away); true to go on.
 bool ConfirmOverwriteOldData();
 
-// Current buffer.
-void SetCurrentBuffer(int index, bool askCopy);
-
 // Sample memory and reconfiguration.
 // How many of the 30 records, from the first on, the sample budget holds at their sizes.
 int BuffersFittingMemory(const BufferRecord* const* records);

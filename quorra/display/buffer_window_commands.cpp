@@ -10,6 +10,7 @@
 #include "app/services.h"
 #include "commands/acquired_data_saving.h"
 #include "data/buffer_banks.h"
+#include "control/current_buffer.h"
 #include "data/buffer_window_utils.h"
 #include "data/data_folder.h"
 #include "commands/open_commands.h"

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "data/buffer_banks.h"
+#include "control/current_buffer.h"
 #include "data/scan_settings.h"
 #include "data/window_layout.h"
 #include "display/composition_window.h"

@@ -13,6 +13,7 @@
 #include "control/scan_parameter_handoff.h"
 #include "control/services.h"
 #include "data/buffer_banks.h"
+#include "control/current_buffer.h"
 #include "data/buffer_window_utils.h"
 #include "data/data_file.h"
 #include "data/deferred_action.h"

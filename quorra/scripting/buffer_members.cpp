@@ -11,6 +11,7 @@
 #include "control/group_enable.h"
 #include "control/services.h"
 #include "data/buffer_banks.h"
+#include "control/current_buffer.h"
 #include "data/buffer_window_utils.h"
 #include "data/channel_names.h"
 #include "data/data_folder.h"

@@ -21,6 +21,7 @@
 #include "display/services.h"
 #include "commands/acquired_data_saving.h"
 #include "data/buffer_banks.h"
+#include "control/current_buffer.h"
 #include "data/data_folder.h"
 #include "commands/open_commands.h"
 #include "data/preference_file.h"

@@ -15,6 +15,7 @@
 #include "data/scan_settings.h"
 #include "control/private_message.h"
 #include "control/services.h"
+#include "control/current_buffer.h"
 #include "control_fixture.h"
 #include "display/rendering.h"
 

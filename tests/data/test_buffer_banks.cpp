@@ -8,6 +8,7 @@
 #include "buffer_test_support.h"
 #include "control/group_enable.h"
 #include "data/buffer_banks.h"
+#include "control/current_buffer.h"
 #include "data/deferred_action.h"
 #include "platform/message_dlg.h"
 #include "app/services.h"

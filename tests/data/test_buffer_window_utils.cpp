@@ -17,6 +17,7 @@
 #include "platform/app_windows.h"
 #include "platform/dialog_service.h"
 #include "platform/window_registry.h"
+#include "control/current_buffer.h"
 
 namespace quorra::test {
 namespace {

@@ -23,6 +23,7 @@
 #include "app/ui/print_helpers.h"
 #include "control/services.h"
 #include "data/buffer_banks.h"
+#include "control/current_buffer.h"
 #include "data/buffer_window_utils.h"
 #include "data/color_table.h"
 #include "data/deferred_action.h"
