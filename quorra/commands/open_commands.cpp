@@ -25,7 +25,7 @@
 #include "data/data_file.h"
 #include "data/data_folder.h"
 #include "data/deferred_action.h"
-#include "data/file_preview.h"
+#include "commands/file_preview.h"
 #include "data/mode_banks.h"
 #include "commands/raw_import_command.h"
 #include "data/raw_import.h"

@@ -20,7 +20,7 @@
 #include "data/channel_names.h"
 #include "data/data_file.h"
 #include "data/data_folder.h"
-#include "data/file_preview.h"
+#include "commands/file_preview.h"
 #include "commands/open_commands.h"
 #include "data/startup_file.h"
 #include "data/color_table.h"

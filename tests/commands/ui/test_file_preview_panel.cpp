@@ -20,7 +20,7 @@
 #include "../../data/buffer_test_support.h"
 #include "data/data_file.h"
 #include "data/data_folder.h"
-#include "data/file_preview.h"
+#include "commands/file_preview.h"
 #include "commands/open_commands.h"
 #include "commands/ui/file_preview_panel.h"
 #include "display/color_file.h"

@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "buffer_test_support.h"
+#include "../data/buffer_test_support.h"
 #include "data/channel_names.h"
 #include "data/data_file.h"
 #include "data/data_folder.h"
-#include "data/file_preview.h"
+#include "commands/file_preview.h"
 #include "commands/open_commands.h"
 #include "platform/file_dialog_service.h"
 

@@ -1,4 +1,4 @@
-#include "data/file_preview.h"
+#include "commands/file_preview.h"
 
 #include <QDir>
 #include <QImageReader>
