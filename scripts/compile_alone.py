@@ -27,7 +27,7 @@ def syntax_only(entry):
         elif a not in ("-c", "-MD", "-MMD"):
             out.append(a)
     out.insert(1, "-fsyntax-only")
-    done = subprocess.run(out, cwd=entry["directory"], capture_output=True, text=True)
+    done = subprocess.run(out, cwd=entry["directory"], capture_output=True, text=True, errors="replace")
     return entry["file"], done.returncode, done.stderr
 
 

@@ -1,4 +1,6 @@
 // START, STOP, CONTINUE, slow points phase by phase and the completion of fast curves.
+#include <QObject>
+
 #include <gtest/gtest.h>
 
 #include "page_fixture.h"
