@@ -64,11 +64,11 @@ def main():
         if parts[0] not in rank or "ui" in parts:
             continue
         for name in sorted(files):
-            if not name.endswith((".h", ".cpp")):
+            if not name.endswith((".h", ".hpp", ".inl", ".cpp")):
                 continue
             path = os.path.join(folder, name)
             for n, line in enumerate(open(path, encoding="utf-8", errors="replace"), 1):
-                m = re.match(r'\s*#\s*include\s*["<]([\w/]+\.h)[">]', line)
+                m = re.match(r'\s*#\s*include\s*["<](?:\.\./)*([\w/]+\.h)[">]', line)
                 if not m or "/" not in m.group(1) or not reaches_up(rank, parts[0], m.group(1)):
                     continue
                 key = (parts[0], m.group(1))
@@ -80,7 +80,7 @@ def main():
     for line in wrong + stale:
         print(line)
     if wrong or stale:
-        print(f"{len(wrong)} upward includes not listed in DESIGN.md, {len(stale)} listed ones unused")
+        print(f"{len(wrong)} failures (upward includes not listed, folders on no floor), {len(stale)} listed ones unused")
         return 1
     print(f"floors: {' < '.join(floors)} < windows; {len(used)} listed exceptions, no other upward include")
     return 0
