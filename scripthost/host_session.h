@@ -3,6 +3,7 @@
 // program's automation endpoint is, how to start the program when none answers, and where echoed
 // lines and errors go (the terminal, or boxes when the program started the host).
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 
@@ -21,6 +22,7 @@ struct HostSettings {
   QString endpoint;  // empty: the program's default endpoint
   QString program;   // started with the automation switch when no program answers; empty: never
   int retryMs = 30000;
+  QStringList arguments;  // the script's own arguments, after its name (WScript.Arguments)
 };
 
 // One connection to the program: one automation object "Tarvix". Null when none can be had.

@@ -1,5 +1,6 @@
 #include "js_bridge.h"
 
+#include <QDateTime>
 #include <QJSEngine>
 #include <QThread>
 
@@ -7,15 +8,69 @@
 #include <cstring>
 
 #include "scripting/member_table.h"
+#include "scripting/vbscript/vbs_dates.h"
+#include "scripting/vbscript/vbs_objects.h"
 
 namespace quorra::scripthost {
 namespace js_bridge_detail {
 
-// Defines ActiveXObject and WScript on top of the host object; a Proxy turns every property read,
-// write and method call on the object into one automation request.
+// Defines ActiveXObject, GetObject, Enumerator, VBArray and WScript on top of the host object; a
+// Proxy turns every property read, write and method call on the program's object into one
+// automation request, and on the other objects into a call of the object itself.
 const char kPrelude[] = R"JS(
 (function (host, scriptName, scriptFullName) {
+  var ids = new WeakMap();
+  function unwrap(v) {
+    if (v !== null && (typeof v === "object" || typeof v === "function") && ids.has(v)) return { __vbsObject: ids.get(v) };
+    if (Array.isArray(v)) return v.map(unwrap);
+    return v;
+  }
+  function wrap(r) {
+    if (r !== null && typeof r === "object" && typeof r.__vbsObject === "number") return objectProxy(r.__vbsObject);
+    if (Array.isArray(r)) return r.map(wrap);
+    return r;
+  }
+  function args(list) { return Array.prototype.slice.call(list).map(unwrap); }
+  function objectProxy(id) {
+    var p = new Proxy(function () {}, {
+      apply: function (target, self, list) { return wrap(host.objCall(id, "", args(list))); },
+      get: function (target, name) {
+        if (typeof name !== "string") return undefined;
+        if (name === "toString" || name === "valueOf")
+          return function () { try { return String(host.objCall(id, "", [])); } catch (e) { return "[object Object]"; } };
+        if (host.objKind(id, name) === "method")
+          return function () { return wrap(host.objCall(id, name, args(arguments))); };
+        return wrap(host.objGet(id, name));
+      },
+      set: function (target, name, value) {
+        host.objPut(id, String(name), unwrap(value));
+        return true;
+      }
+    });
+    ids.set(p, id);
+    return p;
+  }
+  function VBArray(a) {
+    var items = a instanceof VBArray ? a.toArray() : (Array.isArray(a) ? a.slice() : []);
+    this.toArray = function () { return items.slice(); };
+    this.ubound = function () { return items.length - 1; };
+    this.lbound = function () { return 0; };
+    this.getItem = function (i) { return items[i]; };
+    this.dimensions = function () { return 1; };
+  }
+  function Enumerator(c) {
+    var items = [];
+    if (c !== null && c !== undefined && ids.has(c)) items = wrap(host.objItems(ids.get(c)));
+    else if (c instanceof VBArray) items = c.toArray();
+    else if (Array.isArray(c)) items = c.slice();
+    var i = 0;
+    this.atEnd = function () { return i >= items.length; };
+    this.item = function () { return items[i]; };
+    this.moveNext = function () { ++i; };
+    this.moveFirst = function () { i = 0; };
+  }
   function ActiveXObject(progId) {
+    if (String(progId).toLowerCase() !== "tarvix") return objectProxy(host.createStandard(String(progId)));
     var id = host.create(String(progId));
     return new Proxy({}, {
       get: function (target, name) {
@@ -30,14 +85,25 @@ const char kPrelude[] = R"JS(
       }
     });
   }
+  function GetObject(path, progId) {
+    if (progId === undefined) throw new Error("Automation server can't create object");
+    return new ActiveXObject(progId);
+  }
   var WScript = {
     Echo: function () { host.echo(Array.prototype.map.call(arguments, String).join(" ")); },
     Sleep: function (ms) { host.sleep(ms); },
     Quit: function (code) { host.quit(code === undefined ? 0 : code); },
+    CreateObject: function (progId) { return new ActiveXObject(progId); },
+    GetObject: GetObject,
+    Arguments: objectProxy(host.argumentsObject()),
     ScriptName: scriptName,
-    ScriptFullName: scriptFullName
+    ScriptFullName: scriptFullName,
+    Name: "Windows Script Host",
+    Version: "5.8",
+    Interactive: true
   };
-  return { ActiveXObject: ActiveXObject, WScript: WScript };
+  return { ActiveXObject: ActiveXObject, GetObject: GetObject, Enumerator: Enumerator, VBArray: VBArray,
+           WScript: WScript };
 })
 )JS";
 
@@ -171,6 +237,172 @@ QJSValue JsHost::call(int id, const QString& name, const QJSValue& args) {
   return FromWire(reply.result);
 }
 
+// ---- The objects every script may create
+
+// A value of the script's own kept inside one of those objects (a Dictionary's item).
+class JsValueObject : public vbs::ScriptObject {
+ public:
+  explicit JsValueObject(QJSValue value) : value(std::move(value)) {}
+  vbs::Value Call(const std::string&, std::vector<vbs::Value>&) override {
+    throw vbs::ScriptError(438, "Object doesn't support this property or method");
+  }
+  void Put(const std::string&, const vbs::Value&) override {
+    throw vbs::ScriptError(438, "Object doesn't support this property or method");
+  }
+  QJSValue value;
+};
+
+void JsHost::Throw(const vbs::ScriptError& error) {
+  const QString text = QString::fromLatin1(error.what());
+  QJSValue e = engine_.newErrorObject(QJSValue::GenericError, text);
+  // JScript's number of a language error: the facility's 0x800A0000 with the error's own number.
+  e.setProperty(QStringLiteral("number"), QJSValue(int(0x800A0000u | uint32_t(error.number & 0xFFFF))));
+  e.setProperty(QStringLiteral("description"), text);
+  engine_.throwError(e);
+}
+
+int JsHost::Register(const std::shared_ptr<vbs::ScriptObject>& object) {
+  const auto known = objectIds_.find(object.get());
+  if (known != objectIds_.end()) return known->second;
+  const int id = nextId_++;
+  objects_[id] = object;
+  objectIds_[object.get()] = id;
+  return id;
+}
+
+vbs::ScriptObject* JsHost::Object(int id) {
+  const auto it = objects_.find(id);
+  if (it == objects_.end()) {
+    engine_.throwError(QJSValue::ReferenceError, QStringLiteral("Object expected"));
+    return nullptr;
+  }
+  return it->second.get();
+}
+
+vbs::Value JsHost::ToScript(const QJSValue& value) {
+  if (value.isUndefined()) return {};
+  if (value.isNull()) return vbs::Value::Null();
+  if (value.isBool()) return vbs::Value::Boolean(value.toBool());
+  if (value.isNumber()) {
+    const double d = value.toNumber();
+    if (std::trunc(d) == d && d >= -2147483648.0 && d <= 2147483647.0) return vbs::Value::Integer(int32_t(d));
+    return vbs::Value::Double(d);
+  }
+  if (value.isString()) return vbs::Value::String(value.toString().toLatin1().toStdString());
+  if (value.isDate()) {
+    const QDateTime t = value.toDateTime().toLocalTime();
+    double serial = 0;
+    vbs::MakeDate(t.date().year(), t.date().month(), t.date().day(), t.time().msecsSinceStartOfDay() / 1000.0,
+                  serial);
+    return vbs::Value::Date(serial);
+  }
+  if (value.isArray()) {
+    std::vector<vbs::Value> items;
+    const int n = value.property(QStringLiteral("length")).toInt();
+    for (int i = 0; i < n; ++i) items.push_back(ToScript(value.property(quint32(i))));
+    return vbs::Value::ArrayOf(std::move(items));
+  }
+  const QJSValue id = value.property(QStringLiteral("__vbsObject"));
+  if (id.isNumber()) {
+    const auto it = objects_.find(id.toInt());
+    if (it != objects_.end()) return vbs::Value::Object(it->second);
+  }
+  return vbs::Value::Object(std::make_shared<JsValueObject>(value));
+}
+
+QJSValue JsHost::FromScript(const vbs::Value& value) {
+  switch (value.type()) {
+    case vbs::Type::Empty:
+      return QJSValue(QJSValue::UndefinedValue);
+    case vbs::Type::Null:
+      return QJSValue(QJSValue::NullValue);
+    case vbs::Type::Boolean:
+      return QJSValue(value.AsBool());
+    case vbs::Type::Integer:
+    case vbs::Type::Long:
+      return QJSValue(value.AsInt());
+    case vbs::Type::Double:
+      return QJSValue(value.AsDoubleRaw());
+    case vbs::Type::Date: {
+      const vbs::DateParts p = vbs::SplitDate(value.AsDoubleRaw());
+      return engine_.toScriptValue(QDateTime(QDate(p.year, p.month, p.day), QTime(p.hour, p.minute, p.second)));
+    }
+    case vbs::Type::String:
+      return QJSValue(QString::fromLatin1(value.AsString().data(), qsizetype(value.AsString().size())));
+    case vbs::Type::Array: {
+      const auto& items = value.AsArray()->items;
+      QJSValue array = engine_.newArray(quint32(items.size()));
+      for (size_t i = 0; i < items.size(); ++i) array.setProperty(quint32(i), FromScript(items[i]));
+      return array;
+    }
+    case vbs::Type::Object: {
+      if (!value.AsObject()) return QJSValue(QJSValue::NullValue);
+      if (auto* own = dynamic_cast<JsValueObject*>(value.AsObject().get())) return own->value;
+      QJSValue marker = engine_.newObject();
+      marker.setProperty(QStringLiteral("__vbsObject"), Register(value.AsObject()));
+      return marker;
+    }
+  }
+  return {};
+}
+
+int JsHost::createStandard(const QString& progId) {
+  if (auto object = vbs::CreateStandardObject(progId.toLatin1().toStdString())) return Register(object);
+  engine_.throwError(QJSValue::GenericError, QStringLiteral("Automation server can't create object"));
+  return -1;
+}
+
+int JsHost::argumentsObject() {
+  std::vector<std::string> arguments;
+  for (const QString& a : settings_.arguments) arguments.push_back(a.toLatin1().toStdString());
+  return Register(vbs::MakeArgumentsObject(arguments));
+}
+
+QString JsHost::objKind(int id, const QString& name) const {
+  const auto it = objects_.find(id);
+  const bool method = it != objects_.end() && it->second->IsMethod(name.toLatin1().toStdString());
+  return method ? QStringLiteral("method") : QStringLiteral("property");
+}
+
+QJSValue JsHost::objGet(int id, const QString& name) { return objCall(id, name, engine_.newArray(0)); }
+
+void JsHost::objPut(int id, const QString& name, const QJSValue& value) {
+  vbs::ScriptObject* object = Object(id);
+  if (!object) return;
+  try {
+    object->Put(name.toLatin1().toStdString(), ToScript(value));
+  } catch (const vbs::ScriptError& e) {
+    Throw(e);
+  }
+}
+
+QJSValue JsHost::objCall(int id, const QString& name, const QJSValue& args) {
+  vbs::ScriptObject* object = Object(id);
+  if (!object) return {};
+  std::vector<vbs::Value> values;
+  const int n = args.property(QStringLiteral("length")).toInt();
+  for (int i = 0; i < n; ++i) values.push_back(ToScript(args.property(quint32(i))));
+  // Omitted trailing arguments are left out, as VBScript leaves them.
+  while (!values.empty() && values.back().IsEmpty()) values.pop_back();
+  try {
+    return FromScript(object->Call(name.toLatin1().toStdString(), values));
+  } catch (const vbs::ScriptError& e) {
+    Throw(e);
+    return {};
+  }
+}
+
+QJSValue JsHost::objItems(int id) {
+  vbs::ScriptObject* object = Object(id);
+  if (!object) return {};
+  try {
+    return FromScript(vbs::Value::ArrayOf(object->Enumerate()));
+  } catch (const vbs::ScriptError& e) {
+    Throw(e);
+    return {};
+  }
+}
+
 void JsHost::echo(const QString& line) { console_.Echo(line); }
 
 void JsHost::sleep(int milliseconds) {
@@ -191,7 +423,10 @@ int RunJsSource(const QString& source, const QString& path, const HostSettings& 
   const QString name = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
   const QJSValue globals = prelude.call({engine.newQObject(&host), QJSValue(name), QJSValue(path)});
   engine.globalObject().setProperty(QStringLiteral("ActiveXObject"), globals.property(QStringLiteral("ActiveXObject")));
-  engine.globalObject().setProperty(QStringLiteral("WScript"), globals.property(QStringLiteral("WScript")));
+  for (const char* name : {"WScript", "GetObject", "Enumerator", "VBArray"}) {
+    const QString key = QString::fromLatin1(name);
+    engine.globalObject().setProperty(key, globals.property(key));
+  }
   const QJSValue result = engine.evaluate(source, path);
   if (host.quitRequested()) return host.exitCode();
   if (result.isError()) {

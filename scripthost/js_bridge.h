@@ -1,7 +1,8 @@
 #pragma once
 // The ".js" engine of the script host: QJSEngine with `new ActiveXObject("Tarvix")` giving an
 // object whose property reads, writes and method calls go to the program's automation object,
-// and a WScript object with Echo, Sleep and Quit.
+// `new ActiveXObject("Scripting.Dictionary")` and "Scripting.FileSystemObject" giving the objects
+// the ".vbs" engine has, Enumerator and VBArray to walk their collections, and a WScript object.
 #include <QJSValue>
 #include <QObject>
 
@@ -9,6 +10,7 @@
 #include <memory>
 
 #include "host_session.h"
+#include "scripting/vbscript/vbs_value.h"
 
 class QJSEngine;
 
@@ -33,6 +35,16 @@ class JsHost : public QObject {
   Q_INVOKABLE void sleep(int milliseconds);
   Q_INVOKABLE void quit(int code);
 
+  // The objects every script may create (and WScript.Arguments), by id: created, asked whether a
+  // member is a method, read, written, called and walked as For Each walks them.
+  Q_INVOKABLE int createStandard(const QString& progId);
+  Q_INVOKABLE int argumentsObject();
+  Q_INVOKABLE QString objKind(int id, const QString& name) const;
+  Q_INVOKABLE QJSValue objGet(int id, const QString& name);
+  Q_INVOKABLE void objPut(int id, const QString& name, const QJSValue& value);
+  Q_INVOKABLE QJSValue objCall(int id, const QString& name, const QJSValue& args);
+  Q_INVOKABLE QJSValue objItems(int id);
+
   bool quitRequested() const { return quit_; }
   int exitCode() const { return exitCode_; }
 
@@ -41,11 +53,18 @@ class JsHost : public QObject {
   automation::Value ToWire(const QJSValue& value) const;
   QJSValue FromWire(const automation::Value& value) const;
   bool Failed(const automation::Reply& reply);
+  vbs::ScriptObject* Object(int id);
+  int Register(const std::shared_ptr<vbs::ScriptObject>& object);
+  vbs::Value ToScript(const QJSValue& value);
+  QJSValue FromScript(const vbs::Value& value);
+  void Throw(const vbs::ScriptError& error);
 
   QJSEngine& engine_;
   HostSettings settings_;
   HostConsole& console_;
   std::map<int, std::shared_ptr<automation::AutomationClient>> clients_;
+  std::map<int, std::shared_ptr<vbs::ScriptObject>> objects_;
+  std::map<const vbs::ScriptObject*, int> objectIds_;
   int nextId_ = 1;
   bool quit_ = false;
   int exitCode_ = 0;

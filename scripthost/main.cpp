@@ -1,5 +1,5 @@
 // quorra-wscript: runs a ".js" or ".vbs" script against the running program's automation object.
-//   quorra-wscript [//X] script.vbs
+//   quorra-wscript [//X] script.vbs [arguments]
 // Started from a shell, WScript.Echo prints its line and errors go to standard error; started by
 // the program (standard output is the null device) both show a box.
 #include <QApplication>
@@ -58,12 +58,15 @@ int main(int argc, char** argv) {
   else
     app = std::make_unique<QCoreApplication>(argc, argv);
 
-  // "//X" (run under a debugger) and the other host options are accepted and have no effect here.
+  // "//X" (run under a debugger) and the other host options before the script's name are accepted
+  // and have no effect here; what follows the name is the script's own (WScript.Arguments).
   QString script;
+  QStringList scriptArguments;
   const QStringList args = QCoreApplication::arguments();
   for (int i = 1; i < args.size(); ++i) {
     if (args[i].startsWith(QLatin1String("//"))) continue;
     script = args[i];
+    scriptArguments = args.mid(i + 1);
     break;
   }
   TerminalConsole terminal;
@@ -75,5 +78,6 @@ int main(int argc, char** argv) {
   }
   quorra::scripthost::HostSettings settings;
   settings.program = quorra::automation::AutomationClient::ProgramBesideHost();
+  settings.arguments = scriptArguments;
   return quorra::scripthost::RunScriptFile(script, settings, console);
 }

@@ -45,6 +45,7 @@ automation::Value ToWire(const vbs::Value& value) {
     case vbs::Type::Long:
       return Value::MakeLong(value.AsInt());
     case vbs::Type::Double:
+    case vbs::Type::Date:
       return Value::MakeDouble(value.AsDoubleRaw());
     case vbs::Type::String:
       return Value::MakeString(Text(value.AsString()));
@@ -139,6 +140,12 @@ vbs::Value VbsHost::MsgBox(std::vector<vbs::Value>& args) { return BoxObject().C
 vbs::Value VbsHost::InputBox(std::vector<vbs::Value>& args) { return BoxObject().Call("InputBox", args); }
 
 void VbsHost::Sleep(int milliseconds) { QThread::msleep(unsigned(milliseconds)); }
+
+std::vector<std::string> VbsHost::Arguments() {
+  std::vector<std::string> out;
+  for (const QString& a : settings_.arguments) out.push_back(Bytes(a));
+  return out;
+}
 
 int RunVbsSource(const QByteArray& source, const QString& path, const HostSettings& settings, HostConsole& console) {
   VbsHost host(settings, console);

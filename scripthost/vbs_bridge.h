@@ -31,6 +31,7 @@ class VbsHost : public vbs::ScriptHost {
   vbs::Value MsgBox(std::vector<vbs::Value>& args) override;
   vbs::Value InputBox(std::vector<vbs::Value>& args) override;
   void Sleep(int milliseconds) override;
+  std::vector<std::string> Arguments() override;
 
  private:
   // The object the boxes are shown through: the script's first one, or one made for them.

@@ -37,6 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   limits.maxStringLength = 1 << 12;
   limits.maxArrayItems = 1 << 12;
   limits.maxCallDepth = 64;
+  limits.fileAccess = false;  // no input may reach the files of the machine
   QuietHost host;
   quorra::vbs::Interpreter interpreter(host, limits);
   try {

@@ -64,6 +64,13 @@ TEST_F(ScriptHostTest, BothEnginesSetAndReadPropertiesOfTheProgram) {
       {"vbs", "Set t = CreateObject(\"Tarvix\")\nt.BufferName = \"y\"\nFor i = 1 To 3\n s = s & i\nNext\n"
               "WScript.Echo t.BufferName & \" \" & t.CurrentBuffer & \" \" & s",
        "y 1 123"},
+      // The common ways a script reaches the running program.
+      {"js", "var t = WScript.CreateObject(\"Tarvix\"); t.BufferName = \"z\";\n"
+             "WScript.Echo(t.BufferName, GetObject(\"\", \"Tarvix\").CurrentBuffer)",
+       "z 1"},
+      {"vbs", "Set t = WScript.CreateObject(\"Tarvix\")\nt.BufferName = \"w\"\n"
+              "WScript.Echo t.BufferName, GetObject(, \"Tarvix\").CurrentBuffer",
+       "w 1"},
   };
   for (const auto& c : cases) {
     console.lines.clear();
@@ -117,12 +124,16 @@ TEST_F(ScriptHostTest, MessageBoxesOfAVbsScriptAreShownByTheProgram) {
   ScopedMessageService useBoxes(boxes);
   boxes.QueueAnswer(kIdYes);
   EXPECT_EQ(Run("vbs", "r = MsgBox(\"go?\", 4)\nWScript.Echo r"), 0);
-  EXPECT_EQ(console.lines, QStringList{"6"});
+  boxes.QueueAnswer(kIdYes);
+  EXPECT_EQ(Run("vbs", "If MsgBox(\"Go on?\", vbYesNo) = vbYes Then WScript.Echo \"yes\""), 0);
+  EXPECT_EQ(console.lines, (QStringList{"6", "yes"}));
   const auto shown = boxes.Boxes();
-  ASSERT_EQ(shown.size(), 1u);
+  ASSERT_EQ(shown.size(), 2u);
   EXPECT_EQ(shown[0].caption, "VBScript: Tarvix");
   EXPECT_EQ(shown[0].text, "go?");
   EXPECT_EQ(shown[0].buttons, BoxButtons::YesNo);
+  EXPECT_EQ(shown[1].text, "Go on?");
+  EXPECT_EQ(shown[1].buttons, BoxButtons::YesNo);
 }
 
 }  // namespace

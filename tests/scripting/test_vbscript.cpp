@@ -291,6 +291,7 @@ TEST(VBScriptInterpreter, BoundsEndRunawayInputs) {
   Limits limits;
   limits.maxSteps = 10000;
   limits.maxStringLength = 1 << 16;
+  limits.fileAccess = false;
   const struct {
     std::string source;
     int number;
@@ -300,6 +301,8 @@ TEST(VBScriptInterpreter, BoundsEndRunawayInputs) {
       {"For i = 1 To 2 Step 0\nNext", 0},
       {"s = \"ab\"\nDo\n s = s & s\nLoop", 7},
       {"x = Space(100000)", 7},
+      {"Set f = CreateObject(\"Scripting.FileSystemObject\")", 429},  // no files without file access
+      {"Class C\n Sub Class_Terminate()\n  Do\n  Loop\n End Sub\nEnd Class\nSet o = New C\nSet o = Nothing", 0},
       {"x = " + std::string(5000, '(') + "1" + std::string(5000, ')'), 1002},
       {"x = 1" + [] {
          std::string s;

@@ -224,16 +224,19 @@ void CScriptEditorDlg::OnListSelected(int index) {
 }
 
 int CScriptEditorDlg::RunScript(const QString& name, int debugger) {
-  const QString path = ScriptPath(name);
+  QString path = ScriptPath(name);
   if (IsProgramEntry(name)) {
     // A program entry starts from its own path with no arguments, never through a shell.
     QProcess::startDetached(path, {});
     return 1;
   }
+  // Saving a new script names it: the run takes the name it was just saved under.
+  const bool current = name.compare(ScriptName(), Qt::CaseInsensitive) == 0;
   if (!SaveIfChanged(1)) {
     ShowWarning(this, "Changes not saved. Script run abandoned.");
     return 0;
   }
+  if (current) path = ScriptPath(ScriptName());
   ScriptProcess& process = TheScriptProcess();
   if (process.IsRunning()) {
     if (AskYesNoOwned(this, "Do you want to abort the script ?") == kIdYes) AbortScript();
@@ -267,6 +270,8 @@ int CScriptEditorDlg::SaveIfChanged(int ask) {
   const QString name = ScriptName();
   if (IsUnnamedScript(name)) {
     OnSaveAs();
+    // A Save As given up leaves the script unsaved and unnamed: the caller must not go on.
+    if (IsUnnamedScript(ScriptName())) return 0;
   } else {
     // The script keeps its own name and extension: a changed ".js" stays ".js" and never
     // overwrites a ".vbs" of the same name.
@@ -354,13 +359,16 @@ void CScriptEditorDlg::OnToolClick(int id) {
   RefreshTools();
 }
 
-// The open and save dialogs of scripts: ".vbs" files, starting at the current script.
+// The open and save dialogs of scripts: ".vbs" and ".js" files, starting at the current script
+// and with its kind chosen.
 FileDialogRequest CScriptEditorDlg::ScriptFileRequest(const char* title) {
   FileDialogRequest request;
   request.owner = this;
   request.title = title;
-  request.filters = {{"Scripts(*.vbs)", "*.vbs"}};
-  request.defaultExtension = "vbs";
+  request.filters = {{"Scripts(*.vbs)", "*.vbs"}, {"Scripts(*.js)", "*.js"}};
+  const bool js = ScriptName().endsWith(QLatin1String(".js"), Qt::CaseInsensitive);
+  request.filterIndex = js ? 2 : 1;
+  request.defaultExtension = js ? "js" : "vbs";
   request.initialFolder = ScriptsFolder().toStdString();
   request.initialName = ScriptName().toStdString();
   return request;

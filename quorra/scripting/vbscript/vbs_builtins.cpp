@@ -1,11 +1,17 @@
 // VBScript's built-in functions: conversions, arithmetic, strings, arrays, type checks, and the
 // functions the host serves (CreateObject, MsgBox, InputBox).
 #include <algorithm>
+#include <cctype>
 #include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cmath>
 #include <ctime>
 #include <map>
 
+#include "scripting/vbscript/vbs_dates.h"
+#include "scripting/vbscript/vbs_objects.h"
 #include "scripting/vbscript/vbs_operators.h"
 
 namespace quorra::vbs {
@@ -43,6 +49,7 @@ std::string Folded(std::string s, bool fold) {
 
 Value IntegerTyped(double d, const Value& like) {
   if (like.type() == Type::Integer || like.type() == Type::Long || like.type() == Type::Boolean) return Value::Integer(int32_t(d));
+  if (like.IsDate()) return Value::Date(d);
   return Value::Double(d);
 }
 
@@ -320,6 +327,81 @@ Value FnAsc(Args& a, BuiltinContext&) {
   return Value::Integer(static_cast<unsigned char>(s[0]));
 }
 
+Value FnFilter(Args& a, BuiltinContext&) {
+  if (a[0].IsNull()) throw ScriptError(94, "Invalid use of Null");
+  if (!a[0].IsArray() || a[0].AsArray()->upper.size() != 1) throw ScriptError(13, "Type mismatch");
+  const bool include = Given(a, 2) ? ToBool(a[2]) : true;
+  const bool fold = TextCompare(a, 3);
+  const std::string wanted = Folded(Text(a[1]), fold);
+  std::vector<Value> kept;
+  for (const Value& item : a[0].AsArray()->items) {
+    const std::string text = Text(item);
+    if ((Folded(text, fold).find(wanted) != std::string::npos) == include) kept.push_back(Value::String(text));
+  }
+  return Value::ArrayOf(std::move(kept));
+}
+// Escape leaves letters, digits and @*_+-./ as they are and writes every other character %XX.
+Value FnEscape(Args& a, BuiltinContext& c) {
+  if (a[0].IsNull()) return a[0];
+  static const char hex[] = "0123456789ABCDEF";
+  std::string out;
+  for (const char ch : Text(a[0])) {
+    const auto u = static_cast<unsigned char>(ch);
+    if (std::isalnum(u) || std::string_view("@*_+-./").find(ch) != std::string_view::npos) {
+      out += ch;
+    } else {
+      out += '%';
+      out += hex[u >> 4];
+      out += hex[u & 15];
+    }
+    CheckStringLength(out.size(), c.limits);
+  }
+  return Value::String(out);
+}
+Value FnUnescape(Args& a, BuiltinContext&) {
+  if (a[0].IsNull()) return a[0];
+  const std::string s = Text(a[0]);
+  auto hexAt = [&](size_t at, size_t count, unsigned& value) {
+    if (at + count > s.size()) return false;
+    value = 0;
+    for (size_t k = at; k < at + count; ++k) {
+      if (!std::isxdigit(static_cast<unsigned char>(s[k]))) return false;
+      value = value * 16 + unsigned(std::isdigit(static_cast<unsigned char>(s[k])) ? s[k] - '0'
+                                                                                   : std::toupper(s[k]) - 'A' + 10);
+    }
+    return true;
+  };
+  std::string out;
+  for (size_t i = 0; i < s.size(); ++i) {
+    unsigned v = 0;
+    if (s[i] == '%' && i + 1 < s.size() && (s[i + 1] == 'u' || s[i + 1] == 'U') && hexAt(i + 2, 4, v)) {
+      out += v < 256 ? char(v) : '?';
+      i += 5;
+    } else if (s[i] == '%' && hexAt(i + 1, 2, v)) {
+      out += char(v);
+      i += 2;
+    } else {
+      out += s[i];
+    }
+  }
+  return Value::String(out);
+}
+Value FnRGB(Args& a, BuiltinContext&) {
+  int32_t rgb = 0;
+  for (int i = 2; i >= 0; --i) {
+    const int32_t v = ToLong(a[size_t(i)]);
+    if (v < 0) BadArgument();
+    rgb = rgb * 256 + std::min(v, 255);
+  }
+  return Value::Long(rgb);
+}
+Value FnScriptEngine(Args&, BuiltinContext&) { return Value::String("VBScript"); }
+Value FnScriptEngineMajorVersion(Args&, BuiltinContext&) { return Value::Long(5); }
+Value FnScriptEngineMinorVersion(Args&, BuiltinContext&) { return Value::Long(8); }
+Value FnScriptEngineBuildVersion(Args&, BuiltinContext&) { return Value::Long(16384); }
+// The locale is always English (United States), whose formats the functions above use.
+Value FnGetLocale(Args&, BuiltinContext&) { return Value::Long(1033); }
+
 Value FnIsEmpty(Args& a, BuiltinContext&) { return Value::Boolean(a[0].IsEmpty()); }
 Value FnIsNull(Args& a, BuiltinContext&) { return Value::Boolean(a[0].IsNull()); }
 Value FnIsNumeric(Args& a, BuiltinContext&) {
@@ -347,10 +429,323 @@ Value Bound(Args& a, bool upper) {
 Value FnUBound(Args& a, BuiltinContext&) { return Bound(a, true); }
 Value FnLBound(Args& a, BuiltinContext&) { return Bound(a, false); }
 
-Value FnCreateObject(Args& a, BuiltinContext& c) {
-  auto object = c.host.CreateObject(Text(a[0]));
-  if (!object) throw ScriptError(429, "ActiveX component can't create object");
-  return Value::Object(std::move(object));
+// ---- Dates
+
+// A value as a date: dates, numbers (days), and texts that read as dates or numbers.
+double DateOf(const Value& v) {
+  if (v.IsDate()) return v.AsDoubleRaw();
+  double serial = 0;
+  if (v.type() == Type::String) {
+    if (ParseDate(v.AsString(), serial)) return serial;
+    if (ParseNumber(v.AsString(), serial)) return serial;
+    throw ScriptError(13, "Type mismatch");
+  }
+  serial = ToDouble(v);
+  if (!(serial > -657435.0 && serial < 2958466.0)) throw ScriptError(13, "Type mismatch");
+  return serial;
+}
+Value DateResult(int64_t year, int64_t month, int64_t day, double seconds) {
+  double serial = 0;
+  if (!MakeDate(year, month, day, seconds, serial)) BadArgument();
+  return Value::Date(serial);
+}
+// A whole-number argument of the date functions (DateSerial(2026, 1.5, 1) rounds as CLng does).
+int64_t Whole(const Value& v) { return ToLong(v); }
+
+Value FnDate(Args&, BuiltinContext&) { return Value::Date(std::floor(NowSerial())); }
+Value FnTime(Args&, BuiltinContext&) {
+  const double now = NowSerial();
+  return Value::Date(now - std::floor(now));
+}
+Value FnNow(Args&, BuiltinContext&) { return Value::Date(NowSerial()); }
+Value FnDateSerial(Args& a, BuiltinContext&) {
+  int64_t year = Whole(a[0]);
+  if (year >= 0 && year <= 29) year += 2000;
+  else if (year >= 30 && year <= 99) year += 1900;
+  return DateResult(year, Whole(a[1]), Whole(a[2]), 0);
+}
+Value FnTimeSerial(Args& a, BuiltinContext&) {
+  const double seconds = double(Whole(a[0])) * 3600.0 + double(Whole(a[1])) * 60.0 + double(Whole(a[2]));
+  return Value::Date(SerialFromLinear(seconds / 86400.0));
+}
+Value FnCDate(Args& a, BuiltinContext&) {
+  if (a[0].IsNull()) throw ScriptError(94, "Invalid use of Null");
+  return Value::Date(DateOf(a[0]));
+}
+Value FnIsDate(Args& a, BuiltinContext&) {
+  double serial = 0;
+  if (a[0].IsDate()) return Value::Boolean(true);
+  return Value::Boolean(a[0].type() == Type::String && ParseDate(a[0].AsString(), serial));
+}
+Value FnDateValue(Args& a, BuiltinContext&) {
+  if (a[0].IsNull()) return a[0];
+  const DateParts p = SplitDate(DateOf(a[0]));
+  return DateResult(p.year, p.month, p.day, 0);
+}
+Value FnTimeValue(Args& a, BuiltinContext&) {
+  if (a[0].IsNull()) return a[0];
+  const DateParts p = SplitDate(DateOf(a[0]));
+  return Value::Date((p.hour * 3600.0 + p.minute * 60.0 + p.second) / 86400.0);
+}
+// Year, Month, Day, Hour, Minute, Second: one part of a date; Null gives Null.
+template <int DateParts::*Part>
+Value FnPart(Args& a, BuiltinContext&) {
+  if (a[0].IsNull()) return a[0];
+  return Value::Integer(SplitDate(DateOf(a[0])).*Part);
+}
+// The first day of the week an argument asks for: 1 Sunday .. 7 Saturday (0 the system's: Sunday).
+int FirstDay(const Args& a, size_t i) {
+  const int32_t d = Given(a, i) ? ToLong(a[i]) : 1;
+  if (d < 0 || d > 7) BadArgument();
+  return d == 0 ? 1 : d;
+}
+int WeekdayFrom(int weekday, int firstDay) { return (weekday - firstDay + 7) % 7 + 1; }
+Value FnWeekday(Args& a, BuiltinContext&) {
+  if (a[0].IsNull()) return a[0];
+  return Value::Integer(WeekdayFrom(SplitDate(DateOf(a[0])).weekday, FirstDay(a, 1)));
+}
+Value FnMonthName(Args& a, BuiltinContext&) {
+  const int32_t m = ToLong(a[0]);
+  if (m < 1 || m > 12) BadArgument();
+  return Value::String(MonthNameOf(m, Given(a, 1) && ToBool(a[1])));
+}
+Value FnWeekdayName(Args& a, BuiltinContext&) {
+  const int32_t d = ToLong(a[0]);
+  if (d < 1 || d > 7) BadArgument();
+  const int first = FirstDay(a, 2);
+  return Value::String(WeekdayNameOf((d - 1 + first - 1) % 7 + 1, Given(a, 1) && ToBool(a[1])));
+}
+
+// The interval names of DateAdd, DateDiff and DatePart.
+enum class Interval { Year, Quarter, Month, DayOfYear, Day, Weekday, Week, Hour, Minute, Second };
+Interval IntervalOf(const Value& v) {
+  static const std::pair<const char*, Interval> names[] = {
+      {"yyyy", Interval::Year}, {"q", Interval::Quarter}, {"m", Interval::Month},  {"y", Interval::DayOfYear},
+      {"d", Interval::Day},     {"w", Interval::Weekday}, {"ww", Interval::Week}, {"h", Interval::Hour},
+      {"n", Interval::Minute},  {"s", Interval::Second},
+  };
+  const std::string name = LowerCase(ToStr(v));
+  for (const auto& [n, interval] : names) {
+    if (name == n) return interval;
+  }
+  BadArgument();
+}
+// Whole seconds from 30 December 1899 at midnight.
+int64_t SecondsOf(double serial) {
+  const DateParts p = SplitDate(serial);
+  return p.dayNumber * 86400 + p.hour * 3600 + p.minute * 60 + p.second;
+}
+int64_t FloorDiv(int64_t a, int64_t b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
+
+// The first day of week 1 of `year` (as a day number) by the rule for the first week of the year.
+int64_t FirstWeekStart(int year, int firstDay, int firstWeek) {
+  double jan1 = 0;
+  MakeDate(year, 1, 1, 0, jan1);
+  const DateParts p = SplitDate(jan1);
+  const int intoWeek = WeekdayFrom(p.weekday, firstDay) - 1;  // days of the week before 1 January
+  if (firstWeek == 3) return intoWeek == 0 ? p.dayNumber : p.dayNumber + 7 - intoWeek;  // first full week
+  if (firstWeek == 2) return intoWeek <= 3 ? p.dayNumber - intoWeek : p.dayNumber + 7 - intoWeek;  // four days
+  return p.dayNumber - intoWeek;  // the week of 1 January
+}
+int WeekOfYear(const DateParts& p, int firstDay, int firstWeek) {
+  int64_t start = FirstWeekStart(p.year, firstDay, firstWeek);
+  if (p.dayNumber < start) start = FirstWeekStart(p.year - 1, firstDay, firstWeek);
+  return int((p.dayNumber - start) / 7) + 1;
+}
+int FirstWeek(const Args& a, size_t i) {
+  const int32_t w = Given(a, i) ? ToLong(a[i]) : 1;
+  if (w < 0 || w > 3) BadArgument();
+  return w == 0 ? 1 : w;
+}
+
+Value FnDateAdd(Args& a, BuiltinContext&) {
+  const Interval interval = IntervalOf(a[0]);
+  if (a[1].IsNull() || a[2].IsNull()) throw ScriptError(94, "Invalid use of Null");
+  const int64_t n = int64_t(std::trunc(ToDouble(a[1])));
+  const double serial = DateOf(a[2]);
+  const DateParts p = SplitDate(serial);
+  const double timeOfDay = p.hour * 3600.0 + p.minute * 60.0 + p.second;
+  int64_t months = 0;
+  switch (interval) {
+    case Interval::Year: months = n * 12; break;
+    case Interval::Quarter: months = n * 3; break;
+    case Interval::Month: months = n; break;
+    default: {
+      double seconds = 0;
+      switch (interval) {
+        case Interval::Week: seconds = double(n) * 7 * 86400; break;
+        case Interval::Hour: seconds = double(n) * 3600; break;
+        case Interval::Minute: seconds = double(n) * 60; break;
+        case Interval::Second: seconds = double(n); break;
+        default: seconds = double(n) * 86400; break;
+      }
+      const double linear = LinearFromSerial(serial) + seconds / 86400.0;
+      const DateParts r = SplitDate(SerialFromLinear(linear));
+      if (r.year < 100 || r.year > 9999 || std::fabs(linear) > 3e6) BadArgument();
+      return Value::Date(SerialFromLinear(linear));
+    }
+  }
+  // Whole months keep the day, or take the month's last day when it has fewer.
+  int64_t month = p.month - 1 + months;
+  const int64_t year = p.year + FloorDiv(month, 12);
+  month = month - FloorDiv(month, 12) * 12 + 1;
+  double first = 0, next = 0;
+  if (year < 100 || year > 9999 || !MakeDate(year, month, 1, 0, first) || !MakeDate(year, month + 1, 1, 0, next))
+    BadArgument();
+  const int64_t lastDay = int64_t(LinearFromSerial(next) - LinearFromSerial(first));
+  return DateResult(year, month, std::min<int64_t>(p.day, lastDay), timeOfDay);
+}
+
+Value FnDateDiff(Args& a, BuiltinContext&) {
+  const Interval interval = IntervalOf(a[0]);
+  if (a[1].IsNull() || a[2].IsNull()) return Value::Null();
+  const DateParts p1 = SplitDate(DateOf(a[1])), p2 = SplitDate(DateOf(a[2]));
+  const int64_t s1 = SecondsOf(DateOf(a[1])), s2 = SecondsOf(DateOf(a[2]));
+  int64_t r = 0;
+  switch (interval) {
+    case Interval::Year: r = p2.year - p1.year; break;
+    case Interval::Quarter: r = (p2.year * 4 + (p2.month - 1) / 3) - (p1.year * 4 + (p1.month - 1) / 3); break;
+    case Interval::Month: r = (p2.year * 12 + p2.month) - (p1.year * 12 + p1.month); break;
+    case Interval::DayOfYear:
+    case Interval::Day: r = p2.dayNumber - p1.dayNumber; break;
+    case Interval::Weekday: r = (p2.dayNumber - p1.dayNumber) / 7; break;
+    case Interval::Week: {
+      // Weeks counted by the first days of the week between the two dates.
+      const int first = FirstDay(a, 3);
+      auto weekStart = [&](const DateParts& p) { return p.dayNumber - (WeekdayFrom(p.weekday, first) - 1); };
+      r = (weekStart(p2) - weekStart(p1)) / 7;
+      break;
+    }
+    case Interval::Hour: r = FloorDiv(s2, 3600) - FloorDiv(s1, 3600); break;
+    case Interval::Minute: r = FloorDiv(s2, 60) - FloorDiv(s1, 60); break;
+    case Interval::Second: r = s2 - s1; break;
+  }
+  if (r < INT32_MIN || r > INT32_MAX) throw ScriptError(6, "Overflow");
+  return Value::Long(int32_t(r));
+}
+
+Value FnDatePart(Args& a, BuiltinContext&) {
+  const Interval interval = IntervalOf(a[0]);
+  if (a[1].IsNull()) return Value::Null();
+  const DateParts p = SplitDate(DateOf(a[1]));
+  switch (interval) {
+    case Interval::Year: return Value::Integer(p.year);
+    case Interval::Quarter: return Value::Integer((p.month - 1) / 3 + 1);
+    case Interval::Month: return Value::Integer(p.month);
+    case Interval::DayOfYear: {
+      double jan1 = 0;
+      MakeDate(p.year, 1, 1, 0, jan1);
+      return Value::Integer(int32_t(p.dayNumber - SplitDate(jan1).dayNumber + 1));
+    }
+    case Interval::Day: return Value::Integer(p.day);
+    case Interval::Weekday: return Value::Integer(WeekdayFrom(p.weekday, FirstDay(a, 2)));
+    case Interval::Week: return Value::Integer(WeekOfYear(p, FirstDay(a, 2), FirstWeek(a, 3)));
+    case Interval::Hour: return Value::Integer(p.hour);
+    case Interval::Minute: return Value::Integer(p.minute);
+    case Interval::Second: return Value::Integer(p.second);
+  }
+  return {};
+}
+
+Value FnFormatDateTime(Args& a, BuiltinContext&) {
+  if (a[0].IsNull()) return a[0];
+  const int32_t format = Given(a, 1) ? ToLong(a[1]) : 0;
+  if (format < 0 || format > 4) BadArgument();
+  return Value::String(FormatDate(DateOf(a[0]), format));
+}
+
+// ---- Number formats, in the C locale's English forms: "." before the decimals, "," between
+// thousands, two decimals, a leading zero, a minus sign; money in dollars, negative in parentheses.
+
+// A tristate argument (-1 true, 0 false, -2 or omitted the default).
+bool Tristate(const Args& a, size_t i, bool fallback) {
+  if (!Given(a, i)) return fallback;
+  const int32_t t = ToLong(a[i]);
+  if (t == -2) return fallback;
+  if (t != -1 && t != 0) BadArgument();
+  return t == -1;
+}
+
+// The digits of |x| rounded half away from zero at `decimals` places, read from its shortest
+// decimal form as the reference rounds it ("1.005" to two places is "1.01").
+std::string FixedDigits(double x, int decimals) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.15e", std::fabs(x));
+  // Mantissa digits and the decimal exponent.
+  std::string digits;
+  const char* p = buf;
+  for (; *p && *p != 'e'; ++p) {
+    if (std::isdigit(static_cast<unsigned char>(*p))) digits += *p;
+  }
+  const int exponent = std::atoi(p + 1);
+  while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
+  // The value is 0.digits * 10^(exponent + 1); the digits before the point count pointAt.
+  int pointAt = exponent + 1;
+  if (pointAt < 0) {
+    digits.insert(0, size_t(-pointAt), '0');
+    pointAt = 0;
+  }
+  if (int(digits.size()) < pointAt + decimals + 1) digits.append(size_t(pointAt + decimals + 1 - int(digits.size())), '0');
+  const size_t keep = size_t(pointAt + decimals);
+  bool carry = digits[keep] >= '5';
+  digits.resize(keep);
+  for (size_t i = keep; carry && i-- > 0;) {
+    if (digits[i] == '9') {
+      digits[i] = '0';
+    } else {
+      ++digits[i];
+      carry = false;
+    }
+  }
+  if (carry) {
+    digits.insert(digits.begin(), '1');
+    ++pointAt;
+  }
+  std::string whole = digits.substr(0, size_t(pointAt));
+  const std::string fraction = digits.substr(size_t(pointAt));
+  return whole + (decimals > 0 ? "." + fraction : std::string());
+}
+
+std::string FormatAmount(double x, const Args& a, size_t at, bool money, bool percent) {
+  int32_t decimals = Given(a, at) ? ToLong(a[at]) : -1;
+  if (decimals < -1 || decimals > 99) BadArgument();
+  if (decimals == -1) decimals = 2;
+  const bool leadingZero = Tristate(a, at + 1, true);
+  const bool parens = Tristate(a, at + 2, money);
+  const bool group = Tristate(a, at + 3, true);
+  if (percent) x *= 100;
+  std::string text = FixedDigits(x, decimals);
+  const size_t point = text.find('.');
+  std::string whole = text.substr(0, point), fraction = point == std::string::npos ? "" : text.substr(point);
+  const bool zero = whole.find_first_not_of('0') == std::string::npos &&
+                    fraction.find_first_not_of(".0") == std::string::npos;
+  if (whole.empty()) whole = "0";
+  if (whole == "0" && !leadingZero && !fraction.empty()) whole.clear();
+  if (group) {
+    for (int i = int(whole.size()) - 3; i > 0; i -= 3) whole.insert(size_t(i), ",");
+  }
+  std::string body = (money ? "$" : "") + whole + fraction + (percent ? "%" : "");
+  if (x < 0 && !zero) body = parens ? "(" + body + ")" : "-" + body;
+  return body;
+}
+Value FnFormatNumber(Args& a, BuiltinContext&) {
+  if (a[0].IsNull()) return a[0];
+  return Value::String(FormatAmount(ToDouble(a[0]), a, 1, false, false));
+}
+Value FnFormatCurrency(Args& a, BuiltinContext&) {
+  if (a[0].IsNull()) return a[0];
+  return Value::String(FormatAmount(ToDouble(a[0]), a, 1, true, false));
+}
+Value FnFormatPercent(Args& a, BuiltinContext&) {
+  if (a[0].IsNull()) return a[0];
+  return Value::String(FormatAmount(ToDouble(a[0]), a, 1, false, true));
+}
+
+Value FnCreateObject(Args& a, BuiltinContext& c) { return CreateNamedObject(Text(a[0]), c.host, c.limits); }
+// GetObject([path][, progId]): the running program by its id; files are not opened as objects.
+Value FnGetObject(Args& a, BuiltinContext& c) {
+  if (!Given(a, 1)) throw ScriptError(429, "ActiveX component can't create object");
+  return CreateNamedObject(Text(a[1]), c.host, c.limits);
 }
 Value FnMsgBox(Args& a, BuiltinContext& c) { return c.host.MsgBox(a); }
 Value FnInputBox(Args& a, BuiltinContext& c) { return c.host.InputBox(a); }
@@ -373,12 +768,38 @@ const std::map<std::string, BuiltinEntry>& Table() {
       {"isnumeric", {FnIsNumeric, 1, 1}}, {"isarray", {FnIsArray, 1, 1}}, {"isobject", {FnIsObject, 1, 1}},
       {"vartype", {FnVarType, 1, 1}}, {"typename", {FnTypeName, 1, 1}}, {"array", {FnArray, 0, 1 << 16}},
       {"ubound", {FnUBound, 1, 2}}, {"lbound", {FnLBound, 1, 2}}, {"createobject", {FnCreateObject, 1, 2}},
+      {"getobject", {FnGetObject, 0, 2}},
       {"msgbox", {FnMsgBox, 1, 5}}, {"inputbox", {FnInputBox, 1, 7}},
+      {"filter", {FnFilter, 2, 4}}, {"escape", {FnEscape, 1, 1}}, {"unescape", {FnUnescape, 1, 1}},
+      {"rgb", {FnRGB, 3, 3}}, {"scriptengine", {FnScriptEngine, 0, 0}},
+      {"scriptenginemajorversion", {FnScriptEngineMajorVersion, 0, 0}},
+      {"scriptengineminorversion", {FnScriptEngineMinorVersion, 0, 0}},
+      {"scriptenginebuildversion", {FnScriptEngineBuildVersion, 0, 0}}, {"getlocale", {FnGetLocale, 0, 0}},
+      {"setlocale", {FnGetLocale, 0, 1}},
+      {"date", {FnDate, 0, 0}}, {"time", {FnTime, 0, 0}}, {"now", {FnNow, 0, 0}},
+      {"dateserial", {FnDateSerial, 3, 3}}, {"timeserial", {FnTimeSerial, 3, 3}}, {"cdate", {FnCDate, 1, 1}},
+      {"isdate", {FnIsDate, 1, 1}}, {"datevalue", {FnDateValue, 1, 1}}, {"timevalue", {FnTimeValue, 1, 1}},
+      {"year", {FnPart<&DateParts::year>, 1, 1}}, {"month", {FnPart<&DateParts::month>, 1, 1}},
+      {"day", {FnPart<&DateParts::day>, 1, 1}}, {"hour", {FnPart<&DateParts::hour>, 1, 1}},
+      {"minute", {FnPart<&DateParts::minute>, 1, 1}}, {"second", {FnPart<&DateParts::second>, 1, 1}},
+      {"weekday", {FnWeekday, 1, 2}}, {"monthname", {FnMonthName, 1, 2}}, {"weekdayname", {FnWeekdayName, 1, 3}},
+      {"dateadd", {FnDateAdd, 3, 3}}, {"datediff", {FnDateDiff, 3, 5}}, {"datepart", {FnDatePart, 2, 4}},
+      {"formatdatetime", {FnFormatDateTime, 1, 2}}, {"formatnumber", {FnFormatNumber, 1, 5}},
+      {"formatcurrency", {FnFormatCurrency, 1, 5}}, {"formatpercent", {FnFormatPercent, 1, 5}},
   };
   return table;
 }
 
 }  // namespace builtins_detail
+
+Value CreateNamedObject(const std::string& progId, ScriptHost& host, const Limits& limits) {
+  if (!limits.fileAccess && EqualsNoCase(progId, "Scripting.FileSystemObject"))
+    throw ScriptError(429, "ActiveX component can't create object");
+  auto object = CreateStandardObject(progId);
+  if (!object) object = host.CreateObject(progId);
+  if (!object) throw ScriptError(429, "ActiveX component can't create object");
+  return Value::Object(std::move(object));
+}
 
 bool IsBuiltin(const std::string& key) { return builtins_detail::Table().count(key) != 0; }
 

@@ -1,7 +1,9 @@
 #include "scripting/vbscript/vbs_interpreter.h"
 
+#include <map>
 #include <unordered_map>
 
+#include "scripting/vbscript/vbs_objects.h"
 #include "scripting/vbscript/vbs_operators.h"
 #include "scripting/vbscript/vbs_parser.h"
 
@@ -14,9 +16,75 @@ struct Slot {
 };
 using SlotPtr = std::shared_ptr<Slot>;
 
+class ClassInstance;
+
 struct Frame {
   std::unordered_map<std::string, SlotPtr> vars;
   bool resumeNext = false;
+  ClassInstance* self = nullptr;  // in a class's procedure: the object it runs for (Me)
+  std::vector<Value> with;        // the objects of the With statements being run, outermost first
+};
+
+// What an object of a script's class asks of the interpreter that runs the script.
+class ClassRunner {
+ public:
+  virtual ~ClassRunner() = default;
+  virtual Value CallMember(ClassInstance& object, const std::string& name, std::vector<Value>& args) = 0;
+  virtual void PutMember(ClassInstance& object, const std::string& name, std::vector<Value>& args,
+                         const Value& value) = 0;
+  virtual Value CallValues(const Procedure& proc, std::vector<Value>& args, ClassInstance* self) = 0;
+  // An object let go: its Class_Terminate runs with its variables at the next statement's end.
+  virtual void Released(const ClassDef& def, Frame fields) = 0;
+};
+
+// An object of a script's Class: its variables, with its procedures run by the interpreter.
+class ClassInstance : public ScriptObject, public std::enable_shared_from_this<ClassInstance> {
+ public:
+  ClassInstance(const ClassDef& def, ClassRunner& runner, std::weak_ptr<void> alive, bool terminated = false)
+      : def(def), runner_(runner), alive_(std::move(alive)), terminated_(terminated) {}
+  ~ClassInstance() override {
+    if (!terminated_ && def.methods.count("class_terminate") && !alive_.expired()) runner_.Released(def, std::move(fields));
+  }
+  Value Call(const std::string& name, std::vector<Value>& args) override { return runner_.CallMember(*this, name, args); }
+  void Put(const std::string& name, const Value& value) override {
+    std::vector<Value> none;
+    runner_.PutMember(*this, name, none, value);
+  }
+  void PutItem(const std::string& name, std::vector<Value>& args, const Value& value) override {
+    runner_.PutMember(*this, name, args, value);
+  }
+  bool IsMethod(const std::string& name) const override { return def.methods.count(LowerCase(name)) != 0; }
+  std::string TypeName() const override { return def.name; }
+  // A reference for Me; during Class_Terminate, when no reference is left, one that owns nothing.
+  std::shared_ptr<ScriptObject> Self() {
+    if (auto owned = weak_from_this().lock()) return owned;
+    return std::shared_ptr<ScriptObject>(std::shared_ptr<void>(), this);
+  }
+
+  const ClassDef& def;
+  Frame fields;
+
+ private:
+  ClassRunner& runner_;
+  std::weak_ptr<void> alive_;
+  bool terminated_;
+};
+
+// GetRef's object: calling it calls the procedure.
+class ProcedureRef : public ScriptObject {
+ public:
+  ProcedureRef(const Procedure& proc, ClassRunner& runner) : proc_(proc), runner_(runner) {}
+  Value Call(const std::string& name, std::vector<Value>& args) override {
+    if (!name.empty()) throw ScriptError(438, "Object doesn't support this property or method");
+    return runner_.CallValues(proc_, args, nullptr);
+  }
+  void Put(const std::string&, const Value&) override {
+    throw ScriptError(438, "Object doesn't support this property or method");
+  }
+
+ private:
+  const Procedure& proc_;
+  ClassRunner& runner_;
 };
 
 enum class Flow { Normal, ExitFor, ExitDo, ExitProc };
@@ -58,11 +126,33 @@ class ErrObject : public ScriptObject {
   std::string description, source;
 };
 
-// The WScript object: Echo, Sleep, Quit and the script's name.
+// The WScript object: Echo, Sleep, Quit, the script's name and arguments, the host's name and
+// version, and the objects a script creates through it.
 class WScriptObject : public ScriptObject {
  public:
-  WScriptObject(ScriptHost& host, std::string path) : host_(host), path_(std::move(path)) {}
+  WScriptObject(ScriptHost& host, const Limits& limits, std::string path)
+      : host_(host), limits_(limits), path_(std::move(path)) {}
   Value Call(const std::string& name, std::vector<Value>& args) override {
+    if (EqualsNoCase(name, "createobject") || EqualsNoCase(name, "getobject")) {
+      std::vector<Value> id;
+      // GetObject(path, progId): the running program is reached by its id.
+      if (EqualsNoCase(name, "getobject")) {
+        if (args.size() < 2) throw ScriptError(429, "ActiveX component can't create object");
+        id.push_back(args[1]);
+      } else {
+        if (args.empty()) throw ScriptError(450, "Wrong number of arguments or invalid property assignment");
+        id.push_back(args[0]);
+      }
+      return CreateNamedObject(ToStr(id[0]), host_, limits_);
+    }
+    if (EqualsNoCase(name, "arguments")) {
+      if (!arguments_) arguments_ = MakeArgumentsObject(host_.Arguments());
+      if (args.empty()) return Value::Object(arguments_);
+      return arguments_->Call("", args);
+    }
+    if (EqualsNoCase(name, "version")) return Value::String("5.8");
+    if (EqualsNoCase(name, "name")) return Value::String("Windows Script Host");
+    if (EqualsNoCase(name, "interactive")) return Value::Boolean(true);
     if (EqualsNoCase(name, "echo")) {
       std::string line;
       for (size_t i = 0; i < args.size(); ++i) {
@@ -93,15 +183,18 @@ class WScriptObject : public ScriptObject {
 
  private:
   ScriptHost& host_;
+  const Limits& limits_;
   std::string path_;
+  std::shared_ptr<ScriptObject> arguments_;
 };
 
 }  // namespace interpreter_detail
 
 using namespace interpreter_detail;
 
-struct Interpreter::Impl {
+struct Interpreter::Impl : ClassRunner {
   Impl(ScriptHost& h, Limits l) : host(h), limits(l) {}
+  ~Impl() override { alive.reset(); }
 
   ScriptHost& host;
   Limits limits;
@@ -112,6 +205,12 @@ struct Interpreter::Impl {
   uint64_t steps = 0;
   int depth = 0;
   uint32_t randomState = 0x50000;
+  // Code run by Execute and ExecuteGlobal, kept while its procedures may be called.
+  std::vector<std::unique_ptr<Program>> executed;
+  // Objects of the script's classes that were let go and wait for their Class_Terminate.
+  std::vector<std::pair<const ClassDef*, Frame>> released;
+  // Expires before the variables go when the interpreter ends: objects let go then run nothing.
+  std::shared_ptr<int> alive = std::make_shared<int>(0);
 
   void Step() {
     if (limits.maxSteps && ++steps > limits.maxSteps) {
@@ -125,6 +224,10 @@ struct Interpreter::Impl {
   SlotPtr FindSlot(const std::string& key, Frame& frame) {
     auto it = frame.vars.find(key);
     if (it != frame.vars.end()) return it->second;
+    if (frame.self) {
+      it = frame.self->fields.vars.find(key);
+      if (it != frame.self->fields.vars.end()) return it->second;
+    }
     if (&frame != &global) {
       it = global.vars.find(key);
       if (it != global.vars.end()) return it->second;
@@ -138,7 +241,7 @@ struct Interpreter::Impl {
       return s;
     }
     if (program.optionExplicit) throw ScriptError(500, "Variable is undefined");
-    if (program.procedures.count(key) || IsBuiltin(key) || key == "wscript" || key == "err")
+    if (FindProcedure(key) || IsBuiltin(key) || NamedConstant(key) || key == "wscript" || key == "err")
       throw ScriptError(501, "Illegal assignment");
     auto s = std::make_shared<Slot>();
     frame.vars[key] = s;
@@ -213,14 +316,16 @@ struct Interpreter::Impl {
     return result;
   }
 
-  Value CallProcedure(const Procedure& proc, const std::vector<ExprPtr>& args, Frame& caller) {
+  Value CallProcedure(const Procedure& proc, const std::vector<ExprPtr>& args, Frame& caller,
+                      ClassInstance* self = nullptr) {
     if (args.size() != proc.params.size())
       throw ScriptError(450, "Wrong number of arguments or invalid property assignment");
     if (depth >= limits.maxCallDepth) throw ScriptError(28, "Out of stack space");
     Frame frame;
+    frame.self = self;
     for (size_t i = 0; i < args.size(); ++i) {
       const Expr* a = args[i].get();
-      if (!proc.byVal[i] && a && a->kind == ExprKind::Name && !a->parenthesized && !program.procedures.count(a->key) &&
+      if (!proc.byVal[i] && a && a->kind == ExprKind::Name && !a->parenthesized && !FindProcedure(a->key) &&
           !IsBuiltin(a->key)) {
         SlotPtr s = FindSlot(a->key, caller);
         if (!s) s = SlotForWrite(a->key, caller);
@@ -231,6 +336,10 @@ struct Interpreter::Impl {
       s->value = a ? Eval(*a, caller).DeepCopy() : Value();
       frame.vars[proc.params[i]] = s;
     }
+    return RunProcedure(proc, frame);
+  }
+
+  Value RunProcedure(const Procedure& proc, Frame& frame) {
     SlotPtr result;
     if (proc.isFunction) {
       result = std::make_shared<Slot>();
@@ -248,12 +357,24 @@ struct Interpreter::Impl {
     return result ? result->value : Value();
   }
 
+  // A Sub, Function or Property Get of the class whose procedure runs in `frame`.
+  const Procedure* ClassProcedure(const std::string& key, const Frame& frame) const {
+    if (!frame.self) return nullptr;
+    const ClassDef& def = frame.self->def;
+    auto it = def.methods.find(key);
+    if (it != def.methods.end()) return &it->second;
+    it = def.getters.find(key);
+    return it != def.getters.end() ? &it->second : nullptr;
+  }
+
   Value EvalName(const Expr& e, Frame& frame) {
     if (SlotPtr s = FindSlot(e.key, frame)) return s->value;
-    auto proc = program.procedures.find(e.key);
-    if (proc != program.procedures.end()) return CallProcedure(proc->second, {}, frame);
+    if (e.key == "me" && frame.self) return Value::Object(frame.self->Self());
+    if (const Procedure* member = ClassProcedure(e.key, frame)) return CallProcedure(*member, {}, frame, frame.self);
+    if (const Procedure* proc = FindProcedure(e.key)) return CallProcedure(*proc, {}, frame);
     if (e.key == "wscript") return Value::Object(wscript);
     if (e.key == "err") return Value::Object(err);
+    if (const Value* constant = NamedConstant(e.key)) return *constant;
     if (IsBuiltin(e.key)) {
       std::vector<Value> none;
       BuiltinContext context{host, limits, randomState};
@@ -268,8 +389,10 @@ struct Interpreter::Impl {
     if (callee.kind == ExprKind::Member) return CallObject(Eval(*callee.a, frame), callee.name, e.args, frame);
     if (callee.kind == ExprKind::Name) {
       // Inside a function its own name is the result variable, but with arguments it recurses.
-      auto proc = program.procedures.find(callee.key);
-      if (proc != program.procedures.end()) return CallProcedure(proc->second, e.args, frame);
+      if (const Procedure* member = ClassProcedure(callee.key, frame))
+        return CallProcedure(*member, e.args, frame, frame.self);
+      if (Value v; CallLanguageFunction(callee.key, e.args, frame, v)) return v;
+      if (const Procedure* proc = FindProcedure(callee.key)) return CallProcedure(*proc, e.args, frame);
       if (SlotPtr s = FindSlot(callee.key, frame)) {
         if (s->value.IsArray()) {
           const ArrayData& a = *s->value.AsArray();
@@ -317,9 +440,184 @@ struct Interpreter::Impl {
         const Value a = Eval(*e.a, frame);
         return ApplyBinary(e.op, a, Eval(*e.b, frame), limits);
       }
+      case ExprKind::New:
+        return NewObject(e.key, frame);
+      case ExprKind::With: {
+        const size_t at = size_t(e.literal.AsInt());
+        if (at >= frame.with.size()) throw ScriptError(424, "Object required");
+        return frame.with[at];
+      }
     }
     return {};
   }
+
+  // ---- classes
+  Value NewObject(const std::string& key, Frame& frame) {
+    const ClassDef* def = FindClass(key);
+    if (!def) throw ScriptError(506, "Class not defined");
+    auto object = std::make_shared<ClassInstance>(*def, *this, alive);
+    for (const DimItem& d : def->fields) {
+      auto slot = std::make_shared<Slot>();
+      if (d.isArray) {
+        std::vector<int32_t> upper;
+        for (const ExprPtr& b : d.bounds) upper.push_back(ToLong(Eval(*b, frame)));
+        slot->value = Value::Array(NewArray(upper, !upper.empty()));
+      }
+      object->fields.vars[d.key] = slot;
+    }
+    auto init = def->methods.find("class_initialize");
+    if (init != def->methods.end()) {
+      std::vector<Value> none;
+      CallValues(init->second, none, object.get());
+    }
+    return Value::Object(object);
+  }
+  // A class or procedure of the script or of the code it ran through Execute.
+  template <class T>
+  const T* FindDefinition(std::map<std::string, T> Program::*table, const std::string& key) const {
+    auto it = (program.*table).find(key);
+    if (it != (program.*table).end()) return &it->second;
+    for (const auto& p : executed) {
+      it = ((*p).*table).find(key);
+      if (it != ((*p).*table).end()) return &it->second;
+    }
+    return nullptr;
+  }
+  const ClassDef* FindClass(const std::string& key) const { return FindDefinition(&Program::classes, key); }
+  const Procedure* FindProcedure(const std::string& key) const { return FindDefinition(&Program::procedures, key); }
+
+  Value CallValues(const Procedure& proc, std::vector<Value>& args, ClassInstance* self) override {
+    if (args.size() != proc.params.size())
+      throw ScriptError(450, "Wrong number of arguments or invalid property assignment");
+    if (depth >= limits.maxCallDepth) throw ScriptError(28, "Out of stack space");
+    Frame frame;
+    frame.self = self;
+    std::vector<SlotPtr> slots;
+    for (size_t i = 0; i < args.size(); ++i) {
+      auto s = std::make_shared<Slot>();
+      s->value = args[i].DeepCopy();
+      frame.vars[proc.params[i]] = s;
+      slots.push_back(s);
+    }
+    Value result = RunProcedure(proc, frame);
+    // Arguments taken by reference go back to the caller's variables.
+    for (size_t i = 0; i < args.size(); ++i) {
+      if (!proc.byVal[i]) args[i] = slots[i]->value;
+    }
+    return result;
+  }
+
+  Value CallMember(ClassInstance& object, const std::string& name, std::vector<Value>& args) override {
+    const ClassDef& def = object.def;
+    const std::string key = name.empty() ? def.defaultMember : LowerCase(name);
+    for (const auto* table : {&def.methods, &def.getters}) {
+      auto it = table->find(key);
+      if (it != table->end() && it->second.isPublic) return CallValues(it->second, args, &object);
+    }
+    if (const SlotPtr field = PublicField(object, key)) {
+      if (args.empty()) return field->value;
+      if (field->value.IsArray()) {
+        const ArrayData& a = *field->value.AsArray();
+        return a.items[ItemIndex(a, args)];
+      }
+    }
+    throw ScriptError(438, "Object doesn't support this property or method");
+  }
+
+  void PutMember(ClassInstance& object, const std::string& name, std::vector<Value>& args,
+                 const Value& value) override {
+    const ClassDef& def = object.def;
+    const std::string key = name.empty() ? def.defaultMember : LowerCase(name);
+    // "Set o.p = x" reaches Property Set, "o.p = x" Property Let.
+    const auto letter = def.letters.find(key), setter = def.setters.find(key);
+    const Procedure* proc = nullptr;
+    if (value.IsObject() && setter != def.setters.end()) proc = &setter->second;
+    else if (letter != def.letters.end()) proc = &letter->second;
+    else if (setter != def.setters.end()) proc = &setter->second;
+    if (proc && proc->isPublic) {
+      std::vector<Value> all = args;
+      all.push_back(value);
+      CallValues(*proc, all, &object);
+      return;
+    }
+    if (const SlotPtr field = PublicField(object, key)) {
+      if (args.empty()) {
+        field->value = value.DeepCopy();
+        return;
+      }
+      if (field->value.IsArray()) {
+        ArrayData& a = *field->value.AsArray();
+        a.items[ItemIndex(a, args)] = value.DeepCopy();
+        return;
+      }
+    }
+    throw ScriptError(438, "Object doesn't support this property or method");
+  }
+
+  SlotPtr PublicField(ClassInstance& object, const std::string& key) {
+    const ClassDef& def = object.def;
+    for (size_t i = 0; i < def.fields.size(); ++i) {
+      if (def.fields[i].key == key && def.fieldPublic[i]) return object.fields.vars[key];
+    }
+    return nullptr;
+  }
+
+  void Released(const ClassDef& def, Frame fields) override { released.emplace_back(&def, std::move(fields)); }
+
+  // Runs Class_Terminate of the objects let go since the last statement.
+  void RunTerminates() {
+    while (!released.empty()) {
+      auto [def, fields] = std::move(released.back());
+      released.pop_back();
+      auto object = std::make_shared<ClassInstance>(*def, *this, alive, true);
+      object->fields = std::move(fields);
+      std::vector<Value> none;
+      try {
+        CallValues(def->methods.at("class_terminate"), none, object.get());
+      } catch (const ScriptError& e) {
+        if (e.fatal) throw;
+      }
+    }
+  }
+
+  // ---- Eval, Execute, ExecuteGlobal and GetRef, which reach the running script.
+  bool CallLanguageFunction(const std::string& key, const std::vector<ExprPtr>& args, Frame& frame, Value& result) {
+    if (key != "eval" && key != "execute" && key != "executeglobal" && key != "getref") return false;
+    if (FindSlot(key, frame) || FindProcedure(key)) return false;
+    if (args.size() != 1 || !args[0]) throw ScriptError(450, "Wrong number of arguments or invalid property assignment");
+    const std::string text = ToStr(Eval(*args[0], frame));
+    if (key == "getref") {
+      const Procedure* proc = FindProcedure(LowerCase(text));
+      if (!proc) throw ScriptError(5, "Invalid procedure call or argument");
+      result = Value::Object(std::make_shared<ProcedureRef>(*proc, *this));
+      return true;
+    }
+    try {
+      if (key == "eval") {
+        const ExprPtr e = ParseExpression(text);
+        result = Eval(*e, frame);
+        return true;
+      }
+      auto code = std::make_unique<Program>(ParseProgram(text));
+      Program& added = *code;
+      for (auto& [name, proc] : added.procedures) {
+        if (FindProcedure(name) || FindClass(name)) throw ScriptError(1041, "Name redefined");
+      }
+      for (auto& [name, def] : added.classes) {
+        if (FindProcedure(name) || FindClass(name)) throw ScriptError(1041, "Name redefined");
+      }
+      executed.push_back(std::move(code));
+      Frame& target = key == "executeglobal" ? global : frame;
+      Hoist(added.main, target);
+      result = {};
+      if (ExecBlock(added.main, target) == Flow::ExitProc) return true;
+    } catch (ScriptError& e) {
+      e.line = 0;  // the error belongs to the line that runs the text
+      throw;
+    }
+    return true;
+  }
+
 
   // ---- statements
   void Assign(const Expr& target, Value value, bool isSet, Frame& frame) {
@@ -350,6 +648,18 @@ struct Interpreter::Impl {
             a.items[ItemIndex(a, index)] = std::move(value);
             return;
           }
+          // "dict(key) = v": the object's default member.
+          if (s && s->value.IsObject() && s->value.AsObject()) {
+            std::vector<Value> args = EvalArgs(target.args, frame);
+            s->value.AsObject()->PutItem("", args, value);
+            return;
+          }
+        } else if (target.a->kind == ExprKind::Member) {
+          const Value object = Eval(*target.a->a, frame);
+          if (!object.IsObject() || !object.AsObject()) throw ScriptError(424, "Object required");
+          std::vector<Value> args = EvalArgs(target.args, frame);
+          object.AsObject()->PutItem(target.a->name, args, value);
+          return;
         }
         throw ScriptError(13, "Type mismatch");
       default:
@@ -425,8 +735,13 @@ struct Interpreter::Impl {
 
   Flow ExecForEach(const Stmt& s, Frame& frame) {
     const Value collection = Eval(*s.from, frame);
-    if (!collection.IsArray()) throw ScriptError(451, "Object not a collection");
-    const std::vector<Value> items = collection.AsArray()->items;
+    std::vector<Value> items;
+    if (collection.IsObject() && collection.AsObject())
+      items = collection.AsObject()->Enumerate();
+    else if (collection.IsArray())
+      items = collection.AsArray()->items;
+    else
+      throw ScriptError(451, "Object not a collection");
     SlotPtr var = SlotForWrite(s.var, frame);
     for (const Value& item : items) {
       Step();
@@ -526,6 +841,14 @@ struct Interpreter::Impl {
         frame.resumeNext = false;
         err->Clear();
         return Flow::Normal;
+      case StmtKind::With: {
+        frame.with.push_back(Eval(*s.value, frame));
+        struct Pop {
+          std::vector<Value>& with;
+          ~Pop() { with.pop_back(); }
+        } pop{frame.with};
+        return ExecBlock(s.body, frame);
+      }
       case StmtKind::Erase: {
         SlotPtr slot = FindSlot(s.var, frame);
         if (!slot || !slot->value.IsArray()) throw ScriptError(13, "Type mismatch");
@@ -547,6 +870,7 @@ struct Interpreter::Impl {
       Step();
       try {
         const Flow f = Exec(*s, frame);
+        if (!released.empty()) RunTerminates();
         if (f != Flow::Normal) return f;
       } catch (ScriptError& e) {
         if (e.line == 0) e.line = s->line;
@@ -564,15 +888,24 @@ Interpreter::~Interpreter() = default;
 
 int Interpreter::Run(std::string_view source, const std::string& scriptPath) {
   impl_->program = ParseProgram(source);
-  impl_->wscript = std::make_shared<WScriptObject>(impl_->host, scriptPath);
+  impl_->wscript = std::make_shared<WScriptObject>(impl_->host, impl_->limits, scriptPath);
   impl_->global = Frame();
   impl_->Hoist(impl_->program.main, impl_->global);
+  int code = 0;
   try {
     impl_->ExecBlock(impl_->program.main, impl_->global);
   } catch (const QuitSignal& quit) {
-    return quit.code;
+    code = quit.code;
   }
-  return 0;
+  // The objects the script's variables still hold end with it, and run their Class_Terminate.
+  try {
+    auto vars = std::move(impl_->global.vars);
+    impl_->global.vars.clear();
+    vars.clear();
+    impl_->RunTerminates();
+  } catch (const QuitSignal&) {
+  }
+  return code;
 }
 
 }  // namespace quorra::vbs

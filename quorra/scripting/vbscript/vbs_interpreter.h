@@ -26,6 +26,8 @@ class ScriptHost {
   virtual Value MsgBox(std::vector<Value>& args) = 0;
   virtual Value InputBox(std::vector<Value>& args) = 0;
   virtual void Sleep(int milliseconds) = 0;
+  // The arguments the script was started with, after its own name (WScript.Arguments).
+  virtual std::vector<std::string> Arguments() { return {}; }
 };
 
 // Bounds that keep any input finite. Scripts run without a step bound; the fuzz target sets one.
@@ -34,6 +36,7 @@ struct Limits {
   size_t maxStringLength = 1u << 28;  // longer strings raise error 7 (out of memory)
   size_t maxArrayItems = 1u << 26;
   int maxCallDepth = 200;  // deeper calls raise error 28 (out of stack space)
+  bool fileAccess = true;  // false: "Scripting.FileSystemObject" can not be created (429)
 };
 
 class Interpreter {

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <limits>
 
+#include "scripting/vbscript/vbs_dates.h"
+
 namespace quorra::vbs {
 namespace operators_detail {
 
@@ -47,9 +49,15 @@ int Compare(const Value& a, const Value& b, bool& null) {
       const int c = s.empty() ? 0 : 1;
       return as ? c : -c;
     }
+    // A date against a text that reads as a date compares the two dates.
+    double x = 0;
+    if ((a.IsDate() || b.IsDate()) && ParseDate(as ? a.AsString() : b.AsString(), x)) {
+      const double y = ToDouble(as ? b : a);
+      const int c = x < y ? -1 : (x > y ? 1 : 0);
+      return as ? c : -c;
+    }
     // A number against a text: a text that reads as a number is compared as one, any other text
     // is greater than every number.
-    double x = 0;
     if (!ParseNumber(as ? a.AsString() : b.AsString(), x)) return as ? 1 : -1;
     const double y = ToDouble(as ? b : a);
     const int c = x < y ? -1 : (x > y ? 1 : 0);
@@ -142,6 +150,12 @@ Value ApplyBinary(Op op, const Value& a, const Value& b, const Limits& limits) {
     return ApplyBinary(Op::Concat, a, b, limits);
   if (op == Op::Add && b.type() == Type::String && a.IsEmpty()) return b;
   const bool small = IsSmallIntegral(a) && IsSmallIntegral(b);
+  // A date plus or minus days is a date; the days between two dates are a Double.
+  if ((a.IsDate() || b.IsDate()) && (op == Op::Add || op == Op::Sub)) {
+    const double x = ToDouble(a), y = ToDouble(b);
+    if (op == Op::Sub && a.IsDate() && b.IsDate()) return Value::Double(x - y);
+    return Value::Date(op == Op::Add ? x + y : x - y);
+  }
   switch (op) {
     case Op::Add: case Op::Sub: case Op::Mul:
       if (IsIntegral(a) && IsIntegral(b)) {
@@ -184,6 +198,7 @@ Value ApplyUnary(Op op, const Value& a) {
       return IntegerResult(~int64_t(ToLong(a)), IsSmallIntegral(a));
     case Op::Neg:
       if (IsIntegral(a)) return IntegerResult(-IntegralOf(a), IsSmallIntegral(a));
+      if (a.IsDate()) return Value::Date(-a.AsDoubleRaw());
       return Value::Double(-ToDouble(a));
     default:
       if (a.type() == Type::String) return Value::Double(ToDouble(a));

@@ -21,8 +21,14 @@ struct BuiltinContext {
 };
 
 bool IsBuiltin(const std::string& key);
+// CreateObject(progId): the objects every script may create, else the host's; error 429 when
+// neither has it.
+Value CreateNamedObject(const std::string& progId, ScriptHost& host, const Limits& limits);
 // Calls the built-in function `key` (lower case); ScriptError 450 on a wrong argument count.
 Value CallBuiltin(const std::string& key, std::vector<Value>& args, BuiltinContext& context);
+
+// VBScript's named constant `key` (lower case: "vbcrlf", "vbyes", ...); null for other names.
+const Value* NamedConstant(const std::string& key);
 
 // Raises error 7 when a string would grow past the bound.
 void CheckStringLength(size_t length, const Limits& limits);

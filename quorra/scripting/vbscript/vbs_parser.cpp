@@ -1,5 +1,7 @@
 #include "scripting/vbscript/vbs_parser.h"
 
+#include "scripting/vbscript/vbs_dates.h"
+
 #include <algorithm>
 #include <cctype>
 #include <charconv>
@@ -175,6 +177,18 @@ std::vector<Token> Tokenize(std::string_view src) {
       push(std::move(t));
       continue;
     }
+    if (c == '#') {  // a date literal, #1/2/2026 3:04 PM#
+      size_t j = i + 1;
+      while (j < n && src[j] != '#' && src[j] != '\r' && src[j] != '\n') ++j;
+      double serial = 0;
+      if (j >= n || src[j] != '#' || !ParseDate(src.substr(i + 1, j - i - 1), serial)) Fail(1002, "Syntax error", line);
+      Token t;
+      t.kind = Tok::Number;
+      t.number = Value::Date(serial);
+      push(std::move(t));
+      i = j + 1;
+      continue;
+    }
     static const char* const twoChar[] = {"<>", "<=", ">="};
     std::string sym(1, c);
     for (const char* two : twoChar) {
@@ -244,7 +258,8 @@ class Parser {
                                         "end", "if", "for", "next", "to", "step", "do", "loop", "while", "wend", "until",
                                         "dim", "redim", "set", "call", "sub", "function", "exit", "select", "case",
                                         "const", "each", "in", "on", "error", "resume", "option", "explicit", "byval",
-                                        "byref", "preserve", "erase", "private", "public", "let"};
+                                        "byref", "preserve", "erase", "private", "public", "let",
+                                        "class", "with", "new"};
     for (const char* w : words) {
       if (EqualsNoCase(word, w)) return true;
     }
@@ -412,6 +427,20 @@ class Parser {
       e->parenthesized = true;
       return e;
     }
+    // ".name" inside With: a member of the With statement's object.
+    if (tok.kind == Tok::Symbol && tok.text == "." && withDepth_ > 0) {
+      Next();
+      if (Peek().kind != Tok::Ident) Fail(1010, "Expected identifier", Peek().line);
+      auto object = Make(ExprKind::With, tok.line);
+      object->depth = 1;
+      object->literal = Value::Integer(withDepth_ - 1);
+      auto m = Make(ExprKind::Member, tok.line);
+      m->name = Next().text;
+      m->key = LowerCase(m->name);
+      m->a = std::move(object);
+      SetDepth(*m);
+      return m;
+    }
     if (tok.kind == Tok::Ident) {
       auto e = Make(ExprKind::Literal, tok.line);
       if (IsWord("true")) e->literal = Value::Boolean(true);
@@ -419,7 +448,18 @@ class Parser {
       else if (IsWord("empty")) e->literal = Value();
       else if (IsWord("null")) e->literal = Value::Null();
       else if (IsWord("nothing")) e->literal = Value::Object(nullptr);
-      else {
+      else if (IsWord("new")) {
+        Next();
+        e->kind = ExprKind::New;
+        e->name = ExpectIdent();
+        e->key = LowerCase(e->name);
+        return e;
+      } else if (IsWord("me")) {
+        e->kind = ExprKind::Name;
+        e->name = Next().text;
+        e->key = "me";
+        return e;
+      } else {
         e->kind = ExprKind::Name;
         e->name = ExpectIdent();
         e->key = LowerCase(e->name);
@@ -435,7 +475,7 @@ class Parser {
   // argument list with "(" when a blank comes before it.
   ExprPtr ParsePostfix(bool statementHead = false) {
     ExprPtr e = ParsePrimary();
-    if (e->kind != ExprKind::Name) return e;
+    if (e->kind != ExprKind::Name && e->kind != ExprKind::Member) return e;
     for (;;) {
       if (IsSym(".") && !Peek().spaceBefore) {
         Next();
@@ -485,7 +525,20 @@ class Parser {
 
   std::unique_ptr<Stmt> ParseStatement() {
     const int line = Peek().line;
+    if (IsSym(".") && withDepth_ > 0) return ParseSimple();
     if (Peek().kind != Tok::Ident) Fail(1002, "Syntax error", line);
+    if (IsWord("class")) return ParseClass();
+    if (AcceptWord("with")) {
+      auto s = NewStmt(StmtKind::With);
+      s->value = ParseExpr();
+      EndStatement();
+      ++withDepth_;
+      s->body = ParseBlock();
+      --withDepth_;
+      ExpectWord("end");
+      ExpectWord("with");
+      return s;
+    }
     if (IsWord("option")) {
       Next();
       ExpectWord("explicit");
@@ -536,6 +589,7 @@ class Parser {
       if (AcceptWord("do")) return NewStmt(StmtKind::ExitDo);
       if (AcceptWord("sub")) return NewStmt(StmtKind::ExitSub);
       if (AcceptWord("function")) return NewStmt(StmtKind::ExitFunction);
+      if (AcceptWord("property")) return NewStmt(StmtKind::ExitFunction);
       Fail(1002, "Syntax error", line);
     }
     if (AcceptWord("on")) {
@@ -725,8 +779,28 @@ class Parser {
   std::unique_ptr<Stmt> ParseProcedure() {
     const int line = Peek().line;
     if (blockDepth_ != 1 || singleLineIf_ > 0) Fail(1002, "Syntax error", line);
+    Procedure proc = ParseProcedureBody();
+    const std::string key = LowerCase(proc.name);
+    if (prog_->procedures.count(key) || prog_->classes.count(key)) Fail(1041, "Name redefined", line);
+    prog_->procedures.emplace(key, std::move(proc));
+    return nullptr;
+  }
+
+  // "Sub", "Function" or "Property Get|Let|Set" up to its End; `kind` tells which ('s', 'f', 'g',
+  // 'l', 't').
+  Procedure ParseProcedureBody(char* kind = nullptr) {
     Procedure proc;
-    proc.isFunction = Next().text.size() == 8;
+    char k = 's';
+    if (AcceptWord("property")) {
+      if (AcceptWord("get")) k = 'g';
+      else if (AcceptWord("let")) k = 'l';
+      else if (AcceptWord("set")) k = 't';
+      else Fail(1002, "Syntax error", Peek().line);
+    } else {
+      k = Next().text.size() == 8 ? 'f' : 's';
+    }
+    if (kind) *kind = k;
+    proc.isFunction = k == 'f' || k == 'g';
     proc.name = ExpectIdent();
     if (AcceptSym("(")) {
       if (!IsSym(")")) {
@@ -744,12 +818,67 @@ class Parser {
     EndStatement();
     proc.body = ParseBlock();
     ExpectWord("end");
-    ExpectWord(proc.isFunction ? "function" : "sub");
-    const std::string key = LowerCase(proc.name);
-    if (prog_->procedures.count(key)) Fail(1041, "Name redefined", line);
-    prog_->procedures.emplace(key, std::move(proc));
+    ExpectWord(k == 'f' ? "function" : k == 's' ? "sub" : "property");
+    return proc;
+  }
+
+  std::unique_ptr<Stmt> ParseClass() {
+    const int line = Peek().line;
+    if (blockDepth_ != 1 || singleLineIf_ > 0) Fail(1002, "Syntax error", line);
+    Next();
+    ClassDef def;
+    def.name = ExpectIdent();
+    const std::string classKey = LowerCase(def.name);
+    EndStatement();
+    ++blockDepth_;
+    for (;;) {
+      SkipNewlines();
+      if (IsWord("end")) break;
+      if (Peek().kind == Tok::End) Fail(1002, "Syntax error", Peek().line);
+      bool isPublic = true, isDefault = false;
+      if (AcceptWord("private")) isPublic = false;
+      else if (AcceptWord("public")) isDefault = AcceptWord("default");
+      if (IsWord("sub") || IsWord("function") || IsWord("property")) {
+        const int procLine = Peek().line;
+        char kind = 's';
+        Procedure proc = ParseProcedureBody(&kind);
+        proc.isPublic = isPublic;
+        const std::string key = LowerCase(proc.name);
+        auto& table = kind == 'g' ? def.getters : kind == 'l' ? def.letters : kind == 't' ? def.setters : def.methods;
+        const bool clash = table.count(key) || ((kind == 's' || kind == 'f') &&
+                                                (def.getters.count(key) || def.letters.count(key) ||
+                                                 def.setters.count(key))) ||
+                           ((kind != 's' && kind != 'f') && def.methods.count(key));
+        if (clash) Fail(1041, "Name redefined", procLine);
+        if (isDefault) def.defaultMember = key;
+        table.emplace(key, std::move(proc));
+      } else {
+        if (isDefault) Fail(1002, "Syntax error", Peek().line);
+        AcceptWord("dim");
+        auto dims = ParseDim(StmtKind::Dim);
+        for (DimItem& d : dims->dims) {
+          def.fields.push_back(std::move(d));
+          def.fieldPublic.push_back(isPublic);
+        }
+      }
+      EndStatement();
+    }
+    --blockDepth_;
+    ExpectWord("end");
+    ExpectWord("class");
+    if (prog_->classes.count(classKey) || prog_->procedures.count(classKey)) Fail(1041, "Name redefined", line);
+    prog_->classes.emplace(classKey, std::move(def));
     return nullptr;
   }
+
+ public:
+  ExprPtr ParseWholeExpression() {
+    ExprPtr e = ParseExpr();
+    if (Peek().kind != Tok::Newline || Peek().colon) Fail(1025, "Expected end of statement", Peek().line);
+    return e;
+  }
+
+ private:
 
   std::vector<Token> t_;
   size_t pos_ = 0;
@@ -757,6 +886,7 @@ class Parser {
   int blockDepth_ = 0;
   int exprNesting_ = 0;
   int singleLineIf_ = 0;
+  int withDepth_ = 0;
 };
 
 }  // namespace parser_detail
@@ -764,6 +894,11 @@ class Parser {
 Program ParseProgram(std::string_view source) {
   parser_detail::Parser parser(parser_detail::Tokenize(source));
   return parser.ParseAll();
+}
+
+ExprPtr ParseExpression(std::string_view source) {
+  parser_detail::Parser parser(parser_detail::Tokenize(source));
+  return parser.ParseWholeExpression();
 }
 
 }  // namespace quorra::vbs

@@ -27,6 +27,8 @@ enum class ExprKind {
   Call,     // a(args): a function call, an array index or an object member with arguments
   Unary,    // op a
   Binary,   // a op b
+  New,      // New name: a new object of the script's class `key`
+  With,     // the object of the enclosing With statement number `depth` (0 the outermost)
 };
 
 struct Expr {
@@ -48,7 +50,7 @@ using Block = std::vector<std::unique_ptr<Stmt>>;
 
 enum class StmtKind {
   Assign, Set, Call, Dim, ReDim, Const, If, For, ForEach, Do, While, Select,
-  ExitFor, ExitDo, ExitSub, ExitFunction, OnErrorResumeNext, OnErrorGoto0, Erase,
+  ExitFor, ExitDo, ExitSub, ExitFunction, OnErrorResumeNext, OnErrorGoto0, Erase, With,
 };
 
 struct DimItem {
@@ -79,19 +81,33 @@ struct Stmt {
 
 struct Procedure {
   std::string name;
-  bool isFunction = false;
+  bool isFunction = false;  // also a Property Get: it gives a value
+  bool isPublic = true;
   std::vector<std::string> params;  // lower case
   std::vector<bool> byVal;
   Block body;
 };
 
+// A script's Class: its variables, Subs and Functions, and its properties' Get, Let and Set
+// procedures, each by lower-case name; the Public member marked Default answers "object(args)".
+struct ClassDef {
+  std::string name;
+  std::vector<DimItem> fields;
+  std::vector<bool> fieldPublic;
+  std::map<std::string, Procedure> methods, getters, letters, setters;
+  std::string defaultMember;
+};
+
 struct Program {
   Block main;
   std::map<std::string, Procedure> procedures;  // by lower-case name
+  std::map<std::string, ClassDef> classes;      // by lower-case name
   bool optionExplicit = false;
 };
 
 // Parses a whole file; ScriptError (1002 "Syntax error" and its kin) with the line on failure.
 Program ParseProgram(std::string_view source);
+// Parses one expression, as Eval reads its text.
+ExprPtr ParseExpression(std::string_view source);
 
 }  // namespace quorra::vbs

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <limits>
 
+#include "scripting/vbscript/vbs_dates.h"
+
 namespace quorra::vbs {
 
 Value Value::Of(Type type) {
@@ -32,6 +34,11 @@ Value Value::Long(int32_t i) {
 Value Value::Double(double d) {
   Value v = Of(Type::Double);
   v.d_ = d;
+  return v;
+}
+Value Value::Date(double serial) {
+  Value v = Of(Type::Date);
+  v.d_ = serial;
   return v;
 }
 Value Value::String(std::string s) {
@@ -75,6 +82,15 @@ Value Value::DeepCopy() const {
   for (Value& item : copy->items) item = item.DeepCopy();
   return Array(std::move(copy));
 }
+
+void ScriptObject::PutItem(const std::string& name, std::vector<Value>& args, const Value& value) {
+  if (!args.empty()) throw ScriptError(438, "Object doesn't support this property or method");
+  Put(name, value);
+}
+
+std::vector<Value> ScriptObject::Enumerate() { throw ScriptError(451, "Object not a collection"); }
+
+bool ScriptObject::IsMethod(const std::string&) const { return true; }
 
 bool EqualsNoCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
@@ -130,6 +146,7 @@ double ToDouble(const Value& v) {
     case Type::Long:
       return v.AsInt();
     case Type::Double:
+    case Type::Date:
       return v.AsDoubleRaw();
     case Type::String: {
       double d = 0;
@@ -191,6 +208,8 @@ std::string ToStr(const Value& v) {
       return std::to_string(v.AsInt());
     case Type::Double:
       return FormatDouble(v.AsDoubleRaw());
+    case Type::Date:
+      return FormatDate(v.AsDoubleRaw());
     case Type::String:
       return v.AsString();
     default:
@@ -206,8 +225,9 @@ std::string TypeNameOf(const Value& v) {
     case Type::Integer: return "Integer";
     case Type::Long: return "Long";
     case Type::Double: return "Double";
+    case Type::Date: return "Date";
     case Type::String: return "String";
-    case Type::Object: return v.AsObject() ? "Object" : "Nothing";
+    case Type::Object: return v.AsObject() ? v.AsObject()->TypeName() : "Nothing";
     case Type::Array: return "Variant()";
   }
   return "Unknown";
@@ -220,6 +240,7 @@ int VarTypeOf(const Value& v) {
     case Type::Integer: return 2;
     case Type::Long: return 3;
     case Type::Double: return 5;
+    case Type::Date: return 7;
     case Type::String: return 8;
     case Type::Object: return 9;
     case Type::Boolean: return 11;

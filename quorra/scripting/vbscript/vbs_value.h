@@ -1,7 +1,7 @@
 #pragma once
 // The values of the script host's VBScript interpreter: every variable is a Variant that holds
-// Empty, Null, a Boolean, a 16- or 32-bit integer, a Double, a string, an object reference or an
-// array. The conversions follow VBScript's rules; failures raise ScriptError with VBScript's numbers.
+// Empty, Null, a Boolean, a 16- or 32-bit integer, a Double, a date, a string, an object reference
+// or an array. The conversions follow VBScript's rules; failures raise ScriptError with VBScript's numbers.
 #include <cstdint>
 #include <memory>
 #include <stdexcept>
@@ -25,7 +25,7 @@ class ScriptError : public std::runtime_error {
   bool fatal = false;
 };
 
-enum class Type { Empty, Null, Boolean, Integer, Long, Double, String, Object, Array };
+enum class Type { Empty, Null, Boolean, Integer, Long, Double, Date, String, Object, Array };
 
 // A VBScript array: upper bounds of each dimension (lower bounds are 0) and the items, first
 // dimension fastest. `fixed` marks arrays declared with bounds, which ReDim refuses.
@@ -43,6 +43,7 @@ class Value {
   static Value Integer(int32_t i);  // stored as Integer when it fits 16 bits, else Long
   static Value Long(int32_t i);
   static Value Double(double d);
+  static Value Date(double serial);  // days from 30 December 1899 (see vbs_dates.h)
   static Value String(std::string s);
   static Value Object(std::shared_ptr<ScriptObject> o);  // null: Nothing
   static Value Array(std::shared_ptr<ArrayData> a);
@@ -55,10 +56,11 @@ class Value {
   bool IsNumeric() const;  // Boolean, integers, Double, Empty
   bool IsObject() const { return type_ == Type::Object; }
   bool IsArray() const { return type_ == Type::Array; }
+  bool IsDate() const { return type_ == Type::Date; }
 
   bool AsBool() const { return b_; }
   int32_t AsInt() const { return i_; }
-  double AsDoubleRaw() const { return d_; }
+  double AsDoubleRaw() const { return d_; }  // a Double, or a date's serial
   const std::string& AsString() const { return s_; }
   const std::shared_ptr<ScriptObject>& AsObject() const { return obj_; }
   const std::shared_ptr<ArrayData>& AsArray() const { return arr_; }
@@ -83,9 +85,20 @@ class Value {
 class ScriptObject {
  public:
   virtual ~ScriptObject() = default;
-  // A property read (no arguments) or a method call.
+  // A property read (no arguments) or a method call; an empty name is the default member, as in
+  // "dict(key)".
   virtual Value Call(const std::string& name, std::vector<Value>& args) = 0;
   virtual void Put(const std::string& name, const Value& value) = 0;
+  // An assignment to a member with arguments, "dict.Item(key) = v" or "dict(key) = v"; without
+  // arguments it is Put. Objects whose members take no arguments refuse it (438).
+  virtual void PutItem(const std::string& name, std::vector<Value>& args, const Value& value);
+  // What For Each walks over; 451 for an object that is no collection.
+  virtual std::vector<Value> Enumerate();
+  // Whether a script that reads `name` without arguments calls it (JScript needs the parentheses
+  // for methods); the program's object answers from its member table instead.
+  virtual bool IsMethod(const std::string& name) const;
+  // TypeName of a reference to the object.
+  virtual std::string TypeName() const { return "Object"; }
 };
 
 // VBScript's conversions. Each raises ScriptError 13 (type mismatch) or 94 (invalid use of Null)

@@ -398,6 +398,38 @@ TEST_F(ScriptEditorWithProgram, ExecuteOnAFirstStartRunsTheScriptTheSetNames) {
   EXPECT_EQ(shown[0].text.rfind("Scanner calibration in use", 0), 0u) << shown[0].text;
 }
 
+TEST_F(ScriptEditorWithProgram, ANewScriptSavedWhenAskedRunsUnderItsSavedName) {
+  TestMessageService boxes;
+  ScopedMessageService useBoxes(boxes);
+  TestFileDialogService dialogs;
+  ScopedFileDialogService useDialogs(dialogs);
+  editor->OnToolClick(12);  // New
+  editor->Editor()->setPlainText(
+      "Set t = CreateObject(\"Tarvix\")\nSet d = CreateObject(\"Scripting.Dictionary\")\n"
+      "d(\"name\") = \"saved\" & vbTab & FormatNumber(1234.5, 1)\nt.BufferName = Replace(d(\"name\"), vbTab, \" \")\n");
+  // Given up, the Save As leaves nothing to run.
+  boxes.QueueAnswer(kIdYes);
+  editor->OnToolClick(4);  // Execute
+  EXPECT_EQ(TheScriptProcess().Pid(), 0);
+  // Saved when asked, the new script runs under its new name.
+  boxes.QueueAnswer(kIdYes);
+  dialogs.QueueAccept({Scripts("first.vbs").toStdString()});
+  editor->OnToolClick(4);  // Execute
+  ASSERT_NE(TheScriptProcess().Pid(), 0);
+  EXPECT_TRUE(quorra_test::ServeEventsUntil([&] { return !TheScriptProcess().IsRunning(); }));
+  EXPECT_EQ(Name(), "saved 1,234.5");
+  EXPECT_STREQ(g_settingsFileNames.script, "first.vbs");
+  const auto shown = boxes.Boxes();
+  ASSERT_EQ(shown.size(), 3u);
+  EXPECT_EQ(shown[0].text, "Script has changed, do you want to save the changes ?");
+  EXPECT_EQ(shown[1].text, "Changes not saved. Script run abandoned.");
+  EXPECT_EQ(shown[2].text, "Script has changed, do you want to save the changes ?");
+  // Both dialogs offer scripts of both kinds.
+  ASSERT_EQ(dialogs.requests.size(), 2u);
+  ASSERT_EQ(dialogs.requests[1].filters.size(), 2u);
+  EXPECT_EQ(dialogs.requests[1].filters[0].caption, "Scripts(*.vbs)");
+  EXPECT_EQ(dialogs.requests[1].filters[1].pattern, "*.js");
+}
 
 // The electrochemistry page's pulse buttons on a delivered program folder: each runs its script in
 // the host, which takes the output of its button to the height typed beside it for the pulse

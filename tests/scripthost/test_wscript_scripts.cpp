@@ -1,0 +1,284 @@
+// Scripts written for the system's script host, run by the quorra-wscript program from a shell
+// as a user runs them: each case is a small script and the lines the language gives for it.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QString>
+#include <QTemporaryDir>
+
+#include <filesystem>
+#include <string>
+
+namespace {
+
+// The host program and a scratch folder beside this test in the build folder.
+QString BinFolder() {
+  return QString::fromStdString(std::filesystem::read_symlink("/proc/self/exe").parent_path().string());
+}
+
+class WScriptFromShell : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(folder.isValid()); }
+
+  // Runs `source` saved as `name` in the scratch folder with `arguments`; what the shell shows:
+  // the echoed lines, and after a failure the error line with the folder left out.
+  std::string Run(const char* name, const std::string& source, const QStringList& arguments = {}) {
+    const QString path = folder.filePath(QString::fromLatin1(name));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) return "<cannot write the script>";
+    file.write(source.data(), qint64(source.size()));
+    file.close();
+    QProcess host;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("DISPLAY"));
+    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    host.setProcessEnvironment(env);
+    host.setWorkingDirectory(folder.path());
+    host.start(BinFolder() + QStringLiteral("/quorra-wscript"), QStringList{path} + arguments);
+    if (!host.waitForFinished(30000)) {
+      host.kill();
+      host.waitForFinished();
+      return "<the host did not end>";
+    }
+    std::string out = host.readAllStandardOutput().toStdString();
+    if (!out.empty() && out.back() == '\n') out.pop_back();
+    QString error = QString::fromLocal8Bit(host.readAllStandardError()).trimmed();
+    if (!error.isEmpty()) {
+      error.replace(folder.path() + QLatin1Char('/'), QString());
+      out += (out.empty() ? "" : "\n") + error.toStdString();
+    }
+    return out;
+  }
+
+  QTemporaryDir folder{BinFolder() + QStringLiteral("/wscript-scripts-XXXXXX")};
+};
+
+struct Case {
+  const char* source;
+  const char* expected;
+};
+
+TEST_F(WScriptFromShell, NamedConstantsHaveTheirDocumentedValues) {
+  const Case cases[] = {
+      {"WScript.Echo Len(vbCrLf), Asc(vbTab), Asc(vbLf), Asc(vbCr), Len(vbNewLine), Asc(vbNullChar)",
+       "2 9 10 13 2 0"},
+      {"WScript.Echo Asc(vbFormFeed), Asc(vbVerticalTab), Len(vbNullString)", "12 11 0"},
+      {"WScript.Echo vbOKOnly, vbOKCancel, vbYesNo, vbYesNoCancel + vbQuestion, vbCritical, vbExclamation, "
+       "vbInformation, vbDefaultButton2, vbSystemModal",
+       "0 1 4 35 16 48 64 256 4096"},
+      {"WScript.Echo vbOK, vbCancel, vbAbort, vbRetry, vbIgnore, vbYes, vbNo", "1 2 3 4 5 6 7"},
+      {"WScript.Echo vbBlack, vbRed, vbGreen, vbYellow, vbBlue, vbMagenta, vbCyan, vbWhite",
+       "0 255 65280 65535 16711680 16711935 16776960 16777215"},
+      {"WScript.Echo vbBinaryCompare, vbTextCompare, InStr(1, \"ABC\", \"b\", vbTextCompare)", "0 1 2"},
+      {"WScript.Echo vbSunday, vbSaturday, vbFirstFourDays, vbGeneralDate, vbLongDate, vbShortTime", "1 7 2 0 1 4"},
+      {"WScript.Echo vbUseDefault, vbTrue, vbFalse, vbObjectError", "-2 -1 0 -2147221504"},
+      {"WScript.Echo vbEmpty, vbInteger, vbDouble, vbDate, vbString, vbObject, vbBoolean, vbVariant, vbByte, vbArray",
+       "0 2 5 7 8 9 11 12 17 8192"},
+      {"If VarType(\"a\") = vbString Then WScript.Echo \"text\"", "text"},
+      // A constant is known under Option Explicit; an undefined name still is not.
+      {"Option Explicit\nWScript.Echo Len(\"a\" & vbCrLf & \"b\")\nWScript.Echo vbUndefinedThing",
+       "4\nt.vbs(3) error 500: Variable is undefined"},
+      {"vbCrLf = \"x\"", "t.vbs(1) error 501: Illegal assignment"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Run("t.vbs", c.source), c.expected) << c.source;
+}
+
+TEST_F(WScriptFromShell, DatesAreValuesOfTheirOwnWithDateArithmetic) {
+  const Case cases[] = {
+      {"WScript.Echo DateSerial(2026, 1, 2), DateSerial(2026, 13, 0), DateSerial(26, 2, 29), DateSerial(99, 1, 1)",
+       "1/2/2026 12/31/2026 3/1/2026 1/1/1999"},
+      {"d = DateSerial(2026, 1, 31) + TimeSerial(15, 4, 5)\nWScript.Echo d\n"
+       "WScript.Echo Year(d), Month(d), Day(d), Hour(d), Minute(d), Second(d), Weekday(d), VarType(d), TypeName(d)\n"
+       "WScript.Echo d + 1, TypeName(d - 1), DateSerial(2026, 1, 2) - DateSerial(2025, 12, 25)",
+       "1/31/2026 3:04:05 PM\n2026 1 31 15 4 5 7 7 Date\n2/1/2026 3:04:05 PM Date 8"},
+      {"WScript.Echo TimeSerial(0, 0, 0), TimeSerial(12, 30, 0), TimeSerial(0, 90, 0), CDate(0.75)",
+       "12:00:00 AM 12:30:00 PM 1:30:00 AM 6:00:00 PM"},
+      {"WScript.Echo DateAdd(\"m\", 1, DateSerial(2026, 1, 31)), DateAdd(\"d\", -1, \"3/1/2024\"), "
+       "DateAdd(\"yyyy\", 1, #2/29/2024#), DateAdd(\"h\", 36, #1/1/2026#), DateAdd(\"ww\", 2, #1/1/2026#)",
+       "2/28/2026 2/29/2024 2/28/2025 1/2/2026 12:00:00 PM 1/15/2026"},
+      {"WScript.Echo DateDiff(\"d\", \"1/1/2026\", \"3/1/2026\"), DateDiff(\"m\", #12/31/2025#, #1/1/2026#), "
+       "DateDiff(\"yyyy\", #12/31/2025#, #1/1/2026#), DateDiff(\"h\", #1/1/2026 1:59#, #1/1/2026 2:00#), "
+       "DateDiff(\"n\", #1/1/2026#, #1/1/2026 1:30#), DateDiff(\"d\", #3/1/2026#, #1/1/2026#)",
+       "59 1 1 1 90 -59"},
+      {"WScript.Echo DatePart(\"q\", \"8/15/2026\"), DatePart(\"y\", #2/1/2026#), DatePart(\"ww\", #1/1/2026#), "
+       "DatePart(\"ww\", #1/4/2026#), DatePart(\"w\", #1/1/2026#), Weekday(#1/1/2026#, vbMonday)",
+       "3 32 1 2 5 4"},
+      {"WScript.Echo MonthName(2), MonthName(2, True), WeekdayName(1), WeekdayName(2, True), WeekdayName(1, False, vbMonday)",
+       "February Feb Sunday Mon Monday"},
+      {"d = #1/2/2026 3:04:05 PM#\nWScript.Echo FormatDateTime(d, vbLongDate)\nWScript.Echo FormatDateTime(d, vbShortDate), "
+       "FormatDateTime(d, vbLongTime), FormatDateTime(d, vbShortTime), FormatDateTime(d)",
+       "Friday, January 2, 2026\n1/2/2026 3:04:05 PM 15:04 1/2/2026 3:04:05 PM"},
+      {"WScript.Echo CDate(\"2026-03-04\"), CDate(\"March 4, 2026 10:15 PM\"), IsDate(\"4 Mar 2026\"), IsDate(\"hello\"), "
+       "IsDate(3), DateValue(\"3/4/2026 10:15\"), TimeValue(\"22:15:30\")",
+       "3/4/2026 3/4/2026 10:15:00 PM True False False 3/4/2026 10:15:30 PM"},
+      {"WScript.Echo #1/2/2026# < #1/3/2026#, Int(#1/2/2026 6:00#), CDbl(#1/1/1900#)", "True 1/2/2026 2"},
+      {"n = Now\nWScript.Echo TypeName(n), TypeName(Date), TypeName(Time), n - Date < 1, Date <= n, Year(Now) >= 2024",
+       "Date Date Date True True True"},
+      {"x = DateSerial(\"x\", 1, 1)", "t.vbs(1) error 13: Type mismatch"},
+      {"x = MonthName(13)", "t.vbs(1) error 5: Invalid procedure call or argument"},
+      {"x = Year(\"not a date\")", "t.vbs(1) error 13: Type mismatch"},
+      {"x = DateAdd(\"x\", 1, Now)", "t.vbs(1) error 5: Invalid procedure call or argument"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Run("t.vbs", c.source), c.expected) << c.source;
+}
+
+TEST_F(WScriptFromShell, NumbersFormatInTheEnglishForms) {
+  const Case cases[] = {
+      {"WScript.Echo FormatNumber(1234.567), FormatNumber(1234.5, 0), FormatNumber(0.5, 1, 0), "
+       "FormatNumber(1234.5, 2, , , 0), FormatNumber(-1234.5, 1, , -1), FormatNumber(1.005, 2)",
+       "1,234.57 1,235 .5 1234.50 (1,234.5) 1.01"},
+      {"WScript.Echo FormatCurrency(1234.5), FormatCurrency(-2), FormatCurrency(-2, 0, , 0), FormatCurrency(1e6, 0)",
+       "$1,234.50 ($2.00) -$2 $1,000,000"},
+      {"WScript.Echo FormatPercent(0.256), FormatPercent(0.256, 0), FormatPercent(1), FormatPercent(-0.5, 1)",
+       "25.60% 26% 100.00% -50.0%"},
+      {"x = FormatNumber(\"abc\")", "t.vbs(1) error 13: Type mismatch"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Run("t.vbs", c.source), c.expected) << c.source;
+}
+
+TEST_F(WScriptFromShell, ClassesHaveMembersPropertiesAndTheirLifetime) {
+  const Case cases[] = {
+      {"Class Counter\n Private m_count\n Public Name\n Private Sub Class_Initialize()\n  m_count = 10\n"
+       "  WScript.Echo \"init\"\n End Sub\n Private Sub Class_Terminate()\n  WScript.Echo \"end \" & Name\n End Sub\n"
+       " Public Property Get Count\n  Count = m_count\n End Property\n Public Property Let Count(v)\n"
+       "  If v < 0 Then Err.Raise 5\n  m_count = v\n End Property\n Public Function Bump(by)\n"
+       "  m_count = m_count + by\n  Bump = Me.Count\n End Function\n Sub Twice()\n  Bump 1\n  Bump 1\n End Sub\n"
+       "End Class\nSet c = New Counter\nc.Name = \"first\"\nWScript.Echo c.Count, c.Bump(5), TypeName(c), IsObject(c)\n"
+       "c.Count = 3\nc.Twice\nWScript.Echo c.Count, c.Name\nSet d = c\nWScript.Echo d Is c, c Is Nothing\n"
+       "Set c = Nothing\nWScript.Echo \"still held\"\nSet d = Nothing\nWScript.Echo \"done\"",
+       "init\n10 15 Counter True\n5 first\nTrue False\nstill held\nend first\ndone"},
+      // Property Set takes objects; a default member answers the object's own call.
+      {"Class Holder\n Private m_item\n Public Property Set Item(o)\n  Set m_item = o\n End Property\n"
+       " Public Property Get Item()\n  Set Item = m_item\n End Property\n Public Default Function Describe(x)\n"
+       "  Describe = \"<\" & x & \">\"\n End Function\nEnd Class\nSet h = New Holder\n"
+       "Set h.Item = CreateObject(\"Scripting.Dictionary\")\nh.Item.Add \"k\", 1\nWScript.Echo h.Item.Count, h(\"x\")",
+       "1 <x>"},
+      {"Class Bag\n Private secret\nEnd Class\nSet b = New Bag\nWScript.Echo b.secret",
+       "t.vbs(5) error 438: Object doesn't support this property or method"},
+      {"Set x = New Missing", "t.vbs(1) error 506: Class not defined"},
+      {"Class A\nEnd Class\nClass A\nEnd Class", "t.vbs(3) error 1041: Name redefined"},
+      {"Class Point\n Public X, Y\nEnd Class\nSet p = New Point\nWith p\n .X = 3\n .Y = .X * 2\n"
+       " WScript.Echo .X, .Y\nEnd With\nSet d = CreateObject(\"Scripting.Dictionary\")\nWith d\n .Add \"a\", p\n"
+       " With .Item(\"a\")\n  WScript.Echo .Y, d.Count\n End With\nEnd With",
+       "3 6\n6 1"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Run("t.vbs", c.source), c.expected) << c.source;
+}
+
+TEST_F(WScriptFromShell, TheRestOfTheLanguagesFunctions) {
+  const Case cases[] = {
+      {"a = Filter(Array(\"scan1\", \"image\", \"Scan2\"), \"scan\")\nWScript.Echo Join(a, \",\"), "
+       "Join(Filter(Array(\"scan1\", \"image\", \"Scan2\"), \"scan\", False), \",\"), "
+       "Join(Filter(Array(\"scan1\", \"Scan2\"), \"SCAN\", True, vbTextCompare), \",\")",
+       "scan1 image,Scan2 scan1,Scan2"},
+      {"x = 4\nWScript.Echo Eval(\"x * 2 + 1\"), Eval(\"x = 4\")\nExecute \"y = x + 1 : z = y * 2\"\nWScript.Echo y, z\n"
+       "ExecuteGlobal \"Function Sq(n) : Sq = n * n : End Function\"\nWScript.Echo Sq(7)",
+       "9 True\n5 10\n49"},
+      {"Function Twice(n)\n Twice = n * 2\nEnd Function\nSet f = GetRef(\"Twice\")\nWScript.Echo f(21)", "42"},
+      {"WScript.Echo Escape(\"a b&c/d.e\"), Unescape(\"a%20b%26c%u0041\"), RGB(255, 128, 1), ScriptEngine",
+       "a%20b%26c/d.e a b&cA 98559 VBScript"},
+      {"x = Eval(\"1 +\")", "t.vbs(1) error 1002: Syntax error"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Run("t.vbs", c.source), c.expected) << c.source;
+}
+
+TEST_F(WScriptFromShell, ADictionaryKeepsItemsByKeyInTheOrderAdded) {
+  const Case cases[] = {
+      {"Set d = CreateObject(\"Scripting.Dictionary\")\nd.Add \"a\", 1\nd.Add \"b\", \"two\"\nd(\"c\") = 3\n"
+       "d.Item(\"a\") = 10\nWScript.Echo d.Count, d(\"a\"), d.Item(\"b\"), d.Exists(\"c\"), d.Exists(\"z\"), d.Count\n"
+       "For Each k In d\n s = s & k & \"=\" & d(k) & \";\"\nNext\nWScript.Echo s\nd.Remove \"b\"\n"
+       "WScript.Echo Join(d.Keys, \",\"), Join(d.Items, \",\"), TypeName(d)\nd.RemoveAll\nWScript.Echo d.Count",
+       "3 10 two True False 3\na=10;b=two;c=3;\na,c 10,3 Dictionary\n0"},
+      // Reading a missing key adds it with an empty item; text compare finds keys in any case.
+      {"Set d = CreateObject(\"Scripting.Dictionary\")\nd.CompareMode = vbTextCompare\nd.Add \"Key\", 1\n"
+       "WScript.Echo d.Exists(\"KEY\"), IsEmpty(d(\"missing\")), d.Count, d.Exists(1)\nd.Key(\"key\") = \"New\"\n"
+       "WScript.Echo d.Keys()(0), d(\"new\")",
+       "True True 2 False\nNew 1"},
+      {"Set d = CreateObject(\"Scripting.Dictionary\")\nd.Add 1, \"one\"\nd.Add \"1\", \"text\"\nWScript.Echo d(1), d(\"1\"), d.Count",
+       "one text 2"},
+      {"Set d = CreateObject(\"Scripting.Dictionary\")\nd.Add \"a\", 1\nd.Add \"a\", 2",
+       "t.vbs(3) error 457: This key is already associated with an element of this collection"},
+      {"Set d = CreateObject(\"Scripting.Dictionary\")\nd.Remove \"a\"", "t.vbs(2) error 32811: Element not found"},
+      {"Set d = CreateObject(\"Scripting.Dictionary\")\nd.Add \"a\", 1\nd.CompareMode = 1",
+       "t.vbs(3) error 5: Invalid procedure call or argument"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Run("t.vbs", c.source), c.expected) << c.source;
+}
+
+TEST_F(WScriptFromShell, FileSystemObjectWritesReadsAndMovesFilesWhereTheScriptSays) {
+  const Case cases[] = {
+      {"Const ForReading = 1, ForAppending = 8\nSet fso = CreateObject(\"Scripting.FileSystemObject\")\n"
+       "fso.CreateFolder \"out\"\nSet f = fso.CreateTextFile(\"out\\log.txt\", True)\nf.WriteLine \"first\"\n"
+       "f.Write \"second\" & vbCrLf\nf.Close\nSet f = fso.OpenTextFile(\"out/log.txt\", ForAppending)\n"
+       "f.WriteLine \"third\"\nf.Close\nSet f = fso.OpenTextFile(\"out\\log.txt\", ForReading)\n"
+       "Do Until f.AtEndOfStream\n WScript.Echo f.Line & \":\" & f.ReadLine\nLoop\nf.Close\n"
+       "WScript.Echo fso.FileExists(\"out\\log.txt\"), fso.FolderExists(\"out\"), fso.GetFile(\"out/log.txt\").Size, "
+       "fso.GetFile(\"out/log.txt\").Name, TypeName(fso.GetFolder(\"out\"))",
+       "1:first\n2:second\n3:third\nTrue True 22 log.txt Folder"},
+      {"Set fso = CreateObject(\"Scripting.FileSystemObject\")\nSet f = fso.CreateTextFile(\"a.txt\")\nf.Write \"x\"\n"
+       "f.Close\nfso.CopyFile \"a.txt\", \"b.txt\"\nfso.MoveFile \"b.txt\", \"c.txt\"\n"
+       "WScript.Echo fso.FileExists(\"a.txt\"), fso.FileExists(\"b.txt\"), fso.FileExists(\"c.txt\")\n"
+       "For Each file In fso.GetFolder(\".\").Files\n If fso.GetExtensionName(file.Name) = \"txt\" Then n = n + 1\nNext\n"
+       "fso.DeleteFile \"*.txt\"\nWScript.Echo n, fso.FileExists(\"a.txt\"), fso.FileExists(\"c.txt\")\n"
+       "On Error Resume Next\nfso.DeleteFile \"none.txt\"\nWScript.Echo Err.Number, Err.Description\nErr.Clear\n"
+       "Set f = fso.OpenTextFile(\"none.txt\")\nWScript.Echo Err.Number\nErr.Clear\nfso.CreateFolder \"no/such/folder\"\n"
+       "WScript.Echo Err.Number, Err.Description",
+       "True False True\n2 False False\n53 File not found\n53\n76 Path not found"},
+      {"Set fso = CreateObject(\"Scripting.FileSystemObject\")\nWScript.Echo fso.GetBaseName(\"C:\\data\\scan.001.txt\"), "
+       "fso.GetExtensionName(\"a/b/c.vbs\"), fso.GetParentFolderName(\"C:\\data\\x.txt\"), "
+       "fso.GetFileName(\"/tmp/y.dat\"), fso.BuildPath(\"C:\\data\", \"a.txt\"), fso.BuildPath(\"out/\", \"a.txt\")",
+       "scan.001 vbs C:\\data y.dat C:\\data\\a.txt out/a.txt"},
+      {"Set fso = CreateObject(\"Scripting.FileSystemObject\")\nSet f = fso.CreateTextFile(\"e.txt\")\nf.Close\n"
+       "Set f = fso.OpenTextFile(\"e.txt\")\nx = f.ReadLine",
+       "t.vbs(5) error 62: Input past end of file"},
+      {"Set fso = CreateObject(\"Scripting.FileSystemObject\")\nSet f = fso.CreateTextFile(\"w.txt\")\nx = f.ReadAll",
+       "t.vbs(3) error 54: Bad file mode"},
+      {"Set fso = CreateObject(\"Scripting.FileSystemObject\")\nSet f = fso.CreateTextFile(\"k.txt\")\nf.Close\n"
+       "Set f = fso.CreateTextFile(\"k.txt\", False)",
+       "t.vbs(4) error 58: File already exists"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Run("t.vbs", c.source), c.expected) << c.source;
+  // Nothing is written but what the scripts asked for, inside their folder.
+  QFile log(folder.filePath("out/log.txt"));
+  ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+  EXPECT_EQ(log.readAll(), QByteArray("first\r\nsecond\r\nthird\r\n"));
+  QStringList names = QDir(folder.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+  names.sort();
+  EXPECT_EQ(names, (QStringList{"e.txt", "k.txt", "out", "t.vbs", "w.txt"}));
+}
+
+TEST_F(WScriptFromShell, ArgumentsReachTheScriptByPositionAndByName) {
+  const QStringList arguments{"one", "/mode:fast", "two"};
+  EXPECT_EQ(Run("t.vbs",
+                "Set args = WScript.Arguments\nWScript.Echo args.Count, args(0), args.Item(1), args.Named(\"mode\"), "
+                "args.Named.Exists(\"MODE\"), args.Unnamed.Count, args.Unnamed(1), WScript.Arguments(2)\n"
+                "For Each a In args: s = s & a & \";\": Next\nWScript.Echo s, WScript.ScriptName",
+                arguments),
+            "3 one /mode:fast fast True 2 two two\none;/mode:fast;two; t.vbs");
+  EXPECT_EQ(Run("t.js",
+                "WScript.Echo(WScript.Arguments.length, WScript.Arguments(0), WScript.Arguments.Item(2), "
+                "WScript.Arguments.Named(\"mode\"), WScript.Arguments.Unnamed.Count());\n"
+                "for (var e = new Enumerator(WScript.Arguments); !e.atEnd(); e.moveNext()) WScript.Echo(e.item());",
+                arguments),
+            "3 one two fast 2\none\n/mode:fast\ntwo");
+}
+
+TEST_F(WScriptFromShell, JScriptCreatesTheSameObjects) {
+  EXPECT_EQ(Run("t.js",
+                "var d = new ActiveXObject(\"Scripting.Dictionary\");\nd.Add(\"a\", 1); d.Add(\"b\", { n: 2 });\n"
+                "WScript.Echo(d.Count, d.Item(\"b\").n, d.Exists(\"a\"), new VBArray(d.Keys()).toArray().join(\",\"));\n"
+                "for (var e = new Enumerator(d); !e.atEnd(); e.moveNext()) WScript.Echo(e.item());\n"
+                "var fso = WScript.CreateObject(\"Scripting.FileSystemObject\");\n"
+                "var f = fso.CreateTextFile(fso.BuildPath(\".\", \"j.txt\"), true);\nf.WriteLine(\"line one\"); f.Close();\n"
+                "f = fso.OpenTextFile(\"j.txt\", 1);\nWScript.Echo(f.ReadLine(), f.AtEndOfStream);\nf.Close();\n"
+                "try { d.Add(\"a\", 3); } catch (x) { WScript.Echo(x.description, x.number == 0x800A01C9 - 0x100000000); }\n"
+                "try { fso.GetFile(\"none\"); } catch (x) { WScript.Echo(x.message); }\n"
+                "try { new ActiveXObject(\"No.Such\"); } catch (x) { WScript.Echo(x.message); }"),
+            "2 2 true a,b\na\nb\nline one true\nThis key is already associated with an element of this collection true\n"
+            "File not found\nAutomation server can't create object");
+}
+
+}  // namespace
