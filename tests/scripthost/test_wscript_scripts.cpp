@@ -121,6 +121,8 @@ TEST_F(WScriptFromShell, DatesAreValuesOfTheirOwnWithDateArithmetic) {
       {"x = MonthName(13)", "t.vbs(1) error 5: Invalid procedure call or argument"},
       {"x = Year(\"not a date\")", "t.vbs(1) error 13: Type mismatch"},
       {"x = DateAdd(\"x\", 1, Now)", "t.vbs(1) error 5: Invalid procedure call or argument"},
+      {"x = #1/1/2026# + 1E10", "t.vbs(1) error 6: Overflow"},
+      {"x = DateAdd(\"yyyy\", 8000, Now)", "t.vbs(1) error 5: Invalid procedure call or argument"},
   };
   for (const Case& c : cases) EXPECT_EQ(Run("t.vbs", c.source), c.expected) << c.source;
 }

@@ -466,7 +466,7 @@ Value FnDateSerial(Args& a, BuiltinContext&) {
 }
 Value FnTimeSerial(Args& a, BuiltinContext&) {
   const double seconds = double(Whole(a[0])) * 3600.0 + double(Whole(a[1])) * 60.0 + double(Whole(a[2]));
-  return Value::Date(SerialFromLinear(seconds / 86400.0));
+  return DateValue(SerialFromLinear(seconds / 86400.0));
 }
 Value FnCDate(Args& a, BuiltinContext&) {
   if (a[0].IsNull()) throw ScriptError(94, "Invalid use of Null");
@@ -561,7 +561,9 @@ int FirstWeek(const Args& a, size_t i) {
 Value FnDateAdd(Args& a, BuiltinContext&) {
   const Interval interval = IntervalOf(a[0]);
   if (a[1].IsNull() || a[2].IsNull()) throw ScriptError(94, "Invalid use of Null");
-  const int64_t n = int64_t(std::trunc(ToDouble(a[1])));
+  const double count = std::trunc(ToDouble(a[1]));
+  if (!(std::fabs(count) < 1e8)) BadArgument();
+  const int64_t n = int64_t(count);
   const double serial = DateOf(a[2]);
   const DateParts p = SplitDate(serial);
   const double timeOfDay = p.hour * 3600.0 + p.minute * 60.0 + p.second;
@@ -714,6 +716,7 @@ std::string FormatAmount(double x, const Args& a, size_t at, bool money, bool pe
   const bool parens = Tristate(a, at + 2, money);
   const bool group = Tristate(a, at + 3, true);
   if (percent) x *= 100;
+  if (!std::isfinite(x)) throw ScriptError(6, "Overflow");
   std::string text = FixedDigits(x, decimals);
   const size_t point = text.find('.');
   std::string whole = text.substr(0, point), fraction = point == std::string::npos ? "" : text.substr(point);

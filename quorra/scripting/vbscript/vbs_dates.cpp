@@ -52,7 +52,9 @@ double SerialFromLinear(double linear) {
 }
 
 DateParts SplitDate(double serial) {
-  const double linear = LinearFromSerial(serial);
+  // Dates are made within the years 100 to 9999; anything else reads as the first day.
+  double linear = LinearFromSerial(serial);
+  if (!(std::fabs(linear) < 3e6)) linear = 0;
   double days = std::floor(linear);
   int64_t seconds = std::llround((linear - days) * 86400.0);
   if (seconds >= 86400) {

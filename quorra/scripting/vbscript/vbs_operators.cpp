@@ -103,6 +103,11 @@ Value Logical(Op op, const Value& a, const Value& b) {
 
 using namespace operators_detail;
 
+Value DateValue(double serial) {
+  if (!(serial >= -657434.0 && serial < 2958466.0)) throw ScriptError(6, "Overflow");
+  return Value::Date(serial);
+}
+
 void CheckStringLength(size_t length, const Limits& limits) {
   if (length > limits.maxStringLength) throw ScriptError(7, "Out of memory");
 }
@@ -154,7 +159,7 @@ Value ApplyBinary(Op op, const Value& a, const Value& b, const Limits& limits) {
   if ((a.IsDate() || b.IsDate()) && (op == Op::Add || op == Op::Sub)) {
     const double x = ToDouble(a), y = ToDouble(b);
     if (op == Op::Sub && a.IsDate() && b.IsDate()) return Value::Double(x - y);
-    return Value::Date(op == Op::Add ? x + y : x - y);
+    return DateValue(op == Op::Add ? x + y : x - y);
   }
   switch (op) {
     case Op::Add: case Op::Sub: case Op::Mul:
@@ -198,7 +203,7 @@ Value ApplyUnary(Op op, const Value& a) {
       return IntegerResult(~int64_t(ToLong(a)), IsSmallIntegral(a));
     case Op::Neg:
       if (IsIntegral(a)) return IntegerResult(-IntegralOf(a), IsSmallIntegral(a));
-      if (a.IsDate()) return Value::Date(-a.AsDoubleRaw());
+      if (a.IsDate()) return DateValue(-a.AsDoubleRaw());
       return Value::Double(-ToDouble(a));
     default:
       if (a.type() == Type::String) return Value::Double(ToDouble(a));

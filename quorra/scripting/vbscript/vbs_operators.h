@@ -30,6 +30,9 @@ Value CallBuiltin(const std::string& key, std::vector<Value>& args, BuiltinConte
 // VBScript's named constant `key` (lower case: "vbcrlf", "vbyes", ...); null for other names.
 const Value* NamedConstant(const std::string& key);
 
+// A date value within the years 100 to 9999; error 6 (overflow) outside them.
+Value DateValue(double serial);
+
 // Raises error 7 when a string would grow past the bound.
 void CheckStringLength(size_t length, const Limits& limits);
 
