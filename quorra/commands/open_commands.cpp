@@ -4,6 +4,7 @@
 #include <cstring>
 #include <filesystem>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -157,15 +158,16 @@ private:
     std::array<StoredPoint, std::size(g_storedPoints)> points_{};
 };
 
-// The first steps of the import commands. Entering view-only puts the live points aside with the
+// The first steps of the import commands: false when the operator cancelled the switch to the
+// view-only state, which ends the command. Entering view-only puts the live points aside with the
 // live images; the points it leaves are the ones a command that loads nothing puts back.
-KeptStoredPoints EnterViewOnlyState()
+bool EnterViewOnlyState(std::optional<KeptStoredPoints>& kept)
 {
-    if (!g_viewOnly)
-        EnterViewMode();
-    KeptStoredPoints kept;
+    if (!g_viewOnly && !EnterViewMode())
+        return false;
+    kept.emplace();
     ClearStoredPoints();
-    return kept;
+    return true;
 }
 
 // The refreshes that end LoadData and Open Data.
@@ -255,7 +257,8 @@ int LoadData(WindowHandle owner)
     if (!g_viewOnly) {
         char name[sizeof current.buffername];
         std::memcpy(name, current.buffername, sizeof name);
-        EnterViewMode();
+        if (!EnterViewMode())
+            return 0;
         std::memcpy(current.buffername, name, sizeof name);
     }
     const KeptStoredPoints points;
@@ -268,14 +271,15 @@ int OpenData(WindowHandle owner, const char* path)
 {
     std::vector<std::string> names;
     if (path && *path) {
+        // A cancelled switch to the view-only state leaves the data folder too.
+        if (!g_viewOnly && !EnterViewMode())
+            return 0;
         SplitDataFolder(path, g_dataFolder);
         std::string name = FileNamePart(path);
         const size_t dot = name.find_last_of('.');
         if (dot != std::string::npos)
             name.resize(dot);
         names.push_back(name);
-        if (!g_viewOnly)
-            EnterViewMode();
     } else {
         if (g_scanSettings.Combine_files)
             g_loadAllImages = true;
@@ -289,8 +293,8 @@ int OpenData(WindowHandle owner, const char* path)
         const FileDialogResult result = RunFileDialog(request);
         if (!result.accepted || result.paths.empty())
             return 0;
-        if (!g_viewOnly)
-            EnterViewMode();
+        if (!g_viewOnly && !EnterViewMode())
+            return 0;
         TakeDataFolder(result);
         names = SelectedNames(result);
     }
@@ -406,7 +410,10 @@ int OpenData(WindowHandle owner, const char* path)
 
 int ImportImage()
 {
-    const KeptStoredPoints points = EnterViewOnlyState();
+    std::optional<KeptStoredPoints> kept;
+    if (!EnterViewOnlyState(kept))
+        return 0;
+    const KeptStoredPoints& points = *kept;
     FileDialogRequest request = OpenRequest("Import Image");
     request.filters = {{"BMP(*.bmp)", "*.bmp"}, {"JPEG(*.jpg)", "*.jpg"}, {"TIFF(*.tif)", "*.tif"}};
     request.defaultExtension = "BMP";
@@ -455,7 +462,10 @@ int ImportImage()
 
 int ImportRawData(WindowHandle owner)
 {
-    const KeptStoredPoints points = EnterViewOnlyState();
+    std::optional<KeptStoredPoints> kept;
+    if (!EnterViewOnlyState(kept))
+        return 0;
+    const KeptStoredPoints& points = *kept;
     FileDialogRequest request = OpenRequest("Import Raw Data File");
     request.filters = {{"All(*.*)", "*.*"}};
     request.initialName = std::string(g_bufferTable[g_currentBuffer]->buffername) + ".std";

@@ -34,6 +34,7 @@
 #include "platform/file_stream.h"
 #include "scripting/services.h"
 #include "spectroscopy/services.h"
+#include "spectroscopy/page_buffers.h"
 #include "spectroscopy/spectroscopy_page.h"
 #include "app/services.h"
 #include "display/tile_drawing.h"
@@ -74,6 +75,15 @@ void DropBufferData()
         StoreValidCount(r, 0);
         r.partial_data = 0;
     }
+}
+
+// Both live spectroscopy pages.
+bool LiveCurvesUnsaved()
+{
+    for (int slot : {0, 1})
+        if (const SpectroscopyPage* page = g_spectroscopyPages[slot]; page && HoldsUnsavedCurves(*page))
+            return true;
+    return false;
 }
 
 std::string TempFileName(const char* prefix, int index) { return std::string(prefix) + std::to_string(index); }
@@ -194,10 +204,22 @@ void RestoreBuffersFromTempFiles(int, const char* prefix)
     shell().SetWaitCursor(false);
 }
 
-void EnterViewMode()
+bool EnterViewMode()
 {
+    // The curves are kept beside the images' temporary files only; with no image to keep they would
+    // be cleared without a word, and leaving the view-only state does not bring them back.
+    if (!AnyBufferHasData() && LiveCurvesUnsaved()
+        && AskOkCancel(nullptr, "Unsaved spectroscopy curves (SPS or EC buffers) will be lost.\n"
+                                "Switch to View Mode anyway ?")
+               != kIdOk)
+        return false;
+    // A Cancel leaves everything as it is: a view-only state entered with the images still in the
+    // buffers would empty them without a question when the operator goes live again.
+    const int kept = KeepBuffersInTempFiles("templ");
+    if (kept < 0)
+        return false;
+    g_keptTempFileCount = kept;
     ClearComments();
-    g_keptTempFileCount = KeepBuffersInTempFiles("templ");
 
     // Unlike a mode switch, entering view-only leaves the marking frames where the operator put them.
     display().EndImageTools();
@@ -236,6 +258,7 @@ void EnterViewMode()
     spectroscopy().SetViewOnlyLayout(true);
     shell().RefreshAllViews();
     shell().FocusMainWindow();
+    return true;
 }
 
 short SwitchPreferenceFile(const char* setName)

@@ -21,8 +21,11 @@ extern int32_t g_keptTempFileCount;
 // its preference file cannot be read.
 short SwitchPreferenceFile(const char* setName);
 
-// Enters the view-only state; callers check that g_viewOnly is 0.
-void EnterViewMode();
+// Enters the view-only state; callers check that g_viewOnly is 0. Asks first whether to keep the
+// data in the buffers and, when no image holds data, whether unsaved spectroscopy curves may be
+// cleared. Returns false when the operator cancelled: nothing has changed, the program stays live,
+// and the command that asked for the view-only state ends.
+bool EnterViewMode();
 
 // Asks whether to keep the data in the buffers: -1 when cancelled (nothing changed), 0 when
 // nothing was kept (on No the data are dropped), else the number of temporary files written, one

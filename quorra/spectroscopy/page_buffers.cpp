@@ -77,6 +77,8 @@ bool HasData(const SpectroscopyPage& page, int buffer) {
   return anyValid(page.buffers[buffer].points + (page.shownHalf ? kMaxSweepPoints : 0));
 }
 
+bool HoldsUnsavedCurves(const SpectroscopyPage& page) { return !page.dataSaved[0] && HasData(page, -1); }
+
 void MarkOverlayBuffers(SpectroscopyPage& page) {
   std::fill(std::begin(page.overlayFlags), std::end(page.overlayFlags), 0);
   const int current = std::clamp(page.currentBuffer, 0, kSpectroscopyLetters - 1);

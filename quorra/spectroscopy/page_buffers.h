@@ -28,6 +28,8 @@ bool UndoValid(const SpectroscopyPage& page, int buffer);
 void CopyBuffer(SpectroscopyPage& page, int destination, int source);
 // Buffer 0..77: any valid point among the first n of the shown half; -1: any raw point of any buffer.
 bool HasData(const SpectroscopyPage& page, int buffer);
+// Curves acquired since the page's data were last saved or loaded: clearing them loses them.
+bool HoldsUnsavedCurves(const SpectroscopyPage& page);
 void MarkOverlayBuffers(SpectroscopyPage& page);
 float GetOutput1Value(const SpectroscopyPage& page);
 // The swept output: control 1, 5 or 8 (1 for any other sweep_index).

@@ -165,7 +165,8 @@ int OpenPageDataFile(SpectroscopyPage& page, int bufferIndex, const std::string&
     }
     if (page.viewOnly || retried) return result;
     ShowViewModeNotice(notice);
-    if (!g_viewOnly) EnterViewMode();
+    // Kept on the live page when the operator cancels the switch: the file is not opened.
+    if (!g_viewOnly && !EnterViewMode()) return result;
     // Entering VIEW mode makes the live pages view-only. A program that was view-only already (a
     // start with a data file) may have left them in their sweep layout: they change here, with
     // their menus, so that nothing on the page sets up a sweep over the shown file's settings. A
@@ -301,8 +302,7 @@ int SwitchPageProfile(SpectroscopyPage& page, const std::string& name, WindowHan
   // A view-only page shows a file: its settings are the file's, and saving them under the profile
   // would put them over the preference set's settings file.
   if (page.viewOnly) return -1;
-  const bool unsaved = !page.dataSaved[0] && HasData(page, -1);
-  if (unsaved && AskYesNo(owner, "The curves of this viewer are not saved.\nSwitching the profile clears them. "
+  if (HoldsUnsavedCurves(page) && AskYesNo(owner, "The curves of this viewer are not saved.\nSwitching the profile clears them. "
                                  "Switch anyway ?") != kIdYes)
     return -1;
   const int slot = page.viewerSlot;

@@ -849,6 +849,51 @@ TEST_F(OpenCommandTest, AnImportCancelledFromTheLiveStateLeavesTheLivePointsPutA
     }
 }
 
+// From the live state every open and import first asks whether to keep the images; Cancel ends the
+// command there: the program stays live and nothing is loaded, put aside, emptied or moved.
+TEST_F(OpenCommandTest, CancellingTheKeepQuestionFromTheLiveStateChangesNothing)
+{
+    SizeBuffers(8, 8);
+    WriteDataFile("other", 7);
+    const std::string elsewhere = folder_ + "elsewhere/";
+    struct Case {
+        const char* what;
+        int code;
+        std::string path;
+        std::string selected;  // chosen in the dialog, which only Open Data shows before it asks
+    } cases[] = {
+        {"Open Data with a path", kOpenDataCommand, Path("other.STP"), ""},
+        {"Open Data from the dialog", kOpenDataCommand, "", "other.STP"},
+        {"Import Image", kImportImageCommand, "", ""},
+        {"Import Raw Data", kImportRawDataCommand, "", ""},
+        {"LoadData of the current buffer's file", kLoadDataCommand, "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SizeBuffers(8, 8);
+        FillFourBuffers();
+        g_currentBuffer = 1;
+        CopyText(BufferAt(1).buffername, "other");
+        CopyText(g_dataFolder.directory, elsewhere.c_str());
+        g_viewOnly = 0;
+        boxes_.Clear();
+        files_.requests.clear();
+        const KeptBuffers before = KeptBuffers::Take();
+        if (!c.selected.empty())
+            SelectInDialog({c.selected});
+        boxes_.QueueAnswer(kIdCancel);
+
+        EXPECT_EQ(OpenDataFileCommand(c.code, nullptr, c.path.empty() ? nullptr : c.path.c_str()), 0);
+
+        EXPECT_EQ(BoxTexts(), std::vector<std::string>{"Do you want to keep data currently in buffers"});
+        EXPECT_EQ(g_viewOnly, 0) << "the program stays live";
+        EXPECT_EQ(files_.requests.size(), c.selected.empty() ? 0u : 1u) << "no dialog after the Cancel";
+        ExpectKept(before);
+        EXPECT_EQ(std::string(g_dataFolder.directory), elsewhere);
+        EXPECT_FALSE(fs::exists(dir_ / "templ0.STP")) << "nothing put aside";
+    }
+}
+
 TEST_F(OpenCommandTest, SeriesBeyondTheSampleMemoryFailsBeforeAnythingChanges)
 {
     // A split bias series of ten 512 x 512 images: the sample memory holds eight of them.

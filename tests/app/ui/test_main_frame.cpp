@@ -68,6 +68,7 @@
 #include "app/work_blocks.h"
 #include "data/calibration_file.h"
 #include "data/data_file.h"
+#include "data/comments_text.h"
 #include "data/data_folder.h"
 #include "commands/open_commands.h"
 #include "data/preference_sets.h"
@@ -92,6 +93,7 @@
 #include "scripting/script_process.h"
 #include "scripting/services.h"
 #include "scripting/ui/script_editor_dlg.h"
+#include "spectroscopy/page_buffers.h"
 #include "spectroscopy/page_setup.h"
 #include "spectroscopy/spectroscopy_data_file.h"
 #include "spectroscopy/spectroscopy_profile.h"
@@ -1991,13 +1993,11 @@ TEST(MainFrame, ToolFramesAreLockedWithEveryOtherWindow)
     SetMainFrameWindow(nullptr);
 }
 
-TEST(MainFrame, ViewToolKeepsTheImagesAndLiveToolBringsThemBack)
+namespace {
+
+// Four buffers of 16 x 16 samples in the groups {0, 1}, {2}, {3}; buffer 0 holds an image (7 x s).
+void PutImageInBufferZero()
 {
-    quorra_test::EnsureWidgetsApp();
-    FrameFixture f;
-    RecordingController controller;
-    g_controller = &controller;
-    const QString folder = QString::fromLocal8Bit(g_programFolder);
     quorra_test::CountGroupsWithinBanks();
     g_bufferCount = 4;
     for (int i = 0; i < MaxBuffers; ++i)
@@ -2007,6 +2007,18 @@ TEST(MainFrame, ViewToolKeepsTheImagesAndLiveToolBringsThemBack)
     for (int s = 0; s < 256; ++s)
         g_bufferTable[0]->samples[s] = static_cast<uint16_t>(7 * s);
     StoreValidCount(*g_bufferTable[0], 256);
+}
+
+}  // namespace
+
+TEST(MainFrame, ViewToolKeepsTheImagesAndLiveToolBringsThemBack)
+{
+    quorra_test::EnsureWidgetsApp();
+    FrameFixture f;
+    RecordingController controller;
+    g_controller = &controller;
+    const QString folder = QString::fromLocal8Bit(g_programFolder);
+    PutImageInBufferZero();
     f.boxes.QueueAnswer(kIdYes);  // keep the data
 
     f.frame.OnToolClick(38, {}, {});
@@ -2031,6 +2043,114 @@ TEST(MainFrame, ViewToolKeepsTheImagesAndLiveToolBringsThemBack)
     EXPECT_FALSE(QFileInfo::exists(folder + "templ0.STP"));
     EXPECT_FALSE(QFileInfo::exists(folder + "templ0.ivs"));
     FreeBufferMemory();
+}
+
+// Cancel on the keep question ends the View tool: the program stays live with its images, groups,
+// names, comments and points, nothing is put aside, and so the Live tool has nothing to empty.
+TEST(MainFrame, ViewToolCancelledStaysLiveWithEverythingAsItWas)
+{
+    quorra_test::EnsureWidgetsApp();
+    FrameFixture f;
+    RecordingController controller;
+    g_controller = &controller;
+    PutImageInBufferZero();
+    CopyField(g_bufferTable[0]->buffername, "gold");
+    g_bufferTable[0]->controller_enabled = 1;
+    SetCommentsText("notes on gold");
+    g_storedPoints[2] = {5, 6};
+    f.boxes.QueueAnswer(kIdCancel);
+
+    f.frame.OnToolClick(38, {}, {});
+
+    EXPECT_EQ(f.Texts(), std::vector<std::string>{"Do you want to keep data currently in buffers"});
+    EXPECT_EQ(g_viewOnly, 0);
+    ASSERT_EQ(LoadValidCount(*g_bufferTable[0]), 256);
+    for (int s = 0; s < 256; ++s)
+        ASSERT_EQ(g_bufferTable[0]->samples[s], static_cast<uint16_t>(7 * s)) << s;
+    EXPECT_STREQ(g_bufferTable[0]->buffername, "gold");
+    EXPECT_EQ(g_bufferTable[1]->Group_id, 0) << "groups kept";
+    EXPECT_EQ(g_bufferTable[0]->controller_enabled, 1) << "the group stays live on the controller";
+    EXPECT_EQ(CommentsText(), "notes on gold");
+    EXPECT_EQ(g_storedPoints[2].x, 5);
+    EXPECT_FALSE(QFileInfo::exists(QString::fromLocal8Bit(g_programFolder) + "templ0.STP"));
+    SetCommentsText("");
+    g_storedPoints[2] = {-1, -1};
+    FreeBufferMemory();
+}
+
+// With no image in the buffers nothing is kept in temporary files, so unsaved curves on a live
+// spectroscopy page would be cleared by the switch to the view-only state, and going live again
+// does not bring them back. The View tool and Open Data ask first: Cancel ends the command with
+// the curves and the live state kept, OK clears them. Saved curves are not asked about.
+TEST(MainFrame, SwitchingToViewOnlyAsksBeforeClearingUnsavedCurves)
+{
+    quorra_test::EnsureWidgetsApp();
+    const std::string question =
+        "Unsaved spectroscopy curves (SPS or EC buffers) will be lost.\nSwitch to View Mode anyway ?";
+    struct Case {
+        const char* what;
+        int slot;  // 0 the point-spectroscopy page, 1 the electrochemistry page
+        bool openData;
+        bool saved;
+        int answer;  // 0: no question expected
+        bool viewOnlyAfter;
+        bool curvesAfter;
+    };
+    const Case cases[] = {
+        {"View, Cancel", 0, false, false, kIdCancel, false, true},
+        {"View, OK", 0, false, false, kIdOk, true, false},
+        {"Open Data, Cancel", 0, true, false, kIdCancel, false, true},
+        {"Open Data, OK", 0, true, false, kIdOk, true, false},
+        {"EC page, View, Cancel", 1, false, false, kIdCancel, false, true},
+        {"saved curves, View", 0, false, true, 0, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FrameFixture f;
+        RecordingController controller;
+        g_controller = &controller;
+        quorra_test::CountGroupsWithinBanks();
+        for (int i = 0; i < MaxBuffers; ++i)
+            g_bufferTable[i]->samples_x = g_bufferTable[i]->samples_y = 16;
+        AllocateBufferMemory();
+        // A data file of 16 x 16 samples for Open Data; the buffers hold no image.
+        for (int s = 0; s < 256; ++s)
+            g_bufferTable[0]->samples[s] = 9;
+        StoreValidCount(*g_bufferTable[0], 256);
+        int first = 0, last = 0;
+        ASSERT_EQ(DataFileEngine(nullptr, kSaveOneFile, first, last, true, false, g_bufferTable, g_scanSettings, "",
+                                 g_programFolder, "image", -1),
+                  1);
+        StoreValidCount(*g_bufferTable[0], 0);
+        CreatePointSpectroscopyPage(&f.frame);
+        CreateElectrochemistryPage(&f.frame);
+        for (int slot : {0, 1})
+            CopyField(g_spectroscopyPages[slot]->profileName, slot ? "STM Potentiostat" : "STM IV spectroscopy");
+        SpectroscopyPage& page = *g_spectroscopyPages[c.slot];
+        page.buffers[2].points[0] = {0.5f, 1.25f, 0.5f, 0, {}, 1};
+        page.dataSaved[0] = c.saved ? 1 : 0;
+        if (c.answer)
+            f.boxes.QueueAnswer(c.answer);
+
+        if (c.openData)
+            OpenDataFileCommand(kOpenDataCommand, nullptr,
+                                (std::string(g_programFolder) + "image.STP").c_str());
+        else
+            f.frame.OnToolClick(38, {}, {});
+
+        EXPECT_EQ(f.Texts(), c.answer ? std::vector<std::string>{question} : std::vector<std::string>{});
+        EXPECT_EQ(g_viewOnly, c.viewOnlyAfter ? 1 : 0);
+        EXPECT_EQ(HasData(page, -1), c.curvesAfter);
+        if (c.curvesAfter) {
+            EXPECT_EQ(page.buffers[2].points[0].y, 1.25f);
+        }
+        // Open Data loads its file only when the switch went ahead.
+        EXPECT_EQ(LoadValidCount(*g_bufferTable[0]), c.openData && c.viewOnlyAfter ? 256 : 0);
+        ResetAllServices();
+        g_spectroscopyPages[0] = g_spectroscopyPages[1] = nullptr;
+        g_viewOnly = 0;
+        FreeBufferMemory();
+    }
 }
 
 TEST(MainFrame, SaveAsToolCreatesTheSetThatBecomesCurrentAndTheSetEntrySwitchesBack)
