@@ -89,7 +89,15 @@ void ConvertOldPreferenceFiles()
         }
         const std::string folder = PreferenceSetFolder(setName.c_str());
         const QString oldPath = preferences.filePath(file);
-        CopyReplacing(oldPath, Local(folder + "Preferences.env"));
+        const QString copy = Local(folder + "Preferences.env");
+        if (!CopyReplacing(oldPath, copy)) {
+            // The old file is the only copy of the set: it stays, and the empty folder goes, so that
+            // the next start converts it again instead of finding the name taken.
+            QFile::remove(copy);
+            QDir().rmdir(Local(folder));
+            WarnFolderFailure(FolderResult::Failed);
+            continue;
+        }
         for (const char* suffix : {".ivs", ".ech", ".xt1", ".xts"})
             CopyFolderFiles(plots.c_str(), folder.c_str(), suffix);
         QFile::setPermissions(oldPath, QFile::permissions(oldPath) | QFile::WriteOwner);

@@ -2,6 +2,7 @@
 // preference file with its fall-back, and the spectroscopy settings files of a set.
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <string>
 #include <vector>
@@ -84,6 +85,26 @@ TEST_F(PreferenceSetTest, OldFileWhoseFolderExistsStaysForTheNextStart)
     EXPECT_EQ(BoxTexts(), (std::vector<std::string>{kOldFound, kExists, kConverted}));
     EXPECT_EQ(ReadBytes(Path("Preferences/a.env")), "kept");
     EXPECT_FALSE(Exists("Preferences/A/Preferences.env"));
+}
+
+// An old file that cannot be copied is the set's only copy: it stays, reported, and its folder is
+// not left behind, so the next start converts it again; the next file is converted as usual.
+TEST_F(PreferenceSetTest, OldFileThatCannotBeCopiedStaysForTheNextStart)
+{
+    // A file that nobody may read, root included: a write-only attribute of the kernel.
+    const QString unreadable = QStringLiteral("/sys/bus/platform/uevent");
+    if (!QFileInfo(unreadable).isFile())
+        GTEST_SKIP() << "no write-only kernel attribute to stand for an unreadable file";
+    ASSERT_TRUE(QFile::link(unreadable, QString::fromStdString(Path("Preferences/a.env"))));
+    Put("Preferences/b.env", "second set");
+
+    ConvertOldPreferenceFiles();
+
+    EXPECT_EQ(BoxTexts(), (std::vector<std::string>{kOldFound, "Unable to create. Wrong Path.", kConverted}));
+    EXPECT_TRUE(QFileInfo(QString::fromStdString(Path("Preferences/a.env"))).isSymLink()) << "the old file stays";
+    EXPECT_FALSE(Exists("Preferences/a")) << "no folder in the way of the next start";
+    EXPECT_EQ(ReadBytes(Path("Preferences/b/Preferences.env")), "second set");
+    EXPECT_FALSE(Exists("Preferences/b.env"));
 }
 
 TEST_F(PreferenceSetTest, NoOldFilesNoMessage)
