@@ -23,8 +23,6 @@ bool ImportRawFile(WindowHandle owner, int buffer, const std::string& path, cons
 {
     images = 1;
     loaded = false;
-    // The buffer takes the file's name before the file is opened, so a file that fails still names it.
-    CopyText(g_bufferTable[buffer]->buffername, name.c_str());
     int64_t fileLength = 0;
     {
         FileStream f(path, "rb");
@@ -86,7 +84,9 @@ bool ImportRawFile(WindowHandle owner, int buffer, const std::string& path, cons
         return false;
     }
 
+    // The buffer takes the file's name only with its samples, as Open Data and the picture import do.
     loaded = true;
+    CopyText(g_bufferTable[buffer]->buffername, name.c_str());
     for (int n = 0; n < images; ++n) {
         const int b = buffer + n;
         BufferRecord& r = *g_bufferTable[b];

@@ -471,6 +471,7 @@ TEST_F(OpenCommandTest, RawImportRefusals)
         EXPECT_EQ(BoxTexts(), c.boxes);
         EXPECT_EQ(Buffer(0).samples_x, 8) << "buffer left as it was";
         EXPECT_EQ(LoadValidCount(Buffer(0)), 0);
+        EXPECT_STREQ(Buffer(0).buffername, "") << "and unnamed";
     }
 }
 
@@ -776,14 +777,13 @@ TEST_F(OpenCommandTest, FailedOpensAndImportsLeaveTheBuffersAsTheyWere)
         std::string selected;  // chosen in the dialog; none cancels it
         int result;
         std::vector<std::string> boxes;
-        const char* renamed = nullptr;  // the raw import names the current buffer after the file first
     } cases[] = {
         {"open a missing file", kOpenDataCommand, Path("absent.STP"), "", -1, {"absent not found"}},
         {"open a damaged file", kOpenDataCommand, "", "broken.STP", -1, {"broken.STP not found"}},
         {"import a file that is no picture", kImportImageCommand, "", "garbage.bmp", 0,
          {"cannot get bitmap info"}},
         {"import a raw file that cannot be read", kImportRawDataCommand, "", "short.txt", 0,
-         {"File not found: " + Path("short.txt")}, "short"},
+         {"File not found: " + Path("short.txt")}},
         {"load the current buffer's file, which is missing", kLoadDataCommand, "", "", 0, {"file not found"}},
         {"cancel Open Data", kOpenDataCommand, "", "", 0, {}},
         {"cancel the picture import", kImportImageCommand, "", "", 0, {}},
@@ -796,18 +796,16 @@ TEST_F(OpenCommandTest, FailedOpensAndImportsLeaveTheBuffersAsTheyWere)
         g_currentBuffer = 1;
         g_rawImportOptions = textOptions;
         boxes_.Clear();
-        KeptBuffers before = KeptBuffers::Take();
+        const KeptBuffers before = KeptBuffers::Take();
         if (!c.selected.empty())
             SelectInDialog({c.selected});
         EXPECT_EQ(OpenDataFileCommand(c.code, nullptr, c.path.empty() ? nullptr : c.path.c_str()), c.result);
         EXPECT_EQ(BoxTexts(), c.boxes);
-        if (c.renamed)
-            before.buffers[1].name = c.renamed;
         ExpectKept(before);
     }
 }
 
-TEST_F(OpenCommandTest, ARawFileThatCannotBeReadNamesItsBufferAndTheNextFileTakesTheNext)
+TEST_F(OpenCommandTest, ARawFileThatCannotBeOpenedOrReadKeepsItsBufferAndTheNextFileTakesTheNext)
 {
     SizeBuffers(8, 8);
     std::string values;
@@ -825,13 +823,13 @@ TEST_F(OpenCommandTest, ARawFileThatCannotBeReadNamesItsBufferAndTheNextFileTake
     EXPECT_EQ(OpenDataFileCommand(kImportRawDataCommand, nullptr, nullptr), 0);
     EXPECT_EQ(BoxTexts(), (std::vector<std::string>{"File not found: " + Path("short.txt"),
                                                     "File not found: " + Path("absent.txt")}));
-    EXPECT_STREQ(BufferAt(1).buffername, "short") << "named before the file is read";
+    EXPECT_STREQ(BufferAt(1).buffername, "kept1") << "a file that cannot be read names no buffer";
     EXPECT_EQ(BufferAt(1).samples_x, 8) << "the size it had before the file";
     EXPECT_EQ(BufferAt(1).samples[0], 1) << "its image stays";
     EXPECT_STREQ(BufferAt(2).buffername, "whole");
     ASSERT_EQ(BufferAt(2).samples_x, 64);
     EXPECT_EQ(BufferAt(2).samples[64 * 64 - 1], 1234);
-    EXPECT_STREQ(BufferAt(3).buffername, "absent") << "a file that cannot be opened names its buffer too";
+    EXPECT_STREQ(BufferAt(3).buffername, "kept3") << "nor does a file that cannot be opened";
     EXPECT_EQ(BufferAt(3).samples[0], 3) << "and leaves its image";
 }
 
