@@ -82,10 +82,26 @@ std::string FirstExistingFile(int first, int n) {
 }
 
 void ReportWriteError(const std::string& name) {
-  const std::string text =
-      std::string("error writing ") + g_dataFolder.drive + " " + g_dataFolder.directory + " " + name;
+  // A folder without a drive (every folder here) is said without the drive's empty field.
+  std::string text = "error writing ";
+  if (g_dataFolder.drive[0]) text += std::string(g_dataFolder.drive) + " ";
+  text += std::string(g_dataFolder.directory) + " " + name;
   ShowWarning(MainFrameWindow(), text.c_str());
 }
+
+// Every buffer's name as a save found it: a save that fails changes no name.
+class KeptNames {
+ public:
+  KeptNames() {
+    for (int b = 0; b < MaxBuffers; ++b) std::memcpy(names_[b], g_bufferTable[b]->buffername, sizeof names_[b]);
+  }
+  void Restore() const {
+    for (int b = 0; b < MaxBuffers; ++b) std::memcpy(g_bufferTable[b]->buffername, names_[b], sizeof names_[b]);
+  }
+
+ private:
+  char names_[MaxBuffers][sizeof BufferRecord::buffername];
+};
 
 // Writes the group in the form the settings ask; false after a reported failure.
 bool WriteGroup(int first, int n) {
@@ -145,8 +161,9 @@ void AppendGroupMemberSuffix(std::string& name, int buffer, int groupSize) {
   name += suffix;
 }
 
-void SaveGroupToDataFile(int& nameAdvanced, int buffer, int incrementName) {
+int SaveGroupToDataFile(int& nameAdvanced, int buffer, int incrementName) {
   ScanSettings& s = g_scanSettings;
+  const KeptNames names;
   int first = buffer;
   FindGroupFirstBuffer(buffer, first);
   const int n = GetGroupSize(buffer);
@@ -159,7 +176,7 @@ void SaveGroupToDataFile(int& nameAdvanced, int buffer, int incrementName) {
   nameAdvanced = 0;
   if (s.file_auto_nbr) PropagateGroupNames(g_bufferTable);
 
-  bool go = true;
+  int result = 1;
   for (;;) {
     const std::string existing = FirstExistingFile(first, n);
     if (existing.empty()) break;
@@ -168,20 +185,27 @@ void SaveGroupToDataFile(int& nameAdvanced, int buffer, int incrementName) {
     const int answer = AskYesNoCancel(MainFrameWindow(), question.c_str());
     if (answer == 6) break;
     if (answer == 7 && SaveDataCommand(3, MainFrameWindow()) != 0) continue;
-    go = false;
+    result = 0;
     break;
   }
-  if (go && WriteGroup(first, n) && incrementName && s.file_auto_nbr) {
+  if (result == 1 && !WriteGroup(first, n)) {
+    names.Restore();
+    result = -1;
+  }
+  if (result == 1 && incrementName && s.file_auto_nbr) {
     IncrementNameNumber(g_bufferTable[first]->buffername);
     PropagateGroupNames(g_bufferTable);
     nameAdvanced = 1;
   }
   DrawBufferCaption(buffer);
   UpdateScanControlWindow();
+  return result;
 }
 
 int SaveDataCommand(int code, WindowHandle) {
   ScanSettings& s = g_scanSettings;
+  // The names before "Save As" renamed the group: a save under the new name that fails puts them back.
+  const KeptNames names;
   if (code == 236 || code == 3) {
     int first = g_currentBuffer;
     FindGroupFirstBuffer(g_currentBuffer, first);
@@ -237,7 +261,11 @@ int SaveDataCommand(int code, WindowHandle) {
     RequestSave(1);
   } else {
     int nameAdvanced = 0;
-    SaveGroupToDataFile(nameAdvanced, g_currentBuffer, 1);
+    if (SaveGroupToDataFile(nameAdvanced, g_currentBuffer, 1) < 0 && code == 236) {
+      names.Restore();
+      DrawBufferCaption(g_currentBuffer);
+      UpdateScanControlWindow();
+    }
   }
   return 1;
 }

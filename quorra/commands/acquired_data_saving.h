@@ -19,11 +19,13 @@ extern AutoSave g_autoSave;
 // Schedules a save of the group (groupWise) or of the current buffer for the end of the frame.
 void RequestSave(int groupWise);
 // Saves the group of `buffer` now; nameAdvanced is 1 only when the name counter was advanced.
-void SaveGroupToDataFile(int& nameAdvanced, int buffer, int incrementName);
+// 1 when written, 0 when the operator declined, -1 when writing failed: reported, and every buffer
+// keeps the name it had.
+int SaveGroupToDataFile(int& nameAdvanced, int buffer, int incrementName);
 // The member suffix of split sets: "'k" with k = buffer mod groupSize + 1 when groupSize > 1.
 void AppendGroupMemberSuffix(std::string& name, int buffer, int groupSize);
 // 235 "Save Data", 236 "Save As", 3 a new name and form only. 1 when done or scheduled, 0 when
-// the file dialog was cancelled.
+// the file dialog was cancelled. A "Save As" whose save fails leaves the names as they were.
 int SaveDataCommand(int code, WindowHandle window);
 // The Yes/No question "<path> already exists! Overwrite ?"; the answer unchanged.
 int ConfirmOverwrite(const char* path);

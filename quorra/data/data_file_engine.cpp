@@ -48,10 +48,11 @@ int DataFileEngine(WindowHandle, char code, int& first, int& last, bool loadAllI
 
   if (first < 0 || last >= MaxBuffers || first > last) return 0;
   switch (code) {
+    // Only a file that was written enters the recent files.
     case kSaveOneFile: {
-      display().AddRecentFile(base.c_str());
       const std::string path = base + (settings.SaveAsASCII ? ".DAT" : ".STP");
       if (WriteDataFile(path, first, last, true, settings, false) != 0) return 0;
+      display().AddRecentFile(base.c_str());
       TransferSpectroscopyFiles(path.c_str(), 1);
       return 1;
     }
@@ -63,9 +64,9 @@ int DataFileEngine(WindowHandle, char code, int& first, int& last, bool loadAllI
       return 1;
     }
     default: {  // split set
-      display().AddRecentFile(base.c_str());
       if (WriteDataFile(base + ".STP", first, last, false, settings, false) != 0) return 0;
       if (WriteSampleFile(base + (settings.SaveAsASCII ? ".DAT" : ".STD"), first, settings) != 0) return 0;
+      display().AddRecentFile(base.c_str());
       SaveCommentsFile(base + ".TXT");
       TransferSpectroscopyFiles((base + ".STP").c_str(), 1);
       return 1;

@@ -1,6 +1,7 @@
 #include "data/preference_file.h"
 
 #include <array>
+#include <cctype>
 #include <cstddef>
 #include <cstring>
 #include <mutex>
@@ -444,11 +445,17 @@ bool ReadCommonLine(LoadState& s, const char* line)
         if (IsPlainName(TextValue(line)))
             CopyField(names.script, TextValue(line));
     } else if (KeyIs(line, "Data_path")) {
+        // The first two characters are the drive only where there is one ("C:", the network "\\",
+        // or a letter whose colon the repair restores); a folder such as "/home/user/data/" has none.
         const char* value = TextValue(line);
+        const bool letter = std::isalpha(static_cast<unsigned char>(value[0])) != 0;
+        const bool hasDrive =
+            value[0] != '\0' && (value[1] == ':' || value[0] == '\\' || (letter && value[1] == '\\'));
         char drive[3] = {};
-        std::strncpy(drive, value, 2);
+        if (hasDrive)
+            std::strncpy(drive, value, 2);
         CopyField(g_dataFolder.drive, drive);
-        CopyField(g_dataFolder.directory, std::strlen(value) > 2 ? value + 2 : "");
+        CopyField(g_dataFolder.directory, value + std::strlen(drive));
         FixDriveLetter();
     } else if (KeyIs(line, "Combine_files")) {
         settings.Combine_files = BoolValue(line);

@@ -15,6 +15,7 @@
 #include "commands/acquired_data_saving.h"
 #include "data/comments_text.h"
 #include "data/data_folder.h"
+#include "display/services.h"
 #include "commands/deferred_actions.h"
 #include "platform/file_dialog_service.h"
 
@@ -178,8 +179,56 @@ TEST_F(SavingTest, WriteFailureIsReportedAndTheNameStays) {
   g_scanSettings.file_auto_nbr = 1;
   Form(1, 0, 0);
   EXPECT_EQ(Save(0, 1), 0);
-  EXPECT_EQ(BoxTexts(), std::vector<std::string>{"error writing  " + (dir_ / "missing").string() + "/ scan001"});
+  EXPECT_EQ(BoxTexts(), std::vector<std::string>{"error writing " + (dir_ / "missing").string() + "/ scan001"});
   EXPECT_STREQ(Buffer(0).buffername, "scan001");
+}
+
+// "Save As" renames the group and saves it under the new name. A save that cannot be written is
+// said as such and changes no name, and the file that is not there does not enter the recent files.
+TEST_F(SavingTest, FailedSaveAsKeepsTheNamesAndTheRecentFiles) {
+  struct RecentFiles : DisplayServicesStandIn {
+    std::vector<std::string> added;
+    void AddRecentFile(const char* path) override { added.push_back(path); }
+  } recent;
+  RegisterDisplayServices(&recent);
+  { std::ofstream(dir_ / "plain") << "a file, not a folder"; }
+  const std::string unwritable = (dir_ / "plain").string() + "/";
+  struct Case {
+    const char* what;
+    std::string folder;
+    int combine;
+    std::vector<std::string> names;  // of buffers 0 to 2 afterwards
+    std::vector<std::string> recent;
+    std::vector<std::string> boxes;
+  } cases[] = {
+      {"written", dir_.string() + "/", 1, {"chosen", "chosen", "scan001"}, {dir_.string() + "/chosen"}, {}},
+      {"one file cannot be written", unwritable, 1, {"scan001", "scan001", "scan001"}, {},
+       {"error writing " + unwritable + " chosen"}},
+      {"a split set cannot be written", unwritable, 0, {"scan001", "scan001", "scan001"}, {},
+       {"error writing " + unwritable + " chosen'1"}},
+  };
+  Groups({0, 0, 1});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    boxes_.Clear();
+    recent.added.clear();
+    for (int b : {0, 1, 2}) Name(b, "scan001");
+    Form(c.combine, 0, 0);
+    FileDialogResult result;
+    result.accepted = true;
+    result.paths = {c.folder + "chosen.STP"};
+    result.filterIndex = c.combine ? 1 : 3;
+    dialogs_.QueueResult(result);
+    g_currentBuffer = 1;
+
+    EXPECT_EQ(SaveDataCommand(236, nullptr), 1);
+
+    EXPECT_EQ(BoxTexts(), c.boxes);
+    for (int b : {0, 1, 2}) EXPECT_EQ(Buffer(b).buffername, c.names[b]) << b;
+    EXPECT_EQ(recent.added, c.recent);
+    SetDataFolder(dir_.string() + "/");
+  }
+  RegisterDisplayServices(nullptr);
 }
 
 TEST_F(SavingTest, SaveDataWhileScanningSchedulesTheGroupOnce) {

@@ -382,6 +382,36 @@ TEST_F(PreferenceFileTest, ReaderRepairsAndGroupChecks)
     EXPECT_EQ(BoxTexts(), std::vector<std::string>{"Group structure in Preference File adjusted."});
 }
 
+// "Data_path" holds the drive and the folder joined: only a path that starts with a drive keeps its
+// first two characters apart as the drive, so a folder here stays whole (a drive of "/h" and a
+// folder of "ome/user/data/" would be said that way in every save error).
+TEST_F(PreferenceFileTest, DataPathTakesADriveOnlyWhereThereIsOne)
+{
+    struct Case {
+        const char* value;
+        const char* drive;
+        const char* directory;
+        std::vector<std::string> boxes;
+    } cases[] = {
+        {"/home/user/data/", "", "/home/user/data/", {}},
+        {"data/", "", "data/", {}},
+        {"C:\\data\\", "C:", "\\data\\", {}},
+        {"\\\\server\\scans\\", "\\\\", "server\\scans\\", {}},
+        {"c\\data\\", "c:", "data\\", {"Inconsistency in drive letter detected and fixed"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        boxes_.Clear();
+        g_dataFolder = {};
+        PutPreferences(std::string("Data_path     ") + c.value + "\r\n");
+        ASSERT_EQ(Load(false), 0);
+        EXPECT_STREQ(g_dataFolder.drive, c.drive);
+        EXPECT_STREQ(g_dataFolder.directory, c.directory);
+        EXPECT_EQ(BoxTexts(), c.boxes);
+    }
+    g_dataFolder = {};
+}
+
 // The Scan page and the Buffer Assignment window as a load refreshes them.
 class RecordingControlWindows : public ControlServicesStandIn {
 public:
