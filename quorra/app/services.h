@@ -38,6 +38,8 @@ namespace quorra {
     M(int, SchedulePrintWindow, (QObject * window), 0, MainFrame) \
     /* "Compact and tile" of the visible viewers of a kind (0 point spectroscopy, 1 electrochemistry). */ \
     M(void, TileSpectroscopyWindows, (int kind), , MainFrame) \
+    /* The title picture on the main window, as at start-up (a controller boot draws it too). */ \
+    M(void, DrawTitleBitmap, (), , MainFrame) \
     /* The View menu's check marks follow which tool windows are shown (after one closes). */ \
     M(void, UpdateViewMenuChecks, (), , MainFrame) \
     /* A tool of the main window's bar (band name, tool id) disabled (0), enabled (1), hidden (2) */ \

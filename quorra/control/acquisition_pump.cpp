@@ -10,6 +10,7 @@
 #include "analysis/services.h"
 #include "platform/message_boxes.h"
 #include "app/services.h"
+#include "control/controller_base.h"
 #include "control/controller_records.h"
 #include "control/controller_state.h"
 #include "control/group_enable.h"
@@ -578,7 +579,7 @@ void AcquisitionPump::EndOfScan(const TControllerResponse& r, PassFlags& f) {
   f.direction = r.endOfScan;
   f.endOfScanReply = true;
   if (LoadScanning() == 0) {
-    m_c.m_endOfScanReplies.fetch_add(1);
+    if (!m_rules.driver) m_c.m_endOfScanReplies.fetch_add(1);
     return;
   }
   StoreScanning(0);
@@ -591,9 +592,12 @@ void AcquisitionPump::EndOfScan(const TControllerResponse& r, PassFlags& f) {
   g_scanFilledFrame = filled;
   // PositionTip(0, 0, 1): the origin needs no clamping to the current buffer's size, which is
   // the UI thread's to read.
-  if (m_s.tilted && OnlineGateOpen()) m_c.binding.acq_position_tip(0, 0, 1);
+  if (m_s.tilted && OnlineGateOpen()) {
+    if (m_rules.driver) m_rules.driver->PositionTip(0, 0, 1);
+    else m_c.binding.acq_position_tip(0, 0, 1);
+  }
   // Counted once the tip is on its way home, so that a restart sent on the count follows it.
-  m_c.m_endOfScanReplies.fetch_add(1);
+  if (!m_rules.driver) m_c.m_endOfScanReplies.fetch_add(1);
   // The lines still waiting, of whichever buffer of the group: the renderer knows which.
   PostToUi([] { display().DrawAcquiredLines(); });
 }
@@ -660,7 +664,7 @@ void AcquisitionPump::EndOfPass(const PassFlags& f) {
   // Sent here, at once, so that the windows, refreshed after this pass, see the series going on:
   // the start buttons show STOP and a STOP stops it as it would any restart. The pass's end of scan
   // (the tip home of a tilted scan) has gone out before it.
-  if (f.endOfScanReply)
+  if (f.endOfScanReply && !m_rules.driver)
     m_c.SendKeptScanStart(m_s.currentBuffer >= 0 && m_s.currentBuffer < MaxBuffers &&
                           ((m_s.enabledGroup >> m_s.currentBuffer) & 1u) != 0);
 }

@@ -10,6 +10,7 @@
 
 namespace quorra {
 
+class CControllerBase;
 struct PumpLineOptions;
 
 // Real-time filtering of one scan line in place: the modulation scaling of the derivative data
@@ -50,6 +51,10 @@ struct DriverReplyRules {
                             // (deferred action 4) and redraws the cross-section window
   bool setLiveLine = true;  // a scan line sets the live line number
   bool modulationScaling = true;  // lines of data types 3 and 4 are scaled by the modulation
+  // The driver whose loop read the reply: what the reply makes the program send (the tip home
+  // after a tilted scan) goes out on its own link, and the library's bookkeeping of end-of-scan
+  // replies and of a scan start it refused is left alone.
+  CControllerBase* driver = nullptr;
 };
 // What the driver's loop learns from a reply it handed over.
 struct DriverReplyOutcome {

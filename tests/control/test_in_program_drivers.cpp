@@ -71,8 +71,11 @@ class FakeCard : public PortDevice {
   void (*onWrite)(FakeCard&, uint8_t) = nullptr;
 };
 
-// The USB chip: vendor requests are logged as "in/out request value index"; 72/840 answers
-// with the bytes waiting, the bulk pipe hands out what is queued.
+// The USB chip: vendor requests are logged as "in/out request value index length" and answered
+// as the chip's request table has them: 72/838 the status in one byte (0 ready, after `busy`
+// busy answers), 72/840 the bytes waiting and 72/842 the chip's version in two, every request to
+// the chip with no data. A request asked with another length fails, as the chip's short answer
+// fails it on the bus. The bulk pipe hands out what is queued.
 class FakeUsb : public UsbStillDevice {
  public:
   bool Descriptor(uint8_t d[18]) override {
@@ -84,16 +87,29 @@ class FakeUsb : public UsbStillDevice {
   bool Vendor(uint8_t type, uint8_t request, uint16_t value, uint16_t index, uint8_t* data,
               uint16_t length) override {
     Watch();
-    log.push_back(FormatC("%s %d %d %d", type == 0xC0 ? "in" : "out", request, value, index));
+    log.push_back(FormatC("%s %d %d %d %d", type == 0xC0 ? "in" : "out", request, value, index, length));
     if (failAt >= 0 && static_cast<int>(log.size()) - 1 == failAt) return false;
-    if (type == 0xC0 && request == 72 && value == 840 && length >= 2) {
+    if (type != 0xC0) return length == 0;
+    if (request != 72) return false;
+    if (value == 838) {
+      if (length != 1) return false;
+      data[0] = busy > 0 ? 1 : 0;
+      if (busy > 0) --busy;
+      return true;
+    }
+    if (length != 2) return false;
+    if (value == 840) {
       const size_t waiting = announced >= 0 ? static_cast<size_t>(announced) : pipe.size();
       data[0] = static_cast<uint8_t>(waiting);
       data[1] = static_cast<uint8_t>(waiting >> 8);
-    } else if (type == 0xC0 && length >= 2) {
-      data[0] = data[1] = 0;  // ready, version 0
+      return true;
     }
-    return true;
+    if (value == 842) {
+      data[0] = static_cast<uint8_t>(version);
+      data[1] = static_cast<uint8_t>(version >> 8);
+      return true;
+    }
+    return false;
   }
   bool BulkRead(uint8_t* data, int32_t count) override {
     if (static_cast<size_t>(count) > pipe.size()) return false;
@@ -121,6 +137,8 @@ class FakeUsb : public UsbStillDevice {
   int failAt = -1;
   bool failWrite = false;
   int announced = -1;  // the byte count request 72 reports, when not what the pipe holds
+  int busy = 0;        // status answers that say busy before the chip is ready
+  uint16_t version = 0;
 
   // With a pump to watch, each request notes the pump's passes so far, whether one was running
   // and whether it came from the UI thread; it takes a millisecond, so that a pump left running
@@ -220,6 +238,31 @@ SpectroscopySweepDefinition SampleSweep() {
   return sweep;
 }
 
+// The live settings that the buffer parameters carry, as the tests of both command forms set
+// them (the callers keep and put back the settings and the I/O calibration): the STM flag with a
+// negative stop level, automatic optimisation every 30, the slow turnaround on, trace '2' with 4
+// divisions, and an I/O calibration of six offset and gain pairs.
+void SetBufferParameterSettings() {
+  g_stmMode = 1;
+  g_scanSettings.pzd_stop_na = -2.0f;
+  g_scanSettings.auto_optimize = 1;
+  g_scanSettings.auto_optimize_period = 30;
+  g_scanSettings.sl_turnaround = 1;
+  g_scanSettings.Smooth_bias_ad = 0;
+  g_scopeTraceSelector = '2';
+  g_scanSettings.scope_hrz_div = 4;
+  g_ioCalibration.refDacOffset = 1.0f, g_ioCalibration.refDacGain = 2.0f;
+  g_ioCalibration.adc3Offset = 0.5f, g_ioCalibration.adc3Gain = 3.0f;
+  g_ioCalibration.adc2Offset = 0.25f, g_ioCalibration.adc2Gain = 4.0f;
+  g_ioCalibration.adc1Offset = 0.125f, g_ioCalibration.adc1Gain = 5.0f;
+  g_ioCalibration.adc4Offset = 2.0f, g_ioCalibration.adc4Gain = 6.0f;
+  g_ioCalibration.servoAdcOffset = 1.0f, g_ioCalibration.servoAdcGain = 7.0f;
+}
+// Those six pairs as they go out: each offset x 52,428.7 (the reference DAC) or x 3,276.7, each
+// gain as it is, in the order reference DAC, auxiliary inputs 3, 2, 1 and 4, servo input.
+const float kSentIoCalibration[12] = {52428.7f, 2.0f, 0.5f * 3276.7f, 3.0f, 0.25f * 3276.7f, 4.0f,
+                                      0.125f * 3276.7f, 5.0f, 2.0f * 3276.7f, 6.0f, 1.0f * 3276.7f, 7.0f};
+
 // A word-stream driver whose sends are only recorded.
 class RecordingWordDriver : public WordStreamDriver {
  public:
@@ -230,6 +273,17 @@ class RecordingWordDriver : public WordStreamDriver {
   }
   void Pass(bool usbRules) { HandleRingReplies(usbRules, false); }
   std::vector<std::vector<uint32_t>> sent;
+};
+
+// A FireWire link that keeps every block sent and answers each send as told; nothing to read.
+struct RecordingLink : CFireWireDriver::Link {
+  std::vector<std::vector<uint32_t>> blocks;
+  int32_t answer = 0;  // what a send reports: 0 as the empty link, 1 a link that moved the block
+  int32_t SendBlock(const uint32_t* w, int32_t bytes) override {
+    blocks.emplace_back(w, w + bytes / 4);
+    return answer;
+  }
+  int32_t ReadBlock(uint8_t*, int32_t, uint32_t, uint32_t, int32_t) override { return 0; }
 };
 
 TEST_F(DriverTest, LinkItemsGoOutLeastSignificantByteFirst) {
@@ -243,15 +297,23 @@ TEST_F(DriverTest, LinkItemsGoOutLeastSignificantByteFirst) {
   cardPtr->Queue({0x78, 0x56, 0x34, 0x12});
   EXPECT_EQ(driver.ReadLong(), 0x12345678);
 
-  // A card that never takes a byte: the write times out on the clock, goes to VIEW mode and
-  // every later write and read does nothing.
+  // A card that never takes a byte: after the fast polls, 300 rounds of a 100-tick wait (a tick
+  // is a millisecond): 30 s, then VIEW mode, and every later write and read does nothing.
   cardPtr->outReady = false;
   EXPECT_EQ(driver.WriteByte(1), 1);
   EXPECT_EQ(g_viewMode.load(), 1);
-  EXPECT_GE(clock.now, 300);
+  EXPECT_EQ(clock.now, 300 * 100);
   EXPECT_TRUE(cardPtr->out.empty());
   cardPtr->Queue({7});
   EXPECT_EQ(driver.ReadByte(), 0);
+
+  // A byte that never comes is waited for as long.
+  g_viewMode = 0;
+  cardPtr->in.clear();
+  clock.now = 0;
+  EXPECT_EQ(driver.ReadByte(), 0);
+  EXPECT_EQ(g_viewMode.load(), 1);
+  EXPECT_EQ(clock.now, 300 * 100);
 }
 
 TEST_F(DriverTest, WithNoLinkDeviceEveryPortReadIsZeroAndThePollTimerNeverPumps) {
@@ -326,6 +388,49 @@ TEST_F(DriverTest, FlashBootAnswers) {
     EXPECT_EQ(cardPtr->control, (std::vector<int32_t>{0x101, 0xF0F, 0xE0E, 0x101, 0xF0F, 0xE0E, 0x101, 0xF0F, 0xE0E}));
     EXPECT_EQ(driver.linkReports.back(), "BOOT TRANSFER DONE: boot fault");
   }
+}
+
+// Both boots draw the title picture on the main window as they open the link, before the
+// inquiry goes out; the soft boot draws it again when its search ends. An answer "x" ends either
+// boot at once.
+TEST_F(DriverTest, TheBootsDrawTheTitleWhenTheLinkOpensAndAfterTheSoftBoot) {
+  struct TitleShell : ShellServicesStandIn {
+    FakeCard* card = nullptr;
+    std::vector<size_t> drawnAfterBytes;  // the bytes the card had taken at each drawing
+    void DrawTitleBitmap() override { drawnAfterBytes.push_back(card->out.size()); }
+  } shell;
+  shell.card = cardPtr;
+  RegisterShellServices(&shell);
+  struct Case {
+    const char* what;
+    int32_t model;
+    int32_t absent;
+    uint8_t answer;
+    int32_t result;
+    std::vector<size_t> drawn;
+  };
+  const Case cases[] = {
+      {"flash boot", 305, 0, 'S', 1, {0}},
+      {"flash boot running", 305, 0, 'x', 1, {0}},
+      {"soft boot", 200, 0, 'S', 1, {0, 1}},
+      {"soft boot running", 200, 0, 'x', 1, {0}},
+      {"no controller", 200, 1, 'S', 0, {0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CPCLinkDriver driver(clock);
+    g_controllerModel = c.model;
+    g_controllerAbsent = c.absent;
+    cardPtr->out.clear();
+    cardPtr->in.clear();
+    cardPtr->Queue({c.answer});
+    shell.drawnAfterBytes.clear();
+    EXPECT_EQ(driver.BootController(0, 0, 0), c.result);
+    EXPECT_EQ(shell.drawnAfterBytes, c.drawn);
+  }
+  g_controllerAbsent = 0;
+  g_controllerModel = 0;
+  RegisterShellServices(nullptr);
 }
 
 TEST_F(DriverTest, TheOlderSoftBootWaitsForItsReadyByteOnlyAsLongAsTheLinkIsSane) {
@@ -412,7 +517,7 @@ TEST_F(DriverTest, WordFormCommands) {
   EXPECT_EQ(fw.sent[0][0], 160u);
   EXPECT_EQ(fw.sent[0][1], 120u);
   EXPECT_TRUE(std::all_of(fw.sent[0].begin() + 2, fw.sent[0].end(), [](uint32_t w) { return w == 0; }));
-  fw.SendDSPCommand(std::string(120, 'a').c_str());  // 121 bytes with its terminator
+  fw.SendDSPCommand(std::string(121, 'a').c_str());  // 122 bytes with its terminator
   EXPECT_EQ(fw.sent.size(), 1u);
   fw.SendDSPCommand("AB");
   EXPECT_EQ(fw.sent[1][2], 0x4241u);
@@ -455,6 +560,212 @@ TEST_F(DriverTest, WordFormCommands) {
   fw.SetDac(3, 1.0f);
   fw.DefineScan(1);
   EXPECT_TRUE(fw.sent.empty());
+}
+
+// Every command of the word form as the FireWire link and the USB chip receive it, word by word
+// (the USB packet's byte count, in the first word's high half, checked and taken off).
+TEST_F(DriverTest, EveryWordFormCommandGoesOutAsItsWords) {
+  FakeUsb usb;
+  CUsbDriver usbDriver(clock);
+  ConnectUsb(usb, usbDriver);
+  CFireWireDriver fwDriver(clock);
+  fwDriver.Initialize(nullptr);
+  RecordingLink link;
+  link.answer = 1;
+  fwDriver.SetLink(&link);
+  const ScanSettings kept = g_scanSettings;
+  const IoCalibrationTable keptIo = g_ioCalibration;
+  const ApproachParameters keptApproach = g_approachParameters[0];
+  const int32_t keptStmMode = g_stmMode;
+  ControlServicesStandInObject().ClearCalls();
+  auto page = std::make_unique<SpectroscopyPage>();
+  std::strcpy(page->profileName, "IS");
+  g_spectroscopyPages[0] = page.get();
+
+  // Buffers 0 to 3 are the group (256 x 256). Calibration value i is i + 1: the Z sensitivity
+  // (z_v_to_angs, value 4) is 5, the maximum Z voltage (value 7) 8; record 0's maximum bias
+  // (value 22) is 10.
+  for (int b = 0; b < 4; ++b)
+    for (int i = 0; i < 36; ++i) g_bufferTable[b]->calibration.values[i] = static_cast<float>(i + 1);
+  g_bufferTable[0]->calibration.values[kCalMaxBias] = 10.0f;
+  const float zSens = 5.0f, maxZVolt = 8.0f;
+  g_bufferTable[1]->samples_x = 128;
+  g_scanSettings.uniform_groups = 1;
+  for (int i = 0; i < 26; ++i) g_storedPoints[i] = {i, 100 + i};
+
+  // The data sources: modes 9, 24, 3, 4 in the group, 1 outside it; line directions 1 and 2.
+  const int32_t modes[4] = {9, 24, 3, 4};
+  for (int i = 0; i < MaxBuffers; ++i) {
+    BufferRecord& r = *g_bufferTable[i];
+    r.source_mode = i < 4 ? modes[i] : 1;
+    r.collect_mode = r.next_collect_mode = 1 + i % 2;
+    r.tip_bias = i == 0 ? 2.5f : i == 5 ? 4.0f : 0.0f;
+    r.modulation = r.modulationHigh = 0.0f;
+  }
+  g_bufferTable[2]->modulation = 0.25f, g_bufferTable[2]->modulationHigh = 0.75f;
+  g_bufferTable[3]->modulation = 10.0f, g_bufferTable[3]->modulationHigh = 20.0f;
+  auto sourceBlocks = [&](bool usbModes) {
+    std::vector<uint32_t> b0 = {38}, b1 = {39}, b2 = {40}, b3 = {41};
+    for (int i = 0; i < 30; ++i) {
+      b0.push_back(i < 4 ? static_cast<uint32_t>(usbModes && modes[i] == 24 ? 9 : modes[i]) : 0xFFFFFFFFu);
+      b1.push_back(static_cast<uint32_t>(1 + i % 2));
+    }
+    // Block 2: mode 3 its modulation, mode 4 modulation / z_v_to_angs 5, every other buffer
+    // 10 / maximum bias 10 x its tip bias.
+    // Block 3: mode 4 modulationHigh / 5; 9 and 24 with the profile "IS" 1.0; mode 3 its
+    // modulationHigh; outside the group 0.
+    const float block2[6] = {2.5f, 0.0f, 0.25f, 2.0f, 0.0f, 4.0f};
+    const float block3[4] = {1.0f, 1.0f, 0.75f, 4.0f};
+    for (int i = 0; i < 30; ++i) b2.push_back(FloatWord(i < 6 ? block2[i] : 0.0f));
+    for (int i = 0; i < 30; ++i) b3.push_back(FloatWord(i < 4 ? block3[i] : 0.0f));
+    return std::vector<std::vector<uint32_t>>{b0, b1, b2, b3};
+  };
+
+  // The buffer parameters of buffer 1 (mode letter 'S', the log switch on) while record 0 works
+  // in AC-AFM: FireWire sends 'M', USB record 0's own letter 'A'.
+  BufferRecord& b1 = *g_bufferTable[1];
+  g_bufferTable[0]->op_mode = 'A';
+  g_bufferTable[0]->sub_mode = 'M';
+  b1.op_mode = 'S';
+  b1.stm_log_on = 1;
+  b1.low_Ve_range = 0;
+  // Tilt: tan 45 degrees x X range 200 / (5 x Z range 50) = 0.8; tan 45 x Y range 100 / 250 = 0.4.
+  b1.tilt_angle_zx = b1.tilt_angle_zy = 45.0f;
+  b1.range_x = 200.0f, b1.range_y = 100.0f, b1.range_z = 50.0f;
+  SetBufferParameterSettings();
+  auto parameters = [&](bool usbForm) {
+    std::vector<uint32_t> first = {43}, second = {44};
+    for (int i = 0; i < 30; ++i) first.push_back(FloatWord(static_cast<float>(i + 1)));
+    for (int i = 30; i < 36; ++i) second.push_back(FloatWord(static_cast<float>(i + 1)));
+    // USB multiplies the tilt factors by max_z_volt 8 x 20 / 1,048,576.
+    const float k = usbForm ? maxZVolt * 20.0f / 1048576.0f : 1.0f;
+    std::vector<uint32_t> third = {45, usbForm ? uint32_t{'A'} : uint32_t{'M'}, 1, FloatWord(2.0f), 30, 1, 0, 1,
+                                   FloatWord(0.8f * k), FloatWord(0.4f * k), 0, FloatWord(0.0625f), 1, 0, '2', 4};
+    for (float v : kSentIoCalibration) third.push_back(FloatWord(v));
+    return std::vector<std::vector<uint32_t>>{first, second, third};
+  };
+
+  // A DC-motor approach (device 3): the second parameter 6.0 x 409.4 = 2456.4, held at 2047.
+  float* approach = g_approachParameters[0].values;
+  for (int i = 0; i < 20; ++i) approach[i] = static_cast<float>(i);
+  approach[0] = 3.0f;
+  approach[1] = 6.0f;
+  std::vector<uint32_t> approachWords = {18, 16, FloatWord(3.0f), FloatWord(2047.0f)};
+  for (int i = 2; i < 16; ++i) approachWords.push_back(FloatWord(static_cast<float>(i)));
+  approachWords.insert(approachWords.end(), {1, 's'});
+
+  std::vector<uint32_t> tipWords = {29, 26};
+  for (uint32_t i = 0; i < 26; ++i) tipWords.push_back(i | (100 + i) << 16);
+  std::vector<uint32_t> gridWords = {29, 26, 9999, 7};
+  for (uint32_t i = 2; i < 26; ++i) gridWords.push_back(i | (100 + i) << 16);
+  SpectroscopyPoint gridPoint;
+
+  const SpectroscopySweepDefinition sweep = SampleSweep();
+  const std::vector<uint32_t> slowWords = {25, 1, '1', '2', 1, 3, 5, 6, 2, 1, 4, 100, FloatWord(-1.5f), FloatWord(1.5f),
+                                           250, 3, 9};
+  std::vector<uint32_t> text120 = {160, 120};
+  text120.resize(32, 0x61616161u);
+  std::vector<uint32_t> empty = {160, 120};
+  empty.resize(32, 0u);
+  // dz 1.0 / z_v_to_angs 5 = 0.2; durations truncated.
+  const uint32_t level = FloatWord(1.0f / zSens);
+
+  using Packets = std::vector<std::vector<uint32_t>>;
+  struct Case {
+    const char* what;
+    std::function<void(WordStreamDriver&)> send;
+    Packets fireWire;
+    Packets usb;
+  };
+  const Case cases[] = {
+      {"SendInitCommand", [](WordStreamDriver& d) { d.SendInitCommand(); }, {{32, 0}}, {{32, 0}}},
+      {"SendDSPCommand of 120 characters", [](WordStreamDriver& d) { d.SendDSPCommand(std::string(120, 'a').c_str()); },
+       {text120}, {text120}},
+      {"SendDSPCommand of 121 characters", [](WordStreamDriver& d) { d.SendDSPCommand(std::string(121, 'a').c_str()); },
+       {}, {}},
+      {"SendDSPCommand empty", [](WordStreamDriver& d) { d.SendDSPCommand(""); }, {empty}, {empty}},
+      {"PositionTip", [](WordStreamDriver& d) { d.PositionTip(300, -5, 2); }, {{33, 2, 255, 0}}, {{33, 2, 255, 0}}},
+      {"ArrangeBuffers", [](WordStreamDriver& d) { d.ArrangeBuffers(); }, {{50, 1, 256, 128}}, {{50, 1, 256, 128}}},
+      {"SetRelay", [](WordStreamDriver& d) { d.SetRelay(1); }, {{35, 1}}, {{35, 1}}},
+      {"DefineSetpoint 0", [](WordStreamDriver& d) { d.DefineSetpoint(0, 0.0f); },
+       {{17, 'l', 0}, {17, 's', 0}}, {{17, 'l', 0}, {17, 's', 0}}},
+      {"DefineTipPositions", [](WordStreamDriver& d) { d.DefineTipPositions(); }, {tipWords}, {tipWords}},
+      {"DefineTipPositions grid", [&](WordStreamDriver& d) {
+         g_spsDataArray.points = &gridPoint;
+         g_spsDataArray.placementMode = 11;
+         g_spsDataArray.gridSize = 7;
+         d.DefineTipPositions();
+         g_spsDataArray.points = nullptr;
+         g_spsDataArray.placementMode = 0;
+         g_spsDataArray.gridSize = 0;
+       }, {gridWords}, {gridWords}},
+      {"SetDac", [](WordStreamDriver& d) { d.SetDac(3, 1.5f); }, {{24, 3, FloatWord(1.5f)}}, {{24, 3, FloatWord(1.5f)}}},
+      {"DefineDataSources", [](WordStreamDriver& d) { d.DefineDataSources(); }, sourceBlocks(false), sourceBlocks(true)},
+      {"DefineTest", [](WordStreamDriver& d) { d.DefineTest(7); }, {{21, 7}}, {{21, 7}}},
+      {"SendBufferParameters", [](WordStreamDriver& d) { d.SendBufferParameters(1); }, parameters(false),
+       parameters(true)},
+      {"DefineApproach device 3", [](WordStreamDriver& d) { d.DefineApproach(1, 's'); }, {approachWords},
+       {approachWords}},
+      {"DefineNewScanArea", [](WordStreamDriver& d) { d.DefineNewScanArea(0, 1.0f, 2.0f, 3.0f, 4.0f); },
+       {{31, FloatWord(1.0f), FloatWord(3.0f), FloatWord(2.0f), FloatWord(4.0f)}},
+       {{31, FloatWord(1.0f), FloatWord(3.0f), FloatWord(2.0f), FloatWord(4.0f)}}},
+      {"DefineBoolParameter 3", [](WordStreamDriver& d) { d.DefineBoolParameter(3, 1); }, {{20, 3, 1}}, {{20, 3, 0}}},
+      {"DefineBoolParameter 4", [](WordStreamDriver& d) { d.DefineBoolParameter(4, 1); }, {{20, 4, 1}}, {{20, 4, 1}}},
+      {"DefineFloatParameter n", [](WordStreamDriver& d) { d.DefineFloatParameter(0, 'n', 1.5f); },
+       {{17, 'n', FloatWord(3.0f)}}, {{17, 'n', FloatWord(3.0f)}}},
+      {"DefineFloatParameter p", [](WordStreamDriver& d) { d.DefineFloatParameter(0, 'p', 1.5f); },
+       {{17, 'p', FloatWord(1.5f)}}, {{17, 'p', FloatWord(1.5f)}}},
+      {"EnableData", [](WordStreamDriver& d) { d.EnableData(); }, {{27, 0}}, {{27, 0}}},
+      {"DisableData", [](WordStreamDriver& d) { d.DisableData(); }, {{34, 0}}, {{34, 0}}},
+      {"DefineSlowSpectroscopy", [&](WordStreamDriver& d) { d.DefineSlowSpectroscopy(&sweep); }, {slowWords},
+       {slowWords}},
+      {"ApplyPulse", [](WordStreamDriver& d) { d.ApplyPulse(3, 10.7f, 0.3f, 1.0f); }, {},
+       {{26, 1, FloatWord(0.3f), 10, level, 1, 0, 1, 0, 1}}},
+      {"ApplyPulse without dz", [](WordStreamDriver& d) { d.ApplyPulse(3, 10.7f, 0.3f, 0.0f); }, {},
+       {{26, 1, FloatWord(0.3f), 10, 0, 1, 0, 1, 0, 0}}},
+      {"ApplyPulse of nothing", [](WordStreamDriver& d) { d.ApplyPulse(3, 0.0f, 0.0f, 0.0f); }, {}, {}},
+      {"ApplyZPulse", [](WordStreamDriver& d) { d.ApplyZPulse(10.7f, 1.0f); },
+       {{26, 1, 0, 10, level, 1, 0, 0, 0, 1}}, {{26, 1, 0, 10, level, 1, 0, 0, 0, 1}}},
+      {"ApplyTipPulse", [](WordStreamDriver& d) { d.ApplyTipPulse(10.7f, 0.3f); },
+       {{26, 1, FloatWord(0.3f), 10, 0, 1, 0, 1, 0, 0}}, {{26, 1, FloatWord(0.3f), 10, 0, 1, 0, 1, 0, 0}}},
+      {"SendCommand47", [](WordStreamDriver& d) {
+         g_scanSettings.atomtrack_on = 1;
+         d.SendCommand47(5, 6, 7);
+       }, {}, {{47, 1, 6, 7, 5}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    g_scanSettings.pzd_stop_na = -2.0f;
+    link.blocks.clear();
+    c.send(fwDriver);
+    EXPECT_EQ(link.blocks, c.fireWire);
+    if (std::string(c.what) == "SendBufferParameters") {
+      EXPECT_EQ(g_scanSettings.pzd_stop_na, 2.0f) << "FireWire keeps the stop level positive";
+    }
+
+    g_scanSettings.pzd_stop_na = -2.0f;
+    usb.packets.clear();
+    c.send(usbDriver);
+    Packets words;
+    for (std::vector<uint32_t> packet : usb.packets) {
+      EXPECT_EQ(packet[0] >> 16, 4 * packet.size()) << "the byte count in the first word's high half";
+      packet[0] &= 0xFFFFu;
+      words.push_back(packet);
+    }
+    EXPECT_EQ(words, c.usb);
+    if (std::string(c.what) == "SendBufferParameters") {
+      EXPECT_EQ(g_scanSettings.pzd_stop_na, -2.0f) << "USB makes only the sent value positive";
+    }
+    EXPECT_EQ(g_viewMode.load(), 0);
+  }
+  EXPECT_EQ(ControlServicesStandInObject().CallCount("PrepareSlowSweep"), 2) << "the Servo page, for each driver";
+
+  fwDriver.SetLink(nullptr);
+  g_spectroscopyPages[0] = nullptr;
+  g_scanSettings = kept;
+  g_ioCalibration = keptIo;
+  g_approachParameters[0] = keptApproach;
+  g_stmMode = keptStmMode;
 }
 
 // A stick-slip waveform approach: the chosen table goes first in chunks of 26 entries, and USB
@@ -541,7 +852,7 @@ TEST_F(DriverTest, UsbPacketsAndTheirFailures) {
   FakeUsb usb;
   CUsbDriver driver(clock);
   ConnectUsb(usb, driver, 3);
-  EXPECT_EQ(usb.log.back(), "out 71 838 9");
+  EXPECT_EQ(usb.log.back(), "out 71 838 9 0");
 
   driver.SetRelay(1);
   ASSERT_EQ(usb.packets.size(), 1u);
@@ -559,6 +870,38 @@ TEST_F(DriverTest, UsbPacketsAndTheirFailures) {
   boxes.Clear();
   EXPECT_EQ(driver.Connect(), -1);
   EXPECT_EQ(g_viewMode.load(), 1);
+}
+
+// The ready status is one byte, asked until it reads 0: when the device opens (then control
+// register 7 and the data enabled) and when it closes (after command 32, then register 7).
+TEST_F(DriverTest, TheUsbReadyStatusIsAskedInOneByteUntilItReadsZero) {
+  FakeUsb usb;
+  usb.busy = 2;
+  CUsbDriver driver(clock);
+  ConnectUsb(usb, driver);
+  const std::string status = "in 72 838 0 1";
+  EXPECT_EQ(usb.log, (std::vector<std::string>{status, status, status, "out 71 838 7 0", "out 71 838 9 0"}));
+
+  usb.log.clear();
+  usb.busy = 1;
+  driver.Close();
+  EXPECT_EQ(usb.log, (std::vector<std::string>{"out 70 0 8 0", status, status, "out 71 838 7 0"}));
+  ASSERT_FALSE(usb.packets.empty());
+  EXPECT_EQ(usb.packets.back(), (std::vector<uint32_t>{32u | 8u << 16, 0}));
+  EXPECT_EQ(clock.now, 1) << "a millisecond after command 32";
+  EXPECT_FALSE(UsbDeviceOpen());
+  EXPECT_EQ(g_viewMode.load(), 0);
+
+  // A chip that never reads ready: 10,000 asks, then the time-out.
+  usb.log.clear();
+  usb.busy = 1 << 30;
+  boxes.Clear();
+  EXPECT_EQ(driver.Connect(), -1);
+  EXPECT_EQ(std::count(usb.log.begin(), usb.log.end(), status), 10000);
+  EXPECT_EQ(usb.log.size(), 10000u);
+  EXPECT_EQ(g_viewMode.load(), 1);
+  EXPECT_EQ(Texts(), std::vector<std::string>{
+                         "USB initialization timeout fault.\nUnable to communicate with USB controller."});
 }
 
 TEST_F(DriverTest, AFailedUsbReadIsReportedAndStopsTheLinkRatherThanReadingAsNoData) {
@@ -599,8 +942,8 @@ TEST_F(DriverTest, UsbChipFirmwareDownload) {
   g_viewMode = 0;
   EXPECT_EQ(driver.UpdateUsbFirmware("chip.bin"), 0);
   // The data stop first: the control register, then command 34 announced as 8 bytes.
-  const std::vector<std::string> expected = {"out 71 838 10", "out 70 0 8", "out 71 838 16", "out 71 844 5", "out 71 838 17",
-                                             "out 71 844 6", "out 71 838 17"};
+  const std::vector<std::string> expected = {"out 71 838 10 0", "out 70 0 8 0", "out 71 838 16 0", "out 71 844 5 0",
+                                             "out 71 838 17 0", "out 71 844 6 0", "out 71 838 17 0"};
   ASSERT_GE(usb.log.size(), expected.size());
   EXPECT_EQ(std::vector<std::string>(usb.log.begin(), usb.log.begin() + 7), expected);
   EXPECT_EQ(clock.now % 1000, 40);  // 20 ms after each byte
@@ -634,9 +977,45 @@ TEST_F(DriverTest, UsbModuleFirmware) {
   EXPECT_EQ(driver.QueryMaster(table), 0);
   EXPECT_EQ(std::vector<uint32_t>(table, table + 8), (std::vector<uint32_t>{0xAA, 2, 1, 0, 10, 2, 0, 20}));
 
+  // A table of twelve modules fills two blocks; the query reads one block of 128 bytes a round,
+  // so the table is whole in the second: 500 ms, a round, 500 ms after 163, a round, 500 ms.
+  std::vector<uint32_t> twoBlocks = {163, 40, 162, 0, 0xBB, 12};
+  for (uint32_t m = 0; m < 12; ++m) twoBlocks.insert(twoBlocks.end(), {m + 1, 0, 100 + m});
+  twoBlocks.resize(64, 0);
+  usb.QueueWords(twoBlocks);
+  usb.log.clear();
+  clock.now = 0;
+  EXPECT_EQ(driver.QueryMaster(table), 0);
+  EXPECT_EQ(table[1], 12u);
+  EXPECT_EQ(std::vector<uint32_t>(table + 35, table + 38), (std::vector<uint32_t>{12, 0, 111}));
+  EXPECT_EQ(std::count(usb.log.begin(), usb.log.end(), "out 69 0 128 0"), 2);
+  EXPECT_EQ(std::count(usb.log.begin(), usb.log.end(), "out 69 0 256 0"), 0);
+  EXPECT_EQ(clock.now, 500 + 50 + 500 + 50 + 500);
+
   const int64_t before = clock.now;
   EXPECT_EQ(driver.QueryMaster(table), -2);
   EXPECT_GE(clock.now - before, 100 * 50);
+}
+
+// A flash program packet as it goes out: code, "G", address, byte count, then the data words
+// that the count covers (the packet's further words are not looked at).
+std::vector<uint32_t> FlashHead(const std::vector<uint32_t>& packet) {
+  if (packet.size() < 4) return packet;
+  const size_t used = 4 + (packet[3] + 3) / 4;
+  return std::vector<uint32_t>(packet.begin(), packet.begin() + static_cast<long>(std::min(used, packet.size())));
+}
+
+// The bytes of a raw flash file as the packets carry them: each pair exchanged into a 16-bit word,
+// two words to a packet word, the first in the low half.
+std::vector<uint32_t> SwappedPairs(const std::string& bytes) {
+  std::vector<uint32_t> words((bytes.size() + 3) / 4, 0u);
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    const uint32_t b = static_cast<uint8_t>(bytes[i]);
+    const size_t pairStart = i - i % 2;
+    const int shiftInPair = i % 2 == 0 ? 8 : 0;  // the first byte of a pair goes high
+    words[i / 4] |= b << (shiftInPair + ((pairStart % 4) ? 16 : 0));
+  }
+  return words;
 }
 
 TEST_F(DriverTest, FireWireOnItsEmptyLink) {
@@ -647,24 +1026,241 @@ TEST_F(DriverTest, FireWireOnItsEmptyLink) {
   EXPECT_EQ(driver.QueryFirmwareVersion(), 0xFFFF);
   EXPECT_EQ(driver.QueryMaster(nullptr), -1);
 
-  struct Log : CFireWireDriver::Link {
-    std::vector<std::vector<uint32_t>> blocks;
-    int32_t SendBlock(const uint32_t* w, int32_t bytes) override {
-      blocks.emplace_back(w, w + bytes / 4);
-      return 0;
-    }
-    int32_t ReadBlock(uint8_t*, int32_t, uint32_t, uint32_t, int32_t) override { return 0; }
-  } link;
+  // Every send reports 0: the erases go, and the first program packet is not transferred, nor
+  // any byte after it: all 34 of the file stay unsent.
+  RecordingLink link;
+  EXPECT_EQ(driver.SendBlock(std::vector<uint32_t>{32, 0}.data(), 2), 0);
+  link.blocks.clear();
   driver.SetLink(&link);
-  Write("main.bin", "ab");
+  std::string primary = "ab";
+  primary.resize(34, 'c');
+  Write("main.bin", primary);
   Write("second.hex", "1\n");
-  EXPECT_EQ(driver.WriteFlashFiles("main.bin", 0, "second.hex", 0, "", 0), 1);
-  std::vector<uint32_t> erased;
-  for (const auto& b : link.blocks)
-    if (b.size() == 3 && b[1] == 'F') erased.push_back(b[2]);
-  EXPECT_EQ(erased, (std::vector<uint32_t>{0x00000, 0x10000, 0x30000}));
-  EXPECT_EQ(link.blocks[3], (std::vector<uint32_t>{76, 'G', 0, 2, 0x6162, 0, 0, 0, 0, 0, 0, 0}));
+  boxes.Clear();
+  EXPECT_EQ(driver.WriteFlashFiles("main.bin", 0, "second.hex", 0, "", 0), 0);
+  ASSERT_EQ(link.blocks.size(), 4u);
+  EXPECT_EQ(std::vector<std::vector<uint32_t>>(link.blocks.begin(), link.blocks.begin() + 3),
+            (std::vector<std::vector<uint32_t>>{{76, 'F', 0x00000}, {76, 'F', 0x10000}, {76, 'F', 0x30000}}));
+  EXPECT_EQ(FlashHead(link.blocks[3]), (std::vector<uint32_t>{76, 'G', 0, 32, 0x63636162u, 0x63636363u, 0x63636363u,
+                                                               0x63636363u, 0x63636363u, 0x63636363u, 0x63636363u,
+                                                               0x63636363u}));
+  EXPECT_EQ(Texts(), std::vector<std::string>{"T #BYTES NOT TRANSFERRED: 34"});
   driver.SetLink(nullptr);
+}
+
+// FireWire flash programming on a link that takes every block, word by word: the erases of the
+// three pairs, the primary raw, the secondary as text behind its line count, the tertiary raw
+// (its name says "bin") above the first megabyte with code 17, and the sector-2 mark.
+TEST_F(DriverTest, FireWireFlashProgrammingWordByWord) {
+  CFireWireDriver driver(clock);
+  driver.Initialize(nullptr);
+  RecordingLink link;
+  link.answer = 1;
+  driver.SetLink(&link);
+  std::string primary;
+  for (int i = 0; i < 34; ++i) primary += static_cast<char>(i);
+  Write("main.bin", primary);
+  Write("second.hex", "a1b2\nc3d4\n5\n");
+  Write("third.bin", "xyz");
+  EXPECT_EQ(driver.WriteFlashFiles("main.bin", 2, "second.hex", 4, "third.bin", 0x11), 1);
+  std::vector<std::vector<uint32_t>> heads;
+  for (const auto& b : link.blocks) heads.push_back(b[1] == 'G' ? FlashHead(b) : b);
+  auto program = [](uint32_t code, uint32_t address, uint32_t count, std::vector<uint32_t> data) {
+    std::vector<uint32_t> w = {code, 'G', address, count};
+    w.insert(w.end(), data.begin(), data.end());
+    return w;
+  };
+  const std::vector<std::vector<uint32_t>> expected = {
+      {76, 'F', 0x20000}, {76, 'F', 0x30000}, {76, 'F', 0x40000}, {76, 'F', 0x50000},
+      {17, 'F', 0x110000}, {17, 'F', 0x120000},
+      // 34 bytes: 32 and 2; pairs (0, 1) -> 0x0001, (2, 3) -> 0x0203, ..., (32, 33) -> 0x2021
+      program(76, 0x20000, 32, SwappedPairs(primary.substr(0, 32))),
+      program(76, 0x20020, 2, {0x2021}),
+      program(76, 0x40000, 4, {3}),  // the line count
+      program(76, 0x40004, 6, {0xC3D4A1B2u, 0x0005}),
+      program(17, 0x110000, 3, {0x7A007879u}),  // "xy" -> 0x7879 low, "z" alone -> 0x7A00 high
+      program(76, 0x3FFFC, 4, {0x12121212u}),
+  };
+  EXPECT_EQ(heads, expected);
+  EXPECT_EQ(SwappedPairs(primary.substr(0, 4)), std::vector<uint32_t>{0x02030001u});
+  for (const auto& b : link.blocks) {
+    if (b[1] == 'G' && b[2] != 0x40000 && b[2] != 0x3FFFC) {
+      EXPECT_EQ(b.size(), 12u) << "48 bytes";
+    }
+  }
+  driver.SetLink(nullptr);
+}
+
+// USB flash programming word by word (the packet's byte count taken off the first word): the
+// data stop, the erases, a ".bin" primary raw in 48-byte packets of 32 bytes with each pair
+// exchanged, the secondary behind its line count in 48-byte packets of 16 words, the data restart;
+// a text primary in packets of its own size and the sector-2 mark. A folder whose name holds
+// ".bin" does not make a text file raw.
+TEST_F(DriverTest, UsbFlashProgrammingWordByWord) {
+  FakeUsb usb;
+  CUsbDriver driver(clock);
+  ConnectUsb(usb, driver);
+  std::string primary;
+  for (int i = 0; i < 34; ++i) primary += static_cast<char>(i);
+  Write("Firmware/main.bin", primary);
+  std::string secondary;
+  for (int i = 0; i < 18; ++i) secondary += FormatC("%x\n", 0x100 + i);
+  Write("Firmware/second.hex", secondary);
+  const std::filesystem::path binFolder = folder / "fw.bin";
+  std::filesystem::create_directories(binFolder / "Firmware");
+  std::ofstream(binFolder / "Firmware" / "main.hex") << "1\n2\n3\n";
+  std::ofstream(binFolder / "Firmware" / "second.hex") << secondary;
+  const std::string keptFolder = g_programFolder;
+
+  auto program = [](uint32_t address, uint32_t count, std::vector<uint32_t> data) {
+    std::vector<uint32_t> w = {17, 'G', address, count};
+    w.insert(w.end(), data.begin(), data.end());
+    return w;
+  };
+  // The 18 secondary words 0x100 .. 0x111, two to a packet word, the first in the low half.
+  std::vector<uint32_t> first16, last2 = {0x01110110u};
+  for (uint32_t i = 0; i < 16; i += 2) first16.push_back((0x100 + i) | (0x101 + i) << 16);
+  using Packets = std::vector<std::vector<uint32_t>>;
+  struct Case {
+    const char* what;
+    std::string programFolder;
+    std::function<void()> run;
+    Packets sent;
+    std::vector<size_t> sizes;  // in words: 12 are 48 bytes
+    const char* lastRequest;
+  };
+  const Case cases[] = {
+      {"raw primary in sector 0", folder.string() + "/",
+       [&] { driver.ProgramFlashFiles("main.bin", 0, "second.hex", 4); },
+       {{34, 0},
+        {17, 'F', 0x00000}, {17, 'F', 0x10000}, {17, 'F', 0x30000}, {17, 'F', 0x40000}, {17, 'F', 0x50000},
+        // pairs (0, 1) -> 0x0001, (2, 3) -> 0x0203, ..., the last two bytes (32, 33) -> 0x2021
+        program(0x00000, 32, SwappedPairs(primary.substr(0, 32))),
+        program(0x00020, 2, {0x2021}),
+        program(0x40000, 4, {18}),
+        program(0x40004, 32, first16),
+        program(0x40024, 4, last2),
+        {27, 0}},
+       {2, 3, 3, 3, 3, 3, 12, 12, 5, 12, 12, 2},
+       "out 71 838 9 0"},  // the data restart: command 27, then the control register
+      {"text primary in sector 2 below a folder called fw.bin", binFolder.string() + "/",
+       [&] { EXPECT_EQ(driver.WriteFlashFiles("main.hex", 2, "second.hex", 5), 1); },
+       {{17, 'F', 0x20000}, {17, 'F', 0x30000}, {17, 'F', 0x50000}, {17, 'F', 0x60000},
+        program(0x20000, 6, {0x00020001u, 0x0003}),
+        program(0x50000, 4, {18}),
+        program(0x50004, 32, first16),
+        program(0x50024, 4, last2),
+        program(0x3FFFC, 4, {0x12121212u})},
+       {3, 3, 3, 3, 6, 5, 12, 12, 5},
+       "out 70 0 20 0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::snprintf(g_programFolder, sizeof g_programFolder, "%s", c.programFolder.c_str());
+    usb.packets.clear();
+    usb.log.clear();
+    c.run();
+    Packets heads;
+    std::vector<size_t> sizes;
+    for (std::vector<uint32_t> packet : usb.packets) {
+      EXPECT_EQ(packet[0] >> 16, 4 * packet.size());
+      packet[0] &= 0xFFFFu;
+      sizes.push_back(packet.size());
+      heads.push_back(packet.size() > 2 && packet[1] == 'G' ? FlashHead(packet) : packet);
+    }
+    EXPECT_EQ(heads, c.sent);
+    EXPECT_EQ(sizes, c.sizes);
+    ASSERT_FALSE(usb.log.empty());
+    EXPECT_EQ(usb.log.back(), c.lastRequest);
+    EXPECT_EQ(g_viewMode.load(), 0);
+  }
+  std::snprintf(g_programFolder, sizeof g_programFolder, "%s", keptFolder.c_str());
+}
+
+// Ends a tilted scan with a scan start that the library refused and keeps for its own end of scan.
+int32_t RefusedScan(TScanCommand c, float x, float y) {
+  FakeLibrary::Record("acq_def_scan", {FakeLibrary::Word(static_cast<int32_t>(c)), FakeLibrary::Word(x),
+                                       FakeLibrary::Word(y)});
+  return ceBusy;
+}
+
+// The end of a tilted scan sends the tip home, PositionTip(0, 0, 1), on the link of the driver
+// whose loop read the reply: as [33, 1, 0, 0] in the word form, b 33, b 1, l 0, l 0 on the card.
+// The library is told nothing, and a scan start it refused and keeps stays its own.
+TEST_F(DriverTest, ATiltedScansEndSendsTheTipHomeOnTheDriversOwnLink) {
+  ControllerLibraryBinding& library = g_libController.Binding();
+  void* keptPosition = library.EntryAt(kAcqPositionTip);
+  void* keptScan = library.EntryAt(kAcqDefScan);
+  library.SetEntry(kAcqPositionTip, reinterpret_cast<void*>(&FakeLibrary::Position));
+  library.SetEntry(kAcqDefScan, reinterpret_cast<void*>(&RefusedScan));
+  const bool keptRestart = g_endOfFrameRestart;
+  g_endOfFrameRestart = true;
+  g_libController.DefineScan(1);
+  g_endOfFrameRestart = keptRestart;
+  g_controllerModel = 200;
+  g_bufferTable[0]->tilt_angle_zx = 0.5f;
+
+  FakeUsb usb;
+  CUsbDriver usbDriver(clock);
+  ConnectUsb(usb, usbDriver);
+  CFireWireDriver fw(clock);
+  fw.Initialize(nullptr);
+  RecordingLink link;
+  fw.SetLink(&link);
+  CPCLinkDriver pc(clock);
+  pc.Initialize(nullptr);
+  // [65, direction 1] in the ring, and a pass over it.
+  auto endOfScan = [](WordStreamDriver& d) {
+    d.RingAppend(65);
+    d.RingAppend(1);
+    d.ProcessReplies();
+  };
+  struct Case {
+    const char* what;
+    std::function<void()> endOfScan;
+    std::function<std::vector<uint32_t>()> sent;
+    std::vector<uint32_t> expected;
+  };
+  const Case cases[] = {
+      {"USB",
+       [&] {
+         usb.packets.clear();
+         endOfScan(usbDriver);
+       },
+       [&] { return usb.packets.size() == 1 ? usb.packets[0] : std::vector<uint32_t>{}; },
+       {33u | 16u << 16, 1, 0, 0}},
+      {"FireWire",
+       [&] {
+         link.blocks.clear();
+         endOfScan(fw);
+       },
+       [&] { return link.blocks.size() == 1 ? link.blocks[0] : std::vector<uint32_t>{}; },
+       {33, 1, 0, 0}},
+      {"PC-link",
+       [&] {
+         cardPtr->out.clear();
+         cardPtr->Queue({65, 0, 1, 0});
+         pc.ProcessReplies();
+       },
+       [&] { return std::vector<uint32_t>(cardPtr->out.begin(), cardPtr->out.end()); },
+       {33, 1, 0, 0, 0, 0, 0, 0, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FakeLibrary::calls.clear();
+    StoreScanning(1);
+    PublishPumpSnapshot();
+    c.endOfScan();
+    DrainUiCalls();
+    EXPECT_EQ(LoadScanning(), 0);
+    EXPECT_EQ(c.sent(), c.expected);
+    EXPECT_EQ(FakeLibrary::Names(), std::vector<std::string>{});
+  }
+  fw.SetLink(nullptr);
+  g_libController.CancelRefusedScanStart();
+  library.SetEntry(kAcqPositionTip, keptPosition);
+  library.SetEntry(kAcqDefScan, keptScan);
+  g_controllerModel = 0;
 }
 
 TEST_F(DriverTest, AFireWireReplyBlockGivesAtMostTwentySevenWords) {
@@ -1656,7 +2252,9 @@ TEST_F(DriverTest, TransputerAndDspBoots) {
     driver.linkReports.clear();
     EXPECT_EQ(c.boot(), c.ok) << c.what;
     EXPECT_EQ(cardPtr->out, c.sent) << c.what;
-    if (c.lastReport) EXPECT_EQ(driver.linkReports.back().rfind(c.lastReport, 0), 0u) << c.what;
+    if (c.lastReport) {
+      EXPECT_EQ(driver.linkReports.back().rfind(c.lastReport, 0), 0u) << c.what;
+    }
   }
   // The link stops taking bytes: the boot reports the link fault.
   cardPtr->outReady = false;
@@ -1687,27 +2285,12 @@ TEST_F(DriverTest, PcLinkCommandItems) {
   b0.stm_log_on = 1;
   b0.low_Ve_range = 1;
   b0.tilt_angle_zx = b0.tilt_angle_zy = 0.0f;
-  g_stmMode = 1;
-  g_scanSettings.pzd_stop_na = -2.0f;
-  g_scanSettings.auto_optimize = 1;
-  g_scanSettings.auto_optimize_period = 30;
-  g_scanSettings.sl_turnaround = 1;
-  g_scanSettings.Smooth_bias_ad = 0;
-  g_scopeTraceSelector = '2';
-  g_scanSettings.scope_hrz_div = 4;
-  g_ioCalibration.refDacOffset = 1.0f, g_ioCalibration.refDacGain = 2.0f;
-  g_ioCalibration.adc3Offset = 0.5f, g_ioCalibration.adc3Gain = 3.0f;
-  g_ioCalibration.adc2Offset = 0.25f, g_ioCalibration.adc2Gain = 4.0f;
-  g_ioCalibration.adc1Offset = 0.125f, g_ioCalibration.adc1Gain = 5.0f;
-  g_ioCalibration.adc4Offset = 2.0f, g_ioCalibration.adc4Gain = 6.0f;
-  g_ioCalibration.servoAdcOffset = 1.0f, g_ioCalibration.servoAdcGain = 7.0f;
+  SetBufferParameterSettings();
   LinkBytes parameters;
   parameters.B(19).B('S').L(0).F(2.0f);
   for (int i = 0; i < 36; ++i) parameters.F(i == kCalZSens ? 2.0f : static_cast<float>(i + 1));
   parameters.B(30).B(1).B(0).B(1).F(0.0f).F(0.0f).L(0).F(1.0f).B(1).B(0).B('2').L(4);
-  for (float v : {52428.7f, 2.0f, 0.5f * 3276.7f, 3.0f, 0.25f * 3276.7f, 4.0f, 0.125f * 3276.7f, 5.0f,
-                  2.0f * 3276.7f, 6.0f, 1.0f * 3276.7f, 7.0f})
-    parameters.F(v);
+  for (float v : kSentIoCalibration) parameters.F(v);
   // Approach: the 16 live parameters, then direction and command.
   float* approach = g_approachParameters[0].values;
   for (int i = 0; i < 16; ++i) approach[i] = static_cast<float>(i);

@@ -10,6 +10,7 @@
 #include "data/buffer_record.h"
 #include "data/buffer_window_utils.h"
 #include "display/ui/buffer_info_dlg.h"
+#include "display/ui/title_bitmap.h"
 
 namespace quorra {
 
@@ -42,6 +43,11 @@ public:
     {
         if (g_mainFrame)
             g_mainFrame->LoadSetToolbarLayouts(setName);
+    }
+    void DrawTitleBitmap() override
+    {
+        if (g_mainFrame)
+            quorra::DrawTitleBitmap(g_mainFrame);
     }
     void FocusMainWindow() override
     {

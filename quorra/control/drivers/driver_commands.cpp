@@ -95,13 +95,15 @@ void WordStreamDriver::SendInitCommand() { Send({32, 0}); }
 
 void WordStreamDriver::SendDSPCommand(const char* text) {
   if (!OnlineGateOpen() || !text) return;
-  const size_t length = std::strlen(text) + 1;  // with its terminator
-  if (length > 120) return;
+  // With its terminator the text takes 1 to 121 bytes; the block carries 120 of them, so a text
+  // of 120 characters goes without its terminator.
+  const size_t length = std::strlen(text) + 1;
+  if (length > 121) return;
   std::vector<uint32_t> words(32, 0u);
   words[0] = 160;
   words[1] = 120;
   uint8_t bytes[120] = {};
-  std::memcpy(bytes, text, length);
+  std::memcpy(bytes, text, std::min<size_t>(length, sizeof bytes));
   for (int i = 0; i < 30; ++i)
     words[2 + i] = static_cast<uint32_t>(bytes[4 * i] | bytes[4 * i + 1] << 8 |
                                          bytes[4 * i + 2] << 16 |

@@ -48,8 +48,7 @@ int32_t CFireWireDriver::Initialize(WindowHandle mainWindow) {
 }
 
 int32_t CFireWireDriver::SendBlock(const uint32_t* words, int32_t count) {
-  link->SendBlock(words, count * 4);
-  return 1;
+  return link->SendBlock(words, count * 4);
 }
 
 bool CFireWireDriver::RefillOnce() {

@@ -174,7 +174,9 @@ class CUsbDriver : public WordStreamDriver {
 
   int32_t SendBlock(const uint32_t* words, int32_t count) override;
   // One reply block of up to `allowed` 128-byte blocks into the ring; 1 (maybe nothing), 0 failed.
-  int32_t ReadIntoRing(int32_t allowed);
+  // `exact` (the module query) reads `allowed` blocks and asks how many bytes wait only while the
+  // controller's data are enabled.
+  int32_t ReadIntoRing(int32_t allowed, bool exact = false);
   // Control register: 1 enables the controller's data (index 9), 0 disables them (index 10).
   int32_t WriteControlRegister(int32_t enable);
   int32_t dataEnabled = 0;
@@ -191,7 +193,8 @@ class CUsbDriver : public WordStreamDriver {
 
 class CFireWireDriver : public WordStreamDriver {
  public:
-  // The link: a block send and a block read from a controller address. Both do nothing here.
+  // The link: a block send and a block read from a controller address, each 1 when it moved the
+  // block, else 0. Both do nothing here and report 0; the driver's sends report what it reports.
   class Link {
    public:
     virtual ~Link() = default;

@@ -343,10 +343,11 @@ void CPCLinkDriver::ProcessReplies() {
 namespace {
 
 // The rules of this driver's loop: the refresh after a changed scan or servo state goes without
-// the deferred caption redraw and the cross-section redraw.
-DriverReplyRules LinkRules() {
+// the deferred caption redraw and the cross-section redraw; what a reply sends goes on the link.
+DriverReplyRules LinkRules(CPCLinkDriver& driver) {
   DriverReplyRules rules;
   rules.fullRefresh = false;
+  rules.driver = &driver;
   return rules;
 }
 
@@ -461,7 +462,7 @@ void CPCLinkDriver::HandleReply(uint8_t code, bool& endPass) {
       }
       r.fastPlotCount = std::min(count, pagePoints);
       r.type = rcFastPlot;
-      DriverReplyRules rules = LinkRules();
+      DriverReplyRules rules = LinkRules(*this);
       rules.completeCurveAtOnce = true;
       ApplyDriverReply(r, rules);
       return;
@@ -493,7 +494,7 @@ void CPCLinkDriver::HandleReply(uint8_t code, bool& endPass) {
         r.scanInProgress = ReadByte();
       }
       r.type = rcScanInProgress;
-      ApplyDriverReply(r, LinkRules());
+      ApplyDriverReply(r, LinkRules(*this));
       return;
     case 36: {
       const int32_t buffer = ReadLong();
@@ -512,7 +513,7 @@ void CPCLinkDriver::HandleReply(uint8_t code, bool& endPass) {
           v = static_cast<int32_t>(std::trunc((span < 1.0 ? v * (1.0 / span) : v / span) + 32768.0));
         if (i < keep) values.push_back(v);
       }
-      DriverReplyRules rules = LinkRules();
+      DriverReplyRules rules = LinkRules(*this);
       rules.modulationScaling = false;
       ApplyDriverScanLine(buffer, line, std::move(values), rules);
       return;
@@ -530,7 +531,7 @@ void CPCLinkDriver::HandleReply(uint8_t code, bool& endPass) {
         const uint16_t v = ReadWord();
         if (i < keep) values.push_back(lockIn ? static_cast<int16_t>(v) : v);
       }
-      DriverReplyRules rules = LinkRules();
+      DriverReplyRules rules = LinkRules(*this);
       rules.setLiveLine = false;
       ApplyDriverScanLine(buffer, line, std::move(values), rules);
       // A line copied straight ends the pass.
@@ -551,13 +552,13 @@ void CPCLinkDriver::HandleReply(uint8_t code, bool& endPass) {
       }
       r.type = code == 64 ? rcScanPrepared : rcEndOfScan;
       (code == 64 ? r.scanPrepared : r.endOfScan) = direction;
-      ApplyDriverReply(r, LinkRules());
+      ApplyDriverReply(r, LinkRules(*this));
       return;
     }
     case 66: {
       if (newer) ReadByte();
       r.type = rcFrameCompleted;
-      DriverReplyRules rules = LinkRules();
+      DriverReplyRules rules = LinkRules(*this);
       rules.frameCompleteFlag = false;
       ApplyDriverReply(r, rules);
       return;
@@ -651,7 +652,7 @@ void CPCLinkDriver::LinkMeter(bool full) {
   PublishMeterState(m);
   if (esdChanged) g_acAmplitudeChanged.store(1);
   PostToUi([] { control().UpdateSignalMonitor(); });
-  if (servoChanged) ApplyDriverStateRefresh(LinkRules());
+  if (servoChanged) ApplyDriverStateRefresh(LinkRules(*this));
   if (approachEvent) PostToUi([approach] { HandleDriverApproachEvent(approach, kLinkApproachTexts); });
 }
 

@@ -33,6 +33,7 @@ namespace {
 
 constexpr int kFastPolls = 10000;
 constexpr int kWaitRounds = 300;
+constexpr int kWaitRoundTicks = 100;
 
 uint32_t LinkFloatBits(float v) {
   uint32_t w;
@@ -60,8 +61,8 @@ void CPCLinkDriver::Report(const std::string& text) {
   if (linkMessages) ShowWarning(nullptr, text.c_str());
 }
 
-// A short wait between polls, measured on the steady clock.
-void CPCLinkDriver::BusyWait() { Clock().Sleep(1); }
+// The wait between the slow polls: 100 ticks of the clock (a millisecond each).
+void CPCLinkDriver::BusyWait() { Clock().Sleep(kWaitRoundTicks); }
 
 bool CPCLinkDriver::PollLink(bool output, int polls) {
   for (int i = 0; i < polls; ++i)
@@ -202,6 +203,7 @@ int32_t CPCLinkDriver::Restart(bool flashBoot) {
 
 bool CPCLinkDriver::OpenLink(bool flashBoot) {
   g_viewMode = 0;
+  shell().DrawTitleBitmap();
   if (g_controllerAbsent.load()) {
     g_viewMode = 1;
     return false;
@@ -297,6 +299,7 @@ int32_t CPCLinkDriver::SoftBoot() {
   }
   for (int attempt = 1; attempt <= 3 && !booted; ++attempt) booted = BootOnce(4, attempt) != 0;
   g_progressDlg.ShowWindow(false);
+  shell().DrawTitleBitmap();
   if (!booted) {
     Report("BOOT TRANSFER DONE: boot fault");
     return 0;

@@ -69,19 +69,22 @@ int32_t CUsbDriver::SendBlock(const uint32_t* words, int32_t count) {
   return 1;
 }
 
-int32_t CUsbDriver::ReadIntoRing(int32_t allowed) {
+int32_t CUsbDriver::ReadIntoRing(int32_t allowed, bool exact) {
   if (g_viewMode.load() != 0) return 0;
   if (receiveDisabled) return 1;
-  uint8_t waiting[2] = {};
-  if (!UsbVendorRequestIn(72, 840, 0, 2, waiting)) {
-    g_viewMode = 1;
-    UsbMessage("fault V_BLOCK_READ");
-    return 0;
+  int32_t blocks = allowed;
+  if (!exact || dataEnabled) {
+    uint8_t waiting[2] = {};
+    if (!UsbVendorRequestIn(72, 840, 0, 2, waiting)) {
+      g_viewMode = 1;
+      UsbMessage("fault V_BLOCK_READ");
+      return 0;
+    }
+    const int32_t bytes = waiting[0] | waiting[1] << 8;
+    if (bytes < kMaxPacketBytes) return 1;
+    if (!exact) blocks = std::min(bytes / kMaxPacketBytes, kMaxReadBlocks);
+    if (blocks > allowed) return 1;
   }
-  const int32_t bytes = waiting[0] | waiting[1] << 8;
-  if (bytes < kMaxPacketBytes) return 1;
-  const int32_t blocks = std::min(bytes / kMaxPacketBytes, kMaxReadBlocks);
-  if (blocks > allowed) return 1;
   if (!UsbVendorRequestOut(69, 0, static_cast<uint16_t>(blocks * kMaxPacketBytes), 0, nullptr)) {
     g_viewMode = 1;
     UsbMessage("fault V_BLOCK_READ");
@@ -140,10 +143,11 @@ void CUsbDriver::SendCommand47(int32_t a, int32_t b, int32_t c) {
 }
 
 int32_t CUsbDriver::WaitReady() {
+  // The chip answers its status in one byte; 0 is ready.
   for (int i = 0; i < 10000; ++i) {
-    uint8_t status[2] = {1, 1};
-    if (!UsbVendorRequestIn(72, 838, 0, 2, status)) return 0;
-    if (status[0] == 0 && status[1] == 0) return 1;
+    uint8_t status = 1;
+    if (!UsbVendorRequestIn(72, 838, 0, 1, &status)) return 0;
+    if (status == 0) return 1;
   }
   return 0;
 }
@@ -247,10 +251,8 @@ int32_t CUsbDriver::QueryMaster(void* moduleTable) {
   bool complete = false;
   for (int round = 0; round < 100 && !complete; ++round) {
     Clock().Sleep(50);
-    if (RingFree() > 1) {
-      // The module query reads whole blocks whatever the reply loop's limit.
-      if (!ReadIntoRing(RingFree() * 4 / kMaxPacketBytes)) return -1;
-    }
+    // One block of 128 bytes a round.
+    if (RingFree() > 1 && !ReadIntoRing(1, true)) return -1;
     if (RingWaiting() >= 2 && RingPeek() == 163) {
       RingTake();
       expected = RingTake();
@@ -304,7 +306,8 @@ int32_t CUsbDriver::WriteFlashFiles(const char* primary, int32_t primarySector,
     EraseFlashSector(secondarySector + 1);
   }
   const uint32_t address = static_cast<uint32_t>(primarySector) * 0x10000u;
-  if (primaryPath.find(".bin") != std::string::npos) {
+  // The file's own name says whether it is raw, whatever the folders above it are called.
+  if (primaryName.find(".bin") != std::string::npos) {
     g_progressDlg.SetStatusText(FormatC("Programming %s into sector %x...", primaryName.c_str(), primarySector).c_str());
     if (!SendRawFlash(file, address)) return 0;
   } else if (!SendHexFlash(file, address, CountHexWords(file), false)) {

@@ -107,7 +107,11 @@ int32_t WordStreamDriver::SendRawFlash(std::FILE* file, uint32_t address) {
                          static_cast<uint32_t>(q[2]) << 24);
       }
       if (!Send(packet)) {
-        ShowWarning(nullptr, FormatC("T #BYTES NOT TRANSFERRED: %d", static_cast<int>(got)).c_str());
+        // This packet's bytes and every byte after them stay unsent.
+        const long unsentFrom = std::ftell(file) - static_cast<long>(got);
+        std::fseek(file, 0, SEEK_END);
+        const long unsent = std::ftell(file) - unsentFrom;
+        ShowWarning(nullptr, FormatC("T #BYTES NOT TRANSFERRED: %d", static_cast<int>(unsent)).c_str());
         return 0;
       }
       if ((address + got) / 1024 != address / 1024) g_progressDlg.StepIt();

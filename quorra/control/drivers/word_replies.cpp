@@ -69,6 +69,9 @@ void TrackedTipToPixels(PrivateMessage& m) {
 
 void WordStreamDriver::HandleRingReplies(bool lineEndsPass, bool firewire) {
   auto response = std::make_unique<TControllerResponse>();
+  // What a reply makes the program send goes out on this driver's own link.
+  DriverReplyRules linkRules;
+  linkRules.driver = this;
   int32_t lastFastSource = 0;  // the electrochemistry page's record for a slow point
   for (;;) {
     if (RingWaiting() == 0) return;
@@ -117,7 +120,7 @@ void WordStreamDriver::HandleRingReplies(bool lineEndsPass, bool firewire) {
           if (2 * i < r.fastPlotCount) r.fastPlotData[2 * i] = first;
           if (2 * i + 1 < r.fastPlotCount) r.fastPlotData[2 * i + 1] = second;
         }
-        DriverReplyRules rules;
+        DriverReplyRules rules = linkRules;
         rules.completeCurveAtOnce = firewire;
         ApplyDriverReply(r, rules);
         continue;
@@ -127,7 +130,7 @@ void WordStreamDriver::HandleRingReplies(bool lineEndsPass, bool firewire) {
         RingTake();
         r.type = rcScanInProgress;
         r.scanInProgress = static_cast<int32_t>(RingTake());
-        ApplyDriverReply(r);
+        ApplyDriverReply(r, linkRules);
         continue;
       case 38: {
         const BufferRecord& cur = *g_bufferTable[g_currentBuffer];
@@ -153,7 +156,7 @@ void WordStreamDriver::HandleRingReplies(bool lineEndsPass, bool firewire) {
           if (2 * i < r.lineCount) r.lineData[2 * i] = static_cast<uint16_t>(w >> 16);
           if (2 * i + 1 < r.lineCount) r.lineData[2 * i + 1] = static_cast<uint16_t>(w & 0xFFFFu);
         }
-        ApplyDriverReply(r);
+        ApplyDriverReply(r, linkRules);
         if (lineEndsPass) return;
         continue;
       }
@@ -172,7 +175,7 @@ void WordStreamDriver::HandleRingReplies(bool lineEndsPass, bool firewire) {
         r.type = rcMeter;
         // The AC amplitude word carries the ESD voltage here: it is kept and marked changed, but
         // it is no force set-point.
-        DriverReplyRules rules;
+        DriverReplyRules rules = linkRules;
         rules.forceSetpointStep = false;
         // The FireWire loop shows a changed approach state itself instead of telling the window.
         rules.postApproachEvent = !firewire;
@@ -209,7 +212,7 @@ void WordStreamDriver::HandleRingReplies(bool lineEndsPass, bool firewire) {
         r.type = rcHardwareInfo;
         r.hardwareFrequency = mhz;
         r.hardwareFlags = static_cast<int32_t>(RingTake());
-        ApplyDriverReply(r);
+        ApplyDriverReply(r, linkRules);
         continue;
       }
       case 64:
@@ -218,12 +221,12 @@ void WordStreamDriver::HandleRingReplies(bool lineEndsPass, bool firewire) {
         RingTake();
         r.type = code == 64 ? rcScanPrepared : rcEndOfScan;
         (code == 64 ? r.scanPrepared : r.endOfScan) = static_cast<int32_t>(RingTake());
-        ApplyDriverReply(r);
+        ApplyDriverReply(r, linkRules);
         continue;
       case 66: {
         RingTake();
         r.type = rcFrameCompleted;
-        DriverReplyRules rules;
+        DriverReplyRules rules = linkRules;
         rules.frameCompleteFlag = !firewire;  // the FireWire loop leaves g_frameComplete alone
         ApplyDriverReply(r, rules);
         continue;
