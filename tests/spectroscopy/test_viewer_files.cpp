@@ -53,6 +53,17 @@ class ViewerFileTest : public FileTest {
     return false;
   }
 
+  // foreign.ivs: one curve (y 0.75 at its first point) saved under the profile "other".
+  void WriteFileOfAnotherProfile() const {
+    ASSERT_EQ(SaveProfile(DefaultIvProfile(), root + "Plots/other.pro"), 0);
+    auto other = std::make_unique<SpectroscopyPage>();
+    ASSERT_EQ(LoadProfile(*other, "other"), 0);
+    std::strcpy(other->profileName, "other");
+    other->buffers[0].points[0] = {0.25f, 0.75f, 0, 0, {}, 1};
+    other->data_channels = 2;
+    ASSERT_EQ(SaveDataFile(*other, root + "foreign.ivs", true, 0, false), 0);
+  }
+
   TestFileDialogService dialogs;
   TestDialogService boxes;
   int32_t previousViewOnly = 0;
@@ -136,13 +147,7 @@ TEST_F(ViewerFileTest, OpeningIntoABufferTakesTheDataFileOfTheNameAndNamesTheBuf
 }
 
 TEST_F(ViewerFileTest, AFileOfAnotherProfileSwitchesToViewModeAndLoadsIntoTheViewOnlyPage) {
-  ASSERT_EQ(SaveProfile(DefaultIvProfile(), root + "Plots/other.pro"), 0);
-  auto other = std::make_unique<SpectroscopyPage>();
-  ASSERT_EQ(LoadProfile(*other, "other"), 0);
-  std::strcpy(other->profileName, "other");
-  other->buffers[0].points[0] = {0.25f, 0.75f, 0, 0, {}, 1};
-  other->data_channels = 2;
-  ASSERT_EQ(SaveDataFile(*other, root + "foreign.ivs", true, 0, false), 0);
+  WriteFileOfAnotherProfile();
 
   // The program is in the view-only state already, so the live page's own switch is what is seen.
   g_viewOnly = 1;
@@ -163,6 +168,29 @@ TEST_F(ViewerFileTest, AFileOfAnotherProfileSwitchesToViewModeAndLoadsIntoTheVie
   EXPECT_TRUE(boxes.dialogs.empty());
   EXPECT_FALSE(messages.Boxes().empty());
   EXPECT_EQ(page->viewOnly, 0);
+}
+
+// From the live state with an image in the buffers the switch first asks whether to keep it;
+// Cancel leaves the program live and the live page as it was: the file is not opened.
+TEST_F(ViewerFileTest, AFileOfAnotherProfileIsNotOpenedWhenTheSwitchToViewModeIsCancelled) {
+  WriteFileOfAnotherProfile();
+  const int32_t count = LoadBufferCount();
+  InitBufferRecords();
+  StoreBufferCount(1);
+  StoreValidCount(*g_bufferTable[0], 16);
+  FillY(0, {0.5f});
+  messages.QueueAnswer(kIdCancel);
+
+  EXPECT_NE(OpenPageDataFile(*page, -1, root + "foreign.ivs", nullptr, nullptr), 0);
+
+  ASSERT_EQ(messages.Boxes().size(), 1u);
+  EXPECT_EQ(messages.Boxes()[0].text, "Do you want to keep data currently in buffers");
+  EXPECT_EQ(g_viewOnly, 0);
+  EXPECT_EQ(page->viewOnly, 0) << "the live page stays live";
+  EXPECT_STREQ(page->profileName, "iv");
+  EXPECT_FLOAT_EQ(page->buffers[0].points[0].y, 0.5f);
+  InitBufferRecords();
+  StoreBufferCount(count);
 }
 
 // A recorder whose data are not saved, as the transfer meets it.
