@@ -322,6 +322,7 @@ QJSValue JsHost::FromScript(const vbs::Value& value) {
     case vbs::Type::Long:
       return QJSValue(value.AsInt());
     case vbs::Type::Double:
+    case vbs::Type::Currency:
       return QJSValue(value.AsDoubleRaw());
     case vbs::Type::Date: {
       const vbs::DateParts p = vbs::SplitDate(value.AsDoubleRaw());

@@ -45,6 +45,7 @@ automation::Value ToWire(const vbs::Value& value) {
     case vbs::Type::Long:
       return Value::MakeLong(value.AsInt());
     case vbs::Type::Double:
+    case vbs::Type::Currency:
     case vbs::Type::Date:
       return Value::MakeDouble(value.AsDoubleRaw());
     case vbs::Type::String:

@@ -29,6 +29,7 @@ a(5) = 1
 WScript.Echo Twice(i), t.GetBufferData(1, d), InputBox("v", "t", 2.5), MsgBox("x", 4), Err.Number
 WScript.Echo Join(Split("a,b", ","), "|"), CInt("7") + CDbl("2.5"), IsEmpty(d(0)), TypeName(t), Not True And 5 Or 2
 WScript.Sleep 1
+Dim p, k, q, r
 Class Probe
   Private m_v
   Public Items
@@ -49,6 +50,6 @@ End With
 For Each k In p.Items: s = s & k & p.Items(k): Next
 Execute "q = Eval(""1 + 2"")": ExecuteGlobal "Sub G(x): x = Escape(x): End Sub"
 Set r = GetRef("G"): r s
-WScript.Echo p(1), Join(Filter(Split(s, vbLf), "k", True, vbTextCompare)), WScript.Arguments.Count, q Is Nothing
+WScript.Echo p(1), Join(Filter(Split(s, vbLf), "k", True, vbTextCompare)), WScript.Arguments.Count, q
 Set p = Nothing
 WScript.Quit 0

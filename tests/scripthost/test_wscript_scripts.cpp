@@ -156,8 +156,13 @@ TEST_F(WScriptFromShell, ClassesHaveMembersPropertiesAndTheirLifetime) {
       {"Class Holder\n Private m_item\n Public Property Set Item(o)\n  Set m_item = o\n End Property\n"
        " Public Property Get Item()\n  Set Item = m_item\n End Property\n Public Default Function Describe(x)\n"
        "  Describe = \"<\" & x & \">\"\n End Function\nEnd Class\nSet h = New Holder\n"
-       "Set h.Item = CreateObject(\"Scripting.Dictionary\")\nh.Item.Add \"k\", 1\nWScript.Echo h.Item.Count, h(\"x\")",
-       "1 <x>"},
+       "Set h.Item = CreateObject(\"Scripting.Dictionary\")\nh.Item.Add \"k\", 1\nWScript.Echo h.Item.Count, h(\"x\")\n"
+       "Class Table\n Public Rows\nEnd Class\nSet t = New Table\nSet t.Rows = CreateObject(\"Scripting.Dictionary\")\n"
+       "t.Rows(\"a\") = 5\nWScript.Echo t.Rows(\"a\"), t.Rows.Count",
+       "1 <x>\n5 1"},
+      {"Class Scale\n Private Const Factor = 2.5\n Public Function Of(x)\n  Of = x * Factor\n End Function\nEnd Class\n"
+       "Set s = New Scale\nWScript.Echo s.Of(4)",
+       "10"},
       {"Class Bag\n Private secret\nEnd Class\nSet b = New Bag\nWScript.Echo b.secret",
        "t.vbs(5) error 438: Object doesn't support this property or method"},
       {"Set x = New Missing", "t.vbs(1) error 506: Class not defined"},
@@ -182,6 +187,10 @@ TEST_F(WScriptFromShell, TheRestOfTheLanguagesFunctions) {
       {"Function Twice(n)\n Twice = n * 2\nEnd Function\nSet f = GetRef(\"Twice\")\nWScript.Echo f(21)", "42"},
       {"WScript.Echo Escape(\"a b&c/d.e\"), Unescape(\"a%20b%26c%u0041\"), RGB(255, 128, 1), ScriptEngine",
        "a%20b%26c/d.e a b&cA 98559 VBScript"},
+      // Currency keeps four decimals through its own arithmetic.
+      {"c = CCur(1.23456)\nWScript.Echo c, TypeName(c), VarType(c), c * 2, TypeName(c + 1), TypeName(c + 0.5), -c",
+       "1.2346 Currency 6 2.4692 Currency Double -1.2346"},
+      {"x = CCur(1E20)", "t.vbs(1) error 6: Overflow"},
       {"x = Eval(\"1 +\")", "t.vbs(1) error 1002: Syntax error"},
   };
   for (const Case& c : cases) EXPECT_EQ(Run("t.vbs", c.source), c.expected) << c.source;

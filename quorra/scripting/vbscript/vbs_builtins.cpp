@@ -50,6 +50,7 @@ std::string Folded(std::string s, bool fold) {
 Value IntegerTyped(double d, const Value& like) {
   if (like.type() == Type::Integer || like.type() == Type::Long || like.type() == Type::Boolean) return Value::Integer(int32_t(d));
   if (like.IsDate()) return Value::Date(d);
+  if (like.type() == Type::Currency) return Value::Currency(d);
   return Value::Double(d);
 }
 
@@ -65,6 +66,7 @@ Value FnCByte(Args& a, BuiltinContext&) {
   return Value::Integer(v);
 }
 Value FnCDbl(Args& a, BuiltinContext&) { return Value::Double(ToDouble(a[0])); }
+Value FnCCur(Args& a, BuiltinContext&) { return Value::Currency(ToDouble(a[0])); }
 Value FnCSng(Args& a, BuiltinContext&) { return Value::Double(double(float(ToDouble(a[0])))); }
 Value FnCStr(Args& a, BuiltinContext&) { return Value::String(ToStr(a[0])); }
 Value FnCBool(Args& a, BuiltinContext&) { return Value::Boolean(ToBool(a[0])); }
@@ -755,7 +757,7 @@ Value FnInputBox(Args& a, BuiltinContext& c) { return c.host.InputBox(a); }
 
 const std::map<std::string, BuiltinEntry>& Table() {
   static const std::map<std::string, BuiltinEntry> table = {
-      {"cint", {FnCInt, 1, 1}}, {"clng", {FnCLng, 1, 1}}, {"cbyte", {FnCByte, 1, 1}}, {"cdbl", {FnCDbl, 1, 1}},
+      {"cint", {FnCInt, 1, 1}}, {"clng", {FnCLng, 1, 1}}, {"cbyte", {FnCByte, 1, 1}}, {"cdbl", {FnCDbl, 1, 1}}, {"ccur", {FnCCur, 1, 1}},
       {"csng", {FnCSng, 1, 1}}, {"cstr", {FnCStr, 1, 1}}, {"cbool", {FnCBool, 1, 1}}, {"int", {FnInt, 1, 1}},
       {"fix", {FnFix, 1, 1}}, {"abs", {FnAbs, 1, 1}}, {"sgn", {FnSgn, 1, 1}}, {"round", {FnRound, 1, 2}},
       {"sqr", {FnSqr, 1, 1}}, {"exp", {FnExp, 1, 1}}, {"log", {FnLog, 1, 1}}, {"sin", {FnSin, 1, 1}},

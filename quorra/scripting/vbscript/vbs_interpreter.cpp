@@ -465,6 +465,12 @@ struct Interpreter::Impl : ClassRunner {
       }
       object->fields.vars[d.key] = slot;
     }
+    for (const DimItem& c : def->constants) {
+      auto slot = std::make_shared<Slot>();
+      slot->value = Eval(*c.bounds[0], frame).DeepCopy();
+      slot->isConst = true;
+      object->fields.vars[c.key] = slot;
+    }
     auto init = def->methods.find("class_initialize");
     if (init != def->methods.end()) {
       std::vector<Value> none;
@@ -520,6 +526,8 @@ struct Interpreter::Impl : ClassRunner {
         const ArrayData& a = *field->value.AsArray();
         return a.items[ItemIndex(a, args)];
       }
+      // "o.items(k)": the default member of the object the variable holds.
+      if (field->value.IsObject() && field->value.AsObject()) return field->value.AsObject()->Call("", args);
     }
     throw ScriptError(438, "Object doesn't support this property or method");
   }
@@ -548,6 +556,10 @@ struct Interpreter::Impl : ClassRunner {
       if (field->value.IsArray()) {
         ArrayData& a = *field->value.AsArray();
         a.items[ItemIndex(a, args)] = value.DeepCopy();
+        return;
+      }
+      if (field->value.IsObject() && field->value.AsObject()) {
+        field->value.AsObject()->PutItem("", args, value);
         return;
       }
     }

@@ -641,7 +641,7 @@ class FileSystemObject : public ScriptObject {
     }
     if (Is(name, "getabsolutepathname")) {
       ArgCount(a, 1, 1);
-      return Value::String(Text(StripTrailing(Text(fs::absolute(Native(a[0]), ec).lexically_normal()))));
+      return Value::String(StripTrailing(Text(fs::absolute(Native(a[0]), ec).lexically_normal())));
     }
     if (Is(name, "gettempname")) {
       ArgCount(a, 0, 0);

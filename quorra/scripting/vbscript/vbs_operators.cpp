@@ -161,6 +161,13 @@ Value ApplyBinary(Op op, const Value& a, const Value& b, const Limits& limits) {
     if (op == Op::Sub && a.IsDate() && b.IsDate()) return Value::Double(x - y);
     return DateValue(op == Op::Add ? x + y : x - y);
   }
+  // Currency with whole numbers or Currency stays Currency; with a Double it is a Double.
+  const bool money = (a.type() == Type::Currency || b.type() == Type::Currency) &&
+                     (a.type() == Type::Currency || IsIntegral(a)) && (b.type() == Type::Currency || IsIntegral(b));
+  if (money && (op == Op::Add || op == Op::Sub || op == Op::Mul)) {
+    const double x = ToDouble(a), y = ToDouble(b);
+    return Value::Currency(op == Op::Add ? x + y : op == Op::Sub ? x - y : x * y);
+  }
   switch (op) {
     case Op::Add: case Op::Sub: case Op::Mul:
       if (IsIntegral(a) && IsIntegral(b)) {
@@ -204,6 +211,7 @@ Value ApplyUnary(Op op, const Value& a) {
     case Op::Neg:
       if (IsIntegral(a)) return IntegerResult(-IntegralOf(a), IsSmallIntegral(a));
       if (a.IsDate()) return DateValue(-a.AsDoubleRaw());
+      if (a.type() == Type::Currency) return Value::Currency(-a.AsDoubleRaw());
       return Value::Double(-ToDouble(a));
     default:
       if (a.type() == Type::String) return Value::Double(ToDouble(a));

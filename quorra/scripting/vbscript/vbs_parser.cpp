@@ -852,6 +852,14 @@ class Parser {
         if (clash) Fail(1041, "Name redefined", procLine);
         if (isDefault) def.defaultMember = key;
         table.emplace(key, std::move(proc));
+      } else if (AcceptWord("const")) {
+        if (isDefault) Fail(1002, "Syntax error", Peek().line);
+        auto c = ParseConst();
+        DimItem first;
+        first.key = c->var;
+        first.bounds.push_back(std::move(c->value));
+        def.constants.push_back(std::move(first));
+        for (DimItem& d : c->dims) def.constants.push_back(std::move(d));
       } else {
         if (isDefault) Fail(1002, "Syntax error", Peek().line);
         AcceptWord("dim");

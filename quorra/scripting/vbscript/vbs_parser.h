@@ -94,6 +94,7 @@ struct ClassDef {
   std::string name;
   std::vector<DimItem> fields;
   std::vector<bool> fieldPublic;
+  std::vector<DimItem> constants;  // the value is the first of `bounds`
   std::map<std::string, Procedure> methods, getters, letters, setters;
   std::string defaultMember;
 };

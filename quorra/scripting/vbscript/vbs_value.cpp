@@ -36,6 +36,13 @@ Value Value::Double(double d) {
   v.d_ = d;
   return v;
 }
+Value Value::Currency(double amount) {
+  const double scaled = std::nearbyint(amount * 10000.0);
+  if (!(std::fabs(scaled) <= 9.223372036854775807e18)) throw ScriptError(6, "Overflow");
+  Value v = Of(Type::Currency);
+  v.d_ = scaled / 10000.0;
+  return v;
+}
 Value Value::Date(double serial) {
   Value v = Of(Type::Date);
   v.d_ = serial;
@@ -70,6 +77,7 @@ bool Value::IsNumeric() const {
     case Type::Integer:
     case Type::Long:
     case Type::Double:
+    case Type::Currency:
       return true;
     default:
       return false;
@@ -146,6 +154,7 @@ double ToDouble(const Value& v) {
     case Type::Long:
       return v.AsInt();
     case Type::Double:
+    case Type::Currency:
     case Type::Date:
       return v.AsDoubleRaw();
     case Type::String: {
@@ -207,6 +216,7 @@ std::string ToStr(const Value& v) {
     case Type::Long:
       return std::to_string(v.AsInt());
     case Type::Double:
+    case Type::Currency:
       return FormatDouble(v.AsDoubleRaw());
     case Type::Date:
       return FormatDate(v.AsDoubleRaw());
@@ -225,6 +235,7 @@ std::string TypeNameOf(const Value& v) {
     case Type::Integer: return "Integer";
     case Type::Long: return "Long";
     case Type::Double: return "Double";
+    case Type::Currency: return "Currency";
     case Type::Date: return "Date";
     case Type::String: return "String";
     case Type::Object: return v.AsObject() ? v.AsObject()->TypeName() : "Nothing";
@@ -240,6 +251,7 @@ int VarTypeOf(const Value& v) {
     case Type::Integer: return 2;
     case Type::Long: return 3;
     case Type::Double: return 5;
+    case Type::Currency: return 6;
     case Type::Date: return 7;
     case Type::String: return 8;
     case Type::Object: return 9;

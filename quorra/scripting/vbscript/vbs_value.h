@@ -1,7 +1,7 @@
 #pragma once
 // The values of the script host's VBScript interpreter: every variable is a Variant that holds
-// Empty, Null, a Boolean, a 16- or 32-bit integer, a Double, a date, a string, an object reference
-// or an array. The conversions follow VBScript's rules; failures raise ScriptError with VBScript's numbers.
+// Empty, Null, a Boolean, a 16- or 32-bit integer, a Double, a Currency, a date, a string, an
+// object reference or an array. The conversions follow VBScript's rules; failures raise ScriptError with VBScript's numbers.
 #include <cstdint>
 #include <memory>
 #include <stdexcept>
@@ -25,7 +25,7 @@ class ScriptError : public std::runtime_error {
   bool fatal = false;
 };
 
-enum class Type { Empty, Null, Boolean, Integer, Long, Double, Date, String, Object, Array };
+enum class Type { Empty, Null, Boolean, Integer, Long, Double, Currency, Date, String, Object, Array };
 
 // A VBScript array: upper bounds of each dimension (lower bounds are 0) and the items, first
 // dimension fastest. `fixed` marks arrays declared with bounds, which ReDim refuses.
@@ -44,6 +44,8 @@ class Value {
   static Value Long(int32_t i);
   static Value Double(double d);
   static Value Date(double serial);  // days from 30 December 1899 (see vbs_dates.h)
+  // Money to four decimal places (rounded half to even); 6 (overflow) beyond its range.
+  static Value Currency(double amount);
   static Value String(std::string s);
   static Value Object(std::shared_ptr<ScriptObject> o);  // null: Nothing
   static Value Array(std::shared_ptr<ArrayData> a);
@@ -60,7 +62,7 @@ class Value {
 
   bool AsBool() const { return b_; }
   int32_t AsInt() const { return i_; }
-  double AsDoubleRaw() const { return d_; }  // a Double, or a date's serial
+  double AsDoubleRaw() const { return d_; }  // a Double, a Currency, or a date's serial
   const std::string& AsString() const { return s_; }
   const std::shared_ptr<ScriptObject>& AsObject() const { return obj_; }
   const std::shared_ptr<ArrayData>& AsArray() const { return arr_; }
