@@ -1,5 +1,7 @@
 #include "host_session.h"
 
+#include "platform/file_stream.h"
+
 #include <QFile>
 #include <QFileInfo>
 
@@ -34,12 +36,12 @@ QString ReplyErrorText(const automation::Reply& reply) {
 }
 
 int RunScriptFile(const QString& path, const HostSettings& settings, HostConsole& console) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) {
+  std::string text;
+  if (!ReadRegularFile(path.toLocal8Bit().toStdString(), kMostScriptBytes, text)) {
     console.ShowError(QStringLiteral("Can not find script file \"%1\".").arg(path));
     return 1;
   }
-  const QByteArray source = file.readAll();
+  const QByteArray source = QByteArray::fromStdString(text);
   const QString suffix = QFileInfo(path).suffix().toLower();
   if (suffix == QLatin1String("vbs")) return RunVbsSource(source, path, settings, console);
   if (suffix == QLatin1String("js")) return RunJsSource(QString::fromUtf8(source), path, settings, console);

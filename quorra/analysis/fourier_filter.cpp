@@ -12,6 +12,7 @@
 #include "data/buffer_banks.h"
 #include "data/data_file.h"
 #include "platform/cformat.h"
+#include "platform/file_stream.h"
 
 namespace quorra {
 
@@ -164,10 +165,10 @@ std::string WriteFFTFilterText(const FFTFilterSlots& slots) {
 }
 
 bool LoadFFTFilterFile(const std::string& path, FFTFilterSlots& slots) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file)
+    // A filter file is a few lines; a larger one is none.
+    std::string text;
+    if (!ReadRegularFile(path, 65536, text))
         return false;
-    const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     return ReadFFTFilterText(text, slots);
 }
 

@@ -21,7 +21,7 @@
 #include "display/rendering.h"
 #include "display/sample_values.h"
 #include "platform/cformat.h"
-#include "platform/message_boxes.h"
+#include "platform/message_service.h"
 
 namespace quorra {
 
@@ -145,9 +145,15 @@ DataPreview PreviewDataFile(const std::string& name, int imageIndex)
 
     int first = 0;
     int last = 0;
-    if (!DataFileEngine(nullptr, kLoadDataFile, first, last, true, false, g_previewTable, settings,
-                        g_dataFolder.drive, g_dataFolder.directory, name.c_str(), imageIndex))
-        return preview;
+    {
+        const HeldMessages held;
+        if (!DataFileEngine(nullptr, kLoadDataFile, first, last, true, false, g_previewTable, settings,
+                            g_dataFolder.drive, g_dataFolder.directory, name.c_str(), imageIndex)) {
+            preview.problem = held.Texts().empty() ? LoadFailureText(LastLoadFailure(), name.c_str())
+                                                   : held.Texts().front();
+            return preview;
+        }
+    }
 
     BuildChannelNameTable(record);
     preview.loaded = true;
@@ -176,10 +182,7 @@ QImage PreviewPictureFile(const std::string& path)
     std::error_code error;
     if (!std::filesystem::is_regular_file(path, error))
         return {};
-    QImage picture = ReadPicture24(path);
-    if (picture.isNull())
-        ShowWarning(nullptr, "cannot get bitmap info");  // the file holds no picture we can decode
-    return picture;
+    return ReadPicture24(path);
 }
 
 void FreePreviewBlocks()

@@ -60,6 +60,7 @@ struct DataPreview {
     bool loaded = false;
     int lastImage = 0;
     PreviewTexts texts;
+    std::string problem;  // why a file that is there shows no preview; empty when not known
 };
 
 // 1 when the upper-case path contains one of the extensions the preview shows.
@@ -70,12 +71,13 @@ bool IsPicturePath(const std::string& path);
 // renders it into g_previewPixels with the header and palette in g_previewBitmapInfo, and
 // composes the texts. The record's samples are freed again before it returns; live buffer
 // `imageIndex` and every live buffer's cached processing are marked stale afterwards. A file the
-// reader cannot load gives `loaded` false and empty texts.
+// reader cannot load gives `loaded` false, empty texts and, when the file is there, the problem:
+// the file was only highlighted, so nothing the reader finds raises a box.
 DataPreview PreviewDataFile(const std::string& name, int imageIndex);
 // The texts of preview record `imageIndex` of a file whose last image is `lastImage`.
 PreviewTexts ComposePreviewTexts(int imageIndex, int lastImage);
-// The picture of a BMP, JPEG or TIFF file at 24 bits; null when the file is missing. A file
-// that exists but gives no picture is reported.
+// The picture of a BMP, JPEG or TIFF file at 24 bits; null when the file is missing or gives no
+// picture (the panel says so; the file was only highlighted, so no box is raised).
 QImage PreviewPictureFile(const std::string& path);
 // Frees the pixel block and the bitmap header.
 void FreePreviewBlocks();

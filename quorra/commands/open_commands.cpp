@@ -127,6 +127,16 @@ bool ChooseFiles(const FileDialogRequest& request, std::vector<std::string>& nam
     return true;
 }
 
+// Says why a file did not load: the command's own text when it is not there, what is wrong with
+// it when it is, and nothing more when the reader has said so already.
+void ReportFailedLoad(WindowHandle owner, const std::string& notFound, const std::string& name)
+{
+    const LoadFailure failure = LastLoadFailure();
+    const std::string text = failure == LoadFailure::NotFound ? notFound : LoadFailureText(failure, name.c_str());
+    if (!text.empty())
+        ShowWarning(owner, text.c_str());
+}
+
 // Buffers beyond those in use have no sample memory: an import stops before them.
 bool BufferAvailable(int i)
 {
@@ -344,6 +354,10 @@ int OpenData(WindowHandle owner, const char* path)
                     std::memcpy(r.buffername, oldName, sizeof oldName);
                     if (loaded == kLoadDeclined && !loadedSet)
                         declinedSets.push_back(base);
+                    // The set ends at the first member that is not there; one that is there
+                    // but cannot be read says why.
+                    else if (loaded != kLoadDeclined)
+                        ReportFailedLoad(MainFrameWindow(), "", member);
                     break;
                 }
                 loadedSet = loadedAny = true;
@@ -376,7 +390,7 @@ int OpenData(WindowHandle owner, const char* path)
             // A declined file leaves its buffer to the next selected name.
             if (loaded == kLoadDeclined)
                 continue;
-            ShowWarning(MainFrameWindow(), FormatC("%s not found", name.c_str()).c_str());
+            ReportFailedLoad(MainFrameWindow(), FormatC("%s not found", name.c_str()), name);
             if (!loadedAny)
                 before.Restore();
             return -1;
@@ -565,7 +579,10 @@ bool LoadCurrentBufferFile(WindowHandle owner, WindowHandle messageOwner, const 
     if (loaded == kLoadDeclined)
         return false;
     if (loaded != 1) {
-        ShowWarning(messageOwner, "file not found");
+        if (plainName)
+            ReportFailedLoad(messageOwner, "file not found", current.buffername);
+        else
+            ShowWarning(messageOwner, "file not found");
         return false;
     }
     BuildChannelNameTable(*g_bufferTable[g_currentBuffer]);

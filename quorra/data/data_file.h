@@ -84,6 +84,17 @@ inline constexpr int64_t kForeignTableSamples = 1048576;  // a 2 MB sample block
 int LoadDataFile(const std::string& base, int& first, int& last, bool loadAllImages,
                  bool fitToBuffers, ScanSettings& settings, int single, BufferRecord** table = nullptr);
 
+// Why the last load of this thread failed, so that the open commands can say what is wrong with
+// a file that is there: NotFound (under neither extension; also an unfinished or refused call),
+// Reported (the reader has said why already), NotDataFile (no "software" line this program
+// reads), DamagedHeader (a value no data file holds), CutShort (the file ends before its
+// images), NoSamples (a split set without its sample file).
+enum class LoadFailure { NotFound, Reported, NotDataFile, DamagedHeader, CutShort, NoSamples };
+LoadFailure LastLoadFailure();
+// The damage found in a file `name` that failed to load; empty for NotFound (the caller has its
+// own text) and Reported.
+std::string LoadFailureText(LoadFailure failure, const char* name);
+
 extern bool g_loadAllImages;
 extern bool g_fitDiskData;
 

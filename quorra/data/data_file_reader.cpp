@@ -42,6 +42,15 @@ bool g_fitDiskData = true;
 
 namespace {
 
+thread_local LoadFailure t_failure = LoadFailure::NotFound;
+
+// Ends a failing step with the reason; the value the step returns on failure.
+template <typename T>
+T Failed(LoadFailure failure, T result) {
+  t_failure = failure;
+  return result;
+}
+
 constexpr const char* kReadError = "Parameterfile read error:\nRead past end of file or incorrect line format";
 constexpr int64_t kScratchSamples = kSampleMemoryBudget / 2;  // the 4 MB scratch block
 constexpr int kMaxGridPoints = 2048;
@@ -214,8 +223,10 @@ int ReadDataFileHeader(const std::string& path, int first, int single, bool want
   std::copy(std::begin(g_atomTrackHeader), std::end(g_atomTrackHeader), header.atomTrack);
   header.sweepPoints = 0;
   ScanSettings& settings = header.settings;
+  // Every failure below but three is reported where it is found.
+  t_failure = LoadFailure::Reported;
   FileStream f(path, "rb");
-  if (!f.IsOpen()) return 1;
+  if (!f.IsOpen()) return Failed(LoadFailure::NotFound, 1);
 
   char line[kLineBufferSize];
   int32_t count = 0;
@@ -261,7 +272,7 @@ int ReadDataFileHeader(const std::string& path, int first, int single, bool want
     const char* value = ValueOf(line);
 
     if (Is(key, "software")) {
-      if (!SoftwareAccepted(value, info)) return 1;
+      if (!SoftwareAccepted(value, info)) return Failed(LoadFailure::NotDataFile, 1);
       st.softwareSeen = true;
       // Every accepted software line carries its version ("RA2002R 5.3"), the program's own
       // files included; a line without a number counts as version 0.
@@ -576,7 +587,7 @@ int ReadDataFileHeader(const std::string& path, int first, int single, bool want
     }
   }
 
-  if (!st.softwareSeen) return 1;
+  if (!st.softwareSeen) return Failed(LoadFailure::NotDataFile, 1);
   const char* scratchFailure = settings.buffer_mode == 1 ? nullptr
                                : info.attached             ? "Error: no global handle for temp image data during load"
                                                            : "Error: no global handle for aux image data";
@@ -619,14 +630,14 @@ int ReadSamples(FileStream& f, SampleFormat format, int64_t count, uint16_t* des
     char line[kLineBufferSize];
     int32_t n = 0;
     for (int64_t i = 0; i < count; ++i) {
-      if (!ReadLine(f, line, n)) return -1;
+      if (!ReadLine(f, line, n)) return Failed(LoadFailure::CutShort, -1);
       destination[i] = static_cast<uint16_t>(LeadingIntC(line));
     }
     return 0;
   }
   if (format == SampleFormat::Byte) {
     std::vector<uint8_t> bytes(static_cast<size_t>(count));
-    if (f.Read(bytes.data(), bytes.size()) != bytes.size()) return -1;
+    if (f.Read(bytes.data(), bytes.size()) != bytes.size()) return Failed(LoadFailure::CutShort, -1);
     for (int64_t i = 0; i < count; ++i) destination[i] = bytes[i];
     return 0;
   }
@@ -634,7 +645,7 @@ int ReadSamples(FileStream& f, SampleFormat format, int64_t count, uint16_t* des
   // import needs a pass over them.
   static_assert(std::endian::native == std::endian::little, "samples are read in place");
   const size_t size = static_cast<size_t>(count) * 2;
-  if (f.Read(destination, size) != size) return -1;
+  if (f.Read(destination, size) != size) return Failed(LoadFailure::CutShort, -1);
   if (format == SampleFormat::WordSwapped) {
     for (int64_t i = 0; i < count; ++i)
       destination[i] = static_cast<uint16_t>((destination[i] << 8) | (destination[i] >> 8));
@@ -749,7 +760,7 @@ int ReadImage(PendingImages& images, SampleFormat format, int32_t rows, int32_t 
   FileStream& f = images.Source();
   const int32_t toRows = planned.samples_y;
   const int32_t toColumns = planned.samples_x;
-  if (!FitsBudget(toRows, toColumns)) return -1;
+  if (!FitsBudget(toRows, toColumns)) return Failed(LoadFailure::DamagedHeader, -1);
   const size_t toCount = static_cast<size_t>(toRows) * toColumns;
   if (rows == toRows && columns == toColumns) {
     if (format == SampleFormat::Word && images.Defer(buffer, toCount)) return 0;
@@ -757,11 +768,11 @@ int ReadImage(PendingImages& images, SampleFormat format, int32_t rows, int32_t 
     images.DropLast();
     return -1;
   }
-  if (!resample) return -1;
+  if (!resample) return Failed(LoadFailure::DamagedHeader, -1);
   const int64_t count = static_cast<int64_t>(rows) * columns;
   if (count > kScratchSamples) {
     ShowWarning(nullptr, noScratch);
-    return -1;
+    return Failed(LoadFailure::Reported, -1);
   }
   std::vector<uint16_t> scratch(static_cast<size_t>(count));
   if (ReadSamples(f, format, count, scratch.data()) != 0) return -1;
@@ -792,6 +803,7 @@ bool TargetReady(const BufferRecord& planned, int buffer, bool reallocating) {
     message = MissingMemory(planned, buffer, static_cast<int64_t>(planned.samples_x) * planned.samples_y);
   }
   if (message) ShowWarning(nullptr, message);
+  if (message) t_failure = LoadFailure::Reported;
   return message == nullptr;
 }
 
@@ -876,7 +888,7 @@ bool ImagesFindMemory(const DataFileHeader& h, const PendingImages& images, bool
         reconfigure || (reallocating && LoadCapacity(image.buffer) < static_cast<int64_t>(image.count));
     if (allocated && image.buffer >= fitting) {
       ShowWarning(nullptr, h.records[image.buffer].samples_handle ? kNoPointer : kNoHandle);
-      return false;
+      return Failed(LoadFailure::Reported, false);
     }
   }
   return true;
@@ -887,7 +899,7 @@ bool ImagesFindMemory(const DataFileHeader& h, const PendingImages& images, bool
 int ReadSplitSamples(const std::string& path, bool text, bool fit, bool seriesLoad, int target,
                      const DataFileHeader& h, const DataFileHeaderInfo& info, PendingImages& images) {
   images.Clear();
-  if (!images.Open(path, text ? "rt" : "rb").IsOpen()) return -1;
+  if (!images.Open(path, text ? "rt" : "rb").IsOpen()) return Failed(LoadFailure::NotFound, -1);
   const SampleFormat format = text ? SampleFormat::Text : SampleFormat::Word;
   if (seriesLoad) {
     const int lastBuffer = static_cast<int>(h.settings.buffer_arg_1);
@@ -946,14 +958,14 @@ bool StoreImages(PendingImages& images, size_t count, bool reallocating, bool at
     if (reallocating && LoadCapacity(b) < n) ReconfigureBuffer(b);
     if (const char* message = MissingMemory(r, b, n)) {
       ShowWarning(nullptr, message);
-      return false;
+      return Failed(LoadFailure::Reported, false);
     }
     {
       const auto gate = LiveRecordsGate();
       if (!images.CopyTo(image, r.samples)) {
         std::fill(r.samples, r.samples + image.count, uint16_t{0});
         StoreValidCount(r, 0);
-        return false;
+        return Failed(LoadFailure::CutShort, false);
       }
       StoreValidCount(r, static_cast<int32_t>(n));
       r.partial_data = 0;
@@ -976,6 +988,23 @@ int ReadImageSamples(const std::string& path, int64_t skipBytes, SampleFormat fo
   if (!f.IsOpen()) return -1;
   if (skipBytes > 0 && !f.Seek(skipBytes, SEEK_SET)) return -1;
   return ReadSamples(f, format, static_cast<int64_t>(rows) * columns, destination);
+}
+
+LoadFailure LastLoadFailure() { return t_failure; }
+
+std::string LoadFailureText(LoadFailure failure, const char* name) {
+  switch (failure) {
+    case LoadFailure::NotFound:
+    case LoadFailure::Reported: return {};
+    case LoadFailure::NotDataFile: return FormatC("%s is not a data file of this program.\nFile load terminated.", name);
+    case LoadFailure::DamagedHeader:
+      return FormatC("Data file damaged: %s has a damaged header.\nFile load terminated.", name);
+    case LoadFailure::CutShort:
+      return FormatC("Data file damaged: %s is cut short, it ends before its images.\nFile load terminated.", name);
+    case LoadFailure::NoSamples:
+      return FormatC("Data file damaged: the sample file of %s (.STD or .DAT) is missing.\nFile load terminated.", name);
+  }
+  return {};
 }
 
 int LoadCommentsFile(const std::string& path) {
@@ -1020,10 +1049,16 @@ int LoadDataFile(const std::string& base, int& first, int& last, bool loadAllIma
   std::string path = base + ".STP";
   bool textSamples = false;
   if (ReadDataFileHeader(path, first, single, LiveLoad(), settings, *header, info) != 0) {
+    const LoadFailure binary = t_failure;
     path = base + ".DAT";
     textSamples = true;
-    if (ReadDataFileHeader(path, first, single, LiveLoad(), settings, *header, info) != 0) return 0;
+    if (ReadDataFileHeader(path, first, single, LiveLoad(), settings, *header, info) != 0) {
+      // What is wrong with a file that is there, whichever of the two it is.
+      if (t_failure == LoadFailure::NotFound) t_failure = binary;
+      return 0;
+    }
   }
+  t_failure = LoadFailure::NotFound;
   // The header placed each record at first + its id; the images follow from the lowest of them.
   if (single == -1 && info.lowestTarget > first) first = info.lowestTarget;
   BufferRecord* const planned = header->records;
@@ -1089,15 +1124,20 @@ int LoadDataFile(const std::string& base, int& first, int& last, bool loadAllIma
     }
     const int target = single >= 0 ? single : first;
     if (!seriesLoad && !ready(target)) return 0;
-    if (ReadSplitSamples(base + ".STD", false, fitToBuffers, seriesLoad, target, *header, info, images) != 0 &&
-        ReadSplitSamples(base + ".DAT", true, fitToBuffers, seriesLoad, target, *header, info, images) != 0)
-      return 0;
+    if (ReadSplitSamples(base + ".STD", false, fitToBuffers, seriesLoad, target, *header, info, images) != 0) {
+      const LoadFailure binary = t_failure;
+      if (ReadSplitSamples(base + ".DAT", true, fitToBuffers, seriesLoad, target, *header, info, images) != 0) {
+        if (t_failure == LoadFailure::NotFound)
+          t_failure = binary == LoadFailure::NotFound ? LoadFailure::NoSamples : binary;
+        return 0;
+      }
+    }
   } else {
     // One-file form. The grid array is sized by the grid, never by what the file declares.
     if (gridFile && LiveLoad()) gridPoints = SetUpGridArray(grid, planned[info.gridBuffer], gridRecords);
     // The part after the header is measured in bytes on disk, so it is read in binary mode.
     FileStream f(path, "rb");
-    if (!f.IsOpen() || !f.Seek(info.textLength, SEEK_SET)) return 0;
+    if (!f.IsOpen() || !f.Seek(info.textLength, SEEK_SET)) return Failed(LoadFailure::CutShort, 0);
     char line[kLineBufferSize];
     int32_t n = 0;
     ReadLine(f, line, n);
@@ -1105,7 +1145,7 @@ int LoadDataFile(const std::string& base, int& first, int& last, bool loadAllIma
     if (std::strstr(line, "Comments")) {
       int32_t length = 0;
       ReadIntValue(line, length);
-      if (length < 0 || length > 1000) return 0;
+      if (length < 0 || length > 1000) return Failed(LoadFailure::DamagedHeader, 0);
       int c = 0;
       for (int32_t i = 0; i < length && (c = f.GetChar()) != EOF; ++i) {
         ++position;
@@ -1134,7 +1174,7 @@ int LoadDataFile(const std::string& base, int& first, int& last, bool loadAllIma
 
     // Binary samples follow the text part directly.
     FileStream& data = images.Open(path, textSamples ? "rt" : "rb");
-    if (!data.IsOpen() || !data.Seek(position, SEEK_SET)) return 0;
+    if (!data.IsOpen() || !data.Seek(position, SEEK_SET)) return Failed(LoadFailure::CutShort, 0);
     const SampleFormat format = textSamples ? SampleFormat::Text : SampleFormat::Word;
     const int64_t imageSamples = static_cast<int64_t>(info.rows) * info.columns;
     int from = 0;
@@ -1147,7 +1187,7 @@ int LoadDataFile(const std::string& base, int& first, int& last, bool loadAllIma
           if (ReadSamples(data, format, imageSamples, skip.data()) != 0) return 0;
         }
       } else if (!data.Seek(single * imageSamples * 2, SEEK_CUR)) {
-        return 0;
+        return Failed(LoadFailure::CutShort, 0);
       }
       from = to = 0;
     }

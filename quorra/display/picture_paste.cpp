@@ -1,5 +1,6 @@
 #include "display/picture_paste.h"
 
+#include <QBuffer>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QImageReader>
@@ -9,6 +10,7 @@
 #include "data/buffer_banks.h"
 #include "data/buffer_record.h"
 #include "display/tile_drawing.h"
+#include "platform/file_stream.h"
 #include "platform/message_boxes.h"
 
 namespace quorra {
@@ -33,11 +35,25 @@ uint8_t FirstPixelByte(const QImage& picture, int x, int y)
 
 }  // namespace
 
+QImage ReadPictureFile(const std::string& path)
+{
+    // Read through the file layer, which opens only regular files and never waits for data;
+    // the decoder then works on the bytes.
+    std::string bytes;
+    if (!ReadRegularFile(path, kMostPictureFileBytes, bytes))
+        return {};
+    QByteArray data = QByteArray::fromStdString(bytes);
+    bytes = std::string();
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    reader.setDecideFormatFromContent(true);
+    return reader.read();
+}
+
 QImage ReadPicture24(const std::string& path)
 {
-    QImageReader reader(QString::fromLocal8Bit(path));
-    reader.setDecideFormatFromContent(true);
-    const QImage picture = reader.read();
+    const QImage picture = ReadPictureFile(path);
     if (picture.isNull())
         return {};
     return picture.convertToFormat(QImage::Format_RGB888);

@@ -15,6 +15,11 @@ struct BufferRecord;
 
 inline constexpr int kPasteToBufferCommand = 110;
 
+// The largest picture file read (a picture of this size is far beyond what a buffer shows).
+inline constexpr size_t kMostPictureFileBytes = size_t{256} << 20;
+// Reads a picture file as it is stored, the format taken from its content; a null image when it
+// cannot be read, is no regular file or is larger than kMostPictureFileBytes.
+QImage ReadPictureFile(const std::string& path);
 // Reads a picture file at 24 bits per pixel; a null image when it cannot be read.
 QImage ReadPicture24(const std::string& path);
 

@@ -1,8 +1,12 @@
 #include "platform/file_stream.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <strings.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include <cstring>
 #include <utility>
@@ -70,6 +74,62 @@ std::string ResolvePathCase(const std::string& pathIn)
   return resolved;
 }
 
+int OpenRegularFile(const std::string& path, const char* mode)
+{
+  bool plus = false;
+  for (const char* m = mode; *m; ++m) plus = plus || *m == '+';
+  int flags = 0;
+  switch (mode[0]) {
+    case 'r': flags = plus ? O_RDWR : O_RDONLY; break;
+    case 'w': flags = (plus ? O_RDWR : O_WRONLY) | O_CREAT | O_TRUNC; break;
+    case 'a': flags = (plus ? O_RDWR : O_WRONLY) | O_CREAT | O_APPEND; break;
+    default: errno = EINVAL; return -1;
+  }
+  const int fd = ::open(ResolvePathCase(path).c_str(), flags | O_NONBLOCK | O_CLOEXEC, 0666);
+  if (fd < 0) return -1;
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    errno = EINVAL;
+    return -1;
+  }
+  return fd;
+}
+
+bool ReadRegularFile(const std::string& path, size_t maxBytes, std::string& contents)
+{
+  contents.clear();
+  const int fd = OpenRegularFile(path, "r");
+  if (fd < 0) return false;
+  bool ok = true;
+  char chunk[65536];
+  for (;;) {
+    const ssize_t n = ::read(fd, chunk, sizeof chunk);
+    if (n == 0) break;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      ok = false;
+      break;
+    }
+    if (contents.size() + static_cast<size_t>(n) > maxBytes) {
+      ok = false;
+      break;
+    }
+    contents.append(chunk, static_cast<size_t>(n));
+  }
+  ::close(fd);
+  if (!ok) contents.clear();
+  return ok;
+}
+
+bool CopyRegularFile(const std::string& from, const std::string& to, size_t maxBytes)
+{
+  std::string contents;
+  if (!ReadRegularFile(from, maxBytes, contents)) return false;
+  FileStream out(to, "wb");
+  return out.IsOpen() && out.Write(contents.data(), contents.size()) == contents.size() && out.Close();
+}
+
 FileStream::FileStream(FileStream&& other) noexcept
     : file_(std::exchange(other.file_, nullptr)), text_(other.text_) {}
 
@@ -92,10 +152,11 @@ bool FileStream::Open(const std::string& path, const char* mode)
     if (*m == 'b') text_ = false;
     else if (*m != 't') cmode += *m;
   }
-  file_ = std::fopen(ResolvePathCase(path).c_str(), cmode.c_str());
-  // A folder opens for reading here but is no file to the program.
-  struct stat st;
-  if (file_ && fstat(fileno(file_), &st) == 0 && S_ISDIR(st.st_mode)) Close();
+  // Only regular files: a folder, a fifo or a device is no file to the program.
+  const int fd = OpenRegularFile(path, cmode.c_str());
+  if (fd < 0) return false;
+  file_ = fdopen(fd, cmode.c_str());
+  if (!file_) ::close(fd);
   return file_ != nullptr;
 }
 

@@ -63,4 +63,21 @@ class FileStream {
 // does not exist at all are kept as given.
 std::string ResolvePathCase(const std::string& path);
 
+// Every file the program reads or writes is opened here. A name can lead anywhere: a fifo, a
+// device, a /proc file that waits for data. The open never waits (O_NONBLOCK) and only a regular
+// file is kept (checked with fstat on the open descriptor); the descriptor stays non-blocking, so
+// a read that would wait ends instead. `mode` as for fopen ("r", "w", "a", "+"; 'b' and 't' are
+// ignored). The descriptor, or -1 (errno EINVAL for a file that is not regular).
+int OpenRegularFile(const std::string& path, const char* mode);
+// The whole of a regular file opened as above, at most `maxBytes`; false when it cannot be
+// opened, a read fails or would wait, or the file holds more than `maxBytes`.
+bool ReadRegularFile(const std::string& path, size_t maxBytes, std::string& contents);
+// Copies a regular file of at most `maxBytes` read as above; false when it cannot be read or
+// the copy cannot be written whole.
+bool CopyRegularFile(const std::string& from, const std::string& to, size_t maxBytes);
+// The largest settings file copied (a controller definition the operator chooses).
+inline constexpr size_t kMostSettingsFileBytes = size_t{4} << 20;
+// The largest script the editor and the script host read.
+inline constexpr size_t kMostScriptBytes = size_t{16} << 20;
+
 }  // namespace quorra

@@ -72,7 +72,25 @@ MessageService& BuiltInMessageService()
 
 std::atomic<MessageService*> g_messageService{nullptr};
 
+thread_local HeldMessages* t_held = nullptr;
+
 }  // namespace
+
+HeldMessages::HeldMessages() : m_outer(t_held)
+{
+    t_held = this;
+}
+
+HeldMessages::~HeldMessages()
+{
+    t_held = m_outer;
+}
+
+int HeldMessages::Show(const MessageBoxRequest& request)
+{
+    m_texts.push_back(request.text);
+    return DefaultResult(request);
+}
 
 void InstallMessageService(MessageService* service)
 {
@@ -81,6 +99,8 @@ void InstallMessageService(MessageService* service)
 
 MessageService& CurrentMessageService()
 {
+    if (t_held)
+        return *t_held;
     MessageService* service = g_messageService.load();
     return service ? *service : BuiltInMessageService();
 }

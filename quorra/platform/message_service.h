@@ -69,6 +69,25 @@ private:
 void InstallMessageService(MessageService* service);
 MessageService& CurrentMessageService();
 
+// While one lives, every box raised on its thread is held back: recorded and answered with its
+// default button, not shown. Boxes of other threads are shown as ever. For reading a file the
+// operator has only highlighted: what is wrong with it is said where the file is shown.
+class HeldMessages : public MessageService {
+public:
+    HeldMessages();
+    ~HeldMessages() override;
+    HeldMessages(const HeldMessages&) = delete;
+    HeldMessages& operator=(const HeldMessages&) = delete;
+
+    // The texts held back, in the order raised.
+    const std::vector<std::string>& Texts() const { return m_texts; }
+
+private:
+    int Show(const MessageBoxRequest& request) override;
+    HeldMessages* m_outer;
+    std::vector<std::string> m_texts;
+};
+
 // Installs a service for the lifetime of a scope (tests), restoring the previous one afterwards.
 class ScopedMessageService {
 public:

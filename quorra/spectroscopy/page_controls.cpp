@@ -1,7 +1,6 @@
 #include "spectroscopy/page_controls.h"
 
 #include <QDir>
-#include <QFile>
 
 #include <algorithm>
 #include <cmath>
@@ -13,6 +12,7 @@
 #include "commands/open_commands.h"
 #include "platform/number_text.h"
 #include "platform/cformat.h"
+#include "platform/file_stream.h"
 #include "platform/message_boxes.h"
 #include "spectroscopy/output_values.h"
 #include "spectroscopy/page_buffers.h"
@@ -324,13 +324,15 @@ bool ClearAllCurves(SpectroscopyPage& page) {
 std::string FindAssociatedImage(const std::string& folder, double imageId) {
   const QDir dir(QString::fromLocal8Bit(folder.c_str()));
   for (const QString& name : dir.entryList({"*.STP"}, QDir::Files, QDir::Name)) {
-    QFile file(dir.filePath(name));
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) continue;
-    for (int line = 0; line < 5 && !file.atEnd(); ++line) {
-      const QByteArray text = file.readLine(512);
+    FileStream file(dir.filePath(name).toLocal8Bit().toStdString(), "rt");
+    if (!file.IsOpen()) continue;
+    char text[512];
+    bool atEnd = false;
+    for (int line = 0; line < 5 && !atEnd; ++line) {
+      const size_t n = file.GetLine(text, sizeof text - 1, atEnd);
+      text[n] = '\0';
       double value = 0;
-      if (text.contains("image_id_ole  ") && text.size() > 14 && ScanC(text.constData() + 14, "%lf", &value) == 1 &&
-          value == imageId)
+      if (n > 14 && std::strstr(text, "image_id_ole  ") && ScanC(text + 14, "%lf", &value) == 1 && value == imageId)
         return name.toLocal8Bit().toStdString();
     }
   }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "../data/buffer_test_support.h"
+#include "../platform/fifo_stall.h"
 #include "data/channel_names.h"
 #include "data/data_file.h"
 #include "data/data_folder.h"
@@ -154,21 +155,40 @@ TEST_F(FilePreviewTest, FourImagesAreListedAndEachLoadsIntoItsOwnRecord)
         EXPECT_EQ(StepPreviewImage(s.from, s.delta, 3), s.to) << s.from << " by " << s.delta;
 }
 
-TEST_F(FilePreviewTest, UnreadableFilesShowNothing)
+TEST_F(FilePreviewTest, UnreadableFilesShowNoPreviewSayWhyAndRaiseNoBox)
 {
+    // Highlighting a file is no request to open it: what is wrong is said in the panel only.
+    WriteFile("cut", {{"cut", 'S', 'N', 1, 0.5f}});
+    const std::string whole = ReadBytes((dir_ / "cut.STP").string());
+    WriteBytes((dir_ / "cut.STP").string(), whole.substr(0, whole.size() - 10));
     std::ofstream(dir_ / "broken.STP") << "not a data file\r\n";
-    for (const char* name : {"broken.STP", "missing.STP", ""}) {
-        const DataPreview preview = PreviewDataFile(name, 0);
-        EXPECT_FALSE(preview.loaded) << name;
-        EXPECT_EQ(preview.texts.lines[0], "") << name;
-    }
     boxes_.Clear();
+    struct Case {
+        const char* name;
+        std::string problem;
+    } cases[] = {
+        {"broken.STP", "file is not a quorra file"},
+        {"cut.STP", "Data file damaged: cut.STP is cut short, it ends before its images.\nFile load terminated."},
+        {"missing.STP", ""},
+        {"", ""},
+    };
+    for (const Case& c : cases) {
+        const DataPreview preview = PreviewDataFile(c.name, 0);
+        EXPECT_FALSE(preview.loaded) << c.name;
+        EXPECT_EQ(preview.texts.lines[0], "") << c.name;
+        EXPECT_EQ(preview.problem, c.problem) << c.name;
+    }
+    // A fifo (one that would stall a reader) shows nothing at once.
+    for (const bool withWriter : {false, true}) {
+        StallingFifo fifo((dir_ / "pipe.STP").string(), withWriter);
+        bool loaded = true;
+        EXPECT_TRUE(fifo.FinishesPromptly([&] { loaded = PreviewDataFile("pipe.STP", 0).loaded; })) << withWriter;
+        EXPECT_FALSE(loaded) << withWriter;
+    }
     EXPECT_TRUE(PreviewPictureFile((dir_ / "none.bmp").string()).isNull());
-    EXPECT_TRUE(BoxTexts().empty()) << "a missing picture shows nothing";
-    // A picture file whose contents cannot be decoded says so; the clipboard is not involved.
     std::ofstream(dir_ / "garbage.bmp") << "no picture in here";
     EXPECT_TRUE(PreviewPictureFile((dir_ / "garbage.bmp").string()).isNull());
-    EXPECT_EQ(BoxTexts(), std::vector<std::string>{"cannot get bitmap info"});
+    EXPECT_TRUE(BoxTexts().empty()) << BoxTexts().front();
 
     struct Kind {
         const char* path;

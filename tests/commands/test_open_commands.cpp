@@ -18,6 +18,7 @@
 #include "app/services.h"
 #include "app/shell_state.h"
 #include "../data/buffer_test_support.h"
+#include "../platform/fifo_stall.h"
 #include "data/buffer_contrast.h"
 #include "data/channel_names.h"
 #include "data/comments_text.h"
@@ -779,7 +780,8 @@ TEST_F(OpenCommandTest, FailedOpensAndImportsLeaveTheBuffersAsTheyWere)
         std::vector<std::string> boxes;
     } cases[] = {
         {"open a missing file", kOpenDataCommand, Path("absent.STP"), "", -1, {"absent not found"}},
-        {"open a damaged file", kOpenDataCommand, "", "broken.STP", -1, {"broken.STP not found"}},
+        {"open a damaged file", kOpenDataCommand, "", "broken.STP", -1,
+         {"Data file damaged: broken.STP is cut short, it ends before its images.\nFile load terminated."}},
         {"import a file that is no picture", kImportImageCommand, "", "garbage.bmp", 0,
          {"cannot get bitmap info"}},
         {"import a raw file that cannot be read", kImportRawDataCommand, "", "short.txt", 0,
@@ -802,6 +804,79 @@ TEST_F(OpenCommandTest, FailedOpensAndImportsLeaveTheBuffersAsTheyWere)
         EXPECT_EQ(OpenDataFileCommand(c.code, nullptr, c.path.empty() ? nullptr : c.path.c_str()), c.result);
         EXPECT_EQ(BoxTexts(), c.boxes);
         ExpectKept(before);
+    }
+}
+
+TEST_F(OpenCommandTest, AFileThatIsThereButCannotBeReadSaysWhatIsWrong)
+{
+    // A 200 x 200 image: 80,000 sample bytes after a header of a few thousand.
+    SizeBuffers(200, 200);
+    WriteDataFile("whole", 9);
+    const std::string whole = ReadBytes(Path("whole.STP"));
+    const size_t samples = whole.find('\n', whole.find("Data_section")) + 1;
+    ASSERT_EQ(whole.size(), samples + 80000);
+    WriteBytes(Path("cut.STP"), whole.substr(0, 70000));
+    WriteBytes(Path("alien.STP"), "not a data file\r\n");
+    std::string foreign = whole;
+    foreign.replace(foreign.find("RA2002R 5.3"), 11, "XY1999R 1.0");
+    WriteBytes(Path("foreign.STP"), foreign);
+    std::string comments = whole;
+    comments.insert(comments.find("Data_section"), "Comments      1500\r\n");
+    WriteBytes(Path("comments.STP"), comments);
+    // A split set whose sample file is missing.
+    SizeBuffers(4, 4);
+    WriteDataFile("set", 3);
+    g_loadAllImages = true;
+    int first = 0;
+    int last = 0;
+    BufferRecord& r = Buffer(0);
+    CopyText(r.buffername, "set");
+    ASSERT_EQ(DataFileEngine(nullptr, kSaveSplitSet, first, last, true, false, g_bufferTable, g_scanSettings, "",
+                             folder_.c_str(), "alone", -1),
+              1);
+    fs::remove(dir_ / "alone.STD");
+
+    struct Case {
+        const char* selected;
+        std::vector<std::string> boxes;
+    } cases[] = {
+        {"cut.STP", {"Data file damaged: cut.STP is cut short, it ends before its images.\nFile load terminated."}},
+        {"alien.STP", {"file is not a quorra file"}},
+        {"foreign.STP", {"foreign.STP is not a data file of this program.\nFile load terminated."}},
+        {"comments.STP", {"Data file damaged: comments.STP has a damaged header.\nFile load terminated."}},
+        {"alone.STP",
+         {"Data file damaged: the sample file of alone.STP (.STD or .DAT) is missing.\nFile load terminated."}},
+        {"absent.STP", {"absent.STP not found"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.selected);
+        boxes_.Clear();
+        SelectInDialog({c.selected});
+        EXPECT_EQ(OpenDataFileCommand(kOpenDataCommand, nullptr, nullptr), -1);
+        EXPECT_EQ(BoxTexts(), c.boxes);
+    }
+
+    // The current buffer's file, loaded by name.
+    boxes_.Clear();
+    CopyText(g_dataFolder.directory, folder_.c_str());
+    CopyText(Buffer(0).buffername, "cut");
+    g_currentBuffer = 0;
+    EXPECT_EQ(OpenDataFileCommand(kLoadDataCommand, nullptr, nullptr), 0);
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{
+                              "Data file damaged: cut is cut short, it ends before its images.\nFile load terminated."});
+}
+
+TEST_F(OpenCommandTest, AFifoGivenToOpenDataNeitherStallsTheProgramNorLoads)
+{
+    for (const bool withWriter : {false, true}) {
+        SCOPED_TRACE(withWriter ? "a writer that sends nothing" : "no writer");
+        StallingFifo fifo(Path("pipe.STP"), withWriter);
+        boxes_.Clear();
+        int result = 0;
+        EXPECT_TRUE(fifo.FinishesPromptly(
+            [&] { result = OpenDataFileCommand(kOpenDataCommand, nullptr, Path("pipe.STP").c_str()); }));
+        EXPECT_EQ(result, -1);
+        EXPECT_EQ(BoxTexts(), std::vector<std::string>{"pipe not found"});
     }
 }
 
@@ -907,11 +982,11 @@ TEST_F(OpenCommandTest, SeriesBeyondTheSampleMemoryFailsBeforeAnythingChanges)
     SelectInDialog({"series.STP"});
     EXPECT_EQ(OpenDataFileCommand(kOpenDataCommand, nullptr, nullptr), -1);
     const std::vector<std::string> boxes = BoxTexts();
-    ASSERT_EQ(boxes.size(), 2u);
+    // The reader says why; the file is there, so no "not found" follows.
+    ASSERT_EQ(boxes.size(), 1u);
     EXPECT_TRUE(boxes[0] == "No data pointer found - file load terminated" ||
                 boxes[0] == "No data handle found - file load terminated")
         << boxes[0];
-    EXPECT_EQ(boxes[1], "series.STP not found");
     ExpectKept(before);
     EXPECT_EQ(g_scanSettings.buffer_mode, 0) << "the file's series mode stays out of the settings";
 }

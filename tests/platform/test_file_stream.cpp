@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/file_stream.h"
+#include "fifo_stall.h"
 
 namespace fs = std::filesystem;
 using quorra::FileStream;
@@ -103,6 +104,51 @@ TEST_F(FileStreamTest, FolderOrMissingFileDoesNotOpen)
   EXPECT_EQ(closed.GetChar(), EOF);
   EXPECT_EQ(closed.Write("x", 1), 0u);
   EXPECT_FALSE(closed.Close());
+}
+
+}  // namespace
+
+namespace {
+
+using quorra::test::StallingFifo;
+
+TEST_F(FileStreamTest, FifosAndDevicesAreNoFilesAndNeverStallTheReader)
+{
+  // A fifo without a writer stalls an open; one whose writer sends nothing stalls a read.
+  for (const bool withWriter : {false, true}) {
+    SCOPED_TRACE(withWriter ? "fifo with a silent writer" : "fifo without a writer");
+    StallingFifo fifo(Path("pipe.STP"), withWriter);
+    bool opened = true;
+    std::string contents = "untouched";
+    bool read = true;
+    EXPECT_TRUE(fifo.FinishesPromptly([&] {
+      opened = FileStream(Path("pipe.STP"), "rb").IsOpen();
+      read = quorra::ReadRegularFile(Path("pipe.STP"), 1024, contents);
+    }));
+    EXPECT_FALSE(opened);
+    EXPECT_FALSE(read);
+    EXPECT_EQ(contents, "");
+  }
+  // A device is no file either: /dev/zero would never end.
+  std::string zeros;
+  EXPECT_FALSE(FileStream("/dev/zero", "rb").IsOpen());
+  EXPECT_FALSE(quorra::ReadRegularFile("/dev/zero", 1 << 20, zeros));
+  EXPECT_FALSE(FileStream("/dev/null", "wb").IsOpen());
+}
+
+TEST_F(FileStreamTest, WholeFileReadsAreBoundedAndCopiesKeepTheBytes)
+{
+  PutBytes("four.bin", std::string("a\0\r\n", 4));
+  struct Case { size_t most; bool read; std::string contents; };
+  for (const Case& c : {Case{4, true, std::string("a\0\r\n", 4)}, Case{3, false, ""}}) {
+    std::string contents = "old";
+    EXPECT_EQ(quorra::ReadRegularFile(Path("four.bin"), c.most, contents), c.read) << c.most;
+    EXPECT_EQ(contents, c.contents) << c.most;
+  }
+  EXPECT_TRUE(quorra::CopyRegularFile(Path("four.bin"), Path("copy.bin"), 4));
+  EXPECT_EQ(Bytes("copy.bin"), std::string("a\0\r\n", 4));
+  EXPECT_FALSE(quorra::CopyRegularFile(Path("absent.bin"), Path("none.bin"), 4));
+  EXPECT_FALSE(fs::exists(dir_ / "none.bin"));
 }
 
 }  // namespace

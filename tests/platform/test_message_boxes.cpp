@@ -167,3 +167,22 @@ TEST_F(MessageBoxes, BoxesRaisedFromSeveralThreadsAreEachRecordedOnce)
     for (const auto& box : boxes)
         EXPECT_EQ(box.owner, &m_mainWindow);
 }
+
+TEST_F(MessageBoxes, HeldBoxesAreRecordedOnTheirThreadOnlyAndAnsweredByDefault)
+{
+    std::vector<std::string> held;
+    {
+        HeldMessages hold;
+        EXPECT_EQ(ShowWarning(nullptr, "damaged"), kIdOk);
+        EXPECT_EQ(AskYesNoCancel(nullptr, "keep?"), kIdYes) << "the default button answers";
+        // Another thread's box (the acquisition thread's) is shown as ever.
+        std::thread([] { ShowWarning(nullptr, "from the worker"); }).join();
+        held = hold.Texts();
+    }
+    EXPECT_EQ(held, (std::vector<std::string>{"damaged", "keep?"}));
+    ShowWarning(nullptr, "after");
+    std::vector<std::string> shown;
+    for (const MessageBoxRequest& box : m_service.Boxes())
+        shown.push_back(box.text);
+    EXPECT_EQ(shown, (std::vector<std::string>{"from the worker", "after"}));
+}

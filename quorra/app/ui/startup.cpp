@@ -14,6 +14,7 @@
 #include "app/enable_all_windows.h"
 #include "app/gdi_primitives.h"
 #include "platform/message_boxes.h"
+#include "platform/file_stream.h"
 #include "platform/framework_calls.h"
 #include "app/shell_state.h"
 #include "app/startup_defaults.h"
@@ -107,7 +108,7 @@ void ChooseControllerDefinition()
     const QString chosen = QString::fromLocal8Bit(path);
     if (chosen.compare(target, Qt::CaseInsensitive) != 0) {
         QFile::remove(target);
-        if (QFile::copy(chosen, target))
+        if (CopyRegularFile(chosen.toLocal8Bit().toStdString(), target.toLocal8Bit().toStdString(), kMostSettingsFileBytes))
             ShowWarning(MainFrameWindow(), "Controller definition file copied sucessfully.");
         else
             SwitchToViewMode("Unable to copy controller definition file, switching to VIEW mode.");

@@ -89,6 +89,8 @@ void PreviewArea::ShowPicture(const QImage& picture)
 {
     m_picture = picture;
     m_data = false;
+    m_noPreview.clear();
+    setAccessibleDescription(QString());
     update();
 }
 
@@ -96,6 +98,19 @@ void PreviewArea::ShowDataPicture()
 {
     m_picture = QImage();
     m_data = true;
+    m_noPreview.clear();
+    setAccessibleDescription(QString());
+    update();
+}
+
+void PreviewArea::ShowNoPreview(const QString& problem)
+{
+    m_picture = QImage();
+    m_data = false;
+    m_noPreview = QStringLiteral("no preview");
+    if (!problem.isEmpty())
+        m_noPreview += QStringLiteral("\n\n") + problem;
+    setAccessibleDescription(m_noPreview);
     update();
 }
 
@@ -103,6 +118,11 @@ void PreviewArea::paintEvent(QPaintEvent*)
 {
     QPainter dc(this);
     dc.fillRect(rect(), palette().color(QPalette::Window));
+    if (!m_noPreview.isEmpty()) {
+        dc.setPen(palette().color(QPalette::WindowText));
+        dc.drawText(rect().adjusted(6, 6, -6, -6), Qt::AlignCenter | Qt::TextWordWrap, m_noPreview);
+        return;
+    }
     if (!m_picture.isNull()) {
         dc.setRenderHint(QPainter::SmoothPixmapTransform, false);
         dc.drawImage(rect(), m_picture);
@@ -291,18 +311,25 @@ void FilePreviewPanel::PreviewFile(const std::string& name, int imageIndex)
     if (name.empty())
         return;
     const std::string path = std::string(g_dataFolder.drive) + g_dataFolder.directory + name;
+    // A highlighted file that shows nothing says so in the preview area; the previous file's
+    // picture would pass for this one's.
     if (IsPicturePath(path)) {
         const QImage picture = PreviewPictureFile(path);
         if (!picture.isNull())
             m_area->ShowPicture(picture);
+        else
+            m_area->ShowNoPreview(QStringLiteral("The file holds no picture that can be read."));
         return;
     }
     control(kPreviewHintId)->hide();
     const DataPreview preview = PreviewDataFile(name, imageIndex);
     for (int i = 0; i < 6; ++i)
         static_cast<QLineEdit*>(control(kPreviewNameId + i))->setText(QString::fromLatin1(preview.texts.lines[i]));
-    if (!preview.loaded)
+    if (!preview.loaded) {
+        m_area->ShowNoPreview(QString::fromLatin1(preview.problem));
+        control(kPreviewSpinId)->hide();
         return;
+    }
     m_lastImage = preview.lastImage;
     control(kPreviewSpinId)->setVisible(!m_slideRunning && m_lastImage > 0);
     m_area->ShowDataPicture();

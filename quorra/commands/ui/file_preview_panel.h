@@ -38,6 +38,11 @@ public:
     using QWidget::QWidget;
     void ShowPicture(const QImage& picture);
     void ShowDataPicture();
+    // "no preview" for the highlighted file, with what is wrong with it below when known; the
+    // accessible description carries the same.
+    void ShowNoPreview(const QString& problem);
+    // "no preview" and its problem while they are shown, else empty.
+    QString NoPreviewText() const { return m_noPreview; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -45,6 +50,7 @@ protected:
 private:
     QImage m_picture;
     bool m_data = false;
+    QString m_noPreview;
 };
 
 class FilePreviewPanel : public QWidget {

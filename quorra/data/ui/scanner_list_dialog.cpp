@@ -14,6 +14,7 @@
 #include "data/settings_io.h"
 #include "data/settings_names.h"
 #include "platform/ansi_text.h"
+#include "platform/ui/qt_file_dialog_service.h"
 
 namespace quorra {
 
@@ -67,7 +68,7 @@ int ChooseControllerDefinitionFile(QWidget* owner, char (&path)[255], char (&nam
                        "Controller Definition Files(*.DEF)");
     // The program's own dialog matches the pattern without regard to case, so "sim.def" is listed
     // under "*.DEF" as it is where file names ignore case.
-    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    UseProgramFileDialog(dialog);
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setDefaultSuffix("DEF");

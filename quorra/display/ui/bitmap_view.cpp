@@ -8,7 +8,6 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QGuiApplication>
-#include <QImageReader>
 #include <QColorDialog>
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -397,9 +396,7 @@ void CBitmapViewDlg::OnOpenBitmap()
   request.initialFolder = m_lastFolder;
   const FileDialogResult result = CurrentFileDialogService().RunOpenFileDialog(request);
   if (!result.accepted || result.paths.empty()) return;
-  QImageReader reader(QString::fromLocal8Bit(result.paths.front()));
-  reader.setDecideFormatFromContent(true);
-  const QImage loaded = reader.read();
+  const QImage loaded = ReadPictureFile(result.paths.front());
   if (loaded.isNull()) {
     ShowWarning(this, "Unable to open image file");
     return;

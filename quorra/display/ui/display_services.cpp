@@ -1,6 +1,5 @@
 #include "display/ui/display_services.h"
 
-#include <QImageReader>
 #include <QTabWidget>
 #include <QWidget>
 
@@ -10,6 +9,7 @@
 #include "display/bitmap_save.h"
 #include "display/buffer_window_commands.h"
 #include "display/image_copy.h"
+#include "display/picture_paste.h"
 #include "display/ui/bitmap_view.h"
 #include "display/cross_section_views.h"
 #include "display/frame_tools.h"
@@ -127,9 +127,7 @@ public:
             return;
         if (view->Picture().isNull())
             quorra::CopyExportImage(kPictureAsShown);
-        QImageReader reader(QString::fromLocal8Bit(path));
-        reader.setDecideFormatFromContent(true);
-        const QImage loaded = reader.read();
+        const QImage loaded = ReadPictureFile(path);
         if (!loaded.isNull())
             view->SetPicture(loaded);
     }

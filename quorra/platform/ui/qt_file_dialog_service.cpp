@@ -2,8 +2,10 @@
 
 #include <QDir>
 #include <QFileDialog>
+#include <QFileIconProvider>
 #include <QFileInfo>
 #include <QGridLayout>
+#include <QMimeDatabase>
 
 #include <map>
 
@@ -20,6 +22,24 @@ std::map<std::string, FileDialogPanelFactory>& PanelFactories()
     return factories;
 }
 
+// Icons and type names from a file's name and kind, never from its content. The dialog's own
+// provider reads every file it lists to guess its type, on the UI thread: a /proc file that waits
+// for data (or a fifo) stopped the program there for good.
+class NameOnlyIconProvider : public QFileIconProvider {
+public:
+    using QFileIconProvider::icon;
+    QIcon icon(const QFileInfo& info) const override
+    {
+        return icon(info.isDir() ? QAbstractFileIconProvider::Folder : QAbstractFileIconProvider::File);
+    }
+    QString type(const QFileInfo& info) const override
+    {
+        if (info.isDir())
+            return QStringLiteral("Folder");
+        return QMimeDatabase().mimeTypeForFile(info, QMimeDatabase::MatchExtension).comment();
+    }
+};
+
 }  // namespace
 
 void RegisterFileDialogPanel(const std::string& templateName, FileDialogPanelFactory factory)
@@ -35,10 +55,17 @@ QString QtNameFilter(const FileDialogFilter& filter)
     return AnsiToQString(filter.caption) + QStringLiteral(" (") + pattern + QStringLiteral(")");
 }
 
+void UseProgramFileDialog(QFileDialog& dialog)
+{
+    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    static NameOnlyIconProvider iconProvider;
+    dialog.setIconProvider(&iconProvider);
+}
+
 void SetUpFileDialog(QFileDialog& dialog, const FileDialogRequest& request)
 {
     dialog.setWindowTitle(AnsiToQString(request.title));
-    dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+    UseProgramFileDialog(dialog);
     dialog.setOption(QFileDialog::HideNameFilterDetails, true);
     dialog.setOption(QFileDialog::ReadOnly, !request.saveDialog);
     dialog.setAcceptMode(request.saveDialog ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);

@@ -26,6 +26,9 @@ void RegisterFileDialogPanel(const std::string& templateName, FileDialogPanelFac
 // "*.*" means every file as it does on the system the files come from.
 QString QtNameFilter(const FileDialogFilter& filter);
 
+// The program's own dialog, its icons and type names taken from the names and kinds of the files
+// it lists, never from their content (reading a /proc file or a fifo would wait for good).
+void UseProgramFileDialog(QFileDialog& dialog);
 // Builds the dialog of a request (without running it), its panel included.
 void SetUpFileDialog(QFileDialog& dialog, const FileDialogRequest& request);
 // The filter in force, 1 for the request's first.

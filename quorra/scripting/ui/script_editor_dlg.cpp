@@ -26,6 +26,7 @@
 #include "data/settings_names.h"
 #include "data/ui/comments_window.h"
 #include "platform/file_dialog_service.h"
+#include "platform/file_stream.h"
 #include "platform/message_boxes.h"
 #include "platform/window_registry.h"
 #include "scripting/script_process.h"
@@ -178,9 +179,11 @@ void CScriptEditorDlg::FillScriptList() {
 }
 
 void CScriptEditorDlg::ShowFile(const QString& path) {
-  QFile file(path);
-  if (file.open(QIODevice::ReadOnly)) m_editor->setPlainText(QString::fromLocal8Bit(file.readAll()));
-  else m_editor->clear();
+  std::string text;
+  if (ReadRegularFile(path.toLocal8Bit().toStdString(), kMostScriptBytes, text))
+    m_editor->setPlainText(QString::fromLocal8Bit(text));
+  else
+    m_editor->clear();
 }
 
 bool CScriptEditorDlg::SaveTextTo(const QString& path) {

@@ -44,6 +44,7 @@
 #include "spectroscopy/page_setup.h"
 #include "spectroscopy/page_tools.h"
 #include "spectroscopy/plot_layout.h"
+#include "platform/ui/qt_file_dialog_service.h"
 #include "spectroscopy/services.h"
 #include "spectroscopy/ui/spectroscopy_plot_area.h"
 #include "spectroscopy/ui/xt_recorder_window.h"
@@ -584,7 +585,11 @@ QWidget* CSpectroscopyPageControls::BuildBufferBlock() {
     SpectroscopyBufferInfo& info = m_page.bufferInfo[std::clamp(m_page.currentBuffer, 0, 25)];
     info.assoc_image_n[0] = 0;
     const QString dataFolder = QString::fromLocal8Bit(g_dataFolder.drive) + QString::fromLocal8Bit(g_dataFolder.directory);
-    QString folder = QFileDialog::getExistingDirectory(this, "Select Folder to search for image file", dataFolder);
+    QFileDialog dialog(this, "Select Folder to search for image file", dataFolder);
+    UseProgramFileDialog(dialog);
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly, true);
+    QString folder = dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty() ? dialog.selectedFiles().front() : QString();
     if (folder.size() < 2) folder = dataFolder;  // cancelled: the data folder is searched
     if (!folder.endsWith('/')) folder += '/';
     const QByteArray searched = folder.toLocal8Bit();

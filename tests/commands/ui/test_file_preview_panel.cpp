@@ -157,6 +157,46 @@ TEST_F(FilePreviewPanelTest, PreviewSpinOptionsAndSplitSetBox)
     EXPECT_TRUE(g_loadAllImages);
 }
 
+TEST_F(FilePreviewPanelTest, HighlightingADamagedFileSaysNoPreviewWithoutABox)
+{
+    WriteFile("good", 1, 1);
+    const std::string whole = ReadBytes(folder_ + "/good.STP");
+    WriteBytes(folder_ + "/cut.STP", whole.substr(0, whole.size() - 100));
+    WriteBytes(folder_ + "/alien.STP", "not a data file\r\n");
+    WriteBytes(folder_ + "/garbage.bmp", "BM this is no bitmap");
+    QFileDialog dialog;
+    FilePreviewPanel* panel = OpenDialog(dialog);
+    ASSERT_NE(panel, nullptr);
+    dialog.show();
+    auto* area = static_cast<PreviewArea*>(panel->control(kPreviewAreaId));
+    boxes_.Clear();
+
+    struct Case {
+        const char* file;
+        QString shown;  // the preview area's text; empty where the picture is drawn
+        QString name;   // text line 1693
+    } cases[] = {
+        {"good.STP", "", "good"},
+        {"cut.STP", "no preview\n\nData file damaged: cut.STP is cut short, it ends before its images.\nFile load terminated.", ""},
+        {"good.STP", "", "good"},
+        {"alien.STP", "no preview\n\nfile is not a quorra file", ""},
+        {"garbage.bmp", "no preview\n\nThe file holds no picture that can be read.", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        // What the dialog tells the panel when the operator highlights the file.
+        Q_EMIT dialog.currentChanged(QString::fromStdString(folder_ + "/" + c.file));
+        QApplication::processEvents();
+        EXPECT_EQ(area->NoPreviewText(), c.shown);
+        EXPECT_EQ(area->accessibleDescription(), c.shown);
+        if (!QString(c.file).endsWith(".bmp")) {
+            EXPECT_EQ(Text(panel, kPreviewNameId), c.name);
+        }
+    }
+    EXPECT_TRUE(BoxTexts().empty()) << BoxTexts().front();
+    area->grab().save("/tmp/quorra_file_preview_no_preview.png");
+}
+
 TEST_F(FilePreviewPanelTest, OpenOptionsFollowTheirBoxesHoweverTheyChange)
 {
     QFileDialog dialog;

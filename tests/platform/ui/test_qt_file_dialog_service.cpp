@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QFileDialog>
+#include <QFileSystemModel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QTemporaryDir>
@@ -48,6 +51,39 @@ TEST(QtFileDialogService, OpenAndSaveRequestsSetTheDialogsMode) {
         EXPECT_EQ(dialog.testOption(QFileDialog::ReadOnly), c.readOnly) << c.name;
         EXPECT_EQ(dialog.testOption(QFileDialog::DontConfirmOverwrite), !c.dialogAsks) << c.name;
     }
+}
+
+// The dialog lists a folder by names and kinds only: its type column does not come from a file's
+// content, which the listing would read on the UI thread (a /proc file that waits for data stopped
+// the program for good).
+TEST(QtFileDialogService, TheListingNeverReadsTheFilesItShows) {
+    quorra_test::EnsureWidgetsApp();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QFile picture(dir.filePath(QStringLiteral("picture")));
+    ASSERT_TRUE(picture.open(QIODevice::WriteOnly));
+    picture.write(QByteArray::fromHex("89504e470d0a1a0a0000000d49484452"));  // a PNG file's first bytes
+    picture.close();
+    FileDialogRequest request;
+    request.title = "Open Data File";
+    request.filters = {{"All(*.*)", "*.*"}};
+    request.initialFolder = dir.path().toStdString();
+    request.mustExist = true;
+    QFileDialog dialog;
+    SetUpFileDialog(dialog, request);
+    dialog.show();
+    auto* model = dialog.findChild<QFileSystemModel*>();
+    ASSERT_NE(model, nullptr);
+    QElapsedTimer waited;
+    waited.start();
+    QModelIndex index;
+    while (waited.elapsed() < 5000 && !(index = model->index(dir.filePath(QStringLiteral("picture")))).isValid())
+        QApplication::processEvents(QEventLoop::AllEvents, 50);
+    ASSERT_TRUE(index.isValid());
+    while (waited.elapsed() < 5000 && model->type(index).isEmpty())
+        QApplication::processEvents(QEventLoop::AllEvents, 50);
+    EXPECT_FALSE(model->type(index).contains(QStringLiteral("PNG"))) << model->type(index).toStdString();
+    EXPECT_FALSE(model->type(index).isEmpty());
 }
 
 // A name typed into a folder that is not there is refused with a box of the dialog's owner (the
