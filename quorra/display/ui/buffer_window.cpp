@@ -128,7 +128,8 @@ CompositionRect CBufferWindowDlg::ClientRect() const
 QSize CBufferWindowDlg::CanvasSize() const
 {
   // A hidden window lays out its children only when shown; until then the bars' wishes count.
-  const int top = isVisible() ? m_canvas->y() : m_menuBar->sizeHint().height() + m_barArea->sizeHint().height();
+  // The bands wrap, so their height depends on the window's width.
+  const int top = isVisible() ? m_canvas->y() : m_menuBar->sizeHint().height() + m_barArea->heightForWidth(width());
   return QSize(width(), std::max(0, height() - top));
 }
 

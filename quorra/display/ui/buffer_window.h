@@ -15,7 +15,10 @@
 class QAction;
 class QLabel;
 class QMenuBar;
-class QToolBar;
+
+namespace quorra {
+class WrappingBand;
+}
 
 class CBufferWindowDlg : public QWidget, public quorra::LayoutWindow {
   Q_OBJECT
@@ -85,9 +88,9 @@ class CBufferWindowDlg : public QWidget, public quorra::LayoutWindow {
 
   void BuildMenu();
   void BuildToolBar();
-  QToolBar* AddBand(const char* name, const char* title);
-  void AddTool(QToolBar* band, int tool, const char* caption, bool checkable);
-  void AddReadout(QToolBar* band, int tool, const char* name, int width);
+  quorra::WrappingBand* AddBand(const char* name, const char* title);
+  void AddTool(quorra::WrappingBand* band, int tool, const char* caption, bool checkable);
+  void AddReadout(quorra::WrappingBand* band, int tool, const char* name, int width);
   void ShowReadouts();
 
   friend class BufferCanvas;
@@ -109,7 +112,7 @@ class CBufferWindowDlg : public QWidget, public quorra::LayoutWindow {
   std::map<int, QAction*> m_commands;    // menu items by command id
   std::map<int, QAction*> m_tools;       // tools by id
   std::map<int, QLabel*> m_readouts;     // status read-outs and the prompt by tool id
-  std::map<std::string, QToolBar*> m_bands;
+  std::map<std::string, quorra::WrappingBand*> m_bands;
 };
 
 namespace quorra {

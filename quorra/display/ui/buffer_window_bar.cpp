@@ -9,7 +9,6 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QSignalBlocker>
-#include <QToolBar>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -40,6 +39,7 @@
 #include "display/ui/buffer_window.h"
 #include "display/undo_files.h"
 #include "platform/file_stream.h"
+#include "platform/ui/wrapping_band.h"
 #include "spectroscopy/grid_maps.h"
 
 using namespace quorra;
@@ -199,17 +199,15 @@ void CBufferWindowDlg::BuildMenu()
   ShowRecentFiles();
 }
 
-QToolBar* CBufferWindowDlg::AddBand(const char* name, const char* title)
+WrappingBand* CBufferWindowDlg::AddBand(const char* name, const char* title)
 {
-  auto* band = new QToolBar(QString::fromLatin1(title), m_barArea);
+  auto* band = new WrappingBand(QString::fromLatin1(title), m_barArea);
   band->setObjectName(QString::fromLatin1(name));
-  band->setAccessibleName(QString::fromLatin1(title));
-  band->setToolButtonStyle(Qt::ToolButtonTextOnly);
   m_bands[name] = band;
   return band;
 }
 
-void CBufferWindowDlg::AddTool(QToolBar* band, int tool, const char* caption, bool checkable)
+void CBufferWindowDlg::AddTool(WrappingBand* band, int tool, const char* caption, bool checkable)
 {
   QAction* action = band->addAction(QString::fromLatin1(caption));
   action->setObjectName(QString::number(tool));
@@ -221,7 +219,7 @@ void CBufferWindowDlg::AddTool(QToolBar* band, int tool, const char* caption, bo
   m_tools[tool] = action;
 }
 
-void CBufferWindowDlg::AddReadout(QToolBar* band, int tool, const char* name, int width)
+void CBufferWindowDlg::AddReadout(WrappingBand* band, int tool, const char* name, int width)
 {
   auto* label = new QLabel(band);
   label->setObjectName(QString::number(tool));
@@ -234,35 +232,31 @@ void CBufferWindowDlg::AddReadout(QToolBar* band, int tool, const char* name, in
 
 void CBufferWindowDlg::BuildToolBar()
 {
-  auto* rows = new QVBoxLayout(m_barArea);
-  rows->setContentsMargins(0, 0, 0, 0);
-  rows->setSpacing(0);
+  // The bands run one after the other and wrap onto more rows in a narrow window, so that every
+  // tool stays in view.
+  auto* rows = new FlowLayout(m_barArea);
+  QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+  policy.setHeightForWidth(true);
+  m_barArea->setSizePolicy(policy);
   const struct {
     const char* name;
     const char* title;
     const Tool* tools;
     size_t count;
-    int row;
-  } bands[] = {{"BFI", "File Tools", kFileBand, std::size(kFileBand), 0},
-               {"BPR", "Printout", kPrintBand, std::size(kPrintBand), 0},
-               {"BF", "Filter", kFilterBand, std::size(kFilterBand), 0},
-               {"BZM", "Zoom", kZoomBand, std::size(kZoomBand), 1},
-               {"BCR", "Cross Section", kCrossSectionBand, std::size(kCrossSectionBand), 2},
-               {"FFT", "FFT", kFftBand, std::size(kFftBand), 2},
-               {"BPO", "Processing", kProcessingBand, std::size(kProcessingBand), 2}};
-  QHBoxLayout* rowLayouts[4];
-  for (QHBoxLayout*& row : rowLayouts) {
-    row = new QHBoxLayout;
-    row->setSpacing(0);
-    rows->addLayout(row);
-  }
+  } bands[] = {{"BFI", "File Tools", kFileBand, std::size(kFileBand)},
+               {"BPR", "Printout", kPrintBand, std::size(kPrintBand)},
+               {"BF", "Filter", kFilterBand, std::size(kFilterBand)},
+               {"BZM", "Zoom", kZoomBand, std::size(kZoomBand)},
+               {"BCR", "Cross Section", kCrossSectionBand, std::size(kCrossSectionBand)},
+               {"FFT", "FFT", kFftBand, std::size(kFftBand)},
+               {"BPO", "Processing", kProcessingBand, std::size(kProcessingBand)}};
   for (const auto& b : bands) {
-    QToolBar* band = AddBand(b.name, b.title);
+    WrappingBand* band = AddBand(b.name, b.title);
     for (size_t i = 0; i < b.count; ++i) AddTool(band, b.tools[i].id, b.tools[i].caption, b.tools[i].checkable);
     if (b.tools == kFileBand) AddReadout(band, 50, "Save status", 120);
-    rowLayouts[b.row]->addWidget(band);
+    rows->addWidget(band);
   }
-  QToolBar* status = AddBand("BST", "Status");
+  WrappingBand* status = AddBand("BST", "Status");
   const struct {
     int tool;
     const char* name;
@@ -271,8 +265,7 @@ void CBufferWindowDlg::BuildToolBar()
                   {13, "Z unit", 10},  {16, "Dimensions", 150}, {17, "Zoom size", 10}, {28, "Profile", 10},
                   {30, "Profile value", 10}, {31, "Length", 90}, {32, "Angle", 10}};
   for (const auto& r : readouts) AddReadout(status, r.tool, r.name, r.width);
-  rowLayouts[3]->addWidget(status);
-  for (QHBoxLayout* row : rowLayouts) row->addStretch(1);
+  rows->addWidget(status);
 }
 
 void CBufferWindowDlg::ShowRecentFiles()
@@ -325,7 +318,7 @@ void CBufferWindowDlg::ClickTool(int tool)
   if (g_setupOpen) return;
   for (const BandToggle& t : kBandToggles) {
     if (t.tool != tool) continue;
-    if (QToolBar* b = m_bands[t.band]) b->setHidden(!b->isHidden());
+    if (WrappingBand* b = m_bands[t.band]) b->setHidden(!b->isHidden());
     UpdateToolStates();
     return;
   }
@@ -351,7 +344,7 @@ void CBufferWindowDlg::CustomizeBar()
   for (const auto& [name, band] : m_bands) {
     auto* box = new QCheckBox(band->windowTitle(), &dialog);
     box->setChecked(!band->isHidden());
-    QToolBar* shown = band;
+    WrappingBand* shown = band;
     connect(box, &QCheckBox::toggled, &dialog, [this, shown](bool on) {
       shown->setHidden(!on);
       UpdateToolStates();

@@ -48,6 +48,7 @@
 #include "display/services.h"
 #include "platform/file_dialog_service.h"
 #include "platform/ui/tool_band.h"
+#include "platform/ui/wrapping_band.h"
 #include "platform/window_registry.h"
 #include "spectroscopy/grid_maps.h"
 
@@ -1015,7 +1016,7 @@ TEST_F(ProcessingAreaTest, TheDataBuffersWindowsFiltersTakeTheParametersTypedNow
     Serve();
     std::unique_ptr<CBufferWindowDlg> window(CreateBufferWindow(nullptr));
     ASSERT_TRUE(window);
-    QToolBar* band = window->findChild<QToolBar*>(QStringLiteral("BF"));
+    QWidget* band = window->findChild<WrappingBand*>(QStringLiteral("BF"));
     ASSERT_NE(band, nullptr);
     auto press = [&](int tool) {
         QAction* action = nullptr;
@@ -1193,7 +1194,7 @@ TEST_F(ProcessingAreaTest, TheDataBuffersWindowLevelsWithItsOwnOrderScopeAndOpti
     auto press = [&](int tool) {
         QAction* action = nullptr;
         for (const char* name : {"BPO", "BF"})
-            for (QAction* a : window->findChild<QToolBar*>(QString::fromLatin1(name))->actions())
+            for (QAction* a : window->findChild<WrappingBand*>(QString::fromLatin1(name))->actions())
                 if (a->objectName() == QString::number(tool))
                     action = a;
         ASSERT_NE(action, nullptr) << tool;

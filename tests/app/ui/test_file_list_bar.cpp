@@ -24,6 +24,7 @@
 #include "display/ui/display_services.h"
 #include "platform/service_stand_in.h"
 #include "platform/window_registry.h"
+#include "platform/ui/wrapping_band.h"
 #include "scripting/services.h"
 #include "spectroscopy/services.h"
 #include "app/shell_state.h"
@@ -313,8 +314,8 @@ TEST(MainBarLayout, EachPreferenceSetKeepsItsDataBuffersBands)
     FileListBarFixture f;
     InstallDisplayServices();
     std::unique_ptr<QWidget> window(CreateBufferWindow(nullptr));
-    auto* zoom = window->findChild<QToolBar*>(QStringLiteral("BZM"));
-    auto* print = window->findChild<QToolBar*>(QStringLiteral("BPR"));
+    auto* zoom = window->findChild<WrappingBand*>(QStringLiteral("BZM"));
+    auto* print = window->findChild<WrappingBand*>(QStringLiteral("BPR"));
     ASSERT_TRUE(zoom && print);
     const QString sets = QString::fromLocal8Bit(g_programFolder) + "Preferences/";
     ASSERT_TRUE(QDir().mkpath(sets + "lab"));

@@ -38,6 +38,7 @@
 #include <vector>
 
 #include "platform/window_registry.h"
+#include "platform/ui/wrapping_band.h"
 #include "analysis/services.h"
 #include "data/services.h"
 #include "platform/app_windows.h"
@@ -2422,7 +2423,7 @@ TEST(MainFrame, SaveAndReloadOfThePreferenceSetKeepBothBarsAndRefreshTheViews)
 
     InstallDisplayServices();
     std::unique_ptr<QWidget> window(CreateBufferWindow(nullptr));
-    auto* zoom = window->findChild<QToolBar*>(QStringLiteral("BZM"));
+    auto* zoom = window->findChild<WrappingBand*>(QStringLiteral("BZM"));
     ASSERT_NE(zoom, nullptr);
     ToolBandBar& bar = *f.frame.m_activeBar;
     const QString set = QString::fromLocal8Bit(g_programFolder) + "Preferences/default/";

@@ -4,7 +4,7 @@
 #include <QCheckBox>
 #include <QDialog>
 #include <QTimer>
-#include <QToolBar>
+#include <QToolButton>
 #include <QLabel>
 #include <QLineEdit>
 #include <QApplication>
@@ -26,6 +26,7 @@
 #include <memory>
 
 #include "platform/window_registry.h"
+#include "platform/ui/wrapping_band.h"
 #include "../../data/buffer_test_support.h"
 #include "analysis/cross_section_export.h"
 #include "analysis/filter_commands.h"
@@ -702,7 +703,7 @@ TEST_F(BufferWindowTest, FilterToolsOfTheFilterBandRunOrArmTheirFilter)
   r.samples = samples.data();
   r.samples_x = r.samples_y = n;
   StoreValidCount(r, n * n);
-  const QToolBar* band = window_->findChild<QToolBar*>(QStringLiteral("BF"));
+  const WrappingBand* band = window_->findChild<WrappingBand*>(QStringLiteral("BF"));
   ASSERT_NE(band, nullptr);
   const struct {
     int tool;
@@ -727,6 +728,38 @@ TEST_F(BufferWindowTest, FilterToolsOfTheFilterBandRunOrArmTheirFilter)
   r.samples = nullptr;
 }
 
+// Every tool of the bar is on screen at any width the window takes: the bands wrap onto further
+// rows instead of tucking tools behind an overflow button, and the picture starts below the last
+// row. Save, Print, Execute Filter and the cross-section tools were among the tucked-away ones.
+TEST_F(BufferWindowTest, EveryToolOfTheBarIsOnScreenAtAnyWidth)
+{
+  const char* const bandNames[] = {"BFI", "BPR", "BF", "BZM", "BCR", "FFT", "BPO"};
+  for (int width : {1280, 800, 560, 420}) {
+    SCOPED_TRACE(width);
+    window_->resize(width, 640);
+    window_->show();
+    QApplication::processEvents();
+    int tools = 0;
+    QStringList hidden;
+    for (const char* name : bandNames) {
+      const auto* band = window_->findChild<QWidget*>(QString::fromLatin1(name));
+      ASSERT_NE(band, nullptr) << name;
+      for (QAction* action : band->actions()) {
+        ++tools;
+        const QToolButton* shown = nullptr;
+        for (const QToolButton* button : band->findChildren<QToolButton*>())
+          if (button->defaultAction() == action && button->isVisible()) shown = button;
+        const QRect onWindow = shown ? QRect(shown->mapTo(window_.get(), QPoint(0, 0)), shown->size()) : QRect();
+        if (!shown || !window_->rect().contains(onWindow) || onWindow.bottom() >= window_->Canvas()->y())
+          hidden << action->text();
+      }
+    }
+    EXPECT_EQ(tools, 81);
+    EXPECT_TRUE(hidden.isEmpty()) << hidden.join(", ").toStdString();
+  }
+  window_->hide();
+}
+
 // "AtomTrack" on the zoom and tip band switches the atom-tracking display and sends the tracking
 // values; with no atom-tracking band on the bar they are a radius of 1000 and gains of 0.001. The
 // tool is ticked while atom tracking is on, whoever switched it.
@@ -738,7 +771,7 @@ TEST_F(BufferWindowTest, TheAtomTrackToolSwitchesAtomTrackingAndSendsItsValues)
   QAction* tool = window_->findChild<QAction*>(QStringLiteral("150"));
   ASSERT_NE(tool, nullptr);
   EXPECT_EQ(tool->text(), QStringLiteral("AtomTrack"));
-  EXPECT_TRUE(window_->findChild<QToolBar*>(QStringLiteral("BZM"))->actions().contains(tool));
+  EXPECT_TRUE(window_->findChild<WrappingBand*>(QStringLiteral("BZM"))->actions().contains(tool));
   EXPECT_TRUE(tool->isCheckable());
   EXPECT_FALSE(tool->isChecked());
   tool->trigger();
@@ -990,7 +1023,7 @@ TEST_F(BufferWindowTest, BandsAreShownAndHiddenFromTheViewMenuAndTheCustomisatio
   for (const auto& t : toggles) {
     SCOPED_TRACE(t.caption);
     QAction* tool = window_->findChild<QAction*>(QString::number(t.tool));
-    QToolBar* band = window_->findChild<QToolBar*>(QString::fromLatin1(t.band));
+    WrappingBand* band = window_->findChild<WrappingBand*>(QString::fromLatin1(t.band));
     ASSERT_TRUE(tool && band);
     EXPECT_EQ(tool->text(), QString::fromLatin1(t.caption));
     EXPECT_TRUE(tool->isChecked());
@@ -1020,7 +1053,7 @@ TEST_F(BufferWindowTest, BandsAreShownAndHiddenFromTheViewMenuAndTheCustomisatio
   offered.sort();
   EXPECT_EQ(offered, (QStringList{"Cross Section", "FFT", "File Tools", "Filter", "Printout", "Processing", "Status",
                                   "Zoom"}));
-  EXPECT_TRUE(window_->findChild<QToolBar*>(QStringLiteral("BCR"))->isHidden());
+  EXPECT_TRUE(window_->findChild<WrappingBand*>(QStringLiteral("BCR"))->isHidden());
   EXPECT_FALSE(window_->findChild<QAction*>(QStringLiteral("20009"))->isChecked());
 }
 
