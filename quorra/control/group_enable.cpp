@@ -1,5 +1,6 @@
 #include "control/group_enable.h"
 
+#include "app/services.h"
 #include "control/controller_base.h"
 #include "control/pump_snapshot.h"
 #include "control/scan_parameter_handoff.h"
@@ -23,6 +24,12 @@ void EnableGroupOnController(int buffer) {
   SendBufferScanParameters(buffer);
   UpdateScanControlWindow();
   PostRedrawAction(5, 1);
+}
+
+void EnableCurrentGroupAfresh() {
+  ClearControllerEnabledFlags();
+  EnableGroupOnController(g_currentBuffer);
+  shell().UpdateEnableTool();
 }
 
 }  // namespace quorra

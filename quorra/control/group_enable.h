@@ -12,4 +12,8 @@ extern int32_t g_highVoltageOn;
 // redraw.
 void EnableGroupOnController(int buffer);
 
+// The current group's parameters become the controller's: every enabled mark cleared, the group
+// enabled and sent, the main window's Enable tool shown.
+void EnableCurrentGroupAfresh();
+
 }  // namespace quorra

@@ -46,14 +46,6 @@ GroupSpan CurrentGroup() {
   return g;
 }
 
-// The group's parameters become the controller's: every enabled mark cleared, the group enabled
-// and sent, the main window's Enable tool shown.
-void EnableCurrentGroupAfresh() {
-  ClearControllerEnabledFlags();
-  EnableGroupOnController(g_currentBuffer);
-  shell().UpdateEnableTool();
-}
-
 bool Refuse(const char* text) {
   ShowWarning(MainFrameWindow(), text);
   return false;

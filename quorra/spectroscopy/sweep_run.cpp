@@ -10,6 +10,7 @@
 #include "control/controller_state.h"
 #include "control/group_enable.h"
 #include "control/services.h"
+#include "data/buffer_banks.h"
 #include "data/microscope_file.h"
 #include "platform/message_boxes.h"
 #include "platform/text_helpers.h"
@@ -237,6 +238,16 @@ bool StartSweep(SpectroscopyPage& page) {
     return false;
   }
   if (g_viewMode.load() || page.sweepRunning) return false;
+  // The controller takes a sweep only while the current buffer's group is live on it: a START
+  // for another group would wait for ever for points that never come. The operator is asked, as
+  // the scan's START asks. A time sweep of the electrochemistry page and the AC-mode frequency
+  // sweep do not go through that gate.
+  const BufferRecord* live = g_currentBuffer >= 0 && g_currentBuffer < MaxBuffers ? g_bufferTable[g_currentBuffer] : nullptr;
+  if (!IsTimeSweep(page) && SweptLetter(page) != 'M' && live && !live->controller_enabled) {
+    if (AskYesNo(nullptr, "Do you want to enable the controller\nwith the current set of parameters ?") != kIdYes)
+      return false;
+    EnableCurrentGroupAfresh();
+  }
   // A sweep of Z, open or closed loop, needs the high voltage and the feedback.
   if (!g_highVoltageOn && RegisteredWindow(WindowId::ApproachPage) && SweptLetter(page) == 'S' &&
       (page.profile.codes[page.sweep_index][1] == '2' || page.profile.codes[page.sweep_index][1] == '6')) {

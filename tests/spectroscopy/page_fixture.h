@@ -52,6 +52,7 @@ class SweepRecordingController : public CControllerBase {
 // An image buffer record put in as buffer 0 and made current for the life of the object.
 struct ScopedImageBuffer {
   ScopedImageBuffer() {
+    image.controller_enabled = 1;  // the group is live on the controller: sweeps go out
     g_bufferTable[0] = &image;
     g_currentBuffer = 0;
   }
@@ -78,8 +79,15 @@ class PageTest : public ::testing::Test {
     previousCorvan2 = g_corvan2Electronics;
     g_corvan2Electronics = 0;
     InstallMessageService(&messages);
+    // Sweeps go to the controller only for a group that is live on it.
+    liveRecord = g_bufferTable[g_currentBuffer];
+    if (liveRecord) {
+      previousEnabled = liveRecord->controller_enabled;
+      liveRecord->controller_enabled = 1;
+    }
   }
   void TearDown() override {
+    if (liveRecord) liveRecord->controller_enabled = previousEnabled;
     g_controller = previousController;
     g_corvan2Electronics = previousCorvan2;
     InstallMessageService(nullptr);
@@ -101,6 +109,8 @@ class PageTest : public ::testing::Test {
   TestMessageService messages;
   CControllerBase* previousController = nullptr;
   int32_t previousCorvan2 = 0;
+  BufferRecord* liveRecord = nullptr;
+  uint8_t previousEnabled = 0;
 };
 
 }  // namespace quorra::test

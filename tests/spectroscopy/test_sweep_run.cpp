@@ -311,6 +311,7 @@ TEST_F(SweepRun, SlowPointsOfTheCurrentInputReadLikeAFastCurve) {
   BufferRecord image{};
   image.calibration.values[kCalConversion] = 10.0f;
   image.Prog_inp_gain = 1;  // input gain 2
+  image.controller_enabled = 1;  // live on the controller: the sweep goes out
   BufferRecord* previousImage = g_bufferTable[0];
   const int32_t previousCurrent = g_currentBuffer;
   g_bufferTable[0] = &image;

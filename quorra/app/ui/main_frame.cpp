@@ -19,6 +19,8 @@
 #include <QScreen>
 #include <QTabWidget>
 #include <QToolBar>
+#include <QMenuBar>
+#include <QHBoxLayout>
 #include <QUrl>
 
 #include <cstring>
@@ -155,11 +157,24 @@ CMainFrameDlg::CMainFrameDlg(QWidget* parent) : QMainWindow(parent)
     pal.setColor(QPalette::Window, QColor::fromRgb(g_dialogColor));
     centralWidget()->setPalette(pal);
     centralWidget()->setAutoFillBackground(true);
+    // The information bar (status text, clock, "Enable") stands at the right end of the menu
+    // row: the tool windows cover the rest of the main window, and the operator must see at once
+    // when the controller is locked and where to enable it.
+    auto* menuRow = new QWidget(this);
+    auto* menuRowLayout = new QHBoxLayout(menuRow);
+    menuRowLayout->setContentsMargins(0, 0, 0, 0);
+    menuRowLayout->setSpacing(0);
+    menuRowLayout->addWidget(new QMenuBar(menuRow), 1);
+    setMenuWidget(menuRow);
     m_activeBar = new ToolBandBar(this);
     BuildBar();
-    // The information bar runs along the bottom edge, like a status line.
-    if (QToolBar* info = m_activeBar->ToolBar(QStringLiteral("B1")))
-        addToolBar(Qt::BottomToolBarArea, info);
+    if (QToolBar* info = m_activeBar->ToolBar(QStringLiteral("B1"))) {
+        removeToolBar(info);
+        info->setMovable(false);
+        info->setFloatable(false);
+        menuRowLayout->addWidget(info);
+        info->show();
+    }
     connect(m_activeBar, &ToolBandBar::ToolClick, this, &CMainFrameDlg::OnToolClick);
     connect(m_activeBar, &ToolBandBar::MenuDropDown, this, &CMainFrameDlg::OnMenuDropDown);
     UpdateTitle();

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QActionEvent>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -72,7 +73,12 @@ void ToolBandBar::AddBand(const QString& name, BandKind kind, const QString& cap
     band->kind = kind;
     switch (kind) {
     case BandKind::MenuBar:
-        band->menuBar = m_host->menuBar();
+        // A host that lays its menu bar out in a row of its own keeps it inside its menu widget.
+        band->menuBar = qobject_cast<QMenuBar*>(m_host->menuWidget());
+        if (!band->menuBar && m_host->menuWidget())
+            band->menuBar = m_host->menuWidget()->findChild<QMenuBar*>();
+        if (!band->menuBar)
+            band->menuBar = m_host->menuBar();
         break;
     case BandKind::Menu:
         band->menu = new QMenu(caption.isEmpty() ? name : caption);
@@ -136,6 +142,24 @@ QLineEdit* TextBox(QAction* action)
     if (auto* list = qobject_cast<QComboBox*>(widget))
         return list->lineEdit();
     return qobject_cast<QLineEdit*>(widget);
+}
+
+// A text tool's box is ten digits wide and grows to show all of a longer text (a status text
+// cut short hides what it says). Its width changes only with the text's length, so the clock's
+// ticks lay nothing out again.
+void FitBoxToText(QLineEdit* box)
+{
+    const QFontMetrics metrics = box->fontMetrics();
+    const int frame = 12;
+    const int width = std::max(metrics.horizontalAdvance(QLatin1Char('0')) * 10,
+                               metrics.horizontalAdvance(box->text()) + metrics.averageCharWidth())
+                      + frame;
+    if (auto* list = qobject_cast<QComboBox*>(box->parentWidget())) {
+        list->setMaximumWidth(width);
+        return;
+    }
+    if (box->minimumWidth() != width || box->maximumWidth() != width)
+        box->setFixedWidth(width);
 }
 
 }  // namespace
@@ -213,10 +237,11 @@ bool ToolBandBar::AddTool(const QString& bandName, int id, const QString& captio
             }
             widget->setAccessibleName(caption);
             widget->setToolTip(name.isEmpty() ? caption : name);
-            widget->setMaximumWidth(box->fontMetrics().horizontalAdvance(QLatin1Char('0')) * 10 + 12);
-            connect(box, &QLineEdit::textChanged, this, [this, raw](const QString& text) {
+            FitBoxToText(box);
+            connect(box, &QLineEdit::textChanged, this, [this, raw, box](const QString& text) {
                 raw->text = text;
                 SetTypedText(raw->action, text);
+                FitBoxToText(box);
             });
             action->setDefaultWidget(widget);
             tool->action = action;

@@ -1808,6 +1808,42 @@ TEST(MainFrame, ReloadOfThePreferenceSetAsksBeforeDroppingImageData)
     EXPECT_EQ(f.boxes.Boxes().back().text, "Unable to load Preference File");
 }
 
+// The status field and "Enable" stand in the menu row, above the area the tool windows cover, on
+// the small screen too, and the field is wide enough for the whole of each status text (it was
+// cut to ":ked: Press >>" at the bottom edge, under the Data Buffers window).
+TEST(MainFrame, StatusFieldAndEnableStayInViewAndShowTheWholeText)
+{
+    quorra_test::EnsureWidgetsApp();
+    FrameFixture f;
+    f.frame.resize(1366, 768);
+    f.frame.show();
+    QApplication::processEvents();
+    QToolBar* info = f.frame.m_activeBar->ToolBar(QStringLiteral("B1"));
+    ASSERT_NE(info, nullptr);
+    QLineEdit* field = nullptr;
+    for (QLineEdit* box : info->findChildren<QLineEdit*>())
+        if (box->accessibleName() == QStringLiteral("Info Field"))
+            field = box;
+    ASSERT_NE(field, nullptr);
+    QWidget* enable = info->widgetForAction(f.frame.m_activeBar->Action(QStringLiteral("B1"), 93));
+    ASSERT_NE(enable, nullptr);
+    for (const char* text : {" Controller Locked: Press >>", "Scan Values Changed : Press to Activate>>",
+                             "View Only: No Access to Controller. "}) {
+        SCOPED_TRACE(text);
+        f.frame.SetStatusText(QString::fromLatin1(text));
+        QApplication::processEvents();
+        EXPECT_EQ(field->text(), QString::fromLatin1(text));
+        EXPECT_GE(field->width(), field->fontMetrics().horizontalAdvance(field->text()) + 8);
+        for (QWidget* w : {static_cast<QWidget*>(field), enable}) {
+            const QRect onFrame(w->mapTo(&f.frame, QPoint(0, 0)), w->size());
+            EXPECT_TRUE(w->isVisible());
+            EXPECT_TRUE(f.frame.rect().contains(onFrame));
+            EXPECT_LE(onFrame.bottom(), f.frame.centralWidget()->y()) << "below the top rows, under the tool windows";
+        }
+    }
+    f.frame.hide();
+}
+
 TEST(MainFrame, EnableToolMakesTheCurrentGroupLiveWhenItMay)
 {
     quorra_test::EnsureWidgetsApp();

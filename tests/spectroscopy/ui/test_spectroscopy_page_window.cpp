@@ -294,6 +294,37 @@ TEST_F(PageWindowTest, SweepFromStartIsDrawnWhenTheCurveArrives) {
   EXPECT_TRUE(ShowsLabel("Sweeps: 2"));
 }
 
+// START for a buffer whose group is not live on the controller does not pretend to acquire (the
+// controller would drop the sweep and the page wait for ever): it asks, as the scan's START does.
+// No leaves the page as it was; Yes makes the group live and the sweep goes out.
+TEST_F(PageWindowTest, StartForAGroupThatIsNotLiveAsksBeforeItSweeps) {
+  // The program's buffer records, buffers 0 and 1 one group, as they are after start-up.
+  BufferRecord* savedTable[kBufferRecordCount];
+  std::memcpy(savedTable, g_bufferTable, sizeof savedTable);
+  const int32_t savedCount = g_bufferCount;
+  InitBufferRecords();
+  g_bufferCount = 2;
+  g_currentBuffer = 0;
+  g_bufferTable[0]->Group_id = g_bufferTable[1]->Group_id = 7;
+  for (const int answer : {kIdNo, kIdYes}) {
+    SCOPED_TRACE(answer);
+    Button("STOP")->click();
+    controller.fast.reset();
+    messages.Clear();
+    ClearControllerEnabledFlags();
+    messages.QueueAnswer(answer);
+    Button("START")->click();
+    ASSERT_EQ(messages.Boxes().size(), 1u);
+    EXPECT_EQ(messages.Boxes()[0].text, "Do you want to enable the controller\nwith the current set of parameters ?");
+    EXPECT_EQ(controller.fast.has_value(), answer == kIdYes);
+    EXPECT_EQ(page->sweepRunning, answer == kIdYes ? 1 : 0);
+    EXPECT_EQ(g_bufferTable[1]->controller_enabled != 0, answer == kIdYes) << "the whole group goes live";
+  }
+  Button("STOP")->click();
+  std::memcpy(g_bufferTable, savedTable, sizeof g_bufferTable);
+  g_bufferCount = savedCount;
+}
+
 // START leaves the plots' x range where the operator put it: only "Scale" ties it to the sweep
 // range, and in VIEW mode START does nothing at all.
 TEST_F(PageWindowTest, StartKeepsTheOperatorsXRange) {
