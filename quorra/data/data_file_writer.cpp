@@ -104,8 +104,7 @@ void SampleRange(const ScanSettings& settings, int first, int last, int& from, i
   if (to > MaxBuffers - 1) to = MaxBuffers - 1;
 }
 
-void WriteBufferBlock(HeaderText& f, int b, int first, bool absoluteIds, const ScanSettings& s,
-                      bool& gridWritten) {
+void WriteBufferBlock(HeaderText& f, int b, int first, bool absoluteIds, const ScanSettings& s) {
   const BufferRecord& r = *g_bufferTable[b];
   f.Int("buffer_id", absoluteIds ? b : b - first);
   f.Text("buffername", Field(r.buffername));
@@ -121,14 +120,15 @@ void WriteBufferBlock(HeaderText& f, int b, int first, bool absoluteIds, const S
   f.Float("start_y", r.start_y);
   f.Float("length_y", r.length_y * 10.0f);
   f.Float("line_freq", r.line_freq);
-  if (IsHeightType(r.source_mode) && GridHasSpectra() && !gridWritten) {
+  // Every height-data block carries the grid lines: the reader puts the grid on the last block
+  // that has them.
+  if (IsHeightType(r.source_mode) && GridHasSpectra()) {
     const SpsGridInfo& g = g_gridSpectroscopy;
     f.Key("bulkdata");
     f.Raw(FormatC("%i %i %i %i %i %i %i %i\n", 2, g.constant, 0, g.points, g.count, g.mode, g.step, 0));
     f.Key("bulksweepinfo");
     f.Raw(FormatC("%i %f %f %f %f %f %f %f %s %s\n", 2, g.sweep[0], g.sweep[1], g.sweep[2], g.sweep[3],
                   g.sweep[4], g.sweep[5], g.sweep[6], Field(g.text1).c_str(), Field(g.text2).c_str()));
-    gridWritten = true;
   }
   // Height data keep their display window in Angstrom on disk.
   const float zFactor = (IsHeightType(r.source_mode) && r.fft_flag == 0) ? r.z_unit_factor : 1.0f;
@@ -244,8 +244,7 @@ void WriteHeader(HeaderText& f, const std::string& path, int first, int last, bo
     f.Raw(FormatC("%0.2f %0.2f %0.2f 0\n", static_cast<double>(g_atomTrackHeader[0]),
                   static_cast<double>(g_atomTrackHeader[1]), static_cast<double>(g_atomTrackHeader[2])));
   }
-  bool gridWritten = false;
-  for (int b = first; b <= last; ++b) WriteBufferBlock(f, b, first, absoluteIds, s, gridWritten);
+  for (int b = first; b <= last; ++b) WriteBufferBlock(f, b, first, absoluteIds, s);
   f.Raw(std::string(kEndMarkerKey) + "\n");
 }
 

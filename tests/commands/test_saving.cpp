@@ -17,6 +17,9 @@
 #include "data/data_folder.h"
 #include "display/services.h"
 #include "commands/deferred_actions.h"
+#include "commands/open_commands.h"
+#include "control/sps_grid_data.h"
+#include "data/header_values.h"
 #include "platform/file_dialog_service.h"
 
 namespace quorra::test {
@@ -142,6 +145,79 @@ TEST_F(SavingTest, GridDataIsSavedAsOneBinaryFile) {
   EXPECT_EQ(Files(), std::vector<std::string>{"scan001.STP"});
   EXPECT_EQ(g_scanSettings.Combine_files, 1);
   EXPECT_EQ(g_scanSettings.SaveAsASCII, 0);
+}
+
+// A grid group with two height-data buffers (0 grid topography, 2 topography, 1 current between
+// them): the grid lines follow "line_freq" in the block of each height buffer and in no other,
+// the spectra are appended once after the samples, and the reopened file puts the grid on the
+// last block that carries the lines, buffer 2.
+TEST_F(SavingTest, EveryHeightBlockOfAGridGroupCarriesTheGridLines) {
+  Groups({0, 0, 0});
+  Buffer(0).source_mode = 9;
+  Buffer(1).source_mode = 2;
+  Buffer(2).source_mode = 1;
+  for (int b = 0; b < 3; ++b) StoreValidCount(Buffer(b), 16);
+  SpsGridInfo& g = g_gridSpectroscopy;
+  const SpsGridInfo savedGrid = g;
+  g.points = 3;
+  g.count = 2;
+  g.mode = 11;
+  g.step = 2;
+  for (int i = 0; i < 7; ++i) g.sweep[i] = 0.5f * static_cast<float>(i);
+  std::snprintf(g.text1, sizeof g.text1, "V");
+  std::snprintf(g.text2, sizeof g.text2, "nA");
+  std::vector<SpectroscopyPoint> records(6);
+  for (int i = 0; i < 6; ++i) records[i] = SpectroscopyPoint{0.25f * i, -2.0f * i, 100.0f + i, 0, {}, 1};
+  g_spsDataArray.points = records.data();
+  g_spsDataArray.recordCount = 6;
+  Form(1, 0, 0);
+
+  EXPECT_EQ(SaveDataCommand(235, nullptr), 1);
+  g_spsDataArray.points = nullptr;
+  g_spsDataArray.recordCount = 0;
+  EXPECT_TRUE(BoxTexts().empty());
+  const std::string bytes = ReadBytes((dir_ / "scan001.STP").string());
+  const std::string grid =
+      "\r\nbulkdata      2 100 0 3 2 11 2 0\r\n"
+      "bulksweepinfo 2 0.000000 0.500000 1.000000 1.500000 2.000000 2.500000 3.000000 V nA\r\n"
+      "co_window_lo  ";
+  std::vector<std::string> blocks;  // each buffer's block, from its "buffer_id" line to the next
+  for (size_t at = bytes.find("\r\nbuffer_id     "); at != std::string::npos;) {
+    const size_t next = bytes.find("\r\nbuffer_id     ", at + 1);
+    blocks.push_back(bytes.substr(at, (next == std::string::npos ? bytes.find("\r\nlast_entry") : next) - at));
+    at = next;
+  }
+  ASSERT_EQ(blocks.size(), 3u);
+  for (int b = 0; b < 3; ++b) {
+    const size_t at = blocks[b].find(grid);
+    if (b == 1) {
+      EXPECT_EQ(blocks[b].find("bulk"), std::string::npos) << "the current buffer's block";
+      continue;
+    }
+    ASSERT_NE(at, std::string::npos) << "block " << b;
+    EXPECT_EQ(blocks[b].rfind("\r\nline_freq     ", at), blocks[b].rfind("\r\n", at - 1)) << "block " << b;
+  }
+  const size_t data = bytes.find("Data_section  \r\n") + 16;
+  EXPECT_EQ(bytes.size(), data + 3 * 16 * 2 + 6 * 20) << "three images, then the spectra once";
+
+  g = SpsGridInfo{};
+  int count = 0;
+  ASSERT_EQ(LoadFileIntoBuffers(nullptr, 0, "", g_dataFolder.directory, "scan001", count), 1);
+  EXPECT_EQ(count, 3);
+  EXPECT_EQ(g_spsDataArray.bufferIndex, 2);
+  EXPECT_EQ(g.mode, 11);
+  EXPECT_EQ(g.step, 2);
+  ASSERT_NE(g_spsDataArray.points, nullptr);
+  ASSERT_GE(g_spsDataArray.recordCount, 6);
+  for (int i = 0; i < 6; ++i) {
+    EXPECT_FLOAT_EQ(g_spsDataArray.points[i].y, -2.0f * i) << i;
+    EXPECT_EQ(g_spsDataArray.points[i].valid, 1u) << i;
+  }
+  delete[] g_spsDataArray.points;
+  g_spsDataArray.points = nullptr;
+  g_spsDataArray.recordCount = 0;
+  g_spsDataArray.bufferIndex = -1;
+  g = savedGrid;
 }
 
 TEST_F(SavingTest, OverwriteQuestionAnswers) {
