@@ -4,6 +4,9 @@
 #include <bit>
 #include <cmath>
 #include <cstdio>
+#include <limits>
+#include <memory>
+#include <new>
 
 #include "control/controller_base.h"
 #include "control/controller_state.h"
@@ -54,15 +57,26 @@ bool ParsedValue(const char* text, const char* fallback, float& value)
 bool CorrectLinearity(uint16_t* samples, int columns, int rows, const LinearityAxis& x, const LinearityAxis& y)
 {
   if (!samples || columns < 1 || rows < 1) return false;
+  const size_t count = static_cast<size_t>(columns) * rows;
+  std::unique_ptr<uint16_t[]> work(new (std::nothrow) uint16_t[2 * count]);
+  return work && CorrectLinearity(samples, columns, rows, x, y, work.get());
+}
+
+bool CorrectLinearity(uint16_t* samples, int columns, int rows, const LinearityAxis& x, const LinearityAxis& y,
+                      uint16_t* work)
+{
+  if (!samples || !work || columns < 1 || rows < 1) return false;
   const double sx = AxisScale(x, columns), sy = AxisScale(y, rows);
   if (sx == 0.0 || sy == 0.0) return false;
   const size_t count = static_cast<size_t>(columns) * rows;
-  // Sized from the buffer itself: imported buffers can be larger than any live scan.
-  std::vector<uint16_t> source(samples, samples + count);
-  std::vector<uint16_t> work(source);
+  // The source copy, then the rows' result, both in the work block.
+  uint16_t* source = work;
+  uint16_t* rowsDone = work + count;
+  std::copy(samples, samples + count, source);
+  std::copy(samples, samples + count, rowsDone);
   for (int r = 0; r < rows; ++r)
-    CorrectLine(&source[static_cast<size_t>(r) * columns], &work[static_cast<size_t>(r) * columns], columns, 1, x, sx);
-  for (int c = 0; c < columns; ++c) CorrectLine(&work[c], samples + c, rows, columns, y, sy);
+    CorrectLine(&source[static_cast<size_t>(r) * columns], &rowsDone[static_cast<size_t>(r) * columns], columns, 1, x, sx);
+  for (int c = 0; c < columns; ++c) CorrectLine(&rowsDone[c], samples + c, rows, columns, y, sy);
   if (columns > 1) {
     for (int r = 0; r < rows; ++r) {
       uint16_t* row = samples + static_cast<size_t>(r) * columns;
@@ -95,11 +109,24 @@ void CorrectScannerLinearity()
       return;
     }
   }
+  // One work block for the whole group, sized by its largest buffer (imported buffers can be
+  // larger than any live scan), taken before any buffer changes.
+  uint64_t largest = 0;
+  for (int b = first; b <= last; ++b) {
+    const BufferRecord& r = *g_bufferTable[b];
+    largest = std::max<uint64_t>(largest, static_cast<uint64_t>(r.samples_x) * static_cast<uint64_t>(r.samples_y));
+  }
+  std::unique_ptr<uint16_t[]> work;
+  if (largest <= std::numeric_limits<size_t>::max() / 4) work.reset(new (std::nothrow) uint16_t[2 * largest]);
+  if (!work) {
+    ShowError(nullptr, "No global handle for temporary data");
+    return;
+  }
   for (int b = first; b <= last; ++b) {
     BufferRecord& r = *g_bufferTable[b];
     LinearityAxis x, y;
     axes(r, x, y);
-    CorrectLinearity(r.samples, r.samples_x, r.samples_y, x, y);
+    CorrectLinearity(r.samples, r.samples_x, r.samples_y, x, y, work.get());
   }
   AutoAdjustDisplayWindow(*g_bufferTable[g_currentBuffer]);
   RedrawBufferWindow(g_currentBuffer, 1, 1);

@@ -19,9 +19,13 @@ struct LinearityAxis {
 // and last samples copied from their neighbours. False when an axis is refused; the samples are
 // then unchanged.
 bool CorrectLinearity(uint16_t* samples, int columns, int rows, const LinearityAxis& x, const LinearityAxis& y);
+// The same in a work block of 2 x columns x rows samples that the caller has taken.
+bool CorrectLinearity(uint16_t* samples, int columns, int rows, const LinearityAxis& x, const LinearityAxis& y,
+                      uint16_t* work);
 
-// Tool 1 on every buffer of the current buffer's group; a calibration that cannot be used is
-// refused with a message before anything changes.
+// Tool 1 on every buffer of the current buffer's group; a calibration that cannot be used, or a
+// work block that cannot be had ("No global handle for temporary data"), is refused with a
+// message before anything changes.
 void CorrectScannerLinearity();
 
 // The atom-tracking radius and gains of the tool bar (null texts: the bar lacks them, and the

@@ -8,6 +8,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -272,14 +274,18 @@ void DrawBirdsViewInset(QPainter& dc, const BufferRecord& r, const Frame3DRect& 
     FrameRectIndexed(dc, left + 7, bottom - 7, left + 10 + width / 6, bottom - 10 - height / 6, 255);
     if (!r.samples || r.samples_x <= 0 || r.samples_y <= 0) return;
     const SurfaceCodes codes = ComputeSurfaceCodes(r);
-    const int64_t count = static_cast<int64_t>(r.samples_x) * r.samples_y;
-    std::vector<uint8_t> pixels(count);
-    for (int64_t i = 0; i < count; ++i) {
+    const uint64_t count = static_cast<uint64_t>(r.samples_x) * static_cast<uint64_t>(r.samples_y);
+    std::unique_ptr<uint8_t[]> pixels(new (std::nothrow) uint8_t[count]);
+    if (!pixels) {
+        ShowWarningAfterDrawing("FATAL: NO SPACE FOR PREPMAP HANDLE");
+        return;
+    }
+    for (uint64_t i = 0; i < count; ++i) {
         const double v = r.fft_flag == 1 ? r.samples[i] * 2.0 * codes.scale * r.view3d_heightfrac * 0.01
                                          : (static_cast<double>(r.samples[i]) - codes.low) * codes.scale * r.y_mod_ampl;
         pixels[i] = static_cast<uint8_t>(std::clamp(std::isnan(v) ? 2.0 : v, 2.0, 242.0));
     }
-    StretchPicture(dc, nullptr, pixels.data(), r.samples_x, r.samples_y,
+    StretchPicture(dc, nullptr, pixels.get(), r.samples_x, r.samples_y,
                    QRect(left + 8, bottom - 8 - height / 6, width / 6, height / 6));
 }
 

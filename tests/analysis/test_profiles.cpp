@@ -7,6 +7,7 @@
 
 #include "analysis/profiles.h"
 #include "analysis_test_support.h"
+#include "../allocation_failure_support.h"
 #include "platform/message_service.h"
 
 namespace quorra {
@@ -63,24 +64,10 @@ TEST_F(AnalysisBuffers, ProfileValuesFollowTheRendering) {
     }
 }
 
-// Under the address sanitizer a request beyond any address space ends the process, whatever the
-// code would do with the failure.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kAddressSanitizer = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kAddressSanitizer = true;
-#else
-constexpr bool kAddressSanitizer = false;
-#endif
-#else
-constexpr bool kAddressSanitizer = false;
-#endif
-
 // A line-flattened profile of an image whose work block cannot be had (larger than any address
 // space) warns "NO SPACE FOR PREPMAP" and gives no values to draw.
 TEST_F(AnalysisBuffers, FlattenedProfileWithoutItsWorkBlockWarnsAndGivesNothing) {
-    if (kAddressSanitizer)
+    if (test::kAddressSanitizer)
         GTEST_SKIP() << "the address sanitizer's allocator ends the process instead of throwing";
     TestMessageService boxes;
     ScopedMessageService scope{boxes};
@@ -164,6 +151,30 @@ TEST(Profiles, RowPowerSpectrumPeaksAtTheWaveAndAveragesLongRows) {
                 EXPECT_EQ(p[size_t(k)], 0.0) << c.what << " " << k;
         }
     }
+}
+
+// The picture's spectrum view resamples into whole values. Averaged: 512 values in pairs 2, 3 give
+// bins of 2 (not 2.5), a flat line whose only power is at zero frequency: re = 256 x 2 / 256 = 2.
+// Stretched: the ramp 0 .. 127 placed at 0, 2, .., 254 with the points between truncated to the
+// earlier value and point 255 keeping 127: the sum is 2 x 8128 = 16256, re(0) = 16256 / 256 = 63.5.
+TEST(Profiles, ThePicturesSpectrumViewResamplesIntoWholeValues) {
+    std::vector<double> pairs(512);
+    for (int i = 0; i < 512; ++i)
+        pairs[size_t(i)] = 2 + i % 2;
+    const std::array<double, 256> averaged = LinePowerSpectrum(pairs, SpectrumScaling::ResampledOnly);
+    EXPECT_NEAR(averaged[128], 100.0 * std::log(4.0) + 16384.0, 1e-4);
+    for (int k = 0; k < 256; ++k)
+        if (k != 128)
+            EXPECT_EQ(averaged[size_t(k)], 0.0) << k;
+    std::vector<double> ramp(128);
+    for (int i = 0; i < 128; ++i)
+        ramp[size_t(i)] = i;
+    const std::array<double, 256> stretched = LinePowerSpectrum(ramp, SpectrumScaling::ResampledOnly);
+    EXPECT_NEAR(stretched[128], 100.0 * std::log(63.5 * 63.5) + 16384.0, 1e-3);
+    // The whole points themselves: 7, 0 stretched to four points step down by the truncated
+    // share of -7: 7 + trunc(-3.5) = 4.
+    EXPECT_EQ(ResampleLineInterpolate({7, 0}, 4, true), (std::vector<float>{7, 4, 0, 0}));
+    EXPECT_EQ(ResampleLineAverage({1, 2, 4, 5}, 2, true), (std::vector<float>{1, 4}));
 }
 
 TEST(Profiles, LinesAreAveragedOrStretchedToTheirPoints) {

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <vector>
 
+#include "../allocation_failure_support.h"
 #include "../data/buffer_test_support.h"
 #include "rendering_test_support.h"
 #include "tile_layout_support.h"
@@ -281,6 +282,30 @@ TEST_F(FrameToolTest, AZeroCalibrationIsRefusedBeforeAnySampleChanges)
                             "The scanner calibration of this buffer is zero: its linearity cannot be corrected."}));
   for (int b = 0; b < 2; ++b)
     for (int i = 0; i < 16; ++i) EXPECT_EQ(Buffer(b).samples[i], i * 11) << b;
+}
+
+// Tool 1 on a group whose second buffer is larger than any work block could be: "No global
+// handle for temporary data" (an error box), and the first buffer is not corrected either.
+TEST_F(FrameToolTest, TheLinearityToolWithoutItsWorkBlockChangesNothing)
+{
+  if (test::kAddressSanitizer) GTEST_SKIP() << "the address sanitizer's allocator ends the process instead of failing";
+  StoreBufferCount(2);
+  for (int b = 0; b < 2; ++b) {
+    Buffer(b).Group_id = 0;
+    Buffer(b).samples_x = Buffer(b).samples_y = 4;
+    float* c = Buffer(b).calibration.values;
+    c[kCalXSens0] = 10000.0f, c[kCalXSens1] = 3000.0f, c[kCalYSens0] = 10000.0f, c[kCalYSens1] = 3000.0f;
+  }
+  ASSERT_EQ(AllocateBufferMemory(), 1);
+  for (int i = 0; i < 16; ++i) Buffer(0).samples[i] = Buffer(1).samples[i] = static_cast<uint16_t>(i * 11);
+  Buffer(1).samples_x = Buffer(1).samples_y = 1 << 30;
+  g_currentBuffer = 0;
+  OnToolClick(1, nullptr);
+  Buffer(1).samples_x = Buffer(1).samples_y = 4;
+  ASSERT_EQ(boxes_.Boxes().size(), 1u);
+  EXPECT_EQ(boxes_.Boxes()[0].text, "No global handle for temporary data");
+  EXPECT_EQ(boxes_.Boxes()[0].icon, BoxIcon::Stop);
+  for (int i = 0; i < 16; ++i) EXPECT_EQ(Buffer(0).samples[i], i * 11) << i;
 }
 
 }  // namespace

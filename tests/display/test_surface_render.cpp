@@ -22,6 +22,7 @@
 #include "display/tile_drawing.h"
 #include "platform/message_service.h"
 #include "platform/ui_calls.h"
+#include "../allocation_failure_support.h"
 #include "rendering_test_support.h"
 
 namespace quorra::test {
@@ -348,6 +349,33 @@ TEST_F(SurfaceRenderTest, NonSquareBufferGivesOnlyTheMessage)
     Redraw3DView(0, 1);
     ASSERT_EQ(boxes.Boxes().size(), 2u);
     EXPECT_EQ(boxes.Boxes()[1].text, "3d only on square data arrays possible.");
+}
+
+// The overview inset of a square tile too large for its pixel block: the warning "FATAL: NO SPACE
+// FOR PREPMAP HANDLE" once the drawing is over, and the render goes on without the inset.
+TEST_F(SurfaceRenderTest, AnInsetWithoutItsPixelBlockIsReportedAndLeftOut)
+{
+    if (kAddressSanitizer) GTEST_SKIP() << "the address sanitizer's allocator ends the process instead of failing";
+    EnsureGuiApp();
+    ASSERT_TRUE(g_frameBuffer || AllocateFrameBuffer());
+    BufferRecord& r = Square(16, [](int, int) -> uint16_t { return 1100; });
+    r.view3d_draw_mode = 2;
+    r.view3d_draw_ax = 0;
+    r.view3d_birds_view = 1;
+    r.valid_count = 0;  // no surface to sample: only the inset reads the samples
+    r.samples_x = r.samples_y = 1 << 30;
+    PictureLockBoxes boxes;
+    ScopedMessageService scoped(boxes);
+    DiscardUiCalls();
+    ASSERT_TRUE(CreateScreenBitmap());
+    PaintScreenBitmap([](QPainter& dc) { Render3DTile(dc, 0, 1, false); });
+    EXPECT_TRUE(boxes.Boxes().empty());
+    DrainUiCalls();
+    r.samples_x = r.samples_y = 16;
+    FreeScreenBitmap();
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    EXPECT_EQ(boxes.Boxes()[0].text, "FATAL: NO SPACE FOR PREPMAP HANDLE");
+    EXPECT_TRUE(boxes.pictureFree[0]);
 }
 
 TEST_F(SurfaceRenderTest, TilesPastTheWindowStayInsideTheFrame)
