@@ -106,15 +106,17 @@ void ExtractGridCurve(int x, int y)
   RedrawBufferTile(b, 0);
 }
 
-// Tool 1018: the point's place in the scan area (in the tabulator's units, times 10) and its sample.
+// Tool 1018: the point's place in the scan area and its sample. The scan start (Angstrom) is
+// brought to the scan unit and the point's offset (nm) added; times 10 gives the tabulator's
+// Angstrom.
 void PlaceGridPoint(int x, int y)
 {
   MappedPoints m;
   MapWindowPointsToBuffer(1018, x, y, x, y, &m.a, &m.b, &m.c, &m.d, &m.buffer);
   if (m.buffer < 0 || !RegisteredWindow(WindowId::CalFactor)) return;
   const BufferRecord& r = BufferAt(g_currentBuffer);
-  const double px = 10.0 * ScanXToUnit(r.start_x + m.a, g_currentBuffer);
-  const double py = 10.0 * ScanYToUnit(r.start_y + m.b, g_currentBuffer);
+  const double px = 10.0 * (ScanXToUnit(r.start_x, g_currentBuffer) + m.a);
+  const double py = 10.0 * (ScanYToUnit(r.start_y, g_currentBuffer) + m.b);
   PlaceCalibrationGridPoint(static_cast<float>(px), static_cast<float>(py), static_cast<int32_t>(m.c),
                             static_cast<int32_t>(m.d), m.buffer);
 }

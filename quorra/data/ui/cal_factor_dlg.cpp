@@ -1,15 +1,18 @@
 #include "data/ui/cal_factor_dlg.h"
 
 #include <QCheckBox>
+#include <QEventLoop>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTextEdit>
 
 #include <cstring>
+#include <vector>
 
 #include "data/buffer_banks.h"
 #include "data/setup_pages.h"
@@ -39,6 +42,42 @@ constexpr TabulatorBox kTabulatorBoxes[14] = {
 };
 
 void RedrawCurrentBuffer(int allGroups) { RedrawBufferWindow(g_currentBuffer, 0, allGroups); }
+
+// While the tabulator runs, its owner takes no input: the owner's own controls are disabled and
+// its closing is refused. Its child windows (the Data Buffers window among them) stay usable.
+class OwnerBlock : public QObject {
+ public:
+  explicit OwnerBlock(QWidget* owner) : m_owner(owner)
+  {
+    if (!owner) return;
+    for (QWidget* child : owner->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+      if (child->isWindow() || !child->isEnabled()) continue;
+      child->setEnabled(false);
+      m_disabled.push_back(child);
+    }
+    owner->installEventFilter(this);
+  }
+  ~OwnerBlock() override
+  {
+    for (const QPointer<QWidget>& child : m_disabled)
+      if (child) child->setEnabled(true);
+    if (m_owner) m_owner->removeEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override
+  {
+    if (watched == m_owner && event->type() == QEvent::Close) {
+      event->ignore();
+      return true;
+    }
+    return false;
+  }
+
+ private:
+  QPointer<QWidget> m_owner;
+  std::vector<QPointer<QWidget>> m_disabled;
+};
 
 bool GridToolSelected()
 {
@@ -153,9 +192,27 @@ int CCalFactorDlg::DoModal()
   SelectGridTool();
   RedrawCurrentBuffer(0);
   Refresh();
-  const int result = exec();
+  // Modal to its owner only: the points are placed by clicks into the Data Buffers window, which
+  // must take them while the dialog waits. A modal run of the toolkit would hold every window back,
+  // so the dialog runs its own loop and holds back only the owner's own controls.
+  OwnerBlock block(parentWidget());
+  setResult(0);
+  show();
+  raise();
+  activateWindow();
+  QEventLoop loop;
+  m_loop = &loop;
+  loop.exec(QEventLoop::DialogExec);
+  m_loop = nullptr;
   // Escape and the window's close button end the dialog as Cancel does.
-  return result == 0 ? 2 : result;
+  return result() == 0 ? 2 : result();
+}
+
+void CCalFactorDlg::hideEvent(QHideEvent* event)
+{
+  QDialog::hideEvent(event);
+  // Ended (OK, Cancel, Skip, Escape, closed) or hidden by a script: the run is over.
+  if (m_loop) m_loop->quit();
 }
 
 void CCalFactorDlg::StartPlacement()
@@ -281,7 +338,8 @@ void CCalFactorDlg::OnSkip() { done(kCalFactorSkip); }
 int RunCalFactorTabulator(const char* instruction, int mode, int series, int skipCode,
                           BufferRecord& setupRecord, int32_t* changedScanner)
 {
-  static CCalFactorDlg* dialog = nullptr;
+  // Owned by the main window (a dialog destroyed with an earlier main window is made anew).
+  static QPointer<CCalFactorDlg> dialog;
   CalFactorTabulator& t = g_calFactorTabulator;
   // The script's series, Skip code and instruction are kept whatever the mode, so that the next
   // opening shows them.
@@ -299,7 +357,7 @@ int RunCalFactorTabulator(const char* instruction, int mode, int series, int ski
     return 0;
   const char axis = char(mode);
   if (!dialog)
-    dialog = new CCalFactorDlg();
+    dialog = new CCalFactorDlg(qobject_cast<QWidget*>(RegisteredWindow(WindowId::MainFrame)));
   t.m_axis = axis;
   t.m_record = &setupRecord;
   t.m_changedScanner = changedScanner;

@@ -7,6 +7,8 @@
 #include "data/cal_factor_tabulator.h"
 
 class QCheckBox;
+class QEventLoop;
+class QHideEvent;
 class QLineEdit;
 class QListWidget;
 class QPushButton;
@@ -21,8 +23,8 @@ class CCalFactorDlg : public QDialog {
   explicit CCalFactorDlg(QWidget* parent = nullptr);
   ~CCalFactorDlg() override;
 
-  // Selects the grid-point tool, redraws the current buffer and runs the dialog: 1 OK, 2 Cancel,
-  // 1114 Skip.
+  // Selects the grid-point tool, redraws the current buffer and runs the dialog until it ends,
+  // holding back only its owner: 1 OK, 2 Cancel, 1114 Skip.
   int DoModal();
   void StartPlacement();
   // Shows the tabulator's state.
@@ -52,7 +54,11 @@ class CCalFactorDlg : public QDialog {
   void OnReactivatePlacement();
   void OnSkip();
 
+ protected:
+  void hideEvent(QHideEvent* event) override;
+
  private:
+  QEventLoop* m_loop = nullptr;  // the loop of a running DoModal
   std::map<int, QLineEdit*> m_boxes;
   std::map<int, QPushButton*> m_buttons;
   QListWidget* m_points = nullptr;

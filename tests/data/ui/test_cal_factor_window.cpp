@@ -21,16 +21,24 @@
 #include "display/buffer_window_commands.h"
 #include "display/mouse_tool_state.h"
 #include "../../app/ui/ui_test_env.h"
+#include "platform/window_registry.h"
 #include "scripting/automation_object.h"
 
 namespace quorra::test {
 namespace {
 
+// The tabulator on show, or null.
+CCalFactorDlg* ShownTabulator()
+{
+  auto* window = qobject_cast<CCalFactorDlg*>(RegisteredWindow(WindowId::CalFactor));
+  return window && window->isVisible() ? window : nullptr;
+}
+
 template <class Act>
 void WhenTabulatorOpens(Act act)
 {
   QTimer::singleShot(0, [act] {
-    auto* window = qobject_cast<CCalFactorDlg*>(QApplication::activeModalWidget());
+    CCalFactorDlg* window = ShownTabulator();
     ASSERT_NE(window, nullptr);
     act(window);
   });
@@ -150,7 +158,7 @@ TEST_F(CalFactorWindowTest, ScriptKeepsItsInstructionSeriesAndSkipForEveryMode)
   // Nothing opens: a window that did would be closed and reported.
   QTimer guard;
   QObject::connect(&guard, &QTimer::timeout, [] {
-    if (QWidget* opened = QApplication::activeModalWidget()) {
+    if (QWidget* opened = ShownTabulator()) {
       ADD_FAILURE() << "the tabulator opened";
       opened->close();
     }

@@ -7,6 +7,7 @@
 #include <QToolButton>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QApplication>
 #include <QImage>
 #include <QPushButton>
@@ -62,6 +63,11 @@
 #include "display/undo_files.h"
 #include "app/shell_state.h"
 #include "data/buffer_window_utils.h"
+#include "data/cal_factor_tabulator.h"
+#include "data/ui/cal_factor_dlg.h"
+#include "data/ui/setup_sheet.h"
+#include "platform/service_stand_in.h"
+#include "scripting/automation_object.h"
 #include "platform/dialog_service.h"
 #include "platform/ui/common_dialog_windows.h"
 #include "platform/ui/qt_dialog_service.h"
@@ -1064,18 +1070,22 @@ namespace {
 // A click as the window system reports it: queued with the rest of the user's input, to be
 // delivered by the next event loop pass that takes user input (a wait that holds input back
 // holds it too).
-void ClickButton(QPushButton* button)
+// A click at a point of a widget, through the window system's input queue, as a user's click
+// arrives: a window that a dialog holds back does not take it.
+void ClickAt(QWidget* widget, QPointF point)
 {
-  QWidget* top = button->window();
+  QWidget* top = widget->window();
   QWindow* window = top->windowHandle();
   ASSERT_NE(window, nullptr);
-  const QPointF at = button->mapTo(top, QRectF(button->rect()).center());
+  const QPointF at = widget->mapTo(top, point);
   const QPointF global = window->mapToGlobal(at);
   QWindowSystemInterface::handleMouseEvent(window, at, global, Qt::LeftButton, Qt::LeftButton,
                                            QEvent::MouseButtonPress);
   QWindowSystemInterface::handleMouseEvent(window, at, global, Qt::NoButton, Qt::LeftButton,
                                            QEvent::MouseButtonRelease);
 }
+
+void ClickButton(QPushButton* button) { ClickAt(button, QRectF(button->rect()).center()); }
 
 }  // namespace
 
@@ -1126,6 +1136,73 @@ TEST_F(BufferWindowTest, AbortOnTheUndoWaitTakesAClickWhileOtherWindowsStayBlock
   EXPECT_EQ(g_undoCount, 1) << "an aborted wait keeps the undo level";
   EXPECT_EQ(controller_.calls, (std::vector<std::string>{"DefineScan 0", "DefineScan 1"}));
   g_undoCount = 0;
+}
+
+// The calibration script opens the tabulator; a click into the Data Buffers window places a grid
+// point while the tabulator waits, and the tabulator holds back only its owner, the main window.
+// The picture spans 10 .. 210 both ways for 10 nm: the click at (150, 70) lies 7 nm right of the
+// left edge and 7 nm above the bottom. With the scan start at 1000 and 500 Angstrom and a unit
+// factor of 1 (ScanXToUnit gives nm): X = 10 x (100 + 7) = 1070.00, Y = 10 x (50 + 7) = 570.00;
+// sample column and row 140 x 16 / 200 = 11.2, so 11.
+TEST_F(BufferWindowTest, AGridPointClickedWhileTheTabulatorWaitsIsTabulatedAtItsPlace)
+{
+  InstallDisplayServices();
+  InstallSetupSheetWindow();
+  AcceptPresentRect();
+  QWidget owner;
+  auto* ownerButton = new QPushButton(QStringLiteral("Owner"), &owner);
+  bool ownerClicked = false;
+  QObject::connect(ownerButton, &QPushButton::clicked, [&] { ownerClicked = true; });
+  RegisterWindow(WindowId::MainFrame, &owner);
+  window_->setParent(&owner, window_->windowFlags());  // the main window owns the Data Buffers window
+  struct GiveBack {
+    CBufferWindowDlg* window;
+    ~GiveBack()
+    {
+      window->setParent(nullptr, window->windowFlags());
+      RegisterWindow(WindowId::MainFrame, nullptr);
+      ResetAllServices();
+    }
+  } giveBack{window_.get()};
+  owner.show();
+  window_->show();
+  BufferRecord& r = Buffer(0);
+  r.samples_x = r.samples_y = 16;
+  r.x_unit_factor = r.y_unit_factor = 1.0f;
+  r.start_x = 1000.0f;
+  r.start_y = 500.0f;
+  g_currentBuffer = 0;
+  g_calFactorTabulator = CalFactorTabulator{};
+  window_->RedrawAll(false);
+
+  std::vector<std::string> lines;
+  bool tabulatorShown = false;
+  QTimer::singleShot(0, [&] {
+    auto* tabulator = qobject_cast<CCalFactorDlg*>(RegisteredWindow(WindowId::CalFactor));
+    ASSERT_NE(tabulator, nullptr);
+    tabulatorShown = tabulator->isVisible();
+    EXPECT_EQ(g_mouseTool, 1018);
+    ClickAt(window_->Canvas(), QPointF(150, 70));
+    ClickButton(ownerButton);
+    QCoreApplication::processEvents();
+    for (int i = 0; i < tabulator->PointList()->count(); ++i)
+      lines.push_back(tabulator->PointList()->item(i)->text().toStdString());
+    tabulator->Button(kCalFactorSkip)->click();
+  });
+  automation::AutomationObject object;
+  const std::vector<automation::Value> args{automation::Value::MakeString(QStringLiteral("Click the grid points")),
+                                            automation::Value::MakeShort('X'), automation::Value::MakeShort(1),
+                                            automation::Value::MakeShort(kCalFactorSkip)};
+  const automation::Reply reply = object.Dispatch({automation::Kind::Call, 0, "ShowCalibrationWindow", args});
+  EXPECT_EQ(reply.result, automation::Value::MakeShort(kCalFactorSkip));
+  EXPECT_TRUE(tabulatorShown);
+  EXPECT_EQ(lines, std::vector<std::string>{" 1  1070.00   570.00       11       11        0"});
+  EXPECT_FALSE(ownerClicked) << "the owner takes no click while the tabulator waits";
+  ClickButton(ownerButton);
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(ownerClicked) << "the owner takes clicks again once the tabulator has ended";
+  g_calFactorTabulator = CalFactorTabulator{};
+  CancelMouseTool();
 }
 
 namespace {
