@@ -144,6 +144,8 @@ void SwitchMicroscopeMode(char oldMode, char oldSub, char newMode, char newSub, 
     MoveTipToScanStart(g_currentBuffer);
 
     display().ResetImageWindow();
+    // Also without a change of mode: another preference set brings other buffer groups.
+    control().FillBufferTabs();
     shell().RefreshAllViews();
     RedrawBufferWindow(g_currentBuffer, 1, 1);
     shell().RefreshToolbars();

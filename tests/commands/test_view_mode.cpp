@@ -29,14 +29,7 @@ protected:
     void SetUp() override
     {
         SettingsTest::SetUp();
-        g_resetToolbars = 0;
-        WriteScannerFiles();
-        for (int i = 0; i < kBufferRecordCount; ++i) {
-            Buffer(i).op_mode = 'S';
-            Buffer(i).samples_x = Buffer(i).samples_y = 16;
-        }
-        StoreBufferCount(8);
-        AllocateBufferMemory();
+        LiveStmBuffers(8);
         for (int32_t& saved : g_savedForRestore)
             saved = 0;
         boxes_.Clear();

@@ -23,6 +23,7 @@
 #include "data/microscope_file.h"
 #include "data/mode_banks.h"
 #include "data/preference_file.h"
+#include "data/preference_sets.h"
 #include "data/settings_io.h"
 #include "data/settings_names.h"
 #include "data/startup_file.h"
@@ -91,6 +92,21 @@ protected:
         scanner.op_mode = 'A';
         SaveCalibrationFile(scanner, g_scanSettings, "defaultAFM");
         SaveCalibrationFile(scanner, g_scanSettings, "defaultACAFM");
+    }
+
+    // A live STM set to switch from: the scanner files written, buffers of 16 x 16 samples with
+    // their memory (`count` asked for, as many as the sample memory holds kept), the tool-bar
+    // layouts kept with the set.
+    void LiveStmBuffers(int count)
+    {
+        g_resetToolbars = 0;
+        WriteScannerFiles();
+        for (int i = 0; i < kBufferRecordCount; ++i) {
+            Buffer(i).op_mode = 'S';
+            Buffer(i).samples_x = Buffer(i).samples_y = 16;
+        }
+        StoreBufferCount(count);
+        ASSERT_EQ(AllocateBufferMemory(), 1);
     }
 
     // The file matches its golden file byte for byte.
