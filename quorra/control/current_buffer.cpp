@@ -50,7 +50,13 @@ void SetCurrentBuffer(int index, bool askCopy) {
   }
 
   PostDeferredAction(1, 2);
+  const bool otherMode = old.op_mode != now.op_mode || old.sub_mode != now.sub_mode;
   g_currentBuffer = index;
+  // The control frames are titled by the current buffer's microscope mode.
+  if (otherMode) {
+    control().UpdateScanControlTitle();
+    control().UpdateServoControlTitle();
+  }
 
   if (g_highVoltageOn == 0 || copied) {
     ClearControllerEnabledFlags();

@@ -45,11 +45,10 @@ void PlaceApproachPage(QTabWidget* sheet, QWidget* current, QWidget* page, const
   const bool other = device == 1 || device == 4 || device == 5;
   if (!motor && !other) return;
   if (current && current != page) sheet->removeTab(sheet->indexOf(current));
-  if (sheet->indexOf(page) < 0) {
-    if (motor) sheet->insertTab(0, page, QString::fromLatin1(caption));
-    else sheet->addTab(page, QString::fromLatin1(caption));
-  }
-  sheet->setCurrentWidget(page);
+  // The new approach page joins the end of the tab row; a motor page's sheet then shows its first
+  // page, the others the approach page (index 2).
+  if (sheet->indexOf(page) < 0) sheet->addTab(page, QString::fromLatin1(caption));
+  sheet->setCurrentIndex(motor ? 0 : 2);
 }
 
 }  // namespace quorra

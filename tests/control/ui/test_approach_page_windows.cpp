@@ -158,6 +158,27 @@ TEST_F(ApproachPageWindowTest, ADeviceChangeBringsTheApproachPageToTheFrontWhenI
   }
 }
 
+// A motor device after another kind: its approach page joins the end of the tab row, and the sheet
+// activates page 0, which is then the "Scan" page.
+TEST_F(ApproachPageWindowTest, AMotorPageSwappedInJoinsTheEndAndTheSheetShowsPageZero) {
+  for (const int from : {5, 1}) {
+    Build(from);
+    QWidget* motor = Page(WindowId::ApproachPage);
+    ASSERT_NE(motor, nullptr);
+    ASSERT_LT(sheet->indexOf(motor), 0) << from;
+    sheet->setCurrentIndex(2);  // the operator is on the approach page of the old device
+    g_approachParameters[0].values[0] = 2.0f;
+    control().UpdateApproachPages(1, 2);
+    EXPECT_EQ(sheet->count(), 3) << from;
+    EXPECT_EQ(sheet->indexOf(motor), 2) << from;
+    EXPECT_EQ(sheet->tabText(2), QStringLiteral("Approach")) << from;
+    EXPECT_EQ(sheet->currentIndex(), 0) << from;
+    EXPECT_EQ(sheet->tabText(0), QStringLiteral("Scan")) << from;
+    sheet.reset();
+    ResetWindowRegistry();
+  }
+}
+
 // The motor and inchworm approach pages' boxes take an assistive tool's toggle as a click, and the
 // page's own refresh shows them without taking them again.
 TEST_F(ApproachPageWindowTest, BoxesTakeAnAssistiveToolsToggleAndIgnoreTheirOwnRefresh) {
