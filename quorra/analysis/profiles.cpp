@@ -125,37 +125,41 @@ std::vector<float> ResampleLine(const std::vector<float>& line, int n, Fill fill
 
 }  // namespace
 
-std::vector<float> ResampleLineAverage(const std::vector<float>& line, int n) {
+std::vector<float> ResampleLineAverage(const std::vector<float>& line, int n, bool integers) {
     return ResampleLine(line, n, [&](int64_t count, std::vector<float>& out) {
     // The running position after value i is (i + 1) n / count, kept in integers so that no
     // rounding moves a value into the wrong bin.
     int64_t bin = 0, taken = 0;
     double sum = 0.0;
+    auto average = [&] { return integers ? float(std::trunc(sum / double(taken))) : float(sum / double(taken)); };
     for (int64_t i = 0; i < count && bin < n; ++i) {
         sum += line[size_t(i)];
         ++taken;
         const int64_t next = (i + 1) * n / count;
         if (next != bin) {
-            out[size_t(bin)] = float(sum / double(taken));
+            out[size_t(bin)] = average();
             bin = next;
             sum = 0.0;
             taken = 0;
         }
     }
     if (taken > 0 && bin < n)
-        out[size_t(bin)] = float(sum / double(taken));
+        out[size_t(bin)] = average();
     });
 }
 
-std::vector<float> ResampleLineInterpolate(const std::vector<float>& line, int n) {
+std::vector<float> ResampleLineInterpolate(const std::vector<float>& line, int n, bool integers) {
     return ResampleLine(line, n, [&](int64_t count, std::vector<float>& out) {
     int64_t placed = 0;
     out[0] = line[0];
     for (int64_t i = 1; i < count; ++i) {
         const int64_t at = std::min<int64_t>(i * n / count, n - 1);
         const double from = line[size_t(i - 1)], to = line[size_t(i)];
-        for (int64_t p = placed + 1; p < at; ++p)
-            out[size_t(p)] = float(from + (to - from) * double(p - placed) / double(at - placed));
+        for (int64_t p = placed + 1; p < at; ++p) {
+            // Whole values step from the one before by the truncated share of the difference.
+            const double step = (to - from) * double(p - placed) / double(at - placed);
+            out[size_t(p)] = float(from + (integers ? std::trunc(step) : step));
+        }
         out[size_t(at)] = line[size_t(i)];
         placed = at;
     }
@@ -171,9 +175,12 @@ std::array<double, 256> LinePowerSpectrum(const std::vector<double>& line, Spect
     if (n < 2)
         return p;
     const std::vector<float> values(line.begin(), line.end());
+    // The picture's spectrum view resamples into whole values, the cross-section window keeps the
+    // fractions.
+    const bool integers = scaling == SpectrumScaling::ResampledOnly;
     const std::vector<float> points = n == 256 ? values
-                                      : n > 256 ? ResampleLineAverage(values, 256)
-                                                : ResampleLineInterpolate(values, 256);
+                                      : n > 256 ? ResampleLineAverage(values, 256, integers)
+                                                : ResampleLineInterpolate(values, 256, integers);
     const float divisor = n == 256 && scaling == SpectrumScaling::ResampledOnly ? 1.0f : 256.0f;
     float re[256], im[256] = {};
     for (int j = 0; j < 256; ++j)

@@ -36,14 +36,16 @@ std::vector<int32_t> ProfileValues(const BufferRecord& record, const std::vector
 
 // `count` values brought to n points as 32-bit floats: longer lines averaged bin by bin (the value
 // that moves the running position on still counts for the old bin), shorter ones stretched with
-// each value at i n / count and the points between filled by linear interpolation.
-std::vector<float> ResampleLineAverage(const std::vector<float>& line, int n);
-std::vector<float> ResampleLineInterpolate(const std::vector<float>& line, int n);
+// each value at i n / count and the points between filled by linear interpolation. With `integers`
+// every average is truncated to a whole value, and each point between two placed values is the
+// earlier value plus the truncated share of the difference.
+std::vector<float> ResampleLineAverage(const std::vector<float>& line, int n, bool integers = false);
+std::vector<float> ResampleLineInterpolate(const std::vector<float>& line, int n, bool integers = false);
 
 // p(k) = 100 ln(re^2 + im^2) + 16384 (0 where the power is 0) of a row or column brought to 256
 // values (256 as they are, others resampled); zero frequency at 128. The cross-section window
 // divides every line by 256 before the transform; the picture's own spectrum view divides only
-// resampled lines and takes a line of exactly 256 values as it is.
+// resampled lines, takes a line of exactly 256 values as it is and resamples into whole values.
 enum class SpectrumScaling { EveryLine, ResampledOnly };
 std::array<double, 256> LinePowerSpectrum(const std::vector<double>& line, SpectrumScaling scaling);
 
