@@ -25,6 +25,7 @@
 #include "platform/framework_calls.h"
 #include "platform/text_helpers.h"
 #include "app/ui/image_printing.h"
+#include "app/ui/main_frame.h"
 #include "data/buffer_banks.h"
 #include "data/data_folder.h"
 #include "display/sample_values.h"
@@ -539,6 +540,11 @@ void CCrossSectionDlg::OnCopy() {
 }
 
 void CCrossSectionDlg::OnPrint() { SchedulePrintWindow(this); }
+
+void CCrossSectionDlg::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange && isActiveWindow()) CMainFrameDlg::ShowBehind(this);
+}
 
 void CCrossSectionDlg::closeEvent(QCloseEvent* event) {
     event->ignore();

@@ -60,6 +60,8 @@ public:
     QCheckBox* ShowAllChannelsBox() const { return m_showAll; }
 
 protected:
+    // Activated, the window brings the main window up behind it.
+    void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     // The Cross Section command shows the window on the last request, of the current tool's kind.
     void showEvent(QShowEvent* event) override;

@@ -20,6 +20,7 @@
 #include <unistd.h>
 
 #include "../analysis_test_support.h"
+#include "../../app/app_test_env.h"
 #include "../../display/tile_layout_support.h"
 #include "analysis_ui_support.h"
 #include "analysis/services.h"
@@ -81,6 +82,18 @@ protected:
 
     std::unique_ptr<CCrossSectionDlg> window_;
 };
+
+// Activated, the window brings the main window up behind it. The offscreen platform shows only
+// that the main window is shown: it has no stacking order and activates every window shown.
+TEST_F(CrossSectionWindowTest, ActivatedItBringsTheMainWindowUpBehindIt) {
+    QWidget main;
+    RegisterWindow(WindowId::MainFrame, &main);
+    window_->show();
+    window_->activateWindow();
+    EXPECT_TRUE(quorra_test::ServeEventsUntil([&] { return main.isVisible(); }, 1000));
+    EXPECT_TRUE(window_->isVisible());
+    RegisterWindow(WindowId::MainFrame, nullptr);
+}
 
 TEST_F(CrossSectionWindowTest, RowProfileCursorsReadTheirSamplesDifferencesAndIntegral) {
     ShowRow(0);
