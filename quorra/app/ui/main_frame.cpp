@@ -60,6 +60,9 @@
 #include "data/preference_file.h"
 #include "commands/preference_set_commands.h"
 #include "data/preference_sets.h"
+#include "data/setup_pages.h"
+#include "platform/file_stream.h"
+#include "scripting/script_process.h"
 #include "data/settings_names.h"
 #include "data/startup_file.h"
 #include "commands/view_mode.h"
@@ -467,7 +470,41 @@ void RunCurrentScript(const char* name)
         g_mainFrame->BuildFolderMenus();
 }
 
+// The calibration guide is the program "calscript.exe" of the scripts folder; where it is not
+// installed, the guide script delivered with the program folder runs through the script host.
+void RunCalibrationGuide()
+{
+    for (const char* name : {"calscript.exe", "calscript.vbs"}) {
+        if (QFileInfo::exists(ScriptPath(QString::fromLatin1(name)))) {
+            RunCurrentScript(name);
+            return;
+        }
+    }
+    ShowWarning(MainFrameWindow(),
+                "Unable to find the calibration guide: neither Scripts/calscript.exe nor Scripts/calscript.vbs exists.");
+}
+
 }  // namespace
+
+// The program help: "Tarvix5.chm" with the desktop's viewer when one takes it, otherwise the help
+// page delivered with the program folder in the web page window.
+void CMainFrameDlg::ShowHelpContents()
+{
+    const QString folder = QString::fromLocal8Bit(g_programFolder);
+    const QString compiled = QString::fromStdString(ResolvePathCase((folder + QStringLiteral("Tarvix5.chm")).toStdString()));
+    if (QFileInfo::exists(compiled) && QDesktopServices::openUrl(QUrl::fromLocalFile(compiled)))
+        return;
+    const QString page = QString::fromStdString(ResolvePathCase((folder + QStringLiteral("Tarvix5.htm")).toStdString()));
+    CBrowserDlg* browser = QFileInfo::exists(page) ? EnsureBrowserDlg(this) : nullptr;
+    if (!browser) {
+        ShowWarning(MainFrameWindow(), "No help file is installed.");
+        return;
+    }
+    browser->setWindowTitle(QStringLiteral("Help"));
+    browser->show();
+    browser->raise();
+    browser->Navigate(page);
+}
 
 void CMainFrameDlg::OnToolClick(int id, const QString& caption, const QString& name)
 {
@@ -628,12 +665,9 @@ void CMainFrameDlg::RunCommand(MainCommand command)
             KeepWindowsOnDesktop();
         break;
 
-    case MainCommand::HelpContents: {
-        const QString help = QString::fromLocal8Bit(g_programFolder) + QStringLiteral("Tarvix5.chm");
-        if (QFileInfo::exists(help))
-            QDesktopServices::openUrl(QUrl::fromLocalFile(help));
+    case MainCommand::HelpContents:
+        ShowHelpContents();
         break;
-    }
     case MainCommand::About:
         QMessageBox::about(this, QStringLiteral("About Tarvix"),
                            BuildTitle(g_interfaceType));
@@ -688,7 +722,7 @@ void CMainFrameDlg::RunCommand(MainCommand command)
     case MainCommand::Setup:
         RunSetupSheet();
         break;
-    case MainCommand::CalibrationGuide: RunCurrentScript("calscript.exe"); break;
+    case MainCommand::CalibrationGuide: RunCalibrationGuide(); break;
     case MainCommand::PulseScriptEc: RunCurrentScript("pulsescriptEC.vbs"); break;
     case MainCommand::PulseScriptSps: RunCurrentScript("pulsescriptSPS.vbs"); break;
     case MainCommand::RunScript: RunCurrentScript(nullptr); break;
@@ -752,17 +786,21 @@ void CMainFrameDlg::LoadDefaultDesktop()
 {
     const char* base = g_allowDualScreens ? "default_dual" : "default";
     const QSize screen = this->screen() ? this->screen()->size() : QSize(1280, 1024);
+    // "Save Default Desktop" writes into the folder "Defaults"; desktops of earlier versions lie in
+    // the program folder itself, with the screen's size in their name or without it.
+    const std::string saved = DefaultDesktopName(g_allowDualScreens, screen.width(), screen.height());
     const std::string sized = std::string(base) + std::to_string(screen.width()) + "x" + std::to_string(screen.height());
-    auto take = [](const std::string& name) {
+    bool loaded = false;
+    for (const std::string& name : {saved, sized, std::string(base)}) {
         std::strncpy(g_settingsFileNames.desktop, name.c_str(), sizeof g_settingsFileNames.desktop - 1);
         g_settingsFileNames.desktop[sizeof g_settingsFileNames.desktop - 1] = '\0';
-    };
-    take(sized);
-    if (LoadDesktopFile("", g_programFolder, sized.c_str()) != 0) {
-        take(base);
-        if (LoadDesktopFile("", g_programFolder, base) != 0)
-            ShowWarning(MainFrameWindow(), "Unable to find desktop default file");
+        if (LoadDesktopFile("", g_programFolder, name.c_str()) == 0) {
+            loaded = true;
+            break;
+        }
     }
+    if (!loaded)
+        ShowWarning(MainFrameWindow(), "Unable to find desktop default file");
     // Whatever was loaded, the Data Buffers window is drawn anew around the current buffer.
     RedrawBufferWindow(g_currentBuffer, 1, 1);
 }

@@ -48,6 +48,7 @@
 #include "app/shell_state.h"
 #include "app/ui/desktop_windows.h"
 #include "app/ui/main_app.h"
+#include "app/ui/browser_dlg.h"
 #include "app/ui/main_frame.h"
 #include "app/ui/shell_services.h"
 #include "control/acquisition_thread.h"
@@ -1981,6 +1982,17 @@ TEST(MainFrame, DefaultDesktopPrefersTheScreenSizedFile)
     f.frame.OnToolClick(88, {}, {});
     EXPECT_EQ(std::string(g_settingsFileNames.desktop), sized);
     EXPECT_EQ(markedPixels(), 0) << "redrawn after the screen-sized default";
+
+    // "Save Default Desktop" of the setup sheet writes "Defaults/default<W>x<H>.des": the tool takes
+    // that one before the two in the program folder.
+    const std::string saved = "Defaults/" + sized;
+    QDir().mkpath(QString::fromLocal8Bit(g_programFolder) + QStringLiteral("Defaults"));
+    ASSERT_EQ(SaveDesktopFile("", g_programFolder, saved.c_str()), 0);
+    g_screenBitmap.image.fill(kMark);
+    f.frame.OnToolClick(88, {}, {});
+    EXPECT_TRUE(f.boxes.Boxes().empty());
+    EXPECT_EQ(std::string(g_settingsFileNames.desktop), saved);
+    EXPECT_EQ(markedPixels(), 0) << "redrawn after the saved default";
     g_acquisitionTimers.displayActive = 0;
     FreeScreenBitmap();
 }
@@ -2344,24 +2356,30 @@ TEST(MainFrame, FailedSetSwitchLosesNothingOfTheCurrentSet)
     }
 }
 
+namespace {
+
+// The script editor's runs, each as the name and the debug flag.
+struct ScriptRunRecorder : ScriptingServicesStandIn {
+    std::vector<std::string> runs;
+    int RunScript(const char* name, int debug) override
+    {
+        runs.push_back(std::string(name) + " " + std::to_string(debug));
+        return 1;
+    }
+};
+
+}  // namespace
+
 TEST(MainFrame, ScriptToolsMakeTheirScriptCurrentAndRunIt)
 {
     quorra_test::EnsureWidgetsApp();
     FrameFixture f;
-    struct Editor : ScriptingServicesStandIn {
-        std::vector<std::string> runs;
-        int RunScript(const char* name, int debug) override
-        {
-            runs.push_back(std::string(name) + " " + std::to_string(debug));
-            return 1;
-        }
-    } editor;
+    ScriptRunRecorder editor;
     RegisterScriptingServices(&editor);
     CopyField(g_settingsFileNames.script, "mine.vbs");
     struct Case { int id; const char* current; };
     const Case cases[] = {
         {86, "mine.vbs"},  // Run keeps the current script
-        {83, "calscript.exe"},
         {84, "pulsescriptEC.vbs"},
         {85, "pulsescriptSPS.vbs"},
         {86, "pulsescriptSPS.vbs"},
@@ -2374,6 +2392,95 @@ TEST(MainFrame, ScriptToolsMakeTheirScriptCurrentAndRunIt)
     }
     EXPECT_EQ(editor.runs, expected);
     RegisterScriptingServices(nullptr);
+}
+
+// The Calibration Guide runs the program "calscript.exe" of the scripts folder; without it the
+// guide script delivered with the program folder, "calscript.vbs"; without either it says which
+// files it looked for, and nothing runs.
+TEST(MainFrame, CalibrationGuideRunsTheProgramOrElseTheDeliveredScript)
+{
+    quorra_test::EnsureWidgetsApp();
+    FrameFixture f;
+    ScriptRunRecorder editor;
+    RegisterScriptingServices(&editor);
+    const QString scripts = QString::fromLocal8Bit(g_programFolder) + QStringLiteral("Scripts/");
+    QDir().mkpath(scripts);
+    struct Case {
+        std::vector<const char*> files;
+        std::vector<std::string> runs;
+        const char* current;
+        std::vector<std::string> messages;
+    } cases[] = {
+        {{"calscript.exe", "calscript.vbs"}, {"calscript.exe 0"}, "calscript.exe", {}},
+        {{"calscript.vbs"}, {"calscript.vbs 0"}, "calscript.vbs", {}},
+        {{}, {}, "mine.vbs",
+         {"Unable to find the calibration guide: neither Scripts/calscript.exe nor Scripts/calscript.vbs exists."}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.current);
+        for (const char* name : {"calscript.exe", "calscript.vbs"})
+            QFile::remove(scripts + QLatin1String(name));
+        for (const char* name : c.files) {
+            QFile file(scripts + QLatin1String(name));
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        }
+        CopyField(g_settingsFileNames.script, "mine.vbs");
+        editor.runs.clear();
+        f.boxes.Clear();
+        f.frame.OnToolClick(83, {}, {});
+        EXPECT_EQ(editor.runs, c.runs);
+        EXPECT_STREQ(g_settingsFileNames.script, c.current);
+        EXPECT_EQ(f.Texts(), c.messages);
+    }
+    RegisterScriptingServices(nullptr);
+}
+
+// Help, Contents: the compiled help with the desktop's viewer when installed; otherwise the help
+// page delivered with the program folder in the web page window; with neither, a message.
+TEST(MainFrame, HelpContentsOpensTheInstalledHelpOrSaysThereIsNone)
+{
+    quorra_test::EnsureWidgetsApp();
+    FrameFixture f;
+    const QString folder = QString::fromLocal8Bit(g_programFolder);
+    auto write = [&](const char* name, const char* text) {
+        QFile file(folder + QLatin1String(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text);
+    };
+    struct Case {
+        std::vector<const char*> files;
+        QString viewer;   // file given to the desktop's viewer
+        QString browser;  // file shown in the web page window
+        std::vector<std::string> messages;
+    } cases[] = {
+        {{"Tarvix5.chm", "Tarvix5.htm"}, folder + "Tarvix5.chm", {}, {}},
+        {{"Tarvix5.htm"}, {}, folder + "Tarvix5.htm", {}},
+        {{}, {}, {}, {"No help file is installed."}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.files.size());
+        for (const char* name : {"Tarvix5.chm", "Tarvix5.htm"})
+            QFile::remove(folder + QLatin1String(name));
+        for (const char* name : c.files)
+            write(name, "<html><body><p>quorra help</p></body></html>");
+        QTextBrowser opened;  // what the desktop's viewer is given
+        QDesktopServices::setUrlHandler(QStringLiteral("file"), &opened, "setSource");
+        if (CBrowserDlg* browser = BrowserDlg())
+            browser->hide();
+        f.boxes.Clear();
+        f.frame.OnToolClick(10, {}, {});
+        EXPECT_EQ(opened.source().toLocalFile(), c.viewer);
+        CBrowserDlg* browser = BrowserDlg();
+        const bool shown = browser && browser->isVisible();
+        EXPECT_EQ(shown, !c.browser.isEmpty());
+        if (shown) {
+            EXPECT_EQ(browser->Browser()->source().toLocalFile(), c.browser);
+            EXPECT_TRUE(browser->Browser()->toPlainText().contains(QStringLiteral("quorra help")));
+        }
+        EXPECT_EQ(f.Texts(), c.messages);
+        QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+    }
+    DestroyBrowserDlg();
 }
 
 // Tool 61 switches the live electrochemistry page's cell: the control word goes out as Boolean
