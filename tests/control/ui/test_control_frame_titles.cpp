@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include "../../app/ui/ui_test_env.h"
+#include "control/services.h"
 #include "control/ui/buffer_assign_window.h"
 #include "control/ui/control_services.h"
 #include "data/buffer_banks.h"
