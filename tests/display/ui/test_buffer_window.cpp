@@ -113,6 +113,8 @@ class BufferWindowTest : public test::BufferTest {
   void TearDown() override
   {
     window_.reset();
+    // The windows' services a test installed go with it.
+    ResetAllServices();
     FreeScreenBitmap();
     g_acquisitionTimers.displayActive = 0;
     g_acquisitionTimers.pendingLayout = 0;
