@@ -60,6 +60,11 @@ bool ApplyLiveParameterChange(const SpectroscopySweepDefinition& record) {
   }
 }
 
+bool SendLiveValue(SpectroscopyPage& page) {
+  if (page.viewOnly) return false;
+  return ApplyLiveParameterChange(page.sweep);
+}
+
 namespace {
 
 // A bias sent by one live page reaches the other, which shows it (and on the electrochemistry page
@@ -96,8 +101,8 @@ bool SendOutputValue(SpectroscopyPage& page, int control) {
   if (!(control == 1 && sLetter) && !channelDigit) return false;
   page.sweep.liveValue = (control == 8 && sLetter) ? v : v * page.scaleFactors[control];
   page.sweep.outputChannel = static_cast<uint8_t>(digit);
-  const bool sent = ApplyLiveParameterChange(page.sweep);
-  if (control == 1 && sLetter) FollowOnOtherLivePage(page, digit, page.sweep.liveValue);
+  const bool sent = SendLiveValue(page);
+  if (!page.viewOnly && control == 1 && sLetter) FollowOnOtherLivePage(page, digit, page.sweep.liveValue);
   return sent;
 }
 

@@ -12,6 +12,9 @@ namespace quorra {
 // '9' and any other digit the controller's DAC channels 3, 9, 10, 11 and 0. False when refused.
 bool ApplyLiveParameterChange(const SpectroscopySweepDefinition& record);
 
+// The page's live value goes out as above; a view-only page shows a file and sends nothing.
+bool SendLiveValue(SpectroscopyPage& page);
+
 // The fixed value of control 1, 5 or 8 (ApplyOutput1, 2, 3); false when nothing was sent.
 bool ApplyOutput(SpectroscopyPage& page, int control);
 

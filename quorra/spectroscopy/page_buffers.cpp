@@ -83,7 +83,7 @@ void MarkOverlayBuffers(SpectroscopyPage& page) {
   std::fill(std::begin(page.overlayFlags), std::end(page.overlayFlags), 0);
   const int current = std::clamp(page.currentBuffer, 0, kSpectroscopyLetters - 1);
   page.overlayFlags[current] = 1;
-  if (!page.overlay || page.overlay_mode != 0) return;
+  if (!page.overlay || page.overlay_mode != kOverlayPrevious) return;
   const int count = std::clamp(page.nr_overlay_buf, 0, kSpectroscopyLetters);
   for (int i = 1; i <= count; ++i)
     page.overlayFlags[(current - i + kSpectroscopyLetters * 2) % kSpectroscopyLetters] = 1;

@@ -242,7 +242,8 @@ std::string TakeInputLimit(SpectroscopyPage& page, float typed) {
 
 std::string InputLimitText(const SpectroscopyPage& page) {
   const float raw = InputLimitRaw(page, page.input_limit);
-  const float offset = page.controlOffsets[kFirstInputControl];
+  // The limit is off at the converter end the input's max output points to.
+  const float offset = page.profile.maxOutput[kFirstInputControl];
   if ((offset > 0 && raw >= 32767) || (offset < 0 && raw <= -32767)) return "OFF";
   return LimitFieldText(page.input_limit);
 }

@@ -21,6 +21,8 @@
 #include "data/view_only_state.h"
 #include "platform/cformat.h"
 #include "platform/file_dialog_service.h"
+#include "platform/file_stream.h"
+#include "data/keyword_line.h"
 #include "platform/window_registry.h"
 #include "spectroscopy/derived_curves.h"
 #include "spectroscopy/page_buffers.h"
@@ -39,7 +41,7 @@ namespace {
 
 int KindOf(const SpectroscopyPage& page) { return page.pageKind == 1 ? 1 : 0; }
 
-bool FileExists(const std::string& path) {
+bool IsRegularFile(const std::string& path) {
   struct stat info {};
   return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
@@ -52,6 +54,17 @@ std::string FolderOf(const std::string& path) {
 std::string NameOf(const std::string& path) {
   const size_t slash = path.find_last_of('/');
   return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// Every file of the program begins with its signature line: one that does not is no spectroscopy
+// file. A file that cannot be opened is not judged here.
+bool BeginsWithSignature(const std::string& path) {
+  if (!IsRegularFile(path)) return true;
+  FileStream file(path, "rb");
+  if (!file.IsOpen()) return true;
+  const size_t length = std::strlen(kFileSignature);
+  std::string head(length, '\0');
+  return file.Read(head.data(), length) == length && head == kFileSignature;
 }
 
 void SetLastFolder(const SpectroscopyPage& page, const std::string& folder) {
@@ -153,6 +166,10 @@ int OpenPageDataFile(SpectroscopyPage& page, int bufferIndex, const std::string&
       return 0;
     }
     const char* notice = nullptr;
+    if (result != kSpsFileOtherProfile && result != kSpsFileOtherScanner && !BeginsWithSignature(path)) {
+      ShowError(owner, FormatC("%s\nis not a spectroscopy file.", path.c_str()).c_str());
+      return result;
+    }
     switch (result) {
       case kSpsFileOtherProfile: notice = "Parameters in file don't match currently used ones. Switching to View Mode."; break;
       case kSpsFileOtherScanner:
@@ -197,7 +214,7 @@ int AskSaveName(SpectroscopyPage& page, WindowHandle owner, int b) {
 SaveOutcome SavePageData(SpectroscopyPage& page, int b, bool askName, WindowHandle owner) {
   b = std::clamp(b, 0, kSpectroscopyLetters - 1);
   bool ask = askName || page.fileNames[b][0] == '\0';
-  if (!ask && FileExists(QuickSavePath(page, b))) {
+  if (!ask && IsRegularFile(QuickSavePath(page, b))) {
     const bool overwrite = ConfirmOverwrite(QuickSavePath(page, b).c_str()) == kIdYes;
     if (page.auto_save && AskYesNo(owner, "Do you want to turn 'AUTO SAVE' OFF ?") == kIdYes) AutoSaveOff(page);
     ask = !overwrite;
@@ -239,7 +256,7 @@ int TransferPageFile(SpectroscopyPage& page, int mode, char* path, int pathSize)
   }
   if (mode == 1) {
     int result = kNothingToTransfer;
-    if (!page.dataSaved[0] && (!FileExists(dataPath) || ConfirmOverwrite(dataPath.c_str()) == kIdYes))
+    if (!page.dataSaved[0] && (!IsRegularFile(dataPath) || ConfirmOverwrite(dataPath.c_str()) == kIdYes))
       result = SaveDataFile(page, dataPath, true, current, true);
     if (!spectroscopy().IsRecordingSaved(slot)) {
       result = spectroscopy().SaveRecorderData(slot, recorderPath);

@@ -564,8 +564,8 @@ PageControlStates ComputeControlStates(const SpectroscopyPage& page) {
     c[id].shown = true;
     c[id].enabled = page.overlay ? 1 : 0;
   }
-  check(kCtlOverlayPrevious, page.overlay_mode == 0);
-  check(kCtlOverlaySelection, page.overlay_mode != 0);
+  check(kCtlOverlayPrevious, page.overlay_mode == kOverlayPrevious);
+  check(kCtlOverlaySelection, page.overlay_mode == kOverlaySelection);
   // Only a page that shows a file loads the image its curve was taken on.
   c[kCtlLoadImage].shown = true;
   c[kCtlLoadImage].enabled = page.viewOnly ? 1 : 0;

@@ -147,7 +147,7 @@ enum PageControlId {
   kCtlDerivative = 207, kCtlCursorLine = 206, kCtlCursorLineTitle = 1852, kCtlCursorLineCaption = 1853,
   kCtlCursorDirection1 = 1700, kCtlCursorDirection2 = 1702,
   kCtlPlotCaption = 1802, kCtlAdjustAll = 1214, kCtlLink = 1213, kCtlScaleSweep = 1212, kCtlUndo = 1178,
-  kCtlOverlayPrevious = 1867, kCtlOverlaySelection = 1868,
+  kCtlOverlayPrevious = kOverlayPrevious, kCtlOverlaySelection = kOverlaySelection,
   kCtlPulse1 = 1231, kCtlPulse2 = 1232, kCtlPulse3 = 1233, kCtlPulseHeight1 = 189, kCtlPulseHeight2 = 217,
   kCtlPulseHeight3 = 218, kCtlLoadImage = 1320,
 };

@@ -121,6 +121,7 @@ class SpsFileReader {
   void BufferId(int v);
   Pass DataBlock();
   Pass ImageCoordinates();
+  Pass CutShort();  // a binary block ended with the file: reading stops, what was read stays
   void AfterReading();
 
   SpectroscopyPage& page_;
@@ -140,6 +141,7 @@ class SpsFileReader {
   bool oldSecondChannel_ = false;  // an old second-channel mark waits for its block
   int oldSecondChannelBuffer_ = -1;  // the buffer its block went to
   bool dataRead_ = false;
+  bool cutShort_ = false;  // a data block ended with the file
   bool userChannels_ = false;
   bool baselines_ = false;
   bool modeChanged_ = false;
@@ -164,7 +166,15 @@ int SpsFileReader::Run() {
     if (pass == Pass::End) break;
   }
   AfterReading();
+  // What was read is kept, but the file is not whole: its reader is told.
+  if (cutShort_)
+    ShowWarning(nullptr, FormatC("SPS file is cut short; its last curve is incomplete:\n%s", path_.c_str()).c_str());
   return result_;
+}
+
+Pass SpsFileReader::CutShort() {
+  cutShort_ = true;
+  return Pass::End;
 }
 
 Pass SpsFileReader::Line() {
@@ -381,7 +391,9 @@ Pass SpsFileReader::SecondGroup() {
   } else if (Is("nr_overlay_buf")) {
     p.nr_overlay_buf = Int();
   } else if (Is("overlay_mode")) {
-    p.overlay_mode = Int();
+    // Files of earlier versions of this program hold 0 for "Previous" and 1 for "Selection".
+    const int mode = Int();
+    p.overlay_mode = mode == 0 ? kOverlayPrevious : mode == 1 ? kOverlaySelection : mode;
   } else if (Is("toggle_sweep")) {
     if (p.profile.options[4]) p.toggle_sweep = Bool();
   } else if (Is("connect_line")) {
@@ -538,7 +550,7 @@ Pass SpsFileReader::DataBlock() {
   if (!p.ascii_format) {
     for (int i = 0; i < n; ++i) {
       uint8_t record[kPointRecordSize];
-      if (file_.Read(record, sizeof record) != sizeof record) return Pass::End;
+      if (file_.Read(record, sizeof record) != sizeof record) return CutShort();
       points[i] = DecodePoint(record);
     }
     return Pass::More;
@@ -589,7 +601,7 @@ Pass SpsFileReader::ImageCoordinates() {
       pairs[i][1] = static_cast<uint16_t>(b);
     } else {
       uint8_t bytes[4];
-      if (file_.Read(bytes, 4) != 4) return Pass::End;
+      if (file_.Read(bytes, 4) != 4) return CutShort();
       pairs[i][0] = static_cast<uint16_t>(bytes[0] | bytes[1] << 8);
       pairs[i][1] = static_cast<uint16_t>(bytes[2] | bytes[3] << 8);
     }

@@ -26,6 +26,10 @@ inline constexpr int kMaxSweepPoints = 2048;
 inline constexpr int kSpectroscopyBuffers = 78;         // three channels of 26 curves A..Z
 inline constexpr int kSpectroscopyLetters = 26;
 
+// The overlay modes, by the id of their radio: the buffers before the current one, or a selection.
+inline constexpr int32_t kOverlayPrevious = 1867;
+inline constexpr int32_t kOverlaySelection = 1868;
+
 struct SpectroscopyBuffer {
   SpectroscopyPoint points[kSpectroscopyBufferPoints];
 };
@@ -110,7 +114,6 @@ struct SpectroscopyPage {
 
   // Profile: the controls as loaded, the swept and the fixed control.
   SpectroscopyProfile profile;
-  float controlOffsets[9] = {};
   int32_t sweep_index = 1;
   int32_t fixed_index = 5;
   char profileName[255] = {};
@@ -148,7 +151,8 @@ struct SpectroscopyPage {
   int32_t file_incr = 0, auto_save = 0, store_all = 0, ascii_format = 0, buffer_incr = 0, overlay = 0;
   int32_t IVservo_on = 0, simult_scale = 0, link_scale = 0, AdjXAllPlots = 0, toggle_sweep = 0;
   int32_t connect_line = 0, draw_grid = 0, baseline_rel = 0, baserel_cursor = 0, active_cursor = 0;
-  int32_t IntegrateOn = 0, overlay_mode = 0;
+  int32_t IntegrateOn = 0;
+  int32_t overlay_mode = kOverlayPrevious;  // the overlay radio chosen, by its id
   float zero_interval = 0;
   char fileNames[kSpectroscopyLetters][255] = {};
   float input_limit = 0;

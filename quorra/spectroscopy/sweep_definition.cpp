@@ -197,7 +197,7 @@ int DefineSweep(SpectroscopyPage& page, int mode) {
   if (page.slowSweep && mode == kSweepContinue && !ecTimeSweep) {
     d.command = 2;
     d.timePerPoint = page.timePerPoint;
-    g_controller->DefineSlowSpectroscopy(&d);
+    if (!page.viewOnly) g_controller->DefineSlowSpectroscopy(&d);
     return 0;
   }
   const int n = PointsPerSweep(page);
@@ -305,7 +305,7 @@ int DefineSweep(SpectroscopyPage& page, int mode) {
   d.end = ec ? x1 : x1 * s[c];
   d.points = static_cast<float>(phase.points);
 
-  float limit = (page.controlOffsets[kFirstInputControl] < 0 ? -1.0f : 1.0f) * page.input_limit * kVoltCodes;
+  float limit = (page.profile.maxOutput[kFirstInputControl] < 0 ? -1.0f : 1.0f) * page.input_limit * kVoltCodes;
   if (page.profile.units[kFirstInputControl][0] != 'V') {
     const BufferRecord* image = CurrentImage();
     const float conversion = image ? image->calibration.values[kCalConversion] : 0.0f;
@@ -322,7 +322,7 @@ int DefineSweep(SpectroscopyPage& page, int mode) {
                           d.inputChannel, current};
     } else if (mode == kSweepStop) {
       page.acModeStart.due = 0;
-      control().StartAcModeSweep(x0 * 1000.0f, x1 * 1000.0f, phase.points, d.timePerPoint, 0, d.inputChannel, current);
+      if (!page.viewOnly) control().StartAcModeSweep(x0 * 1000.0f, x1 * 1000.0f, phase.points, d.timePerPoint, 0, d.inputChannel, current);
     }
     return 0;
   }
@@ -343,7 +343,7 @@ int DefineSweep(SpectroscopyPage& page, int mode) {
     d.dz = 0;
     d.zMode = 7;
     d.feedback = feedback;  // the record keeps its fields between sweeps: never a fast sweep's leftover
-    g_controller->DefineSlowSpectroscopy(&d);
+    if (!page.viewOnly) g_controller->DefineSlowSpectroscopy(&d);
     if (mode == kSweepStart) ClearValidWords(page.buffers[current + 26]);
     return 0;
   }
@@ -398,7 +398,8 @@ int DefineSweep(SpectroscopyPage& page, int mode) {
   } else {
     return 0;
   }
-  g_controller->DefineSpectroscopy(&d);
+  // A page that shows a file keeps its definition to itself.
+  if (!page.viewOnly) g_controller->DefineSpectroscopy(&d);
   return 0;
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "control/controller_base.h"
+#include "spectroscopy/spectroscopy_sweep_definition.h"
 
 namespace quorra::testing {
 
@@ -40,6 +41,12 @@ class CommandLogController : public CControllerBase {
   void DefineTest(int32_t test) override { Log("DefineTest(%d)", test); }
   void SetRelay(int32_t state) override { Log("SetRelay(%d)", state); }
   void PositionTip(int32_t x, int32_t y, int32_t mode) override { Log("PositionTip(%d, %d, %d)", x, y, mode); }
+  void DefineSpectroscopy(const SpectroscopySweepDefinition* d) override {
+    Log("DefineSpectroscopy(%d)", d ? d->command : 0);
+  }
+  void DefineSlowSpectroscopy(const SpectroscopySweepDefinition* d) override {
+    Log("DefineSlowSpectroscopy(%d)", d ? d->command : 0);
+  }
 
  private:
   template <typename... A>

@@ -149,19 +149,19 @@ TEST_F(PageControls, NumericEditsCorrectWhatWasTyped) {
 
 TEST_F(PageControls, InputLimitIsBoundedAtTheConverterEndsAndShownOffThere) {
   std::strcpy(page->profile.units[3], "V");
-  page->controlOffsets[3] = 1;
+  page->profile.maxOutput[3] = 10;
   TakeInputLimit(*page, 5);
   EXPECT_EQ(page->input_limit, 5);
   EXPECT_EQ(TakeInputLimit(*page, 11), "OFF");
   EXPECT_EQ(page->input_limit, 10);
-  EXPECT_NE(TakeInputLimit(*page, -11), "OFF") << "the lower end is off only for a negative offset";
+  EXPECT_NE(TakeInputLimit(*page, -11), "OFF") << "the lower end is off only for a negative max output";
   EXPECT_EQ(page->input_limit, -10);
-  page->controlOffsets[3] = -1;
+  page->profile.maxOutput[3] = -10;
   EXPECT_EQ(InputLimitText(*page), "OFF");
 
   std::strcpy(page->profile.units[3], "nA");
   page->convers_coeff = 2;
-  page->controlOffsets[3] = 1;
+  page->profile.maxOutput[3] = 10;
   TakeInputLimit(*page, 15);
   EXPECT_EQ(page->input_limit, 15) << "15 nA are 7.5 V";
   EXPECT_EQ(TakeInputLimit(*page, 25), "OFF");

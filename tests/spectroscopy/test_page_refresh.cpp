@@ -536,7 +536,7 @@ TEST_F(PageRefresh, PlotLinkUndoOverlayAndPulseControlsFollowThePage) {
 
   for (int overlay : {0, 1}) {
     page->overlay = overlay;
-    page->overlay_mode = 1;
+    page->overlay_mode = 1868;  // "Selection"
     const PageControlStates s = ComputeControlStates(*page);
     EXPECT_EQ(s.Find(1867)->enabled, overlay);
     EXPECT_EQ(s.Find(1868)->enabled, overlay);

@@ -15,6 +15,7 @@
 #include "spectroscopy/page_tools.h"
 #include "spectroscopy/spectroscopy_data_file.h"
 #include "spectroscopy/spectroscopy_point_record.h"
+#include "spectroscopy/sweep_definition.h"
 #include "data/buffer_banks.h"
 #include "data/buffer_record.h"
 #include "platform/cformat.h"
@@ -79,6 +80,34 @@ TEST_F(ProfileFiles, AnEndLineWithABadIndexIsWarnedAbout) {
   EXPECT_STREQ(page->profile.labels[3], "Tunnel");
   ASSERT_EQ(messages.Boxes().size(), 1u);
   EXPECT_EQ(messages.Boxes()[0].text, "index out of range");
+}
+
+// The input's max output in the profile ("OM 3") says at which converter end the LIMIT is off
+// and which sign the sweep record's limit takes.
+TEST_F(ProfileFiles, TheInputsMaxOutputSignsTheLimitAndItsOffEnd) {
+  struct Case {
+    float maxOutput;
+    float typed;
+    bool off;
+    float sent;  // sign of the max output x limit x 3276.7, held to the converter's codes
+  } cases[] = {
+      {-10, -11, true, 32767}, {-10, 11, false, -32767}, {10, 11, true, 32767}, {10, -11, false, -32767},
+      {-10, 2, false, -6553.4f},
+  };
+  for (const Case& c : cases) {
+    WriteBytes(root + "Plots/lim.pro", FormatC("SPECTROSCOPY PROFILE 5.1\r\n-\r\nLA  3 Current\r\nUN  3 V\r\n"
+                                               "MI  3 -10.0\r\nMA  3 10.0\r\nOM  3 %f\r\nCD  3 I1\r\n"
+                                               "LA  1 Bias\r\nUN  1 V\r\nMI  1 -10.0\r\nMA  1 10.0\r\n"
+                                               "OM  1 10.0\r\nCD  1 S1\r\nEND 0 0\r\n",
+                                               double(c.maxOutput)));
+    ASSERT_EQ(LoadProfile(*page, "lim"), 0);
+    EXPECT_EQ(TakeInputLimit(*page, c.typed) == "OFF", c.off) << c.maxOutput << " " << c.typed;
+    page->output_low = -1;
+    page->output_high = 1;
+    ASSERT_EQ(DefineSweep(*page, 1), 0);
+    ASSERT_TRUE(controller.fast.has_value());
+    EXPECT_FLOAT_EQ(controller.fast->limit, c.sent) << c.maxOutput << " " << c.typed;
+  }
 }
 
 TEST_F(ProfileFiles, AProfileWithoutAveragingSwitchesItOff) {
@@ -682,6 +711,31 @@ TEST_F(HandWrittenFiles, ARelativeBaselineIsComputedAgainFromTheCurveRead) {
   EXPECT_FLOAT_EQ(viewer->baselineA, 2.0f);
   EXPECT_FLOAT_EQ(viewer->baselineB, 1.0f);
   EXPECT_EQ(MakeCursorReadout(*viewer, 0, 1).y, "0.000");
+}
+
+// A file cut short inside a curve keeps what was read of it, and its reader is told that the file
+// is not whole; the whole file is read without a word.
+TEST_F(HandWrittenFiles, AFileCutShortInACurveIsShownAndReported) {
+  const std::string whole = Header() + "buffer_id     0\n" + Block(4, 2.0f) + "last_entry    \n";
+  const size_t blockEnd = whole.find("last_entry");
+  struct Case {
+    size_t size;
+    int points;  // whole points read
+    bool warned;
+  } cases[] = {{whole.size(), 4, false}, {blockEnd - 30, 2, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.size);
+    messages.Clear();
+    auto viewer = Viewer();
+    ASSERT_EQ(Load(whole.substr(0, c.size), *viewer), 0) << "what was read is shown";
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(viewer->buffers[0].points[i].valid, i < c.points ? 1u : 0u) << i;
+    EXPECT_EQ(viewer->buffers[0].points[1].y, 2.0f);
+    ASSERT_EQ(messages.Boxes().size(), c.warned ? 1u : 0u);
+    if (c.warned) {
+      EXPECT_NE(messages.Boxes()[0].text.find("SPS file is cut short"), std::string::npos) << messages.Boxes()[0].text;
+      EXPECT_NE(messages.Boxes()[0].text.find(root + "h.ivs"), std::string::npos) << "the file is named";
+    }
+  }
 }
 
 TEST_F(HandWrittenFiles, AnElectrochemistryFileSendsItsOutputsAgainAndFindsItsCursorsByX) {

@@ -196,7 +196,7 @@ TEST_F(SweepDefinition, FastPointSpectroscopyRecord) {
 TEST_F(SweepDefinition, FastStartAndLimitAreHeldToSixteenBitCodes) {
   Sweep("C0", "S1", 20.0f, -1, 1, 200, 1);
   page->input_limit = 20;
-  page->controlOffsets[3] = -1;
+  page->profile.maxOutput[3] = -10;  // an input whose converter end is negative
   ASSERT_EQ(DefineSweep(*page, 1), 0);
   ASSERT_TRUE(controller.fast.has_value());
   EXPECT_EQ(controller.fast->start, -32767.0f);

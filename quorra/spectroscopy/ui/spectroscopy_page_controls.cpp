@@ -404,7 +404,7 @@ QWidget* CSpectroscopyPageControls::BuildCursorBlock() {
     m_cursorX[which]->setAccessibleName(caption + " x");
     m_cursorY[which] = new QLabel(block);
     m_cursorY[which]->setAccessibleName(caption + " y");
-    m_cursorY[which]->setStyleSheet("background: rgb(230,230,230); color: rgb(0,0,0)");
+    ShowPlotText(m_cursorY[which], {"", PlotIndexColor(252)});
     auto* row = new QHBoxLayout;
     m_direction[which] = new QPushButton("u", block);
     m_direction[which]->setAccessibleName(caption + " direction");
@@ -482,7 +482,8 @@ QWidget* CSpectroscopyPageControls::BuildCursorBlock() {
   for (int k = 0; k < 4; ++k) {
     m_live[k] = new QLabel(block);
     m_live[k]->setAccessibleName(kLive[k]);
-    m_live[k]->setStyleSheet(k == 0 ? "color: rgb(0,200,0)" : "color: rgb(0,0,0)");
+    // The output read-out in green, the inputs in blue, on the read-outs' grey.
+    ShowPlotText(m_live[k], {"", PlotIndexColor(k == 0 ? 254 : 252)});
     live->addWidget(m_live[k]);
     if (k < 2) m_liveOnly.push_back(m_live[k]);  // the output and input read-outs of a live sweep
   }
@@ -643,20 +644,20 @@ QWidget* CSpectroscopyPageControls::BuildBufferBlock() {
   auto* selection = new QRadioButton("Selection", block);
   grid->addWidget(previous, 4, 0);
   grid->addWidget(selection, 4, 1);
-  previous->setChecked(m_page.overlay_mode == 0);
-  selection->setChecked(m_page.overlay_mode != 0);
+  previous->setChecked(m_page.overlay_mode == kOverlayPrevious);
+  selection->setChecked(m_page.overlay_mode == kOverlaySelection);
   // An option takes its choice however it comes (a click, the keyboard, an assistive tool).
   connect(previous, &QRadioButton::toggled, this, [this](bool on) {
     if (!on) return;
     RunCommand([](SpectroscopyPage& p) {
-      p.overlay_mode = 0;
+      p.overlay_mode = kOverlayPrevious;
       MarkOverlayBuffers(p);
     });
   });
   connect(selection, &QRadioButton::toggled, this, [this](bool on) {
     if (!on) return;
     RunCommand([](SpectroscopyPage& p) {
-      p.overlay_mode = 1;
+      p.overlay_mode = kOverlaySelection;
       std::fill(std::begin(p.overlayFlags), std::end(p.overlayFlags), 0);
       p.overlayFlags[std::clamp(p.currentBuffer, 0, 25)] = 1;
     });
@@ -947,7 +948,7 @@ void CSpectroscopyPageControls::ApplyActiveCursor() {
   for (int which = 0; which < 2; ++which) {
     const CursorReadout r = MakeCursorReadout(page, buffer, page.cursors[which]);
     if (!m_cursorX[which]->hasFocus()) m_cursorX[which]->setText(PanelText(r.x));
-    ShowPlotText(m_cursorY[which], {r.y, 0});
+    ShowPlotText(m_cursorY[which], {r.y, PlotIndexColor(252)});
     if (!r.direction.empty()) m_direction[which]->setText(PanelText(r.direction));
   }
   // A line whose points share their x keeps the previous text.
@@ -1076,7 +1077,7 @@ void CSpectroscopyPageControls::Refresh() {
   for (QWidget* control : m_liveOnly)
     control->setVisible(!page.viewOnly && std::find(m_kindHidden.begin(), m_kindHidden.end(), control) == m_kindHidden.end());
   // The number of previous buffers counts only while "Previous" buffers are overlaid.
-  m_overlayCount->setEnabled(page.overlay != 0 && page.overlay_mode == 0);
+  m_overlayCount->setEnabled(page.overlay != 0 && page.overlay_mode == kOverlayPrevious);
   m_pulseBlock->setVisible(page.pageKind == 1 && !page.viewOnly);
   if (!m_comment->hasFocus()) m_comment->setPlainText(QString::fromLatin1(page.comments).replace("\r\n", "\n"));
   if (!m_bufferName->hasFocus())
@@ -1159,7 +1160,7 @@ void CSpectroscopyPageControls::ShowLiveReadouts() {
     ShowPlotText(m_live[2], {recorder->FormatLiveValue().toLatin1().toStdString(),
                              rec.colors[std::clamp(rec.currentChannel, 0, kXtSlots - 1)]});
   } else {
-    ShowPlotText(m_live[2], {LiveInputText(page, 1), 0});
+    ShowPlotText(m_live[2], {LiveInputText(page, 1), PlotIndexColor(252)});
   }
   m_live[3]->setText(PanelText(LiveInputText(page, 2)));
   // A frequency sweep's input reading comes with its points.

@@ -139,14 +139,17 @@ CSpectroscopyParameterPanel::CSpectroscopyParameterPanel(SpectroscopyPage& page,
     grid->addWidget(m_fixButtons[k], k < 3 ? 3 * (k + 1) : 3 * 3 + 1, 3);
   }
   // The options take their choice however it comes (a click, the keyboard, an assistive tool).
+  // A page that shows a file keeps the choices it was measured with.
   connect(m_sweepGroup, &QButtonGroup::idToggled, this, [this](int k, bool on) {
     if (!on || m_showing) return;
+    if (m_page.viewOnly) return ShowValues();
     SelectSweptControl(m_page, kOutputControls[k]);
     ShowValues();
     Q_EMIT ChoiceChanged();
   });
   connect(m_fixGroup, &QButtonGroup::idToggled, this, [this](int k, bool on) {
     if (!on || m_showing) return;
+    if (m_page.viewOnly) return ShowValues();
     // "Fix None" only shows that no output is fixed.
     if (k < 3) SelectFixedControl(m_page, kOutputControls[k]);
     ShowValues();
@@ -176,9 +179,14 @@ void CSpectroscopyParameterPanel::ShowRangeBars() {
   const bool haveRecorder = RecorderPlotSelected(m_page) && spectroscopy().GetRecorderRange(m_page.viewerSlot, recorder);
   for (int group = 0; group < kRangeBarGroups; ++group) {
     m_groupBars[group] = PageRangeBar(m_page, group, haveRecorder ? &recorder : nullptr);
-    m_rangeBars[group]->setVisible(m_groupBars[group].shown && m_rowShown[kBarAfterRow[group]]);
     static_cast<ParameterRangeBar*>(m_rangeBars[group])->Show(m_groupBars[group]);
   }
+  ShowRangeBarRows();
+}
+
+void CSpectroscopyParameterPanel::ShowRangeBarRows() {
+  for (int group = 0; group < kRangeBarGroups; ++group)
+    m_rangeBars[group]->setVisible(m_groupBars[group].shown && m_rowShown[kBarAfterRow[group]]);
 }
 
 int CSpectroscopyParameterPanel::Row(int id) const {
@@ -249,6 +257,12 @@ void CSpectroscopyParameterPanel::SetRowVisible(int id, bool visible) {
   m_edits[row]->setVisible(visible);
   m_bars[row]->setVisible(visible);
   m_rowShown[row] = visible;
+  // The row's range bar and its Swp and Fix choices go with it.
+  const bool showing = m_showing;
+  m_showing = true;
+  ShowSweepChoices();
+  ShowRangeBarRows();
+  m_showing = showing;
 }
 
 }  // namespace quorra

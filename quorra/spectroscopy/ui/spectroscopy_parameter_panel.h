@@ -43,6 +43,7 @@ class CSpectroscopyParameterPanel : public QWidget {
   void ApplyFromBar(int row, int scrollCode, int position);
   void ShowSweepChoices();
   void ShowRangeBars();
+  void ShowRangeBarRows();  // each range bar shown with the row it follows
 
   SpectroscopyPage& m_page;
   QLabel* m_captions[10] = {};

@@ -163,17 +163,17 @@ void CSpectroscopyPlotArea::DrawScene(QPainter& painter, bool quick, bool rememb
   const bool curves = !(logAxis && (yLow <= 0 || yHigh <= 0));  // none over a limit at or below zero
   if (curves) {
     const QColor curveColor = page.curveColorIndex == 254 ? QColor(0, 200, 0) : QColor(255, 0, 0);
-    // The overlaid buffers in letter order, the current one last: an overlaid curve of a later
-    // letter that runs along it (a repeated sweep, a copy) would otherwise hide it.
-    if (page.overlay && !quick) {
-      for (int k = 0; k < kSpectroscopyLetters; ++k) {
-        const int buffer = k + kSpectroscopyLetters * c;
-        if (buffer == current || !page.overlayFlags[k]) continue;
+    // The current buffer and the overlaid ones in letter order: where curves run together the
+    // later letter is seen.
+    for (int k = 0; k < kSpectroscopyLetters; ++k) {
+      const int buffer = k + kSpectroscopyLetters * c;
+      if (buffer == current) {
+        DrawBuffer(painter, area, current, QColor(0, 0, 255), curveColor, remember);
+      } else if (page.overlay && !quick && page.overlayFlags[k]) {
         const QColor color = ColorOf(page.overlayColors[k]);
         DrawBuffer(painter, area, buffer, color, color, false);
       }
     }
-    DrawBuffer(painter, area, current, QColor(0, 0, 255), curveColor, remember);
   } else if (remember) {
     std::fill(std::begin(page.plotPixels[c]), std::end(page.plotPixels[c]), kPixelNotDrawn);
   }

@@ -511,11 +511,15 @@ void CIVFrameNew::OpenInNewViewer(int recentIndex) {
     if (EndsWithDataExtension(path)) {
       int select = -1;
       SpectroscopyPage& page = target->Page();
+      const bool shown = target->isVisible();
       if (OpenPageDataFile(page, -1, path, &select, target->PageWindow()) == 0) {
         // A buffer past Z means A; none chosen by the file leaves the current buffer as it is.
         if (select >= kSpectroscopyLetters) select = 0;
         if (select >= 0) SelectBuffer(page, select);
         if (page.simult_scale) UpdateSweepRangeDisplay(page);
+      } else if (!shown) {
+        // The message said why the file cannot be shown: no empty viewer opens for it.
+        continue;
       }
       target->PageWindow()->OnRefresh();
       target->Sheet()->setCurrentIndex(0);

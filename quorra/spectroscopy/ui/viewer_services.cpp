@@ -24,10 +24,15 @@ void ViewerFrameServices::AddModifyProfileMenus() {
 void ViewerFrameServices::OpenDataFile(int slot, const char* path) {
   CIVFrameNew* frame = ViewerFrame(slot);
   if (!frame) return;
-  frame->ShowViewer(true);
+  // The open dialog comes with its viewer; a file named at once shows the viewer once it is read,
+  // and one that cannot be read opens no empty viewer (its message says why).
+  const bool asking = !path || !*path;
+  const bool shown = asking || frame->isVisible();
+  if (asking) frame->ShowViewer(true);
   SpectroscopyPage& page = frame->Page();
   int select = -1;
-  OpenPageDataFile(page, page.currentBuffer, path ? path : "", &select, frame->PageWindow());
+  const int result = OpenPageDataFile(page, page.currentBuffer, path ? path : "", &select, frame->PageWindow());
+  if (result == 0 || shown) frame->ShowViewer(true);
   frame->PageWindow()->OnRefresh();
 }
 

@@ -39,6 +39,8 @@
 #include "platform/ui/window_service_qt.h"
 #include "platform/window_service.h"
 #include "spectroscopy/page_buffers.h"
+#include "spectroscopy/page_files.h"
+#include "spectroscopy/spectroscopy_data_file.h"
 #include "spectroscopy/page_setup.h"
 #include "spectroscopy/page_tools.h"
 #include "spectroscopy/plot_layout.h"
@@ -609,6 +611,51 @@ TEST_F(PageWindowTest, ClicksOnTheCurvePlaceTheCursorsWithTheirReadoutsAndLine) 
   EXPECT_EQ(EditText(window, "Cursor (Right Button) x"), "0.990");
 }
 
+// The cursors' y read-outs and the live input read-outs are blue (fixed colour 252), the live
+// output read-out green (254), all on the read-outs' grey (230, 230, 230).
+TEST_F(PageWindowTest, ReadoutsAreBlueAndTheLiveOutputGreenOnTheReadoutGrey) {
+  page->data_channels = 20;
+  for (int i = 0; i < 20; ++i) page->buffers[0].points[i] = {0.1f * i - 1, -8.0f, 0, 0, {}, 1};
+  page->cursors[0] = 3;
+  page->cursors[1] = 12;
+  page->store_aux = 1;
+  page->aux_input_id = 5;
+  page->ch3_enabled = 1;
+  page->ch3_input_id = 5;
+  window->OnRefresh();
+  const char* const blue[] = {"Cursor (Left Button) y", "Cursor (Right Button) y", "Live y", "Live second input",
+                              "Live third input"};
+  QElapsedTimer waited;
+  waited.start();
+  auto blank = [&](const char* name) { return Named<QLabel>(name)->text().trimmed().isEmpty(); };
+  while ((blank("Live y") || blank("Live second input") || blank("Live third input")) && waited.elapsed() < 3000)
+    QApplication::processEvents(QEventLoop::AllEvents, 20);
+  // The darkest pixel of a label is its text's ink; its corner is the background.
+  auto ink = [](QLabel* label) {
+    const QImage image = label->grab().toImage();
+    QColor darkest(255, 255, 255);
+    for (int y = 0; y < image.height(); ++y)
+      for (int x = 0; x < image.width(); ++x) {
+        const QColor c = image.pixelColor(x, y);
+        if (c.red() + c.green() + c.blue() < darkest.red() + darkest.green() + darkest.blue()) darkest = c;
+      }
+    return darkest;
+  };
+  for (const char* name : blue) {
+    QLabel* label = Named<QLabel>(name);
+    ASSERT_NE(label, nullptr) << name;
+    ASSERT_FALSE(label->text().trimmed().isEmpty()) << name;
+    const QColor c = ink(label);
+    EXPECT_TRUE(c.blue() > 150 && c.red() < 90 && c.green() < 90) << name << " " << c.name().toStdString();
+    EXPECT_EQ(label->grab().toImage().pixelColor(0, 0), QColor(230, 230, 230)) << name;
+  }
+  QLabel* x = Named<QLabel>("Live x");
+  ASSERT_FALSE(x->text().trimmed().isEmpty());
+  const QColor c = ink(x);
+  EXPECT_TRUE(c.green() > 150 && c.red() < 90 && c.blue() < 90) << c.name().toStdString();
+  EXPECT_EQ(x->grab().toImage().pixelColor(0, 0), QColor(230, 230, 230));
+}
+
 TEST_F(PageWindowTest, TheCursorsRightArrowStepsToTheNextPointOnTheRightOfEitherBranch) {
   // A loop: points 0 .. 9 rise from x 0 to 9, points 10 .. 19 fall back from 9 to 0.
   page->data_channels = 20;
@@ -691,10 +738,28 @@ TEST_F(PageWindowTest, ViewOnlyLayoutKeepsPlotsCursorsAndBuffersAndMovesTheSweep
   QWidget* information = Named<QWidget>("Sweep information");
   ASSERT_NE(information, nullptr);
   QWidget* controlsColumn = information->parentWidget();
+  // What defines a sweep, with its range bars (named by their titles) and the Swp and Fix choices,
+  // is shown live only.
+  std::strcpy(page->profile.labels[5], "Vtip");
+  page->profile.sweepAllowed[5] = page->profile.fixAllowed[5] = 1;
+  window->OnRefresh();
+  const char* const sweepDefinition[] = {"Time per point [ms]", "Tip Bias [V]", "Bias sweep [V]", "Swp output 1",
+                                         "Swp output 2", "Fix output 1", "Fix None"};
+  for (const char* live : sweepDefinition) {
+    ASSERT_NE(Named<QWidget>(live), nullptr) << live;
+    EXPECT_TRUE(Named<QWidget>(live)->isVisibleTo(window)) << live;
+  }
   page->viewOnly = 1;
   window->OnRefresh();
   for (const char* hidden : {"Time per point", "From", "Points per sweep", "Profile", "Smoothing", "active"})
     EXPECT_FALSE(Named<QWidget>(hidden)->isVisibleTo(window)) << hidden;
+  for (const char* hidden : sweepDefinition) EXPECT_FALSE(Named<QWidget>(hidden)->isVisibleTo(window)) << hidden;
+  // Nor does a choice that reaches them (an assistive tool, the keyboard) change the file's sweep.
+  const int32_t swept = page->sweep_index, fixed = page->fixed_index;
+  Named<QRadioButton>("Swp output 2")->click();
+  Named<QRadioButton>("Fix output 1")->click();
+  EXPECT_EQ(page->sweep_index, swept);
+  EXPECT_EQ(page->fixed_index, fixed);
   EXPECT_FALSE(Button("START")->isVisibleTo(window));
   for (const char* kept : {"Y low", "X high", "Buffer", "Cursor (Left Button) x", "Load associated image",
                            "Find associated image", "Zoom+ y", "Previous buffers", "Sweep information"})
@@ -707,6 +772,7 @@ TEST_F(PageWindowTest, ViewOnlyLayoutKeepsPlotsCursorsAndBuffersAndMovesTheSweep
   EXPECT_TRUE(Button("START")->isVisibleTo(window));
   EXPECT_TRUE(Named<QWidget>("Time per point")->isVisibleTo(window));
   EXPECT_TRUE(Named<QWidget>("Profile")->isVisibleTo(window));
+  for (const char* live : sweepDefinition) EXPECT_TRUE(Named<QWidget>(live)->isVisibleTo(window)) << live;
   EXPECT_EQ(information->parentWidget(), controlsColumn);
 }
 
@@ -728,6 +794,55 @@ TEST_F(PageWindowTest, OverlayCountOnlyForPreviousBuffersAndScalePutsTheSweepOnT
   EXPECT_EQ(page->simult_scale, 1);
   EXPECT_EQ(page->out_dspl_low, -0.5f);
   EXPECT_EQ(page->out_dspl_high, 0.25f);
+}
+
+// The overlay mode is the id of its radio, in the page and in its files: 1867 "Previous" (a new
+// page's), 1868 "Selection". A file holding either opens with that radio on and its overlay set.
+TEST_F(PageWindowTest, TheOverlayModeIsItsRadiosIdInThePageAndItsFiles) {
+  auto radio = [&](const char* text) {
+    for (QRadioButton* r : window->findChildren<QRadioButton*>())
+      if (r->text() == QLatin1String(text)) return r;
+    return static_cast<QRadioButton*>(nullptr);
+  };
+  auto savedMode = [&] {
+    EXPECT_EQ(SaveDataFile(*page, root + "overlay.ivs", false, 3, false), 0);
+    const std::string bytes = ReadBytes(root + "overlay.ivs");
+    const size_t at = bytes.find("overlay_mode  ");
+    return at == std::string::npos ? std::string() : bytes.substr(at + 14, bytes.find('\n', at) - at - 14);
+  };
+  std::strcpy(page->profileName, "STM IV");
+  page->currentBuffer = 3;
+  page->overlay = 1;  // the radios are offered with the overlay on
+  window->OnRefresh();
+  ASSERT_NE(radio("Previous"), nullptr);
+  EXPECT_TRUE(radio("Previous")->isChecked()) << "a new page overlays the previous buffers";
+  EXPECT_EQ(savedMode(), "1867");
+  radio("Selection")->click();
+  EXPECT_EQ(savedMode(), "1868");
+  radio("Previous")->click();
+  EXPECT_EQ(savedMode(), "1867");
+
+  struct Case {
+    const char* mode;
+    bool previous;
+  } cases[] = {{"1868", false}, {"1867", true}};
+  const std::string settings = ReadBytes(root + "overlay.ivs");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mode);
+    std::string bytes = settings;
+    const size_t at = bytes.find("overlay_mode  ");
+    bytes.replace(at, bytes.find('\n', at) - at, std::string("overlay_mode  ") + c.mode);
+    WriteBytes(root + "mode.ivs", bytes);
+    ASSERT_EQ(OpenPageDataFile(*page, -1, root + "mode.ivs", nullptr, nullptr), 0);
+    window->OnRefresh();
+    EXPECT_EQ(radio("Previous")->isChecked(), c.previous);
+    EXPECT_EQ(radio("Selection")->isChecked(), !c.previous);
+    // "Previous" with two previous buffers: D with C and B; a selection: D alone.
+    EXPECT_EQ(page->overlayFlags[3], 1);
+    EXPECT_EQ(page->overlayFlags[2], c.previous ? 1 : 0);
+    EXPECT_EQ(page->overlayFlags[1], c.previous ? 1 : 0);
+    EXPECT_EQ(page->overlayFlags[0], 0);
+  }
 }
 
 TEST_F(PageWindowTest, ActiveSwitchedOnSetsOutputOneToTheCursorsPointAtOnce) {
@@ -1215,6 +1330,31 @@ TEST_F(PageWindowTest, AQuickRedrawErasesTheLastCurveAlongItsPixels) {
   FillLevel(*page, 0);
   plot->DrawPlot(false);
   EXPECT_EQ(plot->grab().toImage().pixelColor(now), background);
+}
+
+// The current buffer and the overlaid ones are drawn in letter order: where two curves run
+// together the later letter is seen, whichever of them is current.
+TEST_F(PageWindowTest, CurvesAreDrawnInLetterOrderWithTheCurrentOneAmongThem) {
+  DrawLevelCurve(*page, *window, 200);
+  const QPoint at = PlottedPoint(*page, 100);
+  ASSERT_NE(at.x(), kPixelNotDrawn);
+  page->overlay = 1;
+  page->overlayColors[1] = 0x0000FF00;  // B green
+  const QColor rising(0, 0, 255), green(0, 255, 0);
+  struct Case {
+    int current;
+    QColor seen;
+  } cases[] = {{0, green}, {2, rising}};  // A under B; C over B
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.current);
+    for (int b : {1, 2}) page->buffers[b] = page->buffers[0];
+    page->currentBuffer = c.current;
+    std::fill(std::begin(page->overlayFlags), std::end(page->overlayFlags), 0);
+    page->overlayFlags[c.current] = page->overlayFlags[1] = 1;
+    window->DrawAllPlots(1);
+    ASSERT_EQ(PlottedPoint(*page, 100), at);
+    EXPECT_EQ(PlotOf(0)->grab().toImage().pixelColor(at), c.seen);
+  }
 }
 
 // A buffer keeps the points of a longer sweep when the count is lowered afterwards: the curve is

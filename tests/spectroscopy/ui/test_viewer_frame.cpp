@@ -27,6 +27,7 @@
 
 #include "../../app/ui/ui_test_env.h"
 #include "../../platform/ui/modal_helpers.h"
+#include "../../control/command_log_controller.h"
 #include "../file_fixture.h"
 #include "app/data_file_open.h"
 #include "platform/message_boxes.h"
@@ -1238,6 +1239,106 @@ TEST_F(ViewerFrameTest, AutoSaveWithBufferIncrementNumbersTheSeriesOnFromTheLast
   std::memset(g_spectroscopyLastFolder, 0, sizeof g_spectroscopyLastFolder);
   RegisterSpectroscopyServices(nullptr);
   delete frame;
+  g_spectroscopyPages[0] = nullptr;
+}
+
+// A viewer shows what its file holds and nothing more: opening a file from a live viewer's File
+// menu sends nothing to the controller, neither while the new viewer reads its settings nor for
+// the outputs the file holds (the cell's output 1 at 1.5 V).
+TEST_F(ViewerFrameTest, AFileOpenedFromALiveViewerSendsNothingToTheController) {
+  QPointer<CIVFrameNew> point = OpenLivePointPage();
+  ASSERT_NE(point, nullptr);
+  ViewerFrameServices services;
+  RegisterSpectroscopyServices(&services);
+  CreateElectrochemistryPage(nullptr);
+  QPointer<CIVFrameNew> cell = ViewerFrame(1);
+  ASSERT_NE(cell, nullptr);
+  InitECWindow();
+  struct Case {
+    CIVFrameNew* live;
+    const char* file;
+    const char* title;
+  } cases[] = {{point, "curve.ivs", "SPS Viewer: ..\\curve"}, {cell, "cell.ech", "EC Viewer: ..\\cell"}};
+  for (const Case& c : cases) {
+    SpectroscopyPage& live = c.live->Page();
+    for (int i = 0; i < live.data_channels; ++i) live.buffers[0].points[i] = {0.01f * i, 0.25f, 0.01f * i, 0, {}, 1};
+    live.controlValues[1] = 1.5f;
+    ASSERT_EQ(SaveDataFile(live, root + c.file, true, 0, false), 0) << c.file;
+  }
+
+  std::vector<std::string> sent;
+  quorra::testing::CommandLogController logger(sent);
+  g_controller = &logger;
+  TestFileDialogService dialogs;
+  ScopedFileDialogService scoped(dialogs);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    dialogs.QueueAccept({root + c.file});
+    c.live->OpenInNewViewer(-1);
+    CIVFrameNew* viewer = nullptr;
+    for (int s = 2; s < kSpectroscopySlots; ++s)
+      if (ViewerFrame(s) && ViewerFrame(s)->windowTitle() == c.title) viewer = ViewerFrame(s);
+    ASSERT_NE(viewer, nullptr) << "the file is shown in a viewer of its own";
+    EXPECT_EQ(viewer->Page().viewOnly, 1);
+    EXPECT_TRUE(HasData(viewer->Page(), 0));
+    if (c.live == cell) EXPECT_FLOAT_EQ(viewer->Page().controlValues[1], 1.5f) << "the viewer holds the cell's output";
+    std::string log;
+    for (const std::string& line : sent) log += line + "\n";
+    EXPECT_TRUE(sent.empty()) << log;
+    sent.clear();
+  }
+  g_controller = &controller;
+  RegisterSpectroscopyServices(nullptr);
+  delete cell;
+  delete point;
+  g_spectroscopyPages[0] = g_spectroscopyPages[1] = nullptr;
+}
+
+// A file that cannot be shown opens no empty viewer, and its message says what is wrong with it; a
+// file cut short inside a curve is shown with what was read and a warning that it is cut short.
+TEST_F(ViewerFrameTest, AFileThatCannotBeShownOpensNoEmptyViewerAndSaysWhy) {
+  FillY(0, {1, 2, 3, 4});
+  ASSERT_EQ(SaveDataFile(*page, root + "whole.ivs", true, 0, false), 0);
+  const std::string whole = ReadBytes(root + "whole.ivs");
+  const size_t end = whole.find("last_entry");
+  ASSERT_NE(end, std::string::npos);
+  WriteBytes(root + "cut.ivs", whole.substr(0, end - 30));
+  WriteBytes(root + "notes.ivs", "Shopping list\nmilk\n");
+  ViewerFrameServices services;
+  RegisterSpectroscopyServices(&services);
+  ASSERT_EQ(CreateViewerSlot(2, 0, 1), 1);
+  TestFileDialogService dialogs;
+  ScopedFileDialogService scoped(dialogs);
+  struct Case {
+    const char* file;
+    const char* said;
+    bool shown;
+  } cases[] = {{"notes.ivs", "is not a spectroscopy file.", false}, {"cut.ivs", "SPS file is cut short", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    messages.Clear();
+    dialogs.QueueAccept({root + c.file});
+    ViewerFrame(2)->OpenInNewViewer(-1);
+    QStringList shown;
+    for (int s = 2; s < kSpectroscopySlots; ++s)
+      if (ViewerFrame(s) && ViewerFrame(s)->isVisible()) shown << ViewerFrame(s)->windowTitle();
+    EXPECT_EQ(shown, c.shown ? QStringList{"SPS Viewer: ..\\cut"} : QStringList{});
+    ASSERT_EQ(messages.Boxes().size(), 1u);
+    EXPECT_NE(messages.Boxes()[0].text.find(c.said), std::string::npos) << messages.Boxes()[0].text;
+    EXPECT_NE(messages.Boxes()[0].text.find(root + c.file), std::string::npos) << "the file is named";
+  }
+
+  // A file named to the program (at start, or handed over) leaves the live viewer hidden likewise.
+  QPointer<CIVFrameNew> live = OpenLivePointPage();
+  ASSERT_NE(live, nullptr);
+  live->hide();
+  messages.Clear();
+  OpenDataFileByKind(QString::fromStdString(root + "notes.ivs"), false);
+  EXPECT_FALSE(live->isVisible());
+  ASSERT_EQ(messages.Boxes().size(), 1u);
+  EXPECT_NE(messages.Boxes()[0].text.find("is not a spectroscopy file."), std::string::npos);
+  RegisterSpectroscopyServices(nullptr);
+  delete live;
   g_spectroscopyPages[0] = nullptr;
 }
 
