@@ -231,8 +231,8 @@ void ChangeGain(SpectroscopyPage& page, int item) {
   const float f = (old < 1000.0f && gain >= 1000.0f) ? 0.001f : (old >= 1000.0f && gain < 1000.0f) ? 1000.0f : 1.0f;
   page.y_gain = gain;
   const int32_t* dependent = page.profile.gainDependent;
-  // The cell's amplifier takes the new gain first.
-  if (page.pageKind == 1) SendECControl(page);
+  // The cell's amplifier takes the new gain first; a page that shows a file leaves the cell alone.
+  if (page.pageKind == 1 && !page.viewOnly) SendECControl(page);
 
   page.yLimitLow[0] = GetControlMin(page, kFirstInputControl);
   page.yLimitHigh[0] = GetControlMax(page, kFirstInputControl);

@@ -189,7 +189,7 @@ int ECControlWord(float gain, const char* characters) {
 }
 
 void SendECControl(const SpectroscopyPage& page) {
-  if (g_controller && !page.viewOnly) g_controller->DefineBoolParameter(19, ECControlWord(page.y_gain, page.digitalStates));
+  if (g_controller) g_controller->DefineBoolParameter(19, ECControlWord(page.y_gain, page.digitalStates));
 }
 
 void SwitchCellOnAtStart() {

@@ -485,7 +485,7 @@ QWidget* CSpectroscopyPageControls::BuildCursorBlock() {
     // The output read-out in green, the inputs in blue, on the read-outs' grey.
     ShowPlotText(m_live[k], {"", PlotIndexColor(k == 0 ? 254 : 252)});
     live->addWidget(m_live[k]);
-    if (k < 2) m_liveOnly.push_back(m_live[k]);  // the output and input read-outs of a live sweep
+    m_liveOnly.push_back(m_live[k]);  // the controller's readings: out of sight on a page showing a file
   }
   grid->addLayout(live, 7, 0, 1, 2);
   return block;

@@ -193,7 +193,12 @@ TEST(ProgramStart, DataFileKindComesFromAnywhereInThePath)
 
     ASSERT_TRUE(start.app.InitInstance({file}));
 
-    EXPECT_TRUE(spectroscopy().IsViewerVisible(0));
+    // The point-spectroscopy page was given the file (its buffer takes the name) and, as it cannot
+    // show an image, no empty viewer opens for it.
+    const SpectroscopyPage* page = g_spectroscopyPages[0];
+    ASSERT_NE(page, nullptr);
+    EXPECT_STREQ(page->fileNames[page->currentBuffer], "scan");
+    EXPECT_FALSE(spectroscopy().IsViewerVisible(0));
     EXPECT_FALSE(spectroscopy().IsViewerVisible(1));
     EXPECT_STREQ(g_bufferTable[0]->buffername, "");  // the image windows were not given the file
 }

@@ -739,12 +739,13 @@ TEST_F(PageWindowTest, ViewOnlyLayoutKeepsPlotsCursorsAndBuffersAndMovesTheSweep
   ASSERT_NE(information, nullptr);
   QWidget* controlsColumn = information->parentWidget();
   // What defines a sweep, with its range bars (named by their titles) and the Swp and Fix choices,
-  // is shown live only.
+  // and the controller's live readings are shown live only.
   std::strcpy(page->profile.labels[5], "Vtip");
   page->profile.sweepAllowed[5] = page->profile.fixAllowed[5] = 1;
   window->OnRefresh();
   const char* const sweepDefinition[] = {"Time per point [ms]", "Tip Bias [V]", "Bias sweep [V]", "Swp output 1",
-                                         "Swp output 2", "Fix output 1", "Fix None"};
+                                         "Swp output 2", "Fix output 1", "Fix None", "Live x", "Live y",
+                                         "Live second input", "Live third input"};
   for (const char* live : sweepDefinition) {
     ASSERT_NE(Named<QWidget>(live), nullptr) << live;
     EXPECT_TRUE(Named<QWidget>(live)->isVisibleTo(window)) << live;
