@@ -43,7 +43,9 @@ function(quorra_add_test)
   endif()
   target_precompile_headers(${T_NAME} PRIVATE ${pch})
   quorra_unity_build(${T_NAME})
-  set(environment "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8")
+  # The offscreen screen is a desktop's (its default 800 x 600 is smaller than the program's
+  # windows): the program keeps every window inside the screen, and the tests place them as a desktop would.
+  set(environment "QT_QPA_PLATFORM=offscreen:configfile=${PROJECT_SOURCE_DIR}/tests/offscreen_screen.json;LC_ALL=C.UTF-8")
   if(QUORRA_TEST_FONTCONFIG)
     list(APPEND environment "FONTCONFIG_FILE=${QUORRA_TEST_FONTCONFIG}")
   endif()

@@ -62,10 +62,13 @@ void Axes(QPainter& dc, const PlotArea& a, float xLow, float xHigh, const char* 
           const char* yUnit, bool frequency) {
     const QPen pen(QColor(ColorTableRgb(1)), 1);
     const QBrush face{QColor(g_dialogColor)};
+    // The labels stand on the button face, not on the plot: the plot's text colour (white on the
+    // delivered table) would vanish there, so they take black, or white on a dark face.
+    const QRgb labels = qGray(g_dialogColor) < 128 ? qRgb(255, 255, 255) : qRgb(0, 0, 0);
     HorizontalAxis h;
     h.textFont = &AxisFont();
     h.background = &face;
-    h.textColor = ColorTableRgb(1);
+    h.textColor = labels;
     h.startX = a.x0;
     h.endX = a.x1 - 2;
     h.axisY = a.y0;
@@ -78,7 +81,7 @@ void Axes(QPainter& dc, const PlotArea& a, float xLow, float xHigh, const char* 
     VerticalAxis v;
     v.axisPen = &pen;
     v.background = &face;
-    v.textColor = ColorTableRgb(1);
+    v.textColor = labels;
     v.axisX = a.x0;
     v.gridEndX = a.x0;
     v.bottomY = a.y0;

@@ -84,11 +84,6 @@ std::string NameBeforeDot(const std::string& name)
     return base;
 }
 
-std::string DataFolderPath()
-{
-    return std::string(g_dataFolder.drive) + g_dataFolder.directory;
-}
-
 // The data folder becomes the folder of the dialog's first file.
 void TakeDataFolder(const FileDialogResult& result)
 {

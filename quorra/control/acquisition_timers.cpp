@@ -155,9 +155,10 @@ void OnBufferAssignPrivateMessage(const PrivateMessage& message) {
       if (g_scanSettings.apr_autostart || g_scanSettings.apr_switch_d) control().ShowScanPage();
       if (MotorApproachDevice()) control().ClearApproachMove();
       if (g_scanSettings.apr_autostart) control().StartScan(1);
-      else if (stm) ShowWarning(owner, "Tunnel Current Setpoint Reached - Servo is Now Active");
-      else if (acAfm) ShowWarning(owner, "Amplitude Setpoint Reached - Servo is Now Active");
-      else ShowWarning(owner, "Force Setpoint Reached - Servo is Now Active");
+      // The approach succeeded: a report, not a warning.
+      else if (stm) ShowInformation(owner, "Tunnel Current Setpoint Reached - Servo is Now Active");
+      else if (acAfm) ShowInformation(owner, "Amplitude Setpoint Reached - Servo is Now Active");
+      else ShowInformation(owner, "Force Setpoint Reached - Servo is Now Active");
       break;
     case 5:
       if (MotorApproachDevice()) control().TurnHighVoltageOff();

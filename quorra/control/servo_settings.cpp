@@ -79,15 +79,6 @@ bool RefuseZeroDivisor(float value, const char* name) {
 
 void ResetZeroDivisorWarnings() { g_reportedZeroDivisors.clear(); }
 
-std::optional<float> ReadFieldNumber(const char* text) {
-  if (!text) return std::nullopt;
-  float value = 0.0f;
-  int end = 0;
-  if (ScanC(text, " %f %n", &value, &end) != 1 || text[end] != '\0' || !std::isfinite(value))
-    return std::nullopt;
-  return value;
-}
-
 int32_t GainSliderPosition(float gain) {
   return gain > 0.0f ? ServoSliderPosition(200.0 * std::log10(gain) + 600.0) : 0;
 }

@@ -16,10 +16,6 @@ struct BufferRecord;
 bool RefuseZeroDivisor(float value, const char* name);
 void ResetZeroDivisorWarnings();
 
-// The number a value field holds, or nothing when its text is not one number (blanks around it
-// allowed); such text is never taken as 0.
-std::optional<float> ReadFieldNumber(const char* text);
-
 // Slider positions and back. A divisor of 0 gives position 0 (display only; setters refuse).
 int32_t GainSliderPosition(float gain);  // 200 log10(gain) + 600, 0 for a gain of 0 or below
 float GainFromSlider(int32_t position);  // 10^(position x 0.005 - 3)

@@ -1,5 +1,9 @@
 #include "data/data_folder.h"
 
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+
 #include <cctype>
 
 #include "platform/message_boxes.h"
@@ -18,6 +22,16 @@ void FixDriveLetter()
         ShowWarning(nullptr, "Inconsistency in drive letter detected and fixed");
     }
     drive[2] = '\0';
+}
+
+std::string DataFolderPath() { return std::string(g_dataFolder.drive) + g_dataFolder.directory; }
+
+std::string UserDataFolder()
+{
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (folder.isEmpty() || !QFileInfo(folder).isDir())
+        folder = QDir::homePath();
+    return QDir(folder).absolutePath().toLocal8Bit().toStdString() + "/";
 }
 
 }  // namespace quorra

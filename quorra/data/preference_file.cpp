@@ -448,15 +448,22 @@ bool ReadCommonLine(LoadState& s, const char* line)
         // The first two characters are the drive only where there is one ("C:", the network "\\",
         // or a letter whose colon the repair restores); a folder such as "/home/user/data/" has none.
         const char* value = TextValue(line);
-        const bool letter = std::isalpha(static_cast<unsigned char>(value[0])) != 0;
-        const bool hasDrive =
-            value[0] != '\0' && (value[1] == ':' || value[0] == '\\' || (letter && value[1] == '\\'));
-        char drive[3] = {};
-        if (hasDrive)
-            std::strncpy(drive, value, 2);
-        CopyField(g_dataFolder.drive, drive);
-        CopyField(g_dataFolder.directory, value + std::strlen(drive));
-        FixDriveLetter();
+        if (!*value) {
+            // A set that names no folder (the delivered one): saves and the Save As dialogs would
+            // otherwise land in the folder the program was started in, mostly its own.
+            g_dataFolder.drive[0] = '\0';
+            CopyField(g_dataFolder.directory, UserDataFolder().c_str());
+        } else {
+            const bool letter = std::isalpha(static_cast<unsigned char>(value[0])) != 0;
+            const bool hasDrive =
+                value[0] != '\0' && (value[1] == ':' || value[0] == '\\' || (letter && value[1] == '\\'));
+            char drive[3] = {};
+            if (hasDrive)
+                std::strncpy(drive, value, 2);
+            CopyField(g_dataFolder.drive, drive);
+            CopyField(g_dataFolder.directory, value + std::strlen(drive));
+            FixDriveLetter();
+        }
     } else if (KeyIs(line, "Combine_files")) {
         settings.Combine_files = BoolValue(line);
     } else if (KeyIs(line, "SaveAsASCII")) {

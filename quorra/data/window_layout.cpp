@@ -357,13 +357,38 @@ int MoveWindowOntoDesktop(const CompositionRect& desktop, LayoutWindow* window)
     return 1;
 }
 
+int FitWindowOnDesktop(const CompositionRect& desktop, LayoutWindow* window)
+{
+    if (!window || !window->IsVisible())
+        return 0;
+    CompositionRect w = window->ScreenRect();
+    const int32_t roomWidth = desktop.right - desktop.left, roomHeight = desktop.bottom - desktop.top;
+    int fitted = 0;
+    if (w.right - w.left > roomWidth || w.bottom - w.top > roomHeight) {
+        window->ResizeTo(std::min(w.right - w.left, roomWidth), std::min(w.bottom - w.top, roomHeight));
+        // A window that cannot become that small keeps its top left corner on the desktop.
+        w = window->ScreenRect();
+        fitted = 1;
+    }
+    const int32_t left = std::max(desktop.left, std::min(w.left, desktop.right - (w.right - w.left)));
+    const int32_t top = std::max(desktop.top, std::min(w.top, desktop.bottom - (w.bottom - w.top)));
+    if (left != w.left || top != w.top) {
+        window->MoveTo(left, top);
+        fitted = 1;
+    }
+    return fitted;
+}
+
 void KeepWindowsOnDesktop()
 {
     if (g_allowDualScreens || !g_layoutDesktop)
         return;
     CompositionRect desktop = g_layoutDesktop->DesktopRect();
-    for (int slot : kKeepOnDesktopOrder)
+    for (int slot : kKeepOnDesktopOrder) {
         MoveWindowOntoDesktop(desktop, g_layoutWindows[slot]);
+        // A window partly off the desktop, or covering its edges, hides controls the operator needs.
+        FitWindowOnDesktop(desktop, g_layoutWindows[slot]);
+    }
 }
 
 void WriteWindowPositions(SettingsText& text)

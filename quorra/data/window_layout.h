@@ -98,6 +98,11 @@ void ShowLiveViewersBySlots();
 // 1 when the window lay beyond the desktop's right or bottom edge, else 0.
 int MoveWindowOntoDesktop(const CompositionRect& desktop, LayoutWindow* window);
 
+// A visible window that does not lie wholly on the desktop: one larger than the desktop is first
+// made as small as the desktop (or as the window allows), then it is moved onto the desktop with
+// the least move. 1 when it was resized or moved, else 0 (also 0 for no window or a hidden one).
+int FitWindowOnDesktop(const CompositionRect& desktop, LayoutWindow* window);
+
 // Desktop files: drive + directory + name + ".des". 1 when the file cannot be created/opened.
 int SaveDesktopFile(const char* drive, const char* directory, const char* name);
 int LoadDesktopFile(const char* drive, const char* directory, const char* name);

@@ -26,6 +26,11 @@ int ShowWarning(WindowHandle, const char* text)
     return ShowBox(MainFrameWindow(), text, BoxButtons::Ok, BoxIcon::Exclamation);
 }
 
+int ShowInformation(WindowHandle, const char* text)
+{
+    return ShowBox(MainFrameWindow(), text, BoxButtons::Ok, BoxIcon::Information);
+}
+
 int ShowStopMessage(WindowHandle, const char* text)
 {
     return ShowBox(MainFrameWindow(), text, BoxButtons::Ok, BoxIcon::Stop);

@@ -15,6 +15,7 @@ inline constexpr const char* kBoxCaption = "Tarvix";
 inline constexpr char kCancelAnswer = 27;
 
 int ShowWarning(WindowHandle window, const char* text);        // OK, exclamation
+int ShowInformation(WindowHandle window, const char* text);    // OK, information: a report of success
 int ShowStopMessage(WindowHandle window, const char* text);    // OK, stop
 int ShowError(WindowHandle window, const char* text);          // OK, stop
 int AskYesNo(WindowHandle window, const char* text);           // Yes/No, question: 6 or 7

@@ -101,6 +101,17 @@ QRgb FixedIndexRgb(int index)
   return index >= 243 && index <= 255 ? kFixed[index - 243] : qRgb(96, 96, 96);
 }
 
+std::optional<float> ReadFieldNumber(const char* text)
+{
+    if (!text)
+        return std::nullopt;
+    float value = 0.0f;
+    int end = 0;
+    if (ScanC(text, " %f %n", &value, &end) != 1 || text[end] != '\0' || !std::isfinite(value))
+        return std::nullopt;
+    return value;
+}
+
 void ZeroIfBelow(float* value, float threshold)
 {
   if (std::fabs(*value) < threshold) *value = 0.0f;

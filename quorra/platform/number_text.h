@@ -4,6 +4,8 @@
 // whose exponents have three digits; the exponent forms here drop the first of them.
 #include <QRgb>
 
+#include <optional>
+
 #include "platform/window_handle.h"
 
 namespace quorra {
@@ -25,6 +27,11 @@ void SetDlgItemFormatted(WindowHandle dialog, int id, float value);
 
 // The colours the plots give the fixed indexes 243 to 255; grey (96, 96, 96) for any other.
 QRgb FixedIndexRgb(int index);
+
+// The number a value field holds, or nothing when its text is not one number (blanks around it
+// allowed); such text is never taken as 0. Every value field reads its text through this
+// (platform/ui/value_field.h), so that all refuse the same texts.
+std::optional<float> ReadFieldNumber(const char* text);
 
 // Sets *value to 0 when its magnitude is below `threshold`.
 void ZeroIfBelow(float* value, float threshold);

@@ -88,17 +88,19 @@ void SetDefaultCompositions()
     }
 }
 
-// Tool windows placed for a 1600 x 1000 desktop: the Data Buffers window on the left, the
-// control windows on the right.
+// Tool windows placed for a 1600 x 1000 desktop side by side, none covering another or the main
+// window's bars: the Data Buffers window on the left, the Scan and Approach Control window beside
+// it, the Servo Control window and below it the Buffer Assignment window on the right. Each slot has
+// the size its window takes.
 void SetDefaultDesktop()
 {
     for (DesktopSlot& slot : g_desktopLayout)
         slot = {100, 100, 500, 400, 0};
-    g_desktopLayout[kDataBuffersSlot] = {0, 60, 1000, 1000, kShownFlag};
-    g_desktopLayout[1] = {1000, 60, 1600, 560, kShownFlag};    // Scan and Approach Control
-    g_desktopLayout[0] = {1000, 560, 1600, 860, kShownFlag};   // Servo Control
-    g_desktopLayout[10] = {1000, 860, 1600, 1000, kShownFlag}; // Buffer Assignment
-    g_desktopLayout[5] = {600, 100, 1000, 500, 0};             // Data Rendering
+    g_desktopLayout[kDataBuffersSlot] = {0, 48, 612, 970, kShownFlag};
+    g_desktopLayout[1] = {612, 48, 1252, 586, kShownFlag};     // Scan and Approach Control
+    g_desktopLayout[0] = {1252, 48, 1600, 524, kShownFlag};    // Servo Control
+    g_desktopLayout[10] = {1252, 524, 1592, 688, kShownFlag};  // Buffer Assignment
+    g_desktopLayout[5] = {612, 100, 1012, 500, 0};             // Data Rendering
 }
 
 // The desktop and preference files take the windows' places from the windows themselves, and a

@@ -5,6 +5,7 @@
 #include <strings.h>
 #include <sys/stat.h>
 
+#include "data/data_folder.h"
 #include "platform/message_boxes.h"
 #include "platform/message_dlg.h"
 #include "platform/text_helpers.h"
@@ -136,7 +137,7 @@ int OpenPageDataFile(SpectroscopyPage& page, int bufferIndex, const std::string&
     request.owner = owner;
     request.title = KindOf(page) == 1 ? "Open EC Files" : "Open Spectroscopy Files";
     request.filters = DataFilter(page);
-    request.initialFolder = g_spectroscopyLastFolder[KindOf(page)];
+    request.initialFolder = FolderOrDataFolder(g_spectroscopyLastFolder[KindOf(page)]);
     if (bufferIndex >= 0 && bufferIndex < kSpectroscopyLetters) request.initialName = page.fileNames[bufferIndex];
     request.defaultExtension = DefaultExtension(page);
     const FileDialogResult result = CurrentFileDialogService().RunOpenFileDialog(request);
@@ -198,7 +199,7 @@ int AskSaveName(SpectroscopyPage& page, WindowHandle owner, int b) {
   request.owner = owner;
   request.title = KindOf(page) == 1 ? "Save EC Files" : "Save Spectroscopy Files";
   request.filters = DataFilter(page);
-  request.initialFolder = g_spectroscopyLastFolder[KindOf(page)];
+  request.initialFolder = FolderOrDataFolder(g_spectroscopyLastFolder[KindOf(page)]);
   b = std::clamp(b, 0, kSpectroscopyLetters - 1);
   request.initialName = page.fileNames[b];
   request.defaultExtension = DefaultExtension(page);

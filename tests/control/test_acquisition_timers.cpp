@@ -418,6 +418,10 @@ TEST_F(ApproachEventTest, EventsByApproachState) {
     ASSERT_EQ(shown.size(), k.box ? 1u : 0u) << k.what;
     if (k.box) {
       EXPECT_EQ(shown[0].text, k.box);
+      // A reached set-point is a success: no warning icon; a crash, a fruitless ramp or a time
+      // limit is a warning.
+      EXPECT_EQ(shown[0].icon, k.state == 4 || k.state == 8 ? BoxIcon::Information : BoxIcon::Exclamation)
+          << k.what;
     }
   }
   steps.clear();

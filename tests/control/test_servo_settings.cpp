@@ -18,6 +18,7 @@
 #include "control/pump_snapshot.h"
 #include "control/servo_scale.h"
 #include "control/servo_settings.h"
+#include "platform/number_text.h"
 #include "control/services.h"
 #include "control/servo_zbar.h"
 #include "display/color_file.h"

@@ -1,4 +1,7 @@
 // The preference file "Preferences.env".
+#include <cstdio>
+#include <QTemporaryDir>
+#include <QDir>
 #include <cstring>
 #include <memory>
 
@@ -643,6 +646,44 @@ TEST_F(PreferenceFileTest, ValuesThatIndexOrNameThingsAreChecked)
     EXPECT_EQ(Buffer(32).filter_history[7], 8);
     EXPECT_EQ(std::strlen(Buffer(32).buffername), 63u);
     EXPECT_STREQ(Buffer(2).buffername, Buffer(32).buffername);  // the STM bank made live
+}
+
+// A set that names no data folder (the delivered one has "Data_path" empty) saves to the user's
+// documents folder, or to the home folder without one, never to the folder the program runs in; a
+// named folder is taken as written.
+TEST_F(PreferenceFileTest, ASetWithoutADataFolderSavesToTheUsersDocuments)
+{
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    const QByteArray keptHome = qgetenv("HOME"), keptConfig = qgetenv("XDG_CONFIG_HOME");
+    qputenv("HOME", home.path().toLocal8Bit());
+    qputenv("XDG_CONFIG_HOME", (home.path() + "/.config").toLocal8Bit());
+    const std::string root = home.path().toLocal8Bit().toStdString();
+    struct Case {
+        const char* line;
+        bool documents;
+        std::string folder;
+    };
+    const Case cases[] = {
+        {"Data_path     \r\n", false, root + "/"},
+        {"Data_path     \r\n", true, root + "/Documents/"},
+        {"Data_path     /srv/scans/\r\n", true, "/srv/scans/"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.folder);
+        if (c.documents)
+            ASSERT_TRUE(QDir(home.path()).mkpath("Documents"));
+        std::snprintf(g_dataFolder.directory, sizeof g_dataFolder.directory, "%s", "/program/");
+        g_dataFolder.drive[0] = '\0';
+        PutPreferences(c.line);
+        ASSERT_EQ(Load(false), 0);
+        EXPECT_EQ(std::string(g_dataFolder.drive) + g_dataFolder.directory, c.folder);
+    }
+    qputenv("HOME", keptHome);
+    if (keptConfig.isNull())
+        qunsetenv("XDG_CONFIG_HOME");
+    else
+        qputenv("XDG_CONFIG_HOME", keptConfig);
 }
 
 TEST_F(PreferenceFileTest, FailuresAndVersions)

@@ -54,6 +54,20 @@ TEST_F(ProgramFolderDefaultsTest, FirstStartFilesReadBackAndSelectTheSimulation)
     EXPECT_EQ(BoxTexts(), std::vector<std::string>{});
     EXPECT_EQ(LoadDesktopFile("", g_programFolder, "default"), 0);
     EXPECT_EQ(g_desktopLayout[kDataBuffersSlot].shown, kShownFlag);
+    // On a 1600 x 1000 screen the shown windows lie between the main window's bars (48 pixels at the
+    // top, the status bar from 970) and none covers another.
+    for (int a = 0; a < kDesktopSlotCount; ++a) {
+        const DesktopSlot& s = g_desktopLayout[a];
+        if (!IsShownFlag(s.shown))
+            continue;
+        EXPECT_TRUE(s.left >= 0 && s.top >= 48 && s.right <= 1600 && s.bottom <= 970) << "slot " << a;
+        for (int b = a + 1; b < kDesktopSlotCount; ++b) {
+            const DesktopSlot& t = g_desktopLayout[b];
+            if (IsShownFlag(t.shown))
+                EXPECT_TRUE(s.right <= t.left || t.right <= s.left || s.bottom <= t.top || t.bottom <= s.top)
+                    << "slots " << a << " and " << b;
+        }
+    }
     EXPECT_EQ(g_windowCompositions.windows[0][0], 1.0f);
     // The colour file the preferences name is there with the grey table.
     g_colorTable[100] = {1, 2, 3};

@@ -1,6 +1,8 @@
 // Window compositions ("COMP.STA", "COMP.CMP"), the fit to the Data Buffers window and the
 // desktop layouts.
+#include <algorithm>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "data/window_layout.h"
@@ -267,6 +269,71 @@ TEST_F(WindowLayoutTest, WindowsBeyondTheDesktopComeBack)
     g_allowDualScreens = 0;
     KeepWindowsOnDesktop();
     EXPECT_EQ(far.rect.left, 1500);
+}
+
+// Beyond the rule for windows far off the desktop, a window is kept wholly on it: a window that only
+// reaches past an edge moves in by as much, one larger than the desktop shrinks to it (as far as the
+// window allows) and then lies at its top or left edge.
+TEST_F(WindowLayoutTest, WindowsReachingPastAnEdgeAreFittedOntoTheDesktop)
+{
+    struct SizedWindow : FakeWindow {
+        using FakeWindow::FakeWindow;
+        void ResizeTo(int32_t width, int32_t height) override
+        {
+            asked = {width, height};
+            FakeWindow::ResizeTo(std::max(width, minWidth), std::max(height, minHeight));
+        }
+        int32_t minWidth = 0, minHeight = 0;
+        std::pair<int32_t, int32_t> asked{-1, -1};
+    };
+    const CompositionRect small = {0, 0, 1366, 768};
+    struct Case {
+        const char* what;
+        CompositionRect rect;
+        bool visible;
+        int32_t minHeight;
+        int result;
+        CompositionRect after;
+        std::pair<int32_t, int32_t> asked;
+    };
+    const Case cases[] = {
+        {"inside", {100, 100, 500, 400}, true, 0, 0, {100, 100, 500, 400}, {-1, -1}},
+        {"right edge", {1000, 60, 1640, 598}, true, 0, 1, {726, 60, 1366, 598}, {-1, -1}},
+        {"bottom edge", {1000, 700, 1340, 864}, true, 0, 1, {1000, 604, 1340, 768}, {-1, -1}},
+        {"left and top", {-30, -10, 270, 90}, true, 0, 1, {0, 0, 300, 100}, {-1, -1}},
+        {"taller than the desktop", {100, 100, 1336, 1097}, true, 0, 1, {100, 0, 1336, 768}, {1236, 768}},
+        {"cannot shrink", {100, 100, 1336, 1097}, true, 900, 1, {100, 0, 1336, 900}, {1236, 768}},
+        {"hidden", {1000, 700, 1340, 864}, false, 0, 0, {1000, 700, 1340, 864}, {-1, -1}},
+    };
+    for (const Case& c : cases) {
+        SizedWindow window(c.rect, c.visible);
+        window.minHeight = c.minHeight;
+        EXPECT_EQ(FitWindowOnDesktop(small, &window), c.result) << c.what;
+        EXPECT_EQ(window.rect.left, c.after.left) << c.what;
+        EXPECT_EQ(window.rect.top, c.after.top) << c.what;
+        EXPECT_EQ(window.rect.right, c.after.right) << c.what;
+        EXPECT_EQ(window.rect.bottom, c.after.bottom) << c.what;
+        EXPECT_EQ(window.asked, c.asked) << c.what;
+    }
+    EXPECT_EQ(FitWindowOnDesktop(small, nullptr), 0);
+
+    // A restored desktop: the Scan and Approach window reaching 40 pixels past the right edge and the
+    // Buffer Assignment window past the bottom come in; a window far off still takes the old rule.
+    FakeDesktop screen;
+    g_layoutDesktop = &screen;
+    FakeWindow scan({1000, 60, 1640, 598}), assignment({1000, 860, 1340, 1024}), far({3000, 10, 3100, 100});
+    g_layoutWindows[1] = &scan;
+    g_layoutWindows[10] = &assignment;
+    g_layoutWindows[19] = &far;
+    g_allowDualScreens = 0;
+    KeepWindowsOnDesktop();
+    EXPECT_EQ(scan.rect.left, 960);
+    EXPECT_EQ(scan.rect.top, 60);
+    EXPECT_EQ(assignment.rect.left, 1000);
+    EXPECT_EQ(assignment.rect.top, 836);
+    EXPECT_EQ(far.rect.left, 1500);
+    for (LayoutWindow*& window : g_layoutWindows)
+        window = nullptr;
 }
 
 // Every tool window beyond the desktop comes back onto it, the windows in their fixed order from the

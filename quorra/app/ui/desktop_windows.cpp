@@ -1,8 +1,10 @@
 #include "app/ui/desktop_windows.h"
 
+#include <QApplication>
+#include <QEvent>
 #include <QGuiApplication>
-#include <QWindow>
 #include <QScreen>
+#include <QWindow>
 
 #include <algorithm>
 #include <utility>
@@ -100,14 +102,43 @@ private:
     WindowId id_;
 };
 
+CompositionRect AvailableRectOf(const QScreen* screen)
+{
+    const QRect r = screen ? screen->availableGeometry() : QRect();
+    return CompositionRect{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
+}
+
+// One window as the desktop layout sees it, for the time of one fit.
+class ShownWindow : public LayoutWindow {
+public:
+    explicit ShownWindow(QWidget* window) : w_(window) {}
+    CompositionRect ScreenRect() const override { return ScreenRectOf(w_); }
+    CompositionRect ClientRect() const override { return CompositionRect{0, 0, w_->width(), w_->height()}; }
+    bool IsVisible() const override { return w_->isVisible(); }
+    void MoveTo(int32_t left, int32_t top) override { w_->move(left, top); }
+    void ResizeTo(int32_t width, int32_t height) override { ResizeFrameTo(w_, width, height); }
+    void SetShown(bool shown) override { w_->setVisible(shown); }
+
+private:
+    QWidget* w_;
+};
+
+// Fits every window that is shown, on the screen that holds its centre.
+class ShownWindowFitter : public QObject {
+public:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Show && watched->isWidgetType())
+            KeepWindowOnScreen(static_cast<QWidget*>(watched));
+        return false;
+    }
+};
+
+ShownWindowFitter* g_shownWindowFitter = nullptr;
+
 class ScreenDesktop : public LayoutDesktop {
 public:
-    CompositionRect DesktopRect() const override
-    {
-        const QScreen* screen = QGuiApplication::primaryScreen();
-        const QRect r = screen ? screen->geometry() : QRect();
-        return CompositionRect{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
-    }
+    CompositionRect DesktopRect() const override { return AvailableRectOf(QGuiApplication::primaryScreen()); }
     bool MainWindowMinimised() const override
     {
         const auto* main = qobject_cast<QWidget*>(RegisteredWindow(WindowId::MainFrame));
@@ -116,6 +147,39 @@ public:
 };
 
 }  // namespace
+
+bool KeepWindowOnScreen(QWidget* window)
+{
+    if (!window || !window->isWindow() || window->isMaximized() || window->isFullScreen())
+        return false;
+    switch (window->windowType()) {
+    case Qt::Popup:
+    case Qt::ToolTip:
+    case Qt::SplashScreen:
+    case Qt::Desktop:
+        return false;
+    default:
+        break;
+    }
+    const QScreen* screen = QGuiApplication::screenAt(window->frameGeometry().center());
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return false;
+    ShownWindow shown(window);
+    return FitWindowOnDesktop(AvailableRectOf(screen), &shown) != 0;
+}
+
+void KeepShownWindowsOnScreen(bool keep)
+{
+    if (keep && !g_shownWindowFitter) {
+        g_shownWindowFitter = new ShownWindowFitter;
+        qApp->installEventFilter(g_shownWindowFitter);
+    } else if (!keep && g_shownWindowFitter) {
+        qApp->removeEventFilter(g_shownWindowFitter);
+        delete std::exchange(g_shownWindowFitter, nullptr);
+    }
+}
 
 void JoinDesktopLayout()
 {

@@ -11,8 +11,16 @@ namespace quorra {
 CompositionRect ScreenRectOf(const QWidget* window);
 void ResizeFrameTo(QWidget* window, int32_t width, int32_t height);
 
+// Keeps a window that is not maximised wholly inside the available area of the screen that holds
+// its centre (the primary screen when none does), shrinking it first when it is larger; true when
+// it was moved or resized. Menus, tool tips and the splash screen are left alone.
+bool KeepWindowOnScreen(QWidget* window);
+// While on (from start-up to the end of the program), every window the program shows is kept on its
+// screen as it is shown.
+void KeepShownWindowsOnScreen(bool keep);
+
 // Every registered window of the slot table joins its slot (a slot that holds a window keeps it);
-// the screen becomes the desktop that windows are kept on.
+// the available screen becomes the desktop that windows are kept on.
 void JoinDesktopLayout();
 
 }  // namespace quorra

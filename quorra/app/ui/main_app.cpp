@@ -355,8 +355,8 @@ bool CMainApp::InitInstance(const QStringList& arguments)
         frame->setGeometry(screen->availableGeometry());
     frame->showMaximized();
     m_instanceServer = std::make_unique<InstanceServer>(InstanceServer::Handlers{
-        // The title as the window shows it at every repaint: by the current interface type.
-        [] { return g_mainFrame ? BuildTitle(g_interfaceType) : QString(); },
+        // The title as the window shows it: none of the interface titles before start-up knows it.
+        [] { return g_mainFrame ? g_mainFrame->windowTitle() : QString(); },
         [](int code, const QString& path) {
             Log().Write(QStringLiteral("HANDOVER"), QString::number(code) + QLatin1Char(' ') + path);
             if (g_mainFrame)
@@ -466,6 +466,7 @@ bool CMainApp::InitInstance(const QStringList& arguments)
         ComputeBufferZRange(*g_bufferTable[i]);
     SendBufferBiasSettings(0);
     JoinDesktopLayout();
+    KeepShownWindowsOnScreen(true);
     RestoreWindowPositions();
     KeepWindowsOnDesktop();
     if (g_bufferTable[g_currentBuffer]->view3d_draw_mode >= 1)
@@ -585,6 +586,7 @@ bool CMainApp::InitInstance(const QStringList& arguments)
 
 int CMainApp::ExitInstance()
 {
+    KeepShownWindowsOnScreen(false);
     if (g_startupStage == 0)
         return 0;
     // Flash or firmware work still under way talks to the controller: it ends first.

@@ -27,6 +27,7 @@
 #include <string>
 
 #include "platform/app_windows.h"
+#include "app/app_info.h"
 #include "app/data_file_open.h"
 #include "app/gdi_primitives.h"
 #include "app/housekeeping.h"
@@ -180,7 +181,9 @@ CMainFrameDlg::CMainFrameDlg(QWidget* parent) : QMainWindow(parent)
     }
     connect(m_activeBar, &ToolBandBar::ToolClick, this, &CMainFrameDlg::OnToolClick);
     connect(m_activeBar, &ToolBandBar::MenuDropDown, this, &CMainFrameDlg::OnMenuDropDown);
-    UpdateTitle();
+    // The interface is known only once start-up has read the controller definition (and the
+    // preference set has been chosen): until then the title names none.
+    setWindowTitle(QString::fromLatin1(kTitlePrefix) + QString::fromLatin1(kProgramVersion));
     for (const BarBand& b : MainBarBands())
         if (QToolBar* bar = m_activeBar->ToolBar(QString::fromLatin1(b.name)))
             connect(bar, &QToolBar::topLevelChanged, this, [this, name = QString::fromLatin1(b.name)](bool floating) {

@@ -9,6 +9,7 @@
 #include <QPushButton>
 
 #include <cstdio>
+#include <optional>
 #include <utility>
 
 #include "control/advanced_scan_logic.h"
@@ -18,6 +19,7 @@
 #include "control/scan_area.h"
 #include "control/services.h"
 #include "control/ui/page_controls.h"
+#include "platform/ui/value_field.h"
 #include "data/buffer_banks.h"
 #include "data/view_only_state.h"
 #include "display/tile_drawing.h"
@@ -149,7 +151,8 @@ CScanCntrlPage3::CScanCntrlPage3(QWidget* parent) : QWidget(parent) {
     ig->addWidget(tiltSpin, axis, 2);
     connect(m_tilt[axis], &QLineEdit::editingFinished, this, [this, axis] {
       if (g_viewOnly || m_refreshing) return;
-      SetSampleTilt(axis, g_currentBuffer, static_cast<float>(EditNumber(m_tilt[axis])));
+      if (const std::optional<float> v = TakeFieldNumber(m_tilt[axis], [this] { UpdateControls(); }))
+        SetSampleTilt(axis, g_currentBuffer, *v);
       UpdateControls();
     });
   }
@@ -165,8 +168,8 @@ CScanCntrlPage3::CScanCntrlPage3(QWidget* parent) : QWidget(parent) {
     dg->addWidget(m_driftValue[axis], 1, axis);
     connect(m_driftValue[axis], &QLineEdit::editingFinished, this, [this, axis] {
       if (m_refreshing) return;
-      (axis == 0 ? CurrentRecord().driftcorrectX : CurrentRecord().driftcorrectY) =
-          static_cast<float>(EditNumber(m_driftValue[axis]));
+      if (const std::optional<float> v = TakeFieldNumber(m_driftValue[axis], [this] { UpdateControls(); }))
+        (axis == 0 ? CurrentRecord().driftcorrectX : CurrentRecord().driftcorrectY) = *v;
     });
   }
   OnBoxChanged(m_drift, m_refreshing, [this](bool on) {
@@ -192,7 +195,8 @@ CScanCntrlPage3::CScanCntrlPage3(QWidget* parent) : QWidget(parent) {
     og->addWidget(m_overscan[axis], axis, 1);
     connect(m_overscan[axis], &QLineEdit::editingFinished, this, [this, axis] {
       if (g_viewOnly || m_refreshing) return;
-      SetOverscan(axis, static_cast<float>(EditNumber(m_overscan[axis])));
+      if (const std::optional<float> v = TakeFieldNumber(m_overscan[axis], [this] { UpdateControls(); }))
+        SetOverscan(axis, *v);
       UpdateControls();
       control().DrawScanArea();
     });
@@ -270,7 +274,10 @@ void CScanCntrlPage3::OnResolutionSelected() {
 
 void CScanCntrlPage3::OnUserResolution() {
   if (g_viewOnly || m_refreshing || m_resolution->currentIndex() != kUserEntry) return;
-  int points = m_userResolution->text().trimmed().toInt();
+  const std::optional<float> typed =
+      TakeFieldNumber(m_userResolution, [this] { m_userResolution->setText(QString::number(CurrentRecord().samples_x)); });
+  if (!typed) return;
+  int points = static_cast<int>(*typed);
   ValidateResolution(points);
   for (int i = 0; i < kUserEntry; ++i)
     if (points == QString::fromLatin1(kResolutions[i]).toInt())

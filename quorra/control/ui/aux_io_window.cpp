@@ -1,5 +1,7 @@
 #include "control/ui/aux_io_window.h"
+#include "platform/ui/value_field.h"
 
+#include <optional>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLCDNumber>
@@ -23,11 +25,6 @@ namespace {
 constexpr int kSliderIds[2] = {1500, 1501};
 constexpr int kEditIds[2] = {1091, 1092};
 constexpr int kSpinIds[2] = {1090, 1093};
-
-// "%f" reads the text's leading number; text without one is refused rather than taken as 0 V.
-bool ReadVolts(const QLineEdit* edit, float& volts) {
-  return std::sscanf(edit->text().toLatin1().constData(), "%f", &volts) == 1;
-}
 
 }  // namespace
 
@@ -57,9 +54,9 @@ CAuxIODlg::CAuxIODlg(QWidget* owner) : QDialog(owner, Qt::Tool) {
     outputGrid->addWidget(m_spins[k], k * 2, 3);
     connect(m_sliders[k], &QSlider::actionTriggered, this, [this, k](int action) { OnSliderAction(k, action); });
     connect(m_edits[k], &QLineEdit::editingFinished, this, [this, k] {
-      float volts = g_auxOutputs[k];
-      if (ReadVolts(m_edits[k], volts)) SetAuxOutput(k, volts);
-      else m_edits[k]->setText(PrintedNumber("%0.2f", g_auxOutputs[k]));
+      const std::optional<float> volts =
+          TakeFieldNumber(m_edits[k], [this, k] { m_edits[k]->setText(PrintedNumber("%0.2f", g_auxOutputs[k])); });
+      if (volts) SetAuxOutput(k, *volts);
     });
     connect(m_spins[k], &PageSpin::Stepped, this,
             [this, k](int direction) { SetAuxOutput(k, g_auxOutputs[k] + 0.1f * direction); });

@@ -16,6 +16,7 @@
 #include "control/esd_approach.h"
 #include "control/servo_settings.h"
 #include "control/ui/page_controls.h"
+#include "platform/ui/value_field.h"
 #include "data/header_values.h"
 #include "data/scan_settings.h"
 #include "data/settings_names.h"
@@ -66,8 +67,7 @@ CScanCntrlPageCustomZ::CScanCntrlPageCustomZ(QWidget* parent) : QWidget(parent)
   connect(m_scroll, &QScrollBar::actionTriggered, this, &CScanCntrlPageCustomZ::OnScroll);
   connect(m_voltage, &QLineEdit::editingFinished, this, [this] {
     if (g_viewOnly || m_refreshing) return;
-    if (std::optional<float> v = ReadFieldNumber(m_voltage->text().toLatin1().constData())) SetVoltage(*v);
-    else ShowEsdPosition();
+    if (std::optional<float> v = TakeFieldNumber(m_voltage, [this] { ShowEsdPosition(); })) SetVoltage(*v);
   });
 
   auto* check = MakePageButton(this, 1042, "Check for Tunneling", "extend ESD and stop if tunnel current detected");
@@ -161,8 +161,9 @@ void CScanCntrlPageCustomZ::OnScroll(int action)
 void CScanCntrlPageCustomZ::OnRampField(QLineEdit* field, bool (*take)(float))
 {
   if (g_viewOnly || m_refreshing) return;
-  const std::optional<float> v = ReadFieldNumber(field->text().toLatin1().constData());
-  if (v && take(*v)) return;
+  const std::optional<float> v = TakeFieldNumber(field, [this] { ShowRampValues(); });
+  if (!v) return;
+  if (take(*v)) return;
   // A refused start or end leaves the kept one, and the field shows it again.
   ShowRampValues();
 }

@@ -22,7 +22,9 @@
 #include "control/inchworm_approach.h"
 #include "control/lib_controller.h"
 #include "control/servo_settings.h"
+#include "platform/number_text.h"
 #include "control/ui/page_controls.h"
+#include "platform/ui/value_field.h"
 #include "data/buffer_banks.h"
 #include "data/microscope_file.h"
 #include "data/scan_settings.h"
@@ -262,8 +264,7 @@ CScanCntrlPageIW::CScanCntrlPageIW(QWidget* parent) : QWidget(parent)
   scriptGrid->addWidget(m_zOffsetField, 5, 4);
   connect(m_zOffset, &QSlider::sliderMoved, this, [this](int p) { OnZOffset(static_cast<float>(p) - MaxZVolt()); });
   connect(m_zOffsetField, &QLineEdit::editingFinished, this, [this] {
-    if (std::optional<float> v = ReadFieldNumber(m_zOffsetField->text().toLatin1().constData())) OnZOffset(*v);
-    else ShowZOffset();
+    if (std::optional<float> v = TakeFieldNumber(m_zOffsetField, [this] { ShowZOffset(); })) OnZOffset(*v);
   });
   grid->addWidget(m_script, 11, 0, 1, 4);
   grid->setRowStretch(12, 1);
@@ -301,7 +302,7 @@ void CScanCntrlPageIW::OnSpeedSlider(int position)
 void CScanCntrlPageIW::OnSpeedField()
 {
   if (g_viewOnly || m_refreshing) return;
-  if (std::optional<float> v = ReadFieldNumber(m_speedField->text().toLatin1().constData()))
+  if (std::optional<float> v = TakeFieldNumber(m_speedField, [this] { UpdateControls(); }))
     SetManualSpeed(*v, LowSelected());
   UpdateControls();
 }
@@ -309,8 +310,8 @@ void CScanCntrlPageIW::OnSpeedField()
 void CScanCntrlPageIW::OnStopAt()
 {
   if (g_viewOnly || m_refreshing) return;
-  std::optional<float> v = ReadFieldNumber(m_stopAt->text().toLatin1().constData());
-  if (!v) return UpdateControls();
+  std::optional<float> v = TakeFieldNumber(m_stopAt, [this] { UpdateControls(); });
+  if (!v) return;
   const float kept = ApplyStopAt(*v);
   if (kept > *v) m_stopAt->setText(PrintedNumber("%4.3f", kept));
   else if (kept < *v) m_stopAt->setText(PrintedNumber("%4.0f", kept));
@@ -319,7 +320,8 @@ void CScanCntrlPageIW::OnStopAt()
 void CScanCntrlPageIW::OnApproachBias()
 {
   if (g_viewOnly || m_refreshing) return;
-  std::optional<float> v = ReadFieldNumber(m_servo[0]->text().toLatin1().constData());
+  std::optional<float> v = TakeFieldNumber(m_servo[0], [this] { UpdateControls(); });
+  if (!v) return;
   std::optional<float> kept = v ? ApplyApproachBias(*v) : std::nullopt;
   if (kept && *kept != *v) m_servo[0]->setText(PrintedNumber("%4.0f", *kept));
   else if (!kept) UpdateControls();
@@ -328,8 +330,8 @@ void CScanCntrlPageIW::OnApproachBias()
 void CScanCntrlPageIW::OnApproachGain()
 {
   if (g_viewOnly || m_refreshing) return;
-  std::optional<float> v = ReadFieldNumber(m_servo[1]->text().toLatin1().constData());
-  if (!v) return UpdateControls();
+  std::optional<float> v = TakeFieldNumber(m_servo[1], [this] { UpdateControls(); });
+  if (!v) return;
   const float kept = ApplyApproachGain(*v);
   if (kept > *v) m_servo[1]->setText(PrintedNumber("%4.3f", kept));
   else if (kept < *v) m_servo[1]->setText(PrintedNumber("%4.0f", kept));
@@ -338,7 +340,8 @@ void CScanCntrlPageIW::OnApproachGain()
 void CScanCntrlPageIW::OnApproachRange()
 {
   if (g_viewOnly || m_refreshing) return;
-  std::optional<float> v = ReadFieldNumber(m_servo[2]->text().toLatin1().constData());
+  std::optional<float> v = TakeFieldNumber(m_servo[2], [this] { UpdateControls(); });
+  if (!v) return;
   std::optional<float> shown = v ? ApplyApproachRange(*v) : std::nullopt;
   if (!shown) return UpdateControls();
   if (*shown > *v) m_servo[2]->setText(PrintedNumber("%4.3f", *shown));
@@ -357,7 +360,8 @@ void CScanCntrlPageIW::OnApply()
   float values[6];
   int count = m_args[5]->isVisible() ? 6 : 5;
   for (int i = 0; i < count; ++i) {
-    std::optional<float> v = ReadFieldNumber(m_args[i]->text().toLatin1().constData());
+    std::optional<float> v = TakeFieldNumber(
+        m_args[i], [this, i] { m_args[i]->setText(PrintedNumber("%0.1f", g_approachScriptArgs[i])); });
     values[i] = v.value_or(g_approachScriptArgs[i]);
   }
   ApplyApproachScriptArgs(values, count);

@@ -18,6 +18,7 @@
 #include "control/controller_state.h"
 #include "control/servo_settings.h"
 #include "control/ui/page_controls.h"
+#include "platform/ui/value_field.h"
 #include "control/ui/scan_control_sheet.h"
 #include "data/buffer_banks.h"
 #include "data/scan_settings.h"
@@ -262,9 +263,8 @@ void CScanCntrlPage1::OnSpeedSlider(bool approach, int position) {
 
 void CScanCntrlPage1::OnSpeedEdited(bool approach) {
   QLineEdit* edit = m_speedEdit[approach ? 0 : 1];
-  const std::optional<float> typed = ReadFieldNumber(edit->text().toLatin1().constData());
-  if (!typed) ShowStoredSpeeds();  // text that is no number: the old value again
-  else ShowSpeed(approach, approach ? m_motor.SetApproachSpeedPercent(*typed) : m_motor.SetWithdrawSpeedPercent(*typed));
+  const std::optional<float> typed = TakeFieldNumber(edit, [this] { ShowStoredSpeeds(); });
+  if (typed) ShowSpeed(approach, approach ? m_motor.SetApproachSpeedPercent(*typed) : m_motor.SetWithdrawSpeedPercent(*typed));
 }
 
 void CScanCntrlPage1::ShowStoredSpeeds() {
@@ -276,21 +276,17 @@ void CScanCntrlPage1::ShowStoredSpeeds() {
 }
 
 void CScanCntrlPage1::OnTravelEdited(int parameter, QLineEdit* edit) {
-  const std::optional<float> typed = ReadFieldNumber(edit->text().toLatin1().constData());
-  if (!typed) {
-    edit->setText(GeneralNumberText(ShownTravel(parameter)));
-    return;
-  }
+  const std::optional<float> typed =
+      TakeFieldNumber(edit, [edit, parameter] { edit->setText(GeneralNumberText(ShownTravel(parameter))); });
+  if (!typed) return;
   const TravelShown t = SetTravel(parameter, *typed);
   if (t.showBack) edit->setText(ApproachText("%0.1f", t.shown));
 }
 
 void CScanCntrlPage1::OnStopAtEdited() {
-  const std::optional<float> typed = ReadFieldNumber(m_stopAt->text().toLatin1().constData());
-  if (!typed) {
-    m_stopAt->setText(GeneralNumberText(g_scanSettings.pzd_stop_na));
-    return;
-  }
+  const std::optional<float> typed =
+      TakeFieldNumber(m_stopAt, [this] { m_stopAt->setText(GeneralNumberText(g_scanSettings.pzd_stop_na)); });
+  if (!typed) return;
   const StopAtResult r = SetStopAt(*typed);
   if (r.limited) m_stopAt->setText(GeneralNumberText(r.value));
 }

@@ -104,7 +104,6 @@ QString PrintedNumber(const char* format, double value) {
   return QString::fromLatin1(text);
 }
 
-double EditNumber(const QLineEdit* e) { return e->text().trimmed().toDouble(); }
 
 QCheckBox* MakePageCheck(QWidget* parent, int id, const char* caption, const char* tip) {
   auto* c = new QCheckBox(QString::fromLatin1(caption), parent);

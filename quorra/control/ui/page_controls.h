@@ -44,7 +44,5 @@ void ShowCoarseZ(QLabel* readout, const std::string& text);
 QString GeneralNumberText(float value);
 // One number printed with a C format, such as "%4.0f".
 QString PrintedNumber(const char* format, double value);
-// The number in an edit; text that is no number reads as 0.
-double EditNumber(const QLineEdit* edit);
 
 }  // namespace quorra

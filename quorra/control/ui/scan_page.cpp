@@ -18,6 +18,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <optional>
 #include <utility>
 
 #include "platform/number_format.h"
@@ -33,6 +34,7 @@
 #include "platform/axis_drawing.h"
 #include "data/color_table.h"
 #include "display/slider_scale.h"
+#include "platform/ui/value_field.h"
 #include "platform/ui/dialog_controls.h"
 #include "platform/ui/window_service_qt.h"
 #include "platform/window_registry.h"
@@ -232,7 +234,8 @@ void CScanCntrlPage2::BuildControls() {
   ag->addWidget(zero, 3, 4);
   connect(m_rotation, &QLineEdit::editingFinished, this, [this] {
     if (g_viewOnly || m_refreshing) return;
-    SetScanRotation(g_currentBuffer, static_cast<float>(EditNumber(m_rotation)));
+    if (const std::optional<float> degrees = TakeFieldNumber(m_rotation, [this] { UpdateControls(); }))
+      SetScanRotation(g_currentBuffer, *degrees);
     UpdateControls();
   });
   connect(zero, &QPushButton::clicked, this, [this] {
@@ -519,8 +522,9 @@ void CScanCntrlPage2::UpdateControls() {
 void CScanCntrlPage2::OnOriginEdited(int axis) {
   if (g_viewOnly || m_refreshing) return;
   const ScanOrigin shown = ScanOriginOf(g_currentBuffer);
-  const double typed = EditNumber(m_origin[axis]);
-  const double d = typed - (axis == 0 ? shown.x : shown.y);
+  const std::optional<float> typed = TakeFieldNumber(m_origin[axis], [this] { UpdateControls(); });
+  if (!typed) return;
+  const double d = *typed - (axis == 0 ? shown.x : shown.y);
   if (d == 0.0) return;
   MoveScanArea(g_currentBuffer, axis == 0 ? static_cast<float>(d) : 0.0f, axis == 1 ? static_cast<float>(d) : 0.0f, 1,
                1, 0);
@@ -543,9 +547,10 @@ void CScanCntrlPage2::OnRotationStep(int direction) {
 
 void CScanCntrlPage2::OnSizeEdited(int axis) {
   if (g_viewOnly || m_refreshing) return;
-  const float length = static_cast<float>(EditNumber(m_size[axis]));
-  if (axis == 0 || CurrentRecord().square_scan) SetScanLength(g_currentBuffer, length);
-  else SetScanLengthY(g_currentBuffer, length);
+  const std::optional<float> length = TakeFieldNumber(m_size[axis], [this] { UpdateControls(); });
+  if (!length) return;
+  if (axis == 0 || CurrentRecord().square_scan) SetScanLength(g_currentBuffer, *length);
+  else SetScanLengthY(g_currentBuffer, *length);
   UpdateControls();
 }
 
@@ -574,16 +579,22 @@ void CScanCntrlPage2::OnSizeSlider(int axis, int position) {
 
 void CScanCntrlPage2::OnSpeedEdited() {
   if (g_viewOnly || m_refreshing) return;
-  SetScanSpeed(g_currentBuffer, static_cast<float>(EditNumber(m_speed)));
-  ShowSpeed();
-  ShowTipSpeed();
+  const auto showSpeed = [this] {
+    ShowSpeed();
+    ShowTipSpeed();
+  };
+  const std::optional<float> speed = TakeFieldNumber(m_speed, showSpeed);
+  if (!speed) return;
+  SetScanSpeed(g_currentBuffer, *speed);
+  showSpeed();
 }
 
 void CScanCntrlPage2::OnPresetEdited() {
   if (g_viewOnly || m_refreshing) return;
-  bool number = false;
-  const int scans = m_preset->text().trimmed().toInt(&number);
-  if (!number || scans <= 0 || !SetScanPreset(scans)) UpdateControls();
+  const std::optional<float> typed = TakeFieldNumber(m_preset, [this] { UpdateControls(); });
+  if (!typed) return;
+  const int scans = static_cast<int>(*typed);
+  if (scans <= 0 || scans != *typed || !SetScanPreset(scans)) UpdateControls();
 }
 
 void CScanCntrlPage2::OnStart() {

@@ -38,7 +38,9 @@
 #include "data/view_only_state.h"
 #include "platform/ansi_text.h"
 #include "platform/cformat.h"
+#include "platform/number_text.h"
 #include "platform/ui/dialog_controls.h"
+#include "platform/ui/value_field.h"
 #include "platform/ui/window_service_qt.h"
 #include "platform/window_registry.h"
 #include "platform/window_service.h"
@@ -137,9 +139,11 @@ void SetServoTip(QWidget* page, int id, const char* text)
     }
 }
 
+QLineEdit* ServoField(QWidget* page, int id) { return qobject_cast<QLineEdit*>(ServoItem(page, id)); }
+
 std::string ServoFieldText(QWidget* page, int id)
 {
-    auto* edit = qobject_cast<QLineEdit*>(ServoItem(page, id));
+    auto* edit = ServoField(page, id);
     return edit ? QStringToAnsi(edit->text()) : std::string();
 }
 
@@ -653,9 +657,8 @@ void CServoControlPage1::OnSpin(int id, int delta)
 void CServoControlPage1::OnEdit(int id)
 {
     const int b = g_currentBuffer;
-    const std::optional<float> value = g_viewOnly ? std::nullopt : ReadFieldNumber(ServoFieldText(this, id).c_str());
-    if (!value) {
-        // Not a number (or view-only): the stored value is shown again, nothing is sent.
+    // Not a number (or view-only): the stored value is shown again, nothing is sent.
+    const auto showStored = [this, id] {
         switch (id) {
         case 114: case 115: ShowGains(); break;
         case 113: ShowSetpoint(); break;
@@ -664,8 +667,14 @@ void CServoControlPage1::OnEdit(int id)
         case 144: ShowRange(); break;
         default: break;
         }
+    };
+    if (g_viewOnly) {
+        showStored();
         return;
     }
+    const std::optional<float> value = TakeFieldNumber(ServoField(this, id), showStored);
+    if (!value)
+        return;
     switch (id) {
     case 114: ApplyIntegralGain(b, *value); break;
     case 115: ApplyProportionalGain(b, *value); break;
@@ -877,11 +886,9 @@ void CServoControlPage2::SetPulseDuration(int, float value)
 
 void CServoControlPage2::OnPulseEdit(int id)
 {
-    const std::optional<float> value = ReadFieldNumber(ServoFieldText(this, id).c_str());
-    if (!value) {
-        ShowPulseValues();
+    const std::optional<float> value = TakeFieldNumber(ServoField(this, id), [this] { ShowPulseValues(); });
+    if (!value)
         return;
-    }
     if (id == 142) SetPulseBias(g_currentBuffer, *value);
     if (id == 143) SetPulseDuration(g_currentBuffer, *value);
     if (id == 120) {
@@ -905,13 +912,16 @@ void CServoControlPage2::OnAutoOptimize()
 
 void CServoControlPage2::OnPeriodEdit()
 {
-    const std::optional<float> period = ReadFieldNumber(ServoFieldText(this, 1123).c_str());
+    const auto showPeriod = [this] {
+        CurrentWindowService().SetText(ServoItem(this, 1123), FormatC("%d", g_scanSettings.auto_optimize_period));
+    };
+    const std::optional<float> period = TakeFieldNumber(ServoField(this, 1123), showPeriod);
     if (period) {
         SetAutoOptimizePeriod(static_cast<int32_t>(*period));
         g_controller->SendBufferParameters(g_currentBuffer);
         m_edited->Set();
+        showPeriod();
     }
-    CurrentWindowService().SetText(ServoItem(this, 1123), FormatC("%d", g_scanSettings.auto_optimize_period));
 }
 
 namespace {

@@ -20,6 +20,7 @@
 #include "control/group_enable.h"
 #include "control/monitor_logic.h"
 #include "control/ui/page_controls.h"
+#include "platform/ui/value_field.h"
 #include "data/buffer_banks.h"
 #include "data/buffer_window_utils.h"
 #include "data/color_table.h"
@@ -324,7 +325,11 @@ void CScopeDlg::OnOffsetStep(int direction) {
   ShowOffset();
 }
 
-void CScopeDlg::OnOffsetEdited() { g_scanSettings.scope_offset = static_cast<float>(EditNumber(m_offset)); }
+void CScopeDlg::OnOffsetEdited() {
+  const std::optional<float> offset = TakeFieldNumber(
+      m_offset, [this] { ShowOffset(); });
+  if (offset) g_scanSettings.scope_offset = *offset;
+}
 
 void CScopeDlg::ShowOffset() { m_offset->setText(PrintedNumber("%0.1f", g_scanSettings.scope_offset)); }
 

@@ -25,6 +25,7 @@
 #include <cmath>
 #include <functional>
 
+#include "data/data_folder.h"
 #include "platform/message_boxes.h"
 #include "app/ui/image_printing.h"
 #include "app/ui/main_frame.h"
@@ -374,7 +375,7 @@ void CBitmapViewDlg::OnSaveBitmapAs()
   request.owner = this;
   request.title = "Save Bitmap";
   request.filters = {{"bitmap files", "*.*"}};
-  request.initialFolder = m_lastFolder;
+  request.initialFolder = FolderOrDataFolder(m_lastFolder);
   request.saveDialog = true;
   request.mustExist = false;
   request.panel = "LOADBITMAP";
@@ -393,7 +394,7 @@ void CBitmapViewDlg::OnOpenBitmap()
   request.owner = this;
   request.title = "Open Image";
   request.filters = {{"All ", "*.*"}, {"CMP", "*.cmp"}, {"JPEG", "*.jpg"}, {"TIFF", "*.tif"}};
-  request.initialFolder = m_lastFolder;
+  request.initialFolder = FolderOrDataFolder(m_lastFolder);
   const FileDialogResult result = CurrentFileDialogService().RunOpenFileDialog(request);
   if (!result.accepted || result.paths.empty()) return;
   const QImage loaded = ReadPictureFile(result.paths.front());

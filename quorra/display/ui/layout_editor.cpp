@@ -1,5 +1,7 @@
 #include "display/ui/layout_editor.h"
+#include "platform/ui/value_field.h"
 
+#include <optional>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QGridLayout>
@@ -242,7 +244,10 @@ void CLayoutEditorDlg::RunCommand(int id)
       Refresh();
       break;
     case 114:
-      AlignCompositionToFirst(g_windowCompositions, composition, std::atoi(m_gap->text().toLatin1().constData()));
+      if (const std::optional<float> gap = TakeFieldNumber(m_gap, [this] { m_gap->setText(m_shownGap); })) {
+        AlignCompositionToFirst(g_windowCompositions, composition, static_cast<int>(*gap));
+        m_shownGap = m_gap->text();
+      }
       Refresh();
       break;
     case 1007:

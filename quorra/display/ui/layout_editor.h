@@ -43,6 +43,7 @@ class CLayoutEditorDlg : public QDialog {
   int m_compositionAtOpening = 0;
   QLabel* m_status = nullptr;
   QLineEdit* m_gap = nullptr;
+  QString m_shownGap = QStringLiteral("8");  // the gap last taken, shown again for text that is no number
   QCheckBox* m_crop = nullptr;
   QPushButton* m_move = nullptr;
   QPushButton* m_remove = nullptr;

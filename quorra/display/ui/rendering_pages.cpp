@@ -1,5 +1,9 @@
 #include "display/ui/rendering_pages.h"
 
+#include <optional>
+
+#include "platform/ui/value_field.h"
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
@@ -279,7 +283,9 @@ class OptimizingPage : public QWidget {
     connect(m_period, &QLineEdit::editingFinished, this, [this] { ReadPeriod(); });
     connect(m_sensitivity, &QLineEdit::editingFinished, this, [this] {
       m_sensitivity->setModified(false);
-      double value = LeadingDoubleC(m_sensitivity->text().toLatin1().constData());
+      const std::optional<float> typed = TakeFieldNumber(m_sensitivity, [this] { Update(); });
+      if (!typed) return;
+      double value = *typed;
       if (value < 0.01) {
         ShowWarning(this, "Value below minimum.\nAdjusted to minimum of 0.01.");
         value = 0.01;
@@ -293,7 +299,8 @@ class OptimizingPage : public QWidget {
     });
     connect(m_contrast.edit, &QLineEdit::editingFinished, this, [this] {
       m_contrast.edit->setModified(false);
-      SetContrast(CurrentRecord(), LeadingDoubleC(m_contrast.edit->text().toLatin1().constData()));
+      if (const std::optional<float> typed = TakeFieldNumber(m_contrast.edit, [this] { Update(); }))
+        SetContrast(CurrentRecord(), *typed);
       Update();
     });
     // The spins move by 1 % of the window width a click.
@@ -309,7 +316,8 @@ class OptimizingPage : public QWidget {
     });
     connect(m_brightness.edit, &QLineEdit::editingFinished, this, [this] {
       m_brightness.edit->setModified(false);
-      SetBrightness(CurrentRecord(), LeadingDoubleC(m_brightness.edit->text().toLatin1().constData()));
+      if (const std::optional<float> typed = TakeFieldNumber(m_brightness.edit, [this] { Update(); }))
+        SetBrightness(CurrentRecord(), *typed);
       Update();
     });
     m_brightness.spin->OnStep(this, [this](int delta) {
@@ -382,7 +390,9 @@ class OptimizingPage : public QWidget {
       grid->addWidget(t.zero, i, 3);
       connect(t.edit, &QLineEdit::editingFinished, this, [this, &t] {
         t.edit->setModified(false);
-        const double value = LeadingDoubleC(t.edit->text().toLatin1().constData());
+        const std::optional<float> typed = TakeFieldNumber(t.edit, [this] { Update(); });
+        if (!typed) return;
+        const double value = *typed;
         CurrentRecord().*t.value = static_cast<float>(value);
         t.spin->position = static_cast<int>(value);
         RedrawAfterRenderingChange();
@@ -442,8 +452,10 @@ class OptimizingPage : public QWidget {
   void ReadPeriod()
   {
     m_period->setModified(false);
-    g_scanSettings.auto_adj_time = std::max(std::atoi(m_period->text().toLatin1().constData()), 5);
-    m_period->setText(QString::number(g_scanSettings.auto_adj_time));
+    const auto showPeriod = [this] { m_period->setText(QString::number(g_scanSettings.auto_adj_time)); };
+    if (const std::optional<float> typed = TakeFieldNumber(m_period, showPeriod))
+      g_scanSettings.auto_adj_time = std::max(static_cast<int32_t>(*typed), 5);
+    showPeriod();
   }
 
   // The edits, checks and combos from the current buffer and the scan settings.
@@ -604,7 +616,8 @@ class SignalLevelsPage : public QWidget {
     connect(m_high, &QLineEdit::editingFinished, this, [this] { Apply(SetHighLimit, m_high); });
     connect(m_range, &QLineEdit::editingFinished, this, [this] {
       m_range->setModified(false);  // taken: the refresh shows the stored width
-      SetZRange(CurrentRecord(), LeadingDoubleC(m_range->text().toLatin1().constData()));
+      if (const std::optional<float> typed = TakeFieldNumber(m_range, [this] { Update(); }))
+        SetZRange(CurrentRecord(), *typed);
       Update();
     });
     connect(m_rangeSlider, &QSlider::sliderMoved, this, [this](int p) {
@@ -765,7 +778,7 @@ class SignalLevelsPage : public QWidget {
   void Apply(bool (*set)(BufferRecord&, double), QLineEdit* edit)
   {
     edit->setModified(false);
-    set(CurrentRecord(), LeadingDoubleC(edit->text().toLatin1().constData()));
+    if (const std::optional<float> typed = TakeFieldNumber(edit, [this] { Update(); })) set(CurrentRecord(), *typed);
     Update();  // a refused limit shows the stored one again
   }
 

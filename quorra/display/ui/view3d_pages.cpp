@@ -1,5 +1,7 @@
 #include "display/ui/view3d_pages.h"
+#include "platform/ui/value_field.h"
 
+#include <optional>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
@@ -207,7 +209,10 @@ private:
         connect(slider, &QSlider::sliderReleased, this, [slider, fromSlider] { fromSlider(slider->value()); });
         connect(edit, &QLineEdit::editingFinished, this, [this, k, edit] {
             edit->setModified(false);
-            SetViewParameter(k, static_cast<float>(LeadingDoubleC(edit->text().toLatin1().constData())));
+            const std::optional<float> typed =
+                TakeFieldNumber(edit, [this, k] { ShowParameter(k, ViewParameter(Current(), k)); });
+            if (typed)
+                SetViewParameter(k, *typed);
         });
         auto step = [this, k](int delta) { SetViewParameter(k, ViewParameter(Current(), k) + kParameters[k].step * delta); };
         spin->OnStep(this, step);

@@ -24,6 +24,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <optional>
 
 #include "platform/message_boxes.h"
 #include "data/buffer_banks.h"
@@ -31,6 +32,7 @@
 #include "data/buffer_window_utils.h"
 #include "data/data_folder.h"
 #include "platform/number_text.h"
+#include "platform/ui/value_field.h"
 #include "display/services.h"
 #include "display/tile_captions.h"
 #include "platform/ansi_text.h"
@@ -54,12 +56,6 @@ namespace quorra {
 namespace {
 
 QString PanelText(const std::string& text) { return QString::fromLatin1(text.c_str()); }
-
-float PanelTypedFloat(const QLineEdit* edit, float fallback) {
-  const QByteArray text = edit->text().toLatin1();
-  float value = fallback;
-  return ScanC(text.constData(), "%f", &value) == 1 ? value : fallback;
-}
 
 // Value fields show their numbers as the page's other value fields do.
 QString PanelFieldText(float value) {
@@ -711,7 +707,10 @@ QWidget* CSpectroscopyPageControls::BuildEditBlock() {
     m_valueEdits.push_back({edit, e.text});
     const Edit* entry = &e;
     connect(edit, &QLineEdit::editingFinished, this, [this, edit, entry] {
-      edit->setText(PanelText(entry->take(m_page, PanelTypedFloat(edit, entry->shown(m_page)))));
+      const std::optional<float> typed =
+          TakeFieldNumber(edit, [this, edit, entry] { edit->setText(PanelText(entry->text(m_page))); });
+      if (!typed) return;
+      edit->setText(PanelText(entry->take(m_page, *typed)));
       Changed();
     });
     ++k;
@@ -736,8 +735,11 @@ QWidget* CSpectroscopyPageControls::BuildPulseBlock() {
     QLineEdit* edit = m_pulseHeights[k];
     auto take = [this, edit, height, output] {
       bool clamped = false;
-      // A text that is no number reads as 0, as any other text it is limited to the output's range.
-      m_page.*height = ClampPulseHeight(m_page, output, PanelTypedFloat(edit, 0), clamped);
+      // A number is limited to the output's range; a text that is no number keeps the height.
+      const std::optional<float> typed =
+          TakeFieldNumber(edit, [this, edit, height] { edit->setText(PanelFieldText(m_page.*height)); });
+      if (!typed) return;
+      m_page.*height = ClampPulseHeight(m_page, output, *typed, clamped);
       if (clamped) edit->setText(PanelFieldText(m_page.*height));
     };
     connect(edit, &QLineEdit::editingFinished, this, take);
@@ -751,8 +753,11 @@ QWidget* CSpectroscopyPageControls::BuildPulseBlock() {
   grid->addWidget(new QLabel("sec(0.1 to 1000)", block), 3, 2);
   connect(m_pulseDuration, &QLineEdit::editingFinished, this, [this] {
     bool clamped = false;
-    // A text that is no number counts as 0 and becomes the shortest pulse.
-    m_page.pulse_length_s = ClampPulseDuration(PanelTypedFloat(m_pulseDuration, 0), clamped);
+    // A number is limited to 0.1 to 1000 seconds; a text that is no number keeps the duration.
+    const std::optional<float> typed =
+        TakeFieldNumber(m_pulseDuration, [this] { m_pulseDuration->setText(PanelFieldText(m_page.pulse_length_s)); });
+    if (!typed) return;
+    m_page.pulse_length_s = ClampPulseDuration(*typed, clamped);
     if (clamped) m_pulseDuration->setText(PanelFieldText(m_page.pulse_length_s));
   });
   return block;
@@ -864,7 +869,9 @@ void CSpectroscopyPageControls::OnPlotClick(CSpectroscopyPlotArea* plot, const Q
 }
 
 void CSpectroscopyPageControls::OnCursorTyped(int which) {
-  const float x = PanelTypedFloat(m_cursorX[which], 0);
+  const std::optional<float> typed = TakeFieldNumber(m_cursorX[which], [this] { CursorMoved(); });
+  if (!typed) return;
+  const float x = *typed;
   if (CxtSpectroscopy* recorder = SelectedRecorder()) {
     // A time on the recording: its sample index at the recorder's period.
     const XtRecorder& rec = recorder->Recorder();
@@ -886,7 +893,7 @@ void CSpectroscopyPageControls::OnCursorTyped(int which) {
 void CSpectroscopyPageControls::OnDirectionButton(int which) {
   const bool down = m_direction[which]->text() != "d";
   m_direction[which]->setText(down ? "d" : "u");
-  m_page.cursors[which] = FindPointByXAndDirection(m_page, PanelTypedFloat(m_cursorX[which], 0), down ? 1 : 0);
+  m_page.cursors[which] = FindPointByXAndDirection(m_page, ReadFieldNumber(QStringToAnsi(m_cursorX[which]->text()).c_str()).value_or(0.0f), down ? 1 : 0);
   CursorMoved();
 }
 

@@ -34,7 +34,10 @@
 #include "data/microscope_file.h"
 #include "data/settings_names.h"
 #include "display/services.h"
+#include "platform/ansi_text.h"
 #include "platform/cformat.h"
+#include "platform/number_text.h"
+#include "platform/ui/value_field.h"
 #include "platform/window_registry.h"
 #include "spectroscopy/buffer_matrix.h"
 #include "spectroscopy/derived_curves.h"
@@ -92,11 +95,6 @@ QLineEdit* LabelledEdit(QGridLayout* grid, int row, const char* label, QWidget* 
   return edit;
 }
 
-float EditValue(const QLineEdit* edit, float fallback) {
-  const QByteArray text = edit->text().toLatin1();
-  float value = fallback;
-  return ScanC(text.constData(), "%f", &value) == 1 ? value : fallback;
-}
 
 }  // namespace
 
@@ -330,9 +328,11 @@ CIVSpectroscopyXY::CIVSpectroscopyXY(SpectroscopyPage& page, QWidget* parent)
     OnRefresh();
   });
   connect(m_points, &QLineEdit::editingFinished, this, [this] {
-    const int typed = static_cast<int>(EditValue(m_points, static_cast<float>(m_page.user_channels)));
+    const std::optional<float> typed =
+        TakeFieldNumber(m_points, [this] { m_points->setText(QString::number(m_page.user_channels)); });
+    if (!typed) return;
     m_page.userPointsOn = 1;
-    m_points->setText(QString::number(TakePointsPerSweep(m_page, typed)));
+    m_points->setText(QString::number(TakePointsPerSweep(m_page, static_cast<int>(*typed))));
     OnRefresh();
   });
   connect(m_parameters, &CSpectroscopyParameterPanel::ChoiceChanged, this, &CIVSpectroscopyXY::OnRefresh);
@@ -705,7 +705,8 @@ void CIVSpectroscopyXY::ArmAcModeStart() {
 
 void CIVSpectroscopyXY::TakeEdits() {
   if (m_page.userPointsOn)
-    TakePointsPerSweep(m_page, static_cast<int>(EditValue(m_points, static_cast<float>(m_page.user_channels))));
+    TakePointsPerSweep(m_page, static_cast<int>(ReadFieldNumber(QStringToAnsi(m_points->text()).c_str())
+                                                    .value_or(static_cast<float>(m_page.user_channels))));
 }
 
 void CIVSpectroscopyXY::OnStart() {

@@ -1,5 +1,7 @@
 #include "spectroscopy/ui/spectroscopy_parameter_panel.h"
 
+#include <optional>
+
 #include <QButtonGroup>
 #include <QGridLayout>
 #include <QLabel>
@@ -14,6 +16,7 @@
 
 #include "app/gdi_primitives.h"
 #include "app/value_scale.h"
+#include "platform/ui/value_field.h"
 #include "platform/number_text.h"
 #include "platform/ui/window_service_qt.h"
 #include "platform/cformat.h"
@@ -102,10 +105,8 @@ CSpectroscopyParameterPanel::CSpectroscopyParameterPanel(SpectroscopyPage& page,
     connect(m_edits[row], &QLineEdit::editingFinished, this, [this, row] {
       if (m_showing) return;
       m_edits[row]->setModified(false);
-      const QByteArray text = m_edits[row]->text().toLatin1();
-      float value = 0;
-      if (ScanC(text.constData(), "%f", &value) == 1) Apply(kParameterIds[row], value);
-      else ShowValues();
+      if (const std::optional<float> value = TakeFieldNumber(m_edits[row], [this] { ShowValues(); }))
+        Apply(kParameterIds[row], *value);
     });
     connect(m_bars[row], &QScrollBar::sliderMoved, this,
             [this, row](int position) { ApplyFromBar(row, kScrollThumbTrack, position); });

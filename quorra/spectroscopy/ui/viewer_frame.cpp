@@ -12,6 +12,7 @@
 #include <memory>
 #include <strings.h>
 
+#include "data/data_folder.h"
 #include "platform/message_boxes.h"
 #include "app/file_list_commands.h"
 #include "app/services.h"
@@ -488,7 +489,7 @@ void CIVFrameNew::OpenInNewViewer(int recentIndex) {
     else
       request.filters = {{"Spectroscopy files(*.ivs)", "*.ivs"}, {"SPS vs. time files(*.xt1)", "*.xt1"}};
     request.filterIndex = m_sheet->VisiblePage() == ViewerPage::Recorder ? 2 : 1;
-    request.initialFolder = g_spectroscopyLastFolder[m_kind];
+    request.initialFolder = FolderOrDataFolder(g_spectroscopyLastFolder[m_kind]);
     request.initialName = Page().fileNames[std::clamp(Page().currentBuffer, 0, kSpectroscopyLetters - 1)];
     request.multipleSelection = true;
     const FileDialogResult result = CurrentFileDialogService().RunOpenFileDialog(request);

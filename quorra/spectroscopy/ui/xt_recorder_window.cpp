@@ -1,5 +1,7 @@
 #include "spectroscopy/ui/xt_recorder_window.h"
+#include "platform/ui/value_field.h"
 
+#include <optional>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QColorDialog>
@@ -506,8 +508,8 @@ void CxtSpectroscopy::BuildControls() {
     m_cursorTimes[which] = new QLineEdit(this);
     named(m_cursorTimes[which], kCursorTitles[which]);
     connect(m_cursorTimes[which], &QLineEdit::editingFinished, this, [this, which] {
-      const double t = LeadingDoubleC(m_cursorTimes[which]->text().toLatin1().constData());
-      SetCursorIndex(which, CursorIndexOfTime(*m_rec, t));
+      const std::optional<float> t = TakeFieldNumber(m_cursorTimes[which], [this] { ShowCursorReadouts(); });
+      if (t) SetCursorIndex(which, CursorIndexOfTime(*m_rec, *t));
     });
     readouts->addWidget(m_cursorTimes[which], which, 1);
     readouts->addWidget(new QLabel(QStringLiteral("sec"), this), which, 2);
@@ -933,7 +935,9 @@ void CxtSpectroscopy::OnScrollBar(int id, int code, int position) {
 
 void CxtSpectroscopy::ApplyEdit(int id, QLineEdit* edit) {
   if (m_updating) return;
-  const float value = static_cast<float>(LeadingDoubleC(edit->text().toLatin1().constData()));
+  const std::optional<float> typed = TakeFieldNumber(edit, [this] { Refresh(); });
+  if (!typed) return;
+  const float value = *typed;
   if (id == 1042) ApplyShownSpan(*m_rec, value, true);
   else if (id == 1183) ApplyDisplayMinimum(*m_rec, value, true);
   else ApplyDisplayMaximum(*m_rec, value, true);

@@ -5,12 +5,15 @@
 
 #include <algorithm>
 #include <iterator>
+#include <utility>
 
 #include "analysis/cross_section_export.h"
 #include "analysis/cross_section_plots.h"
 #include "../analysis_test_support.h"
 #include "analysis_ui_support.h"
+#include "app/gdi_primitives.h"
 #include "control/controller_state.h"
+#include "data/color_table.h"
 #include "display/rendering.h"
 
 namespace quorra {
@@ -98,6 +101,37 @@ TEST_F(DistributionPlotTest, SpectraAndDistributionScaleTheirVerticalRangeToTheB
         DrawAxes(canvas_, kind, 0, 0.0f, 10.0f, 0.0f, 20000.0f, 0, 0, 0, 0);
         EXPECT_TRUE(verticalAxis(canvas_.image) == expected) << kind;
     }
+}
+
+// The axis numbers stand on the button face left of and below the plot: white (the delivered
+// table's text colour) on light grey could not be read, so they are dark there, and light on a dark face.
+TEST_F(DistributionPlotTest, AxisNumbersContrastWithTheButtonFace) {
+    BufferRecord& r = BufferAt(0);
+    r.source_mode = 1;
+    const QRgb keptFace = g_dialogColor;
+    const ColorTableEntry keptText = g_colorTable[1];
+    g_colorTable[1] = {255, 255, 255};
+    // The vertical axis's numbers, left of the plot area.
+    auto shades = [&](QRgb face) {
+        g_dialogColor = face;
+        canvas_.image.fill(Qt::black);
+        DrawAxes(canvas_, 0, 0, 0.0f, 10.0f, 0.0f, 2000.0f, 0, 0, 0, 0);
+        int dark = 0, light = 0;
+        const QImage labels = canvas_.image.copy(0, 0, 45, canvas_.image.height() - 40);
+        for (int y = 0; y < labels.height(); ++y)
+            for (int x = 0; x < labels.width(); ++x) {
+                const int g = qGray(labels.pixel(x, y));
+                dark += g < 60;
+                light += g > 200 && labels.pixel(x, y) != face;
+            }
+        return std::pair{dark, light};
+    };
+    const auto [onLightDark, onLightLight] = shades(qRgb(240, 240, 240));
+    EXPECT_GT(onLightDark, 20);
+    EXPECT_EQ(onLightLight, 0);
+    EXPECT_GT(shades(qRgb(40, 40, 40)).second, 20);
+    g_dialogColor = keptFace;
+    g_colorTable[1] = keptText;
 }
 
 }  // namespace

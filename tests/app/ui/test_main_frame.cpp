@@ -400,6 +400,8 @@ TEST(MainFrame, ClosingDuringAScanOffersThePartialFrameAndRestoresTheIncrementSe
     g_controller = &controller;
     g_interfaceType = 4;
     QTemporaryDir data;
+    const DataFolder keptFolder = g_dataFolder;
+    g_dataFolder.drive[0] = '\0';
     std::snprintf(g_dataFolder.directory, sizeof g_dataFolder.directory, "%s/", qPrintable(data.path()));
     // A frame under way with automatic saving on: the end-of-frame save is scheduled, the buffer holds
     // the lines scanned so far.
@@ -435,6 +437,7 @@ TEST(MainFrame, ClosingDuringAScanOffersThePartialFrameAndRestoresTheIncrementSe
     g_scanSettings.file_auto_sav = 0;
     g_autoSave = AutoSave{};
     FreeBufferMemory();
+    g_dataFolder = keptFolder;
 }
 
 TEST(MainFrame, CloseAsksAboutEveryRunningAcquisitionAndStopsItBeforeTheExitSequence)
@@ -824,6 +827,23 @@ TEST(MainFrame, MenuDropDownSetsViewAndModeStates)
 
 // With both control frames open, Mode > AFM, View and Live retitle them at once, and the Servo page
 // drops the STM set-point group in AFM.
+// While start-up waits for the preference set, the controller definition is not read yet and the
+// interface type holds its initial PC-link value: the title names no interface until it is known.
+TEST(MainFrame, TitleNamesTheInterfaceOnlyOnceStartupKnowsIt)
+{
+    quorra_test::EnsureWidgetsApp();
+    const int32_t kept = g_interfaceType;
+    g_interfaceType = 2;
+    {
+        FrameFixture f;
+        EXPECT_EQ(f.frame.windowTitle().toStdString(), "Veltrane Corporation: Tarvix 5.3");
+        g_interfaceType = 4;
+        f.frame.UpdateTitle();
+        EXPECT_EQ(f.frame.windowTitle().toStdString(), "Veltrane Corporation: Tarvix 5.3  SIMULATION");
+    }
+    g_interfaceType = kept;
+}
+
 TEST(MainFrame, ModeAndViewSwitchesRetitleTheOpenControlFrames)
 {
     quorra_test::EnsureWidgetsApp();
@@ -1235,6 +1255,38 @@ TEST(MainFrame, LivePageCommandsActOnTheirOwnPage)
     RegisterWindow(WindowId::PointSpectroscopyPage, nullptr);
     RegisterWindow(WindowId::EcPage, nullptr);
     RegisterSpectroscopyServices(nullptr);
+}
+
+// Every window the program shows is kept wholly on the available screen: one shown reaching past
+// the right and bottom edges comes in by as much, one larger than the screen shrinks to it; with the
+// keeping off (the program has ended) a window stays where it was put.
+TEST(MainFrame, ShownWindowsAreKeptOnTheScreen)
+{
+    quorra_test::EnsureWidgetsApp();
+    const QRect room = QGuiApplication::primaryScreen()->availableGeometry();
+    KeepShownWindowsOnScreen(true);
+    QWidget edge(nullptr, Qt::Tool);
+    edge.resize(300, 200);
+    edge.move(room.right() - 99, room.bottom() - 49);
+    edge.show();
+    const QRect e = edge.frameGeometry();
+    EXPECT_EQ(e.right(), room.right());
+    EXPECT_EQ(e.bottom(), room.bottom());
+    EXPECT_EQ(edge.size(), QSize(300, 200));
+
+    QWidget large(nullptr, Qt::Tool);
+    large.resize(room.width() + 400, room.height() + 300);
+    large.move(room.left() + 50, room.top() + 40);
+    large.show();
+    EXPECT_TRUE(room.contains(large.frameGeometry())) << large.frameGeometry().width() << "x"
+                                                      << large.frameGeometry().height();
+
+    KeepShownWindowsOnScreen(false);
+    QWidget left(nullptr, Qt::Tool);
+    left.resize(300, 200);
+    left.move(room.right() - 99, room.top() + 10);
+    left.show();
+    EXPECT_EQ(left.frameGeometry().left(), room.right() - 99);
 }
 
 // "Reload Desktop" places the tool windows as the desktop file says: each "winpos" line is a slot

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "data/data_folder.h"
 #include "../../control/control_fixture.h"
 #include "app/ui/main_app.h"
 #include "app/shell_state.h"
@@ -49,6 +50,7 @@ struct ProgramStart {
     void* savedEntries[ControllerLibraryBinding::kExportCount] = {};
     CMainApp app;
     QString savedWorkingFolder;
+    DataFolder savedDataFolder = g_dataFolder;  // the preference set names its own
 
     ProgramStart()
     {
@@ -93,6 +95,7 @@ struct ProgramStart {
         theApp.m_startupComplete = 0;
         g_showNoEnvList = 0;
         QDir::setCurrent(savedWorkingFolder);
+        g_dataFolder = savedDataFolder;
     }
 
     // Starts as from the desktop, on the connected controller.

@@ -29,6 +29,8 @@
 #include "control/ui/scan_page.h"
 #include "control/ui/advanced_scan_page.h"
 #include "control/advanced_scan_logic.h"
+#include "control/scan_area.h"
+#include "data/scan_settings.h"
 #include "scripting/script_process.h"
 #include "spectroscopy/spectroscopy_page.h"
 #include "data/calibration_file.h"
@@ -508,6 +510,62 @@ TEST_F(ScanPageWindowTest, ATypedLineRateIsRoundedToWholeClockUnits) {
   EXPECT_FLOAT_EQ(BufferAt(3).line_freq, 9.765625f);  // 8 units per point, the whole group
   EXPECT_EQ(speed->text(), QStringLiteral("9.8"));
   EXPECT_TRUE(Sent("DefineFloatParameter(0, 'n', 9.76562)"));
+}
+
+// Letters in any value field of the Scan and Advanced Scan pages are refused alike: the stored value
+// stays (no 1 nm scan, no 0.1 lines/s, no zero preset), the field shows it again, nothing goes to the
+// controller and a message names the text and the kept value. A number is still taken.
+TEST_F(ScanPageWindowTest, TextThatIsNoNumberIsRefusedInEveryValueFieldAndTheValueKept) {
+  page->UpdateControls();
+  if (CScanCntrlPage3* advanced = Advanced()) advanced->UpdateControls();
+  g_scanSettings.ScanPreset = 3;
+  page->UpdateControls();
+  struct Field {
+    const char* name;
+    QLineEdit* edit;
+    std::function<double()> stored;
+  };
+  auto scanField = [this](int id) { return page->findChild<QLineEdit*>(QString::number(id)); };
+  const Field fields[] = {
+      {"origin X", scanField(213), [] { return ScanOriginOf(0).x; }},
+      {"origin Y", scanField(214), [] { return ScanOriginOf(0).y; }},
+      {"rotation", scanField(217), [] { return double(BufferAt(0).scan_rot); }},
+      {"size X", scanField(223), [] { return double(BufferAt(0).length_x); }},
+      {"size Y", scanField(224), [] { return double(BufferAt(0).length_y); }},
+      {"speed", scanField(112), [] { return double(BufferAt(0).line_freq); }},
+      {"preset", scanField(1914), [] { return double(g_scanSettings.ScanPreset); }},
+      {"tilt X", AdvancedControl<QLineEdit>(147), [] { return double(BufferAt(0).tilt_angle_zx); }},
+      {"drift X", AdvancedControl<QLineEdit>(1482), [] { return double(BufferAt(0).driftcorrectX); }},
+      {"overscan X", AdvancedControl<QLineEdit>(1398), [] { return double(g_scanSettings.OverscanXPrcnt); }},
+  };
+  for (const Field& f : fields) {
+    ASSERT_NE(f.edit, nullptr) << f.name;
+    for (const char* typed : {"abc", "fast", "", "1.5x"}) {
+      SCOPED_TRACE(std::string(f.name) + " \"" + typed + "\"");
+      const QString shown = f.edit->text();
+      const double before = f.stored();
+      log.clear();
+      boxes.Clear();
+      f.edit->setText(QString::fromLatin1(typed));
+      Q_EMIT f.edit->editingFinished();
+      EXPECT_EQ(f.stored(), before);
+      EXPECT_EQ(f.edit->text(), shown);
+      EXPECT_EQ(log, std::vector<std::string>{});
+      const auto shownBoxes = boxes.Boxes();
+      ASSERT_EQ(shownBoxes.size(), 1u);
+      EXPECT_EQ(shownBoxes[0].text,
+                "\"" + std::string(typed) + "\" is not a number: the field keeps " + shown.trimmed().toStdString() + ".");
+    }
+  }
+  // A number is taken, and one beyond the largest scan shows the size it was limited to.
+  boxes.Clear();
+  QLineEdit* sizeX = scanField(223);
+  sizeX->setText(QStringLiteral("99999999"));
+  Q_EMIT sizeX->editingFinished();
+  EXPECT_LT(BufferAt(0).length_x, 99999999.0f);
+  EXPECT_GT(BufferAt(0).length_x, 0.0f);
+  EXPECT_EQ(sizeX->text(), GeneralNumberText(BufferAt(0).length_x));
+  EXPECT_TRUE(boxes.Boxes().empty());
 }
 
 // The Data Buffers window's tool states, counted: a rotation refreshes them.

@@ -26,6 +26,7 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include "platform/message_service.h"
 #include "../../app/ui/ui_test_env.h"
 #include "../../display/text_recording_device.h"
 #include "../file_fixture.h"
@@ -1020,29 +1021,43 @@ TEST_F(PageWindowTest, NamePPGoesWithTheViewOnlyLayoutAndStaysAwayAfterIt) {
   EXPECT_FALSE(namePP->isVisible());
 }
 
-TEST_F(PageWindowTest, APulseHeightThatIsNoNumberReadsAsZeroWithinTheOutputsRange) {
+// A pulse height that is no number is refused as in every value field: the height stays, the field
+// shows it again and a message says so. A number is limited to the output's range and shown so.
+TEST_F(PageWindowTest, APulseHeightThatIsNoNumberIsRefusedAndANumberLimitedToTheOutputsRange) {
   auto ec = std::make_unique<SpectroscopyPage>();
   SetUpPageForKind(*ec, 1, 1);
   CIVSpectroscopyXY ecWindow(*ec);
   ecWindow.show();
   QLineEdit* edit = Find<QLineEdit>(&ecWindow, "Pulse output 2");
   ASSERT_NE(edit, nullptr);
-  // Output 2 is control 5. A range that holds 0 takes it as it is and leaves the text; a range
-  // above 0 takes its minimum and shows it.
+  TestMessageService boxes;
+  ScopedMessageService boxScope{boxes};
+  // Output 2 is control 5; 1.5 is shown "1.50" (two decimals from 1 up), 0.5 "0.500", and 2 "2"
+  // (a trailing ".00" is dropped).
   const struct {
     float minimum, maximum;
+    const char* typed;
     float value;
     const char* shown;
-  } cases[] = {{-2.0f, 2.0f, 0.0f, "abc"}, {0.5f, 2.0f, 0.5f, "0.500"}};
+    const char* box;
+  } cases[] = {{-2.0f, 2.0f, "abc", 1.5f, "1.50", "\"abc\" is not a number: the field keeps 1.50."},
+               {0.5f, 2.0f, "abc", 1.5f, "1.50", "\"abc\" is not a number: the field keeps 1.50."},
+               {0.5f, 2.0f, "5", 2.0f, "2", nullptr},
+               {0.5f, 2.0f, "0", 0.5f, "0.500", nullptr}};
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.minimum);
+    SCOPED_TRACE(c.typed);
     ec->profile.minimum[5] = c.minimum;
     ec->profile.maximum[5] = c.maximum;
     ec->pulse_ampl2 = 1.5f;
-    edit->setText("abc");
+    edit->setText(QStringLiteral("1.50"));
+    boxes.Clear();
+    edit->setText(QString::fromLatin1(c.typed));
     Q_EMIT edit->editingFinished();
     EXPECT_FLOAT_EQ(ec->pulse_ampl2, c.value);
     EXPECT_EQ(edit->text(), QString(c.shown));
+    const auto shown = boxes.Boxes();
+    ASSERT_EQ(shown.size(), c.box ? 1u : 0u);
+    if (c.box) EXPECT_EQ(shown[0].text, c.box);
   }
 }
 

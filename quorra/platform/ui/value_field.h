@@ -1,0 +1,18 @@
+#pragma once
+// How every value field of the program takes what the operator typed. Text that is not one number
+// (blanks around it allowed) is refused the same way in every field: the field shows the value it
+// keeps again and a message says so; nothing is taken as 0 or as the field's least value. A number
+// is handed to the field's handler, which limits it and then shows the value it stored, so that a
+// limited number is seen at once.
+#include <QLineEdit>
+
+#include <functional>
+#include <optional>
+
+namespace quorra {
+
+// The number in `field`, or nothing after the refusal: `showKept` puts the kept value back into the
+// field, then the message "\"<text>\" is not a number: the field keeps <kept text>." is shown.
+std::optional<float> TakeFieldNumber(QLineEdit* field, const std::function<void()>& showKept);
+
+}  // namespace quorra
