@@ -1018,6 +1018,83 @@ std::vector<uint32_t> SwappedPairs(const std::string& bytes) {
   return words;
 }
 
+// The FireWire and PC-link interfaces open nothing: Connect reports a connection at once, sends
+// nothing and leaves the program online.
+TEST_F(DriverTest, FireWireAndPcLinkConnectReportAConnectionAtOnce) {
+  RecordingLink link;
+  link.answer = 1;
+  CFireWireDriver fireWire(clock);
+  fireWire.Initialize(nullptr);
+  fireWire.SetLink(&link);
+  CPCLinkDriver pcLink(clock);
+  pcLink.Initialize(nullptr);
+  for (CControllerBase* driver : std::initializer_list<CControllerBase*>{&fireWire, &pcLink}) {
+    for (int32_t view : {0, 1}) {
+      g_viewMode = view;
+      EXPECT_EQ(driver->Connect(), 0);
+      EXPECT_EQ(g_viewMode.load(), view);
+    }
+  }
+  EXPECT_TRUE(link.blocks.empty());
+  EXPECT_TRUE(cardPtr->out.empty());
+  EXPECT_TRUE(cardPtr->control.empty());
+  EXPECT_EQ(clock.now, 0);
+  fireWire.SetLink(nullptr);
+}
+
+// The FireWire module query waits as the USB one, without its status texts: 500 ms before
+// [4, 0], 50 ms a round, 500 ms after the size (163), 500 ms after the table (162) or after the
+// last of the 100 rounds; a failed read ends it with -1.
+TEST_F(DriverTest, FireWireModuleQueryKeepsTheHalfSecondWaits) {
+  struct BlockLink : CFireWireDriver::Link {
+    std::deque<std::vector<uint32_t>> blocks;  // each block's words after its count word
+    bool failing = false;
+    std::vector<std::vector<uint32_t>> sent;
+    int32_t SendBlock(const uint32_t* w, int32_t bytes) override {
+      sent.emplace_back(w, w + bytes / 4);
+      return 1;
+    }
+    int32_t ReadBlock(uint8_t* data, int32_t bytes, uint32_t, uint32_t, int32_t) override {
+      if (failing || bytes < 112) return 0;
+      std::vector<uint32_t> words = {0};
+      if (!blocks.empty()) {
+        words = blocks.front();
+        words.insert(words.begin(), static_cast<uint32_t>(words.size()));
+        blocks.pop_front();
+      }
+      std::memset(data, 0, static_cast<size_t>(bytes));
+      std::memcpy(data, words.data(), 4 * words.size());
+      return 1;
+    }
+  } link;
+  CFireWireDriver driver(clock);
+  driver.Initialize(nullptr);
+  driver.SetLink(&link);
+  std::vector<std::string> statusLog;
+  StatusLineLog statusLine(statusLog, "");
+  RegisterShellServices(&statusLine);
+
+  link.blocks = {{163, 8}, {162, 0, 0xAA, 2, 1, 0, 10, 2, 0, 20}};
+  uint32_t table[64] = {};
+  clock.now = 0;
+  EXPECT_EQ(driver.QueryMaster(table), 0);
+  EXPECT_EQ(std::vector<uint32_t>(table, table + 8), (std::vector<uint32_t>{0xAA, 2, 1, 0, 10, 2, 0, 20}));
+  EXPECT_EQ(link.sent, (std::vector<std::vector<uint32_t>>{{4, 0}}));
+  EXPECT_EQ(clock.now, 500 + 50 + 500 + 50 + 500);
+
+  clock.now = 0;
+  EXPECT_EQ(driver.QueryMaster(table), -2);
+  EXPECT_EQ(clock.now, 500 + 100 * 50 + 500);
+
+  link.failing = true;
+  clock.now = 0;
+  EXPECT_EQ(driver.QueryMaster(table), -1);
+  EXPECT_EQ(clock.now, 500 + 50);
+  EXPECT_TRUE(statusLog.empty()) << "no status-line texts";
+  RegisterShellServices(nullptr);
+  driver.SetLink(nullptr);
+}
+
 TEST_F(DriverTest, FireWireOnItsEmptyLink) {
   CFireWireDriver driver(clock);
   driver.Initialize(nullptr);
@@ -1666,6 +1743,42 @@ TEST_F(UsbReplyTest, HardwareInformationTakesTheFrequencyAndTheBoards) {
 
 // The FireWire loop on its empty link: the words are put into the ring as a link would, and each
 // pass's failed read adds nothing to them.
+// After a scan-state, scan-prepared or end-of-scan reply the word-form loop refreshes the start
+// buttons and the rest of the pump's end-of-pass work, but neither the caption nor the
+// cross-section window; both loops, USB and FireWire, alike.
+TEST_F(DriverTest, WordFormStateRepliesRefreshWithoutTheCaptionOrTheCrossSection) {
+  struct Case {
+    const char* name;
+    int32_t scanning;  // before the reply
+    std::vector<uint32_t> words;
+  };
+  const Case cases[] = {
+      {"scan state", 0, {35, 1}},
+      {"scan prepared", 0, {64, 0}},
+      {"end of scan", 1, {65, 0}},
+  };
+  for (const bool usbRules : {true, false}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (usbRules ? " (USB)" : " (FireWire)"));
+      RecordingWordDriver d(clock, usbRules);
+      StoreScanning(c.scanning);
+      g_bufferTable[g_currentBuffer]->scan_dir = 0;  // a prepared scan keeps its direction
+      g_deferredAction.action = 0;
+      ControlServicesStandInObject().ClearCalls();
+      AnalysisServicesStandInObject().ClearCalls();
+      PublishPumpSnapshot();
+      for (uint32_t w : c.words) d.RingAppend(w);
+      d.Pass(usbRules);
+      DrainUiCalls();
+      EXPECT_EQ(d.RingWaiting(), 0);
+      EXPECT_EQ(ControlServicesStandInObject().CallCount("UpdateStartButtons"), 1);
+      EXPECT_EQ(AnalysisServicesStandInObject().CallCount("RedrawCrossSection"), 0);
+      EXPECT_NE(g_deferredAction.action, 4);
+    }
+  }
+  StoreScanning(0);
+}
+
 class FireWireReplyTest : public DriverTest {
  protected:
   void SetUp() override {

@@ -93,25 +93,17 @@ uint16_t CFireWireDriver::QueryFirmwareVersion() {
 int32_t CFireWireDriver::QueryMaster(void* moduleTable) {
   uint32_t* table = static_cast<uint32_t*>(moduleTable);
   if (table) std::memset(table, 0, 256);
-  Send({4, 0});
-  RingReset();
-  uint32_t expected = 0;
-  for (int round = 0; round < 100; ++round) {
-    Clock().Sleep(50);
-    uint8_t block[kReplyBlockBytes] = {};
-    if (!link->ReadBlock(block, kReplyBlockBytes, 0xFFFFFFFFu, kReplyAddress, retry)) return -1;
-    const uint32_t count = std::min<uint32_t>(WordAt(block), kReplyBlockWords);
-    for (uint32_t i = 0; i < count; ++i) RingAppend(WordAt(block + 4 * (i + 1)));
-    if (RingWaiting() >= 2 && RingPeek() == 163) {
-      RingTake();
-      expected = RingTake();
-    }
-    if (RingWaiting() > 0 && RingPeek() == 162 && static_cast<uint32_t>(RingWaiting()) > expected) {
-      TakeModuleTable(table);
-      return 0;
-    }
-  }
-  return -2;
+  // One reply block a round; the query shows nothing on the status line.
+  return QueryModules(
+      table,
+      [this] {
+        uint8_t block[kReplyBlockBytes] = {};
+        if (!link->ReadBlock(block, kReplyBlockBytes, 0xFFFFFFFFu, kReplyAddress, retry)) return false;
+        const uint32_t count = std::min<uint32_t>(WordAt(block), kReplyBlockWords);
+        for (uint32_t i = 0; i < count; ++i) RingAppend(WordAt(block + 4 * (i + 1)));
+        return true;
+      },
+      [](const char*) {});
 }
 
 void CFireWireDriver::ProgramFlashFiles(const char* primary, int32_t primarySector,

@@ -105,6 +105,13 @@ class WordStreamDriver : public InProgramDriver {
   // The module table that follows a 162 reply in the ring, into the caller's 64 words; the
   // ring is emptied after it.
   void TakeModuleTable(uint32_t* table);
+  // The module query after the table has been cleared: `status` shows each step
+  // ("QUERY MASTER, waiting ..." before it), then 500 ms, [4, 0], the ring reset, and up to 100
+  // rounds of 50 ms, each with one `readRound` (false: the read failed, -1). A 163 reply gives
+  // the expected word count and 500 ms more; a 162 reply with more words waiting than that brings
+  // the table, then 500 ms and 0; after the rounds 500 ms and -2.
+  int32_t QueryModules(uint32_t* table, const std::function<bool()>& readRound,
+                       const std::function<void(const char*)>& status);
 
   // The reply ring.
   int32_t RingFree() const;
@@ -213,6 +220,8 @@ class CFireWireDriver : public WordStreamDriver {
   uint16_t QueryFirmwareVersion() override;
   int32_t QueryMaster(void* moduleTable) override;
   int32_t UpdateUsbFirmware(const char*) override { return -1; }
+  // The link needs no opening: reports a connection at once and leaves VIEW mode as it is.
+  int32_t Connect() override { return 0; }
 
   int32_t SendBlock(const uint32_t* words, int32_t count) override;
   void ProgramFlashFiles(const char* primary, int32_t primarySector, const char* secondary,
@@ -286,6 +295,8 @@ class CPCLinkDriver : public InProgramDriver {
   void ApplyZPulse(float duration, float dz) override;
   void ApplyTipPulse(float duration, float amplitude) override;
   uint16_t QueryFirmwareVersion() override;
+  // The card is opened by the boot: reports a connection at once and leaves VIEW mode as it is.
+  int32_t Connect() override { return 0; }
 
   // The flash programming with its file names (the interface's slots carry no text).
   void ProgramFlashFiles(const char* primary, const char* secondary, int32_t sector);

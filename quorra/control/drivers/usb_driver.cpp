@@ -243,34 +243,10 @@ int32_t CUsbDriver::QueryMaster(void* moduleTable) {
   UsbVendorRequestOut(71, 838, 9, 0, nullptr);
   dataEnabled = 1;
   if (table) std::memset(table, 0, 256);
-  shell().SetStatusText("QUERY MASTER, waiting ...");
-  Clock().Sleep(500);
-  Send({4, 0});
-  RingReset();
-  uint32_t expected = 0;
-  bool complete = false;
-  for (int round = 0; round < 100 && !complete; ++round) {
-    Clock().Sleep(50);
-    // One block of 128 bytes a round.
-    if (RingFree() > 1 && !ReadIntoRing(1, true)) return -1;
-    if (RingWaiting() >= 2 && RingPeek() == 163) {
-      RingTake();
-      expected = RingTake();
-      shell().SetStatusText("REPLY_INFOSIZE received.");
-      Clock().Sleep(500);
-    }
-    if (RingWaiting() > 0 && RingPeek() == 162 && static_cast<uint32_t>(RingWaiting()) > expected)
-      complete = true;
-  }
-  if (!complete) {
-    shell().SetStatusText("QUERY MASTER returns -2");
-    Clock().Sleep(500);
-    return -2;
-  }
-  TakeModuleTable(table);
-  shell().SetStatusText("REPLY_INFO received.");
-  Clock().Sleep(500);
-  return 0;
+  // One block of 128 bytes a round.
+  return QueryModules(
+      table, [this] { return RingFree() <= 1 || ReadIntoRing(1, true) != 0; },
+      [](const char* text) { shell().SetStatusText(text); });
 }
 
 void CUsbDriver::ProgramFlashFiles(const char* primary, int32_t primarySector,

@@ -63,6 +63,37 @@ void WordStreamDriver::TakeModuleTable(uint32_t* table) {
   RingReset();
 }
 
+int32_t WordStreamDriver::QueryModules(uint32_t* table, const std::function<bool()>& readRound,
+                                       const std::function<void(const char*)>& status) {
+  status("QUERY MASTER, waiting ...");
+  Clock().Sleep(500);
+  Send({4, 0});
+  RingReset();
+  uint32_t expected = 0;
+  bool complete = false;
+  for (int round = 0; round < 100 && !complete; ++round) {
+    Clock().Sleep(50);
+    if (!readRound()) return -1;
+    if (RingWaiting() >= 2 && RingPeek() == 163) {
+      RingTake();
+      expected = RingTake();
+      status("REPLY_INFOSIZE received.");
+      Clock().Sleep(500);
+    }
+    if (RingWaiting() > 0 && RingPeek() == 162 && static_cast<uint32_t>(RingWaiting()) > expected)
+      complete = true;
+  }
+  if (!complete) {
+    status("QUERY MASTER returns -2");
+    Clock().Sleep(500);
+    return -2;
+  }
+  TakeModuleTable(table);
+  status("REPLY_INFO received.");
+  Clock().Sleep(500);
+  return 0;
+}
+
 uint32_t WordStreamDriver::FlashCode(uint32_t address) const {
   // The FireWire controller takes program packets above its first megabyte with another code.
   if (usb) return 17;

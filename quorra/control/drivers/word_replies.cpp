@@ -72,6 +72,9 @@ void WordStreamDriver::HandleRingReplies(bool lineEndsPass, bool firewire) {
   // What a reply makes the program send goes out on this driver's own link.
   DriverReplyRules linkRules;
   linkRules.driver = this;
+  // The refresh after a scan-state, scan-prepared or end-of-scan reply leaves out the caption and
+  // the cross-section window.
+  linkRules.fullRefresh = false;
   int32_t lastFastSource = 0;  // the electrochemistry page's record for a slow point
   for (;;) {
     if (RingWaiting() == 0) return;
