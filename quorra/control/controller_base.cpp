@@ -64,8 +64,10 @@ void CControllerBase::CenterZ(int32_t, int32_t, int32_t, int32_t, int32_t, int32
 void CControllerBase::ApplyPulse(int32_t, float, float, float) {}
 void CControllerBase::ApplyZPulse(float, float) {}
 void CControllerBase::ApplyTipPulse(float, float) {}
-void CControllerBase::ProgramFlash(int32_t, int32_t, int32_t, int32_t, int32_t, int32_t) {}
-int32_t CControllerBase::WriteFlash(int32_t, int32_t, int32_t, int32_t, int32_t, int32_t) { return 0; }
+void CControllerBase::ProgramFlash(const char*, int32_t, const char*, int32_t, const char*, int32_t) {}
+int32_t CControllerBase::WriteFlash(const char*, int32_t, const char*, int32_t, const char*, int32_t) {
+  return 0;
+}
 void CControllerBase::Close() {}
 // The no-controller object opens nothing, so it can never report a connection; a caller that
 // tests the result must fall back to VIEW mode.

@@ -64,10 +64,13 @@ class CControllerBase {
   virtual void ApplyPulse(int32_t output, float duration, float amplitude, float dz);  // 43
   virtual void ApplyZPulse(float duration, float dz);                          // 44
   virtual void ApplyTipPulse(float duration, float amplitude);                 // 45
-  virtual void ProgramFlash(int32_t a, int32_t b, int32_t c, int32_t d, int32_t e,
-                            int32_t f);                                        // 46
-  virtual int32_t WriteFlash(int32_t a, int32_t b, int32_t c, int32_t d, int32_t e,
-                             int32_t f);                                       // 47
+  // The flash files by name (below the program folder), each with its sector.
+  virtual void ProgramFlash(const char* primary, int32_t primarySector, const char* secondary,
+                            int32_t secondarySector, const char* tertiary,
+                            int32_t tertiarySector);                           // 46
+  virtual int32_t WriteFlash(const char* primary, int32_t primarySector, const char* secondary,
+                             int32_t secondarySector, const char* tertiary,
+                             int32_t tertiarySector);                          // 47
   virtual void Close();                                                        // 48
   virtual int32_t Connect();                                                   // 49
   virtual uint16_t QueryFirmwareVersion();                                     // 50

@@ -221,6 +221,9 @@ class DriverTest : public ControlTest {
   CountingClock clock;
 };
 
+// A driver as the program reaches it: through the controller interface's slots.
+CControllerBase& Slots(CControllerBase& driver) { return driver; }
+
 uint32_t FloatWord(float v) {
   uint32_t w;
   std::memcpy(&w, &v, 4);
@@ -329,13 +332,20 @@ TEST_F(DriverTest, WithNoLinkDeviceEveryPortReadIsZeroAndThePollTimerNeverPumps)
   EXPECT_EQ(FakeLibrary::replies.size(), 1u);  // process_io was never asked
   EXPECT_EQ(g_viewMode.load(), 0);
 
-  // A card that is open but fails its requests is a broken link, not one without data.
+  // A card that is open but fails its requests reads 0 on every port as well, stays online, and
+  // the poll timer still never pumps.
   auto card = std::make_unique<FakeCard>();
   card->failing = true;
+  card->outReady = true;
   card->Queue({1});
   SetLinkDevice(std::move(card));
   EXPECT_EQ(ReadLinkInputStatus(), 0);
-  EXPECT_EQ(g_viewMode.load(), 1);
+  EXPECT_EQ(ReadLinkOutputStatus(), 0);
+  EXPECT_EQ(ReadLinkData(), 0);
+  EXPECT_EQ(g_viewMode.load(), 0);
+  for (int i = 0; i < 5; ++i) g_acquisitionTimers.OnTimer(kAcquisitionPollTimer);
+  EXPECT_EQ(FakeLibrary::replies.size(), 1u);
+  EXPECT_EQ(g_viewMode.load(), 0);
 }
 
 TEST_F(DriverTest, FlashBootAnswers) {
@@ -489,7 +499,7 @@ TEST_F(DriverTest, PcLinkFlashProgramsBytePairsSwappedAndAnOddLastByteAlone) {
   CPCLinkDriver driver(clock);
   Write("main.bin", std::string("\x01\x02\x03", 3));
   Write("second.hex", "a1b2\n");
-  ASSERT_EQ(driver.WriteFlashFiles("main.bin", "second.hex", 2), 1);
+  ASSERT_EQ(Slots(driver).WriteFlash("main.bin", 0, "second.hex", 2, nullptr, 0), 1);
   // Each programmed byte is [17, 'G', byte | address << 8 as four bytes]; erases are [17,'F', address].
   std::vector<std::pair<uint32_t, uint8_t>> programmed;
   std::vector<uint32_t> erased;
@@ -1114,7 +1124,7 @@ TEST_F(DriverTest, FireWireOnItsEmptyLink) {
   Write("main.bin", primary);
   Write("second.hex", "1\n");
   boxes.Clear();
-  EXPECT_EQ(driver.WriteFlashFiles("main.bin", 0, "second.hex", 0, "", 0), 0);
+  EXPECT_EQ(Slots(driver).WriteFlash("main.bin", 0, "second.hex", 0, "", 0), 0);
   ASSERT_EQ(link.blocks.size(), 4u);
   EXPECT_EQ(std::vector<std::vector<uint32_t>>(link.blocks.begin(), link.blocks.begin() + 3),
             (std::vector<std::vector<uint32_t>>{{76, 'F', 0x00000}, {76, 'F', 0x10000}, {76, 'F', 0x30000}}));
@@ -1139,7 +1149,7 @@ TEST_F(DriverTest, FireWireFlashProgrammingWordByWord) {
   Write("main.bin", primary);
   Write("second.hex", "a1b2\nc3d4\n5\n");
   Write("third.bin", "xyz");
-  EXPECT_EQ(driver.WriteFlashFiles("main.bin", 2, "second.hex", 4, "third.bin", 0x11), 1);
+  EXPECT_EQ(Slots(driver).WriteFlash("main.bin", 2, "second.hex", 4, "third.bin", 0x11), 1);
   std::vector<std::vector<uint32_t>> heads;
   for (const auto& b : link.blocks) heads.push_back(b[1] == 'G' ? FlashHead(b) : b);
   auto program = [](uint32_t code, uint32_t address, uint32_t count, std::vector<uint32_t> data) {
@@ -1208,7 +1218,7 @@ TEST_F(DriverTest, UsbFlashProgrammingWordByWord) {
   };
   const Case cases[] = {
       {"raw primary in sector 0", folder.string() + "/",
-       [&] { driver.ProgramFlashFiles("main.bin", 0, "second.hex", 4); },
+       [&] { Slots(driver).ProgramFlash("main.bin", 0, "second.hex", 4, nullptr, 0); },
        {{34, 0},
         {17, 'F', 0x00000}, {17, 'F', 0x10000}, {17, 'F', 0x30000}, {17, 'F', 0x40000}, {17, 'F', 0x50000},
         // pairs (0, 1) -> 0x0001, (2, 3) -> 0x0203, ..., the last two bytes (32, 33) -> 0x2021
@@ -1221,7 +1231,7 @@ TEST_F(DriverTest, UsbFlashProgrammingWordByWord) {
        {2, 3, 3, 3, 3, 3, 12, 12, 5, 12, 12, 2},
        "out 71 838 9 0"},  // the data restart: command 27, then the control register
       {"text primary in sector 2 below a folder called fw.bin", binFolder.string() + "/",
-       [&] { EXPECT_EQ(driver.WriteFlashFiles("main.hex", 2, "second.hex", 5), 1); },
+       [&] { EXPECT_EQ(Slots(driver).WriteFlash("main.hex", 2, "second.hex", 5, nullptr, 0), 1); },
        {{17, 'F', 0x20000}, {17, 'F', 0x30000}, {17, 'F', 0x50000}, {17, 'F', 0x60000},
         program(0x20000, 6, {0x00020001u, 0x0003}),
         program(0x50000, 4, {18}),
@@ -1435,7 +1445,7 @@ TEST_F(DriverTest, FlashAndFirmwareWorkRunOffTheUiThreadWhileThePumpRests) {
       {"chip strobe failing", 4, [](CUsbDriver& d) { return d.UpdateUsbFirmware("chip.bin"); }, -3, false},
       {"flash", -1,
        [](CUsbDriver& d) {
-         d.ProgramFlashFiles("main.bin", 2, "second.hex", 4);
+         Slots(d).ProgramFlash("main.bin", 2, "second.hex", 4, nullptr, 0);
          return 1;
        },
        1, true},

@@ -106,9 +106,9 @@ int32_t CFireWireDriver::QueryMaster(void* moduleTable) {
       [](const char*) {});
 }
 
-void CFireWireDriver::ProgramFlashFiles(const char* primary, int32_t primarySector,
-                                        const char* secondary, int32_t secondarySector,
-                                        const char* tertiary, int32_t tertiarySector) {
+void CFireWireDriver::ProgramFlash(const char* primary, int32_t primarySector,
+                                   const char* secondary, int32_t secondarySector,
+                                   const char* tertiary, int32_t tertiarySector) {
   DisableData();
   if (!g_progressDlg.IsCreated()) g_progressDlg.Create(window);
   g_progressDlg.ShowWindow(true);
@@ -116,17 +116,16 @@ void CFireWireDriver::ProgramFlashFiles(const char* primary, int32_t primarySect
   g_progressDlg.SetStep(1);
   g_progressDlg.SetRange(0, 300);
   g_progressDlg.SetWindowText("Programming FLASH EPROM ... Please Wait !");
-  if (WriteFlashFiles(primary, primarySector, secondary, secondarySector, tertiary,
-                      tertiarySector)) {
+  if (WriteFlash(primary, primarySector, secondary, secondarySector, tertiary, tertiarySector)) {
     Clock().Sleep(2000);
     g_progressDlg.ShowWindow(false);
   }
   EnableData();
 }
 
-int32_t CFireWireDriver::WriteFlashFiles(const char* primary, int32_t primarySector,
-                                         const char* secondary, int32_t secondarySector,
-                                         const char* tertiary, int32_t tertiarySector) {
+int32_t CFireWireDriver::WriteFlash(const char* primary, int32_t primarySector,
+                                    const char* secondary, int32_t secondarySector,
+                                    const char* tertiary, int32_t tertiarySector) {
   const std::string p = primary ? primary : "", s = secondary ? secondary : "",
                     t = tertiary ? tertiary : "";
   // All three files come from the program folder itself.

@@ -188,11 +188,12 @@ class CUsbDriver : public WordStreamDriver {
   int32_t WriteControlRegister(int32_t enable);
   int32_t dataEnabled = 0;
 
-  // Flash programming: the data stop, the progress dialog, WriteFlashFiles, the data restart.
-  void ProgramFlashFiles(const char* primary, int32_t primarySector, const char* secondary,
-                         int32_t secondarySector);
-  int32_t WriteFlashFiles(const char* primary, int32_t primarySector, const char* secondary,
-                          int32_t secondarySector);
+  // Flash programming of the primary and secondary files (the tertiary pair is not used): the
+  // data stop, the progress dialog, WriteFlash, the data restart.
+  void ProgramFlash(const char* primary, int32_t primarySector, const char* secondary,
+                    int32_t secondarySector, const char* tertiary, int32_t tertiarySector) override;
+  int32_t WriteFlash(const char* primary, int32_t primarySector, const char* secondary,
+                     int32_t secondarySector, const char* tertiary, int32_t tertiarySector) override;
 
  private:
   int32_t WaitReady();
@@ -224,10 +225,12 @@ class CFireWireDriver : public WordStreamDriver {
   int32_t Connect() override { return 0; }
 
   int32_t SendBlock(const uint32_t* words, int32_t count) override;
-  void ProgramFlashFiles(const char* primary, int32_t primarySector, const char* secondary,
-                         int32_t secondarySector, const char* tertiary, int32_t tertiarySector);
-  int32_t WriteFlashFiles(const char* primary, int32_t primarySector, const char* secondary,
-                          int32_t secondarySector, const char* tertiary, int32_t tertiarySector);
+  // Flash programming of the three files: the data stop, the progress dialog, WriteFlash, the
+  // data restart.
+  void ProgramFlash(const char* primary, int32_t primarySector, const char* secondary,
+                    int32_t secondarySector, const char* tertiary, int32_t tertiarySector) override;
+  int32_t WriteFlash(const char* primary, int32_t primarySector, const char* secondary,
+                     int32_t secondarySector, const char* tertiary, int32_t tertiarySector) override;
   std::string devicePath;
 
   // Waits for the controller's ready status: 1 when it reads 0 (and at once in VIEW mode); a busy
@@ -298,9 +301,12 @@ class CPCLinkDriver : public InProgramDriver {
   // The card is opened by the boot: reports a connection at once and leaves VIEW mode as it is.
   int32_t Connect() override { return 0; }
 
-  // The flash programming with its file names (the interface's slots carry no text).
-  void ProgramFlashFiles(const char* primary, const char* secondary, int32_t sector);
-  int32_t WriteFlashFiles(const char* primary, const char* secondary, int32_t sector);
+  // The flash programming of the primary file and of the secondary one into `secondarySector`
+  // (the primary sector and the tertiary pair are not used).
+  void ProgramFlash(const char* primary, int32_t primarySector, const char* secondary,
+                    int32_t secondarySector, const char* tertiary, int32_t tertiarySector) override;
+  int32_t WriteFlash(const char* primary, int32_t primarySector, const char* secondary,
+                     int32_t secondarySector, const char* tertiary, int32_t tertiarySector) override;
   // The boot-table loaders, given a file name below the program folder (exposed for their tests).
   bool LoadBootFile(const std::string& name);
   bool LoadSecondBootFile(const std::string& name);

@@ -24,17 +24,12 @@ constexpr unsigned long kPortIoControl = 0x80002000ul;
 std::unique_ptr<PortDevice> g_linkDevice;
 uint32_t g_linkRequestBytes = 0;
 
-// Every port access is one request; a failed one leaves the preset value 0 in a read. With no
-// card open every read is 0, which the poll timer relies on; a card that stops answering is a
-// broken link, not an idle one, so it puts the program in VIEW mode.
+// Every port access is one request; a failed one changes nothing and leaves the preset value 0
+// in a read, as with no card open, which the poll timer relies on.
 uint16_t PortRead(uint32_t port) {
   PortIoItem item{1, port, 0};
   g_linkRequestBytes += sizeof item;
-  if (!g_linkDevice) return 0;
-  if (!g_linkDevice->Request(item)) {
-    g_viewMode = 1;
-    return 0;
-  }
+  if (!g_linkDevice || !g_linkDevice->Request(item)) return 0;
   return static_cast<uint16_t>(item.value & 0xFFFFu);
 }
 

@@ -492,7 +492,8 @@ void CPCLinkDriver::ProgramByte(uint32_t address, uint8_t byte) {
   WriteLong(static_cast<int32_t>(byte | address << 8));
 }
 
-void CPCLinkDriver::ProgramFlashFiles(const char* primary, const char* secondary, int32_t sector) {
+void CPCLinkDriver::ProgramFlash(const char* primary, int32_t, const char* secondary, int32_t sector,
+                                 const char*, int32_t) {
   if (!g_progressDlg.IsCreated()) g_progressDlg.Create(window);
   g_progressDlg.ShowWindow(true);
   g_progressDlg.SetPos(0);
@@ -500,12 +501,13 @@ void CPCLinkDriver::ProgramFlashFiles(const char* primary, const char* secondary
   g_progressDlg.SetRange(0, 220);
   g_progressDlg.SetStatusText(FormatC("sector address for %s is %x", primary ? primary : "", sector).c_str());
   g_progressDlg.SetWindowText("Programming FLASH EPROM ... Please Wait !");
-  WriteFlashFiles(primary, secondary, sector);
+  WriteFlash(primary, 0, secondary, sector, nullptr, 0);
   Clock().Sleep(2000);
   g_progressDlg.ShowWindow(false);
 }
 
-int32_t CPCLinkDriver::WriteFlashFiles(const char* primary, const char* secondary, int32_t sector) {
+int32_t CPCLinkDriver::WriteFlash(const char* primary, int32_t, const char* secondary, int32_t sector,
+                                  const char*, int32_t) {
   const std::string primaryName = primary ? primary : "";
   std::FILE* file = primaryName.empty() ? nullptr : std::fopen(ProgramFile("", primaryName.c_str()).c_str(), "rb");
   if (!file) {

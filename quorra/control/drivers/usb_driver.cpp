@@ -249,8 +249,8 @@ int32_t CUsbDriver::QueryMaster(void* moduleTable) {
       [](const char* text) { shell().SetStatusText(text); });
 }
 
-void CUsbDriver::ProgramFlashFiles(const char* primary, int32_t primarySector,
-                                   const char* secondary, int32_t secondarySector) {
+void CUsbDriver::ProgramFlash(const char* primary, int32_t primarySector, const char* secondary,
+                              int32_t secondarySector, const char* tertiary, int32_t tertiarySector) {
   Send({34, 0});
   receiveDisabled = 1;
   // The pump acknowledges that it rests before the flash is touched, and goes on afterwards.
@@ -262,15 +262,15 @@ void CUsbDriver::ProgramFlashFiles(const char* primary, int32_t primarySector,
   g_progressDlg.SetStep(1);
   g_progressDlg.SetRange(0, 300);
   g_progressDlg.SetWindowText("Programming FLASH EPROM ... Please Wait !");
-  if (WriteFlashFiles(primary, primarySector, secondary, secondarySector)) {
+  if (WriteFlash(primary, primarySector, secondary, secondarySector, tertiary, tertiarySector)) {
     Clock().Sleep(2000);
     g_progressDlg.ShowWindow(false);
   }
   EnableData();
 }
 
-int32_t CUsbDriver::WriteFlashFiles(const char* primary, int32_t primarySector,
-                                    const char* secondary, int32_t secondarySector) {
+int32_t CUsbDriver::WriteFlash(const char* primary, int32_t primarySector, const char* secondary,
+                               int32_t secondarySector, const char*, int32_t) {
   const std::string primaryName = primary ? primary : "";
   const std::string primaryPath = ProgramFile("Firmware", primaryName.c_str());
   std::FILE* file = OpenPrimaryAndErase(primaryPath, primaryName, primarySector);
