@@ -541,7 +541,7 @@ TEST_F(DriverTest, WordFormCommands) {
   EXPECT_EQ(fw.sent[1], (std::vector<uint32_t>{48, 0xFF, 0x02, 0xAB, 7, 8, 9}));
 
   // The scan command carries the two overscan percentages; a fast sweep ends with the words of
-  // its last two fields, and USB puts the one before them (dz) in front of them once more.
+  // its last two fields, and USB adds the one before them (dz) once more as a 22nd word.
   g_pointCounts.averaging = 3;
   g_pointCounts.smoothing = 5;
   const ScanSettings kept = g_scanSettings;
@@ -558,8 +558,9 @@ TEST_F(DriverTest, WordFormCommands) {
     EXPECT_EQ(d->sent[0], (std::vector<uint32_t>{16, 1, 1, 0, 3, 5, FloatWord(10.0f), FloatWord(20.0f), 0, 0}));
     std::vector<uint32_t> words = {23, 1, '1', '2', 1, 3, 5, 6, 2, 1, 4, 100, FloatWord(-1.5f), FloatWord(1.5f),
                                    250, 3, 9, FloatWord(0.25f), 7};
-    if (d == &usb) words.push_back(FloatWord(0.25f));
     words.insert(words.end(), {FloatWord(2.5f), 11});
+    if (d == &usb) words.push_back(FloatWord(0.25f));
+    EXPECT_EQ(d->sent[1].size(), d == &usb ? 22u : 21u);
     EXPECT_EQ(d->sent[1], words) << (d == &usb ? "USB" : "FireWire");
   }
   g_scanSettings = kept;
@@ -844,6 +845,15 @@ TEST_F(DriverTest, WordStreamRepliesAreTakenOnlyWhenWhole) {
   const uint16_t* row = g_bufferTable[0]->samples + 5 * 8;
   EXPECT_EQ(std::vector<uint16_t>(row, row + 8), (std::vector<uint16_t>{1, 2, 3, 4, 5, 6, 7, 8}));
 
+  // Two whole lines: the USB pass ends after each, the second waits for the next pass.
+  for (uint32_t line : {6u, 7u})
+    for (uint32_t w : {38u, 0u, line, 8u, 0x00090009u, 0x00090009u, 0x00090009u, 0x00090009u}) d.RingAppend(w);
+  d.Pass(true);
+  EXPECT_EQ(d.RingWaiting(), 8);
+  d.Pass(true);
+  EXPECT_EQ(d.RingWaiting(), 0);
+  EXPECT_EQ(g_bufferTable[0]->samples[7 * 8], 9);
+
   // A text answer: header [160, kind, length], then the announced words after 161.
   for (uint32_t w : {160u, 1u, 8u, 161u, 0x64636261u, 0x00006665u}) d.RingAppend(w);
   d.Pass(true);
@@ -940,6 +950,38 @@ TEST_F(DriverTest, AFailedUsbReadIsReportedAndStopsTheLinkRatherThanReadingAsNoD
     g_viewMode = 0;
     CloseUsbDevice();
   }
+}
+
+// DisableData writes control register 10 before it asks whether the program is online; only
+// online does [34, 0] follow.
+TEST_F(DriverTest, UsbDisableDataWritesTheRegisterEvenInViewMode) {
+  FakeUsb usb;
+  CUsbDriver driver(clock);
+  ConnectUsb(usb, driver);
+  for (const int32_t view : {1, 0}) {
+    SCOPED_TRACE(view);
+    g_viewMode = view;
+    usb.log.clear();
+    usb.packets.clear();
+    driver.DisableData();
+    ASSERT_FALSE(usb.log.empty());
+    EXPECT_EQ(usb.log.front(), "out 71 838 10 0");
+    EXPECT_EQ(usb.packets.size(), view ? 0u : 1u);
+    if (!view) EXPECT_EQ(usb.packets[0][0] & 0xFFFFu, 34u);
+  }
+  CloseUsbDevice();
+}
+
+// The slow output wait: 1,000 polls, then 20 rounds of 100 ms; a card that never takes a byte
+// puts the program in VIEW mode after 2 s.
+TEST_F(DriverTest, PcLinkSlowWriteWaitsTwentyRoundsOfATenthOfASecond) {
+  CPCLinkDriver driver(clock);
+  g_viewMode = 0;
+  cardPtr->outReady = false;
+  clock.now = 0;
+  EXPECT_EQ(driver.WaitOutputReadySlow(), 0);
+  EXPECT_EQ(clock.now, 20 * 100);
+  EXPECT_EQ(g_viewMode.load(), 1);
 }
 
 TEST_F(DriverTest, UsbChipFirmwareDownload) {
@@ -1373,6 +1415,51 @@ TEST_F(DriverTest, AFireWireReplyBlockGivesAtMostTwentySevenWords) {
 }
 
 
+// Before it tests for a whole scan line the FireWire loop refills the ring up to ten times: each
+// block here brings 27 words, the first the line's head, every other word 66 (a frame-complete
+// reply once the line is taken). A line of 540 points needs more than 274 words: 27 + 10 x 27 =
+// 297 take it; one of 594 needs more than 301 and waits, its 297 words in the ring.
+TEST_F(DriverTest, TheFireWireLoopRefillsUpToTenTimesBeforeAScanLine) {
+  struct Blocks : CFireWireDriver::Link {
+    int reads = 0;
+    int32_t points = 0;
+    int32_t SendBlock(const uint32_t*, int32_t) override { return 1; }
+    int32_t ReadBlock(uint8_t* data, int32_t bytes, uint32_t, uint32_t, int32_t) override {
+      if (bytes < 112) return 0;
+      std::vector<uint32_t> words(28, 66u);
+      words[0] = 27;
+      if (reads++ == 0) words[1] = 38, words[2] = 0, words[3] = 0, words[4] = static_cast<uint32_t>(points);
+      std::memcpy(data, words.data(), 112);
+      return 1;
+    }
+  };
+  struct Case {
+    int32_t points;
+    bool taken;
+    int32_t waiting;  // words left in the ring after the pass
+  };
+  for (const Case& c : {Case{540, true, 0}, Case{594, false, 297}}) {
+    SCOPED_TRACE(c.points);
+    g_viewMode = 0;
+    Blocks link;
+    link.points = c.points;
+    BufferRecord& cur = *g_bufferTable[g_currentBuffer];
+    cur.samples_x = c.points;
+    cur.samples[1] = 0;
+    CFireWireDriver driver(clock);
+    driver.Initialize(nullptr);
+    driver.SetLink(&link);
+    PublishPumpSnapshot();
+    driver.ProcessReplies();
+    DrainUiCalls();
+    EXPECT_EQ(link.reads, 11);
+    EXPECT_EQ(driver.RingWaiting(), c.waiting);
+    EXPECT_EQ(cur.samples[1], c.taken ? 66 : 0) << "the line's second sample, the low half of its first word";
+    EXPECT_EQ(g_viewMode.load(), 0);
+    driver.SetLink(nullptr);
+  }
+}
+
 // The pump of the acquisition thread, counting its passes.
 class CountingPump : public CControllerBase {
  public:
@@ -1732,6 +1819,15 @@ TEST_F(UsbReplyTest, MeterKeepsTheEsdVoltageWithoutTheForceSetpointAndTakesItsCo
   EXPECT_EQ(approachMessages.size(), 1u);
   EXPECT_EQ(ControlServicesStandInObject().CallCount("UpdateStartButtons"), 1);
   StoreScanning(0);
+}
+
+// A USB frame-complete reply raises g_frameComplete for the end-of-frame step.
+TEST_F(UsbReplyTest, AFrameCompleteRaisesTheFlag) {
+  g_frameComplete = 0;
+  Pass({66});
+  EXPECT_EQ(g_frameComplete.load(), 1);
+  EXPECT_EQ(g_bufferTable[g_currentBuffer]->frame_complete, 1);
+  g_frameComplete = 0;
 }
 
 TEST_F(UsbReplyTest, HardwareInformationTakesTheFrequencyAndTheBoards) {
@@ -2259,6 +2355,16 @@ TEST_F(PcLinkReplyTest, ScanStateAndFrameRepliesRefreshWithoutTheCrossSection) {
   EXPECT_EQ(AnalysisServicesStandInObject().CallCount("RedrawCrossSection"), 0);
 }
 
+// A pass handles at most ten replies: of eleven frame-complete replies the last waits.
+TEST_F(PcLinkReplyTest, APassHandlesAtMostTenReplies) {
+  LinkBytes eleven;
+  for (int i = 0; i < 11; ++i) eleven.B(66).B(0);
+  Pass(eleven);
+  EXPECT_EQ(cardPtr->in.size(), 2u);
+  Pass(LinkBytes());
+  EXPECT_TRUE(cardPtr->in.empty());
+}
+
 TEST_F(PcLinkReplyTest, SamplesScanPreparedTheShortRepliesAndASpuriousCode) {
   // 33: one sample into the current buffer at (line, column); the named buffer counts it.
   Pass(LinkBytes().B(33).L(2).L(3).L(5).L(4321));
@@ -2434,6 +2540,23 @@ TEST_F(DriverTest, PcLinkCommandItems) {
   // The older form: 42 for a second channel of 3, the record's bytes 0 and 3.
   LinkBytes olderSweep;
   olderSweep.B(42).B(1).B(1).L(2).L(1).L(4).L(100).F(-1.5f).F(1.5f).L(250).L(3).L(9);
+  // A waveform approach (device 4, bits 2 and 3 of the sixth parameter) towards the sample ('1',
+  // direction 0): table 0 whole, its valid-entry count first, then the main command.
+  LinkBytes waveApproach;
+  waveApproach.B(30).L(5);
+  for (int i = 0; i < 104; ++i) waveApproach.L(1000 + i);
+  waveApproach.B(18).L(16).F(4.0f);
+  for (int i = 1; i < 16; ++i) waveApproach.F(i == 5 ? 12.0f : static_cast<float>(i));
+  waveApproach.B(0).B('1');
+  for (int i = 0; i < 104; ++i) driver.approachWaveTable[0][i] = static_cast<uint32_t>(1000 + i);
+  driver.approachWave = 5;
+  // The older model: 'u' goes as '1' and 'd' as '2', the second parameter set to 0 first.
+  auto olderApproach = [](uint8_t command) {
+    LinkBytes items;
+    items.B(18).L(16);
+    for (int i = 0; i < 16; ++i) items.F(i == 1 ? 0.0f : static_cast<float>(i));
+    return items.B(1).B(command);
+  };
   LinkBytes slowSweep;
   slowSweep.B(25).B(1).B('1').B('2').B(1).B(3).B(5).B(6).L(2).L(1).L(4).L(100).F(-1.5f).F(1.5f).L(250).L(3).L(9);
 
@@ -2454,6 +2577,24 @@ TEST_F(DriverTest, PcLinkCommandItems) {
       {"DefineTest", [&] { driver.DefineTest(7); }, LinkBytes().B(21).B(7)},
       {"SendBufferParameters", [&] { driver.SendBufferParameters(0); }, parameters},
       {"DefineApproach", [&] { driver.DefineApproach(1, 's'); }, approachItems},
+      {"DefineApproach waveform", [&] {
+         approach[0] = 4.0f, approach[5] = 12.0f;
+         driver.DefineApproach(0, '1');
+         approach[0] = 0.0f, approach[5] = 5.0f;
+       }, waveApproach},
+      {"DefineApproach older u", [&] {
+         g_controllerModel = 50;
+         driver.DefineApproach(1, 'u');
+         EXPECT_EQ(approach[1], 0.0f) << "the live parameter itself";
+         approach[1] = 1.0f;
+         g_controllerModel = 200;
+       }, olderApproach('1')},
+      {"DefineApproach older d", [&] {
+         g_controllerModel = 50;
+         driver.DefineApproach(1, 'd');
+         approach[1] = 1.0f;
+         g_controllerModel = 200;
+       }, olderApproach('2')},
       {"DefineNewScanArea", [&] { driver.DefineNewScanArea(0, 1.0f, 2.0f, 3.0f, 4.0f); },
        LinkBytes().B(31).F(1.0f).F(3.0f).F(2.0f).F(4.0f)},
       {"DefineBoolParameter", [&] { driver.DefineBoolParameter(3, 1); }, LinkBytes().B(20).B(3).B(1)},
@@ -2462,6 +2603,11 @@ TEST_F(DriverTest, PcLinkCommandItems) {
       {"EnableData", [&] { driver.EnableData(); }, LinkBytes().B(27)},
       {"DisableData", [&] { driver.DisableData(); }, LinkBytes().B(34)},
       {"DefineSlowSpectroscopy", [&] { driver.DefineSlowSpectroscopy(&sweep); }, slowSweep},
+      {"DefineSlowSpectroscopy model 99", [&] {
+         g_controllerModel = 99;
+         driver.DefineSlowSpectroscopy(&sweep);
+         g_controllerModel = 200;
+       }, LinkBytes()},
       {"DefineSpectroscopy", [&] { driver.DefineSpectroscopy(&sweep); }, sweepItems},
       {"DefineSpectroscopy older", [&] {
          g_controllerModel = 50;

@@ -310,9 +310,10 @@ void WordStreamDriver::DefineSpectroscopy(const SpectroscopySweepDefinition* d) 
   AppendSweepHead(w, *d);
   w.push_back(Bits(d->dz));
   w.push_back(d->feedback);
-  if (usb) w.push_back(Bits(d->dz));
   w.push_back(Bits(d->limit));
   w.push_back(Int(d->pre_sweep_dly));
+  // USB adds the field before the last two (dz) once more, as the 22nd word.
+  if (usb) w.push_back(Bits(d->dz));
   Send(w);
 }
 
