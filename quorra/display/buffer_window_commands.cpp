@@ -258,6 +258,12 @@ void CancelMouseTool()
   display().UpdateToolStates();
 }
 
+std::string BufferWindowStateLine() {
+  const std::string current = "Current buffer: " + std::to_string(g_currentBuffer + 1) + ", Open Data loads into it";
+  if (!g_viewOnly) return current;
+  return "View only: images from disk, acquisition is off (File > Live returns to the microscope).  " + current;
+}
+
 void SelectDataFolder()
 {
   EnableToolWindows(false);

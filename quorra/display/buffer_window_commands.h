@@ -27,6 +27,11 @@ void RunBufferMenuCommand(int command, WindowHandle window, const std::string& r
 // choice or a path shorter than two characters leaves it alone.
 void SelectDataFolder();
 
+// The line the Data Buffers window shows under its tools: which buffer is current (Open Data
+// loads into it, and the buffers after it for several files) and, in the view-only state, that
+// acquisition is off and how to return to it.
+std::string BufferWindowStateLine();
+
 // A click on a tool of the window's bar: selects or ends a mouse tool with its prompt, or runs
 // its command at once. Band toggles, printing and the bar's own dialogs are the window's.
 void OnToolClick(int tool, WindowHandle window);

@@ -167,10 +167,12 @@ CBufferAssignDlg::CBufferAssignDlg(QWidget* parent) : QDialog(parent, Qt::Tool) 
     OnOptionChosen(m_left, m_refresh, unlessViewOnly([] { OnScanDirection(2); }));
     OnBoxChanged(m_median, m_refresh, unlessViewOnly([] { OnMedian(); }));
     OnBoxChanged(m_smooth, m_refresh, unlessViewOnly([] { OnSmooth(); }));
-    connect(m_groups, &QComboBox::activated, this, unlessViewOnly([this](int i) { OnGroupSelected(i); }));
-    connect(m_tabs, &QTabBar::currentChanged, this, [this, unlessViewOnly](int i) {
+    // The group list and the tabs choose the current buffer, also in the view-only state: that is
+    // where Open Data loads.
+    connect(m_groups, &QComboBox::activated, this, [this](int i) { OnGroupSelected(i); });
+    connect(m_tabs, &QTabBar::currentChanged, this, [this](int i) {
         if (!m_filling)
-            unlessViewOnly([this](int tab) { OnTabSelected(tab); })(i);
+            OnTabSelected(i);
     });
     connect(m_source, &QComboBox::activated, this, unlessViewOnly([this](int i) { OnDataSourceActivated(i); }));
     connect(m_scripted, &QPushButton::clicked, this, unlessViewOnly([this] { OnScriptedScan(); }));

@@ -96,6 +96,11 @@ CBufferWindowDlg::CBufferWindowDlg(QWidget* owner)
   m_barArea = new QWidget(this);
   layout->addWidget(m_barArea);
   BuildToolBar();
+  m_stateLine = new QLabel(this);
+  m_stateLine->setObjectName(QStringLiteral("stateLine"));
+  m_stateLine->setWordWrap(true);
+  m_stateLine->setContentsMargins(4, 1, 4, 1);
+  layout->addWidget(m_stateLine);
   m_canvas = new BufferCanvas(this);
   layout->addWidget(m_canvas, 1);
   resize(800, 640);
@@ -129,7 +134,8 @@ QSize CBufferWindowDlg::CanvasSize() const
 {
   // A hidden window lays out its children only when shown; until then the bars' wishes count.
   // The bands wrap, so their height depends on the window's width.
-  const int top = isVisible() ? m_canvas->y() : m_menuBar->sizeHint().height() + m_barArea->heightForWidth(width());
+  const int top = isVisible() ? m_canvas->y() : m_menuBar->sizeHint().height() + m_barArea->heightForWidth(width())
+                                     + m_stateLine->heightForWidth(width());
   return QSize(width(), std::max(0, height() - top));
 }
 
@@ -175,6 +181,8 @@ void CBufferWindowDlg::RequestRefit() { g_acquisitionTimers.pendingLayout = 1; }
 void CBufferWindowDlg::RedrawAll(bool updateTools)
 {
   if (!DisplayActive()) return;
+  // A redraw follows every change of the current buffer, whoever made it.
+  ShowStateLine();
   const SizeCheck c = Sizes();
   const int w = c.w, h = c.h, ws = c.ws, hs = c.hs, nw = c.nw, nh = c.nh;
   const float a = c.a;

@@ -92,6 +92,7 @@ class CBufferWindowDlg : public QWidget, public quorra::LayoutWindow {
   void AddTool(quorra::WrappingBand* band, int tool, const char* caption, bool checkable);
   void AddReadout(quorra::WrappingBand* band, int tool, const char* name, int width);
   void ShowReadouts();
+  void ShowStateLine();
 
   friend class BufferCanvas;
   // The canvas's paint and mouse handlers.
@@ -108,6 +109,7 @@ class CBufferWindowDlg : public QWidget, public quorra::LayoutWindow {
 
   QMenuBar* m_menuBar = nullptr;
   QWidget* m_barArea = nullptr;
+  QLabel* m_stateLine = nullptr;  // the current buffer and the view-only state
   QWidget* m_canvas = nullptr;
   std::map<int, QAction*> m_commands;    // menu items by command id
   std::map<int, QAction*> m_tools;       // tools by id

@@ -410,6 +410,14 @@ QString CBufferWindowDlg::ToolText(int tool) const
   return it == m_readouts.end() ? QString() : it->second->text();
 }
 
+void CBufferWindowDlg::ShowStateLine()
+{
+  const QString text = QString::fromStdString(BufferWindowStateLine());
+  if (m_stateLine->text() != text) m_stateLine->setText(text);
+  // The view-only state stands out: the operator sees at once why acquisition is gone.
+  m_stateLine->setStyleSheet(g_viewOnly ? QStringLiteral("background: #fff3b0; color: black;") : QString());
+}
+
 void CBufferWindowDlg::ShowReadouts()
 {
   // The read-out's text is also its accessible description; its name says what it shows.
@@ -515,6 +523,7 @@ void CBufferWindowDlg::UpdateToolStates()
                                                                 : "save data scheduled"));
   ShowRecentFiles();
   ShowReadouts();
+  ShowStateLine();
   analysis().UpdateToolboxTools();
 }
 

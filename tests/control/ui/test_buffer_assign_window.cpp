@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QRadioButton>
@@ -77,6 +78,34 @@ TEST_F(BufferAssignWindowTest, GroupButtonsReshapeTheTabsAndLabels)
         EXPECT_EQ(GetGroupSize(0), s.tabs);
         EXPECT_EQ(Control<QCheckBox>(164)->text(), QString::fromLatin1(s.increment));
         EXPECT_EQ(Control<QPushButton>(119)->isEnabled(), s.removeEnabled);
+    }
+}
+
+// A group chosen in the list makes its first buffer current, a tab the buffer of the group, live
+// and in the view-only state alike (in view-only the list showed "# 3" while buffer 1 stayed
+// current, so Open Data loaded elsewhere than the operator chose). Groups of two: the third
+// entry's first buffer is buffer 5 (index 4).
+TEST_F(BufferAssignWindowTest, GroupListAndTabsChooseTheCurrentBufferAlsoViewOnly)
+{
+    auto* groups = Control<QComboBox>(1558);
+    auto* tabs = window_->findChild<QTabBar*>(QStringLiteral("1351"));
+    ASSERT_TRUE(groups && tabs);
+    for (const int viewOnly : {0, 1}) {
+        SCOPED_TRACE(viewOnly);
+        for (int b = 0; b < MaxBuffers; ++b)
+            g_bufferTable[b]->Group_id = b / 2;
+        g_currentBuffer = 0;
+        g_viewOnly = viewOnly;
+        window_->FillBufferTabs();
+        ASSERT_GE(groups->count(), 3);
+        EXPECT_EQ(groups->itemText(2), QStringLiteral("# 3"));
+        groups->setCurrentIndex(2);
+        Q_EMIT groups->activated(2);
+        EXPECT_EQ(g_currentBuffer, 4);
+        EXPECT_EQ(groups->currentIndex(), 2);
+        ASSERT_EQ(tabs->count(), 2);
+        tabs->setCurrentIndex(1);
+        EXPECT_EQ(g_currentBuffer, 5);
     }
 }
 

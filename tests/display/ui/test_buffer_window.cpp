@@ -768,6 +768,37 @@ TEST_F(BufferWindowTest, EveryToolOfTheBarIsOnScreenAtAnyWidth)
   window_->hide();
 }
 
+// The line under the tools says which buffer is current, that Open Data loads into it, and in the
+// view-only state that acquisition is off and File > Live brings it back.
+TEST_F(BufferWindowTest, TheStateLineNamesTheCurrentBufferAndTheViewOnlyState)
+{
+  const struct {
+    int viewOnly;
+    int current;
+    const char* text;
+  } cases[] = {
+      {0, 0, "Current buffer: 1, Open Data loads into it"},
+      {1, 2,
+       "View only: images from disk, acquisition is off (File > Live returns to the microscope).  "
+       "Current buffer: 3, Open Data loads into it"},
+  };
+  window_->show();
+  for (const auto& c : cases) {
+    g_viewOnly = c.viewOnly;
+    g_currentBuffer = c.current;
+    window_->UpdateToolStates();
+    QApplication::processEvents();
+    const auto* line = window_->findChild<QLabel*>(QStringLiteral("stateLine"));
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(line->text(), QString::fromLatin1(c.text));
+    EXPECT_TRUE(line->isVisible());
+    EXPECT_LE(line->geometry().bottom(), window_->Canvas()->y()) << "above the picture";
+  }
+  g_viewOnly = 0;
+  g_currentBuffer = 0;
+  window_->hide();
+}
+
 // "AtomTrack" on the zoom and tip band switches the atom-tracking display and sends the tracking
 // values; with no atom-tracking band on the bar they are a radius of 1000 and gains of 0.001. The
 // tool is ticked while atom tracking is on, whoever switched it.
