@@ -276,10 +276,14 @@ int OpenData(WindowHandle owner, const char* path)
 {
     std::vector<std::string> names;
     if (path && *path) {
-        // A cancelled switch to the view-only state leaves the data folder too.
-        if (!g_viewOnly && !EnterViewMode())
-            return 0;
+        // The folder is taken before the live settings are put aside, so that going live again keeps
+        // it; a cancelled switch to the view-only state leaves the old one.
+        const DataFolder before = g_dataFolder;
         SplitDataFolder(path, g_dataFolder);
+        if (!g_viewOnly && !EnterViewMode()) {
+            g_dataFolder = before;
+            return 0;
+        }
         std::string name = FileNamePart(path);
         const size_t dot = name.find_last_of('.');
         if (dot != std::string::npos)

@@ -149,29 +149,44 @@ void EnableScanControls(int enable)
         control().EnableBufferAssignControl(id, enable != 0);
 }
 
-int KeepBuffersInTempFiles(const char* prefix)
+namespace {
+
+bool StartsGroupWithData(int i)
+{
+    const BufferRecord& r = *g_bufferTable[i];
+    return LoadValidCount(r) > 0 && (i == 0 || r.Group_id != g_bufferTable[i - 1]->Group_id);
+}
+
+}  // namespace
+
+int KeepBuffersInTempFiles(const char* prefix, bool (*goAhead)(int groupsKept))
 {
     const int count = LoadBufferCount();
     for (int i = 0; i < count && i < MaxBuffers; ++i)
         g_savedForRestore[i] = 0;
     if (!AnyBufferHasData())
-        return 0;
+        return goAhead && !goAhead(0) ? -1 : 0;
 
     control().EnableBufferAssignWindow(false);
     const int answer = AskYesNoCancel(nullptr, "Do you want to keep data currently in buffers");
     control().EnableBufferAssignWindow(true);
+    if (answer != kIdYes && answer != kIdNo)  // Cancel, or a box that could not be shown: nothing changes
+        return -1;
+    int groups = 0;
+    for (int i = 0; answer == kIdYes && i < count && i < MaxBuffers; ++i)
+        groups += StartsGroupWithData(i) ? 1 : 0;
+    if (goAhead && !goAhead(groups))
+        return -1;
     if (answer == kIdNo) {
         DropBufferData();
         return 0;
     }
-    if (answer != kIdYes)  // Cancel, or a box that could not be shown: nothing changes
-        return -1;
 
     shell().SetWaitCursor(true);
     int written = 0;
     for (int i = 0; i < count && i < MaxBuffers; ++i) {
         const BufferRecord& r = *g_bufferTable[i];
-        if (LoadValidCount(r) <= 0 || (i > 0 && r.Group_id == g_bufferTable[i - 1]->Group_id))
+        if (!StartsGroupWithData(i))
             continue;
         int last = i;
         while (last + 1 < count && last + 1 < MaxBuffers && g_bufferTable[last + 1]->Group_id == r.Group_id)
@@ -204,22 +219,32 @@ void RestoreBuffersFromTempFiles(int, const char* prefix)
     shell().SetWaitCursor(false);
 }
 
-bool EnterViewMode()
+namespace {
+
+// The curves are kept beside the images' temporary files only; when no group is kept they would be
+// cleared without a word, and leaving the view-only state does not bring them back. The comments
+// go before the images are put aside, so that the kept files do not bring them back either.
+bool GoIntoViewMode(int groupsKept)
 {
-    // The curves are kept beside the images' temporary files only; with no image to keep they would
-    // be cleared without a word, and leaving the view-only state does not bring them back.
-    if (!AnyBufferHasData() && LiveCurvesUnsaved()
+    if (groupsKept == 0 && LiveCurvesUnsaved()
         && AskOkCancel(nullptr, "Unsaved spectroscopy curves (SPS or EC buffers) will be lost.\n"
                                 "Switch to View Mode anyway ?")
                != kIdOk)
         return false;
+    ClearComments();
+    return true;
+}
+
+}  // namespace
+
+bool EnterViewMode()
+{
     // A Cancel leaves everything as it is: a view-only state entered with the images still in the
     // buffers would empty them without a question when the operator goes live again.
-    const int kept = KeepBuffersInTempFiles("templ");
+    const int kept = KeepBuffersInTempFiles("templ", GoIntoViewMode);
     if (kept < 0)
         return false;
     g_keptTempFileCount = kept;
-    ClearComments();
 
     // Unlike a mode switch, entering view-only leaves the marking frames where the operator put them.
     display().EndImageTools();

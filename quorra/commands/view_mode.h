@@ -22,15 +22,16 @@ extern int32_t g_keptTempFileCount;
 short SwitchPreferenceFile(const char* setName);
 
 // Enters the view-only state; callers check that g_viewOnly is 0. Asks first whether to keep the
-// data in the buffers and, when no image holds data, whether unsaved spectroscopy curves may be
+// data in the buffers and, when no image is kept, whether unsaved spectroscopy curves may be
 // cleared. Returns false when the operator cancelled: nothing has changed, the program stays live,
 // and the command that asked for the view-only state ends.
 bool EnterViewMode();
 
 // Asks whether to keep the data in the buffers: -1 when cancelled (nothing changed), 0 when
 // nothing was kept (on No the data are dropped), else the number of temporary files written, one
-// per group whose first buffer holds data.
-int KeepBuffersInTempFiles(const char* prefix);
+// per group whose first buffer holds data. Once the question is answered (or not needed), goAhead,
+// when given, is told how many groups will be kept and may still call it off before anything changes.
+int KeepBuffersInTempFiles(const char* prefix, bool (*goAhead)(int groupsKept) = nullptr);
 // Empties every live buffer, then loads back each kept group at its old position and deletes its
 // temporary files (".STP", ".ivs", ".ech", ".xt1", ".xts"). `count` is not used.
 void RestoreBuffersFromTempFiles(int count, const char* prefix);

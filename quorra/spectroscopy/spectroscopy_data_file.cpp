@@ -250,7 +250,8 @@ int SaveDataFile(SpectroscopyPage& page, const std::string& path, bool withData,
   }
   file.Print("%-14s\n", "last_entry");
   if (!file.Close()) return -1;
-  page.dataSaved[0] = page.dataSaved[1] = 1;
+  // Saving only the settings leaves the curves as unsaved as they were.
+  if (withData) page.dataSaved[0] = page.dataSaved[1] = 1;
   return 0;
 }
 

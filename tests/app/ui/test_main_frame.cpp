@@ -96,6 +96,7 @@
 #include "scripting/services.h"
 #include "scripting/ui/script_editor_dlg.h"
 #include "spectroscopy/page_buffers.h"
+#include "spectroscopy/page_files.h"
 #include "spectroscopy/page_setup.h"
 #include "spectroscopy/spectroscopy_data_file.h"
 #include "spectroscopy/spectroscopy_profile.h"
@@ -2110,6 +2111,23 @@ void PutImageInBufferZero()
     StoreValidCount(*g_bufferTable[0], 256);
 }
 
+// Buffers of 16 x 16 samples, none holding data, and an image file of them written as folder + "image.STP".
+void WriteImageFileFromEmptyBuffers(const std::string& folder)
+{
+    quorra_test::CountGroupsWithinBanks();
+    for (int i = 0; i < MaxBuffers; ++i)
+        g_bufferTable[i]->samples_x = g_bufferTable[i]->samples_y = 16;
+    AllocateBufferMemory();
+    for (int s = 0; s < 256; ++s)
+        g_bufferTable[0]->samples[s] = 9;
+    StoreValidCount(*g_bufferTable[0], 256);
+    int first = 0, last = 0;
+    ASSERT_EQ(DataFileEngine(nullptr, kSaveOneFile, first, last, true, false, g_bufferTable, g_scanSettings, "",
+                             folder.c_str(), "image", -1),
+              1);
+    StoreValidCount(*g_bufferTable[0], 0);
+}
+
 }  // namespace
 
 TEST(MainFrame, ViewToolKeepsTheImagesAndLiveToolBringsThemBack)
@@ -2120,6 +2138,7 @@ TEST(MainFrame, ViewToolKeepsTheImagesAndLiveToolBringsThemBack)
     g_controller = &controller;
     const QString folder = QString::fromLocal8Bit(g_programFolder);
     PutImageInBufferZero();
+    SetCommentsText("notes on gold");  // cleared by View before the images are put aside
     f.boxes.QueueAnswer(kIdYes);  // keep the data
 
     f.frame.OnToolClick(38, {}, {});
@@ -2143,6 +2162,33 @@ TEST(MainFrame, ViewToolKeepsTheImagesAndLiveToolBringsThemBack)
         ASSERT_EQ(g_bufferTable[0]->samples[s], static_cast<uint16_t>(7 * s)) << s;
     EXPECT_FALSE(QFileInfo::exists(folder + "templ0.STP"));
     EXPECT_FALSE(QFileInfo::exists(folder + "templ0.ivs"));
+    EXPECT_EQ(CommentsText(), "") << "the kept images bring no comments back";
+    SetCommentsText("");
+    FreeBufferMemory();
+}
+
+// Open Data with a path takes the file's folder as the data folder before the live settings are put
+// aside, so going live again keeps it.
+TEST(MainFrame, OpenDataWithAPathKeepsTheFilesFolderAfterLive)
+{
+    quorra_test::EnsureWidgetsApp();
+    FrameFixture f;
+    RecordingController controller;
+    g_controller = &controller;
+    const std::string other = std::string(g_programFolder) + "elsewhere/";
+    ASSERT_TRUE(QDir().mkpath(QString::fromLocal8Bit(other.c_str())));
+    WriteImageFileFromEmptyBuffers(other);
+    CopyField(g_dataFolder.drive, "");
+    CopyField(g_dataFolder.directory, g_programFolder);
+
+    OpenDataFileCommand(kOpenDataCommand, nullptr, (other + "image.STP").c_str());
+    ASSERT_EQ(g_viewOnly, 1);
+    g_viewMode = 0;
+    f.frame.OnToolClick(39, {}, {});
+
+    EXPECT_EQ(g_viewOnly, 0);
+    EXPECT_EQ(std::string(g_dataFolder.drive) + g_dataFolder.directory, other);
+    QDir(QString::fromLocal8Bit(other.c_str())).removeRecursively();
     FreeBufferMemory();
 }
 
@@ -2196,6 +2242,9 @@ TEST(MainFrame, SwitchingToViewOnlyAsksBeforeClearingUnsavedCurves)
         int answer;  // 0: no question expected
         bool viewOnlyAfter;
         bool curvesAfter;
+        int imageIn = -1;  // the buffer holding an image (groups {0, 1}, {2} ...), -1 none
+        int keepAnswer = 0;
+        bool settingsSaved = false;  // the page's settings saved (as when it closes) before the command
     };
     const Case cases[] = {
         {"View, Cancel", 0, false, false, kIdCancel, false, true},
@@ -2204,25 +2253,24 @@ TEST(MainFrame, SwitchingToViewOnlyAsksBeforeClearingUnsavedCurves)
         {"Open Data, OK", 0, true, false, kIdOk, true, false},
         {"EC page, View, Cancel", 1, false, false, kIdCancel, false, true},
         {"saved curves, View", 0, false, true, 0, true, false},
+        // The images are dropped: nothing is kept beside the curves.
+        {"image, No, Cancel", 0, false, false, kIdCancel, false, true, 0, kIdNo},
+        {"image, No, OK", 0, false, false, kIdOk, true, false, 0, kIdNo},
+        // The only image is not first in its group, so no group is kept.
+        {"second of a group, Yes, Cancel", 0, false, false, kIdCancel, false, true, 1, kIdYes},
+        {"image kept, Yes", 0, false, false, 0, true, true, 0, kIdYes},
+        {"settings saved, View, Cancel", 0, false, false, kIdCancel, false, true, -1, 0, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         FrameFixture f;
         RecordingController controller;
         g_controller = &controller;
-        quorra_test::CountGroupsWithinBanks();
-        for (int i = 0; i < MaxBuffers; ++i)
-            g_bufferTable[i]->samples_x = g_bufferTable[i]->samples_y = 16;
-        AllocateBufferMemory();
-        // A data file of 16 x 16 samples for Open Data; the buffers hold no image.
-        for (int s = 0; s < 256; ++s)
-            g_bufferTable[0]->samples[s] = 9;
-        StoreValidCount(*g_bufferTable[0], 256);
-        int first = 0, last = 0;
-        ASSERT_EQ(DataFileEngine(nullptr, kSaveOneFile, first, last, true, false, g_bufferTable, g_scanSettings, "",
-                                 g_programFolder, "image", -1),
-                  1);
-        StoreValidCount(*g_bufferTable[0], 0);
+        // A data file of 16 x 16 samples for Open Data.
+        WriteImageFileFromEmptyBuffers(g_programFolder);
+        g_bufferTable[1]->Group_id = 0;
+        if (c.imageIn >= 0)
+            StoreValidCount(*g_bufferTable[c.imageIn], 256);
         CreatePointSpectroscopyPage(&f.frame);
         CreateElectrochemistryPage(&f.frame);
         for (int slot : {0, 1})
@@ -2230,8 +2278,17 @@ TEST(MainFrame, SwitchingToViewOnlyAsksBeforeClearingUnsavedCurves)
         SpectroscopyPage& page = *g_spectroscopyPages[c.slot];
         page.buffers[2].points[0] = {0.5f, 1.25f, 0.5f, 0, {}, 1};
         page.dataSaved[0] = c.saved ? 1 : 0;
-        if (c.answer)
+        if (c.settingsSaved)
+            SavePageEpilog(page);
+        std::vector<std::string> asked;
+        if (c.keepAnswer) {
+            f.boxes.QueueAnswer(c.keepAnswer);
+            asked.push_back("Do you want to keep data currently in buffers");
+        }
+        if (c.answer) {
             f.boxes.QueueAnswer(c.answer);
+            asked.push_back(question);
+        }
 
         if (c.openData)
             OpenDataFileCommand(kOpenDataCommand, nullptr,
@@ -2239,14 +2296,21 @@ TEST(MainFrame, SwitchingToViewOnlyAsksBeforeClearingUnsavedCurves)
         else
             f.frame.OnToolClick(38, {}, {});
 
-        EXPECT_EQ(f.Texts(), c.answer ? std::vector<std::string>{question} : std::vector<std::string>{});
+        EXPECT_EQ(f.Texts(), asked);
         EXPECT_EQ(g_viewOnly, c.viewOnlyAfter ? 1 : 0);
         EXPECT_EQ(HasData(page, -1), c.curvesAfter);
+        if (c.imageIn >= 0) {
+            EXPECT_EQ(LoadValidCount(*g_bufferTable[c.imageIn]), c.viewOnlyAfter && c.keepAnswer == kIdNo ? 0 : 256);
+        }
         if (c.curvesAfter) {
             EXPECT_EQ(page.buffers[2].points[0].y, 1.25f);
         }
         // Open Data loads its file only when the switch went ahead.
-        EXPECT_EQ(LoadValidCount(*g_bufferTable[0]), c.openData && c.viewOnlyAfter ? 256 : 0);
+        if (c.imageIn < 0) {
+            EXPECT_EQ(LoadValidCount(*g_bufferTable[0]), c.openData && c.viewOnlyAfter ? 256 : 0);
+        }
+        for (int i = 0; i < 4; ++i)
+            QFile::remove(QString::fromLocal8Bit(g_programFolder) + "templ" + QString::number(i) + ".STP");
         ResetAllServices();
         g_spectroscopyPages[0] = g_spectroscopyPages[1] = nullptr;
         g_viewOnly = 0;
