@@ -1,6 +1,7 @@
 #include "data/ui/cal_factor_dlg.h"
 
 #include <QCheckBox>
+#include <QEvent>
 #include <QEventLoop>
 #include <QGridLayout>
 #include <QLabel>
