@@ -43,8 +43,10 @@ int RunScriptFile(const QString& path, const HostSettings& settings, HostConsole
   }
   const QByteArray source = QByteArray::fromStdString(text);
   const QString suffix = QFileInfo(path).suffix().toLower();
-  if (suffix == QLatin1String("vbs")) return RunVbsSource(source, path, settings, console);
-  if (suffix == QLatin1String("js")) return RunJsSource(QString::fromUtf8(source), path, settings, console);
+  // The script knows itself by its full name, however the host was given it.
+  const QString full = QFileInfo(path).absoluteFilePath();
+  if (suffix == QLatin1String("vbs")) return RunVbsSource(source, full, settings, console);
+  if (suffix == QLatin1String("js")) return RunJsSource(QString::fromUtf8(source), full, settings, console);
   console.ShowError(QStringLiteral("There is no script engine for file extension \".%1\".").arg(suffix));
   return 1;
 }

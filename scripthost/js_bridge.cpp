@@ -1,5 +1,6 @@
 #include "js_bridge.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QJSEngine>
 #include <QThread>
@@ -18,7 +19,7 @@ namespace js_bridge_detail {
 // Proxy turns every property read, write and method call on the program's object into one
 // automation request, and on the other objects into a call of the object itself.
 const char kPrelude[] = R"JS(
-(function (host, scriptName, scriptFullName) {
+(function (host, scriptName, scriptFullName, hostFullName, hostPath) {
   var ids = new WeakMap();
   function unwrap(v) {
     if (v !== null && (typeof v === "object" || typeof v === "function") && ids.has(v)) return { __vbsObject: ids.get(v) };
@@ -98,6 +99,8 @@ const char kPrelude[] = R"JS(
     Arguments: objectProxy(host.argumentsObject()),
     ScriptName: scriptName,
     ScriptFullName: scriptFullName,
+    FullName: hostFullName,
+    Path: hostPath,
     Name: "Windows Script Host",
     Version: "5.8",
     Interactive: true
@@ -422,7 +425,9 @@ int RunJsSource(const QString& source, const QString& path, const HostSettings& 
   QJSEngine::setObjectOwnership(&host, QJSEngine::CppOwnership);
   const QJSValue prelude = engine.evaluate(QString::fromLatin1(js_bridge_detail::kPrelude));
   const QString name = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
-  const QJSValue globals = prelude.call({engine.newQObject(&host), QJSValue(name), QJSValue(path)});
+  const QJSValue globals = prelude.call({engine.newQObject(&host), QJSValue(name), QJSValue(path),
+                                         QJSValue(QCoreApplication::applicationFilePath()),
+                                         QJSValue(QCoreApplication::applicationDirPath())});
   engine.globalObject().setProperty(QStringLiteral("ActiveXObject"), globals.property(QStringLiteral("ActiveXObject")));
   for (const char* name : {"WScript", "GetObject", "Enumerator", "VBArray"}) {
     const QString key = QString::fromLatin1(name);

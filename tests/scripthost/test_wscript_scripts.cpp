@@ -23,8 +23,10 @@ class WScriptFromShell : public ::testing::Test {
   void SetUp() override { ASSERT_TRUE(folder.isValid()); }
 
   // Runs `source` saved as `name` in the scratch folder with `arguments`; what the shell shows:
-  // the echoed lines, and after a failure the error line with the folder left out.
-  std::string Run(const char* name, const std::string& source, const QStringList& arguments = {}) {
+  // the echoed lines, and after a failure the error line with the folder left out. The host is
+  // given the script's full name, or with `relative` only its name as typed in the script's folder.
+  std::string Run(const char* name, const std::string& source, const QStringList& arguments = {},
+                  bool relative = false) {
     const QString path = folder.filePath(QString::fromLatin1(name));
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly)) return "<cannot write the script>";
@@ -37,7 +39,8 @@ class WScriptFromShell : public ::testing::Test {
     env.remove(QStringLiteral("QT_QPA_PLATFORM"));
     host.setProcessEnvironment(env);
     host.setWorkingDirectory(folder.path());
-    host.start(BinFolder() + QStringLiteral("/quorra-wscript"), QStringList{path} + arguments);
+    host.start(BinFolder() + QStringLiteral("/quorra-wscript"),
+               QStringList{relative ? QString::fromLatin1(name) : path} + arguments);
     if (!host.waitForFinished(30000)) {
       host.kill();
       host.waitForFinished();
@@ -275,6 +278,23 @@ TEST_F(WScriptFromShell, ArgumentsReachTheScriptByPositionAndByName) {
                 "for (var e = new Enumerator(WScript.Arguments); !e.atEnd(); e.moveNext()) WScript.Echo(e.item());",
                 arguments),
             "3 one two fast 2\none\n/mode:fast\ntwo");
+}
+
+TEST_F(WScriptFromShell, AScriptStartedByItsNameKnowsItsFullNameAndTheHosts) {
+  const std::string folderPath = folder.path().toStdString();
+  const std::string bin = BinFolder().toStdString();
+  const struct {
+    const char* name;
+    const char* source;
+  } cases[] = {
+      {"full.vbs", "WScript.Echo WScript.ScriptFullName\nWScript.Echo WScript.ScriptName\nWScript.Echo WScript.Path\n"
+                   "WScript.Echo WScript.FullName = WScript.Path & \"/quorra-wscript\""},
+      {"full.js", "WScript.Echo(WScript.ScriptFullName);\nWScript.Echo(WScript.ScriptName);\nWScript.Echo(WScript.Path);\n"
+                  "WScript.Echo(WScript.FullName == WScript.Path + \"/quorra-wscript\" ? \"True\" : \"False\");"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(Run(c.name, c.source, {}, true), folderPath + "/" + c.name + "\n" + c.name + "\n" + bin + "\nTrue")
+        << c.source;
 }
 
 TEST_F(WScriptFromShell, JScriptCreatesTheSameObjects) {

@@ -1,5 +1,6 @@
 #include "scripting/vbscript/vbs_interpreter.h"
 
+#include <filesystem>
 #include <map>
 #include <unordered_map>
 
@@ -171,6 +172,11 @@ class WScriptObject : public ScriptObject {
     }
     if (EqualsNoCase(name, "quit")) throw QuitSignal{args.empty() ? 0 : ToLong(args[0])};
     if (EqualsNoCase(name, "scriptfullname")) return Value::String(path_);
+    if (EqualsNoCase(name, "fullname") || EqualsNoCase(name, "path")) {
+      std::error_code error;
+      const std::filesystem::path host = std::filesystem::read_symlink("/proc/self/exe", error);
+      return Value::String(EqualsNoCase(name, "path") ? host.parent_path().string() : host.string());
+    }
     if (EqualsNoCase(name, "scriptname")) {
       const size_t slash = path_.find_last_of("/\\");
       return Value::String(slash == std::string::npos ? path_ : path_.substr(slash + 1));
