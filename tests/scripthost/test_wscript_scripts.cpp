@@ -195,6 +195,12 @@ TEST_F(WScriptFromShell, TheRestOfTheLanguagesFunctions) {
        "1.2346 Currency 6 2.4692 Currency Double -1.2346"},
       {"x = CCur(1E20)", "t.vbs(1) error 6: Overflow"},
       {"x = Eval(\"1 +\")", "t.vbs(1) error 1002: Syntax error"},
+      // Err.Raise keeps the source it is given and, without a description, the language's text.
+      {"On Error Resume Next\nErr.Raise 1000, \"MySource\", \"x\"\nWScript.Echo Err.Number, Err.Source, Err.Description\n"
+       "Err.Clear\nErr.Raise 5\nWScript.Echo Err.Description\nErr.Raise 13\nWScript.Echo Err.Description\n"
+       "Err.Raise 53, \"S\"\nWScript.Echo Err.Source, Err.Description\nErr.Raise 1000\nWScript.Echo Err.Description",
+       "1000 MySource x\nInvalid procedure call or argument\nType mismatch\nS File not found\nUnknown runtime error"},
+      {"Err.Raise 11", "t.vbs(1) error 11: Division by zero"},
   };
   for (const Case& c : cases) EXPECT_EQ(Run("t.vbs", c.source), c.expected) << c.source;
 }
@@ -245,6 +251,13 @@ TEST_F(WScriptFromShell, FileSystemObjectWritesReadsAndMovesFilesWhereTheScriptS
        "fso.GetExtensionName(\"a/b/c.vbs\"), fso.GetParentFolderName(\"C:\\data\\x.txt\"), "
        "fso.GetFileName(\"/tmp/y.dat\"), fso.BuildPath(\"C:\\data\", \"a.txt\"), fso.BuildPath(\"out/\", \"a.txt\")",
        "scan.001 vbs C:\\data y.dat C:\\data\\a.txt out/a.txt"},
+      // A file's and a folder's Path is the full path, whatever path the script named it by.
+      {"Set fso = CreateObject(\"Scripting.FileSystemObject\")\nhere = fso.GetParentFolderName(WScript.ScriptFullName)\n"
+       "fso.CreateFolder \"data\"\nSet g = fso.CreateTextFile(\"data\\scan001.dat\")\ng.Close\nSet f = fso.GetFile(\"data\\scan001.dat\")\n"
+       "WScript.Echo f.Path = here & \"/data/scan001.dat\", fso.GetFolder(\".\").Path = here, "
+       "f.ParentFolder.Path = here & \"/data\", f.ParentFolder.ParentFolder Is Nothing, "
+       "fso.GetFolder(\"data/..\").Path = here, fso.GetFolder(\"/\").Path\nfso.DeleteFolder \"data\"",
+       "True True True False True /"},
       {"Set fso = CreateObject(\"Scripting.FileSystemObject\")\nSet f = fso.CreateTextFile(\"e.txt\")\nf.Close\n"
        "Set f = fso.OpenTextFile(\"e.txt\")\nx = f.ReadLine",
        "t.vbs(5) error 62: Input past end of file"},

@@ -94,6 +94,39 @@ struct QuitSignal {
   int code;
 };
 
+// The language's text for an error number it raises, for Err.Raise without a description.
+inline std::string KnownDescription(int32_t number) {
+  static const std::map<int32_t, const char*> texts = {
+      {5, "Invalid procedure call or argument"},
+      {6, "Overflow"},
+      {7, "Out of memory"},
+      {9, "Subscript out of range"},
+      {10, "This array is fixed or temporarily locked"},
+      {11, "Division by zero"},
+      {13, "Type mismatch"},
+      {28, "Out of stack space"},
+      {53, "File not found"},
+      {54, "Bad file mode"},
+      {58, "File already exists"},
+      {62, "Input past end of file"},
+      {70, "Permission denied"},
+      {76, "Path not found"},
+      {91, "Object variable not set"},
+      {94, "Invalid use of Null"},
+      {424, "Object required"},
+      {429, "ActiveX component can't create object"},
+      {438, "Object doesn't support this property or method"},
+      {450, "Wrong number of arguments or invalid property assignment"},
+      {451, "Object not a collection"},
+      {457, "This key is already associated with an element of this collection"},
+      {500, "Variable is undefined"},
+      {501, "Illegal assignment"},
+      {506, "Class not defined"},
+  };
+  const auto found = texts.find(number);
+  return found == texts.end() ? std::string("Unknown runtime error") : std::string(found->second);
+}
+
 // The Err object of "On Error Resume Next".
 class ErrObject : public ScriptObject {
  public:
@@ -107,7 +140,9 @@ class ErrObject : public ScriptObject {
     }
     if (EqualsNoCase(name, "raise")) {
       if (args.empty()) throw ScriptError(450, "Wrong number of arguments or invalid property assignment");
-      ScriptError e(ToLong(args[0]), args.size() > 2 ? ToStr(args[2]) : std::string("Unknown runtime error"));
+      const int32_t raised = ToLong(args[0]);
+      ScriptError e(raised, args.size() > 2 && !args[2].IsEmpty() ? ToStr(args[2]) : KnownDescription(raised));
+      if (args.size() > 1 && !args[1].IsEmpty()) e.source = ToStr(args[1]);
       throw e;
     }
     throw ScriptError(438, "Object doesn't support this property or method");
@@ -895,6 +930,7 @@ struct Interpreter::Impl : ClassRunner {
         if (e.fatal || !frame.resumeNext) throw;
         err->number = e.number;
         err->description = e.what();
+        err->source = e.source;
       }
     }
     return Flow::Normal;

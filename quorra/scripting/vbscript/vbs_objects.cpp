@@ -473,9 +473,17 @@ class Collection : public ScriptObject {
   bool folders_;
 };
 
+// A file's or folder's full path, without "." and ".." and with no separator at its end.
+fs::path FullPath(const fs::path& path) {
+  std::error_code ec;
+  fs::path full = fs::absolute(path, ec).lexically_normal();
+  if (!full.has_filename() && full != full.root_path()) full = full.parent_path();
+  return full;
+}
+
 class FileOrFolder : public ScriptObject {
  public:
-  FileOrFolder(fs::path path, bool folder) : path_(std::move(path)), folder_(folder) {}
+  FileOrFolder(const fs::path& path, bool folder) : path_(FullPath(path)), folder_(folder) {}
   Value Call(const std::string& name, Args& a) override {
     std::error_code ec;
     if (name.empty() || Is(name, "path")) return Value::String(Text(path_));
@@ -509,7 +517,7 @@ class FileOrFolder : public ScriptObject {
       ArgCount(a, 1, 2);
       const bool overwrite = Given(a, 1) ? ToBool(a[1]) : true;
       CopyOrMove(Value::String(Text(path_)), a[0], overwrite, Is(name, "move"), folder_);
-      if (Is(name, "move")) path_ = Native(a[0]);
+      if (Is(name, "move")) path_ = FullPath(Native(a[0]));
       return {};
     }
     if (!folder_ && Is(name, "openastextstream")) {

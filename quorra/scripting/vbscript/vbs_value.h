@@ -21,6 +21,8 @@ class ScriptError : public std::runtime_error {
       : std::runtime_error(description), number(number), line(line) {}
   int number;
   int line;
+  // The Source that Err.Raise was given.
+  std::string source;
   // Set for the errors "On Error Resume Next" must not swallow (the step budget).
   bool fatal = false;
 };
