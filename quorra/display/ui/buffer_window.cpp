@@ -4,6 +4,7 @@
 #include "analysis/services.h"
 #include "analysis/cross_section_plots.h"
 
+#include <QLabel>
 #include <QMenuBar>
 #include <QMetaObject>
 #include <QMouseEvent>
