@@ -5,8 +5,13 @@
 #include <QJSEngine>
 #include <QThread>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
+#include <map>
+#include <utility>
+#include <vector>
 
 #include "scripting/member_table.h"
 #include "scripting/vbscript/vbs_dates.h"
@@ -21,6 +26,24 @@ namespace js_bridge_detail {
 const char kPrelude[] = R"JS(
 (function (host, scriptName, scriptFullName, hostFullName, hostPath) {
   var ids = new WeakMap();
+  // "d.Item(k) = v" reaches the script as "__vbsItemTarget(d.Item)[__vbsItem(k)] = v": the
+  // arguments wait under a key of their own until the member's proxy is written (or read, for
+  // "+=") through that key. Only members of the objects handed out here take such a write.
+  var itemTargets = new WeakSet(), pendingItems = {}, nextItem = 0, itemPrefix = "\u0001item:";
+  function itemKey() {
+    var key = itemPrefix + (nextItem++);
+    pendingItems[key] = Array.prototype.slice.call(arguments);
+    return key;
+  }
+  function isItemKey(key) { return typeof key === "string" && Object.prototype.hasOwnProperty.call(pendingItems, key); }
+  function takeItemArgs(key) { var a = pendingItems[key]; delete pendingItems[key]; return a.map(unwrap); }
+  function itemTarget(t) {
+    if (t !== null && t !== undefined && itemTargets.has(t)) return t;
+    var e = new TypeError("Cannot assign to a function result");
+    e.number = 0x800A138B | 0;
+    e.description = e.message;
+    throw e;
+  }
   function unwrap(v) {
     if (v !== null && (typeof v === "object" || typeof v === "function") && ids.has(v)) return { __vbsObject: ids.get(v) };
     if (Array.isArray(v)) return v.map(unwrap);
@@ -32,23 +55,42 @@ const char kPrelude[] = R"JS(
     return r;
   }
   function args(list) { return Array.prototype.slice.call(list).map(unwrap); }
+  // A method of one of those objects: called, or its item written as "d.Item(k) = v".
+  function memberProxy(id, name) {
+    var p = new Proxy(function () {}, {
+      apply: function (target, self, list) { return wrap(host.objCall(id, name, args(list))); },
+      get: function (target, key) {
+        if (isItemKey(key)) return wrap(host.objCall(id, name, pendingItems[key].map(unwrap)));
+        return target[key];
+      },
+      set: function (target, key, value) {
+        if (!isItemKey(key)) return false;
+        host.objPutItem(id, name, takeItemArgs(key), unwrap(value));
+        return true;
+      }
+    });
+    itemTargets.add(p);
+    return p;
+  }
   function objectProxy(id) {
     var p = new Proxy(function () {}, {
       apply: function (target, self, list) { return wrap(host.objCall(id, "", args(list))); },
       get: function (target, name) {
+        if (isItemKey(name)) return wrap(host.objCall(id, "", pendingItems[name].map(unwrap)));
         if (typeof name !== "string") return undefined;
         if (name === "toString" || name === "valueOf")
           return function () { try { return String(host.objCall(id, "", [])); } catch (e) { return "[object Object]"; } };
-        if (host.objKind(id, name) === "method")
-          return function () { return wrap(host.objCall(id, name, args(arguments))); };
+        if (host.objKind(id, name) === "method") return memberProxy(id, name);
         return wrap(host.objGet(id, name));
       },
       set: function (target, name, value) {
-        host.objPut(id, String(name), unwrap(value));
+        if (isItemKey(name)) host.objPutItem(id, "", takeItemArgs(name), unwrap(value));
+        else host.objPut(id, String(name), unwrap(value));
         return true;
       }
     });
     ids.set(p, id);
+    itemTargets.add(p);
     return p;
   }
   function VBArray(a) {
@@ -106,7 +148,7 @@ const char kPrelude[] = R"JS(
     Interactive: true
   };
   return { ActiveXObject: ActiveXObject, GetObject: GetObject, Enumerator: Enumerator, VBArray: VBArray,
-           WScript: WScript };
+           WScript: WScript, __vbsItem: itemKey, __vbsItemTarget: itemTarget };
 })
 )JS";
 
@@ -122,6 +164,150 @@ int ScriptLine(const QJSValue& error, const QString& path) {
       return frame.mid(colon + 1).toInt();
   }
   return error.property(QStringLiteral("lineNumber")).toInt();
+}
+
+bool IsIdentifierChar(QChar c) { return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('$'); }
+
+// Words after which "(" opens no call and "/" starts a regular expression.
+bool IsKeyword(const QString& word) {
+  static const char* const words[] = {"return", "typeof", "case", "do", "else", "in", "of", "instanceof",
+                                      "new", "delete", "void", "throw", "yield", "await", "if", "while", "for",
+                                      "switch", "catch", "with", "function", "var", "let", "const"};
+  return std::any_of(std::begin(words), std::end(words), [&](const char* w) { return word == QLatin1String(w); });
+}
+
+QString ItemAssignments(const QString& source) {
+  struct Edit {
+    int at, length;
+    QString text;
+  };
+  std::vector<Edit> edits;
+  std::vector<std::pair<QChar, int>> open;  // open brackets; '$' for a template's "${"
+  std::map<int, int> openOf;                // a closing bracket's position: its opening one's
+  const int n = int(source.size());
+  // The last character before `pos` that is not blank, or -1.
+  auto before = [&](int pos) {
+    while (pos > 0 && source[pos - 1].isSpace()) --pos;
+    return pos - 1;
+  };
+  auto wordEndingAt = [&](int last) {
+    int first = last;
+    while (first > 0 && IsIdentifierChar(source[first - 1])) --first;
+    return source.mid(first, last - first + 1);
+  };
+  // Skips a quoted string or a template's text from `i` (past its opening mark); returns the
+  // position after its end, or, for a template, of the "${" that interrupts it (`interrupted`).
+  auto skipQuoted = [&](int i, QChar quote, bool& interrupted) {
+    interrupted = false;
+    for (; i < n; ++i) {
+      const QChar c = source[i];
+      if (c == QLatin1Char('\\')) {
+        ++i;
+      } else if (c == quote) {
+        return i + 1;
+      } else if (quote == QLatin1Char('`') && c == QLatin1Char('$') && i + 1 < n && source[i + 1] == QLatin1Char('{')) {
+        interrupted = true;
+        return i + 2;
+      } else if (quote != QLatin1Char('`') && c == QLatin1Char('\n')) {
+        return i;
+      }
+    }
+    return n;
+  };
+  int i = 0;
+  while (i < n) {
+    const QChar c = source[i];
+    if (c == QLatin1Char('"') || c == QLatin1Char('\'') || c == QLatin1Char('`')) {
+      bool interrupted = false;
+      i = skipQuoted(i + 1, c, interrupted);
+      if (interrupted) open.emplace_back(QLatin1Char('$'), i - 1);
+      continue;
+    }
+    if (c == QLatin1Char('/') && i + 1 < n && source[i + 1] == QLatin1Char('/')) {
+      while (i < n && source[i] != QLatin1Char('\n')) ++i;
+      continue;
+    }
+    if (c == QLatin1Char('/') && i + 1 < n && source[i + 1] == QLatin1Char('*')) {
+      const int end = source.indexOf(QStringLiteral("*/"), i + 2);
+      i = end < 0 ? n : end + 2;
+      continue;
+    }
+    if (c == QLatin1Char('/')) {
+      const int p = before(i);
+      const bool division = p >= 0 && (source[p] == QLatin1Char(')') || source[p] == QLatin1Char(']') ||
+                                       source[p] == QLatin1Char('}') ||
+                                       (IsIdentifierChar(source[p]) && !IsKeyword(wordEndingAt(p))));
+      ++i;
+      if (division) continue;
+      for (bool inClass = false; i < n && source[i] != QLatin1Char('\n'); ++i) {
+        if (source[i] == QLatin1Char('\\')) ++i;
+        else if (source[i] == QLatin1Char('[')) inClass = true;
+        else if (source[i] == QLatin1Char(']')) inClass = false;
+        else if (source[i] == QLatin1Char('/') && !inClass) break;
+      }
+      ++i;
+      continue;
+    }
+    if (c == QLatin1Char('(') || c == QLatin1Char('[') || c == QLatin1Char('{')) {
+      open.emplace_back(c, i++);
+      continue;
+    }
+    if (c != QLatin1Char(')') && c != QLatin1Char(']') && c != QLatin1Char('}')) {
+      ++i;
+      continue;
+    }
+    if (open.empty()) {
+      ++i;
+      continue;
+    }
+    const auto [mark, at] = open.back();
+    open.pop_back();
+    if (mark == QLatin1Char('$')) {  // the template goes on after "${ ... }"
+      bool interrupted = false;
+      i = skipQuoted(i + 1, QLatin1Char('`'), interrupted);
+      if (interrupted) open.emplace_back(QLatin1Char('$'), i - 1);
+      continue;
+    }
+    openOf[i] = at;
+    // A call followed by "=" (or "+=" and its kin, but not "==" or "=>") is an item assignment.
+    int j = i + 1;
+    while (j < n && source[j].isSpace()) ++j;
+    if (j < n && QStringLiteral("+-*/%&|^").contains(source[j]) && j + 1 < n && source[j + 1] == QLatin1Char('=')) ++j;
+    const bool assigns = c == QLatin1Char(')') && j < n && source[j] == QLatin1Char('=') &&
+                         (j + 1 >= n || (source[j + 1] != QLatin1Char('=') && source[j + 1] != QLatin1Char('>')));
+    const int callee = before(at);
+    const bool call = callee >= 0 && (source[callee] == QLatin1Char(')') || source[callee] == QLatin1Char(']') ||
+                                      (IsIdentifierChar(source[callee]) && !IsKeyword(wordEndingAt(callee))));
+    if (assigns && call) {
+      // The callee: names joined by dots, with the brackets and calls between them.
+      int start = at;
+      for (;;) {
+        const int q = before(start);
+        if (q < 0) break;
+        if (source[q] == QLatin1Char(')') || source[q] == QLatin1Char(']')) {
+          const auto group = openOf.find(q);
+          if (group == openOf.end()) break;
+          start = group->second;
+          continue;
+        }
+        if (!IsIdentifierChar(source[q])) break;
+        const QString word = wordEndingAt(q);
+        if (IsKeyword(word)) break;
+        start = q - int(word.size()) + 1;
+        const int dot = before(start);
+        if (dot < 0 || source[dot] != QLatin1Char('.')) break;
+        start = dot;
+      }
+      edits.push_back({start, 0, QStringLiteral("__vbsItemTarget(")});
+      edits.push_back({at, 1, QStringLiteral(")[__vbsItem(")});
+      edits.push_back({i, 1, QStringLiteral(")]")});
+    }
+    ++i;
+  }
+  std::stable_sort(edits.begin(), edits.end(), [](const Edit& a, const Edit& b) { return a.at > b.at; });
+  QString out = source;
+  for (const Edit& e : edits) out.replace(e.at, e.length, e.text);
+  return out;
 }
 
 }  // namespace js_bridge_detail
@@ -321,9 +507,11 @@ QJSValue JsHost::FromScript(const vbs::Value& value) {
       return QJSValue(QJSValue::NullValue);
     case vbs::Type::Boolean:
       return QJSValue(value.AsBool());
+    case vbs::Type::Byte:
     case vbs::Type::Integer:
     case vbs::Type::Long:
       return QJSValue(value.AsInt());
+    case vbs::Type::Single:
     case vbs::Type::Double:
     case vbs::Type::Currency:
       return QJSValue(value.AsDoubleRaw());
@@ -396,6 +584,19 @@ QJSValue JsHost::objCall(int id, const QString& name, const QJSValue& args) {
   }
 }
 
+void JsHost::objPutItem(int id, const QString& name, const QJSValue& args, const QJSValue& value) {
+  vbs::ScriptObject* object = Object(id);
+  if (!object) return;
+  std::vector<vbs::Value> values;
+  const int n = args.property(QStringLiteral("length")).toInt();
+  for (int i = 0; i < n; ++i) values.push_back(ToScript(args.property(quint32(i))));
+  try {
+    object->PutItem(name.toLatin1().toStdString(), values, ToScript(value));
+  } catch (const vbs::ScriptError& e) {
+    Throw(e);
+  }
+}
+
 QJSValue JsHost::objItems(int id) {
   vbs::ScriptObject* object = Object(id);
   if (!object) return {};
@@ -429,11 +630,11 @@ int RunJsSource(const QString& source, const QString& path, const HostSettings& 
                                          QJSValue(QCoreApplication::applicationFilePath()),
                                          QJSValue(QCoreApplication::applicationDirPath())});
   engine.globalObject().setProperty(QStringLiteral("ActiveXObject"), globals.property(QStringLiteral("ActiveXObject")));
-  for (const char* name : {"WScript", "GetObject", "Enumerator", "VBArray"}) {
+  for (const char* name : {"WScript", "GetObject", "Enumerator", "VBArray", "__vbsItem", "__vbsItemTarget"}) {
     const QString key = QString::fromLatin1(name);
     engine.globalObject().setProperty(key, globals.property(key));
   }
-  const QJSValue result = engine.evaluate(source, path);
+  const QJSValue result = engine.evaluate(js_bridge_detail::ItemAssignments(source), path);
   if (host.quitRequested()) return host.exitCode();
   if (result.isError()) {
     console.ShowError(QStringLiteral("%1(%2) %3").arg(path).arg(js_bridge_detail::ScriptLine(result, path))

@@ -43,6 +43,8 @@ class JsHost : public QObject {
   Q_INVOKABLE QJSValue objGet(int id, const QString& name);
   Q_INVOKABLE void objPut(int id, const QString& name, const QJSValue& value);
   Q_INVOKABLE QJSValue objCall(int id, const QString& name, const QJSValue& args);
+  // "d.Item(k) = v": the member `name` (empty: the default one) written with its arguments.
+  Q_INVOKABLE void objPutItem(int id, const QString& name, const QJSValue& args, const QJSValue& value);
   Q_INVOKABLE QJSValue objItems(int id);
 
   bool quitRequested() const { return quit_; }

@@ -40,8 +40,12 @@ automation::Value ToWire(const vbs::Value& value) {
       return {};
     case vbs::Type::Boolean:
       return Value::MakeBool(value.AsBool());
+    case vbs::Type::Byte:
+      return Value::MakeByte(uint8_t(value.AsInt()));
     case vbs::Type::Integer:
       return Value::MakeShort(int16_t(value.AsInt()));
+    case vbs::Type::Single:
+      return Value::MakeSingle(float(value.AsDoubleRaw()));
     case vbs::Type::Long:
       return Value::MakeLong(value.AsInt());
     case vbs::Type::Double:
@@ -58,7 +62,8 @@ automation::Value ToWire(const vbs::Value& value) {
       return Value::MakeArray(std::move(items));
     }
     case vbs::Type::Object:
-      break;
+      // An object goes to the program as its default value (a File as its path).
+      return ToWire(vbs::ValueOf(value));
   }
   throw vbs::ScriptError(13, "Type mismatch");
 }
@@ -66,12 +71,14 @@ automation::Value ToWire(const vbs::Value& value) {
 vbs::Value FromWire(const automation::Value& value) {
   using automation::VarType;
   switch (value.type) {
-    case VarType::Short:
     case VarType::Byte:
+      return vbs::Value::Byte(uint8_t(value.number));
+    case VarType::Short:
       return vbs::Value::Integer(int32_t(value.number));
     case VarType::Long:
       return vbs::Value::Long(int32_t(value.number));
     case VarType::Single:
+      return vbs::Value::Single(value.number);
     case VarType::Double:
       return vbs::Value::Double(value.number);
     case VarType::Boolean:

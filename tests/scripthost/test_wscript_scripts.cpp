@@ -130,6 +130,50 @@ TEST_F(WScriptFromShell, DatesAreValuesOfTheirOwnWithDateArithmetic) {
   for (const Case& c : cases) EXPECT_EQ(Run("t.vbs", c.source), c.expected) << c.source;
 }
 
+// Byte and Single are types of their own with the language's promotion: a Byte result that leaves
+// 0 to 255 becomes an Integer, a Single with a Long or a Double gives a Double.
+TEST_F(WScriptFromShell, ByteAndSingleKeepTheirTypesThroughArithmetic) {
+  const Case cases[] = {
+      {"b = CByte(200)\nWScript.Echo b, TypeName(b), VarType(b), TypeName(b + CByte(50)), b + CByte(100), "
+       "TypeName(b + CByte(100)), TypeName(b + 1), TypeName(-b), -b",
+       "200 Byte 17 Byte 300 Integer Integer Integer -200"},
+      {"WScript.Echo CByte(2.5), CByte(3.5), CByte(\"255\"), TypeName(CByte(9) \\ CByte(2)), CByte(7) Mod CByte(4), "
+       "TypeName(CByte(7) And CByte(3)), Not CByte(0), TypeName(CByte(1) - CByte(2)), Hex(CByte(255))",
+       "2 4 255 Byte 3 Byte 255 Integer FF"},
+      {"On Error Resume Next\nx = CByte(256)\nWScript.Echo Err.Number\nErr.Clear\nx = CByte(-0.6)\n"
+       "WScript.Echo Err.Number, CByte(-0.4)",
+       "6\n6 0"},
+      {"x = CByte(256)", "t.vbs(1) error 6: Overflow"},
+      {"s = CSng(1) / 3\nWScript.Echo s, TypeName(s), VarType(s), TypeName(s * 2), TypeName(s + CLng(1)), "
+       "TypeName(s + 1.5), CSng(3.14159265), TypeName(CSng(2) / CInt(4)), TypeName(CByte(1) + CSng(1))",
+       "0.3333333 Single 4 Single Double Double 3.141593 Single Single"},
+      {"WScript.Echo CSng(1E20), CSng(0.00001), CSng(123456789), TypeName(CSng(3E38) * 10), -CSng(1.5), "
+       "TypeName(Int(CSng(2.5))), CSng(0.1) = 0.1",
+       "1E+20 1E-05 1.234568E+08 Double -1.5 Single False"},
+      {"t = Timer\nWScript.Echo TypeName(t), VarType(t), t >= 0 And t < 86400", "Single 4 True"},
+      {"x = CSng(\"1E39\")", "t.vbs(1) error 6: Overflow"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Run("t.vbs", c.source), c.expected) << c.source;
+}
+
+// The byte functions see a string as its UTF-16 bytes, two to a character, low byte first.
+TEST_F(WScriptFromShell, TheByteFunctionsCountTheStringsBytes) {
+  const Case cases[] = {
+      {"s = \"AB\"\nWScript.Echo LenB(s), AscB(s), AscB(MidB(s, 2, 1)), LenB(ChrB(65)), Len(ChrB(65)), "
+       "ChrB(65) & ChrB(0) = \"A\", LeftB(s, 2), RightB(s, 2), MidB(s, 3), InStrB(s, \"B\"), InStrB(s, ChrB(0)), "
+       "InStrB(4, s, ChrB(66)), InStrB(s, \"C\")",
+       "4 65 0 1 0 True A B B 3 2 0 0"},
+      {"WScript.Echo IsNull(LenB(Null)), IsNull(MidB(Null, 1)), LenB(\"\"), MidB(\"abc\", 7) = \"\", LenB(123), "
+       "LenB(ChrB(65) & \"B\"), AscB(RightB(ChrB(1) & ChrB(2), 1)), LenB(LeftB(\"abc\", 9)), MidB(\"abc\", 3, 2)",
+       "True True 0 True 6 3 2 6 b"},
+      {"x = AscB(\"\")", "t.vbs(1) error 5: Invalid procedure call or argument"},
+      {"x = ChrB(256)", "t.vbs(1) error 5: Invalid procedure call or argument"},
+      {"x = MidB(\"a\", 0)", "t.vbs(1) error 5: Invalid procedure call or argument"},
+      {"x = LeftB(\"a\", -1)", "t.vbs(1) error 5: Invalid procedure call or argument"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Run("t.vbs", c.source), c.expected) << c.source;
+}
+
 TEST_F(WScriptFromShell, NumbersFormatInTheEnglishForms) {
   const Case cases[] = {
       {"WScript.Echo FormatNumber(1234.567), FormatNumber(1234.5, 0), FormatNumber(0.5, 1, 0), "
@@ -203,6 +247,37 @@ TEST_F(WScriptFromShell, TheRestOfTheLanguagesFunctions) {
       {"Err.Raise 11", "t.vbs(1) error 11: Division by zero"},
   };
   for (const Case& c : cases) EXPECT_EQ(Run("t.vbs", c.source), c.expected) << c.source;
+}
+
+// An object read as a value (assigned without Set, joined to a text, used in arithmetic, echoed)
+// gives its default member; one without a default member refuses.
+TEST_F(WScriptFromShell, AnObjectReadAsAValueGivesItsDefaultMember) {
+  const Case cases[] = {
+      {"Class Temperature\n Private m\n Public Default Property Get Value()\n  Value = m\n End Property\n"
+       " Public Property Let Value(v)\n  m = v\n End Property\nEnd Class\nSet t = New Temperature\nt.Value = 20\n"
+       "x = t\nWScript.Echo x, t & \" C\", t + 1, TypeName(x), TypeName(t), VarType(t), t = 20, -t\nWScript.Echo t",
+       "20 20 C 21 Integer Temperature 2 True -20\n20"},
+      {"Class Greeter\n Public Default Function Hello()\n  Hello = \"hi\"\n End Function\nEnd Class\n"
+       "Set g = New Greeter\ns = g & \"!\"\nIf g = \"hi\" Then WScript.Echo s, g(), UCase(g)",
+       "hi! hi HI"},
+      {"On Error Resume Next\nx = 1 / 0\nn = Err\nWScript.Echo n, \"[\" & Err & \"]\", WScript", "11 [11] Windows Script Host"},
+      {"Class Bag\n Public Items\nEnd Class\nSet b = New Bag\nx = b", "t.vbs(5) error 438: Object doesn't support this property or method"},
+      {"Class Bag\nEnd Class\nSet b = New Bag\nWScript.Echo \"<\" & b & \">\"",
+       "t.vbs(4) error 438: Object doesn't support this property or method"},
+      {"Set d = CreateObject(\"Scripting.Dictionary\")\nx = d",
+       "t.vbs(2) error 450: Wrong number of arguments or invalid property assignment"},
+      {"Set n = Nothing\nx = n + 1", "t.vbs(2) error 91: Object variable not set"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Run("t.vbs", c.source), c.expected) << c.source;
+
+  // A File and a Folder are their full path.
+  const std::string here = folder.path().toStdString();
+  EXPECT_EQ(Run("t.vbs",
+                "Set fso = CreateObject(\"Scripting.FileSystemObject\")\nSet g = fso.CreateTextFile(\"p.txt\")\ng.Close\n"
+                "Set f = fso.GetFile(\"p.txt\")\nWScript.Echo f\ns = \"x\" & f\nWScript.Echo s\np = fso.GetFolder(\".\")\n"
+                "WScript.Echo p, VarType(f), TypeName(f), Len(f) = Len(p) + 6, f = p & \"/p.txt\"\nfso.DeleteFile f"),
+            here + "/p.txt\nx" + here + "/p.txt\n" + here + " 8 File True True");
+  EXPECT_FALSE(QFile::exists(folder.filePath("p.txt")));
 }
 
 TEST_F(WScriptFromShell, ADictionaryKeepsItemsByKeyInTheOrderAdded) {
@@ -323,6 +398,21 @@ TEST_F(WScriptFromShell, JScriptCreatesTheSameObjects) {
                 "try { new ActiveXObject(\"No.Such\"); } catch (x) { WScript.Echo(x.message); }"),
             "2 2 true a,b\na\nb\nline one true\nThis key is already associated with an element of this collection true\n"
             "File not found\nAutomation server can't create object");
+}
+
+// JScript writes a member that takes arguments by assigning to its call, "d.Item(k) = v"; other
+// calls are no place to assign to.
+TEST_F(WScriptFromShell, JScriptAssignsToAnItemThroughItsCall) {
+  EXPECT_EQ(Run("t.js",
+                "var d = new ActiveXObject(\"Scripting.Dictionary\");\nd.Add(\"a\", 1);\nd.Item(\"a\") = 10;\n"
+                "d.Item(\"b\") = \"two\";\nd(\"c\") = 3;\nd.Item(\"a\") += 5;\nd.Key(\"b\") = \"B\";\n"
+                "WScript.Echo(d.Count, d.Item(\"a\"), d.Item(\"B\"), d(\"c\"), d.Exists(\"b\"));\n"
+                "var s = \"x(1) = 2\"; // d(\"z\") = 0\nWScript.Echo(s, /\\(\\) = /.test(\"f() = 1\"), d.Exists(\"z\"));\n"
+                "try { Math.max(1) = 2; } catch (e) { WScript.Echo(e.description, e.number == 0x800A138B - 0x100000000); }\n"
+                "var fso = new ActiveXObject(\"Scripting.FileSystemObject\");\n"
+                "fso.CreateTextFile(\"q.txt\").Close();\nvar f = fso.GetFile(\"q.txt\");\n"
+                "WScript.Echo(f == fso.GetAbsolutePathName(\"q.txt\"), \"<\" + f.Name + \">\");"),
+            "3 15 two 3 false\nx(1) = 2 true false\nCannot assign to a function result true\ntrue <q.txt>");
 }
 
 }  // namespace

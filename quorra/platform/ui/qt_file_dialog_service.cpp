@@ -7,7 +7,9 @@
 #include <QGridLayout>
 #include <QMimeDatabase>
 
+#include <algorithm>
 #include <map>
+#include <vector>
 
 #include "platform/ansi_text.h"
 #include "platform/message_service.h"
@@ -84,8 +86,30 @@ void SetUpFileDialog(QFileDialog& dialog, const FileDialogRequest& request)
         const int index = request.filterIndex >= 1 && request.filterIndex <= filters.size() ? request.filterIndex : 1;
         dialog.selectNameFilter(filters[index - 1]);
     }
-    if (!request.defaultExtension.empty())
+    if (!request.defaultExtension.empty()) {
         dialog.setDefaultSuffix(QString::fromLocal8Bit(request.defaultExtension));
+        // A name typed without a suffix takes the one of the filter the user chose ("*.js": ".js");
+        // a filter of several patterns or of every file leaves the request's own.
+        const std::vector<FileDialogFilter> choices = request.filters;
+        const QString fallback = QString::fromLocal8Bit(request.defaultExtension);
+        QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog,
+                         [&dialog, choices, fallback](const QString& chosen) {
+                             QString suffix = fallback;
+                             for (const FileDialogFilter& f : choices) {
+                                 if (chosen != AnsiToQString(f.caption) && chosen != QtNameFilter(f))
+                                     continue;
+                                 const QString pattern = QString::fromLocal8Bit(f.pattern);
+                                 const QString own = pattern.mid(2);
+                                 const bool single = pattern.startsWith(QStringLiteral("*.")) && !own.isEmpty()
+                                                     && std::all_of(own.begin(), own.end(),
+                                                                    [](QChar c) { return c.isLetterOrNumber(); });
+                                 if (single)
+                                     suffix = own;
+                                 break;
+                             }
+                             dialog.setDefaultSuffix(suffix);
+                         });
+    }
     if (!request.initialFolder.empty())
         dialog.setDirectory(QString::fromLocal8Bit(request.initialFolder));
     if (!request.initialName.empty())

@@ -48,7 +48,10 @@ std::string Folded(std::string s, bool fold) {
 }
 
 Value IntegerTyped(double d, const Value& like) {
-  if (like.type() == Type::Integer || like.type() == Type::Long || like.type() == Type::Boolean) return Value::Integer(int32_t(d));
+  if (like.type() == Type::Byte) return Value::Byte(uint8_t(d));
+  if (like.type() == Type::Long) return Value::Long(int32_t(d));
+  if (like.type() == Type::Integer || like.type() == Type::Boolean) return Value::Integer(int32_t(d));
+  if (like.type() == Type::Single) return Value::Single(d);
   if (like.IsDate()) return Value::Date(d);
   if (like.type() == Type::Currency) return Value::Currency(d);
   return Value::Double(d);
@@ -63,11 +66,11 @@ Value FnCLng(Args& a, BuiltinContext&) { return Value::Long(ToLong(a[0])); }
 Value FnCByte(Args& a, BuiltinContext&) {
   const int32_t v = ToLong(a[0]);
   if (v < 0 || v > 255) throw ScriptError(6, "Overflow");
-  return Value::Integer(v);
+  return Value::Byte(uint8_t(v));
 }
 Value FnCDbl(Args& a, BuiltinContext&) { return Value::Double(ToDouble(a[0])); }
 Value FnCCur(Args& a, BuiltinContext&) { return Value::Currency(ToDouble(a[0])); }
-Value FnCSng(Args& a, BuiltinContext&) { return Value::Double(double(float(ToDouble(a[0])))); }
+Value FnCSng(Args& a, BuiltinContext&) { return Value::Single(ToDouble(a[0])); }
 Value FnCStr(Args& a, BuiltinContext&) { return Value::String(ToStr(a[0])); }
 Value FnCBool(Args& a, BuiltinContext&) { return Value::Boolean(ToBool(a[0])); }
 Value FnInt(Args& a, BuiltinContext&) {
@@ -92,7 +95,9 @@ Value FnRound(Args& a, BuiltinContext&) {
   if (places < 0 || places > 15) BadArgument();
   const double scale = std::pow(10.0, places);
   const double r = std::nearbyint(d * scale) / scale;
-  if (places == 0 && (a[0].type() == Type::Integer || a[0].type() == Type::Long)) return a[0];
+  if (places == 0 && (a[0].type() == Type::Integer || a[0].type() == Type::Long || a[0].type() == Type::Byte))
+    return a[0];
+  if (a[0].type() == Type::Single) return Value::Single(r);
   return Value::Double(r);
 }
 Value FnSqr(Args& a, BuiltinContext&) {
@@ -126,7 +131,9 @@ std::string Radix(uint32_t v, int base) {
 // Hex and Oct show Integer values as 16-bit patterns, as VBScript does (Hex(-1) is "FFFF").
 uint32_t Pattern(const Value& v) {
   const int32_t n = ToLong(v);
-  if (v.type() != Type::Long && v.type() != Type::Double && v.type() != Type::String && n >= -32768 && n < 0)
+  const bool wide = v.type() == Type::Long || v.type() == Type::Double || v.type() == Type::Single ||
+                    v.type() == Type::String;
+  if (!wide && n >= -32768 && n < 0)
     return uint16_t(n);
   return uint32_t(n);
 }
@@ -153,35 +160,38 @@ Value FnTimer(Args&, BuiltinContext&) {
   std::tm local{};
   localtime_r(&t, &local);
   const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
-  return Value::Double(local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec + double(ms) / 1000.0);
+  return Value::Single(local.tm_hour * 3600.0 + local.tm_min * 60.0 + local.tm_sec + double(ms) / 1000.0);
 }
 
 Value FnLen(Args& a, BuiltinContext&) {
   if (a[0].IsNull()) return a[0];
   return Value::Long(int32_t(Text(a[0]).size()));
 }
-Value FnLeft(Args& a, BuiltinContext&) {
-  if (a[0].IsNull()) return a[0];
-  const std::string s = Text(a[0]);
-  return Value::String(s.substr(0, std::min<size_t>(s.size(), size_t(Count(a[1])))));
+// A string's UTF-16 bytes, two to a character, low byte first: what the byte functions (AscB,
+// ChrB, LenB, LeftB, RightB, MidB, InStrB) work on.
+std::string BytesOf(const Value& v) {
+  return v.type() == Type::String ? v.Utf16Bytes() : Value::String(Text(v)).Utf16Bytes();
 }
-Value FnRight(Args& a, BuiltinContext&) {
+
+// Left ('L'), Right ('R') and Mid ('M') on the characters or, as LeftB, RightB and MidB, on the bytes.
+template <char Which, bool Bytes>
+Value FnSlice(Args& a, BuiltinContext&) {
   if (a[0].IsNull()) return a[0];
-  const std::string s = Text(a[0]);
-  const size_t n = std::min<size_t>(s.size(), size_t(Count(a[1])));
-  return Value::String(s.substr(s.size() - n));
-}
-Value FnMid(Args& a, BuiltinContext&) {
-  if (a[0].IsNull()) return a[0];
-  const std::string s = Text(a[0]);
+  const std::string s = Bytes ? BytesOf(a[0]) : Text(a[0]);
+  auto result = [](std::string part) {
+    return Bytes ? Value::StringOfBytes(std::move(part)) : Value::String(std::move(part));
+  };
+  if (Which == 'L') return result(s.substr(0, std::min<size_t>(s.size(), size_t(Count(a[1])))));
+  if (Which == 'R') return result(s.substr(s.size() - std::min<size_t>(s.size(), size_t(Count(a[1])))));
   const int32_t start = ToLong(a[1]);
   if (start < 1) BadArgument();
   if (size_t(start) > s.size()) return Value::String("");
   const size_t n = Given(a, 2) ? size_t(Count(a[2])) : s.size();
-  return Value::String(s.substr(size_t(start) - 1, n));
+  return result(s.substr(size_t(start) - 1, n));
 }
-Value FnInStr(Args& a, BuiltinContext&) {
-  // InStr(s1, s2) or InStr(start, s1, s2[, compare]).
+
+// InStr(s1, s2) or InStr(start, s1, s2[, compare]), on the characters or, as InStrB, on the bytes.
+Value Find(Args& a, bool bytes) {
   size_t first = 0;
   int32_t start = 1;
   if (a.size() >= 3) {
@@ -191,11 +201,30 @@ Value FnInStr(Args& a, BuiltinContext&) {
   }
   if (a[first].IsNull() || a[first + 1].IsNull()) return Value::Null();
   const bool fold = a.size() >= 4 && TextCompare(a, 3);
-  const std::string s = Folded(Text(a[first]), fold), t = Folded(Text(a[first + 1]), fold);
+  auto of = [bytes](const Value& v) { return bytes ? BytesOf(v) : Text(v); };
+  const std::string s = Folded(of(a[first]), fold), t = Folded(of(a[first + 1]), fold);
   if (size_t(start) > s.size() + (t.empty() ? 1 : 0)) return Value::Long(0);
   const size_t at = s.find(t, size_t(start) - 1);
   return Value::Long(at == std::string::npos ? 0 : int32_t(at) + 1);
 }
+Value FnInStr(Args& a, BuiltinContext&) { return Find(a, false); }
+Value FnInStrB(Args& a, BuiltinContext&) { return Find(a, true); }
+
+Value FnAscB(Args& a, BuiltinContext&) {
+  const std::string b = BytesOf(a[0]);
+  if (b.empty()) BadArgument();
+  return Value::Integer(static_cast<unsigned char>(b[0]));
+}
+Value FnChrB(Args& a, BuiltinContext&) {
+  const int32_t n = ToLong(a[0]);
+  if (n < 0 || n > 255) BadArgument();
+  return Value::StringOfBytes(std::string(1, char(n)));
+}
+Value FnLenB(Args& a, BuiltinContext&) {
+  if (a[0].IsNull()) return a[0];
+  return Value::Long(int32_t(BytesOf(a[0]).size()));
+}
+
 Value FnInStrRev(Args& a, BuiltinContext&) {
   if (a[0].IsNull() || a[1].IsNull()) return Value::Null();
   const bool fold = TextCompare(a, 3);
@@ -413,7 +442,17 @@ Value FnIsNumeric(Args& a, BuiltinContext&) {
 }
 Value FnIsArray(Args& a, BuiltinContext&) { return Value::Boolean(a[0].IsArray()); }
 Value FnIsObject(Args& a, BuiltinContext&) { return Value::Boolean(a[0].IsObject()); }
-Value FnVarType(Args& a, BuiltinContext&) { return Value::Integer(VarTypeOf(a[0])); }
+// An object with a default property answers the type of that property's value.
+Value FnVarType(Args& a, BuiltinContext&) {
+  if (a[0].IsObject() && a[0].AsObject()) {
+    try {
+      return Value::Integer(VarTypeOf(ValueOf(a[0])));
+    } catch (const ScriptError& e) {
+      if (e.fatal) throw;
+    }
+  }
+  return Value::Integer(VarTypeOf(a[0]));
+}
 Value FnTypeName(Args& a, BuiltinContext&) { return Value::String(TypeNameOf(a[0])); }
 
 Value FnArray(Args& a, BuiltinContext&) {
@@ -763,8 +802,11 @@ const std::map<std::string, BuiltinEntry>& Table() {
       {"sqr", {FnSqr, 1, 1}}, {"exp", {FnExp, 1, 1}}, {"log", {FnLog, 1, 1}}, {"sin", {FnSin, 1, 1}},
       {"cos", {FnCos, 1, 1}}, {"tan", {FnTan, 1, 1}}, {"atn", {FnAtn, 1, 1}}, {"hex", {FnHex, 1, 1}},
       {"oct", {FnOct, 1, 1}}, {"rnd", {FnRnd, 0, 1}}, {"randomize", {FnRandomize, 0, 1}}, {"timer", {FnTimer, 0, 0}},
-      {"len", {FnLen, 1, 1}}, {"left", {FnLeft, 2, 2}}, {"right", {FnRight, 2, 2}}, {"mid", {FnMid, 2, 3}},
-      {"instr", {FnInStr, 2, 4}}, {"instrrev", {FnInStrRev, 2, 4}}, {"ucase", {FnUCase, 1, 1}},
+      {"len", {FnLen, 1, 1}}, {"left", {FnSlice<'L', false>, 2, 2}}, {"right", {FnSlice<'R', false>, 2, 2}},
+      {"mid", {FnSlice<'M', false>, 2, 3}},
+      {"instr", {FnInStr, 2, 4}}, {"instrb", {FnInStrB, 2, 4}}, {"ascb", {FnAscB, 1, 1}},
+      {"chrb", {FnChrB, 1, 1}}, {"lenb", {FnLenB, 1, 1}}, {"leftb", {FnSlice<'L', true>, 2, 2}},
+      {"rightb", {FnSlice<'R', true>, 2, 2}}, {"midb", {FnSlice<'M', true>, 2, 3}}, {"instrrev", {FnInStrRev, 2, 4}}, {"ucase", {FnUCase, 1, 1}},
       {"lcase", {FnLCase, 1, 1}}, {"trim", {FnTrim, 1, 1}}, {"ltrim", {FnLTrim, 1, 1}}, {"rtrim", {FnRTrim, 1, 1}},
       {"replace", {FnReplace, 3, 6}}, {"split", {FnSplit, 1, 4}}, {"join", {FnJoin, 1, 2}},
       {"space", {FnSpace, 1, 1}}, {"string", {FnString, 2, 2}}, {"strcomp", {FnStrComp, 2, 3}},

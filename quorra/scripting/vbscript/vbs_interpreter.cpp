@@ -131,7 +131,7 @@ inline std::string KnownDescription(int32_t number) {
 class ErrObject : public ScriptObject {
  public:
   Value Call(const std::string& name, std::vector<Value>& args) override {
-    if (EqualsNoCase(name, "number")) return Value::Long(number);
+    if (name.empty() || EqualsNoCase(name, "number")) return Value::Long(number);
     if (EqualsNoCase(name, "description")) return Value::String(description);
     if (EqualsNoCase(name, "source")) return Value::String(source);
     if (EqualsNoCase(name, "clear")) {
@@ -187,7 +187,7 @@ class WScriptObject : public ScriptObject {
       return arguments_->Call("", args);
     }
     if (EqualsNoCase(name, "version")) return Value::String("5.8");
-    if (EqualsNoCase(name, "name")) return Value::String("Windows Script Host");
+    if (name.empty() || EqualsNoCase(name, "name")) return Value::String("Windows Script Host");
     if (EqualsNoCase(name, "interactive")) return Value::Boolean(true);
     if (EqualsNoCase(name, "echo")) {
       std::string line;
@@ -677,9 +677,8 @@ struct Interpreter::Impl : ClassRunner {
     if (isSet) {
       if (!value.IsObject()) throw ScriptError(424, "Object required");
     } else if (value.IsObject()) {
-      // A plain assignment would read the object's default member, which none of ours has.
-      if (!value.AsObject()) throw ScriptError(91, "Object variable not set");
-      throw ScriptError(438, "Object doesn't support this property or method");
+      // Without Set the variable takes the object's default value.
+      value = ValueOf(value);
     }
     value = value.DeepCopy();
     switch (target.kind) {

@@ -1,5 +1,6 @@
 #include "scripting/vbscript/vbs_operators.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -8,27 +9,57 @@
 namespace quorra::vbs {
 namespace operators_detail {
 
-// Empty, Boolean and Integer combine to Integer results; any Long widens them to Long.
-bool IsSmallIntegral(const Value& v) {
-  return v.type() == Type::Empty || v.type() == Type::Boolean || v.type() == Type::Integer;
+// The whole-number types by width: an operation on whole numbers gives the widest of its
+// operands' types (Empty takes the other's, Boolean counts as Integer), widened further when the
+// result does not fit: Byte to Integer, Integer to Long, Long to Double.
+enum Width { kNone = 0, kByte = 1, kInteger = 2, kLong = 3 };
+int WidthOf(const Value& v) {
+  switch (v.type()) {
+    case Type::Empty: return kNone;
+    case Type::Byte: return kByte;
+    case Type::Boolean:
+    case Type::Integer: return kInteger;
+    case Type::Long: return kLong;
+    default: return -1;
+  }
 }
-bool IsIntegral(const Value& v) { return IsSmallIntegral(v) || v.type() == Type::Long; }
+bool IsIntegral(const Value& v) { return WidthOf(v) >= 0; }
+// Both whole numbers no wider than Integer (Byte, Boolean, Integer, Empty).
+bool IsSmallIntegral(const Value& v) { return IsIntegral(v) && WidthOf(v) <= kInteger; }
+int WidthOf(const Value& a, const Value& b) {
+  const int w = std::max(WidthOf(a), WidthOf(b));
+  return w == kNone ? kInteger : w;
+}
 
 int64_t IntegralOf(const Value& v) {
   switch (v.type()) {
     case Type::Boolean: return v.AsBool() ? -1 : 0;
+    case Type::Byte:
     case Type::Integer:
     case Type::Long: return v.AsInt();
     default: return 0;
   }
 }
 
-// An integer result typed as VBScript types it: Integer when both operands were small and it
-// fits, Long when it fits 32 bits, otherwise Double.
-Value IntegerResult(int64_t r, bool small) {
-  if (small && r >= -32768 && r <= 32767) return Value::Integer(int32_t(r));
+// A whole-number result of at least `width`, widened until it fits.
+Value IntegerResult(int64_t r, int width) {
+  if (width <= kByte && r >= 0 && r <= 255) return Value::Byte(uint8_t(r));
+  if (width <= kInteger && r >= -32768 && r <= 32767) return Value::Integer(int32_t(r));
   if (r >= std::numeric_limits<int32_t>::min() && r <= std::numeric_limits<int32_t>::max()) return Value::Long(int32_t(r));
   return Value::Double(double(r));
+}
+Value IntegerResult(int64_t r, bool small) { return IntegerResult(r, small ? kInteger : kLong); }
+
+// A Single combines with Single, Byte, Integer, Boolean and Empty to a Single (a Double when it
+// overflows); with a Long, a Double or a text to a Double.
+bool SingleResult(const Value& a, const Value& b) {
+  const bool as = a.type() == Type::Single, bs = b.type() == Type::Single;
+  if (!as && !bs) return false;
+  return (as || IsSmallIntegral(a)) && (bs || IsSmallIntegral(b));
+}
+Value SingleOrDouble(double r) {
+  if (std::isfinite(r) && std::fabs(r) > 3.4028234663852886e38) return Value::Double(r);
+  return Value::Single(r);
 }
 
 std::string ConcatText(const Value& v) { return v.IsNull() ? std::string() : ToStr(v); }
@@ -40,7 +71,11 @@ int Compare(const Value& a, const Value& b, bool& null) {
     null = true;
     return 0;
   }
-  if (a.IsObject() || b.IsObject() || a.IsArray() || b.IsArray()) throw ScriptError(13, "Type mismatch");
+  if (a.IsObject() || b.IsObject()) {
+    const Value x = ValueOf(a), y = ValueOf(b);
+    return Compare(x, y, null);
+  }
+  if (a.IsArray() || b.IsArray()) throw ScriptError(13, "Type mismatch");
   const bool as = a.type() == Type::String, bs = b.type() == Type::String;
   if (as || bs) {
     if (as && bs) return a.AsString().compare(b.AsString()) < 0 ? -1 : (a.AsString() == b.AsString() ? 0 : 1);
@@ -72,7 +107,10 @@ Value Logical(Op op, const Value& a, const Value& b) {
     const Value& other = a.IsNull() ? b : a;
     if (!other.IsNull()) {
       const bool t = ToBool(other);
-      if (op == Op::And && !t) return other.type() == Type::Boolean ? Value::Boolean(false) : Value::Integer(0);
+      if (op == Op::And && !t) {
+        if (other.type() == Type::Boolean) return Value::Boolean(false);
+        return IntegerResult(0, IsIntegral(other) ? WidthOf(other, other) : int(kInteger));
+      }
       if (op == Op::Or && t) return other;
     }
     return Value::Null();
@@ -96,7 +134,10 @@ Value Logical(Op op, const Value& a, const Value& b) {
     case Op::Eqv: r = ~(x ^ y); break;
     default: r = ~x | y; break;
   }
-  return IntegerResult(r, IsSmallIntegral(a) && IsSmallIntegral(b));
+  const int width = IsIntegral(a) && IsIntegral(b) ? WidthOf(a, b) : kLong;
+  // Bytes stay bytes: the bits above the eighth are not theirs.
+  if (width == kByte) return Value::Byte(uint8_t(r & 0xFF));
+  return IntegerResult(r, width);
 }
 
 }  // namespace operators_detail
@@ -119,9 +160,20 @@ Value CompareEqual(const Value& a, const Value& b) {
 }
 
 Value ApplyBinary(Op op, const Value& a, const Value& b, const Limits& limits) {
+  // Every operator but Is reads an object through its default member.
+  if (op != Op::Is && (a.IsObject() || b.IsObject())) return ApplyBinary(op, ValueOf(a), ValueOf(b), limits);
   switch (op) {
     case Op::Concat: {
       if (a.IsNull() && b.IsNull()) return Value::Null();
+      // Strings made by the byte functions join byte by byte.
+      if (a.HasRawBytes() || b.HasRawBytes()) {
+        auto bytesOf = [](const Value& v) {
+          return v.type() == Type::String ? v.Utf16Bytes() : Value::String(ConcatText(v)).Utf16Bytes();
+        };
+        std::string bytes = bytesOf(a) + bytesOf(b);
+        CheckStringLength(bytes.size() / 2, limits);
+        return Value::StringOfBytes(std::move(bytes));
+      }
       std::string s = ConcatText(a);
       const std::string t = ConcatText(b);
       CheckStringLength(s.size() + t.size(), limits);
@@ -150,11 +202,10 @@ Value ApplyBinary(Op op, const Value& a, const Value& b, const Limits& limits) {
       break;
   }
   if (a.IsNull() || b.IsNull()) return Value::Null();
-  if (a.IsObject() || b.IsObject() || a.IsArray() || b.IsArray()) throw ScriptError(13, "Type mismatch");
+  if (a.IsArray() || b.IsArray()) throw ScriptError(13, "Type mismatch");
   if (op == Op::Add && a.type() == Type::String && (b.type() == Type::String || b.IsEmpty()))
     return ApplyBinary(Op::Concat, a, b, limits);
   if (op == Op::Add && b.type() == Type::String && a.IsEmpty()) return b;
-  const bool small = IsSmallIntegral(a) && IsSmallIntegral(b);
   // A date plus or minus days is a date; the days between two dates are a Double.
   if ((a.IsDate() || b.IsDate()) && (op == Op::Add || op == Op::Sub)) {
     const double x = ToDouble(a), y = ToDouble(b);
@@ -172,15 +223,16 @@ Value ApplyBinary(Op op, const Value& a, const Value& b, const Limits& limits) {
     case Op::Add: case Op::Sub: case Op::Mul:
       if (IsIntegral(a) && IsIntegral(b)) {
         const int64_t x = IntegralOf(a), y = IntegralOf(b);
-        return IntegerResult(op == Op::Add ? x + y : op == Op::Sub ? x - y : x * y, small);
+        return IntegerResult(op == Op::Add ? x + y : op == Op::Sub ? x - y : x * y, WidthOf(a, b));
       } else {
         const double x = ToDouble(a), y = ToDouble(b);
-        return Value::Double(op == Op::Add ? x + y : op == Op::Sub ? x - y : x * y);
+        const double r = op == Op::Add ? x + y : op == Op::Sub ? x - y : x * y;
+        return SingleResult(a, b) ? SingleOrDouble(r) : Value::Double(r);
       }
     case Op::Div: {
       const double x = ToDouble(a), y = ToDouble(b);
       if (y == 0) throw ScriptError(11, "Division by zero");
-      return Value::Double(x / y);
+      return SingleResult(a, b) ? SingleOrDouble(x / y) : Value::Double(x / y);
     }
     case Op::IntDiv:
     case Op::Mod: {
@@ -189,7 +241,7 @@ Value ApplyBinary(Op op, const Value& a, const Value& b, const Limits& limits) {
       if (y == 0) throw ScriptError(11, "Division by zero");
       const int64_t r = op == Op::IntDiv ? x / y : x % y;
       if (r > std::numeric_limits<int32_t>::max()) throw ScriptError(6, "Overflow");
-      return IntegerResult(r, small);
+      return IntegerResult(r, IsIntegral(a) && IsIntegral(b) ? WidthOf(a, b) : kLong);
     }
     case Op::Pow: {
       const double r = std::pow(ToDouble(a), ToDouble(b));
@@ -202,14 +254,18 @@ Value ApplyBinary(Op op, const Value& a, const Value& b, const Limits& limits) {
 }
 
 Value ApplyUnary(Op op, const Value& a) {
+  if (a.IsObject()) return ApplyUnary(op, ValueOf(a));
   if (a.IsNull()) return Value::Null();
-  if (a.IsObject() || a.IsArray()) throw ScriptError(13, "Type mismatch");
+  if (a.IsArray()) throw ScriptError(13, "Type mismatch");
   switch (op) {
     case Op::Not:
       if (a.type() == Type::Boolean) return Value::Boolean(!a.AsBool());
+      if (a.type() == Type::Byte) return Value::Byte(uint8_t(~a.AsInt() & 0xFF));
       return IntegerResult(~int64_t(ToLong(a)), IsSmallIntegral(a));
     case Op::Neg:
-      if (IsIntegral(a)) return IntegerResult(-IntegralOf(a), IsSmallIntegral(a));
+      // A negated Byte is an Integer: bytes have no sign.
+      if (IsIntegral(a)) return IntegerResult(-IntegralOf(a), std::max<int>(WidthOf(a), kInteger));
+      if (a.type() == Type::Single) return Value::Single(-a.AsDoubleRaw());
       if (a.IsDate()) return DateValue(-a.AsDoubleRaw());
       if (a.type() == Type::Currency) return Value::Currency(-a.AsDoubleRaw());
       return Value::Double(-ToDouble(a));

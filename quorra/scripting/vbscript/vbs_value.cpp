@@ -31,6 +31,18 @@ Value Value::Long(int32_t i) {
   v.i_ = i;
   return v;
 }
+Value Value::Byte(uint8_t b) {
+  Value v = Of(Type::Byte);
+  v.i_ = b;
+  return v;
+}
+Value Value::Single(double d) {
+  const float f = float(d);
+  if (std::isinf(f) && !std::isinf(d)) throw ScriptError(6, "Overflow");
+  Value v = Of(Type::Single);
+  v.d_ = double(f);
+  return v;
+}
 Value Value::Double(double d) {
   Value v = Of(Type::Double);
   v.d_ = d;
@@ -53,6 +65,32 @@ Value Value::String(std::string s) {
   v.s_ = std::move(s);
   return v;
 }
+Value Value::StringOfBytes(std::string utf16) {
+  std::string chars;
+  chars.reserve(utf16.size() / 2);
+  bool raw = utf16.size() % 2 != 0;
+  for (size_t i = 0; i + 1 < utf16.size(); i += 2) {
+    const bool latin1 = utf16[i + 1] == '\0';
+    raw = raw || !latin1;
+    chars += latin1 ? utf16[i] : '?';
+  }
+  Value v = String(std::move(chars));
+  if (raw) {
+    v.rawBytes_ = true;
+    v.bytes_ = std::move(utf16);
+  }
+  return v;
+}
+std::string Value::Utf16Bytes() const {
+  if (rawBytes_) return bytes_;
+  std::string out;
+  out.reserve(s_.size() * 2);
+  for (char c : s_) {
+    out += c;
+    out += '\0';
+  }
+  return out;
+}
 Value Value::Object(std::shared_ptr<ScriptObject> o) {
   Value v = Of(Type::Object);
   v.obj_ = std::move(o);
@@ -74,8 +112,10 @@ bool Value::IsNumeric() const {
   switch (type_) {
     case Type::Empty:
     case Type::Boolean:
+    case Type::Byte:
     case Type::Integer:
     case Type::Long:
+    case Type::Single:
     case Type::Double:
     case Type::Currency:
       return true;
@@ -94,6 +134,22 @@ Value Value::DeepCopy() const {
 void ScriptObject::PutItem(const std::string& name, std::vector<Value>& args, const Value& value) {
   if (!args.empty()) throw ScriptError(438, "Object doesn't support this property or method");
   Put(name, value);
+}
+
+Value ScriptObject::DefaultValue() {
+  std::vector<Value> none;
+  return Call("", none);
+}
+
+Value ValueOf(const Value& v) {
+  Value out = v;
+  // A default member may give another object, whose own default member is read in turn.
+  for (int depth = 0; out.IsObject(); ++depth) {
+    if (!out.AsObject()) throw ScriptError(91, "Object variable not set");
+    if (depth == 16) throw ScriptError(438, "Object doesn't support this property or method");
+    out = out.AsObject()->DefaultValue();
+  }
+  return out;
 }
 
 std::vector<Value> ScriptObject::Enumerate() { throw ScriptError(451, "Object not a collection"); }
@@ -150,9 +206,11 @@ double ToDouble(const Value& v) {
       throw ScriptError(94, "Invalid use of Null");
     case Type::Boolean:
       return v.AsBool() ? -1 : 0;
+    case Type::Byte:
     case Type::Integer:
     case Type::Long:
       return v.AsInt();
+    case Type::Single:
     case Type::Double:
     case Type::Currency:
     case Type::Date:
@@ -162,6 +220,8 @@ double ToDouble(const Value& v) {
       if (!ParseNumber(v.AsString(), d)) throw ScriptError(13, "Type mismatch");
       return d;
     }
+    case Type::Object:
+      return ToDouble(ValueOf(v));
     default:
       throw ScriptError(13, "Type mismatch");
   }
@@ -174,7 +234,7 @@ int32_t RoundToLong(double d) {
 }
 
 int32_t ToLong(const Value& v) {
-  if (v.type() == Type::Integer || v.type() == Type::Long) return v.AsInt();
+  if (v.type() == Type::Integer || v.type() == Type::Long || v.type() == Type::Byte) return v.AsInt();
   return RoundToLong(ToDouble(v));
 }
 
@@ -182,6 +242,8 @@ bool ToBool(const Value& v) {
   switch (v.type()) {
     case Type::Boolean:
       return v.AsBool();
+    case Type::Object:
+      return ToBool(ValueOf(v));
     case Type::String:
       if (EqualsNoCase(v.AsString(), "true")) return true;
       if (EqualsNoCase(v.AsString(), "false")) return false;
@@ -204,6 +266,18 @@ std::string FormatDouble(double d) {
   return s;
 }
 
+std::string FormatSingle(double d) {
+  if (d == 0) return "0";
+  if (!std::isfinite(d)) return FormatDouble(d);
+  char buf[64];
+  const auto r = std::to_chars(buf, buf + sizeof buf, float(d), std::chars_format::general, 7);
+  std::string s(buf, r.ptr);
+  for (char& c : s) {
+    if (c == 'e') c = 'E';
+  }
+  return s;
+}
+
 std::string ToStr(const Value& v) {
   switch (v.type()) {
     case Type::Empty:
@@ -212,9 +286,12 @@ std::string ToStr(const Value& v) {
       throw ScriptError(94, "Invalid use of Null");
     case Type::Boolean:
       return v.AsBool() ? "True" : "False";
+    case Type::Byte:
     case Type::Integer:
     case Type::Long:
       return std::to_string(v.AsInt());
+    case Type::Single:
+      return FormatSingle(v.AsDoubleRaw());
     case Type::Double:
     case Type::Currency:
       return FormatDouble(v.AsDoubleRaw());
@@ -222,6 +299,8 @@ std::string ToStr(const Value& v) {
       return FormatDate(v.AsDoubleRaw());
     case Type::String:
       return v.AsString();
+    case Type::Object:
+      return ToStr(ValueOf(v));
     default:
       throw ScriptError(13, "Type mismatch");
   }
@@ -232,8 +311,10 @@ std::string TypeNameOf(const Value& v) {
     case Type::Empty: return "Empty";
     case Type::Null: return "Null";
     case Type::Boolean: return "Boolean";
+    case Type::Byte: return "Byte";
     case Type::Integer: return "Integer";
     case Type::Long: return "Long";
+    case Type::Single: return "Single";
     case Type::Double: return "Double";
     case Type::Currency: return "Currency";
     case Type::Date: return "Date";
@@ -250,12 +331,14 @@ int VarTypeOf(const Value& v) {
     case Type::Null: return 1;
     case Type::Integer: return 2;
     case Type::Long: return 3;
+    case Type::Single: return 4;
     case Type::Double: return 5;
     case Type::Currency: return 6;
     case Type::Date: return 7;
     case Type::String: return 8;
     case Type::Object: return 9;
     case Type::Boolean: return 11;
+    case Type::Byte: return 17;
     case Type::Array: return 8192 + 12;
   }
   return 0;

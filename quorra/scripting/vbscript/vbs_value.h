@@ -1,7 +1,8 @@
 #pragma once
 // The values of the script host's VBScript interpreter: every variable is a Variant that holds
-// Empty, Null, a Boolean, a 16- or 32-bit integer, a Double, a Currency, a date, a string, an
-// object reference or an array. The conversions follow VBScript's rules; failures raise ScriptError with VBScript's numbers.
+// Empty, Null, a Boolean, a Byte, a 16- or 32-bit integer, a Single, a Double, a Currency, a date,
+// a string, an object reference or an array. The conversions follow VBScript's rules; failures
+// raise ScriptError with VBScript's numbers.
 #include <cstdint>
 #include <memory>
 #include <stdexcept>
@@ -27,7 +28,7 @@ class ScriptError : public std::runtime_error {
   bool fatal = false;
 };
 
-enum class Type { Empty, Null, Boolean, Integer, Long, Double, Currency, Date, String, Object, Array };
+enum class Type { Empty, Null, Boolean, Byte, Integer, Long, Single, Double, Currency, Date, String, Object, Array };
 
 // A VBScript array: upper bounds of each dimension (lower bounds are 0) and the items, first
 // dimension fastest. `fixed` marks arrays declared with bounds, which ReDim refuses.
@@ -44,11 +45,18 @@ class Value {
   static Value Boolean(bool b);
   static Value Integer(int32_t i);  // stored as Integer when it fits 16 bits, else Long
   static Value Long(int32_t i);
+  static Value Byte(uint8_t b);
+  // 6 (overflow) beyond the Single range.
+  static Value Single(double d);
   static Value Double(double d);
   static Value Date(double serial);  // days from 30 December 1899 (see vbs_dates.h)
   // Money to four decimal places (rounded half to even); 6 (overflow) beyond its range.
   static Value Currency(double amount);
   static Value String(std::string s);
+  // A string given by its UTF-16 bytes (low byte first), as the byte functions make them: an odd
+  // last byte, or a character beyond Latin-1, is kept in the bytes; the characters every other
+  // function sees are the whole pairs, those beyond Latin-1 as "?".
+  static Value StringOfBytes(std::string utf16);
   static Value Object(std::shared_ptr<ScriptObject> o);  // null: Nothing
   static Value Array(std::shared_ptr<ArrayData> a);
   // A one-dimensional array holding `items` (bounds 0 .. size - 1).
@@ -57,15 +65,18 @@ class Value {
   Type type() const { return type_; }
   bool IsEmpty() const { return type_ == Type::Empty; }
   bool IsNull() const { return type_ == Type::Null; }
-  bool IsNumeric() const;  // Boolean, integers, Double, Empty
+  bool IsNumeric() const;  // Boolean, integers, Single, Double, Currency, Empty
   bool IsObject() const { return type_ == Type::Object; }
   bool IsArray() const { return type_ == Type::Array; }
   bool IsDate() const { return type_ == Type::Date; }
 
   bool AsBool() const { return b_; }
-  int32_t AsInt() const { return i_; }
-  double AsDoubleRaw() const { return d_; }  // a Double, a Currency, or a date's serial
+  int32_t AsInt() const { return i_; }  // an Integer, a Long or a Byte
+  double AsDoubleRaw() const { return d_; }  // a Single, a Double, a Currency, or a date's serial
   const std::string& AsString() const { return s_; }
+  // A string's UTF-16 bytes, low byte first; whether it keeps bytes its characters do not show.
+  std::string Utf16Bytes() const;
+  bool HasRawBytes() const { return rawBytes_; }
   const std::shared_ptr<ScriptObject>& AsObject() const { return obj_; }
   const std::shared_ptr<ArrayData>& AsArray() const { return arr_; }
 
@@ -79,6 +90,8 @@ class Value {
   int32_t i_ = 0;
   double d_ = 0;
   std::string s_;
+  std::string bytes_;  // set only for the strings StringOfBytes keeps as bytes
+  bool rawBytes_ = false;
   std::shared_ptr<ScriptObject> obj_;
   std::shared_ptr<ArrayData> arr_;
 };
@@ -92,6 +105,9 @@ class ScriptObject {
   // A property read (no arguments) or a method call; an empty name is the default member, as in
   // "dict(key)".
   virtual Value Call(const std::string& name, std::vector<Value>& args) = 0;
+  // The object read as a value ("x = obj", "obj & text", "WScript.Echo obj"): its default member
+  // without arguments; objects without one raise what that call raises (438).
+  Value DefaultValue();
   virtual void Put(const std::string& name, const Value& value) = 0;
   // An assignment to a member with arguments, "dict.Item(key) = v" or "dict(key) = v"; without
   // arguments it is Put. Objects whose members take no arguments refuse it (438).
@@ -105,8 +121,11 @@ class ScriptObject {
   virtual std::string TypeName() const { return "Object"; }
 };
 
+// A value with an object read through its default member (91 for Nothing); other values as they are.
+Value ValueOf(const Value& v);
+
 // VBScript's conversions. Each raises ScriptError 13 (type mismatch) or 94 (invalid use of Null)
-// as VBScript does.
+// as VBScript does; an object converts through its default member.
 double ToDouble(const Value& v);
 std::string ToStr(const Value& v);
 bool ToBool(const Value& v);
@@ -117,6 +136,8 @@ int32_t RoundToLong(double d);
 bool ParseNumber(std::string_view text, double& out);
 // A Double as CStr shows it: up to 15 significant digits, "1E+20" form for large and small values.
 std::string FormatDouble(double d);
+// A Single as CStr shows it: up to 7 significant digits.
+std::string FormatSingle(double d);
 // "Empty", "Integer", "String", ... as TypeName gives them; VarType's numbers.
 std::string TypeNameOf(const Value& v);
 int VarTypeOf(const Value& v);

@@ -4,8 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QDir>
+#include <QFileDialog>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -27,6 +31,7 @@
 
 #include "../../app/app_test_env.h"
 #include "../../app/ui/ui_test_env.h"
+#include "../../platform/ui/modal_helpers.h"
 #include "data/buffer_banks.h"
 #include "data/preference_file.h"
 #include "data/scan_settings.h"
@@ -34,6 +39,7 @@
 #include "data/settings_names.h"
 #include "platform/file_dialog_service.h"
 #include "platform/message_service.h"
+#include "platform/ui/qt_file_dialog_service.h"
 #include "platform/window_registry.h"
 #include "resources/program_folder_defaults.h"
 #include "scripting/automation_protocol.h"
@@ -139,6 +145,56 @@ TEST_F(ScriptEditorTest, ListShowsVbsBeforeJsAndAnUntitledScriptSavesThroughSave
   EXPECT_EQ(dialogs.requests[0].title, "Save Script");
   EXPECT_EQ(Read("new.vbs"), "x = 1");
   EXPECT_STREQ(g_settingsFileNames.script, "new.vbs");
+}
+
+// Save As in the program's own dialog: a name typed without a suffix takes the suffix of the filter
+// the user chose there, and a name typed with one keeps it.
+TEST_F(ScriptEditorTest, ANameTypedWithoutSuffixTakesTheChosenFiltersSuffix) {
+  QtFileDialogService qtDialogs;
+  ScopedFileDialogService useDialogs(qtDialogs);
+  QAction* saveAs = nullptr;
+  for (QAction* a : editor->findChild<QToolBar*>()->actions()) {
+    if (a->text() == QStringLiteral("Save As")) saveAs = a;
+  }
+  ASSERT_NE(saveAs, nullptr);
+  const struct {
+    int downs;  // presses of the down key on the filter list, which starts at "Scripts(*.vbs)"
+    const char* typed;
+    const char* saved;
+  } cases[] = {
+      {1, "probe", "probe.js"},
+      {0, "plain", "plain.vbs"},
+      {1, "kept.vbs", "kept.vbs"},
+  };
+  for (const auto& c : cases) {
+    editor->OnToolClick(12);  // New
+    editor->Editor()->setPlainText("x = 1");
+    QString filterShown;
+    quorra_test::OnModal<QFileDialog>([&](QFileDialog* dialog) {
+      auto* filters = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+      auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+      auto* buttons = dialog->findChild<QDialogButtonBox*>();
+      if (!filters || !name || !buttons || !buttons->button(QDialogButtonBox::Save)) {
+        ADD_FAILURE() << "the save dialog lacks its filter list, name field or Save button";
+        dialog->reject();
+        return;
+      }
+      for (int i = 0; i < c.downs; ++i) {
+        QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+        QApplication::sendEvent(filters, &down);
+      }
+      filterShown = filters->currentText();
+      name->selectAll();
+      name->insert(QString::fromLatin1(c.typed));
+      buttons->button(QDialogButtonBox::Save)->click();
+    });
+    saveAs->trigger();
+    EXPECT_EQ(filterShown, c.downs ? "Scripts(*.js)" : "Scripts(*.vbs)") << c.typed;
+    EXPECT_EQ(Read(c.saved), "x = 1") << c.typed;
+    EXPECT_STREQ(g_settingsFileNames.script, c.saved);
+  }
+  EXPECT_EQ(Read("probe.vbs"), "<missing>");
+  EXPECT_EQ(Read("plain.js"), "<missing>");
 }
 
 TEST_F(ScriptEditorTest, ShowingAnotherScriptEndsARunningRampAndItsTimer) {
