@@ -256,6 +256,9 @@ bool EnterViewMode()
     g_viewOnly = 1;
     EnableScanControls(0);
     StopRunningScan();
+    // A sweep left running would go on showing "Acquiring Data" with its START greyed after going
+    // live again, where its curves are cleared and no point of it arrives any more.
+    spectroscopy().StopSweeps();
     ForgetControllerGroup();
 
     if (!g_resetToolbars)

@@ -235,10 +235,12 @@ TEST_F(ViewModeTest, EnteringTheViewOnlyStatePutsTheLiveStateAside)
             void EnableBufferAssignControl(int id, bool enable) override { controls.emplace_back(id, enable); }
             void EnableAcquisitionPages(bool enable) override { pagesDisabled += enable ? 0 : 1; }
         } controlsFake;
+        // A sweep running when the view-only state begins is stopped, with the pages' recorders.
         struct PagesFake : SpectroscopyServicesStandIn {
-            int curveClears = 0, viewLayouts = 0;
+            int curveClears = 0, viewLayouts = 0, sweepStops = 0;
             void ClearCurveBuffers() override { ++curveClears; }
             void SetViewOnlyLayout(bool viewOnly) override { viewLayouts += viewOnly ? 1 : 0; }
+            void StopSweeps() override { ++sweepStops; }
         } pagesFake;
         // The image window's tools end, but its marking frames are not put back at their start places.
         struct ImageWindowFake : DisplayServicesStandIn {
@@ -273,6 +275,7 @@ TEST_F(ViewModeTest, EnteringTheViewOnlyStatePutsTheLiveStateAside)
         EXPECT_EQ(imageWindowFake.asked, std::vector<std::string>{"EndImageTools"});
         EXPECT_EQ(curveClears, c.kept == 0 ? 1 : 0);
         EXPECT_EQ(viewLayouts, 1);
+        EXPECT_EQ(pagesFake.sweepStops, 1);
         EXPECT_TRUE(CommentsText().empty());
         EXPECT_EQ(Buffer(2).controller_enabled, 0);
         EXPECT_EQ(g_storedPoints[4].x, -1);
