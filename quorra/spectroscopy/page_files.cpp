@@ -145,30 +145,38 @@ int OpenPageDataFile(SpectroscopyPage& page, int bufferIndex, const std::string&
     path = result.paths.front();
   }
   // A refused file switches the program to VIEW mode once and is loaded again into the page,
-  // which is view-only by then.
+  // which is view-only by then. A live page learns of the refusal from the file's header before it
+  // takes anything: when the operator cancels the switch, the page, its buffer names and the
+  // controller are left as they were.
+  std::string loadPath = path;
+  if (bufferIndex >= 0) {
+    char stem[512];
+    std::snprintf(stem, sizeof stem, "%s", path.c_str());
+    StripExtension(stem);
+    loadPath = std::string(stem) + DataFileExtension(page);
+  }
   for (bool retried = false;; retried = true) {
-    SetLastFolder(page, FolderOf(path));
-    if (bufferIndex >= 0) {
-      // The name loses its extension and then a second one, so that "curve.ivs" chosen under
-      // another extension names the buffer "curve".
-      std::string name = NameOf(path);
-      const size_t dot = name.find_last_of('.');
-      NameBuffer(page, bufferIndex, dot == std::string::npos ? name : name.substr(0, dot));
-      char stem[512];
-      std::snprintf(stem, sizeof stem, "%s", path.c_str());
-      StripExtension(stem);
-      path = std::string(stem) + DataFileExtension(page);
-      DefineSweep(page, kSweepStop);
-    }
     int otherChannel = 0;
-    const int result = LoadDataFile(page, path, bufferIndex, &otherChannel, selectBuffer);
+    int result = retried ? 0 : LivePageRefusal(page, loadPath);
     if (result == 0) {
-      AfterLoad(page, otherChannel);
-      return 0;
+      SetLastFolder(page, FolderOf(path));
+      if (bufferIndex >= 0) {
+        // The name loses its extension and then a second one, so that "curve.ivs" chosen under
+        // another extension names the buffer "curve".
+        std::string name = NameOf(path);
+        const size_t dot = name.find_last_of('.');
+        NameBuffer(page, bufferIndex, dot == std::string::npos ? name : name.substr(0, dot));
+        DefineSweep(page, kSweepStop);
+      }
+      result = LoadDataFile(page, loadPath, bufferIndex, &otherChannel, selectBuffer);
+      if (result == 0) {
+        AfterLoad(page, otherChannel);
+        return 0;
+      }
     }
     const char* notice = nullptr;
-    if (result != kSpsFileOtherProfile && result != kSpsFileOtherScanner && !BeginsWithSignature(path)) {
-      ShowError(owner, FormatC("%s\nis not a spectroscopy file.", path.c_str()).c_str());
+    if (result != kSpsFileOtherProfile && result != kSpsFileOtherScanner && !BeginsWithSignature(loadPath)) {
+      ShowError(owner, FormatC("%s\nis not a spectroscopy file.", loadPath.c_str()).c_str());
       return result;
     }
     switch (result) {
@@ -179,7 +187,7 @@ int OpenPageDataFile(SpectroscopyPage& page, int bufferIndex, const std::string&
       case kSpsFileProfileMissing: ShowError(owner, "SPS file is unable to read profile file"); return result;
       case kSpsFileUnreadable: ShowError(owner, "SPS file is unreadable."); return result;
       case kSpsFileBadSoftware: ShowError(owner, "SPS file has invalid software format."); return result;
-      default: ShowError(owner, FormatC("error loading : %s", path.c_str()).c_str()); return result;
+      default: ShowError(owner, FormatC("error loading : %s", loadPath.c_str()).c_str()); return result;
     }
     if (page.viewOnly || retried) return result;
     ShowViewModeNotice(notice);

@@ -32,4 +32,10 @@ int SaveDataFile(SpectroscopyPage& page, const std::string& path, bool withData,
 int LoadDataFile(SpectroscopyPage& page, const std::string& path, int targetBuffer, int* otherChannel,
                  int* selectBuffer, bool noRecentList = false);
 
+// What LoadDataFile would refuse the file with on a page that is not view-only, read from the
+// file's header before anything of the page is touched: kSpsFileOtherProfile,
+// kSpsFileOtherScanner, or 0 (taken, or failing for another reason that the reading says itself).
+// A view-only page refuses nothing. The page is only read.
+int LivePageRefusal(SpectroscopyPage& page, const std::string& path);
+
 }  // namespace quorra

@@ -41,6 +41,8 @@ int32_t WholeOf(float value) {
 }
 
 constexpr size_t kMaxLine = 508;
+// The scanner calibration a data file was taken with, in the order of the page's copies.
+constexpr const char* kScannerKeys[5] = {"z_v_to_angs", "max_z_volt", "convers_coeff", "Parameter_11", "Parameter_22"};
 constexpr int kKeyWidth = 14;
 
 // How one pass over the lines ended.
@@ -76,6 +78,9 @@ class SpsFileReader {
       : page_(page), file_(file), path_(path), target_(target), other_(otherChannel), select_(selectBuffer) {}
 
   int Run();
+  // Reads the header only as far as the profile name and changes nothing: the refusal the reading
+  // would end with on this page (another profile or scanner), or 0.
+  int Refusal();
 
  private:
   bool Is(const char* key) const {
@@ -109,9 +114,16 @@ class SpsFileReader {
                         &page_.Parameter_22};
     return values[i];
   }
+  // Which of the five scanner keys the line holds, or -1.
+  int ScannerKey() const {
+    for (int i = 0; i < 5; ++i)
+      if (Is(kScannerKeys[i])) return i;
+    return -1;
+  }
   void ScannerValue(int i) {
+    if (i == 0) scannerValues_ = true;
     scanner_[i] = Float();
-    if (page_.pageKind == 1) *PageScannerValue(i) = scanner_[i];
+    if (page_.pageKind == 1 && !checkOnly_) *PageScannerValue(i) = scanner_[i];
   }
 
   Pass Line();
@@ -134,6 +146,7 @@ class SpsFileReader {
   int current_ = 0;
   int result_ = 0;
   bool cleared_ = false;
+  bool checkOnly_ = false;
   bool scannerValues_ = false;
   float scanner_[5] = {};
   bool profileTaken_ = false;
@@ -172,6 +185,17 @@ int SpsFileReader::Run() {
   return result_;
 }
 
+int SpsFileReader::Refusal() {
+  checkOnly_ = true;
+  while (ReadTextLine(file_, line_, kMaxLine) == TextLineStatus::Line) {
+    if (Is("software") && !std::strstr(Value(), "2002")) return 0;
+    if (Is("profile_name")) return ProfileName() == Pass::Fail ? result_ : 0;
+    if (Is("data") || Is("last_entry")) return 0;
+    if (const int i = ScannerKey(); i >= 0) ScannerValue(i);
+  }
+  return 0;
+}
+
 Pass SpsFileReader::CutShort() {
   cutShort_ = true;
   return Pass::End;
@@ -198,17 +222,8 @@ Pass SpsFileReader::FirstGroup(bool& handled) {
     p.fileVersion = Int();
   } else if (Is("Microscp_type")) {
     p.fileMicroscopeType = Int() > 0 ? 1 : 0;
-  } else if (Is("z_v_to_angs")) {
-    ScannerValue(0);
-    scannerValues_ = true;
-  } else if (Is("max_z_volt")) {
-    ScannerValue(1);
-  } else if (Is("convers_coeff")) {
-    ScannerValue(2);
-  } else if (Is("Parameter_11")) {
-    ScannerValue(3);
-  } else if (Is("Parameter_22")) {
-    ScannerValue(4);
+  } else if (const int i = ScannerKey(); i >= 0) {
+    ScannerValue(i);
   } else if (Is("profile_name")) {
     return ProfileName();
   } else if (Is("output1_value")) {
@@ -462,7 +477,8 @@ Pass SpsFileReader::ProfileName() {
           return Pass::Fail;
         }
       }
-      for (int i = 0; i < 5; ++i) *pageValues[i] = image->calibration.values[indices[i]];
+      if (!checkOnly_)
+        for (int i = 0; i < 5; ++i) *pageValues[i] = image->calibration.values[indices[i]];
     }
   }
   std::string name = Value();
@@ -474,6 +490,7 @@ Pass SpsFileReader::ProfileName() {
     result_ = kSpsFileOtherProfile;
     return Pass::Fail;
   }
+  if (checkOnly_) return Pass::End;
   // Read first and taken only when it exists, so a refused file leaves the page's controls.
   SpectroscopyProfile profile = p.profile;
   const std::string path = std::string(g_programFolder) + "Plots/" + name + extension;
@@ -686,7 +703,10 @@ void SpsFileReader::AfterReading() {
       for (int32_t& c : p.cursors) c = FindPointByX(p, points[c].x);
     }
   }
-  p.dataSaved[0] = p.dataSaved[1] = 1;
+  // The curves are the file's only when every buffer was emptied for it. A file read into one
+  // buffer (a settings file has no curve at all) leaves the other buffers' curves as they were,
+  // saved or not: marked saved, they would be dropped later without the unsaved-curves question.
+  if (target_ < 0) p.dataSaved[0] = p.dataSaved[1] = 1;
   if (p.averaging_mode == 1) p.averaging_mode = 2;
   if (!baselines_) {
     p.baselineCursors[0] = p.cursors[0];
@@ -716,6 +736,16 @@ int LoadDataFile(SpectroscopyPage& page, const std::string& path, int targetBuff
   if (!noRecentList) AddSpectroscopyRecentFile(page.pageKind, path.c_str());
   SpsFileReader reader(page, file, path, targetBuffer, otherChannel, selectBuffer);
   return reader.Run();
+}
+
+int LivePageRefusal(SpectroscopyPage& page, const std::string& path) {
+  if (page.viewOnly) return 0;
+  FileStream file(path, "rb");
+  if (!file.IsOpen()) return 0;
+  int other = 0;
+  int select = -1;
+  SpsFileReader reader(page, file, path, -1, &other, &select);
+  return reader.Refusal();
 }
 
 }  // namespace quorra

@@ -9,14 +9,18 @@
 #include <vector>
 
 #include "control/sps_grid_data.h"
+#include "data/buffer_record.h"
 #include "data/data_folder.h"
 #include "data/settings_names.h"
 #include "platform/message_service.h"
 #include "scripting/script_ticker.h"
 #include "platform/cformat.h"
 #include "scripting_test_support.h"
+#include "spectroscopy/page_buffers.h"
 #include "spectroscopy/services.h"
+#include "spectroscopy/spectroscopy_data_file.h"
 #include "spectroscopy/spectroscopy_page.h"
+#include "spectroscopy/spectroscopy_profile.h"
 
 using namespace quorra;
 using namespace quorra::automation;
@@ -243,6 +247,51 @@ TEST_F(SweepDataMembers, SavingOverAnExistingFileAskedNoLeavesIt)
         EXPECT_EQ(existing.readAll(), QByteArray("old")) << member;
     }
     g_spectroscopyPages[kEcSlot] = nullptr;
+}
+
+// A file loaded by a script goes into the current buffer only: a new sweep in another buffer stays
+// unsaved, whether the file is the page's settings alone or holds a curve, so that it is still asked
+// about before anything drops it.
+TEST_F(SweepDataMembers, LoadingAFileIntoTheCurrentBufferLeavesAnotherBuffersNewSweepUnsaved)
+{
+    QTemporaryDir program;
+    char savedProgramFolder[sizeof g_programFolder];
+    std::memcpy(savedProgramFolder, g_programFolder, sizeof g_programFolder);
+    std::snprintf(g_programFolder, sizeof g_programFolder, "%s/", qPrintable(program.path()));
+    const std::string folder = program.path().toStdString() + "/";
+    ASSERT_TRUE(QDir(program.path()).mkdir("Plots"));
+    ASSERT_EQ(SaveProfile(DefaultIvProfile(), folder + "Plots/iv.pro"), 0);
+    std::snprintf(page->profileName, sizeof page->profileName, "iv");
+
+    // The settings alone, and a curve taken with the scanner of the current image.
+    auto other = std::make_unique<SpectroscopyPage>();
+    std::snprintf(other->profileName, sizeof other->profileName, "iv");
+    other->data_channels = 4;
+    ASSERT_EQ(SaveDataFile(*other, folder + "settings.ivs", false, -1, false), 0);
+    const BufferRecord& image = *g_bufferTable[g_currentBuffer];
+    other->z_v_to_angs = image.calibration.values[kCalZSens];
+    other->max_z_volt = image.calibration.values[kCalMaxZVolt];
+    other->convers_coeff = image.calibration.values[kCalConversion];
+    other->Parameter_11 = image.calibration.values[kCalScanPercent];
+    other->Parameter_22 = image.calibration.values[kCalMaxBias];
+    other->buffers[0].points[0] = {0.5f, 2.0f, 0.5f, 0, {}, 1};
+    ASSERT_EQ(SaveDataFile(*other, folder + "curve.ivs", true, 0, false), 0);
+
+    for (const char* file : {"settings.ivs", "curve.ivs"}) {
+        SCOPED_TRACE(file);
+        page->currentBuffer = 1;
+        page->buffers[0].points[0] = {0.25f, 0.75f, 0.25f, 0, {}, 1};  // buffer A's new sweep
+        page->dataSaved[0] = 0;
+        ASSERT_TRUE(HoldsUnsavedCurves(*page));
+        std::vector<Value> load{Value::MakeString(QString::fromStdString(folder + file))};
+
+        EXPECT_EQ(Call("LoadSPfile", load).result, Value::MakeShort(0));
+
+        EXPECT_FLOAT_EQ(page->buffers[0].points[0].y, 0.75f);
+        EXPECT_TRUE(HoldsUnsavedCurves(*page)) << "buffer A's sweep is still unsaved";
+    }
+    EXPECT_FLOAT_EQ(page->buffers[1].points[0].y, 2.0f) << "the curve went into the current buffer, B";
+    std::memcpy(g_programFolder, savedProgramFolder, sizeof g_programFolder);
 }
 
 TEST_F(SweepDataMembers, PathsThatLeadNowhereAreRefusedAndNothingIsWritten)

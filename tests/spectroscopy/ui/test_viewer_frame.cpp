@@ -21,6 +21,7 @@
 #include <QToolBar>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
@@ -46,6 +47,7 @@
 #include "data/view_only_state.h"
 #include "app/ui/image_printing.h"
 #include "app/ui/print_helpers.h"
+#include "platform/dialog_service.h"
 #include "platform/file_dialog_service.h"
 #include "platform/pixel_font.h"
 #include "platform/print_service.h"
@@ -79,6 +81,9 @@ class ViewerFrameTest : public FileTest {
     savedViewOnly = g_viewOnly;
   }
   void TearDown() override {
+    if (viewersOccupied)
+      for (int slot = 2; slot < kSpectroscopySlots; slot += 2)
+        if (g_spectroscopyPages[slot]) g_spectroscopyPages[slot]->buffers[0].points[0].valid = 0;
     std::memcpy(g_settingsFileNames.preferenceSet, savedSet, sizeof savedSet);
     // A file shown by a live page leaves the program view-only; the next test starts live again.
     g_viewOnly = savedViewOnly;
@@ -94,6 +99,16 @@ class ViewerFrameTest : public FileTest {
     g_printDlg = PrintDialogRecord{};
     ResetAllServices();
     FileTest::TearDown();
+  }
+  // Slots 2 to 30: fifteen point-spectroscopy viewers, shown and holding a point, so that no viewer
+  // is free. The viewers' pages outlive their frames: the point goes again when the test ends.
+  void OccupyEveryViewer() {
+    for (int slot = 2; slot < kSpectroscopySlots; slot += 2) {
+      ASSERT_EQ(CreateViewerSlot(slot, 0, 1), 1);
+      ViewerFrame(slot)->Page().buffers[0].points[0].valid = 1;
+      ViewerFrame(slot)->show();
+    }
+    viewersOccupied = true;
   }
   static QStringList MenuTitles(CIVFrameNew* frame) {
     QStringList titles;
@@ -140,6 +155,7 @@ class ViewerFrameTest : public FileTest {
   }
   char savedSet[sizeof g_settingsFileNames.preferenceSet] = {};
   int32_t savedViewOnly = 0;
+  bool viewersOccupied = false;
 };
 
 TEST_F(ViewerFrameTest, ANewViewerSitsByItsSlotAndShowsOnlyFileAndOptions) {
@@ -330,6 +346,101 @@ TEST_F(ViewerFrameTest, AFileRefusedByALivePageOfAViewOnlyProgramGreysItsSweepMe
   // The live page outlives its frame: leave it live, as leaving View does, or the next test that
   // builds the live viewer gets a view-only page behind menus built for a live one.
   spectroscopy().SetViewOnlyLayout(false);
+  delete frame;
+  g_spectroscopyPages[0] = nullptr;
+}
+
+// From the live state, a file that the live page refuses flashes its notice and then asks whether to
+// keep the images (the switch to View). Cancel ends the command with nothing changed: the program and
+// the page stay live, the page keeps its buffer name, settings, curve, recent files and folder, and
+// nothing goes to the controller. Both ways the operator opens a file into the live page: the
+// viewer's "Open Data..." with every viewer busy, and a file of the kind handed to the program.
+TEST_F(ViewerFrameTest, CancellingTheSwitchForARefusedFileLeavesTheLivePageAndTheControllerAlone) {
+  QPointer<CIVFrameNew> frame = OpenLivePointPage();
+  ASSERT_NE(frame, nullptr);
+  SpectroscopyPage& live = frame->Page();
+  // A file of another profile and scanner than the live page's.
+  FillY(0, {0.75f, 0.5f});
+  ASSERT_EQ(SaveDataFile(*page, root + "foreign.ivs", true, 0, false), 0);
+  const std::string otherFolder = root + "elsewhere/";
+
+  // One log of what the operator sees and what the controller is sent, in order.
+  std::vector<std::string> log;
+  struct Boxes : MessageService {
+    explicit Boxes(std::vector<std::string>& log) : log(log) {}
+    int Show(const MessageBoxRequest& request) override {
+      log.push_back("box: " + request.text);
+      return request.text == "Do you want to keep data currently in buffers" ? kIdCancel : kIdOk;
+    }
+    std::vector<std::string>& log;
+  } boxes(log);
+  struct Notices : TestDialogService {
+    explicit Notices(std::vector<std::string>& log) : log(log) {}
+    int RunMessageDialog(const MessageDialogContent& content, const std::function<void(bool)>&) override {
+      log.push_back("notice: " + content.text);
+      return kIdOk;
+    }
+    std::vector<std::string>& log;
+  } notices(log);
+  quorra::testing::CommandLogController logger(log);
+  TestFileDialogService dialogs;
+  ScopedFileDialogService scoped(dialogs);
+  ViewerFrameServices services;
+  const std::string notice =
+      "notice: Scanner parameter in spectroscopy file differ from currently used scanner. Switching to View Mode.";
+  const std::string question = "box: Do you want to keep data currently in buffers";
+  struct Case {
+    const char* way;
+    bool viewersBusy;
+    std::vector<std::string> seen;
+  } cases[] = {
+      {"Open Data... with every viewer busy", true,
+       {"box: Unable to Open a New Spectroscopy Viewer Window.\nData are loaded into Current Window.", notice, question}},
+      {"a file handed to the program", false, {notice, question}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.way);
+    // An image in the buffers, so that the switch asks about it.
+    InitBufferRecords();
+    StoreBufferCount(1);
+    StoreValidCount(*g_bufferTable[0], 16);
+    g_bufferTable[0]->controller_enabled = 1;
+    g_viewOnly = 0;
+    live.currentBuffer = 2;
+    std::strcpy(live.fileNames[2], "keep");
+    live.IVservo_on = live.IntegrateOn = live.toggle_sweep = 1;
+    live.buffers[2].points[0] = {0.125f, 0.25f, 0.125f, 0, {}, 1};
+    std::memset(g_spectroscopyRecentFiles, 0, sizeof g_spectroscopyRecentFiles);
+    std::snprintf(g_spectroscopyLastFolder[0], kLastFolderSize, "%s", otherFolder.c_str());
+    if (c.viewersBusy) OccupyEveryViewer();
+    log.clear();
+    InstallMessageService(&boxes);
+    InstallDialogService(&notices);
+    g_controller = &logger;
+
+    if (c.viewersBusy) {
+      dialogs.QueueAccept({root + "foreign.ivs"});
+      frame->OpenInNewViewer(-1);
+    } else {
+      services.OpenDataFile(0, (root + "foreign.ivs").c_str());
+    }
+
+    g_controller = &controller;
+    InstallDialogService(nullptr);
+    InstallMessageService(&messages);
+    EXPECT_EQ(log, c.seen);
+    EXPECT_EQ(g_viewOnly, 0) << "the program stays live";
+    EXPECT_EQ(live.viewOnly, 0);
+    EXPECT_STREQ(live.fileNames[2], "keep");
+    EXPECT_EQ(live.IVservo_on, 1);
+    EXPECT_EQ(live.IntegrateOn, 1);
+    EXPECT_EQ(live.toggle_sweep, 1);
+    EXPECT_FLOAT_EQ(live.buffers[2].points[0].y, 0.25f);
+    EXPECT_EQ(live.buffers[2].points[0].valid, 1);
+    EXPECT_STREQ(g_spectroscopyRecentFiles[0][0], "") << "the file was not opened";
+    EXPECT_EQ(std::string(g_spectroscopyLastFolder[0]), otherFolder);
+  }
+  std::memset(g_spectroscopyLastFolder, 0, sizeof g_spectroscopyLastFolder);
   delete frame;
   g_spectroscopyPages[0] = nullptr;
 }
@@ -936,19 +1047,7 @@ TEST_F(ViewerFrameTest, EpilogEndsTheViewersWindowsAndKeepsItsData) {
 
 
 TEST_F(ViewerFrameTest, WithEveryViewerBusyAFileGoesIntoTheViewerWhoseMenuWasUsed) {
-  // Slots 2 to 30: fifteen point-spectroscopy viewers, shown and holding a point. The viewers'
-  // pages outlive their frames: the point goes again when the test ends.
-  struct PointsGone {
-    ~PointsGone() {
-      for (int slot = 2; slot < kSpectroscopySlots; slot += 2)
-        if (g_spectroscopyPages[slot]) g_spectroscopyPages[slot]->buffers[0].points[0].valid = 0;
-    }
-  } pointsGone;
-  for (int slot = 2; slot < kSpectroscopySlots; slot += 2) {
-    ASSERT_EQ(CreateViewerSlot(slot, 0, 1), 1);
-    ViewerFrame(slot)->Page().buffers[0].points[0].valid = 1;
-    ViewerFrame(slot)->show();
-  }
+  OccupyEveryViewer();
   FillY(0, {1, 2, 3});
   ASSERT_EQ(SaveDataFile(*page, root + "one.ivs", true, 0, false), 0);
   TestFileDialogService dialogs;
