@@ -2,6 +2,8 @@
 
 #include <cstdio>
 #include <cstring>
+#include <optional>
+#include <utility>
 #include <vector>
 
 #include "app/group_names.h"
@@ -103,6 +105,30 @@ class KeptNames {
   char names_[MaxBuffers][sizeof BufferRecord::buffername];
 };
 
+// What a file dialog of "Save As" changes: the names, the data folder and the file form. A save
+// under them that fails puts them back, as the dialog's Cancel leaves them: a folder that could not
+// be written does not become where every later save, the automatic ones too, is aimed.
+class KeptSaveAs {
+ public:
+  KeptSaveAs()
+      : folder_(g_dataFolder), ascii_(g_scanSettings.SaveAsASCII), splitOnce_(g_scanSettings.save_split_once) {}
+  void Restore() const {
+    names_.Restore();
+    g_dataFolder = folder_;
+    g_scanSettings.SaveAsASCII = ascii_;
+    g_scanSettings.save_split_once = splitOnce_;
+  }
+
+ private:
+  KeptNames names_;
+  DataFolder folder_;
+  int32_t ascii_;
+  int32_t splitOnce_;
+};
+
+// How things were before the "Save As" whose save waits for the end of the frame (g_autoSave.bySaveAs).
+std::optional<KeptSaveAs> s_beforeScheduledSaveAs;
+
 // Writes the group in the form the settings ask; false after a reported failure.
 bool WriteGroup(int first, int n) {
   ScanSettings& s = g_scanSettings;
@@ -151,6 +177,7 @@ void RequestSave(int groupWise) {
   else if (groupWise) FindGroupFirstBuffer(g_currentBuffer, buffer);
   g_autoSave.scheduled = 1;
   g_autoSave.buffer = buffer;
+  g_autoSave.bySaveAs = 0;
   display().UpdateToolStates();
 }
 
@@ -164,6 +191,12 @@ void AppendGroupMemberSuffix(std::string& name, int buffer, int groupSize) {
 int SaveGroupToDataFile(int& nameAdvanced, int buffer, int incrementName) {
   ScanSettings& s = g_scanSettings;
   const KeptNames names;
+  // The save that a "Save As" scheduled: failing, it leaves things as they were before the command.
+  std::optional<KeptSaveAs> beforeSaveAs;
+  if (g_autoSave.bySaveAs && g_autoSave.scheduled && g_autoSave.buffer == buffer) beforeSaveAs = s_beforeScheduledSaveAs;
+  g_autoSave.bySaveAs = 0;
+  s_beforeScheduledSaveAs.reset();
+  std::optional<KeptSaveAs> beforeNewName;
   int first = buffer;
   FindGroupFirstBuffer(buffer, first);
   const int n = GetGroupSize(buffer);
@@ -184,12 +217,18 @@ int SaveGroupToDataFile(int& nameAdvanced, int buffer, int incrementName) {
         existing + " already exists!\nOverwrite old file(Yes), Assign new name(No) or Cancel ?";
     const int answer = AskYesNoCancel(MainFrameWindow(), question.c_str());
     if (answer == 6) break;
-    if (answer == 7 && SaveDataCommand(3, MainFrameWindow()) != 0) continue;
+    if (answer == 7) {
+      // A new name chosen here is a "Save As" too.
+      if (!beforeNewName) beforeNewName.emplace();
+      if (SaveDataCommand(3, MainFrameWindow()) != 0) continue;
+    }
     result = 0;
     break;
   }
   if (result == 1 && !WriteGroup(first, n)) {
+    if (beforeNewName) beforeNewName->Restore();
     names.Restore();
+    if (beforeSaveAs) beforeSaveAs->Restore();
     result = -1;
   }
   if (result == 1 && incrementName && s.file_auto_nbr) {
@@ -204,8 +243,8 @@ int SaveGroupToDataFile(int& nameAdvanced, int buffer, int incrementName) {
 
 int SaveDataCommand(int code, WindowHandle) {
   ScanSettings& s = g_scanSettings;
-  // The names before "Save As" renamed the group: a save under the new name that fails puts them back.
-  const KeptNames names;
+  // As things were before "Save As": a save under the new name and form that fails puts them back.
+  const KeptSaveAs before;
   if (code == 236 || code == 3) {
     int first = g_currentBuffer;
     FindGroupFirstBuffer(g_currentBuffer, first);
@@ -256,16 +295,21 @@ int SaveDataCommand(int code, WindowHandle) {
     UpdateScanControlWindow();
     if (code == 3) return 1;
   }
-  if (g_autoSave.scheduled) return 1;
-  if (LoadScanning() == 1) {
-    RequestSave(1);
-  } else {
-    int nameAdvanced = 0;
-    if (SaveGroupToDataFile(nameAdvanced, g_currentBuffer, 1) < 0 && code == 236) {
-      names.Restore();
-      DrawBufferCaption(g_currentBuffer);
-      UpdateScanControlWindow();
+  if (g_autoSave.scheduled || LoadScanning() == 1) {
+    if (!g_autoSave.scheduled) RequestSave(1);
+    // The save waiting for the frame's end is this command's: the first "Save As" before it is what
+    // a failure goes back to.
+    if (code == 236 && !g_autoSave.bySaveAs) {
+      s_beforeScheduledSaveAs = before;
+      g_autoSave.bySaveAs = 1;
     }
+    return 1;
+  }
+  int nameAdvanced = 0;
+  if (SaveGroupToDataFile(nameAdvanced, g_currentBuffer, 1) < 0 && code == 236) {
+    before.Restore();
+    DrawBufferCaption(g_currentBuffer);
+    UpdateScanControlWindow();
   }
   return 1;
 }

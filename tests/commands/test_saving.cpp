@@ -261,48 +261,78 @@ TEST_F(SavingTest, WriteFailureIsReportedAndTheNameStays) {
 
 // "Save As" renames the group and saves it under the new name. A save that cannot be written is
 // said as such and changes no name, and the file that is not there does not enter the recent files.
-TEST_F(SavingTest, FailedSaveAsKeepsTheNamesAndTheRecentFiles) {
+// "Save As" renames the group and saves it under the new name, in the chosen folder and form. A save
+// that cannot be written is said as such and leaves the names, the data folder and the file form as
+// they were before the command (a folder that cannot be written is not where later saves aim), and
+// the file that is not there does not enter the recent files. The same holds for a "Save As" made
+// while a scan runs, whose save fails at the end of the frame.
+TEST_F(SavingTest, FailedSaveAsLeavesNamesFolderFormAndRecentFilesAsTheyWere) {
   struct RecentFiles : DisplayServicesStandIn {
     std::vector<std::string> added;
     void AddRecentFile(const char* path) override { added.push_back(path); }
   } recent;
   RegisterDisplayServices(&recent);
   { std::ofstream(dir_ / "plain") << "a file, not a folder"; }
+  const std::string before = dir_.string() + "/";
+  const std::string sub = (dir_ / "sub").string() + "/";
   const std::string unwritable = (dir_ / "plain").string() + "/";
   struct Case {
     const char* what;
     std::string folder;
-    int combine;
+    int combine, filter;
+    bool scanning;
     std::vector<std::string> names;  // of buffers 0 to 2 afterwards
+    std::string folderAfter;
+    int32_t asciiAfter, splitOnceAfter;
     std::vector<std::string> recent;
     std::vector<std::string> boxes;
   } cases[] = {
-      {"written", dir_.string() + "/", 1, {"chosen", "chosen", "scan001"}, {dir_.string() + "/chosen"}, {}},
-      {"one file cannot be written", unwritable, 1, {"scan001", "scan001", "scan001"}, {},
+      {"written", sub, 1, 2, false, {"chosen", "chosen", "scan001"}, sub, 1, 0, {sub + "chosen"}, {}},
+      {"one file cannot be written", unwritable, 1, 2, false, {"scan001", "scan001", "scan001"}, before, 0, 0, {},
        {"error writing " + unwritable + " chosen"}},
-      {"a split set cannot be written", unwritable, 0, {"scan001", "scan001", "scan001"}, {},
+      {"a split set cannot be written", unwritable, 0, 3, false, {"scan001", "scan001", "scan001"}, before, 0, 0, {},
        {"error writing " + unwritable + " chosen'1"}},
+      {"written at the frame's end", sub, 1, 2, true, {"chosen", "chosen", "scan001"}, sub, 1, 0, {sub + "chosen"},
+       {}},
+      {"one file cannot be written at the frame's end", unwritable, 1, 2, true, {"scan001", "scan001", "scan001"},
+       before, 0, 0, {}, {"error writing " + unwritable + " chosen"}},
   };
   Groups({0, 0, 1});
+  g_scanSettings.file_auto_nbr = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     boxes_.Clear();
     recent.added.clear();
+    fs::remove_all(dir_ / "sub");
+    fs::create_directories(dir_ / "sub");
+    SetDataFolder(before);
     for (int b : {0, 1, 2}) Name(b, "scan001");
     Form(c.combine, 0, 0);
     FileDialogResult result;
     result.accepted = true;
     result.paths = {c.folder + "chosen.STP"};
-    result.filterIndex = c.combine ? 1 : 3;
+    result.filterIndex = c.filter;
     dialogs_.QueueResult(result);
     g_currentBuffer = 1;
+    StoreScanning(c.scanning ? 1 : 0);
 
     EXPECT_EQ(SaveDataCommand(236, nullptr), 1);
+    if (c.scanning) {
+      EXPECT_EQ(g_autoSave.scheduled, 1);
+      EXPECT_STREQ(Buffer(0).buffername, "chosen") << "the group is renamed at once";
+      EXPECT_TRUE(recent.added.empty());
+      g_frameComplete = 1;
+      AdvanceScanFrame();
+      StoreScanning(0);
+      EXPECT_EQ(g_autoSave.scheduled, 0);
+    }
 
     EXPECT_EQ(BoxTexts(), c.boxes);
     for (int b : {0, 1, 2}) EXPECT_EQ(Buffer(b).buffername, c.names[b]) << b;
+    EXPECT_EQ(std::string(g_dataFolder.directory), c.folderAfter);
+    EXPECT_EQ(g_scanSettings.SaveAsASCII, c.asciiAfter);
+    EXPECT_EQ(g_scanSettings.save_split_once, c.splitOnceAfter);
     EXPECT_EQ(recent.added, c.recent);
-    SetDataFolder(dir_.string() + "/");
   }
   RegisterDisplayServices(nullptr);
 }
