@@ -17,6 +17,28 @@
 
 namespace quorra {
 
+namespace {
+
+void MoveCurrentBuffer(int index) {
+  const BufferRecord& old = *g_bufferTable[g_currentBuffer];
+  const BufferRecord& now = *g_bufferTable[index];
+  const bool otherMode = old.op_mode != now.op_mode || old.sub_mode != now.sub_mode;
+  g_currentBuffer = index;
+  // The control frames are titled by the current buffer's microscope mode.
+  if (otherMode) {
+    control().UpdateScanControlTitle();
+    control().UpdateServoControlTitle();
+  }
+}
+
+}  // namespace
+
+void TakeCurrentBuffer(int index) {
+  if (index < 0 || index >= MaxBuffers) return;
+  MoveCurrentBuffer(index);
+  PublishPumpSnapshot();
+}
+
 void SetCurrentBuffer(int index, bool askCopy) {
   const int count = g_bufferCount;
   if (index == -1) index = count - 1;
@@ -50,13 +72,7 @@ void SetCurrentBuffer(int index, bool askCopy) {
   }
 
   PostDeferredAction(1, 2);
-  const bool otherMode = old.op_mode != now.op_mode || old.sub_mode != now.sub_mode;
-  g_currentBuffer = index;
-  // The control frames are titled by the current buffer's microscope mode.
-  if (otherMode) {
-    control().UpdateScanControlTitle();
-    control().UpdateServoControlTitle();
-  }
+  MoveCurrentBuffer(index);
 
   if (g_highVoltageOn == 0 || copied) {
     ClearControllerEnabledFlags();

@@ -98,7 +98,7 @@ Value CallSelectBuffer(MemberCall& c)
     const int n = c.Short(0);
     if (!IsBufferNumber(n))
         return Value::MakeBool(false);
-    g_currentBuffer = n - 1;
+    TakeCurrentBuffer(n - 1);
     return Value::MakeBool(true);
 }
 

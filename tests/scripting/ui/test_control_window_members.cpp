@@ -22,6 +22,7 @@
 #include "control/ui/buffer_assign_window.h"
 #include "control/ui/control_services.h"
 #include "control/controller_state.h"
+#include "control/pump_snapshot.h"
 #include "control/scan_start.h"
 #include "control/ui/scan_control_sheet.h"
 #include "control/services.h"
@@ -249,6 +250,52 @@ TEST_F(ControlWindowMembers, AcModeMembersReachTheControllerOnlyWithItsWindow) {
   EXPECT_EQ(ac.GetProperty(kAcFrequency), AcModeValue(int32_t{151234}));
   EXPECT_EQ(ac.GetProperty(kAcPhaseGain), AcModeValue(int16_t{-2}));
   EXPECT_EQ(ac.GetProperty(kAcMacMode), AcModeValue(true));
+}
+
+// SelectBuffer makes a buffer current without a question, a redraw or anything sent to the
+// controller; the Scan and Approach Control and Servo Control frames, open on the screen, take the
+// new buffer's microscope mode into their titles at once, and the acquisition reads the new buffer.
+TEST_F(ControlWindowMembers, SelectBufferRenewsTheControlFramesTitlesAndSendsNothing) {
+  ScopedController useController(logger);
+  CScanCntrlPropertyFrame scanFrame(nullptr);
+  CServoControlFrame servoFrame(nullptr);
+  RegisterWindow(WindowId::ScanControlFrame, &scanFrame);
+  RegisterWindow(WindowId::ServoControlFrame, &servoFrame);
+  InstallControlServices();
+  // Buffer 1 an STM buffer, buffer 2 an AC-mode AFM buffer, buffer 3 a force (AFM) buffer; each a
+  // group of its own.
+  const struct {
+    char mode, subMode;
+  } modes[] = {{'S', '0'}, {'S', '0'}, {'A', 'M'}, {'A', '0'}};
+  for (int b = 0; b < 4; ++b) {
+    BufferAt(b).op_mode = modes[b].mode;
+    BufferAt(b).sub_mode = modes[b].subMode;
+    BufferAt(b).Group_id = b;
+  }
+  g_currentBuffer = 0;
+  scanFrame.show();
+  servoFrame.show();
+  ASSERT_EQ(scanFrame.windowTitle(), QStringLiteral("Scan and Approach Control STM"));
+  const struct {
+    int16_t n;
+    const char* scan;
+    const char* servo;
+  } picks[] = {{3, "Scan and Approach Control ACAFM", "Servo Control ACAFM"},
+               {4, "Scan and Approach Control AFM", "Servo Control AFM"},
+               {2, "Scan and Approach Control STM", "Servo Control STM"}};
+  for (const auto& p : picks) {
+    SCOPED_TRACE(p.n);
+    log.clear();
+    std::vector<Value> args{Value::MakeShort(p.n)};
+    EXPECT_EQ(Call("SelectBuffer", args).result, Value::MakeBool(true));
+    EXPECT_EQ(g_currentBuffer, p.n - 1);
+    EXPECT_EQ(scanFrame.windowTitle(), QString::fromLatin1(p.scan));
+    EXPECT_EQ(servoFrame.windowTitle(), QString::fromLatin1(p.servo));
+    EXPECT_EQ(ReadPumpSnapshot().currentBuffer, p.n - 1);
+    EXPECT_TRUE(log.empty()) << log.front();
+  }
+  EXPECT_TRUE(boxes.Boxes().empty());
+  ResetWindowRegistry();
 }
 
 TEST_F(ControlWindowMembers, IncrementBuffersIsTheBufferPlusPlusBoxAndItsHandler) {
