@@ -156,9 +156,9 @@ std::vector<float> ResampleLineInterpolate(const std::vector<float>& line, int n
         const int64_t at = std::min<int64_t>(i * n / count, n - 1);
         const double from = line[size_t(i - 1)], to = line[size_t(i)];
         for (int64_t p = placed + 1; p < at; ++p) {
-            // Whole values step from the one before by the truncated share of the difference.
-            const double step = (to - from) * double(p - placed) / double(at - placed);
-            out[size_t(p)] = float(from + (integers ? std::trunc(step) : step));
+            // Whole values are the interpolated value truncated toward zero.
+            const double value = from + (to - from) * double(p - placed) / double(at - placed);
+            out[size_t(p)] = float(integers ? std::trunc(value) : value);
         }
         out[size_t(at)] = line[size_t(i)];
         placed = at;

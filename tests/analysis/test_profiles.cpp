@@ -171,9 +171,23 @@ TEST(Profiles, ThePicturesSpectrumViewResamplesIntoWholeValues) {
         ramp[size_t(i)] = i;
     const std::array<double, 256> stretched = LinePowerSpectrum(ramp, SpectrumScaling::ResampledOnly);
     EXPECT_NEAR(stretched[128], 100.0 * std::log(63.5 * 63.5) + 16384.0, 1e-3);
-    // The whole points themselves: 7, 0 stretched to four points step down by the truncated
-    // share of -7: 7 + trunc(-3.5) = 4.
-    EXPECT_EQ(ResampleLineInterpolate({7, 0}, 4, true), (std::vector<float>{7, 4, 0, 0}));
+    // The whole points themselves: each point between two placed values is the interpolated value
+    // truncated toward zero.
+    const struct {
+        std::vector<float> line;
+        int n;
+        std::vector<float> expected;
+    } stretches[] = {
+        // 7 at 0, 0 at 2: point 1 is 7 - 3.5 = 3.5, truncated 3.
+        {{7, 0}, 4, {7, 3, 0, 0}},
+        // -7 at 0, 0 at 2: point 1 is -3.5, truncated toward zero -3.
+        {{-7, 0}, 4, {-7, -3, 0, 0}},
+        // 10 at 0, 0 at 3 (1 x 7 / 2, truncated): points 10 - 3.33 = 6.67 and 10 - 6.67 = 3.33, truncated 6 and 3;
+        // past the last placed value it stays.
+        {{10, 0}, 7, {10, 6, 3, 0, 0, 0, 0}},
+    };
+    for (const auto& c : stretches)
+        EXPECT_EQ(ResampleLineInterpolate(c.line, c.n, true), c.expected) << c.line[0] << " to " << c.n;
     EXPECT_EQ(ResampleLineAverage({1, 2, 4, 5}, 2, true), (std::vector<float>{1, 4}));
 }
 
