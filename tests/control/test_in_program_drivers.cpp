@@ -1313,6 +1313,55 @@ int32_t RefusedScan(TScanCommand c, float x, float y) {
   return ceBusy;
 }
 
+// Flash programming stops the controller's data ([34, 0]) and sets the receive-disabled flag before
+// the flash is touched: a reply pass during the programming, at each of its waits, asks the chip
+// nothing. At the end the data are enabled again ([27, 0], control register 9) and the next pass
+// asks the chip for its waiting bytes as before.
+TEST_F(DriverTest, UsbFlashProgrammingReceivesNothingUntilTheDataAreEnabledAgain) {
+  Write("Firmware/main.bin", std::string(34, '\x01'));
+  Write("Firmware/second.hex", "1234\n");
+  struct PassingClock : CountingClock {
+    std::function<void()> duringWait;
+    void Sleep(int32_t ms) override {
+      CountingClock::Sleep(ms);
+      if (duringWait) duringWait();
+    }
+  } passingClock;
+  FakeUsb usb;
+  CUsbDriver driver(passingClock);
+  ConnectUsb(usb, driver);
+  usb.announced = 0;  // no reply bytes wait
+  usb.log.clear();
+  usb.packets.clear();
+  const std::string asksWaiting = "in 72 840 0 2";
+  std::vector<size_t> packetsAtWait;
+  std::vector<std::string> askedDuringWaits;
+  passingClock.duringWait = [&] {
+    packetsAtWait.push_back(usb.packets.size());
+    const size_t before = usb.log.size();
+    driver.ProcessReplies();
+    askedDuringWaits.insert(askedDuringWaits.end(), usb.log.begin() + static_cast<std::ptrdiff_t>(before),
+                            usb.log.end());
+    usb.log.resize(before);
+  };
+
+  Slots(driver).ProgramFlash("main.bin", 0, "second.hex", 4, nullptr, 0);
+  passingClock.duringWait = nullptr;
+
+  ASSERT_FALSE(packetsAtWait.empty());
+  EXPECT_EQ(packetsAtWait.front(), 1u) << "the first wait comes right after [34, 0]";
+  ASSERT_FALSE(usb.packets.empty());
+  EXPECT_EQ(usb.packets.front()[0] & 0xFFFFu, 34u);
+  EXPECT_EQ(askedDuringWaits, std::vector<std::string>{}) << "a pass while the flash is programmed reads nothing";
+  EXPECT_EQ(usb.packets.back()[0] & 0xFFFFu, 27u);
+  ASSERT_FALSE(usb.log.empty());
+  EXPECT_EQ(usb.log.back(), "out 71 838 9 0");
+
+  driver.ProcessReplies();
+  EXPECT_EQ(usb.log.back(), asksWaiting) << "after the programming a pass reads again";
+  CloseUsbDevice();
+}
+
 // The end of a tilted scan sends the tip home, PositionTip(0, 0, 1), on the link of the driver
 // whose loop read the reply: as [33, 1, 0, 0] in the word form, b 33, b 1, l 0, l 0 on the card.
 // The library is told nothing, and a scan start it refused and keeps stays its own.
