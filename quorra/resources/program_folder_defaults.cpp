@@ -88,19 +88,21 @@ void SetDefaultCompositions()
     }
 }
 
-// Tool windows placed for a 1600 x 1000 desktop side by side, none covering another or the main
-// window's bars: the Data Buffers window on the left, the Scan and Approach Control window beside
-// it, the Servo Control window and below it the Buffer Assignment window on the right. Each slot has
-// the size its window takes.
+// Tool windows placed side by side on the smallest desktop the program is made for, 1366 x 768, so
+// that on it and on every larger one none covers another, the main window's menu and tool rows (60
+// pixels at the top) or reaches past the screen: the Data Buffers window on the left, the Scan and
+// Approach Control window beside it and below that the Buffer Assignment window. The Servo Control
+// window finds no room beside them on that desktop: it starts hidden (its tool opens it), placed
+// where a 1920 pixels wide desktop has room for it. Each slot has the size its window takes.
 void SetDefaultDesktop()
 {
     for (DesktopSlot& slot : g_desktopLayout)
         slot = {100, 100, 500, 400, 0};
-    g_desktopLayout[kDataBuffersSlot] = {0, 48, 612, 970, kShownFlag};
-    g_desktopLayout[1] = {612, 48, 1252, 586, kShownFlag};     // Scan and Approach Control
-    g_desktopLayout[0] = {1252, 48, 1600, 524, kShownFlag};    // Servo Control
-    g_desktopLayout[10] = {1252, 524, 1592, 688, kShownFlag};  // Buffer Assignment
-    g_desktopLayout[5] = {612, 100, 1012, 500, 0};             // Data Rendering
+    g_desktopLayout[kDataBuffersSlot] = {0, 60, 726, 768, kShownFlag};
+    g_desktopLayout[1] = {726, 60, 1366, 598, kShownFlag};     // Scan and Approach Control
+    g_desktopLayout[10] = {726, 598, 1066, 762, kShownFlag};   // Buffer Assignment
+    g_desktopLayout[0] = {1366, 60, 1714, 536, 0};             // Servo Control
+    g_desktopLayout[5] = {726, 100, 1126, 500, 0};             // Data Rendering
 }
 
 // The desktop and preference files take the windows' places from the windows themselves, and a

@@ -54,13 +54,16 @@ TEST_F(ProgramFolderDefaultsTest, FirstStartFilesReadBackAndSelectTheSimulation)
     EXPECT_EQ(BoxTexts(), std::vector<std::string>{});
     EXPECT_EQ(LoadDesktopFile("", g_programFolder, "default"), 0);
     EXPECT_EQ(g_desktopLayout[kDataBuffersSlot].shown, kShownFlag);
-    // On a 1600 x 1000 screen the shown windows lie between the main window's bars (48 pixels at the
-    // top, the status bar from 970) and none covers another.
+    // Even on a 1366 x 768 screen the shown windows lie below the main window's menu and tool rows
+    // (60 pixels) and none covers another; the Data Buffers, Scan and Approach Control and Buffer
+    // Assignment windows are among them.
+    for (int slot : {kDataBuffersSlot, 1, 10})
+        EXPECT_TRUE(IsShownFlag(g_desktopLayout[slot].shown)) << "slot " << slot;
     for (int a = 0; a < kDesktopSlotCount; ++a) {
         const DesktopSlot& s = g_desktopLayout[a];
         if (!IsShownFlag(s.shown))
             continue;
-        EXPECT_TRUE(s.left >= 0 && s.top >= 48 && s.right <= 1600 && s.bottom <= 970) << "slot " << a;
+        EXPECT_TRUE(s.left >= 0 && s.top >= 60 && s.right <= 1366 && s.bottom <= 768) << "slot " << a;
         for (int b = a + 1; b < kDesktopSlotCount; ++b) {
             const DesktopSlot& t = g_desktopLayout[b];
             if (IsShownFlag(t.shown))

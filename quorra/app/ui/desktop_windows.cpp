@@ -3,6 +3,9 @@
 #include <QApplication>
 #include <QEvent>
 #include <QGuiApplication>
+#include <QMainWindow>
+#include <QPoint>
+#include <QRect>
 #include <QScreen>
 #include <QWindow>
 
@@ -123,22 +126,48 @@ private:
     QWidget* w_;
 };
 
-// Fits every window that is shown, on the screen that holds its centre.
+// Fits every window that is shown, on the screen that holds its centre, and again whenever a shown
+// window changes its size: a window often grows after it is shown, when what it shows first is
+// filled in (the spectroscopy page lays out its profile's fields on its first show).
 class ShownWindowFitter : public QObject {
 public:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() == QEvent::Show && watched->isWidgetType())
-            KeepWindowOnScreen(static_cast<QWidget*>(watched));
+        const bool shown = event->type() == QEvent::Show;
+        if ((shown || event->type() == QEvent::Resize) && watched->isWidgetType() && !fitting_) {
+            auto* window = static_cast<QWidget*>(watched);
+            if (window->isWindow() && (shown || window->isVisible())) {
+                // The fit's own resizing and moving must not start another fit.
+                fitting_ = true;
+                KeepWindowOnScreen(window);
+                fitting_ = false;
+            }
+        }
         return false;
     }
+
+private:
+    bool fitting_ = false;
 };
 
 ShownWindowFitter* g_shownWindowFitter = nullptr;
 
 class ScreenDesktop : public LayoutDesktop {
 public:
-    CompositionRect DesktopRect() const override { return AvailableRectOf(QGuiApplication::primaryScreen()); }
+    // The available screen below the main window's menu and tool rows: the status field, Enable and
+    // the window tools stay in view above the tool windows.
+    CompositionRect DesktopRect() const override
+    {
+        CompositionRect room = AvailableRectOf(QGuiApplication::primaryScreen());
+        const auto* main = qobject_cast<QMainWindow*>(RegisteredWindow(WindowId::MainFrame));
+        if (main && main->isVisible() && !main->isMinimized() && main->centralWidget()) {
+            const QRect frame = main->frameGeometry();
+            const int barsBottom = main->centralWidget()->mapToGlobal(QPoint(0, 0)).y();
+            if (frame.top() <= room.top + 1 && barsBottom > room.top && barsBottom < room.bottom)
+                room.top = barsBottom;
+        }
+        return room;
+    }
     bool MainWindowMinimised() const override
     {
         const auto* main = qobject_cast<QWidget*>(RegisteredWindow(WindowId::MainFrame));

@@ -16,7 +16,7 @@ void ResizeFrameTo(QWidget* window, int32_t width, int32_t height);
 // it was moved or resized. Menus, tool tips and the splash screen are left alone.
 bool KeepWindowOnScreen(QWidget* window);
 // While on (from start-up to the end of the program), every window the program shows is kept on its
-// screen as it is shown.
+// screen as it is shown and whenever its size changes while shown.
 void KeepShownWindowsOnScreen(bool keep);
 
 // Every registered window of the slot table joins its slot (a slot that holds a window keeps it);

@@ -21,6 +21,7 @@
 #include <QToolBar>
 #include <QMenuBar>
 #include <QHBoxLayout>
+#include <QVBoxLayout>
 #include <QUrl>
 
 #include <cstring>
@@ -38,6 +39,7 @@
 #include "app/shell_state.h"
 #include "app/ui/browser_dlg.h"
 #include "platform/ui_wait.h"
+#include "platform/ui/wrapping_band.h"
 #include "data/update_dates.h"
 #include "app/window_arrangement.h"
 #include "control/acquisition_thread.h"
@@ -164,12 +166,17 @@ CMainFrameDlg::CMainFrameDlg(QWidget* parent) : QMainWindow(parent)
     // The information bar (status text, clock, "Enable") stands at the right end of the menu
     // row: the tool windows cover the rest of the main window, and the operator must see at once
     // when the controller is locked and where to enable it.
-    auto* menuRow = new QWidget(this);
-    auto* menuRowLayout = new QHBoxLayout(menuRow);
-    menuRowLayout->setContentsMargins(0, 0, 0, 0);
+    // Below that row the window tools wrap onto more rows in a narrow window, so that none hides
+    // behind an overflow button.
+    auto* bars = new QWidget(this);
+    auto* barsLayout = new QVBoxLayout(bars);
+    barsLayout->setContentsMargins(0, 0, 0, 0);
+    barsLayout->setSpacing(0);
+    auto* menuRowLayout = new QHBoxLayout;
     menuRowLayout->setSpacing(0);
-    menuRowLayout->addWidget(new QMenuBar(menuRow), 1);
-    setMenuWidget(menuRow);
+    menuRowLayout->addWidget(new QMenuBar(bars), 1);
+    barsLayout->addLayout(menuRowLayout);
+    setMenuWidget(bars);
     m_activeBar = new ToolBandBar(this);
     BuildBar();
     if (QToolBar* info = m_activeBar->ToolBar(QStringLiteral("B1"))) {
@@ -179,6 +186,8 @@ CMainFrameDlg::CMainFrameDlg(QWidget* parent) : QMainWindow(parent)
         menuRowLayout->addWidget(info);
         info->show();
     }
+    if (WrappingBand* tools = m_activeBar->Wrapping(QStringLiteral("Tools")))
+        barsLayout->addWidget(tools);
     connect(m_activeBar, &ToolBandBar::ToolClick, this, &CMainFrameDlg::OnToolClick);
     connect(m_activeBar, &ToolBandBar::MenuDropDown, this, &CMainFrameDlg::OnMenuDropDown);
     // The interface is known only once start-up has read the controller definition (and the
@@ -205,8 +214,13 @@ CMainFrameDlg::~CMainFrameDlg()
 
 void CMainFrameDlg::BuildBar()
 {
-    for (const BarBand& b : MainBarBands())
-        m_activeBar->AddBand(QString::fromLatin1(b.name), b.kind, QString::fromLatin1(b.caption));
+    for (const BarBand& b : MainBarBands()) {
+        const QString name = QString::fromLatin1(b.name);
+        if (name == QLatin1String("Tools"))
+            m_activeBar->AddWrappingBand(name, QString::fromLatin1(b.caption));
+        else
+            m_activeBar->AddBand(name, b.kind, QString::fromLatin1(b.caption));
+    }
     for (const BarTool& t : MainBarTools())
         m_activeBar->AddTool(QString::fromLatin1(t.band), t.id, QString::fromLatin1(t.caption), t.kind, {},
                              t.subBand ? QString::fromLatin1(t.subBand) : QString(), t.beginGroup);

@@ -17,6 +17,7 @@
 
 #include "platform/ansi_text.h"
 #include "platform/file_stream.h"
+#include "platform/ui/wrapping_band.h"
 
 namespace quorra {
 
@@ -40,6 +41,7 @@ struct ToolBandBar::Band {
     BandKind kind = BandKind::Menu;
     QMenu* menu = nullptr;        // Menu bands
     QToolBar* toolBar = nullptr;  // ToolBar bands
+    WrappingBand* wrapping = nullptr;  // ToolBar bands that wrap
     QMenuBar* menuBar = nullptr;  // the MenuBar band
     std::vector<std::unique_ptr<Tool>> tools;
 
@@ -49,6 +51,8 @@ struct ToolBandBar::Band {
             return menu;
         if (toolBar)
             return toolBar;
+        if (wrapping)
+            return wrapping;
         return menuBar;
     }
 };
@@ -92,6 +96,21 @@ void ToolBandBar::AddBand(const QString& name, BandKind kind, const QString& cap
     }
     band->Container()->installEventFilter(this);
     m_bands.emplace(name, std::move(band));
+}
+
+WrappingBand* ToolBandBar::AddWrappingBand(const QString& name, const QString& caption)
+{
+    if (HasBand(name))
+        return Wrapping(name);
+    auto band = std::make_unique<Band>();
+    band->name = name;
+    band->kind = BandKind::ToolBar;
+    band->wrapping = new WrappingBand(caption.isEmpty() ? name : caption, m_host);
+    band->wrapping->setObjectName(name);
+    band->wrapping->installEventFilter(this);
+    WrappingBand* wrapping = band->wrapping;
+    m_bands.emplace(name, std::move(band));
+    return wrapping;
 }
 
 // A typed tool's action carries the text its box shows. A tool bar lays itself out again, and its
@@ -254,7 +273,7 @@ bool ToolBandBar::AddTool(const QString& bandName, int id, const QString& captio
         } else {
             tool->action = new QAction(container);
             // On a tool bar a button's name describes it; a menu entry's name is only its key.
-            if (!name.isEmpty() && band.toolBar)
+            if (!name.isEmpty() && (band.toolBar || band.wrapping))
                 tool->action->setToolTip(name);
         }
         connect(tool->action, &QAction::triggered, this, [this, raw] {
@@ -517,8 +536,8 @@ bool ToolBandBar::SaveLayout(const std::string& path) const
         QString caption;
         if (band->menu)
             caption = band->menu->title();
-        else if (band->toolBar)
-            caption = band->toolBar->windowTitle();
+        else if (band->toolBar || band->wrapping)
+            caption = band->Container()->windowTitle();
         file.Print("band\t%s\t%d\t%s\n", Escape(name).c_str(), static_cast<int>(band->kind), Escape(caption).c_str());
     }
     for (const auto& [name, band] : m_bands)
@@ -626,6 +645,12 @@ QToolBar* ToolBandBar::ToolBar(const QString& band) const
 {
     const auto it = m_bands.find(band);
     return it == m_bands.end() ? nullptr : it->second->toolBar;
+}
+
+WrappingBand* ToolBandBar::Wrapping(const QString& band) const
+{
+    const auto it = m_bands.find(band);
+    return it == m_bands.end() ? nullptr : it->second->wrapping;
 }
 
 }  // namespace quorra

@@ -22,6 +22,8 @@ class QToolBar;
 
 namespace quorra {
 
+class WrappingBand;
+
 class ToolBandBar : public QObject {
     Q_OBJECT
 public:
@@ -32,6 +34,9 @@ public:
     bool HasBands() const { return !m_bands.empty(); }
     bool HasBand(const QString& band) const;
     void AddBand(const QString& band, BandKind kind, const QString& caption = {});
+    // A tool-bar band whose tools wrap onto more rows where the host is too narrow for them, never
+    // hidden behind an overflow button; the host places the band returned in its own layout.
+    WrappingBand* AddWrappingBand(const QString& band, const QString& caption = {});
 
     // Adds a tool at the end of a band. A SubMenu tool opens the band named subBand (a Menu band).
     // beginGroup puts a separator before it. A text's name, and a tool-bar button's, is its tool tip.
@@ -77,6 +82,7 @@ public:
     QAction* Action(const QString& band, int id) const;
     QMenu* Menu(const QString& band) const;
     QToolBar* ToolBar(const QString& band) const;
+    WrappingBand* Wrapping(const QString& band) const;
 
 Q_SIGNALS:
     void ToolClick(int id, const QString& caption, const QString& name);

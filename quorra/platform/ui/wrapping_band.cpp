@@ -2,7 +2,9 @@
 
 #include <QAction>
 #include <QActionEvent>
+#include <QFrame>
 #include <QToolButton>
+#include <QWidgetAction>
 
 #include <algorithm>
 
@@ -92,11 +94,17 @@ WrappingBand::WrappingBand(const QString& title, QWidget* parent) : QWidget(pare
 
 void WrappingBand::addWidget(QWidget* widget) { m_flow->addWidget(widget); }
 
+QAction* WrappingBand::AddWidgetTool(QWidget* widget)
+{
+  auto* action = new QWidgetAction(this);
+  action->setDefaultWidget(widget);
+  addAction(action);
+  return action;
+}
+
 QToolButton* WrappingBand::ButtonFor(const QAction* action) const
 {
-  for (QToolButton* button : findChildren<QToolButton*>(Qt::FindDirectChildrenOnly))
-    if (button->defaultAction() == action) return button;
-  return nullptr;
+  return qobject_cast<QToolButton*>(WidgetFor(action));
 }
 
 void WrappingBand::actionEvent(QActionEvent* event)
@@ -104,20 +112,40 @@ void WrappingBand::actionEvent(QActionEvent* event)
   QAction* action = event->action();
   switch (event->type()) {
     case QEvent::ActionAdded: {
-      auto* button = new QToolButton(this);
-      button->setAutoRaise(true);
-      button->setFocusPolicy(Qt::NoFocus);
-      button->setDefaultAction(action);
-      button->setVisible(action->isVisible());
-      m_flow->addWidget(button);
+      QWidget* shown = nullptr;
+      if (auto* widgetAction = qobject_cast<QWidgetAction*>(action)) {
+        shown = widgetAction->requestWidget(this);
+      } else if (action->isSeparator()) {
+        auto* line = new QFrame(this);
+        line->setFrameShape(QFrame::VLine);
+        line->setFrameShadow(QFrame::Sunken);
+        line->setFixedWidth(6);
+        shown = line;
+      } else {
+        auto* button = new QToolButton(this);
+        button->setAutoRaise(true);
+        button->setFocusPolicy(Qt::NoFocus);
+        button->setDefaultAction(action);
+        shown = button;
+      }
+      if (!shown) break;
+      shown->setVisible(action->isVisible());
+      m_shown.insert(action, shown);
+      m_flow->addWidget(shown);
       break;
     }
     case QEvent::ActionChanged:
       // A button follows its action's text, ticks and enable by itself, but not its visibility.
-      if (QToolButton* button = ButtonFor(action)) button->setVisible(action->isVisible());
+      if (QWidget* shown = WidgetFor(action)) shown->setVisible(action->isVisible());
       break;
     case QEvent::ActionRemoved:
-      delete ButtonFor(action);
+      if (QWidget* shown = m_shown.take(action)) {
+        m_flow->removeWidget(shown);
+        if (auto* widgetAction = qobject_cast<QWidgetAction*>(action))
+          widgetAction->releaseWidget(shown);
+        else
+          delete shown;
+      }
       break;
     default:
       break;

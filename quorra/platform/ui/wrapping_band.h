@@ -4,6 +4,7 @@
 // that neither the operator nor an assistive tool sees into. Bands are laid out in a FlowLayout
 // of their own, so whole bands move to the next row first and a band wider than the window wraps
 // inside itself.
+#include <QHash>
 #include <QLayout>
 #include <QList>
 #include <QWidget>
@@ -37,21 +38,27 @@ private:
   QList<QLayoutItem*> m_items;
 };
 
-// A named band of tools: each action added to it gets a text button, widgets are added as they
-// are; hidden actions and widgets take no room.
+// A named band of tools: each action added to it gets a text button, a widget action shows its
+// widget and a separator a thin line; widgets added as such stand in the band as they are. Hidden
+// actions and widgets take no room.
 class WrappingBand : public QWidget {
   Q_OBJECT
 public:
   WrappingBand(const QString& title, QWidget* parent);
   void addWidget(QWidget* widget);
+  // Adds a widget as a tool of its own: the action returned shows and hides it with the others.
+  QAction* AddWidgetTool(QWidget* widget);
   // The button that shows an action of the band, or null.
   QToolButton* ButtonFor(const QAction* action) const;
+  // What shows an action of the band (its button, widget or line), or null.
+  QWidget* WidgetFor(const QAction* action) const { return m_shown.value(action); }
 
 protected:
   void actionEvent(QActionEvent* event) override;
 
 private:
   FlowLayout* m_flow;
+  QHash<const QAction*, QWidget*> m_shown;
 };
 
 }  // namespace quorra

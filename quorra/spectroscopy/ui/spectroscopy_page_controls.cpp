@@ -17,7 +17,6 @@
 #include <QRadioButton>
 #include <QSignalBlocker>
 #include <QTextEdit>
-#include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -33,6 +32,7 @@
 #include "data/data_folder.h"
 #include "platform/number_text.h"
 #include "platform/ui/value_field.h"
+#include "platform/ui/wrapping_band.h"
 #include "display/services.h"
 #include "display/tile_captions.h"
 #include "platform/ansi_text.h"
@@ -330,8 +330,9 @@ void CSpectroscopyPageControls::TagControlIds() {
 }
 
 void CSpectroscopyPageControls::BuildToolBar() {
-  m_toolBar = new QToolBar("BE", this);
-  m_toolBar->setAccessibleName("BE");
+  // The tools wrap onto more rows in a narrow window; none hides behind an overflow button.
+  m_toolBar = new WrappingBand("BE", this);
+  m_toolBar->setObjectName("BE");
   for (const PageToolEntry& tool : kPageTools) {
     if (tool.id == kToolSplitPlot3 && m_page.pageKind != 0) continue;
     if (tool.id == kToolCell && !(m_page.pageKind == 1 && m_page.viewerSlot == 1)) continue;
@@ -345,7 +346,7 @@ void CSpectroscopyPageControls::BuildToolBar() {
       list->setToolTip(tool.description);
       list->addItems({"-", "+", "to"});
       list->setMaximumWidth(60);
-      m_toolBar->addWidget(list)->setData(tool.id);
+      m_toolBar->AddWidgetTool(list)->setData(tool.id);
       const int id = tool.id;
       connect(list, &QComboBox::editTextChanged, this,
               [this, id](const QString& text) { TakeToolText(m_page, id, text.toLatin1().constData()); });
@@ -360,7 +361,7 @@ void CSpectroscopyPageControls::BuildToolBar() {
       m_info->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
       m_info->setAccessibleName(tool.caption);
       m_info->setToolTip(tool.description);
-      m_toolBar->addWidget(m_info)->setData(tool.id);
+      m_toolBar->AddWidgetTool(m_info)->setData(tool.id);
       continue;
     }
     if (tool.text) {
@@ -369,7 +370,7 @@ void CSpectroscopyPageControls::BuildToolBar() {
       edit->setToolTip(tool.description);
       edit->setPlaceholderText(tool.caption);
       edit->setMaximumWidth(tool.id == kToolLimit ? 70 : 50);
-      m_toolBar->addWidget(edit)->setData(tool.id);
+      m_toolBar->AddWidgetTool(edit)->setData(tool.id);
       const int id = tool.id;
       connect(edit, &QLineEdit::textChanged, this,
               [this, id](const QString& text) { TakeToolText(m_page, id, text.toLatin1().constData()); });
@@ -1140,12 +1141,12 @@ void CSpectroscopyPageControls::ApplyControlStates(const PageControlStates& stat
       action->setChecked(PlotToolChecked(m_page, id));
     }
     // The text tools show the page's operands; showing them takes nothing back.
-    auto* edit = qobject_cast<QLineEdit*>(m_toolBar->widgetForAction(action));
+    auto* edit = qobject_cast<QLineEdit*>(m_toolBar->WidgetFor(action));
     if (edit && !edit->hasFocus()) {
       const QSignalBlocker quiet(edit);
       edit->setText(PanelText(ToolText(m_page, id)));
     }
-    auto* list = qobject_cast<QComboBox*>(m_toolBar->widgetForAction(action));
+    auto* list = qobject_cast<QComboBox*>(m_toolBar->WidgetFor(action));
     if (list && !list->hasFocus()) {
       const QSignalBlocker quiet(list);
       list->setCurrentIndex(list->findText(QString::fromLatin1(ToolText(m_page, id))));

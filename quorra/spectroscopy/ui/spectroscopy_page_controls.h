@@ -19,11 +19,11 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTextEdit;
-class QToolBar;
 
 namespace quorra {
 
 class CSpectroscopyPlotArea;
+class WrappingBand;
 class CxtSpectroscopy;
 struct ControlState;
 struct PageControlStates;
@@ -36,7 +36,7 @@ class CSpectroscopyPageControls : public QWidget {
 
  public:
   CSpectroscopyPageControls(SpectroscopyPage& page, QWidget* parent);
-  QToolBar* ToolBar() const { return m_toolBar; }
+  WrappingBand* ToolBar() const { return m_toolBar; }
   // The plot title, shown by the tool bar's "Info" tool.
   void ShowPlotTitle(const QString& title);
   // Clicks on the plot place the cursors; the plot shows their marks.
@@ -104,7 +104,7 @@ class CSpectroscopyPageControls : public QWidget {
   void RepaintPlots();
 
   SpectroscopyPage& m_page;
-  QToolBar* m_toolBar = nullptr;
+  WrappingBand* m_toolBar = nullptr;
   QLabel* m_info = nullptr;
   CSpectroscopyPlotArea* m_plots[3] = {};
   QWidget* m_marks[3] = {};

@@ -16,7 +16,6 @@
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QTimer>
-#include <QToolBar>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -38,6 +37,7 @@
 #include "platform/cformat.h"
 #include "platform/number_text.h"
 #include "platform/ui/value_field.h"
+#include "platform/ui/wrapping_band.h"
 #include "platform/window_registry.h"
 #include "spectroscopy/buffer_matrix.h"
 #include "spectroscopy/derived_curves.h"

@@ -26,10 +26,12 @@
 #include <QTextStream>
 #include <QThread>
 #include <QTimer>
+#include <QToolButton>
 
 #include <algorithm>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -1290,6 +1292,27 @@ TEST(MainFrame, ShownWindowsAreKeptOnTheScreen)
     EXPECT_EQ(left.frameGeometry().left(), room.right() - 99);
 }
 
+namespace {
+
+// Writes the current desktop file: the slots named get their "winpos" values, every other slot
+// 100 100 500 400, hidden.
+bool WriteCurrentDesktopFile(const std::map<int, const char*>& winpos)
+{
+    QFile desktop(QString::fromLocal8Bit(g_programFolder) + g_settingsFileNames.desktop + ".des");
+    if (!desktop.open(QIODevice::WriteOnly | QIODevice::Text))
+        return false;
+    QTextStream out(&desktop);
+    out << "ZU RORA\nsoftware      RA2002R 5.3\n";
+    for (int slot = 0; slot < kDesktopSlotCount; ++slot) {
+        const auto it = winpos.find(slot);
+        out << "winpos        " << (it != winpos.end() ? it->second : "100 100 500 400 0") << "\n";
+    }
+    out << "last_entry\n";
+    return true;
+}
+
+}  // namespace
+
 // "Reload Desktop" places the tool windows as the desktop file says: each "winpos" line is a slot
 // (left, top, right, bottom, 9 shown or 0 hidden), slot 0 the Servo Control frame, 1 the Scan and
 // Approach Control frame, 11 Buffer Info. The file's windows move and show or hide; the
@@ -1305,20 +1328,8 @@ TEST(MainFrame, ReloadDesktopPlacesTheToolWindowsOfTheFile)
     QWidget* servo = f.frame.m_servoFrame;
     servo->show();
     scan->move(700, 500);
-    {
-        QFile desktop(QString::fromLocal8Bit(g_programFolder) + g_settingsFileNames.desktop + ".des");
-        ASSERT_TRUE(desktop.open(QIODevice::WriteOnly | QIODevice::Text));
-        QTextStream out(&desktop);
-        out << "ZU RORA\nsoftware      RA2002R 5.3\n";
-        for (int slot = 0; slot < kDesktopSlotCount; ++slot) {
-            const char* line = slot == 0    ? "winpos        40 60 340 460 0\n"
-                               : slot == 1  ? "winpos        300 200 700 600 9\n"
-                               : slot == 11 ? "winpos        120 140 520 540 9\n"
-                                            : "winpos        100 100 500 400 0\n";
-            out << line;
-        }
-        out << "last_entry\n";
-    }
+    ASSERT_TRUE(WriteCurrentDesktopFile(
+        {{0, "40 60 340 460 0"}, {1, "300 200 700 600 9"}, {11, "120 140 520 540 9"}}));
     f.frame.OnToolClick(41, {}, {});
     EXPECT_EQ(scan->frameGeometry().topLeft(), QPoint(300, 200));
     EXPECT_TRUE(scan->isVisible());
@@ -1335,6 +1346,33 @@ TEST(MainFrame, ReloadDesktopPlacesTheToolWindowsOfTheFile)
     f.frame.OnToolClick(41, {}, {});
     EXPECT_EQ(scan->frameGeometry().topLeft(), QPoint(260, 180));
     EXPECT_TRUE(info->isVisible());
+    ResetWindowLayout();
+}
+
+// A restored desktop keeps the tool windows below the main window's menu and tool rows: a window
+// whose slot starts at the top of the screen comes down to the first pixel below the rows, one
+// already lower stays where its slot puts it.
+TEST(MainFrame, ReloadDesktopKeepsTheToolWindowsBelowTheMainWindowsRows)
+{
+    quorra_test::EnsureWidgetsApp();
+    ScanControlFixture f;
+    f.frame.CreateServoFrame();
+    RegisterWindow(WindowId::MainFrame, &f.frame);
+    const QRect room = QGuiApplication::primaryScreen()->availableGeometry();
+    f.frame.setGeometry(room);
+    f.frame.show();
+    QApplication::processEvents();
+    JoinDesktopLayout();
+    const int rowsBottom = f.frame.centralWidget()->mapToGlobal(QPoint(0, 0)).y();
+    ASSERT_GT(rowsBottom, room.top() + 20) << "the menu row and the tool row";
+    ASSERT_TRUE(WriteCurrentDesktopFile({{0, "900 0 1248 476 9"}, {1, "100 300 740 838 9"}}));
+    f.frame.OnToolClick(41, {}, {});
+    QWidget* servo = f.frame.m_servoFrame;
+    QWidget* scan = f.frame.m_scanControlFrame;
+    EXPECT_TRUE(servo->isVisible());
+    EXPECT_EQ(servo->frameGeometry().topLeft(), QPoint(900, rowsBottom));
+    EXPECT_EQ(scan->frameGeometry().topLeft(), QPoint(100, 300));
+    f.frame.hide();
     ResetWindowLayout();
 }
 
@@ -1894,6 +1932,40 @@ TEST(MainFrame, StatusFieldAndEnableStayInViewAndShowTheWholeText)
             EXPECT_TRUE(f.frame.rect().contains(onFrame));
             EXPECT_LE(onFrame.bottom(), f.frame.centralWidget()->y()) << "below the top rows, under the tool windows";
         }
+    }
+    f.frame.hide();
+}
+
+// Every tool of the main window's tool row ("Data Buffers (Images)" to "Electrochemitry") is in
+// view at any width the window takes: the row wraps onto more rows instead of tucking tools behind
+// an overflow button, and the area the tool windows cover starts below its last row.
+TEST(MainFrame, EveryToolOfTheToolRowIsInViewAtAnyWidth)
+{
+    quorra_test::EnsureWidgetsApp();
+    FrameFixture f;
+    const QStringList captions = {"Data Buffers (Images)", "Buffer Assignment", "Scan && Approach Control",
+                                  "Servo Control", "Data Rendering", "Oscilloscope", "Cross Section Analysis",
+                                  "SPS", "Electrochemitry"};
+    for (int width : {1600, 1000, 640, 360}) {
+        SCOPED_TRACE(width);
+        f.frame.resize(width, 600);
+        f.frame.show();
+        QApplication::processEvents();
+        QStringList found, hidden;
+        for (const QToolButton* button : f.frame.findChildren<QToolButton*>()) {
+            const QAction* tool = button->defaultAction();
+            if (!tool || !captions.contains(tool->text()) || !button->isVisibleTo(&f.frame))
+                continue;
+            found << tool->text();
+            const QRect onFrame(button->mapTo(&f.frame, QPoint(0, 0)), button->size());
+            if (!f.frame.rect().contains(onFrame) || onFrame.bottom() >= f.frame.centralWidget()->y())
+                hidden << tool->text();
+        }
+        found.sort();
+        QStringList expected = captions;
+        expected.sort();
+        EXPECT_EQ(found.join(", ").toStdString(), expected.join(", ").toStdString());
+        EXPECT_TRUE(hidden.isEmpty()) << hidden.join(", ").toStdString();
     }
     f.frame.hide();
 }

@@ -23,9 +23,10 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
-#include <QToolBar>
 #include <QToolButton>
+#include <QWidgetAction>
 
+#include "platform/ui/wrapping_band.h"
 #include "platform/message_service.h"
 #include "../../app/ui/ui_test_env.h"
 #include "../../display/text_recording_device.h"
@@ -177,7 +178,7 @@ TEST_F(PageWindowTest, TypedOperatorsMultiplyAndDivideBuffersFromTheToolBar) {
     }
   };
   auto arithmetic = [&] {
-    for (QToolBar* bar : window->findChildren<QToolBar*>())
+    for (WrappingBand* bar : window->findChildren<WrappingBand*>())
       for (QAction* action : bar->actions())
         if (action->text() == QLatin1String("Arithmetic")) action->trigger();
   };
@@ -900,7 +901,7 @@ TEST_F(PageWindowTest, FileToolsGoToThePagesViewerAndSaveAsksForANameOnlyWithout
   ViewerCommands viewer;
   RegisterSpectroscopyServices(&viewer);
   auto trigger = [&](const char* caption) {
-    for (QToolBar* bar : window->findChildren<QToolBar*>())
+    for (WrappingBand* bar : window->findChildren<WrappingBand*>())
       for (QAction* action : bar->actions())
         if (action->text() == QLatin1String(caption)) action->trigger();
   };
@@ -1007,7 +1008,7 @@ TEST_F(PageWindowTest, EachKindLeavesOutTheControlsItDoesNotOffer) {
 
 TEST_F(PageWindowTest, NamePPGoesWithTheViewOnlyLayoutAndStaysAwayAfterIt) {
   QAction* namePP = nullptr;
-  for (QToolBar* bar : window->findChildren<QToolBar*>())
+  for (WrappingBand* bar : window->findChildren<WrappingBand*>())
     for (QAction* action : bar->actions())
       if (action->text() == QLatin1String("NamePP")) namePP = action;
   ASSERT_NE(namePP, nullptr);
@@ -1243,11 +1244,11 @@ TEST_F(PageWindowTest, AProfileLabelBeginningWithAMinusIsAbsentFromTheCaptionsBu
 // The plot title is the text of tool 100 "Info" of the page's tool bar "BE", and shown nowhere
 // else.
 TEST_F(PageWindowTest, ThePlotTitleIsTheTextOfTheToolBarsInfoTool) {
-  QToolBar* bar = Named<QToolBar>("BE");
+  WrappingBand* bar = Named<WrappingBand>("BE");
   ASSERT_NE(bar, nullptr);
   QLabel* info = nullptr;
   for (QAction* action : bar->actions())
-    if (action->data().toInt() == kToolInfo) info = qobject_cast<QLabel*>(bar->widgetForAction(action));
+    if (action->data().toInt() == kToolInfo) info = qobject_cast<QLabel*>(bar->WidgetFor(action));
   ASSERT_NE(info, nullptr);
   EXPECT_EQ(info->accessibleName(), "Info");
   EXPECT_EQ(info->toolTip(), "info");
@@ -1260,6 +1261,46 @@ TEST_F(PageWindowTest, ThePlotTitleIsTheTextOfTheToolBarsInfoTool) {
   int shown = 0;
   for (QLabel* label : window->findChildren<QLabel*>()) shown += label->text() == title;
   EXPECT_EQ(shown, 1) << "the tool alone shows the title";
+}
+
+// Every tool of the page's tool bar that the page offers is in view at any width the window
+// takes, with a curve's long plot title among them: the tools wrap onto more rows instead of hiding
+// behind an overflow button (the plot tools at the end of the bar were the ones hidden), and the
+// rows stay above the plots.
+TEST_F(PageWindowTest, EveryOfferedToolOfTheToolBarIsInViewAtAnyWidth) {
+  const QWidget* bar = Named<QWidget>("BE");
+  ASSERT_NE(bar, nullptr);
+  for (int i = 0; i < 3; ++i) page->buffers[0].points[i] = {0.5f * i - 0.5f, 1.0f, 0.0f, 0, {}, 1};
+  page->bufferTags[0].biasTarget = 2;
+  window->OnRefresh();
+  const QWidget* plot = PlotOf(0);
+  ASSERT_NE(plot, nullptr);
+  // What shows a tool: its button, or the box or title it is.
+  const auto shownBy = [&](QAction* action) -> const QWidget* {
+    if (auto* box = qobject_cast<QWidgetAction*>(action)) return box->defaultWidget();
+    for (const QToolButton* button : bar->findChildren<QToolButton*>())
+      if (button->defaultAction() == action) return button;
+    return nullptr;
+  };
+  for (int width : {1600, 900, 600, 400}) {
+    SCOPED_TRACE(width);
+    window->resize(width, 1000);
+    QApplication::processEvents();
+    QStringList offered, hidden;
+    for (QAction* action : bar->actions()) {
+      if (!action->isVisible() || action->isSeparator()) continue;
+      offered << action->text();
+      const QWidget* shown = shownBy(action);
+      const QRect onWindow = shown ? QRect(shown->mapTo(window, QPoint(0, 0)), shown->size()) : QRect();
+      if (!shown || !shown->isVisibleTo(window) || !window->rect().contains(onWindow) ||
+          onWindow.bottom() >= plot->mapTo(window, QPoint(0, 0)).y())
+        hidden << (action->text().isEmpty() ? QString::number(action->data().toInt()) : action->text());
+    }
+    for (const char* tool : {"&Open", "&Save", "Save As", "Print...", "SmoothXY", "MirrorY", "Arithmetic",
+                             "Single Plot"})
+      EXPECT_TRUE(offered.contains(QLatin1String(tool))) << tool;
+    EXPECT_TRUE(hidden.isEmpty()) << hidden.join(", ").toStdString();
+  }
 }
 
 TEST_F(PageWindowTest, PanBarShowsAndMovesTheSelectedPlotsXWindow) {

@@ -16,9 +16,11 @@
 #include <QFileInfo>
 #include <QPointer>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QGuiApplication>
 #include <QTabBar>
 #include <QTabWidget>
-#include <QToolBar>
 
 #include <algorithm>
 #include <functional>
@@ -31,6 +33,8 @@
 #include "../../control/command_log_controller.h"
 #include "../file_fixture.h"
 #include "app/data_file_open.h"
+#include "app/ui/desktop_windows.h"
+#include "platform/ui/wrapping_band.h"
 #include "platform/message_boxes.h"
 #include "platform/message_dlg.h"
 #include "app/services.h"
@@ -178,6 +182,31 @@ TEST_F(ViewerFrameTest, ANewViewerSitsByItsSlotAndShowsOnlyFileAndOptions) {
   frame->close();
   EXPECT_TRUE(frame->isHidden()) << "closing only hides a viewer";
   EXPECT_EQ(ViewerFrame(6), frame);
+}
+
+// The live point-spectroscopy viewer grows after it is shown, as its page lays out the profile it
+// loads on its first show: it is kept on the screen after growing too, its bottom (the sweep
+// options and the status) inside the screen, however near the bottom it was shown.
+TEST_F(ViewerFrameTest, TheLiveViewerStaysOnTheScreenWhenItGrowsAfterItIsShown) {
+  QPointer<CIVFrameNew> frame = OpenLivePointPage();
+  ASSERT_NE(frame, nullptr);
+  const QRect room = QGuiApplication::primaryScreen()->availableGeometry();
+  KeepShownWindowsOnScreen(true);
+  frame->move(room.left() + 100, room.bottom() - frame->frameGeometry().height() - 10);
+  frame->show();
+  const QSize atShow = frame->frameGeometry().size();
+  QApplication::processEvents();
+  const QRect after = frame->frameGeometry();
+  EXPECT_GT(after.height(), atShow.height()) << "the viewer grows after it is shown";
+  EXPECT_TRUE(room.contains(after)) << after.top() << ".." << after.bottom() << " on " << room.bottom();
+  const QRadioButton* multiple = nullptr;
+  for (const QRadioButton* button : frame->findChildren<QRadioButton*>())
+    if (button->text() == "Multiple Sweeps") multiple = button;
+  ASSERT_NE(multiple, nullptr);
+  EXPECT_LE(multiple->mapToGlobal(QPoint(0, multiple->height())).y(), room.bottom() + 1);
+  KeepShownWindowsOnScreen(false);
+  delete frame;
+  g_spectroscopyPages[0] = nullptr;
 }
 
 TEST_F(ViewerFrameTest, ANewViewerStartsWithItsCursorsApartWhateverItsSettingsFileHeld) {
@@ -848,7 +877,7 @@ TEST_F(ViewerFrameTest, AutoSaveSwitchesThePagesFileToolsAtOnce) {
   live.file_incr = 0;
   std::snprintf(g_spectroscopyLastFolder[0], kLastFolderSize, "%s", root.c_str());
   std::map<int, QAction*> tools;
-  for (QToolBar* bar : frame->PageWindow()->findChildren<QToolBar*>())
+  for (WrappingBand* bar : frame->PageWindow()->findChildren<WrappingBand*>())
     for (QAction* action : bar->actions())
       if (int id = action->data().toInt(); id == kToolSave || id == kToolSaveAs || id == kToolNamePP) tools[id] = action;
   ASSERT_EQ(tools.size(), 3u);
@@ -1256,7 +1285,7 @@ TEST_F(ViewerFrameTest, SplitPlotToolsAreOfferedWithTheirChannelAndCheckedByTheL
   ASSERT_NE(frame, nullptr);
   SpectroscopyPage& live = frame->Page();
   std::map<int, QAction*> tools;
-  for (QToolBar* bar : frame->PageWindow()->findChildren<QToolBar*>())
+  for (WrappingBand* bar : frame->PageWindow()->findChildren<WrappingBand*>())
     for (QAction* action : bar->actions())
       if (int id = action->data().toInt(); id == kToolSinglePlot || id == kToolSplitPlot || id == kToolSplitPlot3)
         tools[id] = action;
