@@ -294,6 +294,11 @@ TEST_F(WScriptFromShell, ADictionaryKeepsItemsByKeyInTheOrderAdded) {
        "True True 2 False\nNew 1"},
       {"Set d = CreateObject(\"Scripting.Dictionary\")\nd.Add 1, \"one\"\nd.Add \"1\", \"text\"\nWScript.Echo d(1), d(\"1\"), d.Count",
        "one text 2"},
+      // A dictionary inside a dictionary is written through both keys.
+      {"Set outer = CreateObject(\"Scripting.Dictionary\")\nSet outer(\"x\") = CreateObject(\"Scripting.Dictionary\")\n"
+       "outer(\"x\")(\"y\") = 5\nouter.Item(\"x\").Item(\"z\") = 6\n"
+       "WScript.Echo outer(\"x\")(\"y\"), outer(\"x\").Count, outer.Items()(0).Item(\"z\")",
+       "5 2 6"},
       {"Set d = CreateObject(\"Scripting.Dictionary\")\nd.Add \"a\", 1\nd.Add \"a\", 2",
        "t.vbs(3) error 457: This key is already associated with an element of this collection"},
       {"Set d = CreateObject(\"Scripting.Dictionary\")\nd.Remove \"a\"", "t.vbs(2) error 32811: Element not found"},

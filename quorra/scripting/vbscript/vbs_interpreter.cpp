@@ -712,6 +712,14 @@ struct Interpreter::Impl : ClassRunner {
           std::vector<Value> args = EvalArgs(target.args, frame);
           object.AsObject()->PutItem(target.a->name, args, value);
           return;
+        } else if (target.a->kind == ExprKind::Call) {
+          // "outer(k1)(k2) = v": the default member of the object the first call gives.
+          const Value object = Eval(*target.a, frame);
+          if (object.IsObject() && object.AsObject()) {
+            std::vector<Value> args = EvalArgs(target.args, frame);
+            object.AsObject()->PutItem("", args, value);
+            return;
+          }
         }
         throw ScriptError(13, "Type mismatch");
       default:
