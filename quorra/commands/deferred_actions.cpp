@@ -266,6 +266,7 @@ void AdvanceScanFrame() {
   if (scanUnderWay && s.file_auto_sav && !g_scanStopped && !g_autoSave.scheduled) {
     g_autoSave.scheduled = 1;
     g_autoSave.buffer = g_currentBuffer;
+    g_autoSave.bySaveAs = 0;  // an automatic save: a failure puts back no earlier "Save As"
     RefreshBufferWindowTools();
   }
 
