@@ -37,7 +37,7 @@ uint8_t CControllerBase::ReadByte() { return 0; }
 uint16_t CControllerBase::ReadWord() { return 0; }
 int32_t CControllerBase::ReadLong() { return 0; }
 float CControllerBase::ReadFloat() { return 0.0f; }
-int32_t CControllerBase::BootController(int32_t, int32_t, int32_t) { return 0; }
+int32_t CControllerBase::BootController(int32_t, std::atomic<int32_t>*, int32_t) { return 0; }
 int32_t CControllerBase::BootOnce(int32_t, int32_t) { return 0; }
 void CControllerBase::SendDSPCommand(const char*) {}
 void CControllerBase::ProcessReplies() {}

@@ -36,7 +36,7 @@ class CControllerBase {
   virtual uint16_t ReadWord();                                                 // 16
   virtual int32_t ReadLong();                                                  // 17
   virtual float ReadFloat();                                                   // 18
-  virtual int32_t BootController(int32_t a, int32_t b, int32_t c);             // 19
+  virtual int32_t BootController(int32_t a, std::atomic<int32_t>* b, int32_t c);  // 19
   virtual int32_t BootOnce(int32_t a, int32_t b);                              // 20
   virtual void SendDSPCommand(const char* text);                               // 21
   virtual void ProcessReplies();                                               // 22

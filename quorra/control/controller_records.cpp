@@ -10,6 +10,7 @@
 #include "data/controller_definition.h"
 #include "data/microscope_file.h"
 #include "spectroscopy/spectroscopy_page.h"
+#include "spectroscopy/spectroscopy_sweep_definition.h"
 
 namespace quorra {
 
@@ -236,7 +237,7 @@ SlowPlotRecord BuildSlowPlotDefinition(const SpectroscopySweepDefinition& d,
   const int32_t out1 = ReplaceBiasSelector(d.outputChannel, in);
   const int32_t out2 = ReplaceBiasSelector(d.secondChannel, in);
   float start = d.start, end = d.end;
-  if (d.reverse == 1) std::swap(start, end);
+  if (d.reverse == 1) SwapFloats(start, end);
   float w7 = d.repeat;
   float w8 = in.biasTargetOption ? start - end + w7 : end - start + w7;
   if (in.biasTargetOption && IsBiasOutput(out1)) {

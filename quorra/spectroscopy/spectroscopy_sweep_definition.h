@@ -34,4 +34,11 @@ struct SpectroscopySweepDefinition {
   int32_t pre_sweep_dly = 0;
 };
 
+// Exchanges two values in place: a falling sweep's start and end are turned round with it.
+inline void SwapFloats(float& a, float& b) {
+  const float t = a;
+  a = b;
+  b = t;
+}
+
 }  // namespace quorra

@@ -14,6 +14,7 @@
 #include "spectroscopy/page_buffers.h"
 #include "spectroscopy/parameter_controls.h"
 #include "spectroscopy/plot_layout.h"
+#include "spectroscopy/spectroscopy_sweep_definition.h"
 
 namespace quorra {
 namespace {
@@ -331,7 +332,7 @@ int DefineSweep(SpectroscopyPage& page, int mode) {
   if (page.slowSweep) {
     const SpectroscopyPoint& first = buffer.points[RawPointIndex(page, 0) < 0 ? 0 : RawPointIndex(page, 0)];
     d.reverse = first.direction != 0 ? 1 : 0;
-    if (d.reverse) std::swap(d.start, d.end);
+    if (d.reverse) SwapFloats(d.start, d.end);
     if (Digit(page, c) == '1') {
       d.start *= s[c] * kBiasCodes;
       d.end *= s[c] * kBiasCodes;

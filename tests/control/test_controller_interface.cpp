@@ -21,7 +21,7 @@ TEST(NullController, OperationsGiveTheirNeutralResults) {
       {"ReadWordQuick", [&] { return c.ReadWordQuick(); }, 0},
       {"WriteLongSlow", [&] { return c.WriteLongSlow(7); }, 0},
       {"ReadFloat", [&] { return c.ReadFloat(); }, 0.0},
-      {"BootController", [&] { return c.BootController(1, 2, 3); }, 0},
+      {"BootController", [&] { return c.BootController(1, nullptr, 3); }, 0},
       {"WriteFlash", [&] { return c.WriteFlash("a", 2, "c", 4, "e", 6); }, 0},
       {"QueryFirmwareVersion", [&] { return c.QueryFirmwareVersion(); }, 0},
       {"UploadFlash", [&] { return c.UploadFlash(1, "x"); }, 0},

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <deque>
 #include <functional>
 #include <thread>
@@ -15,6 +16,7 @@
 #include "app/progress_dlg.h"
 #include "control/acquisition_thread.h"
 #include "control/acquisition_timers.h"
+#include "control/controller_state.h"
 #include "control/drivers/in_program_drivers.h"
 #include "control/firmware_work.h"
 #include "control/private_message.h"
@@ -124,6 +126,10 @@ class FakeUsb : public UsbStillDevice {
     std::vector<uint32_t> words(static_cast<size_t>(count / 4));
     std::memcpy(words.data(), data, words.size() * 4);
     packets.push_back(words);
+    // The chip takes its time over the data restart, long enough for a running pump to get
+    // passes in before the next request.
+    if (lingerAfterRestartMs > 0 && !words.empty() && (words[0] & 0xFFFFu) == 27)
+      std::this_thread::sleep_for(std::chrono::milliseconds(lingerAfterRestartMs));
     return !failWrite;
   }
   void QueueWords(const std::vector<uint32_t>& words) {
@@ -139,6 +145,7 @@ class FakeUsb : public UsbStillDevice {
   int announced = -1;  // the byte count request 72 reports, when not what the pipe holds
   int busy = 0;        // status answers that say busy before the chip is ready
   uint16_t version = 0;
+  int lingerAfterRestartMs = 0;
 
   // With a pump to watch, each request notes the pump's passes so far, whether one was running
   // and whether it came from the UI thread; it takes a millisecond, so that a pump left running
@@ -194,8 +201,10 @@ class DriverTest : public ControlTest {
     auto card = std::make_unique<FakeCard>();
     cardPtr = card.get();
     SetLinkDevice(std::move(card));
+    g_linkViewFlag = &g_viewMode;
   }
   void TearDown() override {
+    g_linkViewFlag = &g_viewMode;  // a boot may have handed the link a flag of the test's
     SetLinkDevice(nullptr);
     SetUsbStillBus(nullptr);
     std::filesystem::remove_all(folder);
@@ -228,6 +237,25 @@ uint32_t FloatWord(float v) {
   uint32_t w;
   std::memcpy(&w, &v, 4);
   return w;
+}
+
+// Hexadecimal boot words, one a line: 0 .. n-1.
+std::string HexWords(int n) {
+  std::string text;
+  for (int i = 0; i < n; ++i) text += FormatC("%x\n", i);
+  return text;
+}
+
+// Runs `send` while a grid spectroscopy of `size` points a side is laid out, then removes it.
+void WithSpsGrid(int32_t size, const std::function<void()>& send) {
+  SpectroscopyPoint point;
+  g_spsDataArray.points = &point;
+  g_spsDataArray.placementMode = 11;
+  g_spsDataArray.gridSize = size;
+  send();
+  g_spsDataArray.points = nullptr;
+  g_spsDataArray.placementMode = 0;
+  g_spsDataArray.gridSize = 0;
 }
 
 // A fast sweep whose fields all differ, with fractions where the commands truncate.
@@ -400,6 +428,85 @@ TEST_F(DriverTest, FlashBootAnswers) {
   }
 }
 
+// The flash boot's diagnostics, step by step, as the failing link gives them (shown, as the
+// link-message switch is on): each sequence and what it reports.
+TEST_F(DriverTest, FlashBootReportsEachFailingStep) {
+  g_controllerModel = 305;
+  g_controllerAbsent = 0;
+  std::string words;
+  for (int i = 0; i < 770; ++i) words += "1a2b\n";
+  Write("servo.ldr", words);
+  struct Case {
+    const char* what;
+    std::function<void()> arrange;
+    int32_t result;
+    std::vector<std::string> reports;
+  };
+  const Case cases[] = {
+      {"the card takes nothing", [&] { cardPtr->outReady = false; }, 0,
+       {"INQUIRE BOOT sending ..", "FAULT WHEN SENDING 1>INQUIRE BOOT (33h)<",
+        "FAULT TRYING TO RECEIVE RESPONSE TO >INQUIRE BOOT<", "RESTARTING CONTROLLER", "INIT OUTPUT LINK FAULT"}},
+      {"an unknown answer, then a link that never stops talking",
+       [&] {
+         cardPtr->Queue({'?'});
+         cardPtr->chatter = 5;
+       },
+       0, {"INQUIRE BOOT sending ..", "UNKNOWN BOOT RESPONSE FROM CONTROLLER 3f", "RESTARTING CONTROLLER",
+           "INIT INPUT LINK FAULT"}},
+      {"servo code asked for, the card stops in its loader",
+       [&] {
+         cardPtr->Queue({'F'});
+         cardPtr->onWrite = [](FakeCard& card, uint8_t) {
+           if (card.out.size() == 10) card.outReady = false;
+         };
+       },
+       0, {"INQUIRE BOOT sending ..", "OK RAZEV RECEIVED > need servocode: booting servo.ldr",
+           "BOOT TRANSFER DONE: fault in acq link"}},
+      {"booted", [&] { cardPtr->Queue({'S'}); }, 1,
+       {"INQUIRE BOOT sending ..", "OK RAZEV RECEIVED", "BOOT TRANSFER DONE: RAZEV OK"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CPCLinkDriver driver(clock);
+    driver.bootTable[0] = "A 0 0 0 1 servo.ldr";
+    cardPtr->in.clear();
+    cardPtr->out.clear();
+    cardPtr->outReady = true;
+    cardPtr->chatter = -1;
+    cardPtr->onWrite = nullptr;
+    g_viewMode = 0;
+    boxes.Clear();
+    c.arrange();
+    EXPECT_EQ(driver.BootController(0, nullptr, 1), c.result);
+    EXPECT_EQ(driver.linkReports, c.reports);
+    EXPECT_EQ(Texts(), c.reports);
+  }
+  cardPtr->onWrite = nullptr;
+  cardPtr->chatter = -1;
+
+  // No card: its device cannot be opened (no such file, error 2), which is shown whatever the
+  // switch says; the soft boot words it without "to".
+  SetLinkDevice(nullptr);
+  cardPtr = nullptr;
+  const char* configured = std::getenv("QUORRA_PCLINK_DEVICE");
+  const std::string keptDevice = configured ? configured : "";
+  ::setenv("QUORRA_PCLINK_DEVICE", (folder / "no-card").c_str(), 1);
+  for (const auto& [model, text] : {std::pair{305, "Unable to open WinRTdev0, error code 2"},
+                                    std::pair{200, "Unable open WinRTdev0, error code 2"}}) {
+    CPCLinkDriver driver(clock);
+    g_controllerModel = model;
+    g_viewMode = 0;
+    boxes.Clear();
+    EXPECT_EQ(driver.BootController(0, nullptr, 0), 0);
+    EXPECT_EQ(Texts(), std::vector<std::string>{text});
+    EXPECT_EQ(g_viewMode.load(), 1);
+  }
+  if (configured) ::setenv("QUORRA_PCLINK_DEVICE", keptDevice.c_str(), 1);
+  else ::unsetenv("QUORRA_PCLINK_DEVICE");
+  g_viewMode = 0;
+  g_controllerModel = 0;
+}
+
 // Both boots draw the title picture on the main window as they open the link, before the
 // inquiry goes out; the soft boot draws it again when its search ends. An answer "x" ends either
 // boot at once.
@@ -457,12 +564,55 @@ TEST_F(DriverTest, TheOlderSoftBootWaitsForItsReadyByteOnlyAsLongAsTheLinkIsSane
   for (const Case& c : cases) {
     CPCLinkDriver driver(clock);
     cardPtr->in.clear();
+    cardPtr->out.clear();
     cardPtr->Queue(c.answers);
     cardPtr->chatter = c.chatter;
-    EXPECT_EQ(driver.BootController(0, 0, 0), c.result) << c.chatter;
+    EXPECT_EQ(driver.BootController(0, nullptr, 0), c.result) << c.chatter;
     EXPECT_EQ(driver.linkReports.front(), "OK RAZEV RECEIVED");
+    // The inquiry, then 0x58, five escapes and 34 before the wait for 27.
+    EXPECT_EQ(cardPtr->out, (std::vector<uint8_t>{0x33, 0x58, 27, 27, 27, 27, 27, 34})) << c.chatter;
   }
   cardPtr->chatter = -1;
+}
+
+// A boot hands the link the VIEW flag its caller keeps: the flag is cleared as the link opens,
+// and from then on the card's waits set it and the online gates go by it, not by g_viewMode. A
+// boot that names no flag keeps the one the link has.
+TEST_F(DriverTest, ABootHandsTheLinkTheViewFlagItsCallerKeeps) {
+  g_controllerModel = 305;
+  g_controllerAbsent = 0;
+  g_viewMode = 0;
+  std::atomic<int32_t> callerFlag{1};  // left set by an earlier failure
+  CPCLinkDriver driver(clock);
+  cardPtr->Queue({'x'});
+  EXPECT_EQ(driver.BootController(0, &callerFlag, 0), 1);
+  EXPECT_EQ(callerFlag.load(), 0);
+  EXPECT_EQ(cardPtr->out, std::vector<uint8_t>{0x33});
+
+  // A card that stops taking bytes sets the caller's flag; the program's stays online.
+  cardPtr->outReady = false;
+  driver.SetRelay(1);
+  EXPECT_EQ(callerFlag.load(), 1);
+  EXPECT_EQ(g_viewMode.load(), 0);
+
+  // The online gate: shut by the caller's flag while the program is online, open while the
+  // caller's flag is clear though the program is in VIEW mode.
+  cardPtr->outReady = true;
+  cardPtr->out.clear();
+  driver.SetRelay(1);
+  EXPECT_TRUE(cardPtr->out.empty());
+  callerFlag = 0;
+  g_viewMode = 1;
+  driver.SetRelay(1);
+  EXPECT_EQ(cardPtr->out, (std::vector<uint8_t>{35, 1}));
+
+  cardPtr->Queue({'x'});
+  callerFlag = 1;
+  EXPECT_EQ(driver.BootController(0, nullptr, 0), 1);
+  EXPECT_EQ(callerFlag.load(), 0);
+  EXPECT_EQ(g_viewMode.load(), 1);
+  g_viewMode = 0;
+  g_controllerModel = 0;
 }
 
 TEST_F(DriverTest, BootFileOfExactlyTheLoaderSendsItAndSaysThereIsNoProgram) {
@@ -473,6 +623,33 @@ TEST_F(DriverTest, BootFileOfExactlyTheLoaderSendsItAndSaysThereIsNoProgram) {
   EXPECT_FALSE(driver.LoadBootFile("loader.ldr"));
   EXPECT_EQ(cardPtr->out.size(), 2u + 1536u);
   EXPECT_EQ(Texts(), std::vector<std::string>{"no program to boot"});
+}
+
+// The second loader ("D" lines) passes over the first 768 words, sends the program (the count
+// less 1,536 words) and then 432 words more; a file of exactly 1,536 words has no program to send
+// but still sends the 432.
+TEST_F(DriverTest, TheSecondLoaderSendsItsProgramAnd432WordsMore) {
+  struct Case {
+    int lines;
+    int first, last;  // the words sent
+    std::vector<std::string> texts;
+  };
+  const Case cases[] = {
+      {1536 + 2 + 432, 768, 768 + 2 + 432 + 431, {}},  // 768 .. 1201 the program, 1202 .. 1633
+      {1536, 768, 768 + 431, {"no program to boot"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.lines);
+    CPCLinkDriver driver(clock);
+    Write("second.ldr", HexWords(c.lines));
+    cardPtr->out.clear();
+    boxes.Clear();
+    EXPECT_TRUE(driver.LoadSecondBootFile("second.ldr"));
+    const std::vector<uint8_t>& o = cardPtr->out;
+    ASSERT_EQ(o.size(), 2u * static_cast<size_t>(c.last - c.first + 1));
+    for (size_t i = 0; i < o.size(); i += 2) ASSERT_EQ(o[i] | o[i + 1] << 8, c.first + static_cast<int>(i / 2)) << i;
+    EXPECT_EQ(Texts(), c.texts);
+  }
 }
 
 TEST_F(DriverTest, AMissingBootFileIsShownByItsNameInTheTable) {
@@ -517,6 +694,58 @@ TEST_F(DriverTest, PcLinkFlashProgramsBytePairsSwappedAndAnOddLastByteAlone) {
       {0x40004, 0xB2}, {0x40005, 0xA1},                                   // the word
       {0x3FFFC, 0x12}, {0x3FFFD, 0x12}, {0x3FFFE, 0x12}, {0x3FFFF, 0x12}};  // sector 2 mark
   EXPECT_EQ(programmed, expected);
+  EXPECT_EQ(clock.now, 3 * 10 * 1000 + 1000) << "ten 1 s rounds after each erase, 1 s at the end";
+}
+
+// The flash programming as the PC-link card runs it: the progress dialog names the primary and its
+// sector and goes 2 s after the programming; a missing file or a link that stops is shown, the
+// stopped link with the bytes of the primary that did not go out.
+TEST_F(DriverTest, PcLinkFlashDialogAndFailures) {
+  TestDialogService dialogs;
+  ScopedDialogService dialogScope(dialogs);
+  g_progressDlg = CProgressDlg{};
+  Write("main.bin", "\x01\x02\x03\x04\x05\x06");
+  Write("second.hex", "a1b2\n");
+  CPCLinkDriver driver(clock);
+  Slots(driver).ProgramFlash("main.bin", 0, "second.hex", 2, nullptr, 0);
+  ASSERT_NE(dialogs.lastProgress, nullptr);
+  EXPECT_EQ(dialogs.lastProgress->status, "sector address for main.bin is 2");
+  EXPECT_EQ(dialogs.lastProgress->caption, "Programming FLASH EPROM ... Please Wait !");
+  EXPECT_FALSE(dialogs.lastProgress->visible);
+  EXPECT_EQ(clock.now, 3 * 10 * 1000 + 1000 + 2000);
+  EXPECT_TRUE(Texts().empty());
+
+  struct Case {
+    const char* what;
+    const char* primary;
+    const char* secondary;
+    void (*onWrite)(FakeCard&, uint8_t);
+    size_t sent;  // link bytes written
+    const char* text;
+  };
+  // Three erases of six bytes, then six bytes a programmed byte: after the first pair (two bytes
+  // of the six) the card takes nothing more, so four bytes are left.
+  const auto stopAfterFirstPair = [](FakeCard& card, uint8_t) {
+    if (card.out.size() == 3 * 6 + 2 * 6) card.outReady = false;
+  };
+  const Case cases[] = {
+      {"primary missing", "none.bin", "second.hex", nullptr, 0, "BOOT: FILE NOT FOUND, FILE: none.bin"},
+      {"secondary missing", "main.bin", "none.hex", nullptr, 3 * 6 + 6 * 6, "FLASH program: file none.hex not found"},
+      {"link stops", "main.bin", "second.hex", stopAfterFirstPair, 3 * 6 + 2 * 6, "T #BYTES NOT TRANSFERRED: 4"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    cardPtr->out.clear();
+    cardPtr->outReady = true;
+    cardPtr->onWrite = c.onWrite;
+    boxes.Clear();
+    g_viewMode = 0;
+    EXPECT_EQ(Slots(driver).WriteFlash(c.primary, 0, c.secondary, 2, nullptr, 0), 0);
+    EXPECT_EQ(cardPtr->out.size(), c.sent);
+    EXPECT_EQ(Texts(), std::vector<std::string>{c.text});
+  }
+  cardPtr->onWrite = nullptr;
+  g_viewMode = 0;
 }
 
 TEST_F(DriverTest, WordFormCommands) {
@@ -571,6 +800,77 @@ TEST_F(DriverTest, WordFormCommands) {
   fw.SetDac(3, 1.0f);
   fw.DefineScan(1);
   EXPECT_TRUE(fw.sent.empty());
+}
+
+// A shut gate sends nothing and leaves the live settings as they are. The word form through
+// drivers that record their blocks (the USB chip itself sends nothing in VIEW mode), the link
+// form through the card, which tests the controller-enabled byte for 1.
+TEST_F(DriverTest, AShutGateSendsNothingAndLeavesTheLiveSettings) {
+  RecordingWordDriver usb(clock, true), fw(clock, false);
+  BufferRecord& b0 = *g_bufferTable[0];
+  struct WordCase {
+    const char* what;
+    RecordingWordDriver* driver;
+    int32_t view;
+    uint8_t enabled;
+    std::function<void(WordStreamDriver&)> send;
+    std::vector<std::vector<uint32_t>> sent;
+  };
+  const WordCase wordCases[] = {
+      {"USB test, VIEW mode", &usb, 1, 1, [](WordStreamDriver& d) { d.DefineTest(7); }, {}},
+      {"FireWire test, VIEW mode", &fw, 1, 1, [](WordStreamDriver& d) { d.DefineTest(7); }, {{21, 7}}},
+      {"USB set-point, buffer off", &usb, 0, 0, [](WordStreamDriver& d) { d.DefineSetpoint(0, 0.0f); }, {}},
+      // FireWire sends the count; the logarithm goes by the float parameter, which the buffer gates.
+      {"FireWire set-point, buffer off", &fw, 0, 0, [](WordStreamDriver& d) { d.DefineSetpoint(0, 0.0f); },
+       {{17, 'l', 0}}},
+  };
+  for (const WordCase& c : wordCases) {
+    SCOPED_TRACE(c.what);
+    g_viewMode = c.view;
+    b0.controller_enabled = c.enabled;
+    c.driver->sent.clear();
+    c.send(*c.driver);
+    EXPECT_EQ(c.driver->sent, c.sent);
+  }
+
+  // The card: an older model, whose 'u' approach would zero the second live parameter, and the
+  // STM flag with a negative stop level, which a sent buffer-parameter command makes positive.
+  CPCLinkDriver card(clock);
+  const ScanSettings kept = g_scanSettings;
+  const ApproachParameters keptApproach = g_approachParameters[0];
+  const int32_t keptStm = g_stmMode;
+  g_controllerModel = 50;
+  g_stmMode = 1;
+  struct LinkCase {
+    const char* what;
+    int32_t view;
+    uint8_t enabled;
+    std::function<void()> send;
+  };
+  const LinkCase linkCases[] = {
+      {"buffer parameters, VIEW mode", 1, 1, [&] { card.SendBufferParameters(0); }},
+      {"buffer parameters, enabled byte 2", 0, 2, [&] { card.SendBufferParameters(0); }},
+      {"approach, VIEW mode", 1, 1, [&] { card.DefineApproach(1, 'u'); }},
+      {"approach, enabled byte 2", 0, 2, [&] { card.DefineApproach(1, 'u'); }},
+  };
+  for (const LinkCase& c : linkCases) {
+    SCOPED_TRACE(c.what);
+    g_viewMode = c.view;
+    b0.controller_enabled = c.enabled;
+    g_scanSettings.pzd_stop_na = -2.0f;
+    g_approachParameters[0].values[1] = 6.0f;
+    cardPtr->out.clear();
+    c.send();
+    EXPECT_TRUE(cardPtr->out.empty());
+    EXPECT_EQ(g_scanSettings.pzd_stop_na, -2.0f);
+    EXPECT_EQ(g_approachParameters[0].values[1], 6.0f);
+  }
+  g_viewMode = 0;
+  b0.controller_enabled = 1;
+  g_scanSettings = kept;
+  g_approachParameters[0] = keptApproach;
+  g_stmMode = keptStm;
+  g_controllerModel = 0;
 }
 
 // Every command of the word form as the FireWire link and the USB chip receive it, word by word
@@ -669,7 +969,6 @@ TEST_F(DriverTest, EveryWordFormCommandGoesOutAsItsWords) {
   for (uint32_t i = 0; i < 26; ++i) tipWords.push_back(i | (100 + i) << 16);
   std::vector<uint32_t> gridWords = {29, 26, 9999, 7};
   for (uint32_t i = 2; i < 26; ++i) gridWords.push_back(i | (100 + i) << 16);
-  SpectroscopyPoint gridPoint;
 
   const SpectroscopySweepDefinition sweep = SampleSweep();
   const std::vector<uint32_t> slowWords = {25, 1, '1', '2', 1, 3, 5, 6, 2, 1, 4, 100, FloatWord(-1.5f), FloatWord(1.5f),
@@ -700,16 +999,17 @@ TEST_F(DriverTest, EveryWordFormCommandGoesOutAsItsWords) {
       {"SetRelay", [](WordStreamDriver& d) { d.SetRelay(1); }, {{35, 1}}, {{35, 1}}},
       {"DefineSetpoint 0", [](WordStreamDriver& d) { d.DefineSetpoint(0, 0.0f); },
        {{17, 'l', 0}, {17, 's', 0}}, {{17, 'l', 0}, {17, 's', 0}}},
+      // Conversion 10 over the input gain 4 (gain index 2): 7.5 / 2.5 = 3, x 3276.7 = 9830.1.
+      {"DefineSetpoint 7.5", [](WordStreamDriver& d) {
+         const int32_t kept = g_bufferTable[0]->Prog_inp_gain;
+         g_bufferTable[0]->Prog_inp_gain = 2;
+         d.DefineSetpoint(0, 7.5f);
+         g_bufferTable[0]->Prog_inp_gain = kept;
+       }, {{17, 'l', 9830}, {17, 's', FloatWord(std::log10(9830.1f))}},
+       {{17, 'l', 9830}, {17, 's', FloatWord(std::log10(9830.1f))}}},
       {"DefineTipPositions", [](WordStreamDriver& d) { d.DefineTipPositions(); }, {tipWords}, {tipWords}},
-      {"DefineTipPositions grid", [&](WordStreamDriver& d) {
-         g_spsDataArray.points = &gridPoint;
-         g_spsDataArray.placementMode = 11;
-         g_spsDataArray.gridSize = 7;
-         d.DefineTipPositions();
-         g_spsDataArray.points = nullptr;
-         g_spsDataArray.placementMode = 0;
-         g_spsDataArray.gridSize = 0;
-       }, {gridWords}, {gridWords}},
+      {"DefineTipPositions grid", [](WordStreamDriver& d) { WithSpsGrid(7, [&] { d.DefineTipPositions(); }); },
+       {gridWords}, {gridWords}},
       {"SetDac", [](WordStreamDriver& d) { d.SetDac(3, 1.5f); }, {{24, 3, FloatWord(1.5f)}}, {{24, 3, FloatWord(1.5f)}}},
       {"DefineDataSources", [](WordStreamDriver& d) { d.DefineDataSources(); }, sourceBlocks(false), sourceBlocks(true)},
       {"DefineTest", [](WordStreamDriver& d) { d.DefineTest(7); }, {{21, 7}}, {{21, 7}}},
@@ -739,6 +1039,8 @@ TEST_F(DriverTest, EveryWordFormCommandGoesOutAsItsWords) {
        {{26, 1, 0, 10, level, 1, 0, 0, 0, 1}}, {{26, 1, 0, 10, level, 1, 0, 0, 0, 1}}},
       {"ApplyTipPulse", [](WordStreamDriver& d) { d.ApplyTipPulse(10.7f, 0.3f); },
        {{26, 1, FloatWord(0.3f), 10, 0, 1, 0, 1, 0, 0}}, {{26, 1, FloatWord(0.3f), 10, 0, 1, 0, 1, 0, 0}}},
+      {"StartFirmware", [](WordStreamDriver& d) { d.StartFirmware(); }, {{3, 0}}, {{3, 0}}},
+      {"EraseFlash", [](WordStreamDriver& d) { d.EraseFlash(5); }, {{1, 5}}, {{1, 5}}},
       {"SendCommand47", [](WordStreamDriver& d) {
          g_scanSettings.atomtrack_on = 1;
          d.SendCommand47(5, 6, 7);
@@ -868,6 +1170,35 @@ TEST_F(DriverTest, WordStreamRepliesAreTakenOnlyWhenWhole) {
   EXPECT_EQ(Texts().back(), "Unknown command received from controller 63.\nAborting Acquisition!");
 }
 
+// A text answer is stored only while the store is free (no unread answer, no overrun): an answer
+// that comes before the last was read is dropped and marks the overrun, and the next answer after
+// the read only clears that mark.
+TEST_F(DriverTest, ATextAnswerIsStoredOnlyWhileTheStoreIsFree) {
+  RecordingWordDriver d(clock, true);
+  struct Case {
+    uint32_t word;    // the answer: one word of text
+    bool readBefore;  // the script took the previous answer (dspDataNew cleared)
+    const char* stored;
+    int32_t overrun;
+  };
+  const Case cases[] = {
+      {0x00636261u, false, "abc", 0},
+      {0x007A7978u, false, "abc", 1},  // not read yet: dropped
+      {0x00727170u, true, "abc", 0},   // read, but the overrun still stands: dropped, mark cleared
+      {0x00757473u, true, "stu", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.stored);
+    if (c.readBefore) d.dspDataNew = 0;
+    for (uint32_t w : {160u, 1u, 4u, 161u, c.word}) d.RingAppend(w);
+    d.Pass(true);
+    EXPECT_EQ(d.RingWaiting(), 0);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(d.dspData)), c.stored);
+    EXPECT_EQ(d.dspDataNew, 1);
+    EXPECT_EQ(d.dspDataOverrun, c.overrun);
+  }
+}
+
 TEST_F(DriverTest, UsbPacketsAndTheirFailures) {
   FakeUsb usb;
   CUsbDriver driver(clock);
@@ -890,6 +1221,70 @@ TEST_F(DriverTest, UsbPacketsAndTheirFailures) {
   boxes.Clear();
   EXPECT_EQ(driver.Connect(), -1);
   EXPECT_EQ(g_viewMode.load(), 1);
+}
+
+// Each failing step of the USB link puts the program in VIEW mode and says which step failed; a
+// failed connect reports -1 (0 is a connection, as the controller interface has it).
+TEST_F(DriverTest, UsbFailuresStopTheLinkAndSayWhichStep) {
+  TestDialogService dialogs;
+  ScopedDialogService dialogScope(dialogs);
+  using Texts_ = std::vector<std::string>;
+  struct Case {
+    const char* what;
+    bool connected;  // the device is open before the step
+    std::function<void(FakeUsb&)> arrange;
+    std::function<int32_t(CUsbDriver&)> run;
+    int32_t result;
+    Texts_ boxTexts;     // plain message boxes
+    Texts_ dialogTexts;  // the message dialog with its stop-showing box
+  };
+  const auto connect = [](CUsbDriver& d) { return d.Connect(); };
+  const auto close = [](CUsbDriver& d) {
+    d.Close();
+    return 0;
+  };
+  const auto relay = [](CUsbDriver& d) {
+    d.SetRelay(1);
+    return 0;
+  };
+  const Case cases[] = {
+      {"no device of the product", false, [](FakeUsb& u) { u.product = 0x1234; }, connect, -1, {},
+       {"USB initialization: Unable to communicate with USB controller."}},
+      {"never ready", false, [](FakeUsb& u) { u.busy = 1 << 30; }, connect, -1,
+       {"USB initialization timeout fault.\nUnable to communicate with USB controller."}, {}},
+      // request 0 the ready status, 1 control register 7
+      {"register 7 refused", false, [](FakeUsb& u) { u.failAt = 1; }, connect, -1,
+       {"USB initialization fault: POKE: 7.\nUnable to communicate with USB controller."}, {}},
+      {"closing, never ready", true, [](FakeUsb& u) { u.busy = 1 << 30; }, close, 0, {"fault WAIT"}, {}},
+      // request 0 announces command 32, 1 the ready status, 2 control register 7
+      {"closing, register 7 refused", true, [](FakeUsb& u) { u.failAt = 2; }, close, 0, {"fault POKE: 7 Close"}, {}},
+      {"command not announced", true, [](FakeUsb& u) { u.failAt = 0; }, relay, 0, {"fault WRITE"}, {}},
+      {"command pipe refused", true, [](FakeUsb& u) { u.failWrite = true; }, relay, 0, {"fault WRITE PIPE"}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FakeUsb usb;
+    CUsbDriver driver(clock);
+    if (c.connected) {
+      ConnectUsb(usb, driver);
+    } else {
+      SetUsbStillBus(std::make_unique<FakeBus>(&usb, 0));
+      driver.Initialize(nullptr);
+      g_controllerAbsent = 0;
+    }
+    usb.log.clear();
+    c.arrange(usb);
+    boxes.Clear();
+    dialogs.dialogs.clear();
+    EXPECT_EQ(c.run(driver), c.result);
+    EXPECT_EQ(g_viewMode.load(), 1);
+    EXPECT_EQ(Texts(), c.boxTexts);
+    Texts_ shown;
+    for (const DialogRecord& d : dialogs.dialogs) shown.push_back(d.text);
+    EXPECT_EQ(shown, c.dialogTexts);
+    g_viewMode = 0;
+    CloseUsbDevice();
+  }
 }
 
 // The ready status is one byte, asked until it reads 0: when the device opens (then control
@@ -1038,6 +1433,7 @@ TEST_F(DriverTest, UsbModuleFirmware) {
   usb.log.clear();
   clock.now = 0;
   EXPECT_EQ(driver.QueryMaster(table), 0);
+  EXPECT_EQ(usb.log.front(), "out 71 838 9 0") << "the controller's data enabled first";
   EXPECT_EQ(table[1], 12u);
   EXPECT_EQ(std::vector<uint32_t>(table + 35, table + 38), (std::vector<uint32_t>{12, 0, 111}));
   EXPECT_EQ(std::count(usb.log.begin(), usb.log.end(), "out 69 0 128 0"), 2);
@@ -1216,6 +1612,58 @@ TEST_F(DriverTest, FireWireFlashProgrammingWordByWord) {
     if (b[1] == 'G' && b[2] != 0x40000 && b[2] != 0x3FFFC) {
       EXPECT_EQ(b.size(), 12u) << "48 bytes";
     }
+  }
+  driver.SetLink(nullptr);
+}
+
+// FireWire flash programming as the setup runs it: the data stop first and the data restart last
+// whatever happens between; a missing file is named by its role; only a success waits 2 s and
+// hides the dialog. Each erase waits ten rounds of 1 s, each raw read, text packet and the sector-2
+// mark 4 ms.
+TEST_F(DriverTest, FireWireFlashProgrammingStopsTheDataAroundItAndNamesAMissingFile) {
+  TestDialogService dialogs;
+  ScopedDialogService dialogScope(dialogs);
+  g_progressDlg = CProgressDlg{};
+  CFireWireDriver driver(clock);
+  driver.Initialize(nullptr);
+  RecordingLink link;
+  link.answer = 1;
+  driver.SetLink(&link);
+  Write("main.bin", "abcd");
+  Write("second.hex", "1\n");
+  Write("third.bin", "xyz");
+  struct Case {
+    const char* what;
+    const char* primary;
+    const char* secondary;
+    const char* tertiary;
+    int64_t ms;
+    const char* text;
+  };
+  const Case cases[] = {
+      // Sectors 2, 3, 4, 5, 0x11 and 0x12 erased; four 4 ms waits; 2 s.
+      {"all there", "main.bin", "second.hex", "third.bin", 6 * 10000 + 4 * 4 + 2000, nullptr},
+      {"primary missing", "none.bin", "second.hex", "third.bin", 0,
+       "FLASH program aborted: file none.bin (primary) not found"},
+      {"secondary missing", "main.bin", "none.hex", "third.bin", 6 * 10000 + 4,
+       "FLASH program: file none.hex (secondary) not found"},
+      {"tertiary missing", "main.bin", "second.hex", "none.bin", 6 * 10000 + 4 + 4,
+       "FLASH program: file none.bin (tertiary) not found"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    link.blocks.clear();
+    boxes.Clear();
+    clock.now = 0;
+    Slots(driver).ProgramFlash(c.primary, 2, c.secondary, 4, c.tertiary, 0x11);
+    ASSERT_GE(link.blocks.size(), 2u);
+    EXPECT_EQ(link.blocks.front(), (std::vector<uint32_t>{34, 0}));
+    EXPECT_EQ(link.blocks.back(), (std::vector<uint32_t>{27, 0}));
+    EXPECT_EQ(clock.now, c.ms);
+    EXPECT_EQ(Texts(), c.text ? std::vector<std::string>{c.text} : std::vector<std::string>{});
+    ASSERT_NE(dialogs.lastProgress, nullptr);
+    EXPECT_EQ(dialogs.lastProgress->visible, c.text != nullptr);
+    EXPECT_EQ(dialogs.lastProgress->caption, "Programming FLASH EPROM ... Please Wait !");
   }
   driver.SetLink(nullptr);
 }
@@ -1630,6 +2078,44 @@ TEST_F(DriverTest, FlashAndFirmwareWorkRunOffTheUiThreadWhileThePumpRests) {
     EXPECT_TRUE(WaitFor([&] { return pump.passes.load() > after; })) << c.what;
     CloseUsbDevice();
   }
+}
+
+// USB flash programming called by itself (no firmware work around it): the pump rests from the
+// data stop until the data restart's register write is done, and goes on afterwards. The chip
+// lingers after the restart command and the pump is brisk, so a pump let go before that write
+// would get passes in.
+TEST_F(DriverTest, UsbFlashProgrammingKeepsThePumpRestingUntilItsDataAreEnabledAgain) {
+  TestDialogService dialogs;
+  ScopedDialogService dialogScope(dialogs);
+  g_progressDlg = CProgressDlg{};
+  Write("Firmware/main.bin", std::string(64, '\x01'));
+  Write("Firmware/second.hex", "1234\n5678\n");
+  SetSlowestAcquisitionPoll(std::chrono::milliseconds(2));
+  {
+    PumpingThread running;
+    CountingPump& pump = running.pump;
+    ASSERT_TRUE(WaitFor([&] { return pump.passes.load() > 0; }));
+    FakeUsb usb;
+    CUsbDriver driver(clock);
+    ConnectUsb(usb, driver);
+    usb.log.clear();
+    usb.lingerAfterRestartMs = 30;
+    usb.watchedPasses = &pump.passes;
+    usb.watchedInPass = &pump.inPass;
+    Slots(driver).ProgramFlash("main.bin", 2, "second.hex", 4, nullptr, 0);
+    usb.watchedPasses = nullptr;
+    EXPECT_EQ(usb.log.back(), "out 71 838 9 0") << "the data restart's register write comes last";
+    // Requests 0 and 1 send the data stop [34, 0] before the pump is asked to rest.
+    ASSERT_GT(usb.seen.size(), 3u);
+    for (size_t i = 2; i < usb.seen.size(); ++i) {
+      EXPECT_EQ(usb.seen[i].passes, usb.seen[2].passes) << "request " << i << " met a pass begun since the rest";
+      EXPECT_FALSE(usb.seen[i].inPass) << "request " << i;
+    }
+    const int after = pump.passes.load();
+    EXPECT_TRUE(WaitFor([&] { return pump.passes.load() > after; })) << "the pump goes on afterwards";
+    CloseUsbDevice();
+  }
+  SetSlowestAcquisitionPoll(kSlowestAcquisitionPoll);
 }
 
 TEST_F(DriverTest, PausesNestAndAPassIsAcknowledgedBeforeThePauseReturns) {
@@ -2360,6 +2846,71 @@ TEST_F(PcLinkReplyTest, ApproachEventsInTheLinksWords) {
   EXPECT_EQ(Calls("ShowApproachState"), 7);
 }
 
+// The servo engaged (4, 8): the ESD voltage again on output 6 when the ESD page is shown and
+// keeps a voltage, then the current buffer's bias settings on the driver's own link; the approach
+// done (5): the high voltage off with a motor device (2, 3, 6). The card is the current
+// controller here, so what the event sends is what the card takes.
+TEST_F(PcLinkReplyTest, TheEngagedServoSendsTheBiasAgainAndADoneMotorApproachTurnsTheHighVoltageOff) {
+  struct Windows : ControlServicesStandIn {
+    bool esdShown = false;
+    FakeCard* card = nullptr;
+    std::vector<size_t> esdAt;  // the bytes the card had taken when the ESD voltage was set
+    bool IsEsdPageVisible() override { return esdShown; }
+    void ReapplyEsdVoltage() override { esdAt.push_back(card->out.size()); }
+  } windows;
+  windows.card = cardPtr;
+  RegisterControlServices(&windows);
+  g_controller = &driver;
+  const ApproachParameters keptApproach = g_approachParameters[0];
+  const float keptEsd = g_dacOutputVolts[6];
+  BufferRecord& b = *g_bufferTable[0];
+  b.op_mode = 'S';
+  b.tip_bias = 0.5f, b.servo_range = 2.0f, b.i_servo_gain = 3.0f, b.p_servo_gain = 4.0f, b.setpoint = 0.0f;
+  // The bias, the servo range (sent twice over), the two gains, the set-point 0 as count and logarithm.
+  const LinkBytes bias = LinkBytes().B(17).B('t').F(0.5f).B(17).B('f').F(4.0f).B(17).B('g').F(3.0f)
+                             .B(17).B('p').F(4.0f).B(17).B('l').L(0).B(17).B('s').F(0.0f);
+  struct Case {
+    const char* what;
+    int32_t state;
+    float device;
+    float esd;
+    bool esdShown;
+    std::vector<size_t> esdAt;
+    int highVoltageOff;
+    bool biasSent;
+  };
+  const Case cases[] = {
+      {"engaged, ESD page at 5 V", 4, 1, 5.0f, true, {0}, 0, true},
+      {"engaged, ESD page at 0 V", 8, 1, 0.0f, true, {}, 0, true},
+      {"engaged, ESD page hidden", 4, 1, 5.0f, false, {}, 0, true},
+      {"done, DC motor", 5, 3, 0.0f, false, {}, 1, false},
+      {"done, device 2", 5, 2, 0.0f, false, {}, 1, false},
+      {"done, device 6", 5, 6, 0.0f, false, {}, 1, false},
+      {"done, stick-slip", 5, 4, 0.0f, false, {}, 0, false},
+      {"crash", 6, 3, 5.0f, true, {}, 0, false},
+  };
+  g_scanSettings.apr_autostart = 0;
+  g_scanSettings.apr_switch_d = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    g_approachState = 0;
+    g_approachParameters[0].values[0] = c.device;
+    g_dacOutputVolts[6] = c.esd;
+    windows.esdShown = c.esdShown;
+    windows.esdAt.clear();
+    windows.ClearCalls();
+    cardPtr->out.clear();
+    Pass(LinkBytes().B(39).B(0).L(0).L(0).L(0).L(0).L(0).L(0).L(0).L(0).F(0).W(0).W(0).W(0)
+             .W(static_cast<uint16_t>(c.state)).F(c.esd).F(0).L(0).L(0).L(0).W(0).L(0));
+    EXPECT_EQ(windows.esdAt, c.esdAt);
+    EXPECT_EQ(windows.CallCount("TurnHighVoltageOff"), c.highVoltageOff);
+    EXPECT_EQ(cardPtr->out, c.biasSent ? bias.bytes : std::vector<uint8_t>{});
+  }
+  g_approachParameters[0] = keptApproach;
+  g_dacOutputVolts[6] = keptEsd;
+  RegisterControlServices(nullptr);
+}
+
 TEST_F(PcLinkReplyTest, ScanLinesOfBothForms) {
   BufferRecord& lockIn = *g_bufferTable[1];
   lockIn.source_mode = 3;
@@ -2456,13 +3007,6 @@ TEST_F(PcLinkReplyTest, FirmwareVersionQuery) {
   EXPECT_EQ(clock.now, 2000);
 }
 
-// Hexadecimal boot words, one a line: 0 .. n-1.
-std::string HexWords(int n) {
-  std::string text;
-  for (int i = 0; i < n; ++i) text += FormatC("%x\n", i);
-  return text;
-}
-
 TEST_F(DriverTest, BootOnceWalksTheBootTable) {
   CPCLinkDriver driver(clock);
   g_controllerModel = 200;
@@ -2473,15 +3017,16 @@ TEST_F(DriverTest, BootOnceWalksTheBootTable) {
   driver.bootTable[1] = "";
   driver.bootTable[2] = "A 0 0 0 0 boot.hex";
   driver.bootTable[3] = "F 0 P 3 7 dsp.ldr";
-  driver.bootTable[4] = "X 0 0 0 0 other";      // used (waited for) but ignored
+  driver.bootTable[4] = "X 0 0 0 0 other";      // neither loader nor processor: passed over
   driver.bootTable[5] = ". a dotted line";
   driver.bootTable[6] = "F 0 T Y 0 raw.bin";    // a transputer file sent raw
   driver.bootTable[7] = "F 0 S 1 0 missing.ldr";
   driver.bootTable[8] = "A 0 0 0 0 never.hex";  // after a fault the table ends
   EXPECT_EQ(driver.BootOnce(1, -1), 1);
   EXPECT_EQ(cardPtr->control, (std::vector<int32_t>{0x101, 0xF0F, 0xE0E}));
-  // Restart with hold 1: 10 x 100 ms, 1 s, 20 x 100 ms; then 2 s before each of the five lines used.
-  EXPECT_EQ(clock.now, 4000 + 5 * 2000);
+  // Restart with hold 1: 10 x 100 ms, 1 s, 20 x 100 ms; then 2 s before each of the four lines
+  // used: the "A" line and the three "F 0" lines up to the fault.
+  EXPECT_EQ(clock.now, 4000 + 4 * 2000);
 
   std::vector<uint8_t> expected = {24, 32};
   for (int i = 0; i < 770; ++i) {
@@ -2499,6 +3044,27 @@ TEST_F(DriverTest, BootOnceWalksTheBootTable) {
                                             "BOOT FAULT: missing.ldr"};
   EXPECT_EQ(driver.linkReports, reports);
   EXPECT_EQ(Texts(), std::vector<std::string>{"BOOT: FILE NOT FOUND= " + (folder / "missing.ldr").string()});
+
+  // A table of lines the boot ignores (another letter, a processor on link 1) costs only the
+  // restart: no wait, nothing sent.
+  CPCLinkDriver ignoring(clock);
+  ignoring.bootTable[0] = "X 0 0 0 0 other";
+  ignoring.bootTable[1] = "F 1 P 3 7 dsp.ldr";
+  ignoring.bootTable[2] = "B 0 0 0 0 boot.hex";
+  cardPtr->out.clear();
+  clock.now = 0;
+  EXPECT_EQ(ignoring.BootOnce(1, -1), 1);
+  EXPECT_EQ(clock.now, 4000);
+  EXPECT_TRUE(cardPtr->out.empty());
+  EXPECT_TRUE(ignoring.linkReports.empty());
+
+  // An older model restarts with 0, 5 s, 0xF0F, 5 s, 0xE0E, whatever the hold.
+  g_controllerModel = 50;
+  cardPtr->control.clear();
+  clock.now = 0;
+  EXPECT_EQ(ignoring.BootOnce(1, -1), 1);
+  EXPECT_EQ(cardPtr->control, (std::vector<int32_t>{0, 0xF0F, 0xE0E}));
+  EXPECT_EQ(clock.now, 10000);
   g_controllerModel = 0;
 }
 
@@ -2581,6 +3147,11 @@ TEST_F(DriverTest, PcLinkCommandItems) {
   tips.B(29).L(26).L(3).L(4);
   for (int i = 1; i < 26; ++i) tips.L(0).L(0);
   tips.L(0);
+  // The grid: 9999 and the grid size as two points, 48 zero longs, the closing 0.
+  LinkBytes gridTips;
+  gridTips.B(29).L(26).L(9999).L(0).L(7).L(0);
+  for (int i = 0; i < 48; ++i) gridTips.L(0);
+  gridTips.L(0);
   // A fast sweep: the FireWire values of its fields, the last two fields as their 32-bit words.
   const SpectroscopySweepDefinition sweep = SampleSweep();
   LinkBytes sweepItems;
@@ -2617,11 +3188,20 @@ TEST_F(DriverTest, PcLinkCommandItems) {
   const Case cases[] = {
       {"SendInitCommand", [&] { driver.SendInitCommand(); }, LinkBytes()},
       {"SendDSPCommand", [&] { driver.SendDSPCommand("ab"); }, LinkBytes().B(160).W(3).B('a').B('b').B(0)},
+      {"SendDSPCommand empty", [&] { driver.SendDSPCommand(""); }, LinkBytes().B(160).W(1).B(0)},
       {"PositionTip", [&] { driver.PositionTip(300, -5, 2); }, LinkBytes().B(33).B(2).L(255).L(0)},
       {"ArrangeBuffers", [&] { driver.ArrangeBuffers(); }, LinkBytes().B(50).B(1).L(256).L(128)},
       {"SetRelay", [&] { driver.SetRelay(1); }, LinkBytes().B(35).B(1)},
       {"DefineSetpoint 0", [&] { driver.DefineSetpoint(0, 0.0f); }, LinkBytes().B(17).B('l').L(0).B(17).B('s').F(0.0f)},
+      // Conversion 10 over the input gain 4 (gain index 2): 7.5 / 2.5 = 3, x 3276.7 = 9830.1.
+      {"DefineSetpoint 7.5", [&] {
+         const int32_t keptGain = b0.Prog_inp_gain;
+         b0.Prog_inp_gain = 2;
+         driver.DefineSetpoint(0, 7.5f);
+         b0.Prog_inp_gain = keptGain;
+       }, LinkBytes().B(17).B('l').L(9830).B(17).B('s').F(std::log10(9830.1f))},
       {"DefineTipPositions", [&] { driver.DefineTipPositions(); }, tips},
+      {"DefineTipPositions grid", [&] { WithSpsGrid(7, [&] { driver.DefineTipPositions(); }); }, gridTips},
       {"SetDac", [&] { driver.SetDac(3, 1.5f); }, LinkBytes().B(24).B(3).F(1.5f)},
       {"DefineTest", [&] { driver.DefineTest(7); }, LinkBytes().B(21).B(7)},
       {"SendBufferParameters", [&] { driver.SendBufferParameters(0); }, parameters},

@@ -4,6 +4,7 @@
 // command set and read replies with their own loops. The program keeps one instance of each but
 // never makes one of them the current controller (g_controller), so none of them runs in a
 // session; they stay complete so that a build can select one.
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
@@ -246,6 +247,10 @@ class CFireWireDriver : public WordStreamDriver {
   Link* link;
 };
 
+// The VIEW flag of the PC-link card's link: g_viewMode until a boot names the flag its caller
+// keeps. Every link write, read, wait and online gate of the card's driver goes by it.
+extern std::atomic<int32_t>* g_linkViewFlag;
+
 class CPCLinkDriver : public InProgramDriver {
  public:
   explicit CPCLinkDriver(DriverClock& clock = SteadyDriverClock());
@@ -268,8 +273,9 @@ class CPCLinkDriver : public InProgramDriver {
   int32_t ReadLong() override;
   float ReadFloat() override;
   // The boot of the controller model: the flash boot for model 305, else the soft boot; the
-  // link-message switch takes `messages`. 1 when the controller runs.
-  int32_t BootController(int32_t ignored, int32_t viewFlag, int32_t messages) override;
+  // link-message switch takes `messages`, and from now on the link's VIEW flag is `viewFlag`
+  // (cleared as the link opens; none keeps the flag the link has). 1 when the controller runs.
+  int32_t BootController(int32_t ignored, std::atomic<int32_t>* viewFlag, int32_t messages) override;
   int32_t BootOnce(int32_t hold, int32_t progress) override;
   void SendDSPCommand(const char* text) override;
   void ProcessReplies() override;
@@ -320,6 +326,9 @@ class CPCLinkDriver : public InProgramDriver {
 
  private:
   void Report(const std::string& text);
+  // The VIEW flag the link sets and tests (g_linkViewFlag).
+  static std::atomic<int32_t>& View() { return *g_linkViewFlag; }
+  static bool LinkOnline() { return View().load() == 0; }
   int32_t Restart(bool flashBoot);
   int32_t FlashBoot();
   int32_t SoftBoot();

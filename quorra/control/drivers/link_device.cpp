@@ -212,12 +212,6 @@ int32_t UsbBulkReadSecond(int32_t count, uint8_t* buffer) {
   return g_usbSecond && g_usbSecond->BulkRead(buffer, count) ? 1 : 0;
 }
 
-void SwapFloats(float& a, float& b) {
-  const float t = a;
-  a = b;
-  b = t;
-}
-
 DriverClock& SteadyDriverClock() {
   static SteadyClock clock;
   return clock;

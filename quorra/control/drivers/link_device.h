@@ -92,8 +92,6 @@ int32_t UsbBulkReadSecond(int32_t count, uint8_t* buffer);
 // The product identifier the in-program USB driver looks for.
 inline constexpr uint16_t kInProgramUsbProduct = 0x0200;
 
-void SwapFloats(float& a, float& b);
-
 // Time for the drivers' waits: a steady clock in the program, a fake in tests.
 class DriverClock {
  public:

@@ -45,7 +45,7 @@ int32_t FloatBits(float v) {
 }  // namespace
 
 void CPCLinkDriver::SendDSPCommand(const char* text) {
-  if (!OnlineGateOpen() || !text) return;
+  if (!LinkOnline() || !text) return;
   const size_t length = std::strlen(text);
   WriteByte(160);
   WriteWord(static_cast<uint16_t>(length + 1));
@@ -53,7 +53,7 @@ void CPCLinkDriver::SendDSPCommand(const char* text) {
 }
 
 void CPCLinkDriver::PositionTip(int32_t x, int32_t y, int32_t mode) {
-  if (!OnlineGateOpen()) return;
+  if (!LinkOnline()) return;
   const BufferRecord& b = *g_bufferTable[g_currentBuffer];
   x = std::clamp(x, 0, std::max(0, b.samples_x - 1));
   y = std::clamp(y, 0, std::max(0, b.samples_y - 1));
@@ -64,7 +64,7 @@ void CPCLinkDriver::PositionTip(int32_t x, int32_t y, int32_t mode) {
 }
 
 void CPCLinkDriver::ArrangeBuffers() {
-  if (!OnlineGateOpen()) return;
+  if (!LinkOnline()) return;
   WriteByte(50);
   WriteByte(static_cast<uint8_t>(g_scanSettings.uniform_groups));
   WriteLong(g_bufferTable[g_currentBuffer]->samples_x);
@@ -72,7 +72,7 @@ void CPCLinkDriver::ArrangeBuffers() {
 }
 
 void CPCLinkDriver::SetRelay(int32_t state) {
-  if (!OnlineGateOpen()) return;
+  if (!LinkOnline()) return;
   WriteByte(35);
   WriteByte(static_cast<uint8_t>(state));
 }
@@ -142,7 +142,7 @@ void CPCLinkDriver::DefineTest(int32_t test) {
 }
 
 void CPCLinkDriver::SendBufferParameters(int32_t buffer) {
-  if (!LinkGate(buffer) || !OnlineGateOpen()) return;
+  if (!LinkGate(buffer) || !LinkOnline()) return;
   BufferRecord& b = *g_bufferTable[buffer];
   const BufferParamsRecord lib = BuildBufferParameters(buffer, CurrentControllerSettingsInputs());
   if (g_stmMode == 1 && g_scanSettings.pzd_stop_na < 0.0f) g_scanSettings.pzd_stop_na = -g_scanSettings.pzd_stop_na;
@@ -173,7 +173,7 @@ void CPCLinkDriver::SendBufferParameters(int32_t buffer) {
 }
 
 void CPCLinkDriver::DefineApproach(int32_t direction, int32_t command) {
-  if (!LinkGate(g_currentBuffer) || !OnlineGateOpen()) return;
+  if (!LinkGate(g_currentBuffer) || !LinkOnline()) return;
   float* p = g_approachParameters[0].values;
   const bool waveCommand = command == '1' || command == '2' || command == 'u' || command == 'd';
   if (static_cast<int32_t>(p[0]) == 4 && (LinkTrunc(p[5]) & 0xC) == 0xC && waveCommand) {
@@ -335,7 +335,7 @@ void CPCLinkDriver::ProcessReplies() {
     const uint8_t code = ReadByte();
     bool endPass = false;
     HandleReply(code, endPass);
-    if (endPass || g_viewMode.load() != 0) return;
+    if (endPass || View().load() != 0) return;
     if (!(ReadLinkInputStatus() & 1)) return;
   }
 }
@@ -408,7 +408,7 @@ void CPCLinkDriver::HandleReply(uint8_t code, bool& endPass) {
       const int32_t count = ReadLong();
       // Every announced value is read off the link; a curve keeps at most the page's points.
       std::vector<int32_t> values;
-      for (int32_t i = 0; i < std::max(count, 0) && g_viewMode.load() == 0; ++i) {
+      for (int32_t i = 0; i < std::max(count, 0) && View().load() == 0; ++i) {
         const int32_t v = ReadLong();
         if (i < pagePoints) values.push_back(v);
       }
@@ -442,7 +442,7 @@ void CPCLinkDriver::HandleReply(uint8_t code, bool& endPass) {
         ReadLong();
         ReadLong();
         n = ReadLong();
-        for (int32_t i = 0; i < std::max(n, 0) && g_viewMode.load() == 0; ++i) values.push_back(ReadLong());
+        for (int32_t i = 0; i < std::max(n, 0) && View().load() == 0; ++i) values.push_back(ReadLong());
       }
       // The trace keeps at most 50 points.
       if (values.size() > 50) values.resize(50);
@@ -506,7 +506,7 @@ void CPCLinkDriver::HandleReply(uint8_t code, bool& endPass) {
       // Lock-in data are scaled by the modulation's span, ahead of the real-time filters.
       const double span = b ? std::fabs(static_cast<double>(b->modulationHigh) - b->modulation) : 0.0;
       std::vector<int32_t> values;
-      for (int32_t i = 0; i < std::max(count, 0) && g_viewMode.load() == 0; ++i) {
+      for (int32_t i = 0; i < std::max(count, 0) && View().load() == 0; ++i) {
         int32_t v = ReadLong();
         if (mode == 2 || mode == 8) v += 0x8000;
         if ((mode == 3 || mode == 4) && span != 0.0)
@@ -564,11 +564,11 @@ void CPCLinkDriver::HandleReply(uint8_t code, bool& endPass) {
       return;
     }
     default: {
-      if (g_viewMode.load() == 0) {
+      if (View().load() == 0) {
         const std::string text = FormatC("Spurious Command: %x", code);
         PostToUi([text] { ShowError(nullptr, text.c_str()); });
       }
-      g_viewMode = 1;
+      View() = 1;
       PostToUi([] {
         if (g_bufferTable[g_currentBuffer]->controller_enabled) {
           ClearControllerEnabledFlags();

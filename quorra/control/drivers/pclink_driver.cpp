@@ -43,6 +43,8 @@ uint32_t LinkFloatBits(float v) {
 
 }  // namespace
 
+std::atomic<int32_t>* g_linkViewFlag = &g_viewMode;
+
 CPCLinkDriver g_pcLinkDriver;
 
 CPCLinkDriver::CPCLinkDriver(DriverClock& clock) : InProgramDriver(clock) {}
@@ -76,42 +78,42 @@ int32_t CPCLinkDriver::WaitLink(bool output) {
     BusyWait();
     if (PollLink(output, 1)) return 1;
   }
-  g_viewMode = 1;
+  View() = 1;
   return 0;
 }
 
-int32_t CPCLinkDriver::WaitOutputReady() { return g_viewMode.load() != 0 ? 1 : WaitLink(true); }
-int32_t CPCLinkDriver::WaitInputReady() { return g_viewMode.load() != 0 ? 0 : WaitLink(false); }
+int32_t CPCLinkDriver::WaitOutputReady() { return View().load() != 0 ? 1 : WaitLink(true); }
+int32_t CPCLinkDriver::WaitInputReady() { return View().load() != 0 ? 0 : WaitLink(false); }
 
 int32_t CPCLinkDriver::WaitOutputReadySlow() {
-  if (g_viewMode.load() != 0) return 0;
+  if (View().load() != 0) return 0;
   if (PollLink(true, 1000)) return 1;
   for (int round = 0; round < 20; ++round) {
     if (g_progressDlg.IsCreated()) g_progressDlg.StepIt();
     Clock().Sleep(100);
     if (PollLink(true, 1)) return 1;
   }
-  g_viewMode = 1;
+  View() = 1;
   return 0;
 }
 
 int32_t CPCLinkDriver::WaitInputReadyQuick() {
-  if (g_viewMode.load() != 0) return 0;
+  if (View().load() != 0) return 0;
   if (PollLink(false, kFastPolls)) return 1;
-  g_viewMode = 1;
+  View() = 1;
   return 0;
 }
 
 int32_t CPCLinkDriver::WriteBytes(uint32_t value, int n, int32_t (CPCLinkDriver::*wait)()) {
   for (int i = 0; i < n; ++i) {
     (this->*wait)();
-    if (g_viewMode.load() == 0) WriteLinkData(static_cast<int16_t>((value >> (8 * i)) & 0xFFu));
+    if (View().load() == 0) WriteLinkData(static_cast<int16_t>((value >> (8 * i)) & 0xFFu));
   }
-  return g_viewMode.load();
+  return View().load();
 }
 
 uint32_t CPCLinkDriver::ReadBytes(int n, int32_t (CPCLinkDriver::*wait)()) {
-  if (g_viewMode.load() != 0) return 0;
+  if (View().load() != 0) return 0;
   uint32_t value = 0;
   for (int i = 0; i < n; ++i) {
     (this->*wait)();
@@ -184,17 +186,17 @@ int32_t CPCLinkDriver::Restart(bool flashBoot) {
   while (ReadLinkInputStatus() & 1) {
     ReadLinkData();
     if (++drained >= 100000) {
-      g_viewMode = 1;
+      View() = 1;
       Report("INIT INPUT LINK FAULT");
       return 0;
     }
   }
   if (!(ReadLinkOutputStatus() & 1)) {
-    g_viewMode = 1;
+    View() = 1;
     Report("INIT OUTPUT LINK FAULT");
     return 0;
   }
-  if (g_viewMode.load() != 0) {
+  if (View().load() != 0) {
     Report("LINK NOT WORKING");
     return 0;
   }
@@ -202,10 +204,10 @@ int32_t CPCLinkDriver::Restart(bool flashBoot) {
 }
 
 bool CPCLinkDriver::OpenLink(bool flashBoot) {
-  g_viewMode = 0;
+  View() = 0;
   shell().DrawTitleBitmap();
   if (g_controllerAbsent.load()) {
-    g_viewMode = 1;
+    View() = 1;
     return false;
   }
   if (!LinkDeviceOpen() && !OpenLinkDevice(0)) {
@@ -214,14 +216,15 @@ bool CPCLinkDriver::OpenLink(bool flashBoot) {
                                            : "Unable open WinRTdev0, error code %u",
                                  static_cast<unsigned>(error))
                              .c_str());
-    g_viewMode = 1;
+    View() = 1;
     return false;
   }
   return true;
 }
 
-int32_t CPCLinkDriver::BootController(int32_t, int32_t, int32_t messages) {
+int32_t CPCLinkDriver::BootController(int32_t, std::atomic<int32_t>* viewFlag, int32_t messages) {
   linkMessages = messages;
+  if (viewFlag) g_linkViewFlag = viewFlag;
   return g_controllerModel == 305 ? FlashBoot() : SoftBoot();
 }
 
@@ -230,9 +233,9 @@ int32_t CPCLinkDriver::FlashBoot() {
   for (int restarts = 0;; ++restarts) {
     Report("INQUIRE BOOT sending ..");
     WriteByteSlow(0x33);
-    if (g_viewMode.load() != 0) Report("FAULT WHEN SENDING 1>INQUIRE BOOT (33h)<");
+    if (View().load() != 0) Report("FAULT WHEN SENDING 1>INQUIRE BOOT (33h)<");
     const uint8_t answer = ReadByteQuick();
-    if (g_viewMode.load() != 0) {
+    if (View().load() != 0) {
       Report("FAULT TRYING TO RECEIVE RESPONSE TO >INQUIRE BOOT<");
     } else if (answer == 'x') {
       return 1;
@@ -245,7 +248,7 @@ int32_t CPCLinkDriver::FlashBoot() {
         if (!bootTable[i].empty() && bootTable[i][0] == 'A') line = i;
       if (line < 0) {
         ShowWarning(nullptr, "no bootfile for servo found");
-        g_viewMode = 1;
+        View() = 1;
         break;
       }
       char c[4] = {};
@@ -262,11 +265,11 @@ int32_t CPCLinkDriver::FlashBoot() {
       Report("BOOT TRANSFER DONE: boot fault");
       return 0;
     }
-    g_viewMode = 0;
+    View() = 0;
     Report("RESTARTING CONTROLLER");
     if (!Restart(true)) return 0;
   }
-  if (g_viewMode.load() == 0) {
+  if (View().load() == 0) {
     if (Newer()) Report("BOOT TRANSFER DONE: RAZEV OK");
     return 1;
   }
@@ -284,9 +287,9 @@ int32_t CPCLinkDriver::SoftBoot() {
   g_progressDlg.SetWindowText("Searching for Controller ...");
   bool booted = false;
   WriteByteSlow(0x33);
-  if (g_viewMode.load() != 0) Report("FAULT WHEN SENDING 1>INQUIRE BOOT (33h)<");
+  if (View().load() != 0) Report("FAULT WHEN SENDING 1>INQUIRE BOOT (33h)<");
   const uint8_t answer = ReadByteQuick();
-  if (g_viewMode.load() != 0) {
+  if (View().load() != 0) {
     Report("FAULT TRYING TO RECEIVE RESPONSE TO >INQUIRE BOOT<");
   } else if (answer == 'x') {
     g_progressDlg.ShowWindow(false);
@@ -304,7 +307,7 @@ int32_t CPCLinkDriver::SoftBoot() {
     Report("BOOT TRANSFER DONE: boot fault");
     return 0;
   }
-  if (g_viewMode.load() != 0) {
+  if (View().load() != 0) {
     Report("BOOT TRANSFER DONE: fault in acq link");
     return 0;
   }
@@ -315,7 +318,7 @@ int32_t CPCLinkDriver::SoftBoot() {
   WriteByteSlow(0x58);
   for (int i = 0; i < 5; ++i) {
     WriteByteSlow(27);
-    g_viewMode = 0;
+    View() = 0;
   }
   WriteByteSlow(34);
   // The older model answers with 27 once it is ready; a link that stops answering ends the
@@ -323,32 +326,35 @@ int32_t CPCLinkDriver::SoftBoot() {
   for (int i = 0; i < 100000; ++i) {
     const uint8_t b = ReadByteQuick();
     if (b == 27) return 1;
-    if (g_viewMode.load() != 0) return 0;
+    if (View().load() != 0) return 0;
     Report(FormatC("%d", b));
   }
   return 0;
 }
 
 int32_t CPCLinkDriver::BootOnce(int32_t hold, int32_t progress) {
-  g_viewMode = 0;
+  View() = 0;
   if (progress >= 0 && g_progressDlg.IsCreated()) g_progressDlg.SetWindowText("Resetting Controller ... ");
   restartHold = hold;
   restartProgress = progress;
   if (!Restart(false)) return 0;
   if (g_progressDlg.IsCreated()) g_progressDlg.SetWindowText("Attempting to boot Controller ...");
   for (const std::string& line : bootTable) {
-    if (g_viewMode.load() != 0) break;
+    if (View().load() != 0) break;
     if (line.empty() || line[0] == ';' || line[0] == '.') continue;
     char c[4] = {};
     int number = 0;
     char file[256] = {};
     std::sscanf(line.c_str(), "%c %c %c %c %d %255s", &c[0], &c[1], &c[2], &c[3], &number, file);
+    // Only a loader or a processor boot is waited for; any other line is passed over at once.
+    const bool loader = c[0] == 'A' || c[0] == 'D';
+    if (!loader && !(c[0] == 'F' && c[1] == '0')) continue;
     Clock().Sleep(2000);
     const std::string path = ProgramFile("", file);
-    if (c[0] == 'A' || c[0] == 'D') {
+    if (loader) {
       const bool ok = c[0] == 'A' ? LoadBootFile(file) : LoadSecondBootFile(file);
       Report(FormatC(ok ? "BOOT ONCE loded ok: %s" : "Fault in BOOT ONCE: %s", file));
-    } else if (c[0] == 'F' && c[1] == '0') {
+    } else {
       const bool ok = (c[2] == 'P' || c[2] == 'S') ? DspBoot(path, number, c[2], c[3] - '0')
                                                    : TransputerBoot(path, '0', c[3]);
       if (!ok) {
@@ -357,7 +363,7 @@ int32_t CPCLinkDriver::BootOnce(int32_t hold, int32_t progress) {
       }
     }
   }
-  return g_viewMode.load() == 0 ? 1 : 0;
+  return View().load() == 0 ? 1 : 0;
 }
 
 namespace {
@@ -397,7 +403,7 @@ bool CPCLinkDriver::LoadBootFile(const std::string& name) {
   WriteByteSlow(34);
   WriteLongSlow(lines - 768);
   SendBootWords(file.get(), lines - 768, true, kProgramEof);
-  return g_viewMode.load() == 0;
+  return View().load() == 0;
 }
 
 bool CPCLinkDriver::LoadSecondBootFile(const std::string& name) {
@@ -408,7 +414,7 @@ bool CPCLinkDriver::LoadSecondBootFile(const std::string& name) {
   if (lines == 1536) ShowWarning(nullptr, "no program to boot");
   else if (!SendBootWords(file.get(), lines - 1536, true, kProgramEof)) return false;
   if (!SendBootWords(file.get(), 432, true, kLoaderEof)) return false;
-  return g_viewMode.load() == 0;
+  return View().load() == 0;
 }
 
 bool CPCLinkDriver::TransputerBoot(const std::string& path, char link, char raw) {
@@ -433,12 +439,12 @@ bool CPCLinkDriver::TransputerBoot(const std::string& path, char link, char raw)
   }
   long sent = 0;
   int c;
-  while (g_viewMode.load() == 0 && (c = std::fgetc(file)) != EOF) {
+  while (View().load() == 0 && (c = std::fgetc(file)) != EOF) {
     WriteByteSlow(static_cast<uint8_t>(c));
     ++sent;
   }
   if (raw != 'Y') WriteLongSlow(0);
-  if (g_viewMode.load() != 0) {
+  if (View().load() != 0) {
     Report("T LINK FAULT");
     return false;
   }
@@ -469,8 +475,8 @@ bool CPCLinkDriver::DspBoot(const std::string& path, int32_t number, char kind, 
   WriteLongSlow(first);
   WriteLongSlow(second);
   int c;
-  while (g_viewMode.load() == 0 && (c = std::fgetc(file)) != EOF) WriteByteSlow(static_cast<uint8_t>(c));
-  if (g_viewMode.load() != 0) {
+  while (View().load() == 0 && (c = std::fgetc(file)) != EOF) WriteByteSlow(static_cast<uint8_t>(c));
+  if (View().load() != 0) {
     Report("DSP LINK FAULT");
     return false;
   }
@@ -479,7 +485,7 @@ bool CPCLinkDriver::DspBoot(const std::string& path, int32_t number, char kind, 
 
 uint16_t CPCLinkDriver::QueryFirmwareVersion() {
   WriteByteSlow('1');
-  if (g_viewMode.load() != 0) return static_cast<uint16_t>(-1);
+  if (View().load() != 0) return static_cast<uint16_t>(-1);
   Clock().Sleep(2000);
   return ReadWordQuick();
 }
@@ -533,16 +539,16 @@ int32_t CPCLinkDriver::WriteFlash(const char* primary, int32_t, const char* seco
     if (got == 2) {
       ProgramByte(address, pair[1]);
       ProgramByte(address + 1, pair[0]);
-      address += 2;
     } else if (got == 1) {
       ProgramByte(address, pair[0]);
-      address += 1;
     }
+    // A pair the link stopped in is not programmed: it counts with the bytes left over.
+    if (View().load() != 0) break;
+    address += static_cast<uint32_t>(got);
     if (got < 2) break;
     if (address % 1024 == 0) g_progressDlg.StepIt();
-    if (g_viewMode.load() != 0) break;
   }
-  if (g_viewMode.load() != 0) {
+  if (View().load() != 0) {
     std::fseek(file, 0, SEEK_END);
     const long left = std::ftell(file) - static_cast<long>(address - base);
     ShowWarning(nullptr, FormatC("T #BYTES NOT TRANSFERRED: %d", static_cast<int>(left)).c_str());

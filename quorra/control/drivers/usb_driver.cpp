@@ -165,7 +165,9 @@ int32_t CUsbDriver::Connect() {
       g_viewMode = 1;
     }
   }
-  // Every failed connect reports -1, never the 0 of a good one.
+  // Every failed connect reports -1, as the controller interface has it (0 connected, -1 not),
+  // never the 0 of a good one: a caller that goes by the result must not take a missing or
+  // silent device for a connection.
   if (g_viewMode.load() != 0) return -1;
   if (!WaitReady()) {
     g_viewMode = 1;
@@ -253,7 +255,9 @@ void CUsbDriver::ProgramFlash(const char* primary, int32_t primarySector, const 
                               int32_t secondarySector, const char* tertiary, int32_t tertiarySector) {
   Send({34, 0});
   receiveDisabled = 1;
-  // The pump acknowledges that it rests before the flash is touched, and goes on afterwards.
+  // The pump acknowledges that it rests before the flash is touched, and goes on only once the
+  // controller's data are enabled again: it reads this same device, and a pass let loose before
+  // that would put its block reads between the data restart's command and its register write.
   AcquisitionPause pause;
   Clock().Sleep(1000);
   if (!g_progressDlg.IsCreated()) g_progressDlg.Create(window);
