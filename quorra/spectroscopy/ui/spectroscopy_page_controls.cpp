@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
+#include <QFontMetrics>
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -159,13 +160,17 @@ class PanelCursorMarks : public QWidget {
   CSpectroscopyPlotArea* m_plot;
 };
 
-// The plot title in the tool bar: it takes the room the tools leave and is cut short with "..."
-// where that is too little, so that it pushes no tool off the bar.
+// The plot title in the tool bar: the bar's rows wrap, so it asks for its whole text; only in a
+// window narrower than the title it is cut short with "...".
 class ToolBarTitle : public QLabel {
  public:
   using QLabel::QLabel;
-  QSize sizeHint() const override { return {fontMetrics().averageCharWidth() * 12, QLabel::sizeHint().height()}; }
-  QSize minimumSizeHint() const override { return sizeHint(); }
+  QSize sizeHint() const override {
+    const QFontMetrics metrics = fontMetrics();
+    return {std::max(metrics.averageCharWidth() * 12, metrics.horizontalAdvance(text()) + metrics.averageCharWidth()),
+            QLabel::sizeHint().height()};
+  }
+  QSize minimumSizeHint() const override { return {fontMetrics().averageCharWidth() * 12, QLabel::sizeHint().height()}; }
 
  protected:
   void paintEvent(QPaintEvent*) override {

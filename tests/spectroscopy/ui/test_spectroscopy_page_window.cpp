@@ -1265,8 +1265,7 @@ TEST_F(PageWindowTest, ThePlotTitleIsTheTextOfTheToolBarsInfoTool) {
 
 // Every tool of the page's tool bar that the page offers is in view at any width the window
 // takes, with a curve's long plot title among them: the tools wrap onto more rows instead of hiding
-// behind an overflow button (the plot tools at the end of the bar were the ones hidden), and the
-// rows stay above the plots.
+// behind an overflow button, and the rows stay above the plots. The title shows whole.
 TEST_F(PageWindowTest, EveryOfferedToolOfTheToolBarIsInViewAtAnyWidth) {
   const QWidget* bar = Named<QWidget>("BE");
   ASSERT_NE(bar, nullptr);
@@ -1300,6 +1299,10 @@ TEST_F(PageWindowTest, EveryOfferedToolOfTheToolBarIsInViewAtAnyWidth) {
                              "Single Plot"})
       EXPECT_TRUE(offered.contains(QLatin1String(tool))) << tool;
     EXPECT_TRUE(hidden.isEmpty()) << hidden.join(", ").toStdString();
+    const QLabel* title = Named<QLabel>("Info");
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->text(), "Current vs Bias plot. Bias sweep: -1.00 to 1.00 V");
+    EXPECT_GE(title->width(), title->fontMetrics().horizontalAdvance(title->text()));
   }
 }
 
