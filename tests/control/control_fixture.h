@@ -22,9 +22,11 @@
 #include "data/microscope_file.h"
 #include "data/deferred_action.h"
 #include "data/view_only_state.h"
+#include "data/window_layout.h"
 #include "platform/message_service.h"
 #include "spectroscopy/spectroscopy_page.h"
 #include "tarvix.h"
+#include "../program_state.h"
 
 namespace quorra::testing {
 
@@ -217,6 +219,9 @@ class ControlTest : public ::testing::Test {
     g_viewOnly = 0;
     g_deferredAction = DeferredAction{};
     g_acquisitionTimers = AcquisitionTimers{};
+    // The Data Buffers window shows no tile, from the first buffer on.
+    programState.Set(g_windowCompositions, WindowComposition{});
+    programState.Set(g_firstShownBuffer, 0);
     g_spectroscopyPages[0] = g_spectroscopyPages[1] = nullptr;
     g_spsDataArray.points = nullptr;
     g_spsDataArray.recordCount = 0;
@@ -231,8 +236,10 @@ class ControlTest : public ::testing::Test {
     ResetAllServices();  // a test's fake services go with it
     DiscardUiCalls();
     FreeBufferMemory();
+    programState.Restore();
   }
 
+  quorra_test::ProgramState programState;
   CLibController controller{CLibController::Unbound{}};
   TestMessageService boxes;
   ScopedMessageService boxScope{boxes};

@@ -16,6 +16,7 @@
 #include "data/microscope_file.h"
 #include "data/view_only_state.h"
 #include "platform/message_service.h"
+#include "../program_state.h"
 
 namespace quorra::test {
 
@@ -70,6 +71,7 @@ class BufferTest : public ::testing::Test {
     g_viewMode = 0;
     g_corvan2Electronics = 0;
     InitBufferRecords();
+    programState.Set(g_currentBuffer, 0);
     g_scanSettings = ScanSettings{};
     StoreScanning(0);
     StoreBufferCount(16);
@@ -77,6 +79,7 @@ class BufferTest : public ::testing::Test {
   void TearDown() override {
     FreeBufferMemory();
     g_controller = previousController_;
+    programState.Restore();
   }
   std::vector<std::string> BoxTexts() const {
     std::vector<std::string> texts;
@@ -85,6 +88,7 @@ class BufferTest : public ::testing::Test {
   }
   BufferRecord& Buffer(int i) { return *g_bufferTable[i]; }
 
+  quorra_test::ProgramState programState;
   RecordingController controller_;
   TestMessageService boxes_;
   ScopedMessageService scopedBoxes_{boxes_};

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "page_fixture.h"
+#include "../program_state.h"
 #include "control/services.h"
 #include "data/buffer_banks.h"
 #include "data/buffer_record.h"
@@ -17,6 +18,7 @@ namespace {
 class ParameterControls : public PageTest {
  protected:
   void SetUp() override {
+    InitBufferRecords();  // an output reaches every record of the current buffer's group
     PageTest::SetUp();
     // Outputs 1, 5 and 8 on DAC digits, each -10 .. 10 V with a scale of 1.
     for (int c : {1, 5, 8}) {
@@ -29,19 +31,16 @@ class ParameterControls : public PageTest {
     page->outputRangeLow = -10;
     page->outputRangeHigh = 10;
     // Outputs are sent through the current image buffer.
-    previousRecord = g_bufferTable[0];
-    previousCurrent = g_currentBuffer;
-    g_bufferTable[0] = &image;
-    g_currentBuffer = 0;
+    state.Set(g_bufferTable[0], &image);
+    state.Set(g_currentBuffer, 0);
   }
   void TearDown() override {
-    g_bufferTable[0] = previousRecord;
-    g_currentBuffer = previousCurrent;
+    state.Restore();
     PageTest::TearDown();
+    FreeBufferMemory();
   }
   BufferRecord image{};
-  BufferRecord* previousRecord = nullptr;
-  int32_t previousCurrent = 0;
+  quorra_test::ProgramState state;
   void SetOutputs(float v1, float v2, float v3) {
     page->controlValues[1] = v1;
     page->controlValues[5] = v2;

@@ -51,6 +51,7 @@
 #include "platform/ui/wrapping_band.h"
 #include "platform/window_registry.h"
 #include "spectroscopy/grid_maps.h"
+#include "../../program_state.h"
 
 namespace quorra {
 namespace {
@@ -682,6 +683,10 @@ protected:
         ResetMouseToolState();
         ResetMarkerLines();
         InitIconRects();
+        // The Data Buffers window's levelling choices as the program starts with them.
+        state_.Set(g_levelScope, 1);
+        state_.Set(g_levelOption, 1);
+        state_.Keep(g_filterSettings);
         g_singleFrame = ToolFrame{10, 10, 100, 100};
         test::HideAllWindows();
         test::ShowWindow(0, 0, 256, 256, 256);
@@ -695,8 +700,10 @@ protected:
         InitIconRects();
         FreeScreenBitmap();
         FreeWorkBlocks();
+        state_.Restore();
         FilterToolboxTest::TearDown();
     }
+    quorra_test::ProgramState state_;
     // A press at (x0, y0), a drag and the release at (x1, y1), as the mouse does it.
     static void Drag(int x0, int y0, int x1, int y1) {
         OnToolMouseMove(x0, y0, false);

@@ -16,6 +16,7 @@
 #include "app/ui/shell_services.h"
 #include "control/acquisition_timer_driver.h"
 #include "control/acquisition_timers.h"
+#include "control/controller_base.h"
 #include "app/work_blocks.h"
 #include "data/buffer_banks.h"
 #include "data/deferred_action.h"
@@ -31,6 +32,7 @@
 #include "platform/print_service.h"
 #include "platform/ui/qt_print_service.h"
 #include "ui_test_env.h"
+#include "../../program_state.h"
 
 using namespace quorra;
 
@@ -508,12 +510,15 @@ TEST_F(Printing, NoHeartbeatTickRunsUnderAPendingPrintsMessage)
     } watch;
     watch.driver = &driver;
     ScopedMessageService scoped(watch);
+    // The controller is ready, so the tick has nothing of its own to report.
+    quorra_test::ProgramState state;
+    state.Keep(g_acquisitionTimers);
+    state.Set(g_viewMode, 0);
     InstallShellServices();
     ASSERT_EQ(SchedulePrintWindow(&window), 1);
     ASSERT_TRUE(g_printDlg.device->StartPage());  // the page the print asks for is refused
     g_acquisitionTimers.displayActive = 1;
     g_acquisitionTimers.OnTimer(kDisplayTimer);
-    g_acquisitionTimers.displayActive = 0;
     EXPECT_EQ(watch.shown, (std::vector<std::pair<std::string, bool>>{{"PRINTPAGE: no hdc", false}}));
     EXPECT_TRUE(driver.DisplayTimerActive());
     EXPECT_EQ(g_pendingPrintWindow.data(), nullptr);

@@ -74,6 +74,7 @@ struct StartupFromFolder {
     }
     ~StartupFromFolder()
     {
+        RestoreStartupCursor();  // as the rest of start-up does
         g_controller = &g_nullController;
         g_viewMode = 0;
         g_showNoEnvList = 0;
@@ -148,6 +149,7 @@ TEST(StartupDataAndController, UnreadableDefinitionOffersTheChooser)
         if (c.choice == 0 && c.answer == kIdOk) {
             EXPECT_TRUE(QFileInfo(inPlace).isFile());
         }
+        RestoreStartupCursor();
         g_controller = &g_nullController;
         g_controllerAbsent = 0;
         g_viewOnly = 0;
@@ -223,6 +225,7 @@ TEST(StartupDataAndController, PreferenceSetChoice)
         for (const MessageBoxRequest& b : boxes.Boxes())
             texts.push_back(b.text);
         EXPECT_EQ(texts, c.messages);
+        RestoreStartupCursor();
         g_controller = &g_nullController;
         g_automationStart = 0;
         g_showNoEnvList = 0;
