@@ -435,47 +435,6 @@ TEST_F(OpenCommandTest, RawImportSizesAndDecodes)
     }
 }
 
-TEST_F(OpenCommandTest, RawImportRefusals)
-{
-    SizeBuffers(8, 8);
-    RawImportOptions fixed;
-    fixed.columns = fixed.rows = 64;
-    fixed.sixteenBits = 1;
-    fixed.skipBytes = 0;
-    RawImportOptions automatic = fixed;
-    automatic.autoResolution = 1;
-    struct Case {
-        const char* what;
-        std::string file;  // written as raw.bin unless empty
-        RawImportOptions options;
-        std::vector<std::string> boxes;
-    } cases[] = {
-        {"smaller than the chosen resolution", RawWords(0, 64 * 64 - 1), fixed,
-         {"File size smaller than selected image resolution"}},
-        {"automatic side below 64", RawWords(0, 64 * 64 - 1), automatic, {}},
-        {"header longer than the file", RawWords(0, 10), [] {
-             RawImportOptions o;
-             o.autoResolution = 1;
-             return o;
-         }(), {}},
-        {"file missing", "", fixed, {"File not found: " + dir_.string() + "/raw.bin"}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        boxes_.Clear();
-        fs::remove(dir_ / "raw.bin");
-        if (!c.file.empty())
-            WriteBytes(dir_ / "raw.bin", c.file);
-        g_rawImportOptions = c.options;
-        SelectInDialog({"raw.bin"});
-        EXPECT_EQ(OpenDataFileCommand(kImportRawDataCommand, nullptr, nullptr), 0);
-        EXPECT_EQ(BoxTexts(), c.boxes);
-        EXPECT_EQ(Buffer(0).samples_x, 8) << "buffer left as it was";
-        EXPECT_EQ(LoadValidCount(Buffer(0)), 0);
-        EXPECT_STREQ(Buffer(0).buffername, "") << "and unnamed";
-    }
-}
-
 TEST_F(OpenCommandTest, PicturesArePastedIntoConsecutiveBuffers)
 {
     QImage picture(3, 2, QImage::Format_RGB32);
@@ -750,6 +709,48 @@ TEST_F(OpenCommandTest, ADeclinedFileLeavesItsBufferToTheNextSelectedFile)
     EXPECT_EQ(BufferAt(2).samples[0], 5) << "the file that fits goes into the current buffer";
     EXPECT_STREQ(BufferAt(3).buffername, "kept3");
     EXPECT_EQ(BufferAt(3).samples[0], 3) << "the next buffer keeps its image";
+}
+
+TEST_F(OpenCommandTest, RawImportRefusals)
+{
+    SizeBuffers(8, 8);
+    RawImportOptions fixed;
+    fixed.columns = fixed.rows = 64;
+    fixed.sixteenBits = 1;
+    fixed.skipBytes = 0;
+    RawImportOptions automatic = fixed;
+    automatic.autoResolution = 1;
+    struct Case {
+        const char* what;
+        std::string file;  // written as raw.bin unless empty
+        RawImportOptions options;
+        std::vector<std::string> boxes;
+    } cases[] = {
+        {"smaller than the chosen resolution", RawWords(0, 64 * 64 - 1), fixed,
+         {"File size smaller than selected image resolution"}},
+        {"automatic side below 64", RawWords(0, 64 * 64 - 1), automatic, {}},
+        {"header longer than the file", RawWords(0, 10), [] {
+             RawImportOptions o;
+             o.autoResolution = 1;
+             return o;
+         }(), {}},
+        {"file missing", "", fixed, {"File not found: " + dir_.string() + "/raw.bin"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        boxes_.Clear();
+        fs::remove(dir_ / "raw.bin");
+        if (!c.file.empty())
+            WriteBytes(dir_ / "raw.bin", c.file);
+        g_rawImportOptions = c.options;
+        FillFourBuffers();
+        g_currentBuffer = 0;
+        const KeptBuffers before = KeptBuffers::Take();
+        SelectInDialog({"raw.bin"});
+        EXPECT_EQ(OpenDataFileCommand(kImportRawDataCommand, nullptr, nullptr), 0);
+        EXPECT_EQ(BoxTexts(), c.boxes);
+        ExpectKept(before);
+    }
 }
 
 TEST_F(OpenCommandTest, FailedOpensAndImportsLeaveTheBuffersAsTheyWere)

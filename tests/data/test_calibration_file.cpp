@@ -1,5 +1,6 @@
 // Scanner calibration files and the calibration helpers.
 #include <cstring>
+#include <set>
 
 #include "data/calibration_file.h"
 #include "settings_test_support.h"
@@ -30,10 +31,17 @@ TEST_F(CalibrationFileTest, GoldenFileAndRoundTripFromClearedState)
     InitBufferRecords();
     Buffer(0).op_mode = 'S';
     ASSERT_EQ(LoadCalibrationFile(g_bufferTable, "scan1", "STM"), 0);
-    for (int element : kScannerCalibrationIndices)
-        EXPECT_EQ(Buffer(29).calibration.values[element], static_cast<float>(element) + 0.25f) << element;
-    // Element 27 travels in the file but is not applied to the buffers.
-    EXPECT_NE(Buffer(0).calibration.values[27], 27.25f);
+    // The seventeen scanner values reach every live buffer; element 27 travels in the file but is
+    // not applied, and no other element comes from a scanner file.
+    const std::set<int> scanner = {0, 1, 2, 3, 4, 9, 10, 21, 25, 26, 28, 29, 30, 31, 32, 33, 34};
+    for (int b : {0, 29})
+        for (int element = 0; element < 36; ++element) {
+            const float value = Buffer(b).calibration.values[element];
+            if (scanner.count(element))
+                EXPECT_EQ(value, static_cast<float>(element) + 0.25f) << b << " " << element;
+            else
+                EXPECT_NE(value, static_cast<float>(element) + 0.25f) << b << " " << element;
+        }
     Buffer(0).calibration.values[27] = g_calibrationFileBlock.values[27];
     ASSERT_EQ(SaveCalibrationFile(Buffer(0), g_scanSettings, "scan1"), 0);
     EXPECT_EQ(Get("Hardware/scan1.stm"), first);

@@ -220,16 +220,35 @@ TEST_F(SetupSheetTest, ControllerGroupWritesTheDefinitionAndConnectsAcMode)
     EXPECT_TRUE(Exists("Hardware/newdef.def"));
 }
 
+// OK while a scan runs: the scan stops, the edit is applied while it is stopped (a microscope edit
+// sends the current buffer's bias to the controller), and the scan starts again.
 TEST_F(SetupSheetTest, OkWhileScanningStopsAppliesAndRestarts)
 {
+    struct BiasController : RecordingController {
+        void DefineFloatParameter(int32_t buffer, int32_t letter, float value) override
+        {
+            if (letter == 't')
+                calls.push_back("bias " + std::to_string(buffer) + " " + std::to_string(value));
+        }
+    } controller;
+    g_controller = &controller;
+    g_currentBuffer = 1;
+    Buffer(1).op_mode = 'S';
+    Buffer(1).tip_bias = 1.5f;
     StoreScanning(1);
-    RunSheet(1, [] {});
+    RunSheet(1, [] {
+        SetSetupDeflectionGain(2.5f);
+        CopyField(g_setupFileNames.microscope, "newhead");
+    });
     StoreScanning(0);
-    std::vector<std::string> scans;
-    for (const std::string& call : controller_.calls)
-        if (call.rfind("DefineScan", 0) == 0)
-            scans.push_back(call);
-    EXPECT_EQ(scans, (std::vector<std::string>{"DefineScan 0", "DefineScan 1"}));
+    g_controller = &controller_;
+    std::vector<std::string> sent;
+    for (const std::string& call : controller.calls)
+        if (call.rfind("DefineScan", 0) == 0 || call.rfind("bias", 0) == 0)
+            sent.push_back(call);
+    EXPECT_EQ(sent, (std::vector<std::string>{"DefineScan 0", "bias 1 1.500000", "DefineScan 1"}));
+    EXPECT_FLOAT_EQ(g_deflectionGain, 2.5f);
+    EXPECT_STREQ(g_settingsFileNames.microscopeDefinition, "newhead");
 }
 
 // A new scanner calibration changes every buffer's scan range; each scan area keeps its place. With

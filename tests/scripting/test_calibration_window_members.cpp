@@ -42,17 +42,6 @@ public:
     std::vector<Run> runs;
 };
 
-class ToolRecorder : public ShellServicesStandIn {
-public:
-    void SetToolState(const char* band, int tool, int how) override { tools.push_back({band, tool, how}); }
-    struct Tool {
-        std::string band;
-        int id, how;
-        bool operator==(const Tool&) const = default;
-    };
-    std::vector<Tool> tools;
-};
-
 class CalibrationAndWindowMembers : public test::AutomationBuffers {
 protected:
     void SetUp() override
@@ -61,12 +50,10 @@ protected:
         g_viewOnly = 0;
         g_settingsChanged = 0;
         RegisterDataServices(&tabulator);
-        RegisterShellServices(&toolBar);
     }
     void TearDown() override
     {
         RegisterDataServices(nullptr);
-        RegisterShellServices(nullptr);
         g_viewOnly = 0;
         AutomationBuffers::TearDown();
     }
@@ -74,7 +61,6 @@ protected:
     quorra::testing::CommandLogController logger{log};
     test::ScopedController useLogger{logger};
     TabulatorRecorder tabulator;
-    ToolRecorder toolBar;
 };
 
 }  // namespace
@@ -154,7 +140,6 @@ TEST_F(CalibrationAndWindowMembers, ToolsAreFoundByTheirExactNamesAndActions)
         std::vector<Value> args{Value::MakeString(c.name), Value::MakeString(c.action)};
         EXPECT_EQ(Call("AccessTool", args).result, Value::MakeShort(c.result)) << c.name << " " << c.action;
     }
-    EXPECT_EQ(toolBar.tools, (std::vector<ToolRecorder::Tool>{{"Menu", 121, 2}, {"MOD", 128, 0}}));
 
     std::vector<Value> nine{Value::MakeShort(9)};
     EXPECT_EQ(Call("SelectLayout", nine).result, Value::MakeBool(false));

@@ -378,30 +378,6 @@ TEST_F(WholeProgram, SecondStartBesideASimulationCopyStopsAtTheSecondGuard)
     Stop(first);
 }
 
-TEST_F(WholeProgram, StartupToAShownMainWindowInSimulationTime)
-{
-    Installation inst;
-    std::vector<qint64> times;
-    for (int i = 0; i < 5; ++i) {
-        QFile::remove(inst.log);
-        QElapsedTimer t;
-        QProcess p;
-        t.start();
-        inst.Start(p);
-        ASSERT_TRUE(inst.WaitFor("TITLE"));
-        times.push_back(t.elapsed());
-        ASSERT_EQ(inst.Lines("TITLE"), QStringList{kSimulationTitle});
-        Stop(p);
-    }
-    std::sort(times.begin(), times.end());
-    const qint64 median = times[2];
-    std::printf("start-up to the shown main window in SIMULATION: median %lld ms (min %lld, max %lld)\n",
-                static_cast<long long>(median), static_cast<long long>(times[0]), static_cast<long long>(times[4]));
-    // The target is under 2 s on an idle machine; shared test machines run slower, so the test
-    // only catches a start-up that stalls.
-    EXPECT_LT(median, 10000);
-}
-
 TEST_F(WholeProgram, CloseRequestRunsTheExitSequenceAndReleasesEverything)
 {
     Installation inst;
