@@ -428,32 +428,41 @@ TEST_F(DriverTest, FlashBootAnswers) {
   }
 }
 
-// The flash boot's diagnostics, step by step, as the failing link gives them (shown, as the
-// link-message switch is on): each sequence and what it reports.
-TEST_F(DriverTest, FlashBootReportsEachFailingStep) {
-  g_controllerModel = 305;
+// Both boots' diagnostics, step by step, as a failing link gives them: each sequence, what it
+// reports, what is shown (the flash boot's reports too, as its link-message switch is on here)
+// and the soft boot's progress title, which says the step it came to last (three boot rounds,
+// each restarting the controller and walking the boot table).
+TEST_F(DriverTest, BootsReportEachFailingStep) {
+  TestDialogService dialogs;
+  ScopedDialogService dialogScope(dialogs);
+  g_progressDlg = CProgressDlg{};
   g_controllerAbsent = 0;
   std::string words;
   for (int i = 0; i < 770; ++i) words += "1a2b\n";
   Write("servo.ldr", words);
+  using Lines = std::vector<std::string>;
   struct Case {
     const char* what;
+    int32_t model;  // 305 boots from flash, 200 is soft-booted
     std::function<void()> arrange;
     int32_t result;
-    std::vector<std::string> reports;
+    Lines reports;
+    Lines shown;
+    const char* title;  // soft boot: the progress dialog's last title
   };
   const Case cases[] = {
-      {"the card takes nothing", [&] { cardPtr->outReady = false; }, 0,
+      {"flash: the card takes nothing", 305, [&] { cardPtr->outReady = false; }, 0,
        {"INQUIRE BOOT sending ..", "FAULT WHEN SENDING 1>INQUIRE BOOT (33h)<",
-        "FAULT TRYING TO RECEIVE RESPONSE TO >INQUIRE BOOT<", "RESTARTING CONTROLLER", "INIT OUTPUT LINK FAULT"}},
-      {"an unknown answer, then a link that never stops talking",
+        "FAULT TRYING TO RECEIVE RESPONSE TO >INQUIRE BOOT<", "RESTARTING CONTROLLER", "INIT OUTPUT LINK FAULT"},
+       {}, nullptr},
+      {"flash: an unknown answer, then a link that never stops talking", 305,
        [&] {
          cardPtr->Queue({'?'});
          cardPtr->chatter = 5;
        },
        0, {"INQUIRE BOOT sending ..", "UNKNOWN BOOT RESPONSE FROM CONTROLLER 3f", "RESTARTING CONTROLLER",
-           "INIT INPUT LINK FAULT"}},
-      {"servo code asked for, the card stops in its loader",
+           "INIT INPUT LINK FAULT"}, {}, nullptr},
+      {"flash: servo code asked for, the card stops in its loader", 305,
        [&] {
          cardPtr->Queue({'F'});
          cardPtr->onWrite = [](FakeCard& card, uint8_t) {
@@ -461,14 +470,24 @@ TEST_F(DriverTest, FlashBootReportsEachFailingStep) {
          };
        },
        0, {"INQUIRE BOOT sending ..", "OK RAZEV RECEIVED > need servocode: booting servo.ldr",
-           "BOOT TRANSFER DONE: fault in acq link"}},
-      {"booted", [&] { cardPtr->Queue({'S'}); }, 1,
-       {"INQUIRE BOOT sending ..", "OK RAZEV RECEIVED", "BOOT TRANSFER DONE: RAZEV OK"}},
+           "BOOT TRANSFER DONE: fault in acq link"}, {}, nullptr},
+      {"flash: booted", 305, [&] { cardPtr->Queue({'S'}); }, 1,
+       {"INQUIRE BOOT sending ..", "OK RAZEV RECEIVED", "BOOT TRANSFER DONE: RAZEV OK"}, {}, nullptr},
+      {"soft: booted", 200, [&] { cardPtr->Queue({'S'}); }, 1,
+       {"OK RAZEV RECEIVED", "BOOT TRANSFER DONE: RAZEV OK"}, {}, "Searching for Controller ..."},
+      {"soft: an unknown answer, the table's loader file missing", 200, [&] { cardPtr->Queue({'?'}); }, 1,
+       {"UNKNOWN BOOT RESPONSE FROM CONTROLLER 3f", "Fault in BOOT ONCE: missing.hex", "BOOT TRANSFER DONE: RAZEV OK"},
+       {"the following file in BOOTTAB/DEF cant be opened: missing.hex"}, "Attempting to boot Controller ..."},
+      {"soft: the card takes nothing", 200, [&] { cardPtr->outReady = false; }, 0,
+       {"FAULT WHEN SENDING 1>INQUIRE BOOT (33h)<", "FAULT TRYING TO RECEIVE RESPONSE TO >INQUIRE BOOT<",
+        "INIT OUTPUT LINK FAULT", "INIT OUTPUT LINK FAULT", "INIT OUTPUT LINK FAULT", "BOOT TRANSFER DONE: boot fault"},
+       {}, "Resetting Controller ... "},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     CPCLinkDriver driver(clock);
-    driver.bootTable[0] = "A 0 0 0 1 servo.ldr";
+    driver.bootTable[0] = c.model == 305 ? "A 0 0 0 1 servo.ldr" : "A 0 0 0 0 missing.hex";
+    g_controllerModel = c.model;
     cardPtr->in.clear();
     cardPtr->out.clear();
     cardPtr->outReady = true;
@@ -477,12 +496,19 @@ TEST_F(DriverTest, FlashBootReportsEachFailingStep) {
     g_viewMode = 0;
     boxes.Clear();
     c.arrange();
-    EXPECT_EQ(driver.BootController(0, nullptr, 1), c.result);
+    const bool messages = c.model == 305;
+    EXPECT_EQ(driver.BootController(0, nullptr, messages ? 1 : 0), c.result);
     EXPECT_EQ(driver.linkReports, c.reports);
-    EXPECT_EQ(Texts(), c.reports);
+    EXPECT_EQ(Texts(), messages ? c.reports : c.shown);
+    if (c.title) {
+      ASSERT_NE(dialogs.lastProgress, nullptr);
+      EXPECT_EQ(dialogs.lastProgress->caption, c.title);
+      EXPECT_FALSE(dialogs.lastProgress->visible);
+    }
   }
   cardPtr->onWrite = nullptr;
   cardPtr->chatter = -1;
+  cardPtr->outReady = true;
 
   // No card: its device cannot be opened (no such file, error 2), which is shown whatever the
   // switch says; the soft boot words it without "to".
@@ -1754,6 +1780,87 @@ TEST_F(DriverTest, UsbFlashProgrammingWordByWord) {
   std::snprintf(g_programFolder, sizeof g_programFolder, "%s", keptFolder.c_str());
 }
 
+// What the USB flash programming and chip update show: a missing file by its role, and in the
+// progress dialog the step it came to (the erase of a sector, the programming of a raw file, the
+// chip update's own line).
+TEST_F(DriverTest, UsbFlashAndChipUpdateSayWhatTheyDo) {
+  TestDialogService dialogs;
+  ScopedDialogService dialogScope(dialogs);
+  g_progressDlg = CProgressDlg{};
+  FakeUsb usb;
+  CUsbDriver driver(clock);
+  ConnectUsb(usb, driver);
+  Write("Firmware/main.bin", "abcd");
+  Write("Firmware/main.hex", "1\n");
+  Write("Firmware/chip.bin", "\x05");
+  struct Case {
+    const char* what;
+    const char* primary;
+    const char* secondary;
+    const char* status;  // the progress dialog's line when it ended
+    const char* text;
+  };
+  const Case cases[] = {
+      {"primary missing", "none.bin", "second.hex", nullptr, "FLASH program aborted: file none.bin (primary) not found"},
+      {"raw primary, secondary missing", "main.bin", "none.hex", "Programming main.bin into sector 2...",
+       "FLASH program: file none.hex (secondary) not found"},
+      // A text primary shows no line of its own: the last erase, of the secondary's second sector.
+      {"text primary, secondary missing", "main.hex", "none.hex", "Erasing sector 5",
+       "FLASH program: file none.hex (secondary) not found"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    boxes.Clear();
+    if (dialogs.lastProgress) dialogs.lastProgress->status.clear();
+    Slots(driver).ProgramFlash(c.primary, 2, c.secondary, 4, nullptr, 0);
+    EXPECT_EQ(Texts(), std::vector<std::string>{c.text});
+    if (c.status) {
+      ASSERT_NE(dialogs.lastProgress, nullptr);
+      EXPECT_EQ(dialogs.lastProgress->status, c.status);
+    }
+  }
+  EXPECT_EQ(driver.UpdateUsbFirmware("chip.bin"), 0);
+  ASSERT_NE(dialogs.lastProgress, nullptr);
+  EXPECT_EQ(dialogs.lastProgress->status, "Updating USB Controller. Please wait ....");
+  EXPECT_FALSE(dialogs.lastProgress->visible);
+  CloseUsbDevice();
+}
+
+// The module query tells the main window's status line each step: the wait, the size and the
+// table received, or the give-up after 100 rounds.
+TEST_F(DriverTest, UsbModuleQuerySaysEachStepOnTheStatusLine) {
+  struct StatusLine : ShellServicesStandIn {
+    std::vector<std::string> texts;
+    void SetStatusText(const char* text) override { texts.push_back(text); }
+  } shell;
+  RegisterShellServices(&shell);
+  FakeUsb usb;
+  CUsbDriver driver(clock);
+  ConnectUsb(usb, driver);
+  std::vector<uint32_t> reply = {163, 8, 162, 0, 0xAA, 2, 1, 0, 10, 2, 0, 20};
+  reply.resize(32, 0);
+  struct Case {
+    const char* what;
+    std::vector<uint32_t> queued;
+    int32_t result;
+    std::vector<std::string> texts;
+  };
+  const Case cases[] = {
+      {"a table", reply, 0, {"QUERY MASTER, waiting ...", "REPLY_INFOSIZE received.", "REPLY_INFO received."}},
+      {"no answer", {}, -2, {"QUERY MASTER, waiting ...", "QUERY MASTER returns -2"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    usb.QueueWords(c.queued);
+    shell.texts.clear();
+    uint32_t table[64] = {};
+    EXPECT_EQ(driver.QueryMaster(table), c.result);
+    EXPECT_EQ(shell.texts, c.texts);
+  }
+  RegisterShellServices(nullptr);
+  CloseUsbDevice();
+}
+
 // Ends a tilted scan with a scan start that the library refused and keeps for its own end of scan.
 int32_t RefusedScan(TScanCommand c, float x, float y) {
   FakeLibrary::Record("acq_def_scan", {FakeLibrary::Word(static_cast<int32_t>(c)), FakeLibrary::Word(x),
@@ -2545,6 +2652,19 @@ TEST_F(FireWireReplyTest, PointsAndCurvesAreStoredInThePageAtOnce) {
   EXPECT_EQ(page->lastCompletedBuffer, 3);
   DrainUiCalls();
   EXPECT_TRUE(messages.empty()) << "no message to the page";
+
+  // With the point-spectroscopy page at rest, a sweeping electrochemistry page takes the point.
+  auto ec = std::make_unique<SpectroscopyPage>();
+  ec->sweepRunning = 1;
+  ec->scaleFactors[kFirstInputControl] = 0.25f;
+  ec->phases[0].points = 10;
+  g_spectroscopyPages[1] = ec.get();
+  page->sweepRunning = 0;
+  Pass({24, 2, 5, 0, 30, 0, 0});
+  EXPECT_FLOAT_EQ(ec->buffers[2].points[5].y, 120.0f);  // 30 / 0.25
+  EXPECT_EQ(ec->buffers[2].points[5].valid, 1u);
+  EXPECT_EQ(page->buffers[2].points[5].valid, 0u);
+  g_spectroscopyPages[1] = nullptr;
 }
 
 TEST_F(FireWireReplyTest, TheReadyWaitAndTheLinkFaultReport) {
