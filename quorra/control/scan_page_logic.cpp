@@ -243,11 +243,26 @@ StartButtonState ComputeStartButtons(int buffer) {
   const BufferRecord& r = BufferAt(buffer);
   const bool scanning = LoadScanning() != 0;
   const int32_t approach = g_approachState.load();
-  const bool hidden = g_viewOnly || !g_highVoltageOn || !r.controller_enabled || g_viewMode.load() != 0 ||
-                      approach == 1 || approach == 2 || r.source_mode == kScriptDataType ||
-                      (r.source_mode == 10 && !scanning);
   s.directionEnabled = !g_viewOnly && !scanning;
-  if (hidden) return s;
+  // The first that holds says why no scan can start; a button that merely vanished told nothing.
+  const struct {
+    bool holds;
+    const char* reason;
+  } refusals[] = {
+      {g_viewOnly != 0, "View only: File > Live to scan"},
+      {g_viewMode.load() != 0, "Controller Not Ready"},
+      {approach == 1 || approach == 2, "Approach in progress"},
+      {!g_highVoltageOn, "HV off - Approach to turn on"},
+      {!r.controller_enabled, "Controller Locked: press Enable"},
+      {r.source_mode == kScriptDataType, "Script data in this buffer: no scan"},
+      {r.source_mode == 10 && !scanning, "Scripted Scan: its script starts it"},
+  };
+  for (const auto& refusal : refusals) {
+    if (refusal.holds) {
+      s.hiddenReason = refusal.reason;
+      return s;
+    }
+  }
   s.shown = true;
   const bool idle = !scanning && !g_scanStartPending.load() && !g_frameComplete.load();
   s.stopPicture = !idle;

@@ -63,6 +63,7 @@ struct StartButtonState {
   bool stopPicture = false;     // a scan runs or is being started: START shows the stop picture
   bool continueEnabled = false;
   bool directionEnabled = false;  // "Up" and "Down"
+  const char* hiddenReason = "";  // why a hidden START cannot be offered, shown in its place
 };
 StartButtonState ComputeStartButtons(int buffer);
 

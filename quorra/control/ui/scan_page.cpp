@@ -382,6 +382,10 @@ void CScanCntrlPage2::BuildControls() {
   m_continue = MakePageButton(run, 1115, "continue", "continue scan");
   rg->addWidget(m_start, 2, 1, 1, 2);
   rg->addWidget(m_continue, 2, 3, 1, 2);
+  m_startRefusal = new QLabel(run);
+  m_startRefusal->setWordWrap(true);
+  m_startRefusal->hide();
+  rg->addWidget(m_startRefusal, 2, 1, 1, 4);
   connect(m_start, &QPushButton::clicked, this, [this] { OnStart(); });
   connect(m_continue, &QPushButton::clicked, this, [this] { OnContinue(); });
   grid->addWidget(run, 2, 0, 1, 2);
@@ -482,6 +486,8 @@ void CScanCntrlPage2::UpdateStartButtons(int buffer) {
   const StartButtonState s = ComputeStartButtons(buffer);
   m_start->setVisible(s.shown);
   m_continue->setVisible(s.shown);
+  m_startRefusal->setText(QString::fromLatin1(s.hiddenReason));
+  m_startRefusal->setVisible(!s.shown);
   if (s.shown) {
     m_start->setText(s.stopPicture ? QStringLiteral("STOP") : QStringLiteral("START"));
     m_continue->setEnabled(s.continueEnabled);

@@ -77,6 +77,7 @@ class CScanCntrlPage2 : public QWidget {
   QLineEdit* m_done = nullptr;
   QPushButton* m_start = nullptr;
   QPushButton* m_continue = nullptr;
+  QLabel* m_startRefusal = nullptr;  // in START's place while no scan can start: why
   bool m_refreshing = false;  // controls being filled: their change signals are not the user's
 };
 

@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -473,17 +474,49 @@ TEST_F(ScanPageWindowTest, DraggingMovesTheAreaOnlyOverTheRangeItDraws) {
   }
 }
 
-TEST_F(ScanPageWindowTest, StartIsOfferedOnlyWhenAScanCanStart) {
+// START is offered only when a scan can start; in its place the page says why none can (a locked
+// controller left the page without START and without a word).
+TEST_F(ScanPageWindowTest, StartIsOfferedOnlyWhenAScanCanStartAndItsPlaceSaysWhyNot) {
+  const auto shownReasons = [this] {
+    std::vector<std::string> texts;
+    for (QLabel* label : page->findChildren<QLabel*>())
+      if (!label->isHidden() && label->text().contains(QLatin1Char(' '))) texts.push_back(label->text().toStdString());
+    return texts;
+  };
   page->UpdateStartButtons(0);
   EXPECT_FALSE(start->isHidden());
   EXPECT_EQ(start->text(), QStringLiteral("START"));
-  g_highVoltageOn = 0;
-  page->UpdateStartButtons(0);
-  EXPECT_TRUE(start->isHidden());
-  g_highVoltageOn = 1;
-  BufferAt(0).source_mode = kScriptDataType;
-  page->UpdateStartButtons(0);
-  EXPECT_TRUE(start->isHidden());
+  const std::vector<std::string> whenStartable = shownReasons();
+
+  struct Case {
+    const char* reason;
+    std::function<void()> set, reset;
+  };
+  const Case cases[] = {
+      {"View only: File > Live to scan", [] { g_viewOnly = 1; }, [] { g_viewOnly = 0; }},
+      {"Controller Not Ready", [] { g_viewMode.store(1); }, [] { g_viewMode.store(0); }},
+      {"Approach in progress", [] { g_approachState.store(1); }, [] { g_approachState.store(0); }},
+      {"HV off - Approach to turn on", [] { g_highVoltageOn = 0; }, [] { g_highVoltageOn = 1; }},
+      {"Controller Locked: press Enable", [] { BufferAt(0).controller_enabled = 0; },
+       [] { BufferAt(0).controller_enabled = 1; }},
+      {"Script data in this buffer: no scan", [] { BufferAt(0).source_mode = kScriptDataType; },
+       [] { BufferAt(0).source_mode = 0; }},
+      {"Scripted Scan: its script starts it", [] { BufferAt(0).source_mode = 10; },
+       [] { BufferAt(0).source_mode = 0; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.reason);
+    c.set();
+    page->UpdateStartButtons(0);
+    EXPECT_TRUE(start->isHidden());
+    std::vector<std::string> withReason = whenStartable;
+    withReason.push_back(c.reason);
+    EXPECT_EQ(shownReasons(), withReason);
+    c.reset();
+    page->UpdateStartButtons(0);
+    EXPECT_FALSE(start->isHidden());
+    EXPECT_EQ(shownReasons(), whenStartable) << "the reason goes with START back";
+  }
 }
 
 TEST_F(ScanPageWindowTest, StartSendsTheScanAndWaitsARefusalLeavesTheButton) {
