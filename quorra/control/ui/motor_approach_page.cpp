@@ -22,6 +22,7 @@
 #include "control/ui/scan_control_sheet.h"
 #include "data/buffer_banks.h"
 #include "data/scan_settings.h"
+#include "data/view_only_state.h"
 #include "platform/ui/dialog_controls.h"
 #include "platform/window_registry.h"
 #include "platform/ui/edit_mark.h"
@@ -97,6 +98,10 @@ void CScanCntrlPage1::BuildControls() {
   mg->addWidget(m_open, 1, 1);
   mg->addWidget(m_stop, 2, 0);
   mg->addWidget(m_indicator, 2, 1);
+  m_lockedReason = new QLabel(moves);
+  m_lockedReason->setWordWrap(true);
+  m_lockedReason->hide();
+  mg->addWidget(m_lockedReason, 3, 0, 1, 2);
   connect(m_approach, &QPushButton::clicked, this, [this] { OnApproach(); });
   connect(m_withdraw, &QPushButton::clicked, this, [this] { OnWithdraw(); });
   connect(m_close, &QPushButton::clicked, this, [this] { OnManualMove(true); });
@@ -318,6 +323,10 @@ void CScanCntrlPage1::UpdateControls() {
 
   for (QPushButton* button : {m_stop, m_close, m_open, m_approach, m_withdraw})
     button->setEnabled(b.controller_enabled != 0);
+  // Greyed buttons alone left the operator guessing; the view-only state greys the whole page.
+  m_lockedReason->setText(g_viewOnly ? QStringLiteral("View only: File > Live to approach")
+                                     : QStringLiteral("Controller Locked: press Enable"));
+  m_lockedReason->setVisible(b.controller_enabled == 0);
 
   m_autoStart->setChecked(g_scanSettings.apr_autostart != 0);
   m_center->setChecked(g_scanSettings.apr_center != 0);

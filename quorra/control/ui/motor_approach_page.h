@@ -60,6 +60,7 @@ class CScanCntrlPage1 : public QWidget {
   QPushButton* m_close = nullptr;
   QPushButton* m_open = nullptr;
   QPushButton* m_indicator = nullptr;
+  QLabel* m_lockedReason = nullptr;  // under the motor buttons while they are off: why
   QLineEdit* m_stopAt = nullptr;
   QLabel* m_stopAtUnit = nullptr;
   QSlider* m_speedSlider[2] = {};  // approach, withdraw

@@ -13,6 +13,7 @@
 #include <QSlider>
 #include <QTabWidget>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -422,6 +423,50 @@ TEST_F(ApproachPageWindowTest, TheMotorPageSendsTheSpeedWhenItShowsItAndOnEachSe
   Q_EMIT field->editingFinished();  // the same 40 % again
   EXPECT_EQ(approachCommands(), std::vector<std::string>{"DefineApproach(1, 0)"});
   g_approachState = 0;
+}
+
+// The motor buttons are off while the current buffer's group is not live on the controller (after
+// the preference set is read again with the high voltage on, say); the page says why under them.
+TEST_F(ApproachPageWindowTest, TheMotorButtonsOffSayWhyUnderThem) {
+  Build(2);
+  QWidget* page = Page(WindowId::ApproachPage);
+  ASSERT_NE(page, nullptr);
+  auto* approach = page->findChild<QPushButton*>(QStringLiteral("187"));
+  ASSERT_NE(approach, nullptr);
+  const auto shownTexts = [page] {
+    std::vector<std::string> texts;
+    for (QLabel* label : page->findChildren<QLabel*>())
+      if (label->isVisible() && !label->text().isEmpty()) texts.push_back(label->text().toStdString());
+    std::sort(texts.begin(), texts.end());
+    return texts;
+  };
+  control().RefreshScanControlPages();
+  ASSERT_TRUE(approach->isEnabled());
+  const std::vector<std::string> live = shownTexts();
+
+  struct Case {
+    const char* name;
+    uint8_t enabled;
+    int32_t viewOnly;
+    const char* reason;  // nullptr: no reason shown
+  };
+  const Case cases[] = {
+      {"locked", 0, 0, "Controller Locked: press Enable"},
+      {"view only", 0, 1, "View only: File > Live to approach"},
+      {"live again", 1, 0, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    g_bufferTable[0]->controller_enabled = c.enabled;
+    g_viewOnly = c.viewOnly;
+    control().RefreshScanControlPages();
+    EXPECT_EQ(approach->isEnabled(), c.enabled != 0);
+    std::vector<std::string> expected = live;
+    if (c.reason) expected.push_back(c.reason);
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(shownTexts(), expected);
+  }
+  g_viewOnly = 0;
 }
 
 // The DC motor's Close and Open run for the typed travel in seconds and the page's timer stops the
