@@ -3,8 +3,12 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QEvent>
+#include <QFrame>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScrollArea>
+#include <QSize>
 #include <QTabBar>
 
 #include <algorithm>
@@ -101,14 +105,55 @@ ViewerPage CIVSheetNew::VisiblePage() const {
   return index == 1 ? ViewerPage::MultiBuffer : index == 2 ? ViewerPage::Recorder : ViewerPage::Spectroscopy;
 }
 
+namespace {
+
+// The sheet scrolls where the screen is too small for its pages (the spectroscopy page needs some
+// 990 pixels of height): the frame asks for the whole sheet and grows with it when a page grows,
+// yet it can be made smaller than the sheet, down to what the screen holds.
+class SheetScroll : public QScrollArea {
+ public:
+  explicit SheetScroll(QWidget* parent) : QScrollArea(parent) {
+    setFrameShape(QFrame::NoFrame);
+    setWidgetResizable(true);
+  }
+  QSize sizeHint() const override {
+    return widget() ? widget()->sizeHint().expandedTo(widget()->minimumSizeHint()) : QScrollArea::sizeHint();
+  }
+  QSize minimumSizeHint() const override { return {160, 120}; }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    const bool result = QScrollArea::eventFilter(watched, event);
+    if (watched == widget() && event->type() == QEvent::LayoutRequest) {
+      // Only a sheet that needs more than before grows the frame: one the operator made smaller
+      // stays so.
+      const QSize needed = widget()->minimumSizeHint();
+      QWidget* frame = window();
+      if (needed != m_needed && frame->isVisible()) {
+        const QSize missing = (needed - viewport()->size()).expandedTo(QSize(0, 0));
+        if (missing.width() > 0 || missing.height() > 0) frame->resize(frame->size() + missing);
+      }
+      m_needed = needed;
+    }
+    return result;
+  }
+
+ private:
+  QSize m_needed;
+};
+
+}  // namespace
+
 CIVFrameNew::CIVFrameNew(int slot, CIVSpectroscopyXY* page, QWidget* owner)
     : QMainWindow(owner, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                              Qt::WindowCloseButtonHint),
       m_slot(slot),
       m_kind(slot % 2) {
   setWindowTitle("Spectroscopy");
-  m_sheet = new CIVSheetNew(page, this);
-  setCentralWidget(m_sheet);
+  auto* scroll = new SheetScroll(this);
+  m_sheet = new CIVSheetNew(page, scroll);
+  scroll->setWidget(m_sheet);
+  setCentralWidget(scroll);
   BuildMenu();
   SetViewOnlyMenus(Page().viewOnly != 0, false);
   connect(m_sheet, &QTabWidget::currentChanged, this, [this] {

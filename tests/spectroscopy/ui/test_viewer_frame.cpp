@@ -17,6 +17,8 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
+#include <QAbstractButton>
 #include <QScreen>
 #include <QGuiApplication>
 #include <QTabBar>
@@ -205,6 +207,31 @@ TEST_F(ViewerFrameTest, TheLiveViewerStaysOnTheScreenWhenItGrowsAfterItIsShown) 
   ASSERT_NE(multiple, nullptr);
   EXPECT_LE(multiple->mapToGlobal(QPoint(0, multiple->height())).y(), room.bottom() + 1);
   KeepShownWindowsOnScreen(false);
+  delete frame;
+  g_spectroscopyPages[0] = nullptr;
+}
+
+// On a screen lower than the page (1366 x 768) the viewer can be smaller than its page: the page
+// scrolls inside it, and START and the sweep options at its bottom are brought into view.
+TEST_F(ViewerFrameTest, AViewerSmallerThanItsPageScrollsToTheSweepControls) {
+  QPointer<CIVFrameNew> frame = OpenLivePointPage();
+  ASSERT_NE(frame, nullptr);
+  frame->show();
+  QApplication::processEvents();
+  frame->resize(1250, 708);
+  QApplication::processEvents();
+  EXPECT_EQ(frame->height(), 708);
+  auto* scroll = frame->findChild<QScrollArea*>();
+  ASSERT_NE(scroll, nullptr);
+  for (const char* caption : {"START", "Multiple Sweeps"}) {
+    QAbstractButton* control = nullptr;
+    for (QAbstractButton* button : frame->findChildren<QAbstractButton*>())
+      if (button->text() == caption) control = button;
+    ASSERT_NE(control, nullptr) << caption;
+    scroll->ensureWidgetVisible(control);
+    const QRect onViewport(control->mapTo(scroll->viewport(), QPoint(0, 0)), control->size());
+    EXPECT_TRUE(scroll->viewport()->rect().contains(onViewport)) << caption;
+  }
   delete frame;
   g_spectroscopyPages[0] = nullptr;
 }
