@@ -276,6 +276,11 @@ SpectroscopyProfile DefaultIvProfile() {
     p.maximum[c] = 10.0f;
     p.maxOutput[c] = 10.0f;
   }
+  // The time axis is logarithmic: min and max are decades. 10 us to 10 s per point, so that no time
+  // per point reaches the controller as 0 us and the field never shows a bound it cannot write.
+  p.minimum[0] = -2.0f;
+  p.maximum[0] = 4.0f;
+  p.modes[0] = 6;
   p.fixAllowed[1] = p.sweepAllowed[1] = 1;
   std::strcpy(p.displayModes, "YYYYYYYYYY");
   std::strcpy(p.xSymbol, "V");

@@ -54,7 +54,7 @@ void FinishProfileLoad(SpectroscopyPage& page, const char* name);
 int SaveProfile(const SpectroscopyProfile& profile, const std::string& path);
 
 // The I-V profile of a fresh machine: the bias swept on output 1 against the tunnelling current
-// of input 1, the time per point in milliseconds.
+// of input 1, the time per point in milliseconds (10^-2 to 10^4, six decades on its bar).
 SpectroscopyProfile DefaultIvProfile();
 // The cyclic-voltammetry profile of a fresh machine: the cell potential on output 1 swept point by
 // point against the cell current.

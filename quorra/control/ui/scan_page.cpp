@@ -37,6 +37,7 @@
 #include "platform/ui/value_field.h"
 #include "platform/ui/dialog_controls.h"
 #include "platform/ui/window_service_qt.h"
+#include "platform/wait_cursor.h"
 #include "platform/window_registry.h"
 #include "platform/ui/edit_mark.h"
 
@@ -604,6 +605,8 @@ void CScanCntrlPage2::OnPresetEdited() {
 }
 
 void CScanCntrlPage2::OnStart() {
+  // Starting or stopping a scan holds the controller for a while: the operator sees it is at work.
+  const WaitCursor waiting;
   if (g_viewOnly) return;
   if (LoadScanning()) StopScan(0);
   else StartScan(ScanNew);

@@ -1,5 +1,6 @@
 #include "control/ui/servo_window.h"
 
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
@@ -699,11 +700,14 @@ void CServoControlPage1::OnOffsetButton()
     AskForNumber(this, &shown, &cancelled, "Please enter a new value for the Servo Offset.");
     if (cancelled) return;
     // The typed text, not only its leading number, must be a number: an empty box or a typing slip
-    // read as 0 would move Z to the middle of its range.
-    const std::optional<float> volts = ReadFieldNumber(g_inputRequestDlg.m_answer)
-                                           ? ServoOffsetFromShown(CurrentRecord(), shown)
-                                           : std::nullopt;
-    if (volts)
+    // read as 0 would move Z to the middle of its range. Such text is refused as in a value field.
+    if (!ReadFieldNumber(g_inputRequestDlg.m_answer)) {
+        ShowControllerServoOffset();
+        const auto* field = qobject_cast<QAbstractButton*>(ServoItem(this, 140));
+        RefuseFieldText(g_inputRequestDlg.m_answer, field ? QStringToAnsi(field->text().trimmed()) : std::string());
+        return;
+    }
+    if (const std::optional<float> volts = ServoOffsetFromShown(CurrentRecord(), shown))
         ApplyServoOffset(g_currentBuffer, *volts);
     else
         ShowControllerServoOffset();

@@ -13,6 +13,7 @@
 #include <QTextEdit>
 
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "data/buffer_banks.h"
@@ -20,6 +21,7 @@
 #include "display/services.h"
 #include "display/tile_drawing.h"
 #include "platform/cformat.h"
+#include "platform/ui/value_field.h"
 #include "platform/window_registry.h"
 
 namespace quorra {
@@ -120,7 +122,7 @@ CCalFactorDlg::CCalFactorDlg(QWidget* parent) : QDialog(parent)
   m_boxes[kSpacingBox] = new QLineEdit(this);
   m_boxes[kSpacingBox]->setObjectName(QString::number(kSpacingBox));
   layout->addWidget(m_boxes[kSpacingBox], row++, 1);
-  connect(m_boxes[kSpacingBox], &QLineEdit::textEdited, this, [this] { OnBoxEdited(kSpacingBox); });
+  connect(m_boxes[kSpacingBox], &QLineEdit::editingFinished, this, [this] { OnBoxEdited(kSpacingBox); });
 
   m_xBox = new QCheckBox(QStringLiteral("X"), this);
   m_xBox->setObjectName(QStringLiteral("1007"));
@@ -269,16 +271,21 @@ void CCalFactorDlg::OnBoxEdited(int id)
   if (m_filling)
     return;
   CalFactorTabulator& t = g_calFactorTabulator;
-  const float value = ParseBoxNumber(m_boxes[id]->text().toLatin1().constData());
-  if (id == kSpacingBox) {
-    t.m_gridSpacing = value;
+  // The value the box stands for; none for a calibration box while no record is edited.
+  float* stored = id == kSpacingBox ? &t.m_gridSpacing : nullptr;
+  if (t.m_record)
+    for (const TabulatorBox& entry : kTabulatorBoxes)
+      if (entry.box == id)
+        stored = &t.m_record->calibration.values[entry.index];
+  if (!stored)
     return;
-  }
-  if (!t.m_record)
-    return;
-  for (const TabulatorBox& entry : kTabulatorBoxes)
-    if (entry.box == id)
-      t.m_record->calibration.values[entry.index] = value;
+  QLineEdit* box = m_boxes[id];
+  const std::optional<float> value = TakeFieldNumber(box, [box, id, stored] {
+    box->setText(QString::fromLatin1(id == kSpacingBox ? FormatC("%f", static_cast<double>(*stored)).c_str()
+                                                       : FormatPaddedCalibrationValue(*stored).c_str()));
+  });
+  if (value)
+    *stored = *value;
 }
 
 void CCalFactorDlg::DrawPoints() { g_calFactorTabulator.DrawPoints(); }

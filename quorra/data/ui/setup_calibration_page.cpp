@@ -8,6 +8,7 @@
 #include <QRadioButton>
 
 #include <cstring>
+#include <optional>
 
 #include "data/cal_factor_tabulator.h"
 #include "data/settings_names.h"
@@ -16,6 +17,7 @@
 #include "platform/input_request_dlg.h"
 #include "platform/message_boxes.h"
 #include "platform/number_format.h"
+#include "platform/ui/value_field.h"
 
 namespace quorra {
 
@@ -144,8 +146,12 @@ void PrefPageRQNCal::OnBoxEdited(int id)
     if (entry.box != id)
       continue;
     float& field = m_state.record->calibration.values[entry.index];
-    const QByteArray typed = m_boxes[id]->text().toLatin1();
-    const float value = ParseBoxNumber(typed.constData());
+    const std::optional<float> typed = TakeFieldNumber(m_boxes[id], [this, id, &field] {
+      m_boxes[id]->setText(QString::fromLatin1(FormatCalibrationValue(field).c_str()));
+    });
+    if (!typed)
+      return;
+    const float value = *typed;
     if ((id == kHysteresisXBox || id == kHysteresisYBox) && !IsAcceptedHysteresis(value)) {
       char text[kValueTextSize];
       FormatValue(&field, text);

@@ -1,6 +1,11 @@
 #include "data/ui/setup_inputs_page.h"
 
 #include "data/ui/channel_rows.h"
+#include "platform/ui/value_field.h"
+
+#include <QLineEdit>
+
+#include <optional>
 
 namespace quorra {
 
@@ -10,7 +15,7 @@ PrefPageCalibr::PrefPageCalibr(const SetupPageState& state, QWidget* parent)
   auto* layout = new QGridLayout(this);
   AddChannelRows(this, layout, 0, kInputRows, 13, m_boxes);
   for (auto& [id, box] : m_boxes)
-    connect(box, &QLineEdit::textEdited, this, [this, id = id](const QString& text) { OnBoxChanged(id, text); });
+    connect(box, &QLineEdit::editingFinished, this, [this, id = id] { OnBoxChanged(id); });
   Refresh();
   m_initialized = true;
 }
@@ -40,14 +45,20 @@ void PrefPageCalibr::Refresh()
   m_filling = false;
 }
 
-void PrefPageCalibr::OnBoxChanged(int id, const QString& text)
+void PrefPageCalibr::OnBoxChanged(int id)
 {
   if (m_filling || !m_state.io)
     return;
   float* field = InputBoxField(id, *m_state.io);
-  if (!field)
+  QLineEdit* box = Box(id);
+  if (!field || !box)
     return;
-  *field = ParseBoxNumber(text.toLatin1().constData());
+  // Taken when the operator is done with the box: "-" or "1e" on the way to a number are no refusal.
+  const auto showStored = [box, field] { box->setText(QString::fromLatin1(FormatChannelValue(*field).c_str())); };
+  const std::optional<float> typed = TakeFieldNumber(box, showStored);
+  if (!typed)
+    return;
+  *field = *typed;
   RaiseFlag(m_state.changedController);
   if (m_initialized)
     m_modified = true;

@@ -21,7 +21,8 @@ class PrefPageCalibr : public QWidget {
   bool IsModified() const { return m_modified; }
 
  public Q_SLOTS:
-  void OnBoxChanged(int id, const QString& text);
+  // A value box was left or Enter pressed in it: its number is stored, other text refused.
+  void OnBoxChanged(int id);
   void OnApply();
 
  protected:

@@ -10,6 +10,8 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include <optional>
+
 #include "data/buffer_banks.h"
 #include "data/microscope_file.h"
 #include "data/scan_settings.h"
@@ -20,6 +22,7 @@
 #include "platform/ansi_text.h"
 #include "platform/cformat.h"
 #include "platform/ui/dialog_controls.h"
+#include "platform/ui/value_field.h"
 
 namespace quorra {
 
@@ -160,7 +163,7 @@ QLineEdit* PrefPage3::AddEdit(int id)
     edit->setObjectName(QString("ctl%1").arg(id));
     m_controls[id] = edit;
     if (id != 112)
-        connect(edit, &QLineEdit::textEdited, this, [this, id](const QString& text) { OnValueEdited(id, text); });
+        connect(edit, &QLineEdit::editingFinished, this, [this, id] { OnValueEdited(id); });
     return edit;
 }
 
@@ -298,19 +301,35 @@ void PrefPage3::OnFileChosen(int index)
     Refresh();
 }
 
-void PrefPage3::OnValueEdited(int id, const QString& text)
+QString PrefPage3::StoredText(int id) const
 {
-    const float number = ParseBoxNumber(QStringToAnsi(text).c_str());
+    const float* v = g_setupApproach.values;
     if (id == 1906)
-        SetSetupDeflectionGain(number);
+        return Text(FormatC("%0.2f", g_setupDeflectionGain));
+    if (id == 112)
+        return WorkingCode() == 3 ? Text(FormatC("%4.2f", v[11])) : Text(FormatC("%0.1f", v[14]));
+    return Text(FormatC("%4.2f", v[kValueOfEdit.at(id)]));
+}
+
+void PrefPage3::OnValueEdited(int id)
+{
+    auto* box = static_cast<QLineEdit*>(m_controls.at(id));
+    const std::optional<float> number = TakeFieldNumber(box, [this, box, id] { box->setText(StoredText(id)); });
+    if (!number)
+        return;
+    if (id == 1906)
+        SetSetupDeflectionGain(*number);
     else
-        SetApproachValue(kValueOfEdit.at(id), number);
+        SetApproachValue(kValueOfEdit.at(id), *number);
 }
 
 void PrefPage3::OnRangeEditFinished()
 {
     auto* box = static_cast<QLineEdit*>(m_controls.at(112));
-    float number = ParseBoxNumber(QStringToAnsi(box->text()).c_str());
+    const std::optional<float> typed = TakeFieldNumber(box, [this, box] { box->setText(StoredText(112)); });
+    if (!typed)
+        return;
+    float number = *typed;
     if (SetCheckOrIncrementalRange(number))
         box->setText(Text(FormatC("%0.3f", number)));
 }

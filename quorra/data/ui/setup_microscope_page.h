@@ -37,7 +37,10 @@ private:
     QLineEdit* AddEdit(int id);
     QLabel* AddLabel(int id, const QString& text = {});
     void OnFileChosen(int index);
-    void OnValueEdited(int id, const QString& text);
+    // A value edit was left or Enter pressed in it: its number is stored, other text refused.
+    void OnValueEdited(int id);
+    // The stored value an edit shows.
+    QString StoredText(int id) const;
     void OnRangeEditFinished();
     void ShowClamped(const std::vector<int>& values);
 

@@ -3,12 +3,15 @@
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 
+#include <optional>
 #include <utility>
 
 #include "control/controller_base.h"
 #include "data/ui/channel_rows.h"
+#include "platform/ui/value_field.h"
 #include "platform/ui/dialog_controls.h"
 
 namespace quorra {
@@ -52,7 +55,7 @@ CPrefPageCalibDAC::CPrefPageCalibDAC(const SetupPageState& state, QWidget* paren
   quorra::OnBoxChanged(m_ramp, m_filling, [this](bool on) { OnRamp(on); });
 
   for (auto& [id, box] : m_boxes)
-    connect(box, &QLineEdit::textEdited, this, [this, id = id](const QString& text) { OnBoxChanged(id, text); });
+    connect(box, &QLineEdit::editingFinished, this, [this, id = id] { OnBoxChanged(id); });
   Refresh();
   m_initialized = true;
 }
@@ -98,14 +101,20 @@ void CPrefPageCalibDAC::Refresh()
   m_filling = false;
 }
 
-void CPrefPageCalibDAC::OnBoxChanged(int id, const QString& text)
+void CPrefPageCalibDAC::OnBoxChanged(int id)
 {
   if (m_filling || !m_state.record || !m_state.io)
     return;
   float* field = OutputBoxField(id, *m_state.record, *m_state.io);
-  if (!field)
+  QLineEdit* box = Box(id);
+  if (!field || !box)
     return;
-  *field = ParseBoxNumber(text.toLatin1().constData());
+  // Taken when the operator is done with the box: "-" or "1e" on the way to a number are no refusal.
+  const auto showStored = [box, id, field] { box->setText(QString::fromLatin1(FormatOutputBox(id, *field).c_str())); };
+  const std::optional<float> typed = TakeFieldNumber(box, showStored);
+  if (!typed)
+    return;
+  *field = *typed;
   RaiseFlag(m_state.changedController);
   if (m_initialized)
     m_modified = true;

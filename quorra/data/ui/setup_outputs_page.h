@@ -27,7 +27,8 @@ class CPrefPageCalibDAC : public QWidget {
   bool IsModified() const { return m_modified; }
 
  public Q_SLOTS:
-  void OnBoxChanged(int id, const QString& text);
+  // A value box was left or Enter pressed in it: its number is stored, other text refused.
+  void OnBoxChanged(int id);
   void OnTestButton(int id);
   void OnRamp(bool checked);
   void OnApply();

@@ -20,9 +20,13 @@ std::optional<float> TakeFieldNumber(QLineEdit* field, const std::function<void(
     field->setModified(false);
     if (showKept)
         showKept();
-    const std::string kept = QStringToAnsi(field->text().trimmed());
-    ShowWarning(nullptr, FormatC("\"%s\" is not a number: the field keeps %s.", typed.c_str(), kept.c_str()).c_str());
+    RefuseFieldText(typed, QStringToAnsi(field->text().trimmed()));
     return std::nullopt;
+}
+
+void RefuseFieldText(const std::string& typed, const std::string& kept)
+{
+    ShowWarning(nullptr, FormatC("\"%s\" is not a number: the field keeps %s.", typed.c_str(), kept.c_str()).c_str());
 }
 
 }  // namespace quorra

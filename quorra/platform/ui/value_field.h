@@ -8,11 +8,16 @@
 
 #include <functional>
 #include <optional>
+#include <string>
 
 namespace quorra {
 
 // The number in `field`, or nothing after the refusal: `showKept` puts the kept value back into the
 // field, then the message "\"<text>\" is not a number: the field keeps <kept text>." is shown.
 std::optional<float> TakeFieldNumber(QLineEdit* field, const std::function<void()>& showKept);
+
+// The same message for a value asked for elsewhere than in a field (an input request): `typed` was
+// refused and `kept` is the value's text as it is shown again.
+void RefuseFieldText(const std::string& typed, const std::string& kept);
 
 }  // namespace quorra

@@ -18,9 +18,13 @@
 #include <QTextEdit>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <cstring>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "app/enable_all_windows.h"
 #include "app/services.h"
@@ -31,6 +35,7 @@
 #include "platform/cformat.h"
 #include "platform/message_boxes.h"
 #include "platform/text_helpers.h"
+#include "platform/ui/value_field.h"
 #include "spectroscopy/page_setup.h"
 #include "spectroscopy/profile_editor.h"
 #include "spectroscopy/services.h"
@@ -73,6 +78,28 @@ const char* const kOptionCaptions[kProfileOptions] = {
     "Smooth_output", "Average Input", "Servo On/OFF", "Sweep Z", "Toggle", "Loop", "Up/down",
     "Simultaneous Y instead X scale", "Active Cursor", "Zero Subtract", "Pre sweep delay", "allow log in all modes"};
 constexpr int kDigitalIds[4] = {1096, 1097, 1098, 1099};
+
+// A number field of the profile copy: a float, or a whole number for the modes, and how the
+// dialog shows it.
+struct NumberField {
+  int id;
+  float* value;
+  int32_t* whole;
+  const char* format;
+};
+
+std::vector<NumberField> NumberFields(SpectroscopyProfile& p) {
+  std::vector<NumberField> fields;
+  for (int c = 0; c < kProfileControls; ++c) {
+    if (c == 2) continue;  // the sweep field has only its label
+    fields.push_back({MinId(c), &p.minimum[c], nullptr, "%1.1f"});
+    fields.push_back({MaxId(c), &p.maximum[c], nullptr, "%1.1f"});
+    fields.push_back({ModeId(c), nullptr, &p.modes[c], "%d"});
+    fields.push_back({MaxOutputId(c), &p.maxOutput[c], nullptr, "%1.1f"});
+  }
+  for (const OutputIds& o : kOutputs) fields.push_back({o.factor, &p.formulaFactor[o.control], nullptr, "%1.4f"});
+  return fields;
+}
 
 // Only one editor window at a time serves every viewer.
 QPointer<CEditProfileDlg> g_openEditor;
@@ -155,6 +182,8 @@ CEditProfileDlg::CEditProfileDlg(QWidget* parent) : QDialog(parent) {
   bottom->addWidget(cancel);
   outer->addLayout(bottom);
 
+  for (const NumberField& f : NumberFields(g_editProfile.copy))
+    connect(Edit(f.id), &QLineEdit::editingFinished, this, [this, id = f.id] { TakeNumberField(id); });
   connect(Edit(CodeId(1)), &QLineEdit::editingFinished, this, [this] { OnLeaveCode1(); });
   connect(Edit(CodeId(3)), &QLineEdit::editingFinished, this, [this] { OnLeaveCode3(); });
 }
@@ -303,10 +332,6 @@ void CEditProfileDlg::FillFields() {
 void CEditProfileDlg::ReadFields() {
   SpectroscopyProfile& p = g_editProfile.copy;
   auto text = [this](int id) { return Edit(id)->text().toLatin1().toStdString(); };
-  auto readFloat = [&](int id, float& field) {
-    float v = 0;
-    if (ScanC(text(id).c_str(), "%f", &v) == 1) field = v;  // text that does not parse keeps the value
-  };
   auto takeText = [&](int id, char* field, size_t size) {
     const std::string t = text(id).substr(0, size - 1);
     std::memset(field, 0, size);
@@ -317,11 +342,6 @@ void CEditProfileDlg::ReadFields() {
     p.gainDependent[c] = Ticked(kGainDependentIds[c]) ? 1 : 0;
     if (c == 2) continue;
     takeText(UnitId(c), p.units[c], sizeof p.units[c]);
-    readFloat(MinId(c), p.minimum[c]);
-    readFloat(MaxId(c), p.maximum[c]);
-    readFloat(MaxOutputId(c), p.maxOutput[c]);
-    int mode = 0;
-    if (ScanC(text(ModeId(c)).c_str(), "%d", &mode) == 1) p.modes[c] = mode;
     ParseProfileCode(c, text(CodeId(c)), p.codes[c]);
   }
   for (const OutputIds& o : kOutputs) {
@@ -332,7 +352,6 @@ void CEditProfileDlg::ReadFields() {
     for (int k = 1; k <= 4 && !kind; ++k)
       if (Ticked(o.firstFormula + k)) kind = static_cast<int16_t>(k);
     p.formulaKind[o.control] = kind;
-    readFloat(o.factor, p.formulaFactor[o.control]);
   }
   for (int m = 0; m < 10; ++m) p.displayModes[m] = Ticked(500 + m) ? 'Y' : 'N';
   p.optionFlags = (Ticked(143) ? 1 : 0) | (Ticked(155) ? 2 : 0);
@@ -343,6 +362,26 @@ void CEditProfileDlg::ReadFields() {
   takeText(1094, p.xSymbol, sizeof p.xSymbol);
   takeText(1095, p.ySymbol, sizeof p.ySymbol);
   takeText(146, g_editProfile.name, sizeof g_editProfile.name);
+  for (const NumberField& f : NumberFields(p)) TakeNumberField(f.id);
+}
+
+bool CEditProfileDlg::TakeNumberField(int id) {
+  for (const NumberField& f : NumberFields(g_editProfile.copy)) {
+    if (f.id != id) continue;
+    QLineEdit* edit = Edit(id);
+    const auto showStored = [edit, f] {
+      edit->setText(f.whole ? QString::number(*f.whole) : EditorText(FormatC(f.format, double(*f.value))));
+    };
+    // Text that is no number keeps the copy's value; a number goes into the copy at once, so that
+    // the next repaint shows it rather than the value before.
+    const std::optional<float> typed = TakeFieldNumber(edit, showStored);
+    if (!typed) return false;
+    if (f.whole) *f.whole = static_cast<int32_t>(std::clamp<double>(*typed, INT32_MIN, INT32_MAX));
+    else *f.value = *typed;
+    showStored();
+    return true;
+  }
+  return false;
 }
 
 void CEditProfileDlg::OnSaveAndExit() {

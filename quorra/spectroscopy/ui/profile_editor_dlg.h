@@ -41,6 +41,9 @@ class CEditProfileDlg : public QDialog {
   void OnSaveAndExit();
   void OnPrint();
   void OnCopy();
+  // A number field left, or read back when saving: its number goes into the copy and is shown as
+  // the copy holds it; text that is no number is refused. False when refused or no number field.
+  bool TakeNumberField(int id);
   // Leaving the code fields of control 1 (taken unparsed) and control 3 (parsed).
   void OnLeaveCode1();
   void OnLeaveCode3();

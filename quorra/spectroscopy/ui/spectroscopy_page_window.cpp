@@ -38,6 +38,7 @@
 #include "platform/number_text.h"
 #include "platform/ui/value_field.h"
 #include "platform/ui/wrapping_band.h"
+#include "platform/wait_cursor.h"
 #include "platform/window_registry.h"
 #include "spectroscopy/buffer_matrix.h"
 #include "spectroscopy/derived_curves.h"
@@ -710,6 +711,8 @@ void CIVSpectroscopyXY::TakeEdits() {
 }
 
 void CIVSpectroscopyXY::OnStart() {
+  // A sweep's start and stop hold the controller for a while: the operator sees it is at work.
+  const WaitCursor waiting;
   // The plots' x range is the operator's: only "Scale" ties it to the sweep range. A page that
   // cannot start (VIEW mode, a sweep under way) takes nothing from its fields either.
   if (!g_viewMode && !m_page.sweepRunning) TakeEdits();
@@ -720,6 +723,7 @@ void CIVSpectroscopyXY::OnStart() {
 }
 
 void CIVSpectroscopyXY::OnStop() {
+  const WaitCursor waiting;
   StopSweepAndRestore(m_page);
   OnRefresh();
 }

@@ -4,6 +4,8 @@
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCursor>
+#include <QGuiApplication>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -533,6 +535,60 @@ TEST_F(ScanPageWindowTest, StartSendsTheScanAndWaitsARefusalLeavesTheButton) {
   start->click();
   EXPECT_TRUE(Sent("DefineScan(1)"));
   EXPECT_EQ(start->text(), QStringLiteral("WAIT"));
+}
+
+// A controller that notes the cursor on top each time a scan is started or stopped.
+class CursorNotingController : public CommandLogController {
+ public:
+  using CommandLogController::CommandLogController;
+  void DefineScan(int32_t command) override {
+    const QCursor* shown = QGuiApplication::overrideCursor();
+    cursors.push_back(shown ? int(shown->shape()) : -1);
+    CommandLogController::DefineScan(command);
+  }
+  std::vector<int> cursors;
+};
+
+// START and STOP hold the controller for a while: the controller is asked under the wait cursor,
+// and afterwards the cursor before is back on top, also when START returns early (view-only, a
+// start refused with a message).
+TEST_F(ScanPageWindowTest, StartAndStopRunUnderTheWaitCursor) {
+  CursorNotingController noting{log};
+  g_controller = &noting;
+  QGuiApplication::setOverrideCursor(Qt::CrossCursor);
+  const auto crossOnTop = [] {
+    return QGuiApplication::overrideCursor() && QGuiApplication::overrideCursor()->shape() == Qt::CrossCursor;
+  };
+  page->UpdateStartButtons(0);
+  start->click();  // START
+  EXPECT_TRUE(Sent("DefineScan(1)"));
+  EXPECT_TRUE(crossOnTop());
+  StoreScanning(1);
+  page->UpdateStartButtons(0);
+  start->click();  // STOP
+  EXPECT_TRUE(Sent("DefineScan(0)"));
+  EXPECT_TRUE(crossOnTop());
+  EXPECT_EQ(noting.cursors, (std::vector<int>{int(Qt::WaitCursor), int(Qt::WaitCursor)}));
+  StoreScanning(0);
+
+  // Early returns: nothing asked of the controller, the cursor put back all the same.
+  noting.cursors.clear();
+  g_viewOnly = 1;
+  start->click();
+  g_viewOnly = 0;
+  EXPECT_TRUE(crossOnTop());
+  g_scanSettings.OverscanXPrcnt = 10.0f;
+  BufferAt(0).start_x = 50.0f;
+  page->UpdateStartButtons(0);
+  start->click();
+  std::vector<std::string> told;
+  for (const MessageBoxRequest& box : boxes.Boxes()) told.push_back(box.text);
+  EXPECT_EQ(told, std::vector<std::string>{"Unable to START scan: X scan start < 0!"});
+  EXPECT_TRUE(crossOnTop());
+  EXPECT_TRUE(noting.cursors.empty());
+  QGuiApplication::restoreOverrideCursor();
+  EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+  g_controller = &recorder;
 }
 
 TEST_F(ScanPageWindowTest, ATypedLineRateIsRoundedToWholeClockUnits) {

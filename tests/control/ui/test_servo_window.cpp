@@ -108,7 +108,8 @@ TEST_F(ServoWindowTest, TextThatIsNoNumberIsRefusedAndTheOldValueShownAgain) {
 // The Servo Offset value button asks INPUT REQUEST for the offset in the shown unit, preset with
 // the one shown: 10 nm for a Z centre of 12 V (20 V range, 50 A/V, nm). A typed 30 nm goes out as
 // 30 / 50 x 10 + 20 / 2 = 16 V; Cancel, an empty box and text that is no number send nothing and
-// leave 10 nm shown; in the view-only state the button asks nothing.
+// leave 10 nm shown, and the last two are refused with the message every value field gives; in the
+// view-only state the button asks nothing.
 TEST_F(ServoWindowTest, TheOffsetButtonAsksForTheOffsetAndSendsOnlyATypedNumber) {
   TestDialogService dialogs;
   ScopedDialogService dialogScope{dialogs};
@@ -119,19 +120,21 @@ TEST_F(ServoWindowTest, TheOffsetButtonAsksForTheOffsetAndSendsOnlyATypedNumber)
     DialogReply reply;
     std::vector<std::string> sent;
     float zBias;
+    std::vector<std::string> told;
   } cases[] = {
-      {"a number", {1, "30"}, {"DefineFloatParameter(0, 'z', 16)", "DefineDataSources()"}, 16.0f},
-      {"Cancel after typing", {27, "30"}, {}, 12.0f},
-      {"closed after typing", {2, "30"}, {}, 12.0f},
-      {"an empty box", {1, ""}, {}, 12.0f},
-      {"no number", {1, "abc"}, {}, 12.0f},
-      {"a number with a slip", {1, "30x"}, {}, 12.0f},
+      {"a number", {1, "30"}, {"DefineFloatParameter(0, 'z', 16)", "DefineDataSources()"}, 16.0f, {}},
+      {"Cancel after typing", {27, "30"}, {}, 12.0f, {}},
+      {"closed after typing", {2, "30"}, {}, 12.0f, {}},
+      {"an empty box", {1, ""}, {}, 12.0f, {"\"\" is not a number: the field keeps 10.0."}},
+      {"no number", {1, "abc"}, {}, 12.0f, {"\"abc\" is not a number: the field keeps 10.0."}},
+      {"a number with a slip", {1, "30x"}, {}, 12.0f, {"\"30x\" is not a number: the field keeps 10.0."}},
   };
   for (const auto& c : cases) {
     for (int b = 0; b < MaxBuffers; ++b) g_bufferTable[b]->z_bias = 12.0f;
     page->Refresh();
     log.clear();
     dialogs.dialogs.clear();
+    boxes.Clear();
     dialogs.QueueReply(c.reply);
     button->click();
     ASSERT_EQ(dialogs.dialogs.size(), 1u) << c.label;
@@ -142,6 +145,9 @@ TEST_F(ServoWindowTest, TheOffsetButtonAsksForTheOffsetAndSendsOnlyATypedNumber)
     EXPECT_EQ(log, c.sent) << c.label;
     EXPECT_EQ(g_bufferTable[0]->z_bias, c.zBias) << c.label;
     EXPECT_EQ(button->text().toStdString(), c.sent.empty() ? "10.0" : "30.0") << c.label;
+    std::vector<std::string> told;
+    for (const MessageBoxRequest& box : boxes.Boxes()) told.push_back(box.text);
+    EXPECT_EQ(told, c.told) << c.label;
   }
 
   g_viewOnly = 1;

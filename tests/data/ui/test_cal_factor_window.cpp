@@ -11,6 +11,9 @@
 #include <QTextEdit>
 #include <QTimer>
 
+#include <string>
+#include <vector>
+
 #include "../buffer_test_support.h"
 #include "data/cal_factor_tabulator.h"
 #include "data/setup_pages.h"
@@ -123,6 +126,52 @@ TEST_F(CalFactorWindowTest, ReviewKeepsTheRecordAndCancelReturnsTwo)
   window->Box(1384)->setText("9.0");
   Q_EMIT window->Box(1384)->editingFinished();
   EXPECT_FLOAT_EQ(setup_.calibration.values[kCalXSens1], 3.5f);
+}
+
+// The grid spacing and the factor boxes take a number when the operator leaves the box, not on
+// every keystroke ("-" on the way to a number is no spacing of 0). Text that is no number is
+// refused: the value stays, the box shows it again ("%f", the factors "%5.2f") and a message names
+// the text and the kept value. A number is then taken.
+TEST_F(CalFactorWindowTest, BoxesRefuseTextThatIsNoNumberWhenLeft)
+{
+  Buffer(0).calibration.values[kCalHysteresisX] = 1.5f;
+  struct Case {
+    int id;
+    float* stored;
+    const char* shown;
+    const char* kept;  // as the message names it
+  };
+  bool checked = false;
+  WhenTabulatorOpens([&](CCalFactorDlg* w) {
+    const Case cases[] = {{1021, &g_calFactorTabulator.m_gridSpacing, "1000.000000", "1000.000000"},
+                          {1093, &setup_.calibration.values[kCalHysteresisX], " 1.50", "1.50"}};
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.id);
+      QLineEdit* box = w->Box(c.id);
+      ASSERT_NE(box, nullptr);
+      ASSERT_TRUE(box->isEnabled());
+      const float before = *c.stored;
+      boxes_.Clear();
+      box->setText("-");
+      Q_EMIT box->textEdited(box->text());
+      EXPECT_EQ(*c.stored, before) << "nothing is taken while the operator types";
+      box->setText("abc");
+      Q_EMIT box->editingFinished();
+      EXPECT_EQ(*c.stored, before);
+      EXPECT_EQ(box->text(), c.shown);
+      EXPECT_EQ(BoxTexts(), std::vector<std::string>{std::string("\"abc\" is not a number: the field keeps ") +
+                                                     c.kept + "."});
+      boxes_.Clear();
+      box->setText("2.5e0");
+      Q_EMIT box->editingFinished();
+      EXPECT_FLOAT_EQ(*c.stored, 2.5f);
+      EXPECT_TRUE(boxes_.Boxes().empty());
+    }
+    checked = true;
+    w->Button(2)->click();
+  });
+  RunCalFactorTabulator("Click the grid points along x", 'X', 1, 0, setup_, &changed_);
+  EXPECT_TRUE(checked);
 }
 
 TEST_F(CalFactorWindowTest, EndingTheGridPointToolOffersToReactivatePlacement)

@@ -378,23 +378,69 @@ TEST_F(SetupPagesTest, OutputsPageTestsEditsAndTrial)
   EXPECT_EQ(pageController_.calls, (std::vector<std::string>{"DefineTest 0"}));
 }
 
-TEST_F(SetupPagesTest, InputsPageStoresTextAsNumber)
+// The value boxes of the scanner, inputs and outputs pages take a number when the operator leaves
+// the box (or presses Enter), not on every keystroke: "-", "-1e" on the way to "-1e1" store nothing
+// and say nothing. Text that is no number at that moment is refused: the stored value stays and is
+// shown again in the page's own form, no change flag is raised and a message names the text and
+// the kept value. A number is then taken and raises the page's flag.
+TEST_F(SetupPagesTest, ValueBoxesRefuseTextThatIsNoNumberWhenLeftNotWhileTyped)
 {
+  record_.calibration.values[kCalXSens0] = 123.375f;
+  record_.calibration.values[kCalHysteresisX] = 1.5f;
+  io_.auxDacGain[2] = 1.25f;
+  io_.ApprDevMaxV = 150.0f;
   io_.servoAdcGain = 1.5f;
-  PrefPageCalibr page(state_);
-  page.Refresh();
-  EXPECT_EQ(page.Box(141)->text(), "1.5000");
-  EXPECT_FALSE(page.IsModified());
-  EXPECT_EQ(controller_flag_, 0);
-  Edit(page.Box(141), "gain");
-  EXPECT_FLOAT_EQ(io_.servoAdcGain, 0.0f);
-  EXPECT_TRUE(page.IsModified());
-  EXPECT_EQ(controller_flag_, 1);
-  page.Box(141)->clearFocus();
-  page.Refresh();
-  EXPECT_EQ(page.Box(141)->text(), "0.0000");
-  Edit(page.Box(159), "0.75");
-  EXPECT_FLOAT_EQ(io_.auxInGain[7], 0.75f);
+  PrefPageRQNCal scanner(state_);
+  CPrefPageCalibDAC outputs(state_);
+  PrefPageCalibr inputs(state_);
+  scanner.Refresh();
+  outputs.Refresh();
+  inputs.Refresh();
+  struct Case {
+    const char* name;
+    QLineEdit* box;
+    float* stored;
+    int32_t* flag;
+    const char* shown;  // the stored value as the page shows it
+  };
+  const Case cases[] = {
+      {"X first order", scanner.Box(1383), &record_.calibration.values[kCalXSens0], &scanner_, "123.4"},
+      {"hysteresis X", scanner.Box(106), &record_.calibration.values[kCalHysteresisX], &scanner_, "1.50"},
+      {"DAC 8 gain", outputs.Box(163), &io_.auxDacGain[2], &controller_flag_, "1.2500"},
+      {"DAC 5 range", outputs.Box(1505), &io_.ApprDevMaxV, &controller_flag_, "150.00"},
+      {"ADC 0 gain", inputs.Box(141), &io_.servoAdcGain, &controller_flag_, "1.5000"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_NE(c.box, nullptr);
+    const float before = *c.stored;
+    *c.flag = 0;
+    boxes_.Clear();
+    for (const char* typing : {"-", "-1", "-1e"}) {
+      c.box->setText(QString::fromLatin1(typing));
+      Q_EMIT c.box->textEdited(c.box->text());
+    }
+    EXPECT_FLOAT_EQ(*c.stored, before) << "nothing is taken while the operator types";
+    EXPECT_TRUE(boxes_.Boxes().empty());
+    for (const char* typed : {"abc", "1.5x", ""}) {
+      SCOPED_TRACE(typed);
+      boxes_.Clear();
+      c.box->setText(QString::fromLatin1(typed));
+      Q_EMIT c.box->editingFinished();
+      EXPECT_FLOAT_EQ(*c.stored, before);
+      EXPECT_EQ(c.box->text(), c.shown);
+      EXPECT_EQ(*c.flag, 0);
+      EXPECT_EQ(BoxTexts(), std::vector<std::string>{std::string("\"") + typed +
+                                                     "\" is not a number: the field keeps " + c.shown + "."});
+    }
+    boxes_.Clear();
+    Edit(c.box, "-1e1");
+    EXPECT_FLOAT_EQ(*c.stored, -10.0f);
+    EXPECT_EQ(*c.flag, 1);
+    EXPECT_TRUE(boxes_.Boxes().empty());
+  }
+  EXPECT_TRUE(outputs.IsModified());
+  EXPECT_TRUE(inputs.IsModified());
 }
 
 }  // namespace

@@ -11,10 +11,15 @@
 #include <QRadioButton>
 #include <QTabWidget>
 
+#include <functional>
+#include <string>
+#include <vector>
+
 #include "../../platform/ui/modal_helpers.h"
 #include "../settings_test_support.h"
 #include "data/preference_sets.h"
 #include "commands/setup_sheet_sequence.h"
+#include "data/buffer_banks.h"
 #include "data/setup_sheet.h"
 #include "data/ui/setup_inputs_page.h"
 #include "data/ui/setup_microscope_page.h"
@@ -138,6 +143,69 @@ TEST_F(SetupSheetWindowTest, MicroscopeDeviceButtonAlreadyChosenIsNoChange)
                                       : std::vector<std::string>{});
     }
     g_profileModificationMode = 0;
+}
+
+// The Microscope page's value edits take a number when the operator leaves the edit, not on every
+// keystroke ("-" on the way to a number is not 0). Text that is no number is refused: the working
+// value stays and is shown again ("%4.2f", the deflection gain "%0.2f", the incremental range
+// "%0.1f"), the sheet is not marked changed and a message names the text and the kept value. A
+// number is taken; a negative incremental range becomes 1 and is shown "%0.3f".
+TEST_F(SetupSheetWindowTest, MicroscopeEditsRefuseTextThatIsNoNumberWhenLeft)
+{
+    CurrentRecord().range_z = 100.0f;
+    CurrentRecord().calibration.values[kCalZSens] = 20.0f;  // largest incremental range 100 nm
+    OpenSetupSheet();
+    g_setupApproach.values[0] = 1.0f;  // inchworm: ramp, phase delay and incremental range
+    g_setupApproach.values[4] = 500.0f;
+    g_setupApproach.values[14] = 40.0f;
+    g_setupDeflectionGain = 2.5f;
+    PrefPage3 page;
+    page.Refresh();
+    auto edit = [&](int id) { return static_cast<QLineEdit*>(page.Control(id)); };
+    struct Case {
+        int id;
+        std::function<float()> stored;
+        const char* shown;
+        const char* number;
+        float taken;
+        const char* shownTaken;
+    };
+    const Case cases[] = {
+        {109, [] { return g_setupApproach.values[4]; }, "500.00", "5000", 5000.0f, "5000"},
+        {1906, [] { return g_setupDeflectionGain; }, "2.50", "0.75", 0.75f, "0.75"},
+        {112, [] { return g_setupApproach.values[14]; }, "40.0", "-3", 1.0f, "1.000"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        QLineEdit* box = edit(c.id);
+        ASSERT_NE(box, nullptr);
+        const float before = c.stored();
+        g_setupChangedMicroscope = 0;
+        boxes_.Clear();
+        box->setText("-");
+        Q_EMIT box->textEdited(box->text());
+        EXPECT_EQ(c.stored(), before) << "nothing is taken while the operator types";
+        for (const char* typed : {"abc", "1.5x"}) {
+            SCOPED_TRACE(typed);
+            boxes_.Clear();
+            box->setText(typed);
+            Q_EMIT box->editingFinished();
+            EXPECT_EQ(c.stored(), before);
+            EXPECT_EQ(box->text(), c.shown);
+            EXPECT_EQ(g_setupChangedMicroscope, 0);
+            EXPECT_EQ(BoxTexts(), std::vector<std::string>{std::string("\"") + typed +
+                                                           "\" is not a number: the field keeps " + c.shown + "."});
+        }
+        boxes_.Clear();
+        box->setText(c.number);
+        Q_EMIT box->editingFinished();
+        EXPECT_FLOAT_EQ(c.stored(), c.taken);
+        EXPECT_EQ(box->text(), c.shownTaken);
+        EXPECT_EQ(g_setupChangedMicroscope, 1);
+        EXPECT_TRUE(boxes_.Boxes().empty());
+    }
+    g_setupChangedMicroscope = 0;  // closed as Cancel without a question
+    CloseSetupSheet(0);
 }
 
 TEST_F(SetupSheetWindowTest, MicroscopeFileCaptionShowsItsWholeText)

@@ -12,6 +12,7 @@
 #include <QTimer>
 
 #include <functional>
+#include <string>
 
 #include "../../app/ui/ui_test_env.h"
 #include "../file_fixture.h"
@@ -97,6 +98,54 @@ TEST_F(ProfileEditorDlgTest, TheDialogDrawnAgainShowsTheCopyOverTextNotTakenYet)
     EXPECT_EQ(Field(d, 2104)->text(), "Current");
     EXPECT_EQ(Field(d, 2111)->text(), "0.1");
   });
+}
+
+// A number field that is left with text that is no number keeps the copy's value, shows it again
+// ("%1.1f", the modes "%d", formula factors "%1.4f") and says so; so does SAVE for a field it reads
+// back. A number is taken when the field is left, so the window drawn again shows it, and saving
+// reads back the one decimal shown.
+TEST_F(ProfileEditorDlgTest, NumberFieldsRefuseTextThatIsNoNumber) {
+  SpectroscopyProfile p = DefaultIvProfile();
+  p.minimum[1] = 0.05f;
+  p.maximum[1] = 4.0f;
+  p.modes[1] = 3;
+  p.maxOutput[4] = 2.5f;
+  p.formulaFactor[1] = 1.5f;
+  ASSERT_EQ(SaveProfile(p, root + "Plots/iv.pro"), 0);
+  Edit([this](CEditProfileDlg& d) {
+    const struct {
+      int id;
+      const char* typed;
+      const char* kept;
+    } cases[] = {{2111, "abc", "0.1"}, {2131, "fast", "3"}, {2154, "1.5x", "2.5"}, {1073, "", "1.5000"}};
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.id);
+      messages.Clear();
+      Type(d, c.id, c.typed);
+      EXPECT_EQ(Field(d, c.id)->text(), c.kept);
+      ASSERT_EQ(messages.Boxes().size(), 1u);
+      EXPECT_EQ(messages.Boxes()[0].text,
+                std::string("\"") + c.typed + "\" is not a number: the field keeps " + c.kept + ".");
+    }
+    messages.Clear();
+    Type(d, 2111, "1.25");
+    EXPECT_EQ(Field(d, 2111)->text(), "1.2");
+    QExposeEvent uncovered(QRegion(QRect(QPoint(0, 0), d.windowHandle()->size())));
+    QApplication::sendEvent(d.windowHandle(), &uncovered);
+    EXPECT_EQ(Field(d, 2111)->text(), "1.2") << "a number taken is not lost when the window is drawn again";
+    EXPECT_TRUE(messages.Boxes().empty());
+    Field(d, 2121)->setText("x");  // max of control 1, saved without leaving the field
+    Click(d, "145");
+    ASSERT_EQ(messages.Boxes().size(), 1u);
+    EXPECT_EQ(messages.Boxes()[0].text, "\"x\" is not a number: the field keeps 4.0.");
+  });
+  SpectroscopyProfile saved;
+  ASSERT_EQ(ReadProfileFile(root + "Plots/iv.pro", saved), 0);
+  EXPECT_FLOAT_EQ(saved.minimum[1], 1.2f);
+  EXPECT_FLOAT_EQ(saved.maximum[1], 4.0f);
+  EXPECT_EQ(saved.modes[1], 3);
+  EXPECT_FLOAT_EQ(saved.maxOutput[4], 2.5f);
+  EXPECT_FLOAT_EQ(saved.formulaFactor[1], 1.5f);
 }
 
 TEST_F(ProfileEditorDlgTest, SaveAndExitWritesTheProfileUnderTheNewName) {

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include <QApplication>
+#include <QCursor>
+#include <QGuiApplication>
 #include <QCheckBox>
 #include <QImage>
 #include <QComboBox>
@@ -296,6 +298,85 @@ TEST_F(PageWindowTest, SweepFromStartIsDrawnWhenTheCurveArrives) {
   EXPECT_EQ(page->sweep.sweepCounters[0], 2);
   EXPECT_TRUE(ShowsLabel("Current vs Bias plot. Bias sweep: -1.00 to 1.00 V"));
   EXPECT_TRUE(ShowsLabel("Sweeps: 2"));
+}
+
+// The time per point is bounded to the time axis's decades, 10^-2 to 10^4 ms in the delivered
+// profile: a typed 0 becomes 0.01 ms, shown "0.0100" with the bar at its start, and the sweep then
+// asks the controller for 0.01 x 1000 = 10 us per point, never 0; 10^6 becomes 10^4, shown
+// "10000.0" with the bar at its end; 10 ms stands three decades in, at 3 x 1000 / 6 = 500. Text
+// that is no number keeps the time and says so.
+TEST_F(PageWindowTest, ATimePerPointIsBoundedToTheTimeAxisAndShownAsStored) {
+  QLineEdit* edit = Named<QLineEdit>("Time per point");
+  QScrollBar* bar = Named<QScrollBar>("Time per point bar");
+  ASSERT_NE(edit, nullptr);
+  ASSERT_NE(bar, nullptr);
+  const struct {
+    const char* typed;
+    float stored;
+    const char* shown;
+    int position;
+  } cases[] = {{"0", 0.01f, "0.0100", 0}, {"1e6", 10000.0f, "10000.0", 1000}, {"10", 10.0f, "10.0000", 500}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    messages.Clear();
+    edit->setText(c.typed);
+    Q_EMIT edit->editingFinished();
+    EXPECT_FLOAT_EQ(page->dwell_time, c.stored);
+    EXPECT_EQ(edit->text(), c.shown);
+    EXPECT_EQ(bar->value(), c.position);
+    EXPECT_TRUE(messages.Boxes().empty());
+  }
+  edit->setText("abc");
+  Q_EMIT edit->editingFinished();
+  EXPECT_FLOAT_EQ(page->dwell_time, 10.0f);
+  EXPECT_EQ(edit->text(), "10.0000");
+  ASSERT_EQ(messages.Boxes().size(), 1u);
+  EXPECT_EQ(messages.Boxes()[0].text, "\"abc\" is not a number: the field keeps 10.0000.");
+
+  edit->setText("0");
+  Q_EMIT edit->editingFinished();
+  Button("START")->click();
+  ASSERT_TRUE(controller.fast.has_value());
+  EXPECT_EQ(controller.fast->command, 1);
+  EXPECT_FLOAT_EQ(controller.fast->timePerPoint, 10.0f);
+  Button("STOP")->click();
+}
+
+// START and STOP of a sweep hold the controller for a while: the sweep is defined under the wait
+// cursor, and afterwards the cursor before is back on top, also when START in VIEW mode returns
+// at once.
+TEST_F(PageWindowTest, StartAndStopRunUnderTheWaitCursor) {
+  struct CursorNoting : SweepRecordingController {
+    void DefineSpectroscopy(const SpectroscopySweepDefinition* d) override {
+      const QCursor* shown = QGuiApplication::overrideCursor();
+      cursors.push_back(shown ? int(shown->shape()) : -1);
+      SweepRecordingController::DefineSpectroscopy(d);
+    }
+    std::vector<int> cursors;
+  } noting;
+  g_controller = &noting;
+  QGuiApplication::setOverrideCursor(Qt::CrossCursor);
+  const auto crossOnTop = [] {
+    return QGuiApplication::overrideCursor() && QGuiApplication::overrideCursor()->shape() == Qt::CrossCursor;
+  };
+  Button("START")->click();
+  EXPECT_TRUE(crossOnTop());
+  EXPECT_EQ(page->sweepRunning, 1);
+  Button("STOP")->click();
+  EXPECT_TRUE(crossOnTop());
+  EXPECT_EQ(page->sweepRunning, 0);
+  EXPECT_EQ(noting.commands, (std::vector<int>{1, 0}));
+  EXPECT_EQ(noting.cursors, (std::vector<int>{int(Qt::WaitCursor), int(Qt::WaitCursor)}));
+
+  noting.cursors.clear();
+  g_viewMode.store(1);
+  Button("START")->click();
+  g_viewMode.store(0);
+  EXPECT_TRUE(noting.cursors.empty());
+  EXPECT_TRUE(crossOnTop());
+  QGuiApplication::restoreOverrideCursor();
+  EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+  g_controller = &controller;
 }
 
 // START for a buffer whose group is not live on the controller does not pretend to acquire (the
