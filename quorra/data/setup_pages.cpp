@@ -43,8 +43,6 @@ std::string FormatPaddedCalibrationValue(float value)
 
 std::string FormatChannelValue(float value) { return FormatC("%1.4f", value); }
 
-float ParseBoxNumber(const char* text) { return static_cast<float>(LeadingDoubleC(text)); }
-
 const CalibrationBox kScannerPageBoxes[17] = {
     {1383, kCalXSens0, 101}, {1384, kCalXSens1, 104}, {1385, kCalYSens0, 102},
     {1386, kCalYSens1, 105}, {103, kCalZSens, -1},     {111, kCalConversion, -1},

@@ -41,8 +41,6 @@ std::string FormatCalibrationValue(float value);
 std::string FormatPaddedCalibrationValue(float value);
 // Offsets and gains ("%1.4f").
 std::string FormatChannelValue(float value);
-// The standard string-to-number conversion of the value boxes: 0 when nothing can be read.
-float ParseBoxNumber(const char* text);
 
 // Value boxes of the scanner page and the calibration value each edits; the first four also
 // rewrite a read-only twin. Boxes 108 to 117 (values 27 to 34) stay hidden.

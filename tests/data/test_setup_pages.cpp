@@ -47,8 +47,6 @@ TEST(SetupPageFormats, ChannelAndOutputBoxes)
   EXPECT_EQ(FormatOutputBox(108, 215.0f), "215.0");
   EXPECT_EQ(FormatOutputBox(1505, 210.0f), "210.00");  // the approach maximum
   EXPECT_EQ(FormatOutputBox(129, 1.0f), "1.0000");
-  EXPECT_FLOAT_EQ(ParseBoxNumber("abc"), 0.0f);
-  EXPECT_FLOAT_EQ(ParseBoxNumber(" -2.5e1x"), -25.0f);
 }
 
 TEST(SetupPageTables, OutputBoxesEditTheirFields)

@@ -280,10 +280,12 @@ void CCalFactorDlg::OnBoxEdited(int id)
   if (!stored)
     return;
   QLineEdit* box = m_boxes[id];
-  const std::optional<float> value = TakeFieldNumber(box, [box, id, stored] {
-    box->setText(QString::fromLatin1(id == kSpacingBox ? FormatC("%f", static_cast<double>(*stored)).c_str()
-                                                       : FormatPaddedCalibrationValue(*stored).c_str()));
-  });
+  // A box only passed through still shows the stored value: its rounded text is not taken.
+  const QString shown = QString::fromLatin1(id == kSpacingBox ? FormatC("%f", static_cast<double>(*stored)).c_str()
+                                                              : FormatPaddedCalibrationValue(*stored).c_str());
+  if (box->text() == shown)
+    return;
+  const std::optional<float> value = TakeFieldNumber(box, [box, shown] { box->setText(shown); });
   if (value)
     *stored = *value;
 }

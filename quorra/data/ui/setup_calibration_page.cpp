@@ -146,9 +146,11 @@ void PrefPageRQNCal::OnBoxEdited(int id)
     if (entry.box != id)
       continue;
     float& field = m_state.record->calibration.values[entry.index];
-    const std::optional<float> typed = TakeFieldNumber(m_boxes[id], [this, id, &field] {
-      m_boxes[id]->setText(QString::fromLatin1(FormatCalibrationValue(field).c_str()));
-    });
+    // A box only passed through still shows the stored value: its rounded text is not taken.
+    const QString shown = QString::fromLatin1(FormatCalibrationValue(field).c_str());
+    if (m_boxes[id]->text() == shown)
+      return;
+    const std::optional<float> typed = TakeFieldNumber(m_boxes[id], [this, id, shown] { m_boxes[id]->setText(shown); });
     if (!typed)
       return;
     const float value = *typed;

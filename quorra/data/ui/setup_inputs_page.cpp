@@ -54,7 +54,11 @@ void PrefPageCalibr::OnBoxChanged(int id)
   if (!field || !box)
     return;
   // Taken when the operator is done with the box: "-" or "1e" on the way to a number are no refusal.
-  const auto showStored = [box, field] { box->setText(QString::fromLatin1(FormatChannelValue(*field).c_str())); };
+  // A box only passed through still shows the stored value: its rounded text is not taken.
+  const QString shown = QString::fromLatin1(FormatChannelValue(*field).c_str());
+  if (box->text() == shown)
+    return;
+  const auto showStored = [box, shown] { box->setText(shown); };
   const std::optional<float> typed = TakeFieldNumber(box, showStored);
   if (!typed)
     return;

@@ -314,7 +314,11 @@ QString PrefPage3::StoredText(int id) const
 void PrefPage3::OnValueEdited(int id)
 {
     auto* box = static_cast<QLineEdit*>(m_controls.at(id));
-    const std::optional<float> number = TakeFieldNumber(box, [this, box, id] { box->setText(StoredText(id)); });
+    // An edit only passed through still shows the stored value: its rounded text is not taken.
+    const QString shown = StoredText(id);
+    if (box->text() == shown)
+        return;
+    const std::optional<float> number = TakeFieldNumber(box, [box, shown] { box->setText(shown); });
     if (!number)
         return;
     if (id == 1906)
@@ -326,7 +330,10 @@ void PrefPage3::OnValueEdited(int id)
 void PrefPage3::OnRangeEditFinished()
 {
     auto* box = static_cast<QLineEdit*>(m_controls.at(112));
-    const std::optional<float> typed = TakeFieldNumber(box, [this, box] { box->setText(StoredText(112)); });
+    const QString shown = StoredText(112);
+    if (box->text() == shown)
+        return;
+    const std::optional<float> typed = TakeFieldNumber(box, [box, shown] { box->setText(shown); });
     if (!typed)
         return;
     float number = *typed;

@@ -380,7 +380,7 @@ TEST_F(SetupPagesTest, OutputsPageTestsEditsAndTrial)
 
 // The value boxes of the scanner, inputs and outputs pages take a number when the operator leaves
 // the box (or presses Enter), not on every keystroke: "-", "-1e" on the way to "-1e1" store nothing
-// and say nothing. Text that is no number at that moment is refused: the stored value stays and is
+// and say nothing, and a box only passed through keeps the stored value unrounded and unflagged. Text that is no number at that moment is refused: the stored value stays and is
 // shown again in the page's own form, no change flag is raised and a message names the text and
 // the kept value. A number is then taken and raises the page's flag.
 TEST_F(SetupPagesTest, ValueBoxesRefuseTextThatIsNoNumberWhenLeftNotWhileTyped)
@@ -416,6 +416,11 @@ TEST_F(SetupPagesTest, ValueBoxesRefuseTextThatIsNoNumberWhenLeftNotWhileTyped)
     const float before = *c.stored;
     *c.flag = 0;
     boxes_.Clear();
+    // Passed through without typing: the shown, rounded text is not taken and nothing is changed.
+    EXPECT_EQ(c.box->text(), c.shown);
+    Q_EMIT c.box->editingFinished();
+    EXPECT_EQ(*c.stored, before);
+    EXPECT_EQ(*c.flag, 0);
     for (const char* typing : {"-", "-1", "-1e"}) {
       c.box->setText(QString::fromLatin1(typing));
       Q_EMIT c.box->textEdited(c.box->text());

@@ -146,10 +146,11 @@ TEST_F(SetupSheetWindowTest, MicroscopeDeviceButtonAlreadyChosenIsNoChange)
 }
 
 // The Microscope page's value edits take a number when the operator leaves the edit, not on every
-// keystroke ("-" on the way to a number is not 0). Text that is no number is refused: the working
-// value stays and is shown again ("%4.2f", the deflection gain "%0.2f", the incremental range
-// "%0.1f"), the sheet is not marked changed and a message names the text and the kept value. A
-// number is taken; a negative incremental range becomes 1 and is shown "%0.3f".
+// keystroke ("-" on the way to a number is not 0), nor when the edit was only passed through. Text
+// that is no number is refused: the working value stays and is shown again ("%4.2f", the deflection
+// gain "%0.2f", the incremental range "%0.1f"), the sheet is not marked changed and a message names
+// the text and the kept value. A number is taken; a negative incremental range becomes 1 and is
+// shown "%0.3f".
 TEST_F(SetupSheetWindowTest, MicroscopeEditsRefuseTextThatIsNoNumberWhenLeft)
 {
     CurrentRecord().range_z = 100.0f;
@@ -182,6 +183,9 @@ TEST_F(SetupSheetWindowTest, MicroscopeEditsRefuseTextThatIsNoNumberWhenLeft)
         const float before = c.stored();
         g_setupChangedMicroscope = 0;
         boxes_.Clear();
+        EXPECT_EQ(box->text(), c.shown);
+        Q_EMIT box->editingFinished();  // passed through without typing
+        EXPECT_EQ(g_setupChangedMicroscope, 0);
         box->setText("-");
         Q_EMIT box->textEdited(box->text());
         EXPECT_EQ(c.stored(), before) << "nothing is taken while the operator types";

@@ -1223,6 +1223,7 @@ TEST_F(ViewerFrameTest, SetupSheetOkAfterAMicroscopeEditListsTheLiveRecordersInp
     ASSERT_NE(speed, nullptr);
     speed->setText("5");
     Q_EMIT speed->textEdited("5");
+    Q_EMIT speed->editingFinished();  // the box left for OK
     sheet->findChild<QPushButton*>("sheetOk")->click();
   });
   RunSetupSheet();
