@@ -29,11 +29,13 @@ namespace {
 
 constexpr const char* kEvenPointsOnly = "Only Even Numbers Allowed";
 
-// The selected plot's curve in the shown half, and the point of cursor 1 when it is valid.
+// The selected plot's curve in the shown half, the point of cursor 1 when it is valid, and that
+// point's x whether valid or not (the x zoom centres on it).
 struct PlotContext {
   int plot;
   int buffer;
   const SpectroscopyPoint* cursorPoint;
+  const SpectroscopyPoint* cursorPlace;
 };
 
 PlotContext SelectedRangePlot(const SpectroscopyPage& page) {
@@ -41,8 +43,8 @@ PlotContext SelectedRangePlot(const SpectroscopyPage& page) {
   const int b = std::clamp(page.currentBuffer, 0, kSpectroscopyLetters - 1) + kSpectroscopyLetters * s;
   const int c = page.cursors[0];
   const SpectroscopyPoint* p = ShownPoints(page, b);
-  const bool valid = c >= 0 && c < PointsPerSweep(page) && p[c].valid;
-  return {s, b, valid ? &p[c] : nullptr};
+  const bool inCurve = c >= 0 && c < PointsPerSweep(page);
+  return {s, b, inCurve && p[c].valid ? &p[c] : nullptr, inCurve ? &p[c] : nullptr};
 }
 
 void SetXRange(SpectroscopyPage& page, int plot, float low, float high) {
@@ -110,7 +112,7 @@ float GetMinimumYSpan(const SpectroscopyPage& page, int plot) {
 void ApplyPlotRangeButton(SpectroscopyPage& page, PlotRangeButton button) {
   const PlotContext s = SelectedRangePlot(page);
   PlotRanges r = ChannelRanges(page, s.plot);
-  const float xCentre = s.cursorPoint ? s.cursorPoint->x : 0.5f * (r.xLow + r.xHigh);
+  const float xCentre = s.cursorPlace ? s.cursorPlace->x : 0.5f * (r.xLow + r.xHigh);
   const float xSpan = r.xHigh - r.xLow;
   switch (button) {
     case PlotRangeButton::kZoomInY: ZoomInY(page, s, r); break;

@@ -57,17 +57,6 @@ std::string NameOf(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// Every file of the program begins with its signature line: one that does not is no spectroscopy
-// file. A file that cannot be opened is not judged here.
-bool BeginsWithSignature(const std::string& path) {
-  if (!IsRegularFile(path)) return true;
-  FileStream file(path, "rb");
-  if (!file.IsOpen()) return true;
-  const size_t length = std::strlen(kFileSignature);
-  std::string head(length, '\0');
-  return file.Read(head.data(), length) == length && head == kFileSignature;
-}
-
 void SetLastFolder(const SpectroscopyPage& page, const std::string& folder) {
   std::snprintf(g_spectroscopyLastFolder[KindOf(page)], kLastFolderSize, "%s", folder.c_str());
 }
@@ -175,10 +164,6 @@ int OpenPageDataFile(SpectroscopyPage& page, int bufferIndex, const std::string&
       }
     }
     const char* notice = nullptr;
-    if (result != kSpsFileOtherProfile && result != kSpsFileOtherScanner && !BeginsWithSignature(loadPath)) {
-      ShowError(owner, FormatC("%s\nis not a spectroscopy file.", loadPath.c_str()).c_str());
-      return result;
-    }
     switch (result) {
       case kSpsFileOtherProfile: notice = "Parameters in file don't match currently used ones. Switching to View Mode."; break;
       case kSpsFileOtherScanner:

@@ -232,7 +232,7 @@ void ChangeGain(SpectroscopyPage& page, int item) {
   page.y_gain = gain;
   const int32_t* dependent = page.profile.gainDependent;
   // The cell's amplifier takes the new gain first; a page that shows a file leaves the cell alone.
-  if (page.pageKind == 1 && !page.viewOnly) SendECControl(page);
+  if (page.pageKind == 1) SendECControl(page);
 
   page.yLimitLow[0] = GetControlMin(page, kFirstInputControl);
   page.yLimitHigh[0] = GetControlMax(page, kFirstInputControl);

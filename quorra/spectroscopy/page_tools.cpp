@@ -84,12 +84,6 @@ void RunBufferArithmetic(SpectroscopyPage& page) {
   }
 }
 
-bool PlotToolOffered(const SpectroscopyPage& page, int tool) {
-  if (tool == kToolSplitPlot) return page.store_aux != 0;
-  if (tool == kToolSplitPlot3) return page.ch3_enabled != 0;
-  return true;
-}
-
 bool PlotToolChecked(const SpectroscopyPage& page, int tool) {
   switch (tool) {
     case kToolSinglePlot: return page.split_plot_id == 0;
@@ -118,8 +112,6 @@ ToolOutcome ApplyTool(SpectroscopyPage& page, int tool) {
     case kToolSinglePlot:
     case kToolSplitPlot:
     case kToolSplitPlot3:
-      // A layout whose channel is off would show an empty plot.
-      if (!PlotToolOffered(page, tool)) return ToolOutcome::kRefresh;
       page.split_plot_id = tool == kToolSinglePlot ? 0 : tool == kToolSplitPlot ? 2 : 3;
       return ToolOutcome::kArrangePlots;
     case kToolCell:
@@ -188,8 +180,10 @@ int ECControlWord(float gain, const char* characters) {
   return code | bit1 << 1 | bit0;
 }
 
+// A page that only shows a file never drives the live cell, whoever asks (tool, script, file, profile).
 void SendECControl(const SpectroscopyPage& page) {
-  if (g_controller) g_controller->DefineBoolParameter(19, ECControlWord(page.y_gain, page.digitalStates));
+  if (page.viewOnly || !g_controller) return;
+  g_controller->DefineBoolParameter(19, ECControlWord(page.y_gain, page.digitalStates));
 }
 
 void SwitchCellOnAtStart() {

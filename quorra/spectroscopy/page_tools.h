@@ -23,10 +23,8 @@ enum class ToolOutcome { kNothing, kRedrawPlots, kRefresh, kArrangePlots, kCellS
 // The curve, arithmetic, layout and cell tools; open, save, save as and print come back as
 // kWindowCommand for the window and viewer to carry out.
 ToolOutcome ApplyTool(SpectroscopyPage& page, int tool);
-// The plot layout tools: "Split Plot" (116) is offered with the second channel and the three-way
-// "Split Plot" (117) with the third, "Single Plot" (118) always; each is checked while the plots
-// are laid out its way.
-bool PlotToolOffered(const SpectroscopyPage& page, int tool);
+// The plot layout tools "Single Plot" (118), "Split Plot" (116) and the three-way "Split Plot"
+// (117): each is checked while the plots are laid out its way.
 bool PlotToolChecked(const SpectroscopyPage& page, int tool);
 // The text tools 110, 111, 112, 113 and 115.
 void TakeToolText(SpectroscopyPage& page, int tool, const char* text);
@@ -49,7 +47,7 @@ bool CopyCursorRangeToClipboard(const SpectroscopyPage& page);
 // The cell control word: gain code (0.01 .. 100000 give 0 .. 28 in steps of 4, compared within a
 // relative tolerance), bit 1 the cell switch (character 1), bit 0 character 0.
 int ECControlWord(float gain, const char* characters);
-// Sends that word as Boolean parameter 19 of the current controller.
+// Sends that word as Boolean parameter 19 of the current controller; a view-only page sends nothing.
 void SendECControl(const SpectroscopyPage& page);
 // An online start switches the live electrochemistry page's cell on and sends its settings.
 void SwitchCellOnAtStart();

@@ -48,13 +48,6 @@ constexpr int kKeyWidth = 14;
 // How one pass over the lines ended.
 enum class Pass { More, End, Fail };
 
-// A header float as the file keeps it: through "%f" and back.
-float ThroughFixedText(float value) {
-  float back = 0;
-  ScanC(FormatC("%f", static_cast<double>(value)).c_str(), "%f", &back);
-  return back;
-}
-
 // File names keep every letter, Latin-1 included; only what no file name may hold is removed.
 void RemoveForbiddenNameCharacters(std::string& name) {
   name.erase(std::remove_if(name.begin(), name.end(),
@@ -85,6 +78,11 @@ class SpsFileReader {
  private:
   bool Is(const char* key) const {
     return line_.size() >= static_cast<size_t>(kKeyWidth) && std::strncmp(line_.c_str(), PadKey(key), kKeyWidth) == 0;
+  }
+  // The header keys are found wherever their padded form stands in the line; the value is still
+  // read from column 14.
+  bool Has(const char* key) const {
+    return line_.size() >= static_cast<size_t>(kKeyWidth) && line_.find(PadKey(key)) != std::string::npos;
   }
   static const char* PadKey(const char* key) {
     static thread_local char padded[kKeyWidth + 1];
@@ -117,7 +115,7 @@ class SpsFileReader {
   // Which of the five scanner keys the line holds, or -1.
   int ScannerKey() const {
     for (int i = 0; i < 5; ++i)
-      if (Is(kScannerKeys[i])) return i;
+      if (Has(kScannerKeys[i])) return i;
     return -1;
   }
   void ScannerValue(int i) {
@@ -188,8 +186,8 @@ int SpsFileReader::Run() {
 int SpsFileReader::Refusal() {
   checkOnly_ = true;
   while (ReadTextLine(file_, line_, kMaxLine) == TextLineStatus::Line) {
-    if (Is("software") && !std::strstr(Value(), "2002")) return 0;
-    if (Is("profile_name")) return ProfileName() == Pass::Fail ? result_ : 0;
+    if (Has("software") && !std::strstr(Value(), "2002")) return 0;
+    if (Has("profile_name")) return ProfileName() == Pass::Fail ? result_ : 0;
     if (Is("data") || Is("last_entry")) return 0;
     if (const int i = ScannerKey(); i >= 0) ScannerValue(i);
   }
@@ -212,99 +210,99 @@ Pass SpsFileReader::FirstGroup(bool& handled) {
   handled = true;
   SpectroscopyPage& p = page_;
   const bool ec = p.pageKind == 1;
-  if (Is("software")) {
+  if (Has("software")) {
     if (!std::strstr(Value(), "2002")) {
       result_ = kSpsFileBadSoftware;
       return Pass::Fail;
     }
     if (std::strstr(Value(), "5.") && std::strlen(Value()) > 8) p.softwareNumber = static_cast<float>(LeadingDoubleC(Value() + 8));
-  } else if (Is("FileVersion")) {
+  } else if (Has("FileVersion")) {
     p.fileVersion = Int();
   } else if (Is("Microscp_type")) {
     p.fileMicroscopeType = Int() > 0 ? 1 : 0;
   } else if (const int i = ScannerKey(); i >= 0) {
     ScannerValue(i);
-  } else if (Is("profile_name")) {
+  } else if (Has("profile_name")) {
     return ProfileName();
-  } else if (Is("output1_value")) {
+  } else if (Has("output1_value")) {
     if (p.microscopeLetter == 'A' || ec) p.controlValues[1] = Float();
-  } else if (Is("output2_value")) {
+  } else if (Has("output2_value")) {
     if (ec) p.controlValues[5] = Float();
-  } else if (Is("output3_value")) {
+  } else if (Has("output3_value")) {
     if (ec) p.controlValues[8] = Float();
-  } else if (Is("sweep_dir")) {
+  } else if (Has("sweep_dir")) {
     const int v = Int();
     if ((v == kSweepLoop && !p.profile.options[5]) || ((v == 310 || v == 311) && !p.profile.options[6]))
       ShowWarning(nullptr, "Sweep direction not supported: Verify .pro file then reselect sweep direction");
     else
       p.sweep_dir = v;
-  } else if (Is("iv_sub_mode")) {
+  } else if (Has("iv_sub_mode")) {
     const int v = std::clamp(Int(), 0, 3);
     if (v != p.displayMode[0]) modeChanged_ = true;
     p.displayMode[0] = v;
-  } else if (Is("output_low")) {
+  } else if (Has("output_low")) {
     p.output_low = Float();
-  } else if (Is("output_high")) {
+  } else if (Has("output_high")) {
     p.output_high = Float();
-  } else if (Is("out_dspl_low")) {
+  } else if (Has("out_dspl_low")) {
     p.out_dspl_low = Float();
-  } else if (Is("out_dspl_high")) {
+  } else if (Has("out_dspl_high")) {
     p.out_dspl_high = Float();
-  } else if (Is("input_low")) {
+  } else if (Has("input_low")) {
     p.input_low = Float();
-  } else if (Is("input_high")) {
+  } else if (Has("input_high")) {
     p.input_high = Float();
-  } else if (Is("input_limit")) {
+  } else if (Has("input_limit")) {
     p.input_limit = Float();
-  } else if (Is("accu_factor_0")) {
+  } else if (Has("accu_factor_0")) {
     p.accu_factor_0 = Float();
-  } else if (Is("accu_factor_1")) {
+  } else if (Has("accu_factor_1")) {
     p.accu_factor_1 = Float();
-  } else if (Is("dwell_time")) {
+  } else if (Has("dwell_time")) {
     p.dwell_time = Float();
-  } else if (Is("cycle_preset")) {
+  } else if (Has("cycle_preset")) {
     p.cycle_preset = Int();
-  } else if (Is("averaging_mode")) {
+  } else if (Has("averaging_mode")) {
     p.averaging_mode = Int();
-  } else if (Is("fixed_index")) {
+  } else if (Has("fixed_index")) {
     p.fixed_index = Int();
-  } else if (Is("sweep_index")) {
+  } else if (Has("sweep_index")) {
     // Taken as written: START refuses a control that cannot be swept ("invalid sweep id").
     p.sweep_index = Int();
-  } else if (Is("mult_sweep")) {
+  } else if (Has("mult_sweep")) {
     p.mult_sweep = static_cast<uint8_t>(Bool());
-  } else if (Is("iv_log_scale")) {
+  } else if (Has("iv_log_scale")) {
     p.iv_log_scale = static_cast<uint8_t>(Bool());
-  } else if (Is("ascii_format")) {
+  } else if (Has("ascii_format")) {
     p.ascii_format = Bool();
-  } else if (Is("y_gain")) {
+  } else if (Has("y_gain")) {
     if (p.gainDependence) p.y_gain = Float();
   } else if (Is("BiasAppliedTo")) {
     EnsureCleared();
     p.bufferTags[CurrentOrZero()].biasTarget = Int();
-  } else if (Is("buffer_id_sel")) {
+  } else if (Has("buffer_id_sel")) {
     if (Int() >= 0) *select_ = Int();
-  } else if (Is("buffer_id")) {
+  } else if (Has("buffer_id")) {
     BufferId(Int());
-  } else if (Is("aux_input_id")) {
+  } else if (Has("aux_input_id")) {
     if (!ec) p.aux_input_id = Int();
-  } else if (Is("ch3_input_id")) {
+  } else if (Has("ch3_input_id")) {
     if (!ec) p.ch3_input_id = Int();
-  } else if (Is("aux_input_lo")) {
+  } else if (Has("aux_input_lo")) {
     p.aux_input_lo = Float();
-  } else if (Is("aux_input_hi")) {
+  } else if (Has("aux_input_hi")) {
     p.aux_input_hi = Float();
-  } else if (Is("aux_displ_lo")) {
+  } else if (Has("aux_displ_lo")) {
     p.aux_displ_lo = Float();
-  } else if (Is("aux_displ_hi")) {
+  } else if (Has("aux_displ_hi")) {
     p.aux_displ_hi = Float();
-  } else if (Is("ch3_input_lo")) {
+  } else if (Has("ch3_input_lo")) {
     p.ch3_input_lo = Float();
-  } else if (Is("ch3_input_hi")) {
+  } else if (Has("ch3_input_hi")) {
     p.ch3_input_hi = Float();
-  } else if (Is("ch3_displ_lo")) {
+  } else if (Has("ch3_displ_lo")) {
     p.ch3_displ_lo = Float();
-  } else if (Is("ch3_displ_hi")) {
+  } else if (Has("ch3_displ_hi")) {
     p.ch3_displ_hi = Float();
   } else {
     handled = false;
@@ -470,9 +468,10 @@ Pass SpsFileReader::ProfileName() {
       // A viewed file shows its z in the range and unit of the scanner it was taken with.
       if (scannerValues_) UpdateZRangeAndUnit(p);
     } else if (image && scannerValues_) {
-      // Compared as the program's own files carry the values: through "%f".
+      // Each value as read back must equal the image's exactly: one too small for six decimals
+      // comes back as 0 and so differs.
       for (int i = 0; i < 5; ++i) {
-        if (scanner_[i] != ThroughFixedText(image->calibration.values[indices[i]])) {
+        if (scanner_[i] != image->calibration.values[indices[i]]) {
           result_ = kSpsFileOtherScanner;
           return Pass::Fail;
         }
@@ -662,7 +661,7 @@ void SpsFileReader::AfterReading() {
   if (ec && (p.sweep_dir == kSweepUp || p.sweep_dir == kSweepDown)) p.mult_sweep = 0;
   if (!p.gainDependence) p.y_gain = 1.0f;
   // The cell takes the gain and switches the live page now shows.
-  if (ec && !p.viewOnly) SendECControl(p);
+  if (ec) SendECControl(p);
   if (!profileTaken_) {
     ShowWarning(nullptr, "NO PROFILE ENRTY - ABORTING");
     result_ = kSpsFileCannotOpen;

@@ -220,7 +220,7 @@ void FinishProfileLoad(SpectroscopyPage& page, const char* name) {
     control().CopyAcModeFrequencyLimits();
   UpdateControlVisibility(page);
   // The cell follows the live page; a page that only shows a file leaves the live cell alone.
-  if (page.pageKind == 1 && !page.viewOnly) SendECControl(page);
+  if (page.pageKind == 1) SendECControl(page);
   if (page.viewerSlot == 0 || page.viewerSlot == 1) spectroscopy().SetViewerTitle(page.viewerSlot, name);
 }
 

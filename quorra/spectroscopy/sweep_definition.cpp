@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "control/controller_base.h"
 #include "control/services.h"
@@ -12,6 +13,8 @@
 #include "platform/message_boxes.h"
 #include "spectroscopy/output_values.h"
 #include "spectroscopy/page_buffers.h"
+#include "spectroscopy/page_refresh.h"
+#include "spectroscopy/page_setup.h"
 #include "spectroscopy/parameter_controls.h"
 #include "spectroscopy/plot_layout.h"
 #include "spectroscopy/spectroscopy_sweep_definition.h"
@@ -319,16 +322,22 @@ int DefineSweep(SpectroscopyPage& page, int mode) {
     // The AC-mode controller needs a second after the last sweep before it takes the next one;
     // the page's timer starts it (StartDueAcModeSweep) so that nothing waits on the UI thread.
     if (mode == kSweepStart) {
-      page.acModeStart = {1, x0 * 1000.0f, x1 * 1000.0f, static_cast<int32_t>(phase.points), d.timePerPoint,
-                          d.inputChannel, current};
+      // The frequency sweep runs over all the points of a sweep, whatever phase it starts in.
+      page.acModeStart = {1, x0 * 1000.0f, x1 * 1000.0f, static_cast<int32_t>(n), d.timePerPoint, d.inputChannel,
+                          current};
     } else if (mode == kSweepStop) {
       page.acModeStart.due = 0;
-      if (!page.viewOnly) control().StartAcModeSweep(x0 * 1000.0f, x1 * 1000.0f, phase.points, d.timePerPoint, 0, d.inputChannel, current);
+      if (!page.viewOnly) control().StartAcModeSweep(x0 * 1000.0f, x1 * 1000.0f, n, d.timePerPoint, 0, d.inputChannel, current);
     }
     return 0;
   }
 
-  const uint8_t feedback = page.profile.options[2] ? static_cast<uint8_t>(page.IVservo_on) : 0;
+  // The "Feedback" box's state goes out only where the page shows the box: offered by the profile
+  // and not hidden by the page's kind (the electrochemistry page has none).
+  const std::vector<int> hidden = ControlsHiddenForKind(page.pageKind);
+  const bool feedbackShown =
+      page.profile.options[2] && std::find(hidden.begin(), hidden.end(), kCtlFeedback) == hidden.end();
+  const uint8_t feedback = feedbackShown ? static_cast<uint8_t>(page.IVservo_on) : 0;
   if (page.slowSweep) {
     const SpectroscopyPoint& first = buffer.points[RawPointIndex(page, 0) < 0 ? 0 : RawPointIndex(page, 0)];
     d.reverse = first.direction != 0 ? 1 : 0;

@@ -121,6 +121,13 @@ TEST_F(SpectroscopyMembers, PulseAndCellOfTheElectrochemistryPage)
     EXPECT_EQ(controller.sent[0], std::make_pair(19, 23)) << "gain 1000, cell on, character 0 on";
     Put("ECTurnedOn", Value::MakeBool(false));
     EXPECT_EQ(controller.sent.back(), std::make_pair(19, 21));
+
+    // A page that only shows a file keeps the switch the script gives it but never drives the cell.
+    page->viewOnly = 1;
+    controller.sent.clear();
+    EXPECT_EQ(Put("ECTurnedOn", Value::MakeBool(true)).status, kOk);
+    EXPECT_EQ(Get("ECTurnedOn").result, Value::MakeBool(true));
+    EXPECT_TRUE(controller.sent.empty()) << "a view-only page sends no cell word";
 }
 
 TEST_F(SpectroscopyMembers, PointsPerSweepAreAChoiceOrAnEvenCustomCountAndRenewATimeSweep)

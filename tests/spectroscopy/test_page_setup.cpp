@@ -281,6 +281,18 @@ TEST_F(PageSetup, AcModeFrequencySweepStartsOnlyWhenItsSecondHasPassed) {
   StartDueAcModeSweep(*page);
   ASSERT_EQ(acMode.calls.size(), 2u) << "a stop before the second passed cancels the start";
   EXPECT_EQ(acMode.calls[1].flag, 0);
+  EXPECT_EQ(acMode.calls[1].points, 20);
+
+  // A cycle from 200 kHz: its first phase holds 5 points (200 -> 300 of 100 -> 300 over 10), the
+  // frequency sweep all 20.
+  page->sweep_dir = kSweepCycleUp;
+  page->sweepReference = 200;
+  ASSERT_EQ(DefineSweep(*page, 1), 0);
+  ASSERT_EQ(page->phases[0].points, 5);
+  StartDueAcModeSweep(*page);
+  ASSERT_EQ(acMode.calls.size(), 3u);
+  EXPECT_EQ(acMode.calls[2].start, 200000.0f);
+  EXPECT_EQ(acMode.calls[2].points, 20);
   RegisterControlServices(nullptr);
 }
 

@@ -84,6 +84,10 @@ TEST_F(PageTools, CellControlWordComparesGainsWithATolerance) {
   EXPECT_EQ(controller.sent[0], std::make_pair(19, 18)) << "gain 100 and the cell switched on";
   ApplyTool(*page, kToolCell);
   EXPECT_EQ(controller.sent.back(), std::make_pair(19, 16));
+  page->viewOnly = 1;
+  controller.sent.clear();
+  ApplyTool(*page, kToolCell);
+  EXPECT_TRUE(controller.sent.empty()) << "a view-only page never drives the cell";
 }
 
 TEST_F(PageTools, MedianReplacesInOrderAndRefusesShortCurves) {

@@ -323,7 +323,10 @@ TEST_F(HandWrittenFiles, ARefusedProfileOrScannerLosesNoCurves) {
   const int32_t previousCurrent = g_currentBuffer;
   g_currentBuffer = 0;
   const std::string ownFile = "ZU RORA\nsoftware      RA2002R 5.3\nz_v_to_angs   0.000000\nprofile_name  iv\nlast_entry    \n";
-  EXPECT_EQ(Load(ownFile, *page), 0) << "the program's own rounding is no difference";
+  EXPECT_EQ(Load(ownFile, *page), kSpsFileOtherScanner) << "a value below 0.000001 comes back as 0 and differs";
+  EXPECT_EQ(page->buffers[3].points[0].valid, 1u);
+  image.calibration.values[kCalZSens] = 0.0f;
+  EXPECT_EQ(Load(ownFile, *page), 0) << "equal as read back";
   page->buffers[3].points[0] = {1, 2, 1, 0, {}, 1};
   const std::string otherScanner = "ZU RORA\nsoftware      RA2002R 5.3\nz_v_to_angs   3.5\nprofile_name  iv\nlast_entry    \n";
   EXPECT_EQ(Load(otherScanner, *page), kSpsFileOtherScanner);
@@ -518,11 +521,22 @@ TEST_F(HandWrittenFiles, BlocksGoWhereTheirBufferIdsSend) {
   EXPECT_EQ(viewer->bufferTags[25].biasTarget, 2) << "files before version 7 were measured at the tip";
 }
 
-TEST_F(HandWrittenFiles, KeysCountOnlyAtTheStartOfALine) {
+// A header key counts wherever its padded form stands in a line, its value still read from column
+// 14; the keys that follow the header, and the two header keys that must begin the line, count
+// only at its start.
+TEST_F(HandWrittenFiles, HeaderKeysCountAnywhereInALineTheOthersOnlyAtItsStart) {
   auto viewer = Viewer();
-  ASSERT_EQ(Load(Header() + "comments      see last_entry    here\ninput_limit   2.5\nlast_entry    \n", *viewer), 0);
-  EXPECT_EQ(viewer->input_limit, 2.5f);
+  viewer->smooth_fctr = 2;
+  ASSERT_EQ(Load(Header() + "comments      see last_entry    here\ninput_limit   2.5\n"
+                            "x             7.5 dwell_time    \nx             1 Microscp_type \n"
+                            "x             9 smooth_fctr   \nlast_entry    \n",
+                 *viewer),
+            0);
+  EXPECT_EQ(viewer->input_limit, 2.5f) << "a later key in a comment does not end the reading";
   EXPECT_STREQ(viewer->comments, "see last_entry    here");
+  EXPECT_EQ(viewer->dwell_time, 7.5f) << "a header key in the middle of the line, its value from column 14";
+  EXPECT_EQ(viewer->fileMicroscopeType, 0) << "the microscope type counts only at the start";
+  EXPECT_EQ(viewer->smooth_fctr, 2) << "a key after the header counts only at the start";
 }
 
 TEST_F(HandWrittenFiles, LongImageNamesAreCutAndIndexesHeldInTheCurve) {

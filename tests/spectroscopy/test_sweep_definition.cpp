@@ -2,7 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
+#include <functional>
 #include <iterator>
+#include <optional>
+#include <vector>
 
 #include "page_fixture.h"
 #include "spectroscopy/sweep_definition.h"
@@ -238,6 +242,189 @@ TEST_F(SweepDefinition, FastElectrochemistrySweepOfAZOutput) {
   EXPECT_EQ(d.thirdInputCode, 99);
   EXPECT_EQ(d.thirdChannel, 1) << "dF for a Z output";
   EXPECT_FLOAT_EQ(d.timePerPoint, 20000.0f);
+}
+
+// What a started sweep hands the controller, rule by rule, on a page of three points from 1 to 2
+// (one rising phase, x0 = 1, x1 = 2): outputs 1, 5 and 8 coded "S1", "S2", "S4" with scale factors
+// 0.5, 2, 4 and values 0.5, 3, 0.25; input 1 in volts with a limit of 2; the "Feedback" box
+// offered and on. Every number below is worked out by hand from the rules of the definition.
+TEST_F(SweepDefinition, AStartedSweepHandsTheControllerWhatEachRuleGives) {
+  struct Point {
+    int index;
+    float commanded;
+    int direction;  // 1 falling
+  };
+  struct Row {
+    const char* rule;
+    std::function<void(SpectroscopyPage&, BufferRecord&)> setUp;
+    bool slow;
+    uint8_t output, second, zMode, feedback, reverse;
+    float points, start, end;
+    std::optional<float> repeat;  // a slow sweep without a paired output leaves it alone
+    float dz, limit;
+    std::vector<SweepPhase> phases;
+    std::vector<Point> planned;
+  };
+  const auto slow = [](SpectroscopyPage& p) { p.slowSweep = 1; };
+  const auto cell = [](SpectroscopyPage& p) {
+    p.pageKind = 1;
+    p.slowSweep = 1;
+    g_corvan2Electronics = 1;
+  };
+  const std::vector<SweepPhase> oneToTwo = {{1, 2, 3}};
+  const std::vector<Point> middle = {{1, 1.5f, 0}};
+  constexpr float b = 52428.7f;  // bias codes per volt
+  const Row rows[] = {
+      // Point spectroscopy: output 8 swept with 1 fixed is output 5 swept over 1's value added,
+      // 1.5 .. 2.5, times s5 = 2.
+      {"8 swept, 1 fixed", [&](auto& p, auto&) { slow(p); p.sweep_index = 8; p.fixed_index = 1; },
+       true, '2', 0, 7, 1, 0, 3, 3, 5, std::nullopt, 0, 6553.4f, oneToTwo, middle},
+      // 8 swept, 5 fixed: output 1 from 3 - 1 = 2 to 3 - 2 = 1, times s1 = 0.5, then digit "1": times
+      // s1 x 52428.7 = 26214.35.
+      {"8 swept, 5 fixed", [&](auto& p, auto&) { slow(p); p.sweep_index = 8; p.fixed_index = 5; },
+       true, '1', 0, 7, 1, 0, 3, 26214.35f, 13107.175f, std::nullopt, 0, 6553.4f, oneToTwo, middle},
+      // 5 swept, 8 fixed, output 5 not of digit "1": x0 s5 - v8 s8 x 52428.7 = 2 - 52428.7.
+      {"5 swept, 8 fixed", [&](auto& p, auto&) { slow(p); p.sweep_index = 5; p.fixed_index = 8; },
+       true, '2', '1', 7, 1, 0, 3, 2, 4, 2 - b, 0, 6553.4f, oneToTwo, middle},
+      // The same with output 5 of digit "1": (2 - 1) x 52428.7; start and end 2 and 4 times s5 x b.
+      {"5 swept, 8 fixed, digit 1",
+       [&](auto& p, auto&) { slow(p); p.sweep_index = 5; p.fixed_index = 8; SetCode(p, 5, "S1"); },
+       true, '1', '1', 7, 1, 0, 3, 4 * b, 8 * b, b, 0, 6553.4f, oneToTwo, middle},
+      // 1 swept, 8 fixed: (v8 s8 + x0 s1) x b = 1.5 x 52428.7; start 1 x 0.5 x 0.5 x b.
+      {"1 swept, 8 fixed", [&](auto& p, auto&) { slow(p); p.fixed_index = 8; },
+       true, '1', '2', 7, 1, 0, 3, 0.25f * b, 0.5f * b, 1.5f * b, 0, 6553.4f, oneToTwo, middle},
+      // Electrochemistry with a microscope type: values subtracted, start and end not scaled; the
+      // slow sweep starts at the reference 1, and the page has no "Feedback" box.
+      {"cell: 8 swept, 1 fixed", [&](auto& p, auto&) { cell(p); p.sweep_index = 8; p.fixed_index = 1; },
+       true, '2', 0, 7, 0, 0, 3, 0.5f, 1.5f, std::nullopt, 0, 6553.4f, oneToTwo, middle},
+      {"cell: 8 swept, 5 fixed", [&](auto& p, auto&) { cell(p); p.sweep_index = 8; p.fixed_index = 5; },
+       true, '1', 0, 7, 0, 0, 3, -2 * 0.5f * b, -1 * 0.5f * b, std::nullopt, 0, 6553.4f, oneToTwo, middle},
+      // v8 s8 x b - x0 s5 = 52428.7 - 2.
+      {"cell: 5 swept, 8 fixed", [&](auto& p, auto&) { cell(p); p.sweep_index = 5; p.fixed_index = 8; },
+       true, '2', '1', 7, 0, 0, 3, 1, 2, b - 2, 0, 6553.4f, oneToTwo, middle},
+      // (v8 s8 - x0 s1) x b = 0.5 x 52428.7; start 1 x 0.5 x b.
+      {"cell: 1 swept, 8 fixed", [&](auto& p, auto&) { cell(p); p.fixed_index = 8; },
+       true, '1', '2', 7, 0, 0, 3, 0.5f * b, b, 0.5f * b, 0, 6553.4f, oneToTwo, middle},
+      // A fast sweep at different Z with 2 dz steps of 0.5 in a unit 10 times the file's, 20 per
+      // volt: repeat 3, dz 0.5 x 10 / 20; start 0.5 x 1 x 3276.7.
+      {"at different Z",
+       [&](auto& p, auto&) {
+         p.profile.options[3] = 1;
+         p.sweep_arg_0 = 1;
+         p.sweep_arg_1 = 0.5f;
+         p.sweep_arg_2 = 2;
+         p.zUnitFactor = 10;
+         p.z_v_to_angs = 20;
+       },
+       false, '1', 0, 0, 1, 0, 3, 1638.35f, 3276.7f, 3, 0.25f, 6553.4f, oneToTwo, middle},
+      // A value conversion of kind 4 with factor 3: 3 .. 6, times s1.
+      {"kind-4 conversion",
+       [&](auto& p, auto&) {
+         slow(p);
+         SetCode(p, 1, "S2");
+         p.profile.formulaKind[1] = 4;
+         p.profile.formulaFactor[1] = 3;
+       },
+       true, '2', 0, 7, 1, 0, 3, 1.5f, 3, std::nullopt, 0, 6553.4f, oneToTwo, middle},
+      // An input in amperes: the limit 2 x 3276.7 over the image's conversion 4.
+      {"limit of an input not in volts",
+       [&](auto& p, auto& image) {
+         std::strcpy(p.profile.units[3], "A");
+         image.calibration.values[kCalConversion] = 4;
+       },
+       false, '1', 0, 0, 1, 0, 3, 1638.35f, 3276.7f, 1, 0, 1638.35f, oneToTwo, middle},
+      // A slow sweep of digit "3": start and end times s1 once more, 0.5 x 0.5 and 2 x 0.5 x 0.5.
+      {"slow digit 3", [&](auto& p, auto&) { slow(p); SetCode(p, 1, "S3"); },
+       true, '3', 0, 7, 1, 0, 3, 0.25f, 0.5f, std::nullopt, 0, 6553.4f, oneToTwo, middle},
+      // Output 5 (digit "4") swept over a Z output 1 of digit "5": (0.5 + 1) x 2 .. (2 + 0.5) x 2.
+      {"output 1 of digit 5",
+       [&](auto& p, auto&) {
+         p.sweep_index = 5;
+         SetCode(p, 5, "S4");
+         SetCode(p, 1, "S5");
+       },
+       false, '4', 0, 5, 1, 0, 3, 3, 5, 1, 0, 6553.4f, oneToTwo, middle},
+      // Digit "6": k = 50 x 0.01 x 10 = 5 added to 2 x 1 and 2 x 2.
+      {"output 1 of digit 6",
+       [&](auto& p, auto&) {
+         p.sweep_index = 5;
+         SetCode(p, 5, "S4");
+         SetCode(p, 1, "S6");
+         p.Parameter_11 = 50;
+         p.max_z_volt = 10;
+       },
+       false, '4', 0, 5, 1, 0, 3, 7, 9, 1, 0, 6553.4f, oneToTwo, middle},
+      // "Cycle Up" from 0 over -1 .. 1 in 200 points: step 0.02; k = trunc(1 / 2 x 100) = 50.
+      {"Cycle Up",
+       [&](auto& p, auto&) {
+         p.sweep_dir = kSweepCycleUp;
+         p.output_low = -1;
+         p.output_high = 1;
+         p.data_channels = 200;
+         p.sweepReference = 0;
+       },
+       false, '1', 0, 0, 1, 1, 50, -1638.35f, 1638.35f, 1, 0, 6553.4f, {{0, 1, 50}, {1, -1, 100}, {-1, 0, 50}},
+       {{1, 0.02f, 0}, {49, 0.98f, 0}, {50, 1, 1}, {149, -0.98f, 1}, {150, -1, 0}, {198, -0.04f, 0}, {199, 0, 0}}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.rule);
+    page = std::make_unique<SpectroscopyPage>();
+    ScopedImageBuffer image;
+    g_corvan2Electronics = 0;
+    SetCode(*page, 0, "C0");
+    SetCode(*page, 1, "S1");
+    SetCode(*page, 3, "I1");
+    SetCode(*page, 5, "S2");
+    SetCode(*page, 8, "S4");
+    std::strcpy(page->profile.units[3], "V");
+    const float scales[9] = {0, 0.5f, 0, 0, 0, 2, 0, 0, 4};
+    const float values[9] = {0, 0.5f, 0, 0, 0, 3, 0, 0, 0.25f};
+    std::copy(std::begin(scales), std::end(scales), page->scaleFactors);
+    std::copy(std::begin(values), std::end(values), page->controlValues);
+    page->output_low = 1;
+    page->output_high = 2;
+    page->data_channels = 3;
+    page->dwell_time = 1;
+    page->sweep_index = 1;
+    page->fixed_index = -1;
+    page->sweep_dir = kSweepUp;
+    page->sweepReference = 1;
+    page->input_limit = 2;
+    page->store_aux = 0;
+    page->aux_input_id = page->ch3_input_id = 99;
+    page->profile.options[2] = 1;
+    page->IVservo_on = 1;
+    row.setUp(*page, image.image);
+    controller.fast.reset();
+    controller.slow.reset();
+
+    ASSERT_EQ(DefineSweep(*page, kSweepStart), 0);
+    ASSERT_EQ(controller.slow.has_value(), row.slow);
+    ASSERT_EQ(controller.fast.has_value(), !row.slow);
+    const SpectroscopySweepDefinition& d = row.slow ? *controller.slow : *controller.fast;
+    EXPECT_EQ(d.command, 1);
+    EXPECT_EQ(d.outputChannel, row.output);
+    EXPECT_EQ(d.secondChannel, row.second);
+    EXPECT_EQ(d.zMode, row.zMode);
+    EXPECT_EQ(d.feedback, row.feedback);
+    EXPECT_EQ(d.reverse, row.reverse);
+    EXPECT_EQ(d.points, row.points);
+    EXPECT_FLOAT_EQ(d.start, row.start);
+    EXPECT_FLOAT_EQ(d.end, row.end);
+    if (row.repeat) EXPECT_FLOAT_EQ(d.repeat, *row.repeat);
+    EXPECT_FLOAT_EQ(d.dz, row.dz);
+    EXPECT_FLOAT_EQ(d.limit, row.limit);
+    ASSERT_EQ(page->phaseCount, static_cast<int>(row.phases.size()));
+    for (size_t i = 0; i < row.phases.size(); ++i) {
+      EXPECT_FLOAT_EQ(page->phases[i].start, row.phases[i].start) << "phase " << i;
+      EXPECT_FLOAT_EQ(page->phases[i].end, row.phases[i].end) << "phase " << i;
+      EXPECT_EQ(page->phases[i].points, row.phases[i].points) << "phase " << i;
+    }
+    for (const Point& planned : row.planned) {
+      EXPECT_NEAR(page->buffers[0].points[planned.index].commanded, planned.commanded, 1e-5) << planned.index;
+      EXPECT_EQ(page->buffers[0].points[planned.index].direction, planned.direction) << planned.index;
+    }
+  }
 }
 
 TEST_F(SweepDefinition, RefusalsSendNothing) {

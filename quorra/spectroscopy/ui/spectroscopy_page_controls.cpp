@@ -8,6 +8,7 @@
 #include <QEvent>
 #include <QFontMetrics>
 #include <QFileDialog>
+#include <QFont>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -471,7 +472,8 @@ QWidget* CSpectroscopyPageControls::BuildCursorBlock() {
     m_between[k]->setAccessibleName(kBetween[k]);
     between->addWidget(m_between[k], k < 2 ? 0 : 1, k < 2 ? k : k - 2);
   }
-  m_between[3]->setStyleSheet("background: rgb(200,255,255); color: rgb(0,0,0)");
+  // The time and the area between the cursors: black on the read-outs' light cyan.
+  for (int k : {2, 3}) m_between[k]->setStyleSheet("background: rgb(200,255,255); color: rgb(0,0,0)");
   m_between[4]->setStyleSheet("color: rgb(0,0,0); background: rgb(255,255,0)");
   grid->addLayout(between, 6, 0, 1, 2);
   connect(m_baselineCheck, &QCheckBox::toggled, this, &CSpectroscopyPageControls::OnBaselineCheck);
@@ -486,6 +488,7 @@ QWidget* CSpectroscopyPageControls::BuildCursorBlock() {
     m_live[k]->setAccessibleName(kLive[k]);
     // The output read-out in green, the inputs in blue, on the read-outs' grey.
     ShowPlotText(m_live[k], {"", PlotIndexColor(k == 0 ? 254 : 252)});
+    m_live[k]->setFont(ReadoutFont());
     live->addWidget(m_live[k]);
     m_liveOnly.push_back(m_live[k]);  // the controller's readings: out of sight on a page showing a file
   }
@@ -1141,10 +1144,7 @@ void CSpectroscopyPageControls::ApplyControlStates(const PageControlStates& stat
     if (id == kToolSetZero) action->setVisible(states.setZeroTool);
     if (id == kToolLimit) action->setVisible(states.limitTool);
     if (id == kToolBackground) action->setVisible(states.backgroundTool);
-    if (id == kToolSinglePlot || id == kToolSplitPlot || id == kToolSplitPlot3) {
-      action->setEnabled(PlotToolOffered(m_page, id));
-      action->setChecked(PlotToolChecked(m_page, id));
-    }
+    if (id == kToolSinglePlot || id == kToolSplitPlot || id == kToolSplitPlot3) action->setChecked(PlotToolChecked(m_page, id));
     // The text tools show the page's operands; showing them takes nothing back.
     auto* edit = qobject_cast<QLineEdit*>(m_toolBar->WidgetFor(action));
     if (edit && !edit->hasFocus()) {

@@ -455,7 +455,8 @@ void CIVSpectroscopyXY::DrawAllPlots(int full) {
   const PlotText* names[4] = {&texts.yName, &texts.xName, &texts.second, &texts.third};
   for (int k = 0; k < 4; ++k) {
     ShowPlotText(m_plotNames[k], *names[k]);
-    m_plotNames[k]->setVisible(!names[k]->text.empty());
+    // A page that shows a file gives the plots the room: the names are out of sight.
+    m_plotNames[k]->setVisible(!page.viewOnly && !names[k]->text.empty());
   }
   if (m_controls) m_controls->ShowCursorUnits(texts.cursorX, texts.cursorY);
 }

@@ -269,6 +269,15 @@ void CXtTimeStrip::paintEvent(QPaintEvent*) {
   }
 }
 
+QFont ReadoutFont() {
+  QFont font(QStringLiteral("Courier New"));
+  // Without that family the style hint picks a fixed-width one, so the digits keep their columns.
+  font.setStyleHint(QFont::Monospace);
+  font.setPixelSize(18);
+  font.setWeight(QFont::Bold);
+  return font;
+}
+
 CxtSpectroscopy::CxtSpectroscopy(int kind, int viewerSlot, QWidget* parent, Qt::WindowFlags flags)
     : QWidget(parent, flags), m_rec(std::make_unique<XtRecorder>()) {
   m_rec->kind = kind;
@@ -409,9 +418,7 @@ void CxtSpectroscopy::BuildControls() {
   m_channelLabel = new QLabel(this);
   m_liveValue = new QLabel(this);
   named(m_liveValue, "live value");
-  QFont readout(QStringLiteral("Courier New"));
-  readout.setPixelSize(18);
-  readout.setBold(true);
+  const QFont readout = ReadoutFont();
   m_liveValue->setFont(readout);
   side->addWidget(m_channelLabel, 14, 0, 1, 2);
   side->addWidget(m_liveValue, 14, 2, 1, 2);

@@ -2,6 +2,7 @@
 // The "signal vs. time" page of a spectroscopy viewer: the recorder's controls, its plot with
 // cursors and the time-stamp strip. The recorders of the live viewers (slots 0 and 1) record from
 // the controller on their own timer; the others only show loaded files.
+#include <QFont>
 #include <QWidget>
 
 #include <memory>
@@ -26,6 +27,10 @@ namespace quorra {
 class CXtPlotArea;
 class CompactOverlay;
 class CXtTimeStrip;
+
+// The read-out font of the spectroscopy pages and the recorders: bold fixed-width characters 18
+// pixels high, in "Courier New" where it is installed, else in the system's fixed-width family.
+QFont ReadoutFont();
 
 class CxtSpectroscopy : public QWidget {
   Q_OBJECT

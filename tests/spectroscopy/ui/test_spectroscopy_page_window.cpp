@@ -16,6 +16,8 @@
 #include <QImage>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QFont>
+#include <QFontInfo>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -737,6 +739,15 @@ TEST_F(PageWindowTest, ReadoutsAreBlueAndTheLiveOutputGreenOnTheReadoutGrey) {
   const QColor c = ink(x);
   EXPECT_TRUE(c.green() > 150 && c.red() < 90 && c.blue() < 90) << c.name().toStdString();
   EXPECT_EQ(x->grab().toImage().pixelColor(0, 0), QColor(230, 230, 230));
+  // The live read-outs in the read-out font: bold, 18 pixels, fixed-width (a stand-in family where
+  // the named one is not installed).
+  for (const char* name : {"Live x", "Live y", "Live second input", "Live third input"}) {
+    const QFont font = Named<QLabel>(name)->font();
+    EXPECT_EQ(font.family(), "Courier New") << name;
+    EXPECT_EQ(font.pixelSize(), 18) << name;
+    EXPECT_EQ(font.weight(), QFont::Bold) << name;
+    EXPECT_TRUE(QFontInfo(font).fixedPitch()) << name << " drawn in " << QFontInfo(font).family().toStdString();
+  }
 }
 
 TEST_F(PageWindowTest, TheCursorsRightArrowStepsToTheNextPointOnTheRightOfEitherBranch) {
@@ -800,6 +811,9 @@ TEST_F(PageWindowTest, IntegrateShowsTheAreaBetweenTheCursorsWithItsSigns) {
   EXPECT_TRUE(Named<QLabel>("Integral label")->text().startsWith(QChar(0x222B)));
   // Eleven points of y 2 over 0.1 V: 22 x 0.1 / 10.
   EXPECT_TRUE(Named<QLabel>("Integral between cursors")->text().startsWith("0.220["));
+  // The time and the area between the cursors: black on light cyan.
+  for (const char* name : {"Time between cursors", "Integral between cursors"})
+    EXPECT_EQ(Named<QLabel>(name)->grab().toImage().pixelColor(0, 0), QColor(200, 255, 255)) << name;
   // The area between the cursors and the zero line is shaded, outside it the plot is not.
   CSpectroscopyPlotArea* plot = PlotOf(0);
   const QImage picture = plot->grab().toImage();
@@ -828,7 +842,8 @@ TEST_F(PageWindowTest, ViewOnlyLayoutKeepsPlotsCursorsAndBuffersAndMovesTheSweep
   window->OnRefresh();
   const char* const sweepDefinition[] = {"Time per point [ms]", "Tip Bias [V]", "Bias sweep [V]", "Swp output 1",
                                          "Swp output 2", "Fix output 1", "Fix None", "Live x", "Live y",
-                                         "Live second input", "Live third input"};
+                                         "Live second input", "Live third input", "First channel",
+                                         "Swept quantity", "Second channel", "Third channel"};
   for (const char* live : sweepDefinition) {
     ASSERT_NE(Named<QWidget>(live), nullptr) << live;
     EXPECT_TRUE(Named<QWidget>(live)->isVisibleTo(window)) << live;
@@ -881,7 +896,8 @@ TEST_F(PageWindowTest, OverlayCountOnlyForPreviousBuffersAndScalePutsTheSweepOnT
 }
 
 // The overlay mode is the id of its radio, in the page and in its files: 1867 "Previous" (a new
-// page's), 1868 "Selection". A file holding either opens with that radio on and its overlay set.
+// page's), 1868 "Selection". A file holding either, or the 0 and 1 of older files, opens with that
+// radio on and its overlay set.
 TEST_F(PageWindowTest, TheOverlayModeIsItsRadiosIdInThePageAndItsFiles) {
   auto radio = [&](const char* text) {
     for (QRadioButton* r : window->findChildren<QRadioButton*>())
@@ -909,7 +925,7 @@ TEST_F(PageWindowTest, TheOverlayModeIsItsRadiosIdInThePageAndItsFiles) {
   struct Case {
     const char* mode;
     bool previous;
-  } cases[] = {{"1868", false}, {"1867", true}};
+  } cases[] = {{"1868", false}, {"1867", true}, {"1", false}, {"0", true}};  // older files: 0 and 1
   const std::string settings = ReadBytes(root + "overlay.ivs");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.mode);

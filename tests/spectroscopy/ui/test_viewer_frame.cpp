@@ -1306,9 +1306,9 @@ TEST_F(ViewerFrameTest, ChannelMenusCheckTheChannelsInputAloneAndOfferTheUpperIn
   g_spectroscopyPages[0] = nullptr;
 }
 
-// The plot layout tools follow the channel switches of the menu: a split is offered only with the
-// channel it shows, and the tool of the layout in use is checked.
-TEST_F(ViewerFrameTest, SplitPlotToolsAreOfferedWithTheirChannelAndCheckedByTheLayout) {
+// The plot layout tools are always offered and lay the plots out their way, the tool of the layout
+// in use checked; switching the second channel off goes back to the single plot.
+TEST_F(ViewerFrameTest, SplitPlotToolsLayOutThePlotsAndAreCheckedByTheLayout) {
   QPointer<CIVFrameNew> frame = OpenLivePointPage();
   ASSERT_NE(frame, nullptr);
   SpectroscopyPage& live = frame->Page();
@@ -1328,25 +1328,24 @@ TEST_F(ViewerFrameTest, SplitPlotToolsAreOfferedWithTheirChannelAndCheckedByTheL
   using S = std::vector<std::pair<bool, bool>>;
   if (live.store_aux) frame->MenuItem(kCmdEnable2ndChannel)->trigger();
   ASSERT_EQ(live.store_aux, 0);
-  EXPECT_EQ(states(), (S{{true, true}, {false, false}, {false, false}})) << "both channels off";
+  EXPECT_EQ(states(), (S{{true, true}, {true, false}, {true, false}})) << "both channels off";
   tools[kToolSplitPlot]->trigger();
-  EXPECT_EQ(live.split_plot_id, 0) << "no split without its channel";
+  EXPECT_EQ(live.split_plot_id, 2) << "the split is laid out whatever the channel";
+  EXPECT_EQ(states(), (S{{true, false}, {true, true}, {true, false}}));
+  tools[kToolSinglePlot]->trigger();
+  EXPECT_EQ(live.split_plot_id, 0);
 
   frame->MenuItem(kCmdEnable2ndChannel)->trigger();
-  EXPECT_EQ(states(), (S{{true, true}, {true, false}, {false, false}})) << "second channel on";
   tools[kToolSplitPlot]->trigger();
   EXPECT_EQ(live.split_plot_id, 2);
-  EXPECT_EQ(states(), (S{{true, false}, {true, true}, {false, false}}));
-
   frame->MenuItem(kCmdEnable3rdChannel)->trigger();
-  EXPECT_EQ(states(), (S{{true, false}, {true, true}, {true, false}})) << "third channel on";
   tools[kToolSplitPlot3]->trigger();
   EXPECT_EQ(live.split_plot_id, 3);
   EXPECT_EQ(states(), (S{{true, false}, {true, false}, {true, true}}));
 
   // The second channel off takes the third with it and goes back to the single plot.
   frame->MenuItem(kCmdEnable2ndChannel)->trigger();
-  EXPECT_EQ(states(), (S{{true, true}, {false, false}, {false, false}}));
+  EXPECT_EQ(states(), (S{{true, true}, {true, false}, {true, false}}));
   delete frame;
   g_spectroscopyPages[0] = nullptr;
 }
@@ -1450,38 +1449,63 @@ TEST_F(ViewerFrameTest, AFileOpenedFromALiveViewerSendsNothingToTheController) {
   g_spectroscopyPages[0] = g_spectroscopyPages[1] = nullptr;
 }
 
-// A file that cannot be shown opens no empty viewer, and its message says what is wrong with it; a
-// file cut short inside a curve is shown with what was read and a warning that it is cut short.
+// A file that cannot be shown opens no empty viewer, and its messages say what is wrong with it; a
+// file cut short inside a curve is shown with what was read and a warning that it is cut short, and
+// one with a sweep direction its profile does not offer is shown with the page's own direction.
 TEST_F(ViewerFrameTest, AFileThatCannotBeShownOpensNoEmptyViewerAndSaysWhy) {
   FillY(0, {1, 2, 3, 4});
   ASSERT_EQ(SaveDataFile(*page, root + "whole.ivs", true, 0, false), 0);
   const std::string whole = ReadBytes(root + "whole.ivs");
-  const size_t end = whole.find("last_entry");
-  ASSERT_NE(end, std::string::npos);
-  WriteBytes(root + "cut.ivs", whole.substr(0, end - 30));
+  const auto lineOf = [&](const char* key) {
+    const size_t at = whole.find(key);
+    EXPECT_NE(at, std::string::npos) << key;
+    return std::make_pair(at, whole.find('\n', at) + 1 - at);
+  };
+  const auto replaced = [&](const char* key, const std::string& line) {
+    const auto [at, length] = lineOf(key);
+    return std::string(whole).replace(at, length, line);
+  };
+  WriteBytes(root + "cut.ivs", whole.substr(0, whole.find("last_entry") - 30));
   WriteBytes(root + "notes.ivs", "Shopping list\nmilk\n");
+  WriteBytes(root + "old.ivs", replaced("software      ", "software      RA1999R 5.3\n"));
+  WriteBytes(root + "unnamed.ivs", replaced("profile_name  ", ""));
+  WriteBytes(root + "loop.ivs", replaced("sweep_dir     ", "sweep_dir     5\n"));
   ViewerFrameServices services;
   RegisterSpectroscopyServices(&services);
   ASSERT_EQ(CreateViewerSlot(2, 0, 1), 1);
+  ASSERT_EQ(page->profile.options[5], 0) << "the profile offers no Loop direction";
   TestFileDialogService dialogs;
   ScopedFileDialogService scoped(dialogs);
   struct Case {
     const char* file;
-    const char* said;
-    bool shown;
-  } cases[] = {{"notes.ivs", "is not a spectroscopy file.", false}, {"cut.ivs", "SPS file is cut short", true}};
+    std::vector<std::string> said;
+    const char* shownTitle;  // nullptr: no viewer
+  } cases[] = {
+      {"notes.ivs", {"SPS file is unreadable."}, nullptr},
+      {"old.ivs", {"SPS file has invalid software format."}, nullptr},
+      {"unnamed.ivs", {"NO PROFILE ENRTY - ABORTING", "error loading : " + root + "unnamed.ivs"}, nullptr},
+      {"cut.ivs", {"SPS file is cut short; its last curve is incomplete:\n" + root + "cut.ivs"}, "SPS Viewer: ..\\cut"},
+      {"loop.ivs", {"Sweep direction not supported: Verify .pro file then reselect sweep direction"},
+       "SPS Viewer: ..\\loop"},
+  };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
     messages.Clear();
     dialogs.QueueAccept({root + c.file});
     ViewerFrame(2)->OpenInNewViewer(-1);
     QStringList shown;
+    CIVFrameNew* viewer = nullptr;
     for (int s = 2; s < kSpectroscopySlots; ++s)
-      if (ViewerFrame(s) && ViewerFrame(s)->isVisible()) shown << ViewerFrame(s)->windowTitle();
-    EXPECT_EQ(shown, c.shown ? QStringList{"SPS Viewer: ..\\cut"} : QStringList{});
-    ASSERT_EQ(messages.Boxes().size(), 1u);
-    EXPECT_NE(messages.Boxes()[0].text.find(c.said), std::string::npos) << messages.Boxes()[0].text;
-    EXPECT_NE(messages.Boxes()[0].text.find(root + c.file), std::string::npos) << "the file is named";
+      if (ViewerFrame(s) && ViewerFrame(s)->isVisible()) {
+        shown << ViewerFrame(s)->windowTitle();
+        viewer = ViewerFrame(s);
+      }
+    EXPECT_EQ(shown, c.shownTitle ? QStringList{c.shownTitle} : QStringList{});
+    std::vector<std::string> said;
+    for (const MessageBoxRequest& box : messages.Boxes()) said.push_back(box.text);
+    EXPECT_EQ(said, c.said);
+    if (viewer && std::string(c.file) == "loop.ivs") EXPECT_EQ(viewer->Page().sweep_dir, kSweepUp);
+    if (viewer) viewer->close();
   }
 
   // A file named to the program (at start, or handed over) leaves the live viewer hidden likewise.
@@ -1492,7 +1516,7 @@ TEST_F(ViewerFrameTest, AFileThatCannotBeShownOpensNoEmptyViewerAndSaysWhy) {
   OpenDataFileByKind(QString::fromStdString(root + "notes.ivs"), false);
   EXPECT_FALSE(live->isVisible());
   ASSERT_EQ(messages.Boxes().size(), 1u);
-  EXPECT_NE(messages.Boxes()[0].text.find("is not a spectroscopy file."), std::string::npos);
+  EXPECT_EQ(messages.Boxes()[0].text, "SPS file is unreadable.");
   RegisterSpectroscopyServices(nullptr);
   delete live;
   g_spectroscopyPages[0] = nullptr;
