@@ -180,17 +180,23 @@ int ECControlWord(float gain, const char* characters) {
   return code | bit1 << 1 | bit0;
 }
 
+namespace {
+void SendCellWord(const SpectroscopyPage& page) {
+  if (g_controller) g_controller->DefineBoolParameter(19, ECControlWord(page.y_gain, page.digitalStates));
+}
+}  // namespace
+
 // A page that only shows a file never drives the live cell, whoever asks (tool, script, file, profile).
 void SendECControl(const SpectroscopyPage& page) {
-  if (page.viewOnly || !g_controller) return;
-  g_controller->DefineBoolParameter(19, ECControlWord(page.y_gain, page.digitalStates));
+  if (!page.viewOnly) SendCellWord(page);
 }
 
+// The controller's own start-up switches the cell on, also while the pages show a file.
 void SwitchCellOnAtStart() {
   SpectroscopyPage* ec = g_spectroscopyPages[1];
   if (!ec) return;
   ec->digitalStates[1] = '1';
-  SendECControl(*ec);
+  SendCellWord(*ec);
 }
 
 float ClampPulseHeight(const SpectroscopyPage& page, int output, float value, bool& clamped) {
