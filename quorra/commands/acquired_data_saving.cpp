@@ -2,7 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
-#include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -105,29 +105,25 @@ class KeptNames {
   char names_[MaxBuffers][sizeof BufferRecord::buffername];
 };
 
-// What a file dialog of "Save As" changes: the names, the data folder and the file form. A save
-// under them that fails puts them back, as the dialog's Cancel leaves them: a folder that could not
-// be written does not become where every later save, the automatic ones too, is aimed.
-class KeptSaveAs {
- public:
-  KeptSaveAs()
-      : folder_(g_dataFolder), ascii_(g_scanSettings.SaveAsASCII), splitOnce_(g_scanSettings.save_split_once) {}
-  void Restore() const {
-    names_.Restore();
-    g_dataFolder = folder_;
-    g_scanSettings.SaveAsASCII = ascii_;
-    g_scanSettings.save_split_once = splitOnce_;
-  }
-
- private:
-  KeptNames names_;
-  DataFolder folder_;
-  int32_t ascii_;
-  int32_t splitOnce_;
+// A name that "Save As" gave a buffer, and the name it replaced. A save under the new name that
+// fails gives the old name back, unless the buffer has been renamed since: a name that was never
+// written is not left looking saved, and what was changed in between stays.
+struct GivenName {
+  int buffer;
+  char before[sizeof BufferRecord::buffername];
+  char given[sizeof BufferRecord::buffername];
 };
 
-// How things were before the "Save As" whose save waits for the end of the frame (g_autoSave.bySaveAs).
-std::optional<KeptSaveAs> s_beforeScheduledSaveAs;
+// Latest first, so a buffer renamed twice goes back to the name it had before the first.
+void PutBackGivenNames(const std::vector<GivenName>& names) {
+  for (auto it = names.rbegin(); it != names.rend(); ++it) {
+    char* name = g_bufferTable[it->buffer]->buffername;
+    if (std::strncmp(name, it->given, sizeof it->given) == 0) std::memcpy(name, it->before, sizeof it->before);
+  }
+}
+
+// The names given by the "Save As" commands whose save waits for the end of the frame (g_autoSave.bySaveAs).
+std::vector<GivenName> s_namesOfScheduledSaveAs;
 
 // Writes the group in the form the settings ask; false after a reported failure.
 bool WriteGroup(int first, int n) {
@@ -191,12 +187,12 @@ void AppendGroupMemberSuffix(std::string& name, int buffer, int groupSize) {
 int SaveGroupToDataFile(int& nameAdvanced, int buffer, int incrementName) {
   ScanSettings& s = g_scanSettings;
   const KeptNames names;
-  // The save that a "Save As" scheduled: failing, it leaves things as they were before the command.
-  std::optional<KeptSaveAs> beforeSaveAs;
-  if (g_autoSave.bySaveAs && g_autoSave.scheduled && g_autoSave.buffer == buffer) beforeSaveAs = s_beforeScheduledSaveAs;
+  // The save that a "Save As" scheduled: failing, it gives back the names the command gave.
+  std::vector<GivenName> givenBySaveAs;
+  if (g_autoSave.bySaveAs && g_autoSave.scheduled && g_autoSave.buffer == buffer)
+    givenBySaveAs = std::move(s_namesOfScheduledSaveAs);
   g_autoSave.bySaveAs = 0;
-  s_beforeScheduledSaveAs.reset();
-  std::optional<KeptSaveAs> beforeNewName;
+  s_namesOfScheduledSaveAs.clear();
   int first = buffer;
   FindGroupFirstBuffer(buffer, first);
   const int n = GetGroupSize(buffer);
@@ -217,18 +213,14 @@ int SaveGroupToDataFile(int& nameAdvanced, int buffer, int incrementName) {
         existing + " already exists!\nOverwrite old file(Yes), Assign new name(No) or Cancel ?";
     const int answer = AskYesNoCancel(MainFrameWindow(), question.c_str());
     if (answer == 6) break;
-    if (answer == 7) {
-      // A new name chosen here is a "Save As" too.
-      if (!beforeNewName) beforeNewName.emplace();
-      if (SaveDataCommand(3, MainFrameWindow()) != 0) continue;
-    }
+    if (answer == 7 && SaveDataCommand(3, MainFrameWindow()) != 0) continue;
     result = 0;
     break;
   }
   if (result == 1 && !WriteGroup(first, n)) {
-    if (beforeNewName) beforeNewName->Restore();
+    // The data folder and the file form chosen stay: every later save that fails is reported too.
     names.Restore();
-    if (beforeSaveAs) beforeSaveAs->Restore();
+    PutBackGivenNames(givenBySaveAs);
     result = -1;
   }
   if (result == 1 && incrementName && s.file_auto_nbr) {
@@ -243,8 +235,7 @@ int SaveGroupToDataFile(int& nameAdvanced, int buffer, int incrementName) {
 
 int SaveDataCommand(int code, WindowHandle) {
   ScanSettings& s = g_scanSettings;
-  // As things were before "Save As": a save under the new name and form that fails puts them back.
-  const KeptSaveAs before;
+  std::vector<GivenName> given;
   if (code == 236 || code == 3) {
     int first = g_currentBuffer;
     FindGroupFirstBuffer(g_currentBuffer, first);
@@ -283,12 +274,18 @@ int SaveDataCommand(int code, WindowHandle) {
 
     const std::string& path = result.paths.front();
     const std::string title = CutAtDot(FileTitle(path).substr(0, kNameLimit).c_str());
+    auto giveName = [&](int b) {
+      GivenName& name = given.emplace_back();
+      name.buffer = b;
+      std::memcpy(name.before, g_bufferTable[b]->buffername, sizeof name.before);
+      CopyName(g_bufferTable[b]->buffername, title);
+      std::memcpy(name.given, g_bufferTable[b]->buffername, sizeof name.given);
+    };
     if (s.buffer_mode != 0) {
-      CopyName(g_bufferTable[g_currentBuffer]->buffername, title);
+      giveName(g_currentBuffer);
     } else {
       const int32_t group = g_bufferTable[g_currentBuffer]->Group_id;
-      for (int i = first; i < LoadBufferCount() && g_bufferTable[i]->Group_id == group; ++i)
-        CopyName(g_bufferTable[i]->buffername, title);
+      for (int i = first; i < LoadBufferCount() && g_bufferTable[i]->Group_id == group; ++i) giveName(i);
     }
     SplitDataFolder(path.c_str(), g_dataFolder);
     FixDriveLetter();
@@ -297,17 +294,18 @@ int SaveDataCommand(int code, WindowHandle) {
   }
   if (g_autoSave.scheduled || LoadScanning() == 1) {
     if (!g_autoSave.scheduled) RequestSave(1);
-    // The save waiting for the frame's end is this command's: the first "Save As" before it is what
-    // a failure goes back to.
-    if (code == 236 && !g_autoSave.bySaveAs) {
-      s_beforeScheduledSaveAs = before;
+    // The save waiting for the frame's end is this command's too: failing, it gives back the names
+    // of every "Save As" made while it waited.
+    if (code == 236) {
+      if (!g_autoSave.bySaveAs) s_namesOfScheduledSaveAs.clear();
+      s_namesOfScheduledSaveAs.insert(s_namesOfScheduledSaveAs.end(), given.begin(), given.end());
       g_autoSave.bySaveAs = 1;
     }
     return 1;
   }
   int nameAdvanced = 0;
   if (SaveGroupToDataFile(nameAdvanced, g_currentBuffer, 1) < 0 && code == 236) {
-    before.Restore();
+    PutBackGivenNames(given);
     DrawBufferCaption(g_currentBuffer);
     UpdateScanControlWindow();
   }

@@ -13,7 +13,7 @@ namespace quorra {
 struct AutoSave {
   int32_t scheduled = 0;
   int32_t buffer = 0;
-  int32_t bySaveAs = 0;  // scheduled by "Save As": failing, it puts back what the command changed
+  int32_t bySaveAs = 0;  // scheduled by "Save As": failing, it gives back the names the command gave
 };
 extern AutoSave g_autoSave;
 
@@ -21,14 +21,15 @@ extern AutoSave g_autoSave;
 void RequestSave(int groupWise);
 // Saves the group of `buffer` now; nameAdvanced is 1 only when the name counter was advanced.
 // 1 when written, 0 when the operator declined, -1 when writing failed: reported, and every buffer
-// keeps the name it had; a new name chosen at the overwrite question, or the "Save As" that
-// scheduled this save, is undone with its data folder and file form.
+// keeps the name it had, also one chosen at the overwrite question; a buffer still carrying the
+// name that the "Save As" of this save gave it gets its earlier name back. The data folder and the
+// file form stay as chosen.
 int SaveGroupToDataFile(int& nameAdvanced, int buffer, int incrementName);
 // The member suffix of split sets: "'k" with k = buffer mod groupSize + 1 when groupSize > 1.
 void AppendGroupMemberSuffix(std::string& name, int buffer, int groupSize);
 // 235 "Save Data", 236 "Save As", 3 a new name and form only. 1 when done or scheduled, 0 when
 // the file dialog was cancelled. A "Save As" whose save fails, now or at the end of the frame,
-// leaves the names, the data folder and the file form as they were.
+// gives back the earlier names of the buffers that still carry the name it gave.
 int SaveDataCommand(int code, WindowHandle window);
 // The Yes/No question "<path> already exists! Overwrite ?"; the answer unchanged.
 int ConfirmOverwrite(const char* path);

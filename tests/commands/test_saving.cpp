@@ -6,15 +6,19 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "../data/buffer_test_support.h"
 #include "../data/switch_recording_controller.h"
+#include "control/acquisition_timers.h"
+#include "control/buffer_assign_panel.h"
 #include "control/controller_state.h"
 #include "commands/acquired_data_saving.h"
 #include "data/comments_text.h"
 #include "data/data_folder.h"
+#include "display/buffer_window_commands.h"
 #include "display/services.h"
 #include "commands/deferred_actions.h"
 #include "commands/open_commands.h"
@@ -259,60 +263,110 @@ TEST_F(SavingTest, WriteFailureIsReportedAndTheNameStays) {
   EXPECT_STREQ(Buffer(0).buffername, "scan001");
 }
 
-// "Save As" renames the group and saves it under the new name. A save that cannot be written is
-// said as such and changes no name, and the file that is not there does not enter the recent files.
-// "Save As" renames the group and saves it under the new name, in the chosen folder and form. A save
-// that cannot be written is said as such and leaves the names, the data folder and the file form as
-// they were before the command (a folder that cannot be written is not where later saves aim), and
-// the file that is not there does not enter the recent files. The same holds for a "Save As" made
-// while a scan runs, whose save fails at the end of the frame.
-TEST_F(SavingTest, FailedSaveAsLeavesNamesFolderFormAndRecentFilesAsTheyWere) {
+// "Save As" renames the group and saves it under the new name, in the chosen folder and form, at
+// once or, while a scan runs, at the end of the frame. A save that cannot be written is said as
+// such; the buffers that still carry the name the command gave get their earlier names back (also
+// after a second name chosen at the overwrite question), while a name given in between, another
+// buffer's name, the data folder, the file form and a folder chosen for automatic saving stay as
+// they are. The file that is not there does not enter the recent files. A "Save As" whose save was
+// dropped gives nothing back when a later automatic save fails.
+TEST_F(SavingTest, FailedSaveAsGivesBackOnlyItsOwnNamesAndAddsNoRecentFile) {
   struct RecentFiles : DisplayServicesStandIn {
     std::vector<std::string> added;
     void AddRecentFile(const char* path) override { added.push_back(path); }
   } recent;
   RegisterDisplayServices(&recent);
+  programState.Keep(g_scanStartPending);
+  programState.Keep(g_acquisitionTimers);
   { std::ofstream(dir_ / "plain") << "a file, not a folder"; }
   const std::string before = dir_.string() + "/";
   const std::string sub = (dir_ / "sub").string() + "/";
   const std::string unwritable = (dir_ / "plain").string() + "/";
+  const std::string overwrite = " already exists!\nOverwrite old file(Yes), Assign new name(No) or Cancel ?";
+  const std::string everyScan = "Save after EVERY SCAN to folder:\n";
+  auto renameCurrentGroup = [](int buffer, const char* name) {
+    g_currentBuffer = buffer;
+    OnNameKillFocus(name);
+    g_currentBuffer = 1;
+  };
   struct Case {
     const char* what;
-    std::string folder;
+    std::vector<std::string> chosen;  // the paths the file dialogs answer, in order
     int combine, filter;
+    std::vector<int> answers;  // of the message boxes
     bool scanning;
-    std::vector<std::string> names;  // of buffers 0 to 2 afterwards
+    std::function<void()> meanwhile;  // between the command and the frame's end
+    std::vector<std::string> names;   // of buffers 0 to 2 afterwards
     std::string folderAfter;
     int32_t asciiAfter, splitOnceAfter;
     std::vector<std::string> recent;
     std::vector<std::string> boxes;
+    int32_t scheduledAfter;
   } cases[] = {
-      {"written", sub, 1, 2, false, {"chosen", "chosen", "scan001"}, sub, 1, 0, {sub + "chosen"}, {}},
-      {"one file cannot be written", unwritable, 1, 2, false, {"scan001", "scan001", "scan001"}, before, 0, 0, {},
-       {"error writing " + unwritable + " chosen"}},
-      {"a split set cannot be written", unwritable, 0, 3, false, {"scan001", "scan001", "scan001"}, before, 0, 0, {},
-       {"error writing " + unwritable + " chosen'1"}},
-      {"written at the frame's end", sub, 1, 2, true, {"chosen", "chosen", "scan001"}, sub, 1, 0, {sub + "chosen"},
-       {}},
-      {"one file cannot be written at the frame's end", unwritable, 1, 2, true, {"scan001", "scan001", "scan001"},
-       before, 0, 0, {}, {"error writing " + unwritable + " chosen"}},
+      {"written", {sub + "chosen.STP"}, 1, 2, {}, false, {}, {"chosen", "chosen", "scan001"}, sub, 1, 0,
+       {sub + "chosen"}, {}, 0},
+      {"one file cannot be written", {unwritable + "chosen.STP"}, 1, 2, {}, false, {},
+       {"scan001", "scan001", "scan001"}, unwritable, 1, 0, {}, {"error writing " + unwritable + " chosen"}, 0},
+      {"a split set cannot be written", {unwritable + "chosen.STP"}, 0, 3, {}, false, {},
+       {"scan001", "scan001", "scan001"}, unwritable, 0, 1, {}, {"error writing " + unwritable + " chosen'1"}, 0},
+      {"the file exists, No, a new name that cannot be written", {sub + "chosen.STP", unwritable + "other.STP"}, 1,
+       1, {7}, false, {}, {"scan001", "scan001", "scan001"}, unwritable, 0, 0, {},
+       {sub + "chosen.stp" + overwrite, "error writing " + unwritable + " other"}, 0},
+      {"written at the frame's end", {sub + "chosen.STP"}, 1, 2, {}, true, {}, {"chosen", "chosen", "scan001"}, sub,
+       1, 0, {sub + "chosen"}, {}, 0},
+      {"cannot be written at the frame's end", {unwritable + "chosen.STP"}, 1, 2, {}, true, {},
+       {"scan001", "scan001", "scan001"}, unwritable, 1, 0, {}, {"error writing " + unwritable + " chosen"}, 0},
+      {"cannot be written at the frame's end, another buffer renamed meanwhile", {unwritable + "chosen.STP"}, 1, 2,
+       {}, true, [&] { renameCurrentGroup(2, "later"); }, {"scan001", "scan001", "later"}, unwritable, 1, 0, {},
+       {"error writing " + unwritable + " chosen"}, 0},
+      {"cannot be written at the frame's end, the group renamed meanwhile", {unwritable + "chosen.STP"}, 1, 2, {},
+       true, [&] { renameCurrentGroup(1, "mine"); }, {"mine", "mine", "scan001"}, unwritable, 1, 0, {},
+       {"error writing " + unwritable + " mine"}, 0},
+      // The automatic-save folder answers No, then the folder browser: the save aims there and fails.
+      // Automatic saving numbers the names: the current buffer's counts up and takes its group's name.
+      {"an automatic-save folder that cannot be written chosen meanwhile", {sub + "chosen.STP", (dir_ / "plain").string()}, 1,
+       2, {7}, true, [] { OnStore(true); }, {"scan001", "scan001", "scan001"}, unwritable, 1, 0, {},
+       {everyScan + sub + "  ?", "error writing " + unwritable + " chosen"}, 1},
+      // Dropped with "Cancel Save"; automatic saving is switched on between two frames of the series
+      // and the frame's end schedules its save, which fails.
+      {"dropped, then an automatic save cannot be written", {unwritable + "chosen.STP"}, 1, 1, {6}, true,
+       [] {
+         OnToolClick(51, nullptr);
+         StoreScanning(0);
+         g_scanStartPending = 1;
+         OnStore(true);
+         AdvanceScanFrame();
+         EXPECT_EQ(g_autoSave.scheduled, 1) << "the automatic save";
+         g_scanStartPending = 0;
+         StoreScanning(1);
+       },
+       {"chosen", "chosen", "scan001"}, unwritable, 0, 0, {},
+       {everyScan + unwritable + "  ?", "error writing " + unwritable + " chosen"}, 1},
   };
   Groups({0, 0, 1});
-  g_scanSettings.file_auto_nbr = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     boxes_.Clear();
     recent.added.clear();
+    dialogs_.requests.clear();
+    g_autoSave = AutoSave{};
+    g_scanSettings.file_auto_nbr = 0;
+    g_scanSettings.file_auto_sav = 0;
     fs::remove_all(dir_ / "sub");
     fs::create_directories(dir_ / "sub");
+    // The chosen file is there already: the question comes, and No chooses another name.
+    if (c.chosen.size() == 2 && !c.scanning) std::ofstream(dir_ / "sub" / "chosen.STP") << "old";
     SetDataFolder(before);
     for (int b : {0, 1, 2}) Name(b, "scan001");
     Form(c.combine, 0, 0);
-    FileDialogResult result;
-    result.accepted = true;
-    result.paths = {c.folder + "chosen.STP"};
-    result.filterIndex = c.filter;
-    dialogs_.QueueResult(result);
+    for (int answer : c.answers) boxes_.QueueAnswer(answer);
+    for (const std::string& path : c.chosen) {
+      FileDialogResult result;
+      result.accepted = true;
+      result.paths = {path};
+      result.filterIndex = c.filter;
+      dialogs_.QueueResult(result);
+    }
     g_currentBuffer = 1;
     StoreScanning(c.scanning ? 1 : 0);
 
@@ -321,12 +375,14 @@ TEST_F(SavingTest, FailedSaveAsLeavesNamesFolderFormAndRecentFilesAsTheyWere) {
       EXPECT_EQ(g_autoSave.scheduled, 1);
       EXPECT_STREQ(Buffer(0).buffername, "chosen") << "the group is renamed at once";
       EXPECT_TRUE(recent.added.empty());
+      if (c.meanwhile) c.meanwhile();
       g_frameComplete = 1;
       AdvanceScanFrame();
       StoreScanning(0);
-      EXPECT_EQ(g_autoSave.scheduled, 0);
+      EXPECT_EQ(g_autoSave.scheduled, c.scheduledAfter);
     }
 
+    EXPECT_EQ(dialogs_.requests.size(), c.chosen.size()) << "every dialog answer asked for";
     EXPECT_EQ(BoxTexts(), c.boxes);
     for (int b : {0, 1, 2}) EXPECT_EQ(Buffer(b).buffername, c.names[b]) << b;
     EXPECT_EQ(std::string(g_dataFolder.directory), c.folderAfter);

@@ -415,9 +415,20 @@ TEST_F(ViewerFrameTest, CancellingTheSwitchForARefusedFileLeavesTheLivePageAndTh
   QPointer<CIVFrameNew> frame = OpenLivePointPage();
   ASSERT_NE(frame, nullptr);
   SpectroscopyPage& live = frame->Page();
-  // A file of another profile and scanner than the live page's.
+  // A file of another profile and scanner than the live page's, and one of the live page's scanner
+  // (the current image's calibration) but another profile.
   FillY(0, {0.75f, 0.5f});
   ASSERT_EQ(SaveDataFile(*page, root + "foreign.ivs", true, 0, false), 0);
+  InitBufferRecords();
+  const float* calibration = g_bufferTable[g_currentBuffer]->calibration.values;
+  page->z_v_to_angs = calibration[kCalZSens];
+  page->max_z_volt = calibration[kCalMaxZVolt];
+  page->convers_coeff = calibration[kCalConversion];
+  page->Parameter_11 = calibration[kCalScanPercent];
+  page->Parameter_22 = calibration[kCalMaxBias];
+  std::snprintf(page->profileName, sizeof page->profileName, "%s", "Other IV");
+  ASSERT_STRCASENE(live.profileName, page->profileName);
+  ASSERT_EQ(SaveDataFile(*page, root + "otherprofile.ivs", true, 0, false), 0);
   const std::string otherFolder = root + "elsewhere/";
 
   // One log of what the operator sees and what the controller is sent, in order.
@@ -442,17 +453,22 @@ TEST_F(ViewerFrameTest, CancellingTheSwitchForARefusedFileLeavesTheLivePageAndTh
   TestFileDialogService dialogs;
   ScopedFileDialogService scoped(dialogs);
   ViewerFrameServices services;
-  const std::string notice =
+  const std::string otherScanner =
       "notice: Scanner parameter in spectroscopy file differ from currently used scanner. Switching to View Mode.";
+  const std::string otherProfile = "notice: Parameters in file don't match currently used ones. Switching to View Mode.";
   const std::string question = "box: Do you want to keep data currently in buffers";
+  const std::string busy = "box: Unable to Open a New Spectroscopy Viewer Window.\nData are loaded into Current Window.";
   struct Case {
     const char* way;
     bool viewersBusy;
+    const char* file;
     std::vector<std::string> seen;
   } cases[] = {
-      {"Open Data... with every viewer busy", true,
-       {"box: Unable to Open a New Spectroscopy Viewer Window.\nData are loaded into Current Window.", notice, question}},
-      {"a file handed to the program", false, {notice, question}},
+      {"Open Data... with every viewer busy", true, "foreign.ivs", {busy, otherScanner, question}},
+      {"a file handed to the program", false, "foreign.ivs", {otherScanner, question}},
+      {"Open Data... of another profile with every viewer busy", true, "otherprofile.ivs",
+       {busy, otherProfile, question}},
+      {"a file of another profile handed to the program", false, "otherprofile.ivs", {otherProfile, question}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.way);
@@ -475,10 +491,10 @@ TEST_F(ViewerFrameTest, CancellingTheSwitchForARefusedFileLeavesTheLivePageAndTh
     g_controller = &logger;
 
     if (c.viewersBusy) {
-      dialogs.QueueAccept({root + "foreign.ivs"});
+      dialogs.QueueAccept({root + c.file});
       frame->OpenInNewViewer(-1);
     } else {
-      services.OpenDataFile(0, (root + "foreign.ivs").c_str());
+      services.OpenDataFile(0, (root + c.file).c_str());
     }
 
     g_controller = &controller;
