@@ -81,6 +81,13 @@ class FrameToolTest : public test::BufferTest {
     ResetMouseToolState();
     InitIconRects();
     g_cutoutRect = ToolFrame{-1, 0, -1, 0};
+    // The single and the five marking frames where the program starts them.
+    programState.Set(g_singleFrame, ToolFrame{10, 10, 100, 100});
+    programState.Keep(g_markingFrames);
+    const ToolFrame marking[kMarkingFrameCount] = {
+        {2, 2, 40, 40}, {2, 52, 40, 90}, {2, 102, 40, 140}, {2, 152, 40, 190}, {2, 202, 40, 240}};
+    std::copy(std::begin(marking), std::end(marking), g_markingFrames);
+    programState.Set(g_activeMarkingFrame, 0);
     for (int i = 0; i < 256; ++i)
       g_colorTable[i] = {static_cast<uint8_t>(i), static_cast<uint8_t>(255 - i), static_cast<uint8_t>(i / 2)};
     ASSERT_TRUE(CreateScreenBitmap());

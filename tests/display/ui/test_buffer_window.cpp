@@ -94,6 +94,7 @@ class BufferWindowTest : public test::BufferTest {
   {
     EnsureWidgetsApp();
     BufferTest::SetUp();
+    programState.Set(g_fftPickTool, 1001);  // the power spectrum picked across, as at start
     ResetWindowLayout();
     std::memset(&g_windowCompositions, 0, sizeof g_windowCompositions);
     float* w = g_windowCompositions.windows[0];

@@ -11,6 +11,7 @@
 #include <QScrollBar>
 #include <QTabWidget>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <vector>
@@ -55,6 +56,9 @@ class RenderingPagesTest : public test::BufferTest {
     EnsureApplication();
     BufferTest::SetUp();
     g_deferredAction = DeferredAction{};
+    // No buffer's histogram is known yet.
+    programState.Keep(g_histogramCurrent);
+    std::fill(std::begin(g_histogramCurrent), std::end(g_histogramCurrent), uint8_t{0});
     frame_ = std::make_unique<QWidget>();
     sheet_ = new QTabWidget(frame_.get());
     BuildRenderingSheet(sheet_);
