@@ -9,6 +9,7 @@
 #include "control/scan_parameter_handoff.h"
 #include "control/sps_grid_data.h"
 #include "data/buffer_banks.h"
+#include "data/buffer_record.h"
 #include "data/header_values.h"
 #include "platform/app_windows.h"
 #include "platform/cformat.h"
@@ -20,7 +21,7 @@ namespace quorra {
 
 namespace {
 void CopyUnit(char (&target)[10], const std::string& unit) {
-    std::snprintf(target, sizeof target, "%s", unit.c_str());
+    CopyText(target, unit.c_str());
 }
 }  // namespace
 

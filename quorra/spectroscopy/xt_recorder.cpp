@@ -13,11 +13,6 @@
 namespace quorra {
 namespace {
 
-void CopyXtField(char* target, size_t size, const char* text) {
-  std::strncpy(target, text, size - 1);
-  target[size - 1] = '\0';
-}
-
 // The slots the value-axis buttons act on: the current one, or all with adjust-all.
 template <typename F>
 bool ForXtValueAxisSlots(XtRecorder& rec, F step) {
@@ -203,14 +198,14 @@ void UpdateScales(XtRecorder& rec, const SpectroscopyPage* point, const Spectros
   }
   for (int s = 0; s < kXtSlots; ++s) {
     const InputChannelEntry& input = live->inputChannels[s];
-    CopyXtField(rec.labels[s], sizeof rec.labels[s], input.name);
-    CopyXtField(rec.units[s], sizeof rec.units[s], input.unit);
+    CopyText(rec.labels[s], input.name);
+    CopyText(rec.units[s], input.unit);
     rec.unitLetters[s] = input.symbol;
   }
   const char* code = live->profile.codes[kFirstInputControl];
   if (code[0] == 'S' && code[1] == '6') {
-    CopyXtField(rec.labels[3], sizeof rec.labels[3], live->profile.labels[kFirstInputControl]);
-    CopyXtField(rec.units[3], sizeof rec.units[3], GetUnitText(*live, kFirstInputControl).c_str());
+    CopyText(rec.labels[3], live->profile.labels[kFirstInputControl]);
+    CopyText(rec.units[3], GetUnitText(*live, kFirstInputControl).c_str());
     rec.lowerLimit[3] = GetControlMin(*live, kFirstInputControl);
     rec.upperLimit[3] = GetControlMax(*live, kFirstInputControl);
     const float factor = live->scaleFactors[kFirstInputControl];
@@ -223,7 +218,7 @@ void UpdateScales(XtRecorder& rec, const SpectroscopyPage* point, const Spectros
     rec.upperLimit[1] = GetControlMax(*ec, kFirstInputControl);
     rec.displayMin[1] = rec.lowerLimit[1];
     rec.displayRange[1] = rec.upperLimit[1] - rec.lowerLimit[1];
-    CopyXtField(rec.units[1], sizeof rec.units[1], GetUnitText(*ec, kFirstInputControl).c_str());
+    CopyText(rec.units[1], GetUnitText(*ec, kFirstInputControl).c_str());
     rec.meterFactors[1] = ec->scaleFactors[kFirstInputControl];
   }
   for (int s = 0; s < kXtSlots; ++s) {

@@ -7,6 +7,7 @@
 
 #include "app/shell_state.h"
 #include "data/deferred_action.h"
+#include "data/buffer_record.h"
 #include "data/keyword_line.h"
 #include "data/settings_names.h"
 #include "platform/cformat.h"
@@ -288,8 +289,7 @@ struct XtReader {
     } else if (KeyMatches(line, "channel_unit  ")) {
       char unit[kLineBufferSize] = {};
       ScanC(XtValueOf(line), "%254s", unit);
-      std::strncpy(rec.units[c], unit, sizeof rec.units[c] - 1);
-      rec.units[c][sizeof rec.units[c] - 1] = '\0';
+      CopyText(rec.units[c], unit);
     } else if (KeyMatches(line, "scale_mode    ")) {
       ReadIntValue(line, rec.scaleModes[c]);
     } else if (KeyMatches(line, "scale_minmax  ")) {

@@ -147,8 +147,9 @@ TEST(Profiles, RowPowerSpectrumPeaksAtTheWaveAndAveragesLongRows) {
         const std::array<double, 256> p = LinePowerSpectrum(c.line, SpectrumScaling::EveryLine);
         EXPECT_NEAR(p[128], 100.0 * std::log(c.level * c.level) + 16384.0, 1e-4) << c.what;
         for (int k = 0; k < 256; ++k) {
-            if (k != 128)
+            if (k != 128) {
                 EXPECT_EQ(p[size_t(k)], 0.0) << c.what << " " << k;
+            }
         }
     }
 }
@@ -164,8 +165,9 @@ TEST(Profiles, ThePicturesSpectrumViewResamplesIntoWholeValues) {
     const std::array<double, 256> averaged = LinePowerSpectrum(pairs, SpectrumScaling::ResampledOnly);
     EXPECT_NEAR(averaged[128], 100.0 * std::log(4.0) + 16384.0, 1e-4);
     for (int k = 0; k < 256; ++k)
-        if (k != 128)
+        if (k != 128) {
             EXPECT_EQ(averaged[size_t(k)], 0.0) << k;
+        }
     std::vector<double> ramp(128);
     for (int i = 0; i < 128; ++i)
         ramp[size_t(i)] = i;

@@ -315,8 +315,8 @@ TEST_F(PumpTest, ARestartRefusedBeforeTheFramesEndOfScanGoesOutOnceThatReplyHasC
       EXPECT_EQ(last.words[1], FakeLibrary::Word(moment == NewParametersBeforeTheReply ? 5.0f : 12.5f)) << "overscan";
       EXPECT_EQ(g_scanStartPending.load(), 1) << "the start buttons show the scan starting";
     }
-    if (moment == StopBeforeTheReply) EXPECT_EQ(FakeLibrary::calls[2].words[0], FakeLibrary::Word(scStop));
-    if (moment == NewParametersBeforeTheReply) EXPECT_EQ(FakeLibrary::calls[2].words[0], FakeLibrary::Word(scKeepState));
+    if (moment == StopBeforeTheReply) { EXPECT_EQ(FakeLibrary::calls[2].words[0], FakeLibrary::Word(scStop)); }
+    if (moment == NewParametersBeforeTheReply) { EXPECT_EQ(FakeLibrary::calls[2].words[0], FakeLibrary::Word(scKeepState)); }
   }
   g_scanSettings = ScanSettings{};
   g_bufferTable[g_currentBuffer]->tilt_angle_zx = 0.0f;

@@ -1388,7 +1388,7 @@ TEST_F(DriverTest, UsbDisableDataWritesTheRegisterEvenInViewMode) {
     ASSERT_FALSE(usb.log.empty());
     EXPECT_EQ(usb.log.front(), "out 71 838 10 0");
     EXPECT_EQ(usb.packets.size(), view ? 0u : 1u);
-    if (!view) EXPECT_EQ(usb.packets[0][0] & 0xFFFFu, 34u);
+    if (!view) { EXPECT_EQ(usb.packets[0][0] & 0xFFFFu, 34u); }
   }
   CloseUsbDevice();
 }

@@ -671,8 +671,9 @@ TEST_F(PreferenceFileTest, ASetWithoutADataFolderSavesToTheUsersDocuments)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.folder);
-        if (c.documents)
+        if (c.documents) {
             ASSERT_TRUE(QDir(home.path()).mkpath("Documents"));
+        }
         std::snprintf(g_dataFolder.directory, sizeof g_dataFolder.directory, "%s", "/program/");
         g_dataFolder.drive[0] = '\0';
         PutPreferences(c.line);

@@ -66,9 +66,10 @@ TEST_F(ProgramFolderDefaultsTest, FirstStartFilesReadBackAndSelectTheSimulation)
         EXPECT_TRUE(s.left >= 0 && s.top >= 60 && s.right <= 1366 && s.bottom <= 768) << "slot " << a;
         for (int b = a + 1; b < kDesktopSlotCount; ++b) {
             const DesktopSlot& t = g_desktopLayout[b];
-            if (IsShownFlag(t.shown))
+            if (IsShownFlag(t.shown)) {
                 EXPECT_TRUE(s.right <= t.left || t.right <= s.left || s.bottom <= t.top || t.bottom <= s.top)
                     << "slots " << a << " and " << b;
+            }
         }
     }
     EXPECT_EQ(g_windowCompositions.windows[0][0], 1.0f);

@@ -119,9 +119,9 @@ TEST_F(BufferWindowCommandTest, SaveCommandsRefuseFourierDataAndAskForAMissingNa
     const size_t boxes = boxes_.Boxes().size(), asked = dialogs_.requests.size();
     RunBufferMenuCommand(c.command, nullptr);  // a name asked for is cancelled
     ASSERT_EQ(boxes_.Boxes().size(), boxes + (c.warned ? 1 : 0));
-    if (c.warned) EXPECT_EQ(boxes_.Boxes().back().text, refused);
+    if (c.warned) { EXPECT_EQ(boxes_.Boxes().back().text, refused); }
     ASSERT_EQ(dialogs_.requests.size(), asked + (c.askedName ? 1 : 0));
-    if (c.askedName) EXPECT_EQ(dialogs_.requests.back().title, "Save As");
+    if (c.askedName) { EXPECT_EQ(dialogs_.requests.back().title, "Save As"); }
     EXPECT_EQ(g_autoSave.scheduled, c.scheduled ? 1 : 0);
   }
   StoreScanning(0);
@@ -374,7 +374,7 @@ TEST_F(BufferWindowCommandTest, ThreeDViewOffersLevellingForRenderedDataAndShows
     if (k.answer) boxes_.QueueAnswer(k.answer);
     RunBufferMenuCommand(kMenuView3D, nullptr);
     ASSERT_EQ(boxes_.Boxes().size(), asked + (k.answer ? 1 : 0));
-    if (k.answer) EXPECT_EQ(boxes_.Boxes().back().text, question);
+    if (k.answer) { EXPECT_EQ(boxes_.Boxes().back().text, question); }
     using Calls = std::vector<std::array<int, 4>>;
     const Calls expected = k.levelled ? Calls{{0, 1, 237, 1}} : Calls{};
     EXPECT_EQ(levelling.calls, expected);

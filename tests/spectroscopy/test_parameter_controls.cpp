@@ -280,7 +280,7 @@ class RecorderWindow : public SpectroscopyServicesStandIn {
 
 TEST_F(ParameterControls, TheRecorderPlotsRangesAreTheRecordersWindow) {
   RecorderWindow recorder;
-  recorder.range = {-10, 10, 0.5f, -2, 4, 100, 1000, 500};  // shows -2 .. 2 and 50 s of 100 s
+  recorder.range = {-10, 10, 0.5f, -2, 4, 100, 1000, 500, {}};  // shows -2 .. 2 and 50 s of 100 s
   RegisterSpectroscopyServices(&recorder);
   page->selectedPlot = 1;
   page->aux_input_id = 99;

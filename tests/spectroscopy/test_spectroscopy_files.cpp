@@ -297,8 +297,8 @@ TEST_F(HandWrittenFiles, PointCountsFromOneTo2048AreTakenRoundedDownToEven) {
     viewer->data_channels = 10;
     ASSERT_EQ(Load(Header() + c.line + "\ninput_limit   3.0\nlast_entry    \n", *viewer), 0) << c.line;
     EXPECT_EQ(viewer->input_limit, c.readOn ? 3.0f : 0.0f) << c.line;
-    if (c.user >= 0) EXPECT_EQ(viewer->user_channels, c.user) << c.line;
-    if (c.data >= 0) EXPECT_EQ(viewer->data_channels, c.data) << c.line;
+    if (c.user >= 0) { EXPECT_EQ(viewer->user_channels, c.user) << c.line; }
+    if (c.data >= 0) { EXPECT_EQ(viewer->data_channels, c.data) << c.line; }
   }
   // A data block of a single point is read; one of 0 points ends the reading before it.
   for (int count : {1, 0}) {

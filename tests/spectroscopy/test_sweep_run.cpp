@@ -195,7 +195,7 @@ TEST_F(SweepRun, AnElectrochemistryPointMovesTheOutputThatFollowsAndStopsAtItsLi
     StorePoint(*page, 2, 1, 0, 0, 0, 0);
     const std::string trace = std::to_string(c.corvan2) + " " + std::to_string(c.sweep) + " " + std::to_string(c.fixed);
     EXPECT_FLOAT_EQ(page->controlValues[c.sweep], 0.8f) << trace;
-    if (c.follow > 0) EXPECT_FLOAT_EQ(page->controlValues[c.follow], c.value) << trace;
+    if (c.follow > 0) { EXPECT_FLOAT_EQ(page->controlValues[c.follow], c.value) << trace; }
     EXPECT_EQ(page->limitControl, c.limit ? c.follow : -1) << trace;
     EXPECT_EQ(page->sweepRunning, c.limit ? 0 : 1) << trace;
     EXPECT_EQ(controller.calls > calls, c.limit) << trace << ": the sweep is stopped at the controller";
@@ -255,7 +255,7 @@ TEST_F(SweepRun, ZSweepAsksToSwitchTheHighVoltageOn) {
     controller.calls = 0;
     EXPECT_EQ(StartSweep(*page), c.started);
     ASSERT_EQ(messages.Boxes().size(), c.answer ? 1u : 0u);
-    if (c.answer) EXPECT_EQ(messages.Boxes()[0].text, "HV and feedback will now be enabled !");
+    if (c.answer) { EXPECT_EQ(messages.Boxes()[0].text, "HV and feedback will now be enabled !"); }
     EXPECT_EQ(pages.switchedOn, c.answer == kIdYes ? 1 : 0);
     EXPECT_EQ(controller.calls, c.started ? 1 : 0) << "a No sends nothing";
   }

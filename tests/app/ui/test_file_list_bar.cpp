@@ -270,8 +270,9 @@ TEST(MainBarLayout, CommandsWithoutAMenuOfTheirOwnAreOnTheCustomizeMenu)
                                                                 : SpectroscopyServicesStandInObject().Calls();
                 EXPECT_NE(std::find(calls.begin(), calls.end(), c.member), calls.end());
             }
-            if (c.script)
+            if (c.script) {
                 EXPECT_STREQ(g_settingsFileNames.script, c.script);
+            }
         }
         // A set file from before: no Customize entry on the menu bar, an empty Customize menu.
         bar.RemoveAllTools("SysCustomize");
@@ -302,8 +303,9 @@ TEST(MainBarLayout, AReadLayoutLeavesOneButtonPerTool)
     for (const char* name : {"Scan & Approach Control", "Servo Control", "Data Buffers (Images)", "Enable"})
         EXPECT_EQ(named[name], 1) << name;
     for (const auto& [name, count] : named)
-        if (!name.isEmpty())
+        if (!name.isEmpty()) {
             EXPECT_EQ(count, 1) << name.toStdString();
+        }
 }
 
 // The Data Buffers window's bands are kept per preference set: each set's file brings back the

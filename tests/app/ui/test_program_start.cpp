@@ -293,8 +293,9 @@ TEST(ProgramStart, CellToolReachesTheControllerWithNoGroupEnabled)
     ASSERT_EQ(ProgramStart::Count("acq_def_bool_single_par"), 1);
     ASSERT_EQ(ProgramStart::Count("acq_def_bool_single_par", 19), 1);
     for (const auto& c : FakeLibrary::calls)
-        if (c.name == "acq_def_bool_single_par")
+        if (c.name == "acq_def_bool_single_par") {
             EXPECT_EQ(AsInt(c.words[1]) & 2, on ? 2 : 0);  // the cell's bit follows the tool
+        }
 }
 
 // The servo page starts with no gains put aside: "Servo Off" after a start keeps the gains the

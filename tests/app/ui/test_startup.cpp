@@ -462,12 +462,15 @@ TEST(StartupPreferences, WindowCompositionsFallBackAndAreCopied)
         const QString set = root + "/Preferences/default/COMP.STA";
         const QString defaults = root + "/Defaults/COMP.STA";
         const QString program = root + "/COMP.STA";
-        if (c.inDefaults)
+        if (c.inDefaults) {
             ASSERT_TRUE(QFile::copy(set, defaults));
-        if (c.inProgram)
+        }
+        if (c.inProgram) {
             ASSERT_TRUE(QFile::copy(set, program));
-        if (!c.inSet)
+        }
+        if (!c.inSet) {
             ASSERT_TRUE(QFile::remove(set));
+        }
         ASSERT_EQ(StartupDataAndController(), 1);
         start.boxes.Clear();
         StartupPreferences();

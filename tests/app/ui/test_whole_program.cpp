@@ -311,8 +311,9 @@ TEST_F(WholeProgram, StartupFailuresGiveTheirTextAndOutcome)
         EXPECT_FALSE(steps.contains("46 worker thread"));  // VIEW mode or no start-up at all
         const QStringList shown = inst.Lines("BOX") + inst.Lines("DIALOG");
         EXPECT_TRUE(HasBoxEndingWith(shown, c.box)) << shown.join(" | ").toStdString();
-        if (c.onlyBox)
+        if (c.onlyBox) {
             EXPECT_EQ(shown, QStringList{c.box});
+        }
         Stop(p);
     }
 }

@@ -128,7 +128,7 @@ TEST_F(ScanPageWindowTest, BoxesTakeAnAssistiveToolsToggleAndIgnoreTheirOwnRefre
     ASSERT_TRUE(quorra_test::ToggleAsAssistiveTool(box));
     EXPECT_TRUE(box->isChecked());
     EXPECT_EQ(c.setting(), c.after);
-    if (c.sent) EXPECT_TRUE(Sent(c.sent));
+    if (c.sent) { EXPECT_TRUE(Sent(c.sent)); }
     page->UpdateControls();
     advanced->UpdateControls();
     EXPECT_EQ(c.setting(), c.after);

@@ -115,6 +115,13 @@ TEST_F(ServoWindowTest, TheOffsetButtonAsksForTheOffsetAndSendsOnlyATypedNumber)
   ScopedDialogService dialogScope{dialogs};
   QPushButton* button = Control<QPushButton>(page, 140);
   ASSERT_NE(button, nullptr);
+  // What the operator does in the box: the button that closes it and the text typed before.
+  auto Reply = [](int result, const char* typed) {
+    DialogReply reply;
+    reply.result = result;
+    reply.typed = typed;
+    return reply;
+  };
   const struct {
     const char* label;
     DialogReply reply;
@@ -122,12 +129,12 @@ TEST_F(ServoWindowTest, TheOffsetButtonAsksForTheOffsetAndSendsOnlyATypedNumber)
     float zBias;
     std::vector<std::string> told;
   } cases[] = {
-      {"a number", {1, "30"}, {"DefineFloatParameter(0, 'z', 16)", "DefineDataSources()"}, 16.0f, {}},
-      {"Cancel after typing", {27, "30"}, {}, 12.0f, {}},
-      {"closed after typing", {2, "30"}, {}, 12.0f, {}},
-      {"an empty box", {1, ""}, {}, 12.0f, {"\"\" is not a number: the field keeps 10.0."}},
-      {"no number", {1, "abc"}, {}, 12.0f, {"\"abc\" is not a number: the field keeps 10.0."}},
-      {"a number with a slip", {1, "30x"}, {}, 12.0f, {"\"30x\" is not a number: the field keeps 10.0."}},
+      {"a number", Reply(1, "30"), {"DefineFloatParameter(0, 'z', 16)", "DefineDataSources()"}, 16.0f, {}},
+      {"Cancel after typing", Reply(27, "30"), {}, 12.0f, {}},
+      {"closed after typing", Reply(2, "30"), {}, 12.0f, {}},
+      {"an empty box", Reply(1, ""), {}, 12.0f, {"\"\" is not a number: the field keeps 10.0."}},
+      {"no number", Reply(1, "abc"), {}, 12.0f, {"\"abc\" is not a number: the field keeps 10.0."}},
+      {"a number with a slip", Reply(1, "30x"), {}, 12.0f, {"\"30x\" is not a number: the field keeps 10.0."}},
   };
   for (const auto& c : cases) {
     for (int b = 0; b < MaxBuffers; ++b) g_bufferTable[b]->z_bias = 12.0f;

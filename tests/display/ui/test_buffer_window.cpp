@@ -397,7 +397,7 @@ TEST_F(ZoomFrameTest, AFirstPressTakesTheRubberLinesOfAnEarlierDragOffThePicture
   window_->ClickTool(6);
 
   // (button, mouse tool it selects)
-  for (const auto [button, tool] : {std::pair{7, 7}, std::pair{23, 101}, std::pair{24, 102}, std::pair{1001, 1001},
+  for (const auto& [button, tool] : {std::pair{7, 7}, std::pair{23, 101}, std::pair{24, 102}, std::pair{1001, 1001},
                                     std::pair{1002, 1002}, std::pair{52, 52}, std::pair{37, 108}}) {
     window_->ClickTool(button);
     ASSERT_EQ(g_mouseTool, tool);
@@ -472,7 +472,7 @@ TEST_F(BufferWindowTest, RelocateToolsMoveTheScanAreaOrRefuseOutsideTheScanner)
     EXPECT_NEAR(Buffer(0).start_x, c.startX, 0.6f) << c.name;
     EXPECT_NEAR(Buffer(0).start_y, c.startY, 0.6f) << c.name;
     EXPECT_EQ(g_deferredAction.state, c.deferredState) << c.name;
-    if (c.deferredState) EXPECT_EQ(g_deferredAction.action, c.deferredAction) << c.name;
+    if (c.deferredState) { EXPECT_EQ(g_deferredAction.action, c.deferredAction) << c.name; }
     EXPECT_EQ(BoxTexts(), c.refused ? std::vector<std::string>{"SCAN RANGE"} : std::vector<std::string>{}) << c.name;
     EXPECT_EQ(g_mouseToolStep, 0) << c.name;
     EXPECT_EQ(g_mouseTool, c.tool) << c.name;  // the tool stays for the next click
@@ -731,7 +731,7 @@ TEST_F(BufferWindowTest, FilterToolsOfTheFilterBandRunOrArmTheirFilter)
     EXPECT_EQ(g_filterSettings.pendingTool, c.pendingTool) << c.tool;
     EXPECT_EQ(g_filterSettings.pendingCode, c.pendingCode) << c.tool;
     EXPECT_EQ(samples != before, c.runsAtOnce) << c.tool;
-    if (!c.runsAtOnce) EXPECT_TRUE(tool->isChecked()) << c.tool;
+    if (!c.runsAtOnce) { EXPECT_TRUE(tool->isChecked()) << c.tool; }
   }
   g_filterSettings.pendingTool = g_filterSettings.pendingCode = 0;
   r.samples = nullptr;
@@ -1263,7 +1263,7 @@ void ExpectPutFirstWithTheFileCommandsEnabled(CBufferWindowDlg& window, const st
     SCOPED_TRACE(command);
     QAction* item = window.findChild<QAction*>(QString::fromLatin1(command));
     ASSERT_NE(item, nullptr);
-    if (!text.isEmpty()) EXPECT_EQ(item->text(), text);
+    if (!text.isEmpty()) { EXPECT_EQ(item->text(), text); }
     EXPECT_TRUE(item->isEnabled());
   }
   for (int k = 0; k < kRecentFileCount; ++k) g_recentFileMenu[k] = saved[k];

@@ -683,7 +683,7 @@ TEST_F(ImageExportTest, ImageOperationDialogsHandTheirValuesOn)
       EXPECT_EQ(result.pixel(at) | 0xFF000000u, colour | 0xFF000000u) << at.x() << "," << at.y();
     // The processing dialogs preview the values chosen; rotation and shear show none.
     EXPECT_EQ(!preview.isNull(), c.preview);
-    if (c.preview && c.accept) EXPECT_EQ(preview.pixel(c.pixels[0].first) | 0xFF000000u, c.pixels[0].second | 0xFF000000u);
+    if (c.preview && c.accept) { EXPECT_EQ(preview.pixel(c.pixels[0].first) | 0xFF000000u, c.pixels[0].second | 0xFF000000u); }
   }
 }
 

@@ -99,7 +99,7 @@ class ControlWindowMembers : public AutomationBuffers {
           continue;
         }
         EXPECT_NEAR(c.read(), c.after, 1e-4) << c.member;
-        if (c.sent) EXPECT_EQ(log, *c.sent) << c.member;
+        if (c.sent) { EXPECT_EQ(log, *c.sent) << c.member; }
         if (alsoAfter) alsoAfter(c);
       }
     }

@@ -1155,7 +1155,7 @@ TEST_F(PageWindowTest, APulseHeightThatIsNoNumberIsRefusedAndANumberLimitedToThe
     EXPECT_EQ(edit->text(), QString(c.shown));
     const auto shown = boxes.Boxes();
     ASSERT_EQ(shown.size(), c.box ? 1u : 0u);
-    if (c.box) EXPECT_EQ(shown[0].text, c.box);
+    if (c.box) { EXPECT_EQ(shown[0].text, c.box); }
   }
 }
 
@@ -1334,7 +1334,7 @@ TEST_F(PageWindowTest, AProfileLabelBeginningWithAMinusIsAbsentFromTheCaptionsBu
     EXPECT_TRUE(panel->GroupBar(kBarSweepRange).shown);
     EXPECT_EQ(panel->GroupBar(kBarSweepRange).caption, c.sweepCaption);
     EXPECT_EQ(panel->GroupBar(kBarOutput2).shown, c.output2Shown);
-    if (std::strcmp(c.sweepLabel, "-Bias sweep") == 0) EXPECT_EQ(Named<QWidget>("-Bias sweep [V]"), nullptr);
+    if (std::strcmp(c.sweepLabel, "-Bias sweep") == 0) { EXPECT_EQ(Named<QWidget>("-Bias sweep [V]"), nullptr); }
   }
 }
 

@@ -582,7 +582,7 @@ TEST_F(ViewerFrameTest, TheLivePointSpectroscopyViewerStopsTheSweepWithAndWithou
     SCOPED_TRACE(c.why);
     std::snprintf(g_settingsFileNames.preferenceSet, sizeof g_settingsFileNames.preferenceSet, "%s",
                   c.settingsFiles ? "default" : "none");
-    if (c.settingsFiles) ASSERT_TRUE(WriteDefaultSpectroscopyFiles(root, false));
+    if (c.settingsFiles) { ASSERT_TRUE(WriteDefaultSpectroscopyFiles(root, false)); }
     ASSERT_EQ(CreateViewerSlot(0, 0, 0), 1);
     SpectroscopyPage& live = ViewerFrame(0)->Page();
     live.sweep.liveReadings[0] = 1.5f;
@@ -802,7 +802,7 @@ TEST_F(ViewerFrameTest, CompactViewShowsThePlotsAloneOverEachPage) {
   auto plotsFitTheirFrame = [&] {
     const QWidget* plotFrame = window->PlotFrame();
     for (const QWidget* plot : plotFrame->findChildren<CSpectroscopyPlotArea*>())
-      if (!plot->isHidden()) EXPECT_EQ(plot->width(), plotFrame->width()) << plot->accessibleName().toStdString();
+      if (!plot->isHidden()) { EXPECT_EQ(plot->width(), plotFrame->width()) << plot->accessibleName().toStdString(); }
   };
   plotsFitTheirFrame();
 
@@ -1452,7 +1452,7 @@ TEST_F(ViewerFrameTest, AFileOpenedFromALiveViewerSendsNothingToTheController) {
     ASSERT_NE(viewer, nullptr) << "the file is shown in a viewer of its own";
     EXPECT_EQ(viewer->Page().viewOnly, 1);
     EXPECT_TRUE(HasData(viewer->Page(), 0));
-    if (c.live == cell) EXPECT_FLOAT_EQ(viewer->Page().controlValues[1], 1.5f) << "the viewer holds the cell's output";
+    if (c.live == cell) { EXPECT_FLOAT_EQ(viewer->Page().controlValues[1], 1.5f) << "the viewer holds the cell's output"; }
     std::string log;
     for (const std::string& line : sent) log += line + "\n";
     EXPECT_TRUE(sent.empty()) << log;

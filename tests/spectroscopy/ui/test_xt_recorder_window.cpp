@@ -563,7 +563,7 @@ TEST_F(RecorderWindowTest, LeftCursorAndImageLinesShowTheRecordersIconOnTheImage
     else if (action == "right") page.SetCursorIndex(1, 2);
     else page.MarkImageLineTime(3, std::stoi(action.substr(5)));
     EXPECT_EQ(icons.calls, c.expected) << c.kind << " " << c.action;
-    if (c.leftCursor != -2) EXPECT_EQ(rec.cursors[0], c.leftCursor) << c.kind << " " << c.action;
+    if (c.leftCursor != -2) { EXPECT_EQ(rec.cursors[0], c.leftCursor) << c.kind << " " << c.action; }
   }
   RegisterDisplayServices(nullptr);
 }
