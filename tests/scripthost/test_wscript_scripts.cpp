@@ -78,6 +78,8 @@ TEST_F(WScriptFromShell, NamedConstantsHaveTheirDocumentedValues) {
       {"WScript.Echo vbBinaryCompare, vbTextCompare, InStr(1, \"ABC\", \"b\", vbTextCompare)", "0 1 2"},
       {"WScript.Echo vbSunday, vbSaturday, vbFirstFourDays, vbGeneralDate, vbLongDate, vbShortTime", "1 7 2 0 1 4"},
       {"WScript.Echo vbUseDefault, vbTrue, vbFalse, vbObjectError", "-2 -1 0 -2147221504"},
+      {"WScript.Echo vbMsgBoxHelpButton, vbMsgBoxSetForeground, vbMsgBoxRight, vbMsgBoxRtlReading",
+       "16384 65536 524288 1048576"},
       {"WScript.Echo vbEmpty, vbInteger, vbDouble, vbDate, vbString, vbObject, vbBoolean, vbVariant, vbByte, vbArray",
        "0 2 5 7 8 9 11 12 17 8192"},
       {"If VarType(\"a\") = vbString Then WScript.Echo \"text\"", "text"},
@@ -245,6 +247,36 @@ TEST_F(WScriptFromShell, TheRestOfTheLanguagesFunctions) {
        "Err.Raise 53, \"S\"\nWScript.Echo Err.Source, Err.Description\nErr.Raise 1000\nWScript.Echo Err.Description",
        "1000 MySource x\nInvalid procedure call or argument\nType mismatch\nS File not found\nUnknown runtime error"},
       {"Err.Raise 11", "t.vbs(1) error 11: Division by zero"},
+      // A runtime error passed over names the language as its source; Clear empties it.
+      {"On Error Resume Next\nx = 1 / 0\nWScript.Echo Err.Number, Err.Source\nErr.Clear\nWScript.Echo \"[\" & Err.Source & \"]\"",
+       "11 Microsoft VBScript runtime error\n[]"},
+      // Resuming after an error in a condition goes on inside the block the condition heads.
+      {"On Error Resume Next\nIf 1 / 0 > 1 Then\n WScript.Echo \"then\"\nElse\n WScript.Echo \"else\"\nEnd If\n"
+       "WScript.Echo Err.Number\nErr.Clear\nIf False Then\n WScript.Echo \"a\"\nElseIf CLng(\"x\") Then\n WScript.Echo \"b\"\n"
+       "Else\n WScript.Echo \"c\"\nEnd If\nWScript.Echo Err.Number\nIf 1 / 0 Then WScript.Echo \"one line\"",
+       "then\n11\nb\n13\none line"},
+      // A procedure's variables and parameters hide the script's procedures of the same name (in any
+      // case), when called, indexed or passed by reference.
+      {"Function Sq(n)\n Sq = n * n\nEnd Function\nFunction F(n)\n F = n + 10\nEnd Function\n"
+       "Function Apply(f, x)\n Apply = f(x)\nEnd Function\nSet g = GetRef(\"Sq\")\nWScript.Echo Apply(g, 5)",
+       "25"},
+      {"Function Items(i)\n Items = 200\nEnd Function\nFunction Middle(items)\n Middle = items(1)\nEnd Function\n"
+       "Sub Show()\n Dim ITEMS(2)\n ITEMS(1) = 7\n WScript.Echo items(1)\nEnd Sub\n"
+       "WScript.Echo Middle(Array(1, 3, 5)), Items(0)\nShow",
+       "3 200\n7"},
+      {"Sub Bump(n)\n n = n + 1\nEnd Sub\nFunction Total(x)\n Total = 0\nEnd Function\n"
+       "Sub Count()\n Dim total\n total = 1\n Bump total\n WScript.Echo total\nEnd Sub\nCount",
+       "2"},
+      // Case changes and every text compare take Latin-1's accented letters: Chr(233) is the small
+      // letter of Chr(201); the division and multiplication signs and the sharp s have no other case.
+      {"WScript.Echo Asc(UCase(Chr(233))), Asc(LCase(Chr(201))), Asc(UCase(Chr(247))), Asc(LCase(Chr(215))), "
+       "Asc(UCase(Chr(223))), Asc(LCase(Chr(192))), Asc(UCase(Chr(254)))",
+       "201 233 247 215 223 224 222"},
+      {"e = Chr(233) : E2 = Chr(201)\nWScript.Echo StrComp(e, E2, vbTextCompare), StrComp(e, E2), InStr(1, \"x\" & E2, e, 1), "
+       "InStrRev(\"x\" & E2, e, -1, 1), Replace(\"caf\" & E2, e, \"e\", 1, -1, 1), "
+       "UBound(Filter(Array(E2), e, True, 1)), UBound(Split(\"a\" & E2 & \"b\", e, -1, 1))\n"
+       "Set d = CreateObject(\"Scripting.Dictionary\")\nd.CompareMode = 1\nd.Add e, 1\nWScript.Echo d.Exists(E2)",
+       "0 1 2 2 cafe 0 1\nTrue"},
   };
   for (const Case& c : cases) EXPECT_EQ(Run("t.vbs", c.source), c.expected) << c.source;
 }

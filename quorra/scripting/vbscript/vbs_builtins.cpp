@@ -240,9 +240,7 @@ Value FnInStrRev(Args& a, BuiltinContext&) {
 }
 Value FnUCase(Args& a, BuiltinContext&) {
   if (a[0].IsNull()) return a[0];
-  std::string s = Text(a[0]);
-  for (char& ch : s) ch = char(std::toupper(static_cast<unsigned char>(ch)));
-  return Value::String(s);
+  return Value::String(UpperCase(Text(a[0])));
 }
 Value FnLCase(Args& a, BuiltinContext&) {
   if (a[0].IsNull()) return a[0];

@@ -24,6 +24,7 @@ struct Frame {
   bool resumeNext = false;
   ClassInstance* self = nullptr;  // in a class's procedure: the object it runs for (Me)
   std::vector<Value> with;        // the objects of the With statements being run, outermost first
+  std::string resultKey;          // in a Function or Property Get: its name, the result variable
 };
 
 // What an object of a script's class asks of the interpreter that runs the script.
@@ -275,6 +276,13 @@ struct Interpreter::Impl : ClassRunner {
     }
     return nullptr;
   }
+  // A variable or parameter of the running procedure: it hides a procedure of the same name.
+  // The function's own name is left out, as with arguments it recurses.
+  SlotPtr LocalSlot(const std::string& key, Frame& frame) {
+    if (&frame == &global || key == frame.resultKey) return nullptr;
+    auto it = frame.vars.find(key);
+    return it != frame.vars.end() ? it->second : nullptr;
+  }
   // The slot an assignment writes: an undeclared name is created unless Option Explicit is on.
   SlotPtr SlotForWrite(const std::string& key, Frame& frame) {
     if (SlotPtr s = FindSlot(key, frame)) {
@@ -366,8 +374,8 @@ struct Interpreter::Impl : ClassRunner {
     frame.self = self;
     for (size_t i = 0; i < args.size(); ++i) {
       const Expr* a = args[i].get();
-      if (!proc.byVal[i] && a && a->kind == ExprKind::Name && !a->parenthesized && !FindProcedure(a->key) &&
-          !IsBuiltin(a->key)) {
+      if (!proc.byVal[i] && a && a->kind == ExprKind::Name && !a->parenthesized &&
+          (LocalSlot(a->key, caller) || (!FindProcedure(a->key) && !IsBuiltin(a->key)))) {
         SlotPtr s = FindSlot(a->key, caller);
         if (!s) s = SlotForWrite(a->key, caller);
         frame.vars[proc.params[i]] = s;  // by reference: the caller's variable itself
@@ -384,7 +392,8 @@ struct Interpreter::Impl : ClassRunner {
     SlotPtr result;
     if (proc.isFunction) {
       result = std::make_shared<Slot>();
-      frame.vars[LowerCase(proc.name)] = result;
+      frame.resultKey = LowerCase(proc.name);
+      frame.vars[frame.resultKey] = result;
     }
     Hoist(proc.body, frame);
     ++depth;
@@ -429,19 +438,13 @@ struct Interpreter::Impl : ClassRunner {
     const Expr& callee = *e.a;
     if (callee.kind == ExprKind::Member) return CallObject(Eval(*callee.a, frame), callee.name, e.args, frame);
     if (callee.kind == ExprKind::Name) {
+      if (SlotPtr s = LocalSlot(callee.key, frame)) return CallValue(s->value, e.args, frame);
       // Inside a function its own name is the result variable, but with arguments it recurses.
       if (const Procedure* member = ClassProcedure(callee.key, frame))
         return CallProcedure(*member, e.args, frame, frame.self);
       if (Value v; CallLanguageFunction(callee.key, e.args, frame, v)) return v;
       if (const Procedure* proc = FindProcedure(callee.key)) return CallProcedure(*proc, e.args, frame);
-      if (SlotPtr s = FindSlot(callee.key, frame)) {
-        if (s->value.IsArray()) {
-          const ArrayData& a = *s->value.AsArray();
-          return a.items[ItemIndex(a, EvalArgs(e.args, frame))];
-        }
-        if (s->value.IsObject()) return CallObject(s->value, "", e.args, frame);
-        throw ScriptError(13, "Type mismatch");
-      }
+      if (SlotPtr s = FindSlot(callee.key, frame)) return CallValue(s->value, e.args, frame);
       if (IsBuiltin(callee.key)) {
         std::vector<Value> values = EvalArgs(e.args, frame);
         // Trailing omitted arguments are left out, as if never written.
@@ -452,12 +455,16 @@ struct Interpreter::Impl : ClassRunner {
       if (program.optionExplicit) throw ScriptError(500, "Variable is undefined");
       throw ScriptError(13, "Type mismatch");
     }
-    const Value v = Eval(callee, frame);
+    return CallValue(Eval(callee, frame), e.args, frame);
+  }
+
+  // "v(args)" on a value: an array's item or an object's default member.
+  Value CallValue(const Value& v, const std::vector<ExprPtr>& args, Frame& frame) {
     if (v.IsArray()) {
       const ArrayData& a = *v.AsArray();
-      return a.items[ItemIndex(a, EvalArgs(e.args, frame))];
+      return a.items[ItemIndex(a, EvalArgs(args, frame))];
     }
-    if (v.IsObject()) return CallObject(v, "", e.args, frame);
+    if (v.IsObject()) return CallObject(v, "", args, frame);
     throw ScriptError(13, "Type mismatch");
   }
 
@@ -861,7 +868,15 @@ struct Interpreter::Impl : ClassRunner {
       }
       case StmtKind::If:
         for (size_t i = 0; i < s.conditions.size(); ++i) {
-          if (Condition(*s.conditions[i], frame)) return ExecBlock(s.bodies[i], frame);
+          bool taken = true;
+          try {
+            taken = Condition(*s.conditions[i], frame);
+          } catch (const ScriptError& e) {
+            // Resuming goes on with the statement after the condition: the first of its block.
+            if (e.fatal || !frame.resumeNext) throw;
+            Resume(e);
+          }
+          if (taken) return ExecBlock(s.bodies[i], frame);
         }
         return ExecBlock(s.body, frame);
       case StmtKind::For:
@@ -935,12 +950,17 @@ struct Interpreter::Impl : ClassRunner {
       } catch (ScriptError& e) {
         if (e.line == 0) e.line = s->line;
         if (e.fatal || !frame.resumeNext) throw;
-        err->number = e.number;
-        err->description = e.what();
-        err->source = e.source;
+        Resume(e);
       }
     }
     return Flow::Normal;
+  }
+
+  // "On Error Resume Next" passes over `e`: Err tells of it.
+  void Resume(const ScriptError& e) {
+    err->number = e.number;
+    err->description = e.what();
+    err->source = e.source.empty() ? "Microsoft VBScript runtime error" : e.source;
   }
 };
 

@@ -156,18 +156,38 @@ std::vector<Value> ScriptObject::Enumerate() { throw ScriptError(451, "Object no
 
 bool ScriptObject::IsMethod(const std::string&) const { return true; }
 
+namespace {
+// Strings hold Latin-1 characters: besides A-Z, the accented capitals 0xC0-0xDE (but the
+// multiplication sign 0xD7) pair with the small letters 0x20 above them.
+char LowerOf(char c) {
+  const unsigned char u = static_cast<unsigned char>(c);
+  if ((u >= 'A' && u <= 'Z') || (u >= 0xC0 && u <= 0xDE && u != 0xD7)) return char(u + 0x20);
+  return c;
+}
+char UpperOf(char c) {
+  const unsigned char u = static_cast<unsigned char>(c);
+  if ((u >= 'a' && u <= 'z') || (u >= 0xE0 && u <= 0xFE && u != 0xF7)) return char(u - 0x20);
+  return c;
+}
+}  // namespace
+
 bool EqualsNoCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i) {
-    const unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
-    if (x != y && std::tolower(x) != std::tolower(y)) return false;
+    if (LowerOf(a[i]) != LowerOf(b[i])) return false;
   }
   return true;
 }
 
 std::string LowerCase(std::string_view s) {
   std::string out(s);
-  for (char& c : out) c = char(std::tolower(static_cast<unsigned char>(c)));
+  for (char& c : out) c = LowerOf(c);
+  return out;
+}
+
+std::string UpperCase(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) c = UpperOf(c);
   return out;
 }
 

@@ -143,6 +143,8 @@ std::string TypeNameOf(const Value& v);
 int VarTypeOf(const Value& v);
 
 bool EqualsNoCase(std::string_view a, std::string_view b);
+// Case of Latin-1 text: the one folding of every text compare.
 std::string LowerCase(std::string_view s);
+std::string UpperCase(std::string_view s);
 
 }  // namespace quorra::vbs
