@@ -188,7 +188,9 @@ TEST_F(ApproachTest, ApproachServoValuesAreLimitedAndSentOnlyDuringAnIncremental
     const std::vector<std::string> sent{"DefineFloatParameter(0, 't', 10)", "DefineFloatParameter(0, 'g', 100)",
                                         "DefineFloatParameter(0, 'g', 0.001)", "DefineSetpoint(0, 1000)",
                                         "SendBufferParameters(0)"};
-    if (c.sent) EXPECT_EQ(log, sent);
+    if (c.sent) {
+      EXPECT_EQ(log, sent);
+    }
     // The stop-at current goes out whenever an approach runs, incremental or not.
     else if (c.state == 1 && c.direction == 1) EXPECT_EQ(log, (std::vector<std::string>{"DefineSetpoint(0, 1000)", "SendBufferParameters(0)"}));
     else EXPECT_TRUE(log.empty());

@@ -259,7 +259,9 @@ TEST_F(TileTest, LiveLinesAppearFromTheTopDownwardAndFromTheBottomUpward)
     ASSERT_GE(first, 0);
     // A quarter of the 199 picture rows, at the end the scan starts from.
     EXPECT_NEAR(last - first + 1, 50, 2);
-    if (direction == 1) EXPECT_EQ(first, 201);
+    if (direction == 1) {
+      EXPECT_EQ(first, 201);
+    }
     else EXPECT_EQ(last, 398);  // the picture's last row, above the outline's gap row
 
     // Nothing new: nothing is drawn again.

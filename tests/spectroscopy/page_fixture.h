@@ -3,12 +3,15 @@
 // and a controller that keeps the last sweep record it was handed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
 
+#include "../program_state.h"
 #include "control/controller_base.h"
 #include "data/buffer_banks.h"
 #include "data/buffer_record.h"
@@ -74,6 +77,10 @@ class PageTest : public ::testing::Test {
  protected:
   void SetUp() override {
     page = std::make_unique<SpectroscopyPage>();
+    // Page tests start without the image buffers' records, as a test process does; a test that
+    // needs them makes them, and the table is given back when the test ends.
+    state.Keep(g_bufferTable);
+    std::fill(std::begin(g_bufferTable), std::end(g_bufferTable), nullptr);
     previousController = g_controller;
     g_controller = &controller;
     previousCorvan2 = g_corvan2Electronics;
@@ -91,6 +98,7 @@ class PageTest : public ::testing::Test {
     g_controller = previousController;
     g_corvan2Electronics = previousCorvan2;
     InstallMessageService(nullptr);
+    state.Restore();
   }
 
   // Raw y values into the first points of a buffer, all valid.
@@ -104,6 +112,7 @@ class PageTest : public ::testing::Test {
     page->data_channels = i;
   }
 
+  quorra_test::ProgramState state;
   std::unique_ptr<SpectroscopyPage> page;
   SweepRecordingController controller;
   TestMessageService messages;

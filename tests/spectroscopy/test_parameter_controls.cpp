@@ -18,8 +18,8 @@ namespace {
 class ParameterControls : public PageTest {
  protected:
   void SetUp() override {
-    InitBufferRecords();  // an output reaches every record of the current buffer's group
     PageTest::SetUp();
+    InitBufferRecords();  // an output reaches every record of the current buffer's group
     // Outputs 1, 5 and 8 on DAC digits, each -10 .. 10 V with a scale of 1.
     for (int c : {1, 5, 8}) {
       SetCode(*page, c, c == 1 ? "U3" : c == 5 ? "U5" : "U6");
@@ -40,7 +40,6 @@ class ParameterControls : public PageTest {
     FreeBufferMemory();
   }
   BufferRecord image{};
-  quorra_test::ProgramState state;
   void SetOutputs(float v1, float v2, float v3) {
     page->controlValues[1] = v1;
     page->controlValues[5] = v2;

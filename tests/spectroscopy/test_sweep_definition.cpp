@@ -411,7 +411,9 @@ TEST_F(SweepDefinition, AStartedSweepHandsTheControllerWhatEachRuleGives) {
     EXPECT_EQ(d.points, row.points);
     EXPECT_FLOAT_EQ(d.start, row.start);
     EXPECT_FLOAT_EQ(d.end, row.end);
-    if (row.repeat) EXPECT_FLOAT_EQ(d.repeat, *row.repeat);
+    if (row.repeat) {
+      EXPECT_FLOAT_EQ(d.repeat, *row.repeat);
+    }
     EXPECT_FLOAT_EQ(d.dz, row.dz);
     EXPECT_FLOAT_EQ(d.limit, row.limit);
     ASSERT_EQ(page->phaseCount, static_cast<int>(row.phases.size()));

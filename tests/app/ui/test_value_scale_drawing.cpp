@@ -106,7 +106,9 @@ TEST_F(ScaleDrawing, TextItemIsClippedOnlyWithItsFlag)
     }
     const QRect drawn = BoundsOf(image, 0xFF0000);
     ASSERT_FALSE(drawn.isEmpty()) << clip;
-    if (clip) EXPECT_LT(drawn.right(), 4);
+    if (clip) {
+      EXPECT_LT(drawn.right(), 4);
+    }
     else EXPECT_GT(drawn.right(), 10);
   }
 }

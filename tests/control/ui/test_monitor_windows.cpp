@@ -15,6 +15,7 @@
 
 #include "../../app/ui/ui_test_env.h"
 #include "../servo_fixture.h"
+#include "../../program_state.h"
 #include "control/acquisition_timers.h"
 #include "control/controller_base.h"
 #include "control/controller_state.h"
@@ -273,6 +274,11 @@ TEST_F(MonitorWindowTest, GaugesFollowTheServoAndDimWhileItIsOff) {
 // The servo window the Servo page draws reaches the Vz gauge: kept as its window and painted along the
 // scale line in its colour.
 TEST_F(MonitorWindowTest, ServoWindowIsMarkedOnTheZGauge) {
+  // The fixed colours as the program sets them at start-up, so the window's colour is not the
+  // black of the scale line and its pointer.
+  quorra_test::ProgramState state;
+  state.Keep(g_colorTable);
+  SetFixedColors();
   g_bufferTable[0]->calibration.values[11] = 50.0f;  // the Vz gauge spans -100 .. 100 V
   monitor.reset(CreateSignalMonitor(nullptr));
   monitor->OnPaint();
@@ -287,9 +293,11 @@ TEST_F(MonitorWindowTest, ServoWindowIsMarkedOnTheZGauge) {
   const int scaleY = z->fontMetrics().height() + 10;
   const QRgb window = z->WindowColor().rgb();
   ASSERT_NE(window, QColor(Qt::white).rgb());
-  // The scale is symmetric about 0 V, which lies in the middle.
-  EXPECT_EQ(picture.pixel(picture.width() / 2, scaleY - 1), window) << "0 V lies in the window";
-  EXPECT_NE(picture.pixel(picture.width() * 3 / 4, scaleY - 1), window) << "50 V does not";
+  ASSERT_NE(window, QColor(Qt::black).rgb());
+  // The scale is symmetric about 0 V, which lies in the middle; the window covers the scale line and
+  // the two pixels below it (above it stands the value's pointer).
+  EXPECT_EQ(picture.pixel(picture.width() / 2, scaleY + 1), window) << "0 V lies in the window";
+  EXPECT_NE(picture.pixel(picture.width() * 3 / 4, scaleY + 1), window) << "50 V does not";
 }
 
 TEST(LinearGaugeLabels, LabelsStepEvenlyAndReachBothEndsWhereTheyFit) {

@@ -258,7 +258,9 @@ TEST_F(ScanPageWindowTest, AnOverscanThatPushesTheAreaOutMovesItWithAWarning) {
     for (const MessageBoxRequest& box : boxes.Boxes()) shown.push_back(box.text);
     EXPECT_EQ(shown, c.warned ? std::vector<std::string>{"Scan area moved\nto accommodate overscan."}
                               : std::vector<std::string>{});
-    if (c.warned) EXPECT_GE(BufferAt(0).start_x, 100.0f - 1e-3f);  // the overscan starts at 0 or later
+    if (c.warned) {
+      EXPECT_GE(BufferAt(0).start_x, 100.0f - 1e-3f);  // the overscan starts at 0 or later
+    }
     else EXPECT_FLOAT_EQ(BufferAt(0).start_x, c.startX);
   }
   g_scanSettings.OverscanXPrcnt = 0.0f;

@@ -242,7 +242,9 @@ TEST(BufferColorStrip, CellsShowTheOverlayColoursOneUnderTheOther) {
   } cases[] = {{4, 6, 0}, {14, 17, 0}, {14, 18, -1}, {14, 19, 1}, {3, 10, -1}, {15, 10, -1}, {14, 342, 25}, {14, 343, -1}};
   for (const auto& c : cases) {
     const QRgb seen = picture.pixel(c.x, c.y) & 0xFFFFFF;
-    if (c.buffer >= 0) EXPECT_EQ(seen, unsigned(c.buffer) << 16 | 0x40u) << c.x << "," << c.y;
+    if (c.buffer >= 0) {
+      EXPECT_EQ(seen, unsigned(c.buffer) << 16 | 0x40u) << c.x << "," << c.y;
+    }
     else EXPECT_NE(seen & 0xFF, 0x40u) << c.x << "," << c.y;
   }
   // The letter A is written in light grey inside A's cell.

@@ -1520,7 +1520,9 @@ TEST_F(ViewerFrameTest, AFileThatCannotBeShownOpensNoEmptyViewerAndSaysWhy) {
     std::vector<std::string> said;
     for (const MessageBoxRequest& box : messages.Boxes()) said.push_back(box.text);
     EXPECT_EQ(said, c.said);
-    if (viewer && std::string(c.file) == "loop.ivs") EXPECT_EQ(viewer->Page().sweep_dir, kSweepUp);
+    if (viewer && std::string(c.file) == "loop.ivs") {
+      EXPECT_EQ(viewer->Page().sweep_dir, kSweepUp);
+    }
     if (viewer) viewer->close();
   }
 
