@@ -283,9 +283,7 @@ void CCalFactorDlg::OnBoxEdited(int id)
   // A box only passed through still shows the stored value: its rounded text is not taken.
   const QString shown = QString::fromLatin1(id == kSpacingBox ? FormatC("%f", static_cast<double>(*stored)).c_str()
                                                               : FormatPaddedCalibrationValue(*stored).c_str());
-  if (box->text() == shown)
-    return;
-  const std::optional<float> value = TakeFieldNumber(box, [box, shown] { box->setText(shown); });
+  const std::optional<float> value = TakeEditedFieldNumber(box, shown);
   if (value)
     *stored = *value;
 }

@@ -147,10 +147,8 @@ void PrefPageRQNCal::OnBoxEdited(int id)
       continue;
     float& field = m_state.record->calibration.values[entry.index];
     // A box only passed through still shows the stored value: its rounded text is not taken.
-    const QString shown = QString::fromLatin1(FormatCalibrationValue(field).c_str());
-    if (m_boxes[id]->text() == shown)
-      return;
-    const std::optional<float> typed = TakeFieldNumber(m_boxes[id], [this, id, shown] { m_boxes[id]->setText(shown); });
+    const std::optional<float> typed =
+        TakeEditedFieldNumber(m_boxes[id], QString::fromLatin1(FormatCalibrationValue(field).c_str()));
     if (!typed)
       return;
     const float value = *typed;

@@ -55,11 +55,7 @@ void PrefPageCalibr::OnBoxChanged(int id)
     return;
   // Taken when the operator is done with the box: "-" or "1e" on the way to a number are no refusal.
   // A box only passed through still shows the stored value: its rounded text is not taken.
-  const QString shown = QString::fromLatin1(FormatChannelValue(*field).c_str());
-  if (box->text() == shown)
-    return;
-  const auto showStored = [box, shown] { box->setText(shown); };
-  const std::optional<float> typed = TakeFieldNumber(box, showStored);
+  const std::optional<float> typed = TakeEditedFieldNumber(box, QString::fromLatin1(FormatChannelValue(*field).c_str()));
   if (!typed)
     return;
   *field = *typed;

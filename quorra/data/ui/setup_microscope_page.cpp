@@ -315,10 +315,7 @@ void PrefPage3::OnValueEdited(int id)
 {
     auto* box = static_cast<QLineEdit*>(m_controls.at(id));
     // An edit only passed through still shows the stored value: its rounded text is not taken.
-    const QString shown = StoredText(id);
-    if (box->text() == shown)
-        return;
-    const std::optional<float> number = TakeFieldNumber(box, [box, shown] { box->setText(shown); });
+    const std::optional<float> number = TakeEditedFieldNumber(box, StoredText(id));
     if (!number)
         return;
     if (id == 1906)
@@ -330,10 +327,7 @@ void PrefPage3::OnValueEdited(int id)
 void PrefPage3::OnRangeEditFinished()
 {
     auto* box = static_cast<QLineEdit*>(m_controls.at(112));
-    const QString shown = StoredText(112);
-    if (box->text() == shown)
-        return;
-    const std::optional<float> typed = TakeFieldNumber(box, [box, shown] { box->setText(shown); });
+    const std::optional<float> typed = TakeEditedFieldNumber(box, StoredText(112));
     if (!typed)
         return;
     float number = *typed;

@@ -24,6 +24,13 @@ std::optional<float> TakeFieldNumber(QLineEdit* field, const std::function<void(
     return std::nullopt;
 }
 
+std::optional<float> TakeEditedFieldNumber(QLineEdit* field, const QString& shown)
+{
+    if (!field || field->text() == shown)
+        return std::nullopt;
+    return TakeFieldNumber(field, [field, shown] { field->setText(shown); });
+}
+
 void RefuseFieldText(const std::string& typed, const std::string& kept)
 {
     ShowWarning(nullptr, FormatC("\"%s\" is not a number: the field keeps %s.", typed.c_str(), kept.c_str()).c_str());

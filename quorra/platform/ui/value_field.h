@@ -5,6 +5,7 @@
 // is handed to the field's handler, which limits it and then shows the value it stored, so that a
 // limited number is seen at once.
 #include <QLineEdit>
+#include <QString>
 
 #include <functional>
 #include <optional>
@@ -15,6 +16,11 @@ namespace quorra {
 // The number in `field`, or nothing after the refusal: `showKept` puts the kept value back into the
 // field, then the message "\"<text>\" is not a number: the field keeps <kept text>." is shown.
 std::optional<float> TakeFieldNumber(QLineEdit* field, const std::function<void()>& showKept);
+
+// The number the operator typed into a field that showed `shown`, the stored value's text: nothing
+// when the field was only passed through (it still shows `shown`, whose rounded text is not taken)
+// or when its text was refused (the field then shows `shown` again).
+std::optional<float> TakeEditedFieldNumber(QLineEdit* field, const QString& shown);
 
 // The same message for a value asked for elsewhere than in a field (an input request): `typed` was
 // refused and `kept` is the value's text as it is shown again.
