@@ -12,7 +12,6 @@
 #include <QProcess>
 #include <QTextBlock>
 #include <QTextEdit>
-#include <QToolBar>
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -28,6 +27,7 @@
 #include "platform/file_dialog_service.h"
 #include "platform/file_stream.h"
 #include "platform/message_boxes.h"
+#include "platform/ui/wrapping_band.h"
 #include "platform/window_registry.h"
 #include "scripting/script_process.h"
 #include "scripting/script_ticker.h"
@@ -99,14 +99,27 @@ CScriptEditorDlg::CScriptEditorDlg(QWidget* parent) : QWidget(parent, Qt::Tool) 
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
-  // Two rows of tools: the file and run tools, then the running script's tools, the script list
-  // and the line indicator, so that nothing hides behind an overflow arrow in a narrow window.
-  m_bar = new QToolBar(this);
-  auto* secondRow = new QToolBar(this);
+  // Two bands of tools: the file and run tools, then the running script's tools, the script list
+  // and the line indicator. In a narrow window they wrap onto more rows, so that every tool stays
+  // in view.
+  m_bar = new WrappingBand(QStringLiteral("Script Tools"), this);
+  auto* secondRow = new WrappingBand(QStringLiteral("Running Script"), this);
+  m_list = new QComboBox(secondRow);
+  m_list->setAccessibleName(QStringLiteral("Script Name"));
+  m_list->setToolTip(QStringLiteral("Script Name"));
+  m_list->setMinimumContentsLength(16);
+  connect(m_list, &QComboBox::currentIndexChanged, this, &CScriptEditorDlg::OnListSelected);
+  m_lineInfo = new QLabel(QStringLiteral("Ln 1"), secondRow);
+  m_lineInfo->setAccessibleName(QStringLiteral("info"));
+  m_lineInfo->setContentsMargins(8, 0, 8, 0);
   for (const ToolInfo& t : kTools) {
-    QToolBar* row = t.id == 8 || t.id == 9 || t.id == 10 || t.id == 7 || t.id == 14 || t.id == 15 || t.id == 16
-                        ? secondRow
-                        : m_bar;
+    const bool running = t.id == 8 || t.id == 9 || t.id == 10 || t.id == 7 || t.id == 14 || t.id == 15 || t.id == 16;
+    WrappingBand* row = running ? secondRow : m_bar;
+    // The list and the line stand after Resume, before Script.
+    if (t.id == 7) {
+      secondRow->AddWidgetTool(m_list);
+      secondRow->AddWidgetTool(m_lineInfo);
+    }
     QAction* a = row->addAction(QString::fromLatin1(t.caption));
     a->setObjectName(QLatin1String(t.name));
     a->setData(t.id);
@@ -114,16 +127,6 @@ CScriptEditorDlg::CScriptEditorDlg(QWidget* parent) : QWidget(parent, Qt::Tool) 
     const int id = t.id;
     connect(a, &QAction::triggered, this, [this, id] { OnToolClick(id); });
   }
-  m_list = new QComboBox(secondRow);
-  m_list->setAccessibleName(QStringLiteral("Script Name"));
-  m_list->setToolTip(QStringLiteral("Script Name"));
-  m_list->setMinimumContentsLength(16);
-  secondRow->insertWidget(secondRow->actions().value(3), m_list);
-  connect(m_list, &QComboBox::currentIndexChanged, this, &CScriptEditorDlg::OnListSelected);
-  m_lineInfo = new QLabel(QStringLiteral("Ln 1"), secondRow);
-  m_lineInfo->setAccessibleName(QStringLiteral("info"));
-  m_lineInfo->setContentsMargins(8, 0, 8, 0);
-  secondRow->insertWidget(secondRow->actions().value(4), m_lineInfo);
   layout->addWidget(m_bar);
   layout->addWidget(secondRow);
   m_editor = new QTextEdit(this);
@@ -142,7 +145,8 @@ CScriptEditorDlg::~CScriptEditorDlg() = default;
 
 void CScriptEditorDlg::FitTextToWindow() {
   int top = 0;
-  for (const QToolBar* row : findChildren<QToolBar*>(Qt::FindDirectChildrenOnly)) top += row->sizeHint().height();
+  for (const WrappingBand* row : findChildren<WrappingBand*>(Qt::FindDirectChildrenOnly))
+    top += row->heightForWidth(width());
   m_editor->setGeometry(0, top, width(), std::max(1, height() - top));
 }
 
@@ -289,7 +293,7 @@ void CScriptEditorDlg::UpdateTools(int runningShown) {
   const QString name = ScriptName();
   // The run tool is shown pressed while the script runs (it blinks with the 500 ms watch); it stays
   // a plain button, so pressing it always means running.
-  if (auto* run = qobject_cast<QToolButton*>(m_bar->widgetForAction(Tool(4)))) run->setDown(runningShown && running);
+  if (auto* run = m_bar->ButtonFor(Tool(4))) run->setDown(runningShown && running);
   Tool(8)->setEnabled(running);
   Tool(11)->setEnabled(!IsUnnamedScript(name));
   m_editor->setEnabled(!(name.isEmpty() || name.startsWith(QLatin1Char('*'))));

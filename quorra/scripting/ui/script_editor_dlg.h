@@ -11,9 +11,10 @@ class QAction;
 class QComboBox;
 class QLabel;
 class QTextEdit;
-class QToolBar;
 
 namespace quorra {
+
+class WrappingBand;
 
 class CScriptEditorDlg : public QWidget {
   Q_OBJECT
@@ -33,7 +34,7 @@ class CScriptEditorDlg : public QWidget {
   void WatchScriptProcess(int blink);
 
   QTextEdit* Editor() const { return m_editor; }
-  // The text over the client area below the two rows of tools, as the layout will place it once
+  // The text over the client area below the tools, as the layout will place it once
   // the window is shown (a window never shown is not laid out yet).
   void FitTextToWindow();
   QComboBox* ScriptList() const { return m_list; }
@@ -61,7 +62,7 @@ class CScriptEditorDlg : public QWidget {
   QString ScriptName() const;
   void SetScriptName(const QString& name);
 
-  QToolBar* m_bar;
+  WrappingBand* m_bar;
   QComboBox* m_list;
   QLabel* m_lineInfo;
   QTextEdit* m_editor;

@@ -19,7 +19,7 @@
 #include <QTemporaryDir>
 #include <QTextEdit>
 #include <QThread>
-#include <QToolBar>
+#include <QToolButton>
 
 #include <csignal>
 #include <functional>
@@ -40,6 +40,7 @@
 #include "platform/file_dialog_service.h"
 #include "platform/message_service.h"
 #include "platform/ui/qt_file_dialog_service.h"
+#include "platform/ui/wrapping_band.h"
 #include "platform/window_registry.h"
 #include "resources/program_folder_defaults.h"
 #include "scripting/automation_protocol.h"
@@ -153,7 +154,7 @@ TEST_F(ScriptEditorTest, ANameTypedWithoutSuffixTakesTheChosenFiltersSuffix) {
   QtFileDialogService qtDialogs;
   ScopedFileDialogService useDialogs(qtDialogs);
   QAction* saveAs = nullptr;
-  for (QAction* a : editor->findChild<QToolBar*>()->actions()) {
+  for (QAction* a : editor->findChild<WrappingBand*>()->actions()) {
     if (a->text() == QStringLiteral("Save As")) saveAs = a;
   }
   ASSERT_NE(saveAs, nullptr);
@@ -257,11 +258,46 @@ TEST_F(ScriptEditorTest, ScriptAndHelpToolsStandBeforeTheHelpFilesAndDoNothing) 
   }
   // The second row: the running script's tools, the list, the line, then Script, Help and the help files.
   QStringList row;
-  for (QToolBar* bar : editor->findChildren<QToolBar*>())
+  for (WrappingBand* bar : editor->findChildren<WrappingBand*>())
     if (bar->actions().contains(editor->Tool(7)))
       for (QAction* a : bar->actions()) row << a->text();
   EXPECT_EQ(row, (QStringList{"Abort", "Suspend", "Resume", "", "", "Script", "Help", "Help VBScript",
                               "Help Methods && Properties"}));
+}
+
+// Every tool, the script list and the line stay on screen at any width the editor takes (the
+// delivered desktop gives it 400 pixels): the tool rows wrap instead of tucking tools behind an
+// overflow button, and the text starts below the last row.
+TEST_F(ScriptEditorTest, EveryToolIsOnScreenAtAnyWidth) {
+  Write("a.vbs", "a = 1\r\n");
+  Select("a.vbs");
+  const int ids[] = {12, 1, 11, 2, 3, 4, 17, 8, 9, 10, 7, 14, 15, 16};
+  for (int width : {640, 400, 260}) {
+    SCOPED_TRACE(width);
+    editor->resize(width, 300);
+    editor->show();
+    QApplication::processEvents();
+    QStringList hidden;
+    auto check = [&](const QWidget* shown, const QString& name) {
+      const QRect onWindow = shown ? QRect(shown->mapTo(editor, QPoint(0, 0)), shown->size()) : QRect();
+      if (!shown || !shown->isVisible() || !editor->rect().contains(onWindow) ||
+          onWindow.bottom() >= editor->Editor()->y())
+        hidden << name;
+    };
+    for (int id : ids) {
+      QAction* tool = editor->Tool(id);
+      ASSERT_NE(tool, nullptr) << id;
+      const QToolButton* shown = nullptr;
+      for (const QToolButton* button : editor->findChildren<QToolButton*>())
+        if (button->defaultAction() == tool && button->isVisible()) shown = button;
+      check(shown, tool->text());
+    }
+    check(editor->ScriptList(), "Script Name");
+    check(editor->findChild<QLabel*>(), "info");
+    EXPECT_TRUE(hidden.isEmpty()) << hidden.join(", ").toStdString();
+    EXPECT_EQ(editor->Editor()->geometry().bottom(), editor->height() - 1);
+  }
+  editor->hide();
 }
 
 TEST_F(ScriptEditorTest, ProgramEntryStartsFromItsPathWithoutAShell) {
