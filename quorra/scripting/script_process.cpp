@@ -17,7 +17,14 @@ namespace quorra {
 QString ScriptsFolder() { return QString::fromLocal8Bit(g_programFolder) + QStringLiteral("Scripts/"); }
 
 QString ScriptPath(const QString& name) {
-  return QString::fromStdString(ResolvePathCase((ScriptsFolder() + name).toStdString()));
+  const QString path = QDir::isAbsolutePath(name) ? name : ScriptsFolder() + name;
+  return QString::fromStdString(ResolvePathCase(path.toStdString()));
+}
+
+QString ScriptNameForPath(const QString& path) {
+  const QFileInfo file(path);
+  // QDir compares the folders as they are on disk (links followed) when both exist.
+  return QDir(file.absolutePath()) == QDir(ScriptsFolder()) ? file.fileName() : file.absoluteFilePath();
 }
 
 bool IsProgramEntry(const QString& name) { return name.contains(QLatin1String(".exe"), Qt::CaseInsensitive); }

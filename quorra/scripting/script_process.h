@@ -14,8 +14,12 @@ namespace quorra {
 
 // g_programFolder + "Scripts/".
 QString ScriptsFolder();
-// The path of a script name in the scripts folder; an existing file in another letter case is found.
+// The path of a script name: a bare name lies in the scripts folder, a full path stands for itself;
+// an existing file in another letter case is found.
 QString ScriptPath(const QString& name);
+// The name a chosen script file is known by: its file name when it lies in the scripts folder,
+// else its full path, so that it runs and saves where it was chosen.
+QString ScriptNameForPath(const QString& path);
 // A name that is a program to start rather than a script to run.
 bool IsProgramEntry(const QString& name);
 // "Untitled.vbs", empty, or beginning with "*": a script that is saved only through Save As.

@@ -376,8 +376,10 @@ FileDialogRequest CScriptEditorDlg::ScriptFileRequest(const char* title) {
   const bool js = ScriptName().endsWith(QLatin1String(".js"), Qt::CaseInsensitive);
   request.filterIndex = js ? 2 : 1;
   request.defaultExtension = js ? "js" : "vbs";
-  request.initialFolder = ScriptsFolder().toStdString();
-  request.initialName = ScriptName().toStdString();
+  // A script kept with its folder starts the dialog there.
+  const QFileInfo current(ScriptPath(ScriptName()));
+  request.initialFolder = (current.absolutePath() + QLatin1Char('/')).toStdString();
+  request.initialName = current.fileName().toStdString();
   return request;
 }
 
@@ -386,7 +388,7 @@ void CScriptEditorDlg::OnOpen() {
   const FileDialogResult result = CurrentFileDialogService().RunOpenFileDialog(request);
   if (!result.accepted || result.paths.empty()) return;
   const QString path = QString::fromStdString(result.paths.front());
-  SetScriptName(QFileInfo(path).fileName());
+  SetScriptName(ScriptNameForPath(path));
   shell().BuildFolderMenus();
   ShowFile(path);
   m_savedText = m_editor->toPlainText();
@@ -403,7 +405,7 @@ void CScriptEditorDlg::OnSaveAs() {
   if (!result.accepted || result.paths.empty()) return;
   const QString path = QString::fromStdString(result.paths.front());
   if (path.size() > 4) SaveTextTo(path);
-  SetScriptName(QFileInfo(path).fileName());
+  SetScriptName(ScriptNameForPath(path));
   FillScriptList();
   shell().BuildFolderMenus();
   m_savedText = m_editor->toPlainText();

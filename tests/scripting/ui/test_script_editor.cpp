@@ -523,6 +523,69 @@ TEST_F(ScriptEditorWithProgram, ANewScriptSavedWhenAskedRunsUnderItsSavedName) {
   EXPECT_EQ(dialogs.requests[1].filters[1].pattern, "*.js");
 }
 
+// A script opened from, or saved into, a folder other than the scripts folder runs from there, not
+// the scripts folder's file of the same name, and Save writes it back there; one of the scripts
+// folder keeps its bare name, as preference files hold it.
+TEST_F(ScriptEditorWithProgram, ExecuteRunsTheScriptFromTheFolderItWasOpenedFrom) {
+  QTemporaryDir elsewhere;
+  ASSERT_TRUE(elsewhere.isValid());
+  const QString away = elsewhere.path() + "/away.vbs";
+  {
+    QFile f(away);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("Set t = CreateObject(\"Tarvix\")\r\nt.BufferName = \"away\"\r\n");
+  }
+  Write("away.vbs", "Set t = CreateObject(\"Tarvix\")\r\nt.BufferName = \"scripts folder\"\r\n");
+  Write("here.vbs", "Set t = CreateObject(\"Tarvix\")\r\nt.BufferName = \"here\"\r\n");
+  const QString saved = elsewhere.path() + "/saved.vbs";
+  struct Case {
+    const char* how;
+    int tool;  // 1 Open, 2 Save As
+    QString path;
+    QString name;  // the current script's name afterwards
+    const char* ran;
+  };
+  const Case cases[] = {
+      {"opened from another folder", 1, away, away, "away"},
+      {"opened from the scripts folder", 1, Scripts("here.vbs"), "here.vbs", "here"},
+      {"saved into another folder", 2, saved, saved, "saved elsewhere"},
+  };
+  TestMessageService boxes;
+  ScopedMessageService useBoxes(boxes);
+  TestFileDialogService dialogs;
+  ScopedFileDialogService useDialogs(dialogs);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.how);
+    Select("here.vbs");
+    if (c.tool == 2)
+      editor->Editor()->setPlainText("Set t = CreateObject(\"Tarvix\")\nt.BufferName = \"saved elsewhere\"\n");
+    dialogs.QueueAccept({c.path.toStdString()});
+    editor->OnToolClick(c.tool);
+    EXPECT_EQ(std::string(g_settingsFileNames.script), c.name.toStdString());
+    editor->OnToolClick(4);  // Execute
+    ASSERT_NE(TheScriptProcess().Pid(), 0);
+    EXPECT_TRUE(quorra_test::ServeEventsUntil([&] { return !TheScriptProcess().IsRunning(); }));
+    EXPECT_EQ(Name(), c.ran);
+  }
+  EXPECT_TRUE(boxes.Boxes().empty());
+
+  // Changed and saved, the script opened from another folder is written there; the next Open
+  // starts in its folder.
+  dialogs.QueueAccept({away.toStdString()});
+  editor->OnToolClick(1);
+  editor->Editor()->setPlainText("' changed\n");
+  editor->OnToolClick(11);  // Save
+  QFile written(away);
+  ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+  EXPECT_EQ(written.readAll(), "' changed\r\n");
+  EXPECT_EQ(Read("away.vbs"), "Set t = CreateObject(\"Tarvix\")\r\nt.BufferName = \"scripts folder\"\r\n");
+  editor->OnToolClick(1);  // Open, cancelled
+  ASSERT_FALSE(dialogs.requests.empty());
+  EXPECT_EQ(QDir(QString::fromStdString(dialogs.requests.back().initialFolder)).canonicalPath().toStdString(),
+            QDir(elsewhere.path()).canonicalPath().toStdString());
+  EXPECT_EQ(dialogs.requests.back().initialName, "away.vbs");
+}
+
 // The electrochemistry page's pulse buttons on a delivered program folder: each runs its script in
 // the host, which takes the output of its button to the height typed beside it for the pulse
 // duration and then back. The page's parameters go through the spectroscopy viewers, recorded here
