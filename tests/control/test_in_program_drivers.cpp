@@ -317,6 +317,21 @@ struct RecordingLink : CFireWireDriver::Link {
   int32_t ReadBlock(uint8_t*, int32_t, uint32_t, uint32_t, int32_t) override { return 0; }
 };
 
+// The two word-form drivers side by side: USB on a fake chip (the test connects it), FireWire on
+// a link that moves every block.
+struct WordFormDrivers {
+  explicit WordFormDrivers(DriverClock& clock) : usbDriver(clock), fwDriver(clock) {
+    fwDriver.Initialize(nullptr);
+    link.answer = 1;
+    fwDriver.SetLink(&link);
+  }
+  ~WordFormDrivers() { fwDriver.SetLink(nullptr); }
+  FakeUsb usb;
+  CUsbDriver usbDriver;
+  CFireWireDriver fwDriver;
+  RecordingLink link;
+};
+
 TEST_F(DriverTest, LinkItemsGoOutLeastSignificantByteFirst) {
   CPCLinkDriver driver(clock);
   driver.WriteLong(0x11223344);
@@ -732,6 +747,7 @@ TEST_F(DriverTest, PcLinkFlashDialogAndFailures) {
   g_progressDlg = CProgressDlg{};
   Write("main.bin", "\x01\x02\x03\x04\x05\x06");
   Write("second.hex", "a1b2\n");
+  Write("bad.hex", "a1b2\nqq\nc3d4\n");
   CPCLinkDriver driver(clock);
   Slots(driver).ProgramFlash("main.bin", 0, "second.hex", 2, nullptr, 0);
   ASSERT_NE(dialogs.lastProgress, nullptr);
@@ -758,6 +774,10 @@ TEST_F(DriverTest, PcLinkFlashDialogAndFailures) {
       {"primary missing", "none.bin", "second.hex", nullptr, 0, "BOOT: FILE NOT FOUND, FILE: none.bin"},
       {"secondary missing", "main.bin", "none.hex", nullptr, 3 * 6 + 6 * 6, "FLASH program: file none.hex not found"},
       {"link stops", "main.bin", "second.hex", stopAfterFirstPair, 3 * 6 + 2 * 6, "T #BYTES NOT TRANSFERRED: 4"},
+      // Three lines, the second no word: the six primary bytes, the count's four bytes and the
+      // first word's two go out; the second line is an early end, and the sector-2 mark never comes.
+      {"secondary line without a word", "main.bin", "bad.hex", nullptr, 3 * 6 + 6 * 6 + 4 * 6 + 2 * 6,
+       "FLASH: attempting to read past eof"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -902,14 +922,12 @@ TEST_F(DriverTest, AShutGateSendsNothingAndLeavesTheLiveSettings) {
 // Every command of the word form as the FireWire link and the USB chip receive it, word by word
 // (the USB packet's byte count, in the first word's high half, checked and taken off).
 TEST_F(DriverTest, EveryWordFormCommandGoesOutAsItsWords) {
-  FakeUsb usb;
-  CUsbDriver usbDriver(clock);
-  ConnectUsb(usb, usbDriver);
-  CFireWireDriver fwDriver(clock);
-  fwDriver.Initialize(nullptr);
-  RecordingLink link;
-  link.answer = 1;
-  fwDriver.SetLink(&link);
+  WordFormDrivers drivers(clock);
+  ConnectUsb(drivers.usb, drivers.usbDriver);
+  FakeUsb& usb = drivers.usb;
+  CUsbDriver& usbDriver = drivers.usbDriver;
+  CFireWireDriver& fwDriver = drivers.fwDriver;
+  RecordingLink& link = drivers.link;
   const ScanSettings kept = g_scanSettings;
   const IoCalibrationTable keptIo = g_ioCalibration;
   const ApproachParameters keptApproach = g_approachParameters[0];
@@ -1099,7 +1117,6 @@ TEST_F(DriverTest, EveryWordFormCommandGoesOutAsItsWords) {
   }
   EXPECT_EQ(ControlServicesStandInObject().CallCount("PrepareSlowSweep"), 2) << "the Servo page, for each driver";
 
-  fwDriver.SetLink(nullptr);
   g_spectroscopyPages[0] = nullptr;
   g_scanSettings = kept;
   g_ioCalibration = keptIo;
@@ -1823,6 +1840,65 @@ TEST_F(DriverTest, UsbFlashAndChipUpdateSayWhatTheyDo) {
   ASSERT_NE(dialogs.lastProgress, nullptr);
   EXPECT_EQ(dialogs.lastProgress->status, "Updating USB Controller. Please wait ....");
   EXPECT_FALSE(dialogs.lastProgress->visible);
+  CloseUsbDevice();
+}
+
+// A text flash file holds one word a line and is programmed line by line: a line that holds no
+// word is an early end of the file. The programming stops there with the message and fails, and
+// nothing after it goes out (for USB the text primary and the secondary, for FireWire the
+// secondary and the tertiary). A last line without its line end is a line.
+TEST_F(DriverTest, AFlashTextLineWithoutAWordEndsTheWordFormProgrammingAsAnEarlyEnd) {
+  Write("Firmware/main.hex", "1234\nzz\n5678\n");
+  Write("Firmware/main.bin", "abcd");
+  Write("Firmware/second.hex", "a1b2\nc3d4");
+  Write("Firmware/bad.hex", "a1b2\nqq\nc3d4\n");
+  Write("main.bin", "abcd");
+  Write("second.hex", "a1b2\nc3d4");
+  Write("bad.hex", "a1b2\nqq\nc3d4\n");
+  Write("third.hex", "1\n2\n");
+  WordFormDrivers drivers(clock);
+  ConnectUsb(drivers.usb, drivers.usbDriver);
+  using Packets = std::vector<std::vector<uint32_t>>;
+  // The program packets sent (erases left out), each up to the bytes it announces.
+  const auto programmed = [](const Packets& sent) {
+    Packets heads;
+    for (std::vector<uint32_t> p : sent) {
+      p[0] &= 0xFFFFu;  // USB puts the byte count into the high half
+      if (p.size() > 2 && p[1] == 'G') heads.push_back(FlashHead(p));
+    }
+    return heads;
+  };
+  struct Case {
+    const char* what;
+    bool usb;
+    const char *primary, *secondary, *tertiary;
+    int32_t result;
+    Packets sent;
+  };
+  const Case cases[] = {
+      {"USB: the text primary's second line", true, "main.hex", "second.hex", nullptr, 0, {}},
+      {"USB: the secondary's second line", true, "main.bin", "bad.hex", nullptr, 0,
+       {{17, 'G', 0x20000, 4, 0x63646162u}, {17, 'G', 0x40000, 4, 3}}},
+      {"USB: a last line without its end", true, "main.bin", "second.hex", nullptr, 1,
+       {{17, 'G', 0x20000, 4, 0x63646162u}, {17, 'G', 0x40000, 4, 2}, {17, 'G', 0x40004, 4, 0xC3D4A1B2u},
+        {17, 'G', 0x3FFFC, 4, 0x12121212u}}},
+      {"FireWire: the secondary's second line", false, "main.bin", "bad.hex", "third.hex", 0,
+       {{76, 'G', 0x20000, 4, 0x63646162u}, {76, 'G', 0x40000, 4, 3}}},
+      {"FireWire: the tertiary's second line", false, "main.bin", "second.hex", "bad.hex", 0,
+       {{76, 'G', 0x20000, 4, 0x63646162u}, {76, 'G', 0x40000, 4, 2}, {76, 'G', 0x40004, 4, 0xC3D4A1B2u},
+        {76, 'G', 0x60000, 4, 3}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    drivers.usb.packets.clear();
+    drivers.link.blocks.clear();
+    boxes.Clear();
+    CControllerBase& driver = c.usb ? static_cast<CControllerBase&>(drivers.usbDriver) : drivers.fwDriver;
+    EXPECT_EQ(Slots(driver).WriteFlash(c.primary, 2, c.secondary, 4, c.tertiary, 6), c.result);
+    EXPECT_EQ(programmed(c.usb ? drivers.usb.packets : drivers.link.blocks), c.sent);
+    EXPECT_EQ(Texts(), c.result ? std::vector<std::string>{}
+                                : std::vector<std::string>{"FLASH: attempting to read past eof"});
+  }
   CloseUsbDevice();
 }
 
@@ -3185,6 +3261,39 @@ TEST_F(DriverTest, BootOnceWalksTheBootTable) {
   EXPECT_EQ(ignoring.BootOnce(1, -1), 1);
   EXPECT_EQ(cardPtr->control, (std::vector<int32_t>{0, 0xF0F, 0xE0E}));
   EXPECT_EQ(clock.now, 10000);
+  g_controllerModel = 0;
+}
+
+// A boot file holds one word a line; a line without a word ends the file early. The loader says
+// which of its loops ran out and at which of that loop's words, sends nothing more, and the boot
+// table's walk reports the file's load as a fault.
+TEST_F(DriverTest, ABootFileThatEndsEarlyIsAFailedLoadNamingItsLoop) {
+  g_controllerModel = 200;
+  struct Case {
+    const char* what;
+    const char* line;
+    std::string words;
+    size_t sent;  // link bytes after the restart
+    const char* eof;
+  };
+  const Case cases[] = {
+      // The loader's 768 words, 34 and the count 2, then one program word.
+      {"first loader: its program's second line", "A 0 0 0 0 f.hex", HexWords(769) + "zz\n", 2 + 2 * 768 + 5 + 2,
+       "attempt to read past eof (program loop), l= 1)"},
+      // 1,970 lines, a program of 1,970 - 1,536 = 434: 768 passed over, the program's first word sent.
+      {"second loader: its program's second line", "D 0 0 0 0 f.hex", HexWords(769) + "zz\n" + HexWords(1200), 2,
+       "attempt to read past eof (program loop), l= 1)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CPCLinkDriver driver(clock);
+    Write("f.hex", c.words);
+    driver.bootTable[0] = c.line;
+    cardPtr->out.clear();
+    EXPECT_EQ(driver.BootOnce(1, -1), 1);
+    EXPECT_EQ(cardPtr->out.size(), c.sent);
+    EXPECT_EQ(driver.linkReports, (std::vector<std::string>{c.eof, "Fault in BOOT ONCE: f.hex"}));
+  }
   g_controllerModel = 0;
 }
 

@@ -18,13 +18,19 @@ inline bool ReadHexWord(std::FILE* file, uint16_t& word) {
   return true;
 }
 
-// Counts the words from the current position to the end and rewinds the file for the sender.
-inline int32_t CountHexWords(std::FILE* file) {
-  int32_t words = 0;
-  uint16_t word = 0;
-  while (ReadHexWord(file, word)) ++words;
+// Counts the lines from the current position to the end (a last line without its line end counts
+// too) and rewinds the file for the sender. The senders read one word for each line, so a line
+// that holds no word leaves them short of the count: they stop there, as at an early end.
+inline int32_t CountLines(std::FILE* file) {
+  int32_t lines = 0;
+  int last = '\n';
+  for (int c = std::fgetc(file); c != EOF; c = std::fgetc(file)) {
+    if (c == '\n') ++lines;
+    last = c;
+  }
+  if (last != '\n') ++lines;
   std::rewind(file);
-  return words;
+  return lines;
 }
 
 }  // namespace quorra

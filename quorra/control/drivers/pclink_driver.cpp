@@ -392,7 +392,7 @@ FileCloser CPCLinkDriver::OpenBootFile(const std::string& name, const char* miss
 bool CPCLinkDriver::LoadBootFile(const std::string& name) {
   const FileCloser file = OpenBootFile(name, "the following file in BOOTTAB/DEF cant be opened: %s");
   if (!file) return false;
-  const int32_t lines = CountHexWords(file.get());
+  const int32_t lines = CountLines(file.get());
   WriteByteSlow(24);
   WriteByteSlow(32);
   SendBootWords(file.get(), 768, true, kLoaderEof);
@@ -402,14 +402,15 @@ bool CPCLinkDriver::LoadBootFile(const std::string& name) {
   }
   WriteByteSlow(34);
   WriteLongSlow(lines - 768);
-  SendBootWords(file.get(), lines - 768, true, kProgramEof);
+  // A program cut short is a failed load, whatever the link says.
+  if (!SendBootWords(file.get(), lines - 768, true, kProgramEof)) return false;
   return View().load() == 0;
 }
 
 bool CPCLinkDriver::LoadSecondBootFile(const std::string& name) {
   const FileCloser file = OpenBootFile(name, "the following file in BOOTTAB/DEF can not be opened: %s");
   if (!file) return false;
-  const int32_t lines = CountHexWords(file.get());
+  const int32_t lines = CountLines(file.get());
   if (!SendBootWords(file.get(), 768, false, kLoaderEof)) return false;
   if (lines == 1536) ShowWarning(nullptr, "no program to boot");
   else if (!SendBootWords(file.get(), lines - 1536, true, kProgramEof)) return false;
@@ -561,7 +562,7 @@ int32_t CPCLinkDriver::WriteFlash(const char* primary, int32_t, const char* seco
     return 0;
   }
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> closeSecond(second, std::fclose);
-  const int32_t lines = CountHexWords(second);
+  const int32_t lines = CountLines(second);
   for (int k = 0; k < 4; ++k) ProgramByte(0x40000u + k, static_cast<uint8_t>(lines >> (8 * k)));
   address = 0x40004u;
   for (int32_t l = 0; l < lines; ++l) {

@@ -290,7 +290,7 @@ int32_t CUsbDriver::WriteFlash(const char* primary, int32_t primarySector, const
   if (primaryName.find(".bin") != std::string::npos) {
     g_progressDlg.SetStatusText(FormatC("Programming %s into sector %x...", primaryName.c_str(), primarySector).c_str());
     if (!SendRawFlash(file, address)) return 0;
-  } else if (!SendHexFlash(file, address, CountHexWords(file), false)) {
+  } else if (!SendHexFlash(file, address, CountLines(file), false)) {
     return 0;
   }
   std::FILE* second = secondaryName.empty() ? nullptr : std::fopen(ProgramFile("Firmware", secondaryName.c_str()).c_str(), "rb");

@@ -176,7 +176,7 @@ int32_t WordStreamDriver::SendHexFlash(std::FILE* file, uint32_t address, int32_
 int32_t WordStreamDriver::SendCountedHexFlash(std::FILE* file, const std::string& name, int32_t sector) {
   const uint32_t address = static_cast<uint32_t>(sector) * 0x10000u;
   g_progressDlg.SetStatusText(FormatC("Programming %s into sector %x...", name.c_str(), sector).c_str());
-  const int32_t lines = CountHexWords(file);
+  const int32_t lines = CountLines(file);
   Send({FlashCode(address), 'G', address, 4, static_cast<uint32_t>(lines)});
   return SendHexFlash(file, address + 4, lines, true);
 }
