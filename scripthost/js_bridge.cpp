@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QJSEngine>
+#include <QStringList>
 #include <QThread>
 
 #include <algorithm>
@@ -16,6 +17,7 @@
 #include "scripting/member_table.h"
 #include "scripting/vbscript/vbs_dates.h"
 #include "scripting/vbscript/vbs_objects.h"
+#include "vbs_bridge.h"
 
 namespace quorra::scripthost {
 namespace js_bridge_detail {
@@ -26,6 +28,28 @@ namespace js_bridge_detail {
 const char kPrelude[] = R"JS(
 (function (host, scriptName, scriptFullName, hostFullName, hostPath) {
   var ids = new WeakMap();
+  // JScript's number (0x800A0000 with the error's own) and text of an error the engine raises;
+  // a value thrown that is no Error is an exception not caught.
+  function jscriptCode(n, text) { return { number: (0x800A0000 | n), description: text }; }
+  function jscriptError(e) {
+    if (!(e instanceof Error)) return jscriptCode(5022, "Exception thrown and not caught");
+    var m = String(e.message), r;
+    if (e instanceof ReferenceError && (r = /^(.*) is not defined$/.exec(m))) return jscriptCode(5009, "'" + r[1] + "' is undefined");
+    if (e instanceof TypeError && /is not a function$|^Type error$/.test(m)) return jscriptCode(5002, "Function expected");
+    if (e instanceof TypeError && /^Cannot read property .* of (undefined|null)$|could not be converted to an object$/.test(m)) return jscriptCode(5007, "Object expected");
+    if (e instanceof RangeError && /^Invalid array length$/.test(m)) return jscriptCode(5029, "Array length must be a finite positive integer");
+    if (e instanceof RangeError && /call stack/.test(m)) return jscriptCode(28, "Out of stack space");
+    if (e instanceof SyntaxError) return jscriptCode(1002, "Syntax error");
+    return { number: 0, description: m };
+  }
+  // Every error answers "number" and "description" as JScript's do; a value given them is kept.
+  ["number", "description"].forEach(function (key) {
+    Object.defineProperty(Error.prototype, key, {
+      configurable: true,
+      get: function () { return jscriptError(this)[key]; },
+      set: function (v) { Object.defineProperty(this, key, { value: v, writable: true, enumerable: true, configurable: true }); }
+    });
+  });
   // "d.Item(k) = v" reaches the script as "__vbsItemTarget(d.Item)[__vbsItem(k)] = v": the
   // arguments wait under a key of their own until the member's proxy is written (or read, for
   // "+=") through that key. Only members of the objects handed out here take such a write.
@@ -148,7 +172,7 @@ const char kPrelude[] = R"JS(
     Interactive: true
   };
   return { ActiveXObject: ActiveXObject, GetObject: GetObject, Enumerator: Enumerator, VBArray: VBArray,
-           WScript: WScript, __vbsItem: itemKey, __vbsItemTarget: itemTarget };
+           WScript: WScript, __vbsItem: itemKey, __vbsItemTarget: itemTarget, jscriptError: jscriptError };
 })
 )JS";
 
@@ -164,6 +188,15 @@ int ScriptLine(const QJSValue& error, const QString& path) {
       return frame.mid(colon + 1).toInt();
   }
   return error.property(QStringLiteral("lineNumber")).toInt();
+}
+
+// The same for a value thrown that is no Error, from the engine's trace ("function:line:column:file").
+int TraceLine(const QStringList& trace, const QString& path) {
+  for (const QString& frame : trace) {
+    const QStringList parts = frame.split(QLatin1Char(':'));
+    if (parts.size() >= 4 && parts.mid(3).join(QLatin1Char(':')).endsWith(path)) return parts.at(1).toInt();
+  }
+  return trace.isEmpty() ? 0 : trace.first().section(QLatin1Char(':'), 1, 1).toInt();
 }
 
 bool IsIdentifierChar(QChar c) { return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('$'); }
@@ -322,7 +355,7 @@ int JsHost::create(const QString& progId) {
       return nextId_++;
     }
   }
-  engine_.throwError(QJSValue::GenericError, QStringLiteral("Automation server can't create object"));
+  Throw(vbs::ScriptError(429, "Automation server can't create object"));
   return -1;
 }
 
@@ -334,7 +367,7 @@ QString JsHost::kind(const QString& name) const {
 automation::AutomationClient* JsHost::Client(int id) {
   const auto it = clients_.find(id);
   if (it == clients_.end()) {
-    engine_.throwError(QJSValue::ReferenceError, QStringLiteral("Object expected"));
+    Throw(vbs::ScriptError(5007, "Object expected"));
     return nullptr;
   }
   return it->second.get();
@@ -342,7 +375,7 @@ automation::AutomationClient* JsHost::Client(int id) {
 
 bool JsHost::Failed(const automation::Reply& reply) {
   if (reply.status == automation::kOk) return false;
-  engine_.throwError(QJSValue::TypeError, ReplyErrorText(reply));
+  Throw(ReplyError(reply));
   return true;
 }
 
@@ -442,7 +475,7 @@ class JsValueObject : public vbs::ScriptObject {
 };
 
 void JsHost::Throw(const vbs::ScriptError& error) {
-  const QString text = QString::fromLatin1(error.what());
+  const QString text = TextOfScript(error.what());
   QJSValue e = engine_.newErrorObject(QJSValue::GenericError, text);
   // JScript's number of a language error: the facility's 0x800A0000 with the error's own number.
   e.setProperty(QStringLiteral("number"), QJSValue(int(0x800A0000u | uint32_t(error.number & 0xFFFF))));
@@ -462,7 +495,7 @@ int JsHost::Register(const std::shared_ptr<vbs::ScriptObject>& object) {
 vbs::ScriptObject* JsHost::Object(int id) {
   const auto it = objects_.find(id);
   if (it == objects_.end()) {
-    engine_.throwError(QJSValue::ReferenceError, QStringLiteral("Object expected"));
+    Throw(vbs::ScriptError(5007, "Object expected"));
     return nullptr;
   }
   return it->second.get();
@@ -477,7 +510,7 @@ vbs::Value JsHost::ToScript(const QJSValue& value) {
     if (std::trunc(d) == d && d >= -2147483648.0 && d <= 2147483647.0) return vbs::Value::Integer(int32_t(d));
     return vbs::Value::Double(d);
   }
-  if (value.isString()) return vbs::Value::String(value.toString().toLatin1().toStdString());
+  if (value.isString()) return vbs::Value::String(ScriptTextOf(value.toString()));
   if (value.isDate()) {
     const QDateTime t = value.toDateTime().toLocalTime();
     double serial = 0;
@@ -520,7 +553,7 @@ QJSValue JsHost::FromScript(const vbs::Value& value) {
       return engine_.toScriptValue(QDateTime(QDate(p.year, p.month, p.day), QTime(p.hour, p.minute, p.second)));
     }
     case vbs::Type::String:
-      return QJSValue(QString::fromLatin1(value.AsString().data(), qsizetype(value.AsString().size())));
+      return QJSValue(TextOfScript(value.AsString()));
     case vbs::Type::Array: {
       const auto& items = value.AsArray()->items;
       QJSValue array = engine_.newArray(quint32(items.size()));
@@ -540,13 +573,13 @@ QJSValue JsHost::FromScript(const vbs::Value& value) {
 
 int JsHost::createStandard(const QString& progId) {
   if (auto object = vbs::CreateStandardObject(progId.toLatin1().toStdString())) return Register(object);
-  engine_.throwError(QJSValue::GenericError, QStringLiteral("Automation server can't create object"));
+  Throw(vbs::ScriptError(429, "Automation server can't create object"));
   return -1;
 }
 
 int JsHost::argumentsObject() {
   std::vector<std::string> arguments;
-  for (const QString& a : settings_.arguments) arguments.push_back(a.toLatin1().toStdString());
+  for (const QString& a : settings_.arguments) arguments.push_back(ScriptTextOf(a));
   return Register(vbs::MakeArgumentsObject(arguments));
 }
 
@@ -634,11 +667,16 @@ int RunJsSource(const QString& source, const QString& path, const HostSettings& 
     const QString key = QString::fromLatin1(name);
     engine.globalObject().setProperty(key, globals.property(key));
   }
-  const QJSValue result = engine.evaluate(js_bridge_detail::ItemAssignments(source), path);
+  QStringList trace;
+  const QJSValue result = engine.evaluate(js_bridge_detail::ItemAssignments(source), path, 1, &trace);
   if (host.quitRequested()) return host.exitCode();
-  if (result.isError()) {
-    console.ShowError(QStringLiteral("%1(%2) %3").arg(path).arg(js_bridge_detail::ScriptLine(result, path))
-                          .arg(result.toString()));
+  if (result.isError() || !trace.isEmpty()) {
+    // Named by the line, JScript's number and its text, as the VBScript errors are.
+    const QJSValue info = result.isError() ? result : globals.property(QStringLiteral("jscriptError")).call({result});
+    const uint32_t number = uint32_t(info.property(QStringLiteral("number")).toInt()) & 0xFFFFu;
+    const QString text = info.property(QStringLiteral("description")).toString();
+    const int line = result.isError() ? js_bridge_detail::ScriptLine(result, path) : js_bridge_detail::TraceLine(trace, path);
+    console.ShowError(QStringLiteral("%1(%2) error %3: %4").arg(path).arg(line).arg(number).arg(text));
     return 1;
   }
   return 0;

@@ -5,15 +5,21 @@
 #include <cstring>
 
 #include "scripting/member_table.h"
+#include "scripting/vbscript/vbs_text.h"
 
 namespace quorra::scripthost {
-namespace vbs_bridge_detail {
 
-QString Text(const std::string& s) { return QString::fromLatin1(s.data(), qsizetype(s.size())); }
-std::string Bytes(const QString& s) { return s.toLatin1().toStdString(); }
+QString TextOfScript(const std::string& s) {
+  const std::u16string units = vbs::Units(s);
+  return QString(reinterpret_cast<const QChar*>(units.data()), qsizetype(units.size()));
+}
 
-// A refused automation call as the VBScript error a script would see.
-[[noreturn]] void ThrowReplyError(const automation::Reply& reply) {
+std::string ScriptTextOf(const QString& s) {
+  return vbs::FromUnits(std::u16string_view(reinterpret_cast<const char16_t*>(s.utf16()), size_t(s.size())));
+}
+
+// A refused automation call as the error a script would see.
+vbs::ScriptError ReplyError(const automation::Reply& reply) {
   int number = 440;  // automation error
   switch (reply.status) {
     case automation::kUnknownName:
@@ -25,8 +31,13 @@ std::string Bytes(const QString& s) { return s.toLatin1().toStdString(); }
     case automation::kNoConnection: number = 462; break;
     default: break;
   }
-  throw vbs::ScriptError(number, Bytes(ReplyErrorText(reply)));
+  return vbs::ScriptError(number, ScriptTextOf(ReplyErrorText(reply)));
 }
+
+namespace vbs_bridge_detail {
+
+QString Text(const std::string& s) { return TextOfScript(s); }
+std::string Bytes(const QString& s) { return ScriptTextOf(s); }
 
 }  // namespace vbs_bridge_detail
 
@@ -114,13 +125,13 @@ vbs::Value TarvixObject::Call(const std::string& name, std::vector<vbs::Value>& 
       if (automation::IsByReference(info->args[i])) args[i] = FromWire(wire[i]);
     }
   }
-  if (reply.status != automation::kOk) ThrowReplyError(reply);
+  if (reply.status != automation::kOk) throw ReplyError(reply);
   return FromWire(reply.result);
 }
 
 void TarvixObject::Put(const std::string& name, const vbs::Value& value) {
   const automation::Reply reply = client_->Put(Text(name), ToWire(value));
-  if (reply.status != automation::kOk) ThrowReplyError(reply);
+  if (reply.status != automation::kOk) throw ReplyError(reply);
 }
 
 std::shared_ptr<vbs::ScriptObject> VbsHost::CreateObject(const std::string& progId) {
@@ -159,7 +170,9 @@ int RunVbsSource(const QByteArray& source, const QString& path, const HostSettin
   VbsHost host(settings, console);
   vbs::Interpreter interpreter(host);
   try {
-    return interpreter.Run(std::string_view(source.constData(), size_t(source.size())), Bytes(path));
+    // A script saved as UTF-8 (as the Script Editor saves) is read so; other text is 8-bit, in the code page.
+    const std::string_view bytes(source.constData(), size_t(source.size()));
+    return interpreter.Run(vbs::IsUtf8Text(bytes) ? vbs::FromUtf8(bytes) : vbs::FromCodePage(bytes), Bytes(path));
   } catch (const vbs::ScriptError& e) {
     console.ShowError(QStringLiteral("%1(%2) error %3: %4").arg(path).arg(e.line).arg(e.number).arg(Text(e.what())));
     return 1;

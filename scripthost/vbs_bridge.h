@@ -1,14 +1,24 @@
 #pragma once
 // The ".vbs" engine of the script host: the VBScript interpreter with CreateObject("Tarvix")
 // reaching the program's automation object, and MsgBox and InputBox served by its members.
+#include <QString>
+
 #include <memory>
+#include <string>
 
 #include "host_session.h"
 #include "scripting/vbscript/vbs_interpreter.h"
 
 namespace quorra::scripthost {
 
-// Values across the automation boundary. Texts are the system's 8-bit ANSI on the script side.
+// A script string (UTF-16 units, see vbs_text.h) as Qt text, and back; both engines use them.
+QString TextOfScript(const std::string& s);
+std::string ScriptTextOf(const QString& s);
+
+// A refused automation call as the error a script sees (438 for an unknown member, ...).
+vbs::ScriptError ReplyError(const automation::Reply& reply);
+
+// Values across the automation boundary.
 automation::Value ToWire(const vbs::Value& value);
 vbs::Value FromWire(const automation::Value& value);
 

@@ -102,7 +102,7 @@ TEST_F(ScriptHostTest, RefusedCallsEndTheScriptWithTheirLine) {
       {"vbs", "Set t = CreateObject(\"Tarvix\")\nt.NoSuchMember = 1", "t.vbs(2) error 438: "},
       {"vbs", "Set t = CreateObject(\"Tarvix\")\nt.SelectBuffer 1, 2", "t.vbs(2) error 450: "},
       {"vbs", "Set t = CreateObject(\"Other.Thing\")", "t.vbs(1) error 429: "},
-      {"js", "var t = new ActiveXObject(\"Tarvix\");\nvar x = t.NoSuchMember;", "t.js(2) TypeError: "},
+      {"js", "var t = new ActiveXObject(\"Tarvix\");\nvar x = t.NoSuchMember;", "t.js(2) error 438: "},
   };
   for (const auto& c : cases) {
     console.errors.clear();

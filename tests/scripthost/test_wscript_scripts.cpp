@@ -176,6 +176,41 @@ TEST_F(WScriptFromShell, TheByteFunctionsCountTheStringsBytes) {
   for (const Case& c : cases) EXPECT_EQ(Run("t.vbs", c.source), c.expected) << c.source;
 }
 
+// A string holds UTF-16 characters: ChrW and AscW take the whole range, Chr and Asc the code
+// page's codes (Chr(128) is the euro sign), and the console shows the characters in UTF-8.
+TEST_F(WScriptFromShell, CharactersBeyondLatin1KeepTheirCodes) {
+  const Case cases[] = {
+      {"e = ChrW(8364)\nWScript.Echo AscW(e), Len(e), e = Chr(128), Asc(e), AscW(Chr(128)), Len(\"a\" & e & \"b\"), "
+       "Mid(\"a\" & e & \"b\", 2, 1) = e, InStr(\"a\" & e & \"b\", \"b\"), Right(\"a\" & e, 1) = e, "
+       "StrReverse(\"a\" & e) = e & \"a\", AscW(ChrW(12354)), Asc(ChrW(12354))",
+       "8364 1 True 128 8364 3 True 3 True True 12354 63"},
+      {"WScript.Echo ChrW(-1) = ChrW(65535), Len(ChrW(-32768)), ChrW(65) & ChrW(233)", "True 1 A\xC3\xA9"},
+      {"WScript.Echo ChrW(8364) & Chr(128) & ChrW(12354)", "\xE2\x82\xAC\xE2\x82\xAC\xE3\x81\x82"},
+      {"x = ChrW(65536)", "t.vbs(1) error 5: Invalid procedure call or argument"},
+      {"x = ChrW(-32769)", "t.vbs(1) error 5: Invalid procedure call or argument"},
+      // The byte functions see its two bytes; Escape and Unescape its %u form.
+      {"e = ChrW(8364)\nWScript.Echo LenB(e), AscB(e), AscB(MidB(e, 2, 1)), MidB(e, 1) = e, Escape(e & \"x\"), "
+       "Unescape(\"%u20AC%E9\") = e & Chr(233), String(2, e) = e & e",
+       "2 172 32 True %u20ACx True True"},
+      // A script saved as UTF-8 reads as its characters.
+      {"s = \"\xC3\xA9\xE2\x82\xAC\"\nWScript.Echo Len(s), AscW(s), AscW(Right(s, 1)), s",
+       "2 233 8364 \xC3\xA9\xE2\x82\xAC"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Run("t.vbs", c.source), c.expected) << c.source;
+
+  // 8-bit files hold the code page's bytes, UTF-16 files every character.
+  EXPECT_EQ(Run("t.vbs",
+                "Set fso = CreateObject(\"Scripting.FileSystemObject\")\nSet f = fso.CreateTextFile(\"cp.txt\")\n"
+                "f.Write \"x\" & ChrW(8364) & Chr(233) & ChrW(12354)\nf.Close\nSet f = fso.OpenTextFile(\"cp.txt\")\n"
+                "s = f.ReadAll\nf.Close\nWScript.Echo Len(s), AscW(Mid(s, 2)), AscW(Mid(s, 3)), Mid(s, 4)\n"
+                "Set f = fso.CreateTextFile(\"u.txt\", True, True)\nf.Write ChrW(12354) & ChrW(8364)\nf.Close\n"
+                "Set f = fso.OpenTextFile(\"u.txt\", 1, False, -1)\ns = f.ReadAll\nWScript.Echo Len(s), AscW(s), AscW(Mid(s, 2))"),
+            "4 8364 233 ?\n2 12354 8364");
+  QFile written(folder.filePath("cp.txt"));
+  ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+  EXPECT_EQ(written.readAll(), QByteArray("x\x80\xE9?"));
+}
+
 TEST_F(WScriptFromShell, NumbersFormatInTheEnglishForms) {
   const Case cases[] = {
       {"WScript.Echo FormatNumber(1234.567), FormatNumber(1234.5, 0), FormatNumber(0.5, 1, 0), "
@@ -239,6 +274,9 @@ TEST_F(WScriptFromShell, TheRestOfTheLanguagesFunctions) {
       // Currency keeps four decimals through its own arithmetic.
       {"c = CCur(1.23456)\nWScript.Echo c, TypeName(c), VarType(c), c * 2, TypeName(c + 1), TypeName(c + 0.5), -c",
        "1.2346 Currency 6 2.4692 Currency Double -1.2346"},
+      // Currency with a Single is Currency too.
+      {"c = CCur(1.5) : s = CSng(0.25)\nWScript.Echo TypeName(c + s), TypeName(s - c), TypeName(c * s), c * s, c - s",
+       "Currency Currency Currency 0.375 1.25"},
       {"x = CCur(1E20)", "t.vbs(1) error 6: Overflow"},
       {"x = Eval(\"1 +\")", "t.vbs(1) error 1002: Syntax error"},
       // Err.Raise keeps the source it is given and, without a description, the language's text.
@@ -255,6 +293,13 @@ TEST_F(WScriptFromShell, TheRestOfTheLanguagesFunctions) {
        "WScript.Echo Err.Number\nErr.Clear\nIf False Then\n WScript.Echo \"a\"\nElseIf CLng(\"x\") Then\n WScript.Echo \"b\"\n"
        "Else\n WScript.Echo \"c\"\nEnd If\nWScript.Echo Err.Number\nIf 1 / 0 Then WScript.Echo \"one line\"",
        "then\n11\nb\n13\none line"},
+      {"On Error Resume Next\nd = 0\nDo While 10 / d > 1\n WScript.Echo \"do\", Err.Number\n d = 20\nLoop\nErr.Clear\n"
+       "d = 0\nDo Until 10 / d < 1\n WScript.Echo \"until\", Err.Number\n d = 20\nLoop\nd = 0\nWhile 10 / d > 1\n"
+       " WScript.Echo \"while\"\n d = 20\nWend\nWScript.Echo \"out\"",
+       "do 11\nuntil 11\nwhile\nout"},
+      // Option Explicit is the script's first statement or an error; comments and blank lines may come before.
+      {"x = 1\nOption Explicit\nWScript.Echo x", "t.vbs(2) error 1024: Expected statement"},
+      {"' settings\n\nOption Explicit\nDim x : x = 2\nWScript.Echo x", "2"},
       // A procedure's variables and parameters hide the script's procedures of the same name (in any
       // case), when called, indexed or passed by reference.
       {"Function Sq(n)\n Sq = n * n\nEnd Function\nFunction F(n)\n F = n + 10\nEnd Function\n"
@@ -277,6 +322,20 @@ TEST_F(WScriptFromShell, TheRestOfTheLanguagesFunctions) {
        "UBound(Filter(Array(E2), e, True, 1)), UBound(Split(\"a\" & E2 & \"b\", e, -1, 1))\n"
        "Set d = CreateObject(\"Scripting.Dictionary\")\nd.CompareMode = 1\nd.Add e, 1\nWScript.Echo d.Exists(E2)",
        "0 1 2 2 cafe 0 1\nTrue"},
+      // Chr(255) is the small letter of the code page's Chr(159), U+0178; Chr(156) of Chr(140).
+      {"WScript.Echo AscW(UCase(Chr(255))), Asc(UCase(Chr(255))), UCase(Chr(255)) = Chr(159), AscW(LCase(Chr(159))), "
+       "Asc(UCase(Chr(156))), InStr(1, \"x\" & Chr(255), ChrW(376), vbTextCompare)",
+       "376 159 True 255 140 2"},
+      // Text compare takes the collation: symbols, then digits, then letters, an accented letter
+      // beside its plain one; binary compare takes the character codes.
+      {"WScript.Echo StrComp(Chr(233), \"f\", 1), StrComp(Chr(233), \"f\"), StrComp(\"E\", Chr(233), 1), "
+       "StrComp(\"a\", \"B\", vbTextCompare), StrComp(\"{\", \"a\", 1), StrComp(\":\", \"0\", 1), "
+       "StrComp(\"abc\", \"ABC\", 1), StrComp(Chr(201) & \"a\", \"Eb\", 1), StrComp(ChrW(376), Chr(255), 1)",
+       "-1 1 -1 -1 -1 -1 0 -1 0"},
+      {"Set d = CreateObject(\"Scripting.Dictionary\")\nd.CompareMode = vbTextCompare\nd.Add Chr(255), 1\n"
+       "WScript.Echo d.Exists(ChrW(376)), UBound(Filter(Array(ChrW(376)), Chr(255), True, 1)), "
+       "Replace(\"a\" & ChrW(376), Chr(255), \"y\", 1, -1, 1)",
+       "True 0 ay"},
   };
   for (const Case& c : cases) EXPECT_EQ(Run("t.vbs", c.source), c.expected) << c.source;
 }
@@ -397,6 +456,9 @@ TEST_F(WScriptFromShell, ArgumentsReachTheScriptByPositionAndByName) {
                 "For Each a In args: s = s & a & \";\": Next\nWScript.Echo s, WScript.ScriptName",
                 arguments),
             "3 one /mode:fast fast True 2 two two\none;/mode:fast;two; t.vbs");
+  // TypeName gives the class names of the argument list and its two parts.
+  EXPECT_EQ(Run("t.vbs", "Set args = WScript.Arguments\nWScript.Echo TypeName(args), TypeName(args.Named), TypeName(args.Unnamed)"),
+            "WshArguments WshNamed WshUnnamed");
   EXPECT_EQ(Run("t.js",
                 "WScript.Echo(WScript.Arguments.length, WScript.Arguments(0), WScript.Arguments.Item(2), "
                 "WScript.Arguments.Named(\"mode\"), WScript.Arguments.Unnamed.Count());\n"
@@ -435,6 +497,24 @@ TEST_F(WScriptFromShell, JScriptCreatesTheSameObjects) {
                 "try { new ActiveXObject(\"No.Such\"); } catch (x) { WScript.Echo(x.message); }"),
             "2 2 true a,b\na\nb\nline one true\nThis key is already associated with an element of this collection true\n"
             "File not found\nAutomation server can't create object");
+}
+
+// JScript's errors carry the language's numbers and texts, caught or ending the script.
+TEST_F(WScriptFromShell, JScriptErrorsGiveTheLanguagesNumbers) {
+  const Case cases[] = {
+      {"try { foo(); } catch (e) { WScript.Echo(e.number, e.description, (e.number >>> 0).toString(16)); }",
+       "-2146823279 'foo' is undefined 800a1391"},
+      {"var o = {};\ntry { o.f(); } catch (e) { WScript.Echo(e.number & 0xFFFF, e.description); }\n"
+       "try { o.p.q = 1; } catch (e) { WScript.Echo(e.number & 0xFFFF, e.description); }\n"
+       "try { throw new Error(\"mine\"); } catch (e) { WScript.Echo(e.number, e.description); }",
+       "5002 Function expected\n5007 Object expected\n0 mine"},
+      {"var a = 1;\nWScript.Echo(a);\nundefinedName + 1;", "1\nt.js(3) error 5009: 'undefinedName' is undefined"},
+      {"var a = 1;\nthrow \"oops\";", "t.js(2) error 5022: Exception thrown and not caught"},
+      {"var fso = new ActiveXObject(\"Scripting.FileSystemObject\");\nfso.GetFile(\"none\");",
+       "t.js(2) error 53: File not found"},
+      {"var a = 1;\nvar b = ;", "t.js(2) error 1002: Syntax error"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Run("t.js", c.source), c.expected) << c.source;
 }
 
 // JScript writes a member that takes arguments by assigning to its call, "d.Item(k) = v"; other

@@ -9,10 +9,12 @@
 #include <cmath>
 #include <ctime>
 #include <map>
+#include <string>
 
 #include "scripting/vbscript/vbs_dates.h"
 #include "scripting/vbscript/vbs_objects.h"
 #include "scripting/vbscript/vbs_operators.h"
+#include "scripting/vbscript/vbs_text.h"
 
 namespace quorra::vbs {
 namespace builtins_detail {
@@ -42,9 +44,17 @@ int32_t Count(const Value& v) {
 // Whether a comparison argument asks for text comparison (1) rather than binary (0).
 bool TextCompare(const Args& a, size_t i) { return Given(a, i) && ToLong(a[i]) == 1; }
 
-std::string Folded(std::string s, bool fold) {
-  if (fold) s = LowerCase(s);
-  return s;
+// A text argument's characters, folded for a text compare.
+std::u16string Chars(const Value& v, bool fold = false) {
+  std::u16string units = Units(Text(v));
+  return fold ? Folded(std::move(units)) : units;
+}
+// The UTF-16 bytes the byte functions see, their ASCII letters folded for a text compare.
+std::string FoldedBytes(std::string bytes, bool fold) {
+  if (fold) {
+    for (char& c : bytes) c = c >= 'A' && c <= 'Z' ? char(c + 0x20) : c;
+  }
+  return bytes;
 }
 
 Value IntegerTyped(double d, const Value& like) {
@@ -165,7 +175,8 @@ Value FnTimer(Args&, BuiltinContext&) {
 
 Value FnLen(Args& a, BuiltinContext&) {
   if (a[0].IsNull()) return a[0];
-  return Value::Long(int32_t(Text(a[0]).size()));
+  if (a[0].type() == Type::String && a[0].IsAsciiString()) return Value::Long(int32_t(a[0].AsString().size()));
+  return Value::Long(int32_t(UnitCount(Text(a[0]))));
 }
 // A string's UTF-16 bytes, two to a character, low byte first: what the byte functions (AscB,
 // ChrB, LenB, LeftB, RightB, MidB, InStrB) work on.
@@ -178,16 +189,24 @@ template <char Which, bool Bytes>
 Value FnSlice(Args& a, BuiltinContext&) {
   if (a[0].IsNull()) return a[0];
   const std::string s = Bytes ? BytesOf(a[0]) : Text(a[0]);
+  // Where the `index`th character (or byte) begins; npos past the end.
+  const bool oneByteEach = Bytes || (a[0].type() == Type::String && a[0].IsAsciiString());
+  auto at = [oneByteEach](std::string_view from, size_t index) {
+    if (oneByteEach) return index <= from.size() ? index : std::string_view::npos;
+    return OffsetOfUnit(from, index);
+  };
   auto result = [](std::string part) {
     return Bytes ? Value::StringOfBytes(std::move(part)) : Value::String(std::move(part));
   };
-  if (Which == 'L') return result(s.substr(0, std::min<size_t>(s.size(), size_t(Count(a[1])))));
-  if (Which == 'R') return result(s.substr(s.size() - std::min<size_t>(s.size(), size_t(Count(a[1])))));
+  const size_t n = Which == 'M' ? 0 : size_t(Count(a[1]));
+  if (Which == 'L') return result(s.substr(0, at(s, n)));
+  if (Which == 'R') return result(s.substr(oneByteEach ? s.size() - std::min(n, s.size()) : OffsetOfLastUnits(s, n)));
   const int32_t start = ToLong(a[1]);
   if (start < 1) BadArgument();
-  if (size_t(start) > s.size()) return Value::String("");
-  const size_t n = Given(a, 2) ? size_t(Count(a[2])) : s.size();
-  return result(s.substr(size_t(start) - 1, n));
+  const size_t first = at(s, size_t(start) - 1);
+  if (first == std::string_view::npos || first == s.size()) return Value::String("");
+  if (!Given(a, 2)) return result(s.substr(first));
+  return result(s.substr(first, at(std::string_view(s).substr(first), size_t(Count(a[2])))));
 }
 
 // InStr(s1, s2) or InStr(start, s1, s2[, compare]), on the characters or, as InStrB, on the bytes.
@@ -201,11 +220,24 @@ Value Find(Args& a, bool bytes) {
   }
   if (a[first].IsNull() || a[first + 1].IsNull()) return Value::Null();
   const bool fold = a.size() >= 4 && TextCompare(a, 3);
-  auto of = [bytes](const Value& v) { return bytes ? BytesOf(v) : Text(v); };
-  const std::string s = Folded(of(a[first]), fold), t = Folded(of(a[first + 1]), fold);
-  if (size_t(start) > s.size() + (t.empty() ? 1 : 0)) return Value::Long(0);
-  const size_t at = s.find(t, size_t(start) - 1);
-  return Value::Long(at == std::string::npos ? 0 : int32_t(at) + 1);
+  auto find = [start](const auto& s, const auto& t) {
+    if (size_t(start) > s.size() + (t.empty() ? 1 : 0)) return Value::Long(0);
+    const size_t at = s.find(t, size_t(start) - 1);
+    return Value::Long(at == std::string::npos ? 0 : int32_t(at) + 1);
+  };
+  if (bytes) return find(FoldedBytes(BytesOf(a[first]), fold), FoldedBytes(BytesOf(a[first + 1]), fold));
+  if (!fold) {
+    // Each character's bytes begin where no other's end: the bytes are found where the characters are.
+    const std::string s = Text(a[first]), t = Text(a[first + 1]);
+    const bool oneByteEach = a[first].type() == Type::String && a[first].IsAsciiString();
+    const size_t from = !oneByteEach ? OffsetOfUnit(s, size_t(start) - 1)
+                        : size_t(start) - 1 <= s.size() ? size_t(start) - 1 : std::string::npos;
+    if (from == std::string::npos || (from == s.size() && !t.empty())) return Value::Long(0);
+    const size_t at = s.find(t, from);
+    if (at == std::string::npos) return Value::Long(0);
+    return Value::Long(int32_t(oneByteEach ? at : UnitCount(std::string_view(s).substr(0, at))) + 1);
+  }
+  return find(Chars(a[first], fold), Chars(a[first + 1], fold));
 }
 Value FnInStr(Args& a, BuiltinContext&) { return Find(a, false); }
 Value FnInStrB(Args& a, BuiltinContext&) { return Find(a, true); }
@@ -228,7 +260,7 @@ Value FnLenB(Args& a, BuiltinContext&) {
 Value FnInStrRev(Args& a, BuiltinContext&) {
   if (a[0].IsNull() || a[1].IsNull()) return Value::Null();
   const bool fold = TextCompare(a, 3);
-  const std::string s = Folded(Text(a[0]), fold), t = Folded(Text(a[1]), fold);
+  const std::u16string s = Chars(a[0], fold), t = Chars(a[1], fold);
   int32_t start = Given(a, 2) ? ToLong(a[2]) : -1;
   if (start == 0 || start < -1) BadArgument();
   if (start == -1) start = int32_t(s.size());
@@ -260,14 +292,14 @@ Value FnRTrim(Args& a, BuiltinContext&) { return Trimmed(a[0], false, true); }
 Value FnReplace(Args& a, BuiltinContext& c) {
   // Replace(s, find, with[, start[, count[, compare]]]): the result begins at start.
   if (a[0].IsNull() || a[1].IsNull() || a[2].IsNull()) return Value::Null();
-  const std::string s = Text(a[0]), find = Text(a[1]), with = Text(a[2]);
+  const std::u16string s = Chars(a[0]), find = Chars(a[1]), with = Chars(a[2]);
   const int32_t start = Given(a, 3) ? ToLong(a[3]) : 1;
   const int32_t count = Given(a, 4) ? ToLong(a[4]) : -1;
   if (start < 1 || count < -1) BadArgument();
   if (size_t(start) > s.size()) return Value::String("");
   const bool fold = TextCompare(a, 5);
-  const std::string hay = Folded(s, fold), needle = Folded(find, fold);
-  std::string out;
+  const std::u16string hay = fold ? Folded(s) : s, needle = fold ? Folded(find) : find;
+  std::u16string out;
   size_t pos = size_t(start) - 1;
   int32_t done = 0;
   while (!needle.empty() && (count < 0 || done < count)) {
@@ -279,29 +311,29 @@ Value FnReplace(Args& a, BuiltinContext& c) {
     pos = at + needle.size();
     ++done;
   }
-  out.append(s, pos, std::string::npos);
+  out.append(s, pos, std::u16string::npos);
   CheckStringLength(out.size(), c.limits);
-  return Value::String(out);
+  return Value::String(FromUnits(out));
 }
 Value FnSplit(Args& a, BuiltinContext& c) {
-  const std::string s = Text(a[0]);
-  const std::string delim = a.size() > 1 && !a[1].IsEmpty() ? Text(a[1]) : std::string(" ");
+  const std::u16string s = Chars(a[0]);
+  const std::u16string delim = a.size() > 1 && !a[1].IsEmpty() ? Chars(a[1]) : std::u16string(u" ");
   const int32_t limit = Given(a, 2) ? ToLong(a[2]) : -1;
   std::vector<Value> parts;
   if (s.empty()) return Value::ArrayOf({});
-  if (delim.empty()) return Value::ArrayOf({Value::String(s)});
+  if (delim.empty()) return Value::ArrayOf({Value::String(FromUnits(s))});
   const bool fold = TextCompare(a, 3);
-  const std::string hay = Folded(s, fold), needle = Folded(delim, fold);
+  const std::u16string hay = fold ? Folded(s) : s, needle = fold ? Folded(delim) : delim;
   size_t pos = 0;
   for (;;) {
     if (limit >= 0 && int32_t(parts.size()) == limit - 1) break;
     const size_t at = hay.find(needle, pos);
     if (at == std::string::npos) break;
-    parts.push_back(Value::String(s.substr(pos, at - pos)));
+    parts.push_back(Value::String(FromUnits(s.substr(pos, at - pos))));
     if (parts.size() > c.limits.maxArrayItems) throw ScriptError(7, "Out of memory");
     pos = at + needle.size();
   }
-  if (limit != 0) parts.push_back(Value::String(s.substr(pos)));
+  if (limit != 0) parts.push_back(Value::String(FromUnits(s.substr(pos))));
   return Value::ArrayOf(std::move(parts));
 }
 Value FnJoin(Args& a, BuiltinContext& c) {
@@ -325,63 +357,89 @@ Value FnSpace(Args& a, BuiltinContext& c) {
 Value FnString(Args& a, BuiltinContext& c) {
   const int32_t n = Count(a[0]);
   CheckStringLength(size_t(n), c.limits);
-  char ch;
+  char16_t ch;
   if (a[1].type() == Type::String) {
     if (a[1].AsString().empty()) BadArgument();
-    ch = a[1].AsString()[0];
+    ch = Units(a[1].AsString())[0];
   } else {
-    ch = char(ToLong(a[1]) & 0xFF);
+    ch = UnitOfByte(static_cast<unsigned char>(ToLong(a[1]) & 0xFF));
   }
-  return Value::String(std::string(size_t(n), ch));
+  std::string one;
+  AppendUnit(one, ch);
+  std::string out;
+  out.reserve(one.size() * size_t(n));
+  for (int32_t i = 0; i < n; ++i) out += one;
+  return Value::String(out);
 }
 Value FnStrComp(Args& a, BuiltinContext&) {
   if (a[0].IsNull() || a[1].IsNull()) return Value::Null();
-  const bool fold = TextCompare(a, 2);
-  const int r = Folded(Text(a[0]), fold).compare(Folded(Text(a[1]), fold));
+  const std::string x = Text(a[0]), y = Text(a[1]);
+  const int r = TextCompare(a, 2) ? CollateText(x, y) : x.compare(y);
   return Value::Integer(r < 0 ? -1 : (r > 0 ? 1 : 0));
 }
 Value FnStrReverse(Args& a, BuiltinContext&) {
-  std::string s = Text(a[0]);
+  std::u16string s = Chars(a[0]);
   std::reverse(s.begin(), s.end());
-  return Value::String(s);
+  return Value::String(FromUnits(s));
 }
+Value OneChar(char16_t unit) {
+  std::string s;
+  AppendUnit(s, unit);
+  return Value::String(std::move(s));
+}
+// Chr and Asc take the code page's character codes, ChrW and AscW the UTF-16 ones (above 32767
+// also as the negative Integer AscW gives back).
 Value FnChr(Args& a, BuiltinContext&) {
   const int32_t n = ToLong(a[0]);
   if (n < 0 || n > 255) BadArgument();
-  return Value::String(std::string(1, char(n)));
+  return OneChar(UnitOfByte(static_cast<unsigned char>(n)));
+}
+Value FnChrW(Args& a, BuiltinContext&) {
+  const int32_t n = ToLong(a[0]);
+  if (n < -32768 || n > 65535) BadArgument();
+  return OneChar(char16_t(uint16_t(n)));
+}
+char16_t FirstChar(const Value& v) {
+  const std::string s = Text(v);
+  if (s.empty()) BadArgument();
+  return Units(s)[0];
 }
 Value FnAsc(Args& a, BuiltinContext&) {
-  const std::string s = Text(a[0]);
-  if (s.empty()) BadArgument();
-  return Value::Integer(static_cast<unsigned char>(s[0]));
+  const int code = ByteOfUnit(FirstChar(a[0]));
+  return Value::Integer(code < 0 ? '?' : code);
 }
+Value FnAscW(Args& a, BuiltinContext&) { return Value::Integer(int16_t(FirstChar(a[0]))); }
 
 Value FnFilter(Args& a, BuiltinContext&) {
   if (a[0].IsNull()) throw ScriptError(94, "Invalid use of Null");
   if (!a[0].IsArray() || a[0].AsArray()->upper.size() != 1) throw ScriptError(13, "Type mismatch");
   const bool include = Given(a, 2) ? ToBool(a[2]) : true;
   const bool fold = TextCompare(a, 3);
-  const std::string wanted = Folded(Text(a[1]), fold);
+  const std::u16string wanted = Chars(a[1], fold);
   std::vector<Value> kept;
   for (const Value& item : a[0].AsArray()->items) {
     const std::string text = Text(item);
-    if ((Folded(text, fold).find(wanted) != std::string::npos) == include) kept.push_back(Value::String(text));
+    const std::u16string chars = fold ? Folded(Units(text)) : Units(text);
+    if ((chars.find(wanted) != std::u16string::npos) == include) kept.push_back(Value::String(text));
   }
   return Value::ArrayOf(std::move(kept));
 }
-// Escape leaves letters, digits and @*_+-./ as they are and writes every other character %XX.
+// Escape leaves ASCII letters, digits and @*_+-./ as they are and writes every other character
+// %XX, or %uXXXX beyond 255.
 Value FnEscape(Args& a, BuiltinContext& c) {
   if (a[0].IsNull()) return a[0];
   static const char hex[] = "0123456789ABCDEF";
   std::string out;
-  for (const char ch : Text(a[0])) {
-    const auto u = static_cast<unsigned char>(ch);
-    if (std::isalnum(u) || std::string_view("@*_+-./").find(ch) != std::string_view::npos) {
-      out += ch;
-    } else {
+  for (const char16_t u : Chars(a[0])) {
+    if (u < 0x80 && (std::isalnum(u) || std::string_view("@*_+-./").find(char(u)) != std::string_view::npos)) {
+      out += char(u);
+    } else if (u < 0x100) {
       out += '%';
       out += hex[u >> 4];
       out += hex[u & 15];
+    } else {
+      out += "%u";
+      for (int shift = 12; shift >= 0; shift -= 4) out += hex[(u >> shift) & 15];
     }
     CheckStringLength(out.size(), c.limits);
   }
@@ -404,10 +462,10 @@ Value FnUnescape(Args& a, BuiltinContext&) {
   for (size_t i = 0; i < s.size(); ++i) {
     unsigned v = 0;
     if (s[i] == '%' && i + 1 < s.size() && (s[i + 1] == 'u' || s[i + 1] == 'U') && hexAt(i + 2, 4, v)) {
-      out += v < 256 ? char(v) : '?';
+      AppendUnit(out, char16_t(v));
       i += 5;
     } else if (s[i] == '%' && hexAt(i + 1, 2, v)) {
-      out += char(v);
+      AppendUnit(out, char16_t(v));
       i += 2;
     } else {
       out += s[i];
@@ -808,8 +866,8 @@ const std::map<std::string, BuiltinEntry>& Table() {
       {"lcase", {FnLCase, 1, 1}}, {"trim", {FnTrim, 1, 1}}, {"ltrim", {FnLTrim, 1, 1}}, {"rtrim", {FnRTrim, 1, 1}},
       {"replace", {FnReplace, 3, 6}}, {"split", {FnSplit, 1, 4}}, {"join", {FnJoin, 1, 2}},
       {"space", {FnSpace, 1, 1}}, {"string", {FnString, 2, 2}}, {"strcomp", {FnStrComp, 2, 3}},
-      {"strreverse", {FnStrReverse, 1, 1}}, {"chr", {FnChr, 1, 1}}, {"chrw", {FnChr, 1, 1}}, {"asc", {FnAsc, 1, 1}},
-      {"ascw", {FnAsc, 1, 1}}, {"isempty", {FnIsEmpty, 1, 1}}, {"isnull", {FnIsNull, 1, 1}},
+      {"strreverse", {FnStrReverse, 1, 1}}, {"chr", {FnChr, 1, 1}}, {"chrw", {FnChrW, 1, 1}}, {"asc", {FnAsc, 1, 1}},
+      {"ascw", {FnAscW, 1, 1}}, {"isempty", {FnIsEmpty, 1, 1}}, {"isnull", {FnIsNull, 1, 1}},
       {"isnumeric", {FnIsNumeric, 1, 1}}, {"isarray", {FnIsArray, 1, 1}}, {"isobject", {FnIsObject, 1, 1}},
       {"vartype", {FnVarType, 1, 1}}, {"typename", {FnTypeName, 1, 1}}, {"array", {FnArray, 0, 1 << 16}},
       {"ubound", {FnUBound, 1, 2}}, {"lbound", {FnLBound, 1, 2}}, {"createobject", {FnCreateObject, 1, 2}},

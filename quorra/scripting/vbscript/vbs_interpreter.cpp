@@ -825,10 +825,22 @@ struct Interpreter::Impl : ClassRunner {
     return v.IsNull() ? false : ToBool(v);
   }
 
+  // A condition that heads a block: resuming after an error in it goes on with the statement after
+  // the condition, the first of the block, so the block is entered.
+  bool HeadCondition(const Expr& e, Frame& frame, bool entered) {
+    try {
+      return Condition(e, frame);
+    } catch (const ScriptError& error) {
+      if (error.fatal || !frame.resumeNext) throw;
+      Resume(error);
+      return entered;
+    }
+  }
+
   Flow ExecLoop(const Stmt& s, Frame& frame) {
     for (;;) {
       Step();
-      if (s.cond && s.preTest && Condition(*s.cond, frame) == s.until) break;
+      if (s.cond && s.preTest && HeadCondition(*s.cond, frame, !s.until) == s.until) break;
       const Flow f = ExecBlock(s.body, frame);
       if (f == Flow::ExitDo && s.kind == StmtKind::Do) break;
       if (f != Flow::Normal) return f;
@@ -868,15 +880,7 @@ struct Interpreter::Impl : ClassRunner {
       }
       case StmtKind::If:
         for (size_t i = 0; i < s.conditions.size(); ++i) {
-          bool taken = true;
-          try {
-            taken = Condition(*s.conditions[i], frame);
-          } catch (const ScriptError& e) {
-            // Resuming goes on with the statement after the condition: the first of its block.
-            if (e.fatal || !frame.resumeNext) throw;
-            Resume(e);
-          }
-          if (taken) return ExecBlock(s.bodies[i], frame);
+          if (HeadCondition(*s.conditions[i], frame, true)) return ExecBlock(s.bodies[i], frame);
         }
         return ExecBlock(s.body, frame);
       case StmtKind::For:

@@ -11,9 +11,11 @@
 #include <list>
 #include <random>
 #include <sstream>
+#include <string>
 #include <unordered_map>
 
 #include "scripting/vbscript/vbs_dates.h"
+#include "scripting/vbscript/vbs_text.h"
 
 namespace quorra::vbs {
 namespace objects_detail {
@@ -170,13 +172,13 @@ class Dictionary : public ScriptObject {
 bool IsSeparator(char c) { return c == '/' || c == '\\'; }
 
 fs::path Native(const Value& v) {
-  std::string s = ToStr(v);
+  std::string s = ToUtf8(ToStr(v));
   for (char& c : s) {
     if (c == '\\') c = '/';
   }
   return fs::path(s);
 }
-std::string Text(const fs::path& p) { return p.string(); }
+std::string Text(const fs::path& p) { return FromUtf8(p.string()); }
 
 std::string StripTrailing(std::string s) {
   while (s.size() > 1 && IsSeparator(s.back())) s.pop_back();
@@ -291,31 +293,31 @@ class TextStream : public ScriptObject {
     Readable();
     if (Is(name, "atendofstream")) return Value::Boolean(pos_ >= text_.size());
     if (Is(name, "atendofline"))
-      return Value::Boolean(pos_ >= text_.size() || text_[pos_] == '\n' || text_[pos_] == '\r');
+      return Value::Boolean(pos_ >= text_.size() || text_[pos_] == u'\n' || text_[pos_] == u'\r');
     if (Is(name, "readline") || Is(name, "skipline")) {
       ArgCount(a, 0, 0);
       PastEnd();
-      size_t end = text_.find('\n', pos_);
-      std::string line = text_.substr(pos_, end == std::string::npos ? std::string::npos : end - pos_);
-      if (!line.empty() && line.back() == '\r') line.pop_back();
-      Advance(end == std::string::npos ? text_.size() - pos_ : end - pos_ + 1);
-      return Is(name, "readline") ? Value::String(line) : Value();
+      size_t end = text_.find(u'\n', pos_);
+      std::u16string line = text_.substr(pos_, end == std::u16string::npos ? std::u16string::npos : end - pos_);
+      if (!line.empty() && line.back() == u'\r') line.pop_back();
+      Advance(end == std::u16string::npos ? text_.size() - pos_ : end - pos_ + 1);
+      return Is(name, "readline") ? Value::String(FromUnits(line)) : Value();
     }
     if (Is(name, "readall")) {
       ArgCount(a, 0, 0);
       PastEnd();
-      const std::string rest = text_.substr(pos_);
+      const std::u16string rest = text_.substr(pos_);
       Advance(rest.size());
-      return Value::String(rest);
+      return Value::String(FromUnits(rest));
     }
     if (Is(name, "read") || Is(name, "skip")) {
       ArgCount(a, 1, 1);
       const int32_t n = ToLong(a[0]);
       if (n < 0) BadArgument();
       if (Is(name, "read")) PastEnd();
-      const std::string part = text_.substr(pos_, size_t(n));
+      const std::u16string part = text_.substr(pos_, size_t(n));
       Advance(part.size());
-      return Is(name, "read") ? Value::String(part) : Value();
+      return Is(name, "read") ? Value::String(FromUnits(part)) : Value();
     }
     NoMember();
   }
@@ -339,45 +341,49 @@ class TextStream : public ScriptObject {
     for (size_t i = 0; i < n; ++i) Count(text_[pos_ + i]);
     pos_ += n;
   }
-  void Count(char c) {
-    if (c == '\n') {
+  void Count(char16_t c) {
+    if (c == u'\n') {
       ++line_;
       column_ = 1;
     } else {
       ++column_;
     }
   }
+  // 8-bit files are written in the code page, a character it lacks as "?".
   void Write(const std::string& s) {
-    for (char c : s) Count(c);
+    const std::u16string units = Units(s);
+    for (char16_t c : units) Count(c);
     if (unicode_) {
       std::string wide;
-      for (char c : s) {
-        wide += c;
-        wide += '\0';
+      for (char16_t c : units) {
+        wide += char(c & 0xFF);
+        wide += char(c >> 8);
       }
       out_.write(wide.data(), std::streamsize(wide.size()));
     } else {
-      out_.write(s.data(), std::streamsize(s.size()));
+      const std::string bytes = ToCodePage(s);
+      out_.write(bytes.data(), std::streamsize(bytes.size()));
     }
     out_.flush();
     if (!out_) Fail(57, "Device I/O error");
   }
-  // UTF-16 text (with its mark, or when asked for) comes to the script as 8-bit text.
-  std::string Decode(const std::string& raw) const {
+  // UTF-16 text (with its mark, or when asked for) or 8-bit text in the code page.
+  std::u16string Decode(const std::string& raw) const {
     const bool marked = raw.size() >= 2 && uint8_t(raw[0]) == 0xFF && uint8_t(raw[1]) == 0xFE;
-    if (!marked && !unicode_) return raw;
-    std::string out;
-    for (size_t i = marked ? 2 : 0; i + 1 < raw.size(); i += 2) {
-      const unsigned unit = uint8_t(raw[i]) | (unsigned(uint8_t(raw[i + 1])) << 8);
-      out += unit < 256 ? char(unit) : '?';
+    std::u16string out;
+    if (!marked && !unicode_) {
+      for (char b : raw) out += UnitOfByte(static_cast<unsigned char>(b));
+      return out;
     }
+    for (size_t i = marked ? 2 : 0; i + 1 < raw.size(); i += 2)
+      out += char16_t(uint8_t(raw[i]) | (unsigned(uint8_t(raw[i + 1])) << 8));
     return out;
   }
 
   int mode_;
   bool unicode_;
   bool closed_ = false;
-  std::string text_;
+  std::u16string text_;
   size_t pos_ = 0;
   std::ofstream out_;
   int32_t line_ = 1, column_ = 1;
@@ -453,7 +459,7 @@ class Collection : public ScriptObject {
       ArgCount(a, 1, 1);
       const std::string wanted = ToStr(a[0]);
       for (const fs::path& p : paths_) {
-        if (p.filename().string() == wanted) return Value::Object(folders_ ? MakeFolder(p) : MakeFile(p));
+        if (Text(p.filename()) == wanted) return Value::Object(folders_ ? MakeFolder(p) : MakeFile(p));
       }
       folders_ ? PathNotFound() : FileNotFound();
     }
@@ -729,7 +735,10 @@ class ArgumentList : public ScriptObject {
   bool IsMethod(const std::string& name) const override {
     return !Is(name, "length") && !Is(name, "named") && !Is(name, "unnamed");
   }
-  std::string TypeName() const override { return "Object"; }
+  // The class names the object model gives the argument list and its two parts.
+  std::string TypeName() const override {
+    return kind_ == Kind::Named ? "WshNamed" : kind_ == Kind::Unnamed ? "WshUnnamed" : "WshArguments";
+  }
 
  private:
   const std::vector<std::string>& Positional() const { return kind_ == Kind::All ? all_ : unnamed_; }

@@ -212,9 +212,11 @@ Value ApplyBinary(Op op, const Value& a, const Value& b, const Limits& limits) {
     if (op == Op::Sub && a.IsDate() && b.IsDate()) return Value::Double(x - y);
     return DateValue(op == Op::Add ? x + y : x - y);
   }
-  // Currency with whole numbers or Currency stays Currency; with a Double it is a Double.
-  const bool money = (a.type() == Type::Currency || b.type() == Type::Currency) &&
-                     (a.type() == Type::Currency || IsIntegral(a)) && (b.type() == Type::Currency || IsIntegral(b));
+  // Currency with whole numbers, a Single or Currency stays Currency; with a Double it is a Double.
+  auto moneyOperand = [](const Value& v) {
+    return v.type() == Type::Currency || v.type() == Type::Single || IsIntegral(v);
+  };
+  const bool money = (a.type() == Type::Currency || b.type() == Type::Currency) && moneyOperand(a) && moneyOperand(b);
   if (money && (op == Op::Add || op == Op::Sub || op == Op::Mul)) {
     const double x = ToDouble(a), y = ToDouble(b);
     return Value::Currency(op == Op::Add ? x + y : op == Op::Sub ? x - y : x * y);

@@ -527,6 +527,9 @@ class Parser {
     const int line = Peek().line;
     if (IsSym(".") && withDepth_ > 0) return ParseSimple();
     if (Peek().kind != Tok::Ident) Fail(1002, "Syntax error", line);
+    // Option Explicit comes before every other statement of the script.
+    const bool first = !sawStatement_;
+    sawStatement_ = true;
     if (IsWord("class")) return ParseClass();
     if (AcceptWord("with")) {
       auto s = NewStmt(StmtKind::With);
@@ -540,6 +543,8 @@ class Parser {
       return s;
     }
     if (IsWord("option")) {
+      if (!first || blockDepth_ != 1 || singleLineIf_ > 0) Fail(1024, "Expected statement", line);
+      sawStatement_ = false;
       Next();
       ExpectWord("explicit");
       prog_->optionExplicit = true;
@@ -892,6 +897,7 @@ class Parser {
   size_t pos_ = 0;
   Program* prog_ = nullptr;
   int blockDepth_ = 0;
+  bool sawStatement_ = false;
   int exprNesting_ = 0;
   int singleLineIf_ = 0;
   int withDepth_ = 0;

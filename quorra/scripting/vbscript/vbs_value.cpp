@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "scripting/vbscript/vbs_dates.h"
+#include "scripting/vbscript/vbs_text.h"
 
 namespace quorra::vbs {
 
@@ -63,19 +64,16 @@ Value Value::Date(double serial) {
 Value Value::String(std::string s) {
   Value v = Of(Type::String);
   v.s_ = std::move(s);
+  v.ascii_ = std::all_of(v.s_.begin(), v.s_.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
   return v;
 }
 Value Value::StringOfBytes(std::string utf16) {
-  std::string chars;
-  chars.reserve(utf16.size() / 2);
-  bool raw = utf16.size() % 2 != 0;
-  for (size_t i = 0; i + 1 < utf16.size(); i += 2) {
-    const bool latin1 = utf16[i + 1] == '\0';
-    raw = raw || !latin1;
-    chars += latin1 ? utf16[i] : '?';
-  }
-  Value v = String(std::move(chars));
-  if (raw) {
+  std::u16string units;
+  units.reserve(utf16.size() / 2);
+  for (size_t i = 0; i + 1 < utf16.size(); i += 2)
+    units += char16_t(static_cast<unsigned char>(utf16[i]) | (static_cast<unsigned char>(utf16[i + 1]) << 8));
+  Value v = String(FromUnits(units));
+  if (utf16.size() % 2 != 0) {
     v.rawBytes_ = true;
     v.bytes_ = std::move(utf16);
   }
@@ -85,9 +83,9 @@ std::string Value::Utf16Bytes() const {
   if (rawBytes_) return bytes_;
   std::string out;
   out.reserve(s_.size() * 2);
-  for (char c : s_) {
-    out += c;
-    out += '\0';
+  for (char16_t u : Units(s_)) {
+    out += char(u & 0xFF);
+    out += char(u >> 8);
   }
   return out;
 }
@@ -157,38 +155,33 @@ std::vector<Value> ScriptObject::Enumerate() { throw ScriptError(451, "Object no
 bool ScriptObject::IsMethod(const std::string&) const { return true; }
 
 namespace {
-// Strings hold Latin-1 characters: besides A-Z, the accented capitals 0xC0-0xDE (but the
-// multiplication sign 0xD7) pair with the small letters 0x20 above them.
-char LowerOf(char c) {
-  const unsigned char u = static_cast<unsigned char>(c);
-  if ((u >= 'A' && u <= 'Z') || (u >= 0xC0 && u <= 0xDE && u != 0xD7)) return char(u + 0x20);
-  return c;
+bool IsAscii(std::string_view s) {
+  return std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
-char UpperOf(char c) {
-  const unsigned char u = static_cast<unsigned char>(c);
-  if ((u >= 'a' && u <= 'z') || (u >= 0xE0 && u <= 0xFE && u != 0xF7)) return char(u - 0x20);
-  return c;
-}
+char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? char(c + 0x20) : c; }
 }  // namespace
 
 bool EqualsNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (LowerOf(a[i]) != LowerOf(b[i])) return false;
+  if (IsAscii(a) && IsAscii(b)) {
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return AsciiLower(x) == AsciiLower(y); });
   }
-  return true;
+  return Folded(Units(a)) == Folded(Units(b));
 }
 
 std::string LowerCase(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = LowerOf(c);
-  return out;
+  if (IsAscii(s)) {
+    std::string out(s);
+    for (char& c : out) c = AsciiLower(c);
+    return out;
+  }
+  return FromUnits(Folded(Units(s)));
 }
 
 std::string UpperCase(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = UpperOf(c);
-  return out;
+  std::u16string units = Units(s);
+  for (char16_t& u : units) u = UpperUnit(u);
+  return FromUnits(units);
 }
 
 bool ParseNumber(std::string_view text, double& out) {

@@ -54,8 +54,7 @@ class Value {
   static Value Currency(double amount);
   static Value String(std::string s);
   // A string given by its UTF-16 bytes (low byte first), as the byte functions make them: an odd
-  // last byte, or a character beyond Latin-1, is kept in the bytes; the characters every other
-  // function sees are the whole pairs, those beyond Latin-1 as "?".
+  // last byte is kept in the bytes; the characters every other function sees are the whole pairs.
   static Value StringOfBytes(std::string utf16);
   static Value Object(std::shared_ptr<ScriptObject> o);  // null: Nothing
   static Value Array(std::shared_ptr<ArrayData> a);
@@ -74,6 +73,8 @@ class Value {
   int32_t AsInt() const { return i_; }  // an Integer, a Long or a Byte
   double AsDoubleRaw() const { return d_; }  // a Single, a Double, a Currency, or a date's serial
   const std::string& AsString() const { return s_; }
+  // Whether a string is plain ASCII, each of its characters one byte of AsString().
+  bool IsAsciiString() const { return ascii_; }
   // A string's UTF-16 bytes, low byte first; whether it keeps bytes its characters do not show.
   std::string Utf16Bytes() const;
   bool HasRawBytes() const { return rawBytes_; }
@@ -92,6 +93,7 @@ class Value {
   std::string s_;
   std::string bytes_;  // set only for the strings StringOfBytes keeps as bytes
   bool rawBytes_ = false;
+  bool ascii_ = false;
   std::shared_ptr<ScriptObject> obj_;
   std::shared_ptr<ArrayData> arr_;
 };
@@ -143,7 +145,7 @@ std::string TypeNameOf(const Value& v);
 int VarTypeOf(const Value& v);
 
 bool EqualsNoCase(std::string_view a, std::string_view b);
-// Case of Latin-1 text: the one folding of every text compare.
+// Case of text (see vbs_text.h): LowerCase is the one folding of every text compare.
 std::string LowerCase(std::string_view s);
 std::string UpperCase(std::string_view s);
 
