@@ -3283,6 +3283,13 @@ TEST_F(DriverTest, ABootFileThatEndsEarlyIsAFailedLoadNamingItsLoop) {
       // 1,970 lines, a program of 1,970 - 1,536 = 434: 768 passed over, the program's first word sent.
       {"second loader: its program's second line", "D 0 0 0 0 f.hex", HexWords(769) + "zz\n" + HexWords(1200), 2,
        "attempt to read past eof (program loop), l= 1)"},
+      // Shorter than the loader: its ten words go out, and neither the program's code nor its count.
+      {"first loader: ten lines", "A 0 0 0 0 f.hex", HexWords(10), 2 + 2 * 10,
+       "attempt to read past eof (loader loop), l= 10)"},
+      {"second loader: ten lines", "D 0 0 0 0 f.hex", HexWords(10), 0, "attempt to read past eof (loader loop), l= 10)"},
+      // 1,000 lines: 768 passed over, no program (1,000 - 1,536 words), 232 of the 432 words sent.
+      {"second loader: 1,000 lines", "D 0 0 0 0 f.hex", HexWords(1000), 2 * 232,
+       "attempt to read past eof (loader loop), l= 232)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -395,7 +395,9 @@ bool CPCLinkDriver::LoadBootFile(const std::string& name) {
   const int32_t lines = CountLines(file.get());
   WriteByteSlow(24);
   WriteByteSlow(32);
-  SendBootWords(file.get(), 768, true, kLoaderEof);
+  // A file shorter than the loader has no program: neither its code nor a count below zero goes
+  // out, and the load fails.
+  if (!SendBootWords(file.get(), 768, true, kLoaderEof)) return false;
   if (lines == 768) {
     ShowWarning(nullptr, "no program to boot");
     return false;
