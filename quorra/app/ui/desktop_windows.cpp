@@ -210,6 +210,12 @@ void KeepShownWindowsOnScreen(bool keep)
     }
 }
 
+QSize DesktopSize()
+{
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return screen ? screen->size() : QSize(1280, 1024);
+}
+
 void JoinDesktopLayout()
 {
     static const std::pair<int, WindowId> kSlots[] = {

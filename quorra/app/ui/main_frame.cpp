@@ -38,6 +38,7 @@
 #include "platform/framework_calls.h"
 #include "app/shell_state.h"
 #include "app/ui/browser_dlg.h"
+#include "app/ui/desktop_windows.h"
 #include "platform/ui_wait.h"
 #include "platform/ui/wrapping_band.h"
 #include "data/update_dates.h"
@@ -802,7 +803,7 @@ void CMainFrameDlg::DesktopSaveAs()
 void CMainFrameDlg::LoadDefaultDesktop()
 {
     const char* base = g_allowDualScreens ? "default_dual" : "default";
-    const QSize screen = this->screen() ? this->screen()->size() : QSize(1280, 1024);
+    const QSize screen = DesktopSize();
     // "Save Default Desktop" writes into the folder "Defaults"; desktops of earlier versions lie in
     // the program folder itself, with the screen's size in their name or without it.
     const std::string saved = DefaultDesktopName(g_allowDualScreens, screen.width(), screen.height());

@@ -3,11 +3,10 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScreen>
+#include <QSize>
 
 #include <strings.h>
 #include <sys/stat.h>
@@ -15,6 +14,7 @@
 #include "platform/input_request_dlg.h"
 #include "platform/message_boxes.h"
 #include "app/services.h"
+#include "app/ui/desktop_windows.h"
 #include "control/controller_base.h"
 #include "control/firmware_work.h"
 #include "platform/file_name_check.h"
@@ -265,9 +265,7 @@ void prefpage5::OnSaveDefaultDesktop()
 {
   const std::string folder = std::string(g_programFolder) + "Defaults";
   mkdir(folder.c_str(), 0777);
-  QSize size(0, 0);
-  if (QScreen* screen = QGuiApplication::primaryScreen())
-    size = screen->geometry().size();
+  const QSize size = DesktopSize();
   const std::string name = DefaultDesktopName(g_allowDualScreens, size.width(), size.height());
   FormatCInto(g_settingsFileNames.desktop, sizeof g_settingsFileNames.desktop, "%s", name.c_str());
   SaveDesktopFile("", g_programFolder, g_settingsFileNames.desktop);

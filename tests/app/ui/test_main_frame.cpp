@@ -82,6 +82,8 @@
 #include "data/window_layout.h"
 #include "data/settings_names.h"
 #include "data/settings_io.h"
+#include "data/setup_pages.h"
+#include "data/ui/setup_controller_page.h"
 #include "commands/view_mode.h"
 #include "data/view_only_state.h"
 #include "display/color_file.h"
@@ -1346,6 +1348,56 @@ TEST(MainFrame, ReloadDesktopPlacesTheToolWindowsOfTheFile)
     f.frame.OnToolClick(41, {}, {});
     EXPECT_EQ(scan->frameGeometry().topLeft(), QPoint(260, 180));
     EXPECT_TRUE(info->isVisible());
+    ResetWindowLayout();
+}
+
+// "Save Default Desktop" of the setup sheet's Controller Definition page writes the tool windows'
+// places to "Defaults/default<W>x<H>.des", W x H the desktop's pixels, and makes it the current
+// desktop; the "Default Desktop" tool (88) of the same desktop loads that file back before the
+// older "default.des" of the program folder (here one that puts every window elsewhere).
+TEST(MainFrame, SavedDefaultDesktopComesBackThroughTheDefaultDesktopTool)
+{
+    quorra_test::EnsureWidgetsApp();
+    ScanControlFixture f;
+    f.frame.CreateServoFrame();
+    JoinDesktopLayout();
+    QWidget* scan = f.frame.m_scanControlFrame;
+    QWidget* servo = f.frame.m_servoFrame;
+    // With a second screen the main window is on it: the desktop is still the primary screen's.
+    f.frame.setScreen(QGuiApplication::screens().last());
+    g_allowDualScreens = 0;
+    std::strcpy(g_settingsFileNames.desktop, "default");
+    ASSERT_TRUE(WriteCurrentDesktopFile({{0, "600 420 900 700 0"}, {1, "640 460 1040 860 0"}}));
+
+    scan->move(260, 180);
+    servo->move(40, 60);
+    servo->show();
+    BufferRecord record{};
+    ScanSettings settings{};
+    IoCalibrationTable io{};
+    char scannerName[256] = "default";
+    int32_t scanner = 0, controller = 0, misc = 0, profileMode = 1;
+    prefpage5 page({&record, &settings, &io, scannerName, &scanner, &controller, &misc, &profileMode});
+    page.Refresh();
+    ASSERT_TRUE(page.SaveDesktopButton()->isEnabled());
+    page.SaveDesktopButton()->click();
+    const QSize desktop = QGuiApplication::primaryScreen()->size();
+    const std::string saved = FormatC("Defaults/default%ix%i", desktop.width(), desktop.height());
+    EXPECT_EQ(std::string(g_settingsFileNames.desktop), saved);
+    ASSERT_TRUE(QFileInfo::exists(QString::fromLocal8Bit(g_programFolder) + QString::fromStdString(saved + ".des")));
+
+    scan->move(900, 700);
+    scan->hide();
+    servo->move(500, 400);
+    servo->hide();
+    std::strcpy(g_settingsFileNames.desktop, "other");
+    f.frame.OnToolClick(88, {}, {});
+    EXPECT_TRUE(f.boxes.Boxes().empty());
+    EXPECT_EQ(std::string(g_settingsFileNames.desktop), saved);
+    EXPECT_EQ(scan->frameGeometry().topLeft(), QPoint(260, 180));
+    EXPECT_TRUE(scan->isVisible());
+    EXPECT_EQ(servo->frameGeometry().topLeft(), QPoint(40, 60));
+    EXPECT_TRUE(servo->isVisible());
     ResetWindowLayout();
 }
 
