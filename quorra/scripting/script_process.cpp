@@ -27,7 +27,10 @@ QString ScriptNameForPath(const QString& path) {
   return QDir(file.absolutePath()) == QDir(ScriptsFolder()) ? file.fileName() : file.absoluteFilePath();
 }
 
-bool IsProgramEntry(const QString& name) { return name.contains(QLatin1String(".exe"), Qt::CaseInsensitive); }
+bool IsProgramEntry(const QString& name) {
+  // Only the file's own name counts: a script kept with its folder may lie below a folder "x.exe.d".
+  return QFileInfo(name).fileName().contains(QLatin1String(".exe"), Qt::CaseInsensitive);
+}
 
 bool IsUnnamedScript(const QString& name) {
   return name.isEmpty() || name == QLatin1String("Untitled.vbs") || name.startsWith(QLatin1Char('*'));

@@ -538,6 +538,13 @@ TEST_F(ScriptEditorWithProgram, ExecuteRunsTheScriptFromTheFolderItWasOpenedFrom
   Write("away.vbs", "Set t = CreateObject(\"Tarvix\")\r\nt.BufferName = \"scripts folder\"\r\n");
   Write("here.vbs", "Set t = CreateObject(\"Tarvix\")\r\nt.BufferName = \"here\"\r\n");
   const QString saved = elsewhere.path() + "/saved.vbs";
+  ASSERT_TRUE(QDir(elsewhere.path()).mkpath("tools.exe.d"));
+  const QString inExeFolder = elsewhere.path() + "/tools.exe.d/plain.vbs";
+  {
+    QFile f(inExeFolder);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("Set t = CreateObject(\"Tarvix\")\r\nt.BufferName = \"plain\"\r\n");
+  }
   struct Case {
     const char* how;
     int tool;  // 1 Open, 2 Save As
@@ -549,6 +556,7 @@ TEST_F(ScriptEditorWithProgram, ExecuteRunsTheScriptFromTheFolderItWasOpenedFrom
       {"opened from another folder", 1, away, away, "away"},
       {"opened from the scripts folder", 1, Scripts("here.vbs"), "here.vbs", "here"},
       {"saved into another folder", 2, saved, saved, "saved elsewhere"},
+      {"a script in a folder whose name holds \".exe\"", 1, inExeFolder, inExeFolder, "plain"},
   };
   TestMessageService boxes;
   ScopedMessageService useBoxes(boxes);
