@@ -100,7 +100,7 @@ std::string LimitFieldText(float value) {
 
 float InputLimitRaw(const SpectroscopyPage& page, float value) {
   float raw = value * 3276.7f;
-  if (GetUnitText(page, kFirstInputControl)[0] != 'V' && page.convers_coeff != 0) raw /= page.convers_coeff;
+  if (GetUnitText(page, kFirstInputControl)[0] != 'V') raw /= CurrentImageConversion();
   return raw;
 }
 
@@ -235,7 +235,7 @@ int TakeOverlayCount(SpectroscopyPage& page, int typed) {
 std::string TakeInputLimit(SpectroscopyPage& page, float typed) {
   const float raw = InputLimitRaw(page, typed);
   const bool volts = GetUnitText(page, kFirstInputControl)[0] == 'V';
-  const float end = volts ? 10.0f : 10.0f * page.convers_coeff;
+  const float end = volts ? 10.0f : 10.0f * CurrentImageConversion();
   if (raw <= -32768) page.input_limit = -end;
   else if (raw < 32768) page.input_limit = typed;
   else page.input_limit = end;

@@ -41,7 +41,8 @@ int TakeOverlayCount(SpectroscopyPage& page, int typed);     // 0 .. 26, the ove
 // The limit of the measured input; the text shown again, "OFF" at the converter's end.
 std::string TakeInputLimit(SpectroscopyPage& page, float typed);
 std::string InputLimitText(const SpectroscopyPage& page);
-// A limit value in converter codes (3276.7 per volt; another unit through convers_coeff first).
+// A limit value in converter codes (3276.7 per volt; another unit through the current image's
+// conversion factor first, as the sweep sends it).
 float InputLimitRaw(const SpectroscopyPage& page, float value);
 
 // "From" (start) or "To" (end) typed while "Link" holds the sweep width: the typed end is bounded

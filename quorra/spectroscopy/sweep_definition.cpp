@@ -310,11 +310,7 @@ int DefineSweep(SpectroscopyPage& page, int mode) {
   d.points = static_cast<float>(phase.points);
 
   float limit = (page.profile.maxOutput[kFirstInputControl] < 0 ? -1.0f : 1.0f) * page.input_limit * kVoltCodes;
-  if (page.profile.units[kFirstInputControl][0] != 'V') {
-    const BufferRecord* image = CurrentImage();
-    const float conversion = image ? image->calibration.values[kCalConversion] : 0.0f;
-    if (conversion != 0) limit /= conversion;
-  }
+  if (page.profile.units[kFirstInputControl][0] != 'V') limit /= CurrentImageConversion();
   // The controller compares with 16-bit converter codes.
   d.limit = std::clamp(limit, -32767.0f, 32767.0f);
 
@@ -423,6 +419,12 @@ void StartDueAcModeSweep(SpectroscopyPage& page) {
 
 const BufferRecord* CurrentImage() {
   return g_currentBuffer >= 0 && g_currentBuffer < kBufferRecordCount ? g_bufferTable[g_currentBuffer] : nullptr;
+}
+
+float CurrentImageConversion() {
+  const BufferRecord* image = CurrentImage();
+  const float conversion = image ? image->calibration.values[kCalConversion] : 0.0f;
+  return conversion != 0 ? conversion : 1.0f;
 }
 
 }  // namespace quorra

@@ -44,6 +44,10 @@ uint8_t InputCode(int32_t selection);
 // The current image buffer's record, nullptr when the current index is out of range.
 const BufferRecord* CurrentImage();
 
+// The current image buffer's conversion factor of the measured input (units per volt); 1 when
+// there is no current image or it holds none, so that a value divided by it stays as it is.
+float CurrentImageConversion();
+
 // Builds the record for `mode` and hands it to g_controller. 0 when handed on or when there was
 // nothing to hand on, -1 when refused (equal start and end, an invalid phase, phases not laid).
 int DefineSweep(SpectroscopyPage& page, int mode);

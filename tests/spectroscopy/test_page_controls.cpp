@@ -169,8 +169,11 @@ TEST_F(PageControls, InputLimitIsBoundedAtTheConverterEndsAndShownOffThere) {
   page->profile.maxOutput[3] = -10;
   EXPECT_EQ(InputLimitText(*page), "OFF");
 
+  // Another unit goes through the current image's conversion factor, not the page's own copy.
+  ScopedImageBuffer image;
+  image.image.calibration.values[kCalConversion] = 2;
+  page->convers_coeff = 100;
   std::strcpy(page->profile.units[3], "nA");
-  page->convers_coeff = 2;
   page->profile.maxOutput[3] = 10;
   TakeInputLimit(*page, 15);
   EXPECT_EQ(page->input_limit, 15) << "15 nA are 7.5 V";

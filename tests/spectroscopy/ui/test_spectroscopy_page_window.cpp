@@ -26,6 +26,7 @@
 #include <QScrollBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTextEdit>
 #include <QTimer>
 #include <QToolButton>
 #include <QWidgetAction>
@@ -99,6 +100,19 @@ class PageWindowTest : public FileTest {
     for (W* w : window->findChildren<W*>())
       if (w->accessibleName() == name) return w;
     return nullptr;
+  }
+  // What the pump does with a fast curve of buffer A: it stores the curve, marks it pending and posts.
+  void DeliverCurve() {
+    for (int i = 0; i < page->data_channels; ++i) {
+      page->buffers[0].points[i].y = 0.01f * i;
+      page->buffers[0].points[i].valid = 1;
+    }
+    page->sweep.curvePending[0] = 1;
+    PrivateMessage message;
+    message.wParam = 0;
+    message.lParam = 0;
+    PostPrivateMessage(PrivateMessageTarget::PointSpectroscopyPage, message);
+    QApplication::processEvents();
   }
   CSpectroscopyPlotArea* PlotOf(int channel) {
     for (CSpectroscopyPlotArea* area : window->findChildren<CSpectroscopyPlotArea*>())
@@ -285,17 +299,7 @@ TEST_F(PageWindowTest, SweepFromStartIsDrawnWhenTheCurveArrives) {
   EXPECT_EQ(page->sweepRunning, 1);
   EXPECT_TRUE(ShowsLabel("Plot: no data"));
 
-  // What the pump does with a fast curve: it stores the curve, marks it pending and posts.
-  for (int i = 0; i < page->data_channels; ++i) {
-    page->buffers[0].points[i].y = 0.01f * i;
-    page->buffers[0].points[i].valid = 1;
-  }
-  page->sweep.curvePending[0] = 1;
-  PrivateMessage message;
-  message.wParam = 0;
-  message.lParam = 0;
-  PostPrivateMessage(PrivateMessageTarget::PointSpectroscopyPage, message);
-  QApplication::processEvents();
+  DeliverCurve();
   EXPECT_EQ(page->sweepRunning, 0) << "a single sweep ends with its curve";
   EXPECT_EQ(page->sweep.sweepCounters[0], 2);
   EXPECT_TRUE(ShowsLabel("Current vs Bias plot. Bias sweep: -1.00 to 1.00 V"));
@@ -873,6 +877,133 @@ TEST_F(PageWindowTest, ViewOnlyLayoutKeepsPlotsCursorsAndBuffersAndMovesTheSweep
   EXPECT_TRUE(Named<QWidget>("Profile")->isVisibleTo(window));
   for (const char* live : sweepDefinition) EXPECT_TRUE(Named<QWidget>(live)->isVisibleTo(window)) << live;
   EXPECT_EQ(information->parentWidget(), controlsColumn);
+}
+
+// After a sweep the page shows what defined it, one line for each setting that applied, in the
+// order the information lists them. Each row changes the sweep's settings from a plain bias sweep
+// (-1 .. 1 V, 2.5 ms per point, a pre-sweep delay of 25, the profile's options) and refreshes the page.
+TEST_F(PageWindowTest, SweepInformationShowsEachLineOnlyUnderItsCondition) {
+  ScopedImageBuffer image;
+  Button("START")->click();
+  DeliverCurve();
+  ASSERT_EQ(page->sweepRunning, 0);
+  ASSERT_EQ(page->data_channels, 200);
+  ASSERT_EQ(page->bufferTags[0].sweepControl, 1);
+  QTextEdit* information = Named<QTextEdit>("Sweep information");
+  ASSERT_NE(information, nullptr);
+  const SpectroscopyProfile profile = page->profile;
+  const struct Case {
+    const char* name;
+    const char* code0 = "C0";
+    const char* label0 = "Time per point";
+    const char* code1 = "S1";
+    int option = -1;  // a profile option switched on (B1 is 0)
+    int32_t slow = 0, dir = 0;
+    float gain = 0;     // with gain dependence when not 0
+    float zSweep = 0;   // 1: at different Z, 2.5 per step, 3 steps
+    const char* unit3 = "nA";
+    float maxOutput3 = 10, limit = 0, imageConversion = 100, pageConversion = 100;
+    int32_t servo = 0;
+    const char* lines;  // when it starts with "+": between the plain sweep's lines and its profile line
+  } cases[] = {
+      {.name = "plain", .lines = "+"},
+      {.name = "time axis", .code1 = "T1",
+       .lines = "Sweep parameters:\nSweep duration= 2.500 ms\nDatapoints= 200\nPre-sweep delay= 25\nProfile: STM IV"},
+      {.name = "speed", .code0 = "U0", .label0 = "speed",
+       .lines = "Sweep parameters:\nBias sweep sweep from -1.000 to 1.000 V\nSpeed= 2.500 V/ms\nDatapoints= 200\n"
+                "Pre-sweep delay= 25\nProfile: STM IV"},
+      {.name = "no timing label", .label0 = "-",
+       .lines = "Sweep parameters:\nBias sweep sweep from -1.000 to 1.000 V\nDatapoints= 200\nPre-sweep delay= 25\n"
+                "Profile: STM IV"},
+      {.name = "gain", .gain = 100,
+       .lines = "Sweep parameters:\nBias sweep sweep from -1.000 to 1.000 V\nTime per point= 2.500 ms\n"
+                "Datapoints= 200\nGain= 100.00\nPre-sweep delay= 25\nProfile: STM IV"},
+      {.name = "up by B7", .option = 6, .dir = 0, .lines = "+Sweep direction: Up\n"},
+      {.name = "cycle up by B6", .option = 5, .dir = 3, .lines = "+Sweep direction: Cycle Up\n"},
+      {.name = "cycle down in a slow sweep, which has no pre-sweep delay", .slow = 1, .dir = 4,
+       .lines = "Sweep parameters:\nBias sweep sweep from -1.000 to 1.000 V\nTime per point= 2.500 ms\n"
+                "Datapoints= 200\nSweep direction: Cycle Down\nProfile: STM IV"},
+      {.name = "loop", .option = 6, .dir = 5, .lines = "+Sweep direction: Loop\n"},
+      {.name = "down 1", .option = 6, .dir = 1, .lines = "+Sweep direction: Down\n"},
+      {.name = "down 2", .option = 6, .dir = 2, .lines = "+Sweep direction: Down\n"},
+      {.name = "down for another value", .option = 6, .dir = 9, .lines = "+Sweep direction: Down\n"},
+      {.name = "direction without B6, B7 or a slow sweep", .dir = 5, .lines = "+"},
+      {.name = "z sweep", .option = 3, .zSweep = 1, .lines = "+Simult. Z sweep: delta Z[nm] 2.5, #dz sweeps 3\n"},
+      {.name = "z sweep off", .option = 3, .lines = "+"},
+      // The measured input's limit: 50 nA are 50 x 3276.7 / 100 = 1638 codes with the image's
+      // conversion of 100 and 163835 codes (the converter end: off) with the image's 1, whatever
+      // the page's own copy of the factor says.
+      {.name = "limit by the image's conversion", .code1 = "S6", .limit = 50, .pageConversion = 1,
+       .lines = "+Limit [nA]: 50.000\n"},
+      {.name = "limit off by the image's conversion", .code1 = "S6", .limit = 50, .imageConversion = 1,
+       .lines = "+Limit: Off\n"},
+      {.name = "limit off at the negative end", .code1 = "S6", .maxOutput3 = -10, .limit = -50, .imageConversion = 1,
+       .lines = "+Limit: Off\n"},
+      {.name = "negative limit with a positive max output", .code1 = "S6", .limit = -50, .imageConversion = 1,
+       .pageConversion = 1, .lines = "+Limit [nA]: -50.000\n"},
+      {.name = "limit in volts, not converted: 12 x 3276.7 = 39320", .code1 = "S6", .unit3 = "V", .limit = 12,
+       .imageConversion = 1000, .pageConversion = 1000, .lines = "+Limit: Off\n"},
+      {.name = "feedback on", .option = 2, .servo = 1, .lines = "+Feedback was ON during sweep.\n"},
+      {.name = "feedback off", .option = 2, .servo = 0, .lines = "+Feedback was OFF during sweep.\n"},
+      {.name = "feedback without B3", .servo = 1, .lines = "+"},
+  };
+  const char* const head = "Sweep parameters:\nBias sweep sweep from -1.000 to 1.000 V\nTime per point= 2.500 ms\n"
+                           "Datapoints= 200\nPre-sweep delay= 25\n";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    page->profile = profile;
+    SetCode(*page, 0, c.code0);
+    std::strcpy(page->profile.labels[0], c.label0);
+    SetCode(*page, 1, c.code1);
+    if (c.option >= 0) page->profile.options[c.option] = 1;
+    page->slowSweep = c.slow;
+    page->sweep_dir = c.dir;
+    page->gainDependence = c.gain != 0;
+    page->y_gain = c.gain;
+    page->sweep_arg_0 = c.zSweep;
+    page->sweep_arg_1 = 2.5f;
+    page->sweep_arg_2 = 3;
+    std::strcpy(page->zUnitText, "nm");
+    std::strcpy(page->profile.units[3], c.unit3);
+    page->profile.maxOutput[3] = c.maxOutput3;
+    page->input_limit = c.limit;
+    image.image.calibration.values[kCalConversion] = c.imageConversion;
+    page->convers_coeff = c.pageConversion;
+    page->IVservo_on = c.servo;
+    page->dwell_time = 2.5f;
+    page->sweep.pre_sweep_dly = 25;
+    Button("Refresh")->click();
+    const std::string expected =
+        c.lines[0] == '+' ? std::string(head) + (c.lines + 1) + "Profile: STM IV" : std::string(c.lines);
+    EXPECT_EQ(information->toPlainText().toStdString(), expected);
+  }
+  page->profile = profile;
+  // The profile line names the electronics from version 5.3 on by the file's microscope type.
+  const struct {
+    float version;
+    int32_t corvan2;
+    const char* last;
+  } versions[] = {{5.1f, 1, "Profile: STM IV"}, {5.2f, 1, "Profile: STM IV"}, {5.15f, 0, "Profile: STM IV, Corvan1"},
+                  {5.3f, 0, "Profile: STM IV, Corvan1"}, {5.3f, 1, "Profile: STM IV, Corvan2"}};
+  for (const auto& v : versions) {
+    page->softwareNumber = v.version;
+    page->fileMicroscopeType = v.corvan2;
+    Button("Refresh")->click();
+    const QString text = information->toPlainText();
+    EXPECT_EQ(text.mid(text.lastIndexOf('\n') + 1).toStdString(), v.last) << v.version << " " << v.corvan2;
+  }
+  // The LIMIT field bounds a typed limit by the same factor: 50 nA are 163835 codes with the
+  // image's 1 (the converter end, 10 nA, shown "OFF"), 1638 codes with the page's own 100.
+  SetCode(*page, 1, "S6");
+  image.image.calibration.values[kCalConversion] = 1;
+  page->convers_coeff = 100;
+  QLineEdit* limit = Named<QLineEdit>("Limit");
+  ASSERT_NE(limit, nullptr);
+  limit->setText("50");
+  Q_EMIT limit->editingFinished();
+  EXPECT_EQ(page->input_limit, 10.0f);
+  EXPECT_EQ(limit->text(), "OFF");
+  EXPECT_TRUE(information->toPlainText().contains("\nLimit: Off\n"));
 }
 
 TEST_F(PageWindowTest, OverlayCountOnlyForPreviousBuffersAndScalePutsTheSweepOnTheAxis) {
