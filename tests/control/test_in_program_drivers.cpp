@@ -477,6 +477,25 @@ TEST_F(DriverTest, BootsReportEachFailingStep) {
        },
        0, {"INQUIRE BOOT sending ..", "UNKNOWN BOOT RESPONSE FROM CONTROLLER 3f", "RESTARTING CONTROLLER",
            "INIT INPUT LINK FAULT"}, {}, nullptr},
+      // The restart drains at most 100,000 waiting bytes: 99,999 leave the link sane, and the
+      // inquiry that follows is answered; at 100,000 the input link is at fault.
+      {"flash: 99,999 bytes waiting after the restart", 305,
+       [&] {
+         cardPtr->Queue({'?'});
+         cardPtr->in.insert(cardPtr->in.end(), 99999, 0);
+         cardPtr->onWrite = [](FakeCard& card, uint8_t) {
+           if (card.out.size() == 2) card.Queue({'S'});
+         };
+       },
+       1, {"INQUIRE BOOT sending ..", "UNKNOWN BOOT RESPONSE FROM CONTROLLER 3f", "RESTARTING CONTROLLER",
+           "INQUIRE BOOT sending ..", "OK RAZEV RECEIVED", "BOOT TRANSFER DONE: RAZEV OK"}, {}, nullptr},
+      {"flash: 100,000 bytes waiting after the restart", 305,
+       [&] {
+         cardPtr->Queue({'?'});
+         cardPtr->in.insert(cardPtr->in.end(), 100000, 0);
+       },
+       0, {"INQUIRE BOOT sending ..", "UNKNOWN BOOT RESPONSE FROM CONTROLLER 3f", "RESTARTING CONTROLLER",
+           "INIT INPUT LINK FAULT"}, {}, nullptr},
       {"flash: servo code asked for, the card stops in its loader", 305,
        [&] {
          cardPtr->Queue({'F'});
@@ -1412,14 +1431,31 @@ TEST_F(DriverTest, UsbDisableDataWritesTheRegisterEvenInViewMode) {
 
 // The slow output wait: 1,000 polls, then 20 rounds of 100 ms; a card that never takes a byte
 // puts the program in VIEW mode after 2 s.
+// The slow wait gives a card that takes nothing 20 rounds of 100 ms; the data restart (27) is
+// written with it, the data stop (34) with the plain wait of 300 rounds of 100 ticks.
 TEST_F(DriverTest, PcLinkSlowWriteWaitsTwentyRoundsOfATenthOfASecond) {
-  CPCLinkDriver driver(clock);
+  struct Case {
+    const char* what;
+    std::function<void(CPCLinkDriver&)> run;
+    int64_t ms;
+  };
+  const Case cases[] = {
+      {"the slow wait", [](CPCLinkDriver& d) { EXPECT_EQ(d.WaitOutputReadySlow(), 0); }, 20 * 100},
+      {"EnableData", [](CPCLinkDriver& d) { Slots(d).EnableData(); }, 20 * 100},
+      {"DisableData", [](CPCLinkDriver& d) { Slots(d).DisableData(); }, 300 * 100},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CPCLinkDriver driver(clock);
+    g_viewMode = 0;
+    cardPtr->outReady = false;
+    clock.now = 0;
+    c.run(driver);
+    EXPECT_EQ(clock.now, c.ms);
+    EXPECT_EQ(g_viewMode.load(), 1);
+    EXPECT_TRUE(cardPtr->out.empty());
+  }
   g_viewMode = 0;
-  cardPtr->outReady = false;
-  clock.now = 0;
-  EXPECT_EQ(driver.WaitOutputReadySlow(), 0);
-  EXPECT_EQ(clock.now, 20 * 100);
-  EXPECT_EQ(g_viewMode.load(), 1);
 }
 
 TEST_F(DriverTest, UsbChipFirmwareDownload) {
@@ -1452,12 +1488,15 @@ TEST_F(DriverTest, UsbModuleFirmware) {
   // An upload of 232 bytes after the version word: two full packets, no empty third.
   Write("module.bin", std::string(4 + 232, '\x11'));
   usb.packets.clear();
+  clock.now = 0;
   EXPECT_EQ(driver.UploadFlash(7, (folder / "module.bin").string().c_str()), 0);
   ASSERT_EQ(usb.packets.size(), 2u);
   EXPECT_EQ(usb.packets[0].size(), 32u);
   EXPECT_EQ(usb.packets[0][1], 7u);
   EXPECT_EQ(usb.packets[0][2], 29u);
+  EXPECT_EQ(clock.now, 50) << "50 ms before the upload";
   EXPECT_EQ(driver.UploadFlash(7, (folder / "none.bin").string().c_str()), -3);
+  EXPECT_EQ(clock.now, 100) << "and before a missing file is found missing";
 
   // The module query: 163 announces the size, 162 brings the table.
   std::vector<uint32_t> reply = {163, 8, 162, 0, 0xAA, 2, 1, 0, 10, 2, 0, 20};
@@ -2914,14 +2953,34 @@ TEST_F(PcLinkReplyTest, CurvesOfBothFormsAreStoredAndCompletedAtOnce) {
 }
 
 TEST_F(PcLinkReplyTest, SlowPointsAreStoredInTheSlowSweepingPage) {
-  page->sweepRunning = 1;
-  page->slowSweep = 1;
-  page->scaleFactors[kFirstInputControl] = 0.5f;
-  page->phases[0].points = 10;
-  // [24, b, buffer 2, point 3, auxiliary, measured 30, image x, image y]: 30 / 0.5 = 60.
-  Pass(LinkBytes().B(24).B(0).L(2).L(3).L(0).L(30).L(0).L(0));
-  EXPECT_FLOAT_EQ(page->buffers[2].points[3].y, 60.0f);
-  EXPECT_EQ(page->buffers[2].points[3].valid, 1u);
+  // Both pages sweep; the point-spectroscopy page takes the point only while it sweeps slow, else
+  // the electrochemistry page takes it. [24, b, buffer 2, point, auxiliary, measured, image x,
+  // image y]: the value stored is measured / 0.5.
+  for (SpectroscopyPage* p : {page.get(), ec.get()}) {
+    p->sweepRunning = 1;
+    p->scaleFactors[kFirstInputControl] = 0.5f;
+    p->phases[0].points = 10;
+  }
+  struct Case {
+    const char* what;
+    int32_t slowSweep;
+    SpectroscopyPage* into;
+    SpectroscopyPage* passedOver;
+    int32_t point, measured;
+    float y;
+  };
+  const Case cases[] = {
+      {"slow sweep", 1, page.get(), ec.get(), 3, 30, 60.0f},
+      {"fast sweep", 0, ec.get(), page.get(), 4, 40, 80.0f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    page->slowSweep = c.slowSweep;
+    Pass(LinkBytes().B(24).B(0).L(2).L(c.point).L(0).L(c.measured).L(0).L(0));
+    EXPECT_FLOAT_EQ(c.into->buffers[2].points[c.point].y, c.y);
+    EXPECT_EQ(c.into->buffers[2].points[c.point].valid, 1u);
+    EXPECT_EQ(c.passedOver->buffers[2].points[c.point].valid, 0u);
+  }
   EXPECT_TRUE(messages.empty());
   // An older model's 24 carries nothing: the next byte is the next reply.
   g_controllerModel = 50;
@@ -3180,10 +3239,12 @@ TEST_F(PcLinkReplyTest, SamplesScanPreparedTheShortRepliesAndASpuriousCode) {
   EXPECT_EQ(AnalysisServicesStandInObject().CallCount("RedrawCrossSection"), 0);
   EXPECT_EQ(g_viewMode.load(), 0);
 
-  // A code the loop does not know: the error, VIEW mode, and the buffers taken off the controller.
+  // A code the loop does not know: the error, VIEW mode, and the buffers taken off the controller;
+  // the pass ends there, and the whole frame-complete reply behind the code stays unread.
   ShellServicesStandInObject().ClearCalls();
-  Pass(LinkBytes().B(99).B(35).B(0));
+  Pass(LinkBytes().B(99).B(66).B(0));
   EXPECT_EQ(g_viewMode.load(), 1);
+  EXPECT_EQ(cardPtr->in.size(), 2u);
   EXPECT_EQ(Texts(), std::vector<std::string>{"Spurious Command: 63"});
   EXPECT_EQ(g_bufferTable[0]->controller_enabled, 0);
   EXPECT_EQ(ShellServicesStandInObject().CallCount("UpdateEnableTool"), 1);
