@@ -1175,9 +1175,11 @@ TEST_F(BufferWindowTest, AbortOnTheUndoWaitTakesAClickWhileOtherWindowsStayBlock
 // The calibration script opens the tabulator; a click into the Data Buffers window places a grid
 // point while the tabulator waits, and the tabulator holds back only its owner, the main window.
 // The picture spans 10 .. 210 both ways for 10 nm: the click at (150, 70) lies 7 nm right of the
-// left edge and 7 nm above the bottom. With the scan start at 1000 and 500 Angstrom and a unit
-// factor of 1 (ScanXToUnit gives nm): X = 10 x (100 + 7) = 1070.00, Y = 10 x (50 + 7) = 570.00;
-// sample column and row 140 x 16 / 200 = 11.2, so 11.
+// left edge and 7 nm above the bottom. The scan start, 1000 and 500 Angstrom, is brought to the
+// scanner's unit (Angstrom / (unit factor x 10)) and the offset in nm added, times 10:
+// - unit factor 1 (nm): X = 10 x (100 + 7) = 1070.00, Y = 10 x (50 + 7) = 570.00;
+// - unit factor 1000 (micrometre scanners): X = 10 x (0.1 + 7) = 71.00, Y = 10 x (0.05 + 7) = 70.50.
+// Sample column and row 140 x 16 / 200 = 11.2, so 11.
 TEST_F(BufferWindowTest, AGridPointClickedWhileTheTabulatorWaitsIsTabulatedAtItsPlace)
 {
   InstallDisplayServices();
@@ -1200,43 +1202,55 @@ TEST_F(BufferWindowTest, AGridPointClickedWhileTheTabulatorWaitsIsTabulatedAtIts
   } giveBack{window_.get()};
   owner.show();
   window_->show();
-  BufferRecord& r = Buffer(0);
-  r.samples_x = r.samples_y = 16;
-  r.x_unit_factor = r.y_unit_factor = 1.0f;
-  r.start_x = 1000.0f;
-  r.start_y = 500.0f;
-  g_currentBuffer = 0;
-  g_calFactorTabulator = CalFactorTabulator{};
-  window_->RedrawAll(false);
+  struct Case {
+    float unitFactor;
+    const char* line;
+  };
+  const Case cases[] = {
+      {1.0f, " 1  1070.00   570.00       11       11        0"},
+      {1000.0f, " 1    71.00    70.50       11       11        0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.unitFactor);
+    BufferRecord& r = Buffer(0);
+    r.samples_x = r.samples_y = 16;
+    r.x_unit_factor = r.y_unit_factor = c.unitFactor;
+    r.start_x = 1000.0f;
+    r.start_y = 500.0f;
+    g_currentBuffer = 0;
+    g_calFactorTabulator = CalFactorTabulator{};
+    window_->RedrawAll(false);
 
-  std::vector<std::string> lines;
-  bool tabulatorShown = false;
-  QTimer::singleShot(0, [&] {
-    auto* tabulator = qobject_cast<CCalFactorDlg*>(RegisteredWindow(WindowId::CalFactor));
-    ASSERT_NE(tabulator, nullptr);
-    tabulatorShown = tabulator->isVisible();
-    EXPECT_EQ(g_mouseTool, 1018);
-    ClickAt(window_->Canvas(), QPointF(150, 70));
+    std::vector<std::string> lines;
+    bool tabulatorShown = false;
+    ownerClicked = false;
+    QTimer::singleShot(0, [&] {
+      auto* tabulator = qobject_cast<CCalFactorDlg*>(RegisteredWindow(WindowId::CalFactor));
+      ASSERT_NE(tabulator, nullptr);
+      tabulatorShown = tabulator->isVisible();
+      EXPECT_EQ(g_mouseTool, 1018);
+      ClickAt(window_->Canvas(), QPointF(150, 70));
+      ClickButton(ownerButton);
+      QCoreApplication::processEvents();
+      for (int i = 0; i < tabulator->PointList()->count(); ++i)
+        lines.push_back(tabulator->PointList()->item(i)->text().toStdString());
+      tabulator->Button(kCalFactorSkip)->click();
+    });
+    automation::AutomationObject object;
+    const std::vector<automation::Value> args{automation::Value::MakeString(QStringLiteral("Click the grid points")),
+                                              automation::Value::MakeShort('X'), automation::Value::MakeShort(1),
+                                              automation::Value::MakeShort(kCalFactorSkip)};
+    const automation::Reply reply = object.Dispatch({automation::Kind::Call, 0, "ShowCalibrationWindow", args});
+    EXPECT_EQ(reply.result, automation::Value::MakeShort(kCalFactorSkip));
+    EXPECT_TRUE(tabulatorShown);
+    EXPECT_EQ(lines, std::vector<std::string>{c.line});
+    EXPECT_FALSE(ownerClicked) << "the owner takes no click while the tabulator waits";
     ClickButton(ownerButton);
     QCoreApplication::processEvents();
-    for (int i = 0; i < tabulator->PointList()->count(); ++i)
-      lines.push_back(tabulator->PointList()->item(i)->text().toStdString());
-    tabulator->Button(kCalFactorSkip)->click();
-  });
-  automation::AutomationObject object;
-  const std::vector<automation::Value> args{automation::Value::MakeString(QStringLiteral("Click the grid points")),
-                                            automation::Value::MakeShort('X'), automation::Value::MakeShort(1),
-                                            automation::Value::MakeShort(kCalFactorSkip)};
-  const automation::Reply reply = object.Dispatch({automation::Kind::Call, 0, "ShowCalibrationWindow", args});
-  EXPECT_EQ(reply.result, automation::Value::MakeShort(kCalFactorSkip));
-  EXPECT_TRUE(tabulatorShown);
-  EXPECT_EQ(lines, std::vector<std::string>{" 1  1070.00   570.00       11       11        0"});
-  EXPECT_FALSE(ownerClicked) << "the owner takes no click while the tabulator waits";
-  ClickButton(ownerButton);
-  QCoreApplication::processEvents();
-  EXPECT_TRUE(ownerClicked) << "the owner takes clicks again once the tabulator has ended";
-  g_calFactorTabulator = CalFactorTabulator{};
-  CancelMouseTool();
+    EXPECT_TRUE(ownerClicked) << "the owner takes clicks again once the tabulator has ended";
+    g_calFactorTabulator = CalFactorTabulator{};
+    CancelMouseTool();
+  }
 }
 
 namespace {
