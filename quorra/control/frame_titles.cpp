@@ -1,15 +1,17 @@
 #include "control/frame_titles.h"
 
 #include "data/buffer_record.h"
-#include "data/mode_banks.h"
 
 namespace quorra {
 
+// 'S' is STM; every other mode letter is AFM, AC-AFM with the sub-mode 'M'.
 std::string ControlFrameTitle(const char* caption, const BufferRecord& current, bool viewOnly) {
-  static const char* const kModeNames[] = {"STM", "AFM", "ACAFM"};
   std::string title = caption;
   title += ' ';
-  title += kModeNames[ModeIndex(current.op_mode, current.sub_mode)];
+  if (current.op_mode == 'S')
+    title += "STM";
+  else
+    title += current.sub_mode == 'M' ? "ACAFM" : "AFM";
   if (viewOnly) title += "  View Only";
   return title;
 }
