@@ -6,15 +6,19 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QEvent>
 #include <QLineEdit>
 
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <sstream>
+#include <string>
 #include <thread>
 #include <tuple>
+#include <vector>
 #include <cmath>
 
 #include <unistd.h>
@@ -83,15 +87,37 @@ protected:
     std::unique_ptr<CCrossSectionDlg> window_;
 };
 
-// Activated, the window brings the main window up behind it. The offscreen platform shows only
-// that the main window is shown: it has no stacking order and activates every window shown.
+// Activated, the window brings the main window up behind it: an already visible main window is
+// raised, and then the window itself again, so that it stays above the main window. The offscreen
+// platform keeps no stacking order; each raise is seen as the z-order change it sends the window.
 TEST_F(CrossSectionWindowTest, ActivatedItBringsTheMainWindowUpBehindIt) {
     QWidget main;
     RegisterWindow(WindowId::MainFrame, &main);
+    main.show();
     window_->show();
+    std::vector<std::string> raised;
+    struct RaiseLog : QObject {
+        std::vector<std::string>& log;
+        std::map<QObject*, std::string> names;
+        explicit RaiseLog(std::vector<std::string>& log) : log(log) {}
+        bool eventFilter(QObject* watched, QEvent* event) override {
+            if (event->type() == QEvent::ZOrderChange && names.count(watched))
+                log.push_back(names[watched]);
+            return false;
+        }
+    } raiseLog(raised);
+    raiseLog.names = {{&main, "main"}, {window_.get(), "cross section"}};
+    main.installEventFilter(&raiseLog);
+    window_->installEventFilter(&raiseLog);
+    main.activateWindow();  // the operator was working in the main window
+    ASSERT_TRUE(quorra_test::ServeEventsUntil([&] { return main.isActiveWindow(); }, 1000));
+    raised.clear();
     window_->activateWindow();
-    EXPECT_TRUE(quorra_test::ServeEventsUntil([&] { return main.isVisible(); }, 1000));
-    EXPECT_TRUE(window_->isVisible());
+    EXPECT_TRUE(quorra_test::ServeEventsUntil([&] { return !raised.empty(); }, 1000));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(raised, (std::vector<std::string>{"main", "cross section"}));
+    EXPECT_TRUE(main.isVisible());
+    window_->removeEventFilter(&raiseLog);
     RegisterWindow(WindowId::MainFrame, nullptr);
 }
 
