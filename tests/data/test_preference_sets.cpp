@@ -13,6 +13,7 @@
 #include "commands/preference_set_commands.h"
 #include "data/preference_sets.h"
 #include "platform/dialog_service.h"
+#include "platform/message_service.h"
 #include "settings_test_support.h"
 #include "spectroscopy/services.h"
 #include "spectroscopy/spectroscopy_page.h"
@@ -88,19 +89,32 @@ TEST_F(PreferenceSetTest, OldFileWhoseFolderExistsStaysForTheNextStart)
 }
 
 // An old file that cannot be copied is the set's only copy: it stays, reported, and its folder is
-// not left behind, so the next start converts it again; the next file is converted as usual.
+// not left behind, so the next start converts it again; the next file is converted as usual. The
+// old file "a.env" is a link to the set on another drive, which goes away while the program says
+// that it will convert (root reads every file, so only a file that is gone fails every reader).
 TEST_F(PreferenceSetTest, OldFileThatCannotBeCopiedStaysForTheNextStart)
 {
-    // A file that nobody may read, root included: a write-only attribute of the kernel.
-    const QString unreadable = QStringLiteral("/sys/bus/platform/uevent");
-    if (!QFileInfo(unreadable).isFile())
-        GTEST_SKIP() << "no write-only kernel attribute to stand for an unreadable file";
-    ASSERT_TRUE(QFile::link(unreadable, QString::fromStdString(Path("Preferences/a.env"))));
+    MakeFolder("share");
+    Put("share/a.env", "first set");
+    ASSERT_TRUE(QFile::link(QString::fromStdString(Path("share/a.env")), QString::fromStdString(Path("Preferences/a.env"))));
     Put("Preferences/b.env", "second set");
+    struct ShareGoesAway : MessageService {
+        std::string share;
+        std::vector<std::string> texts;
+        int Show(const MessageBoxRequest& request) override
+        {
+            texts.push_back(request.text);
+            if (request.text == kOldFound)
+                QFile::remove(QString::fromStdString(share));
+            return DefaultResult(request);
+        }
+    } boxes;
+    boxes.share = Path("share/a.env");
+    ScopedMessageService scopedBoxes{boxes};
 
     ConvertOldPreferenceFiles();
 
-    EXPECT_EQ(BoxTexts(), (std::vector<std::string>{kOldFound, "Unable to create. Wrong Path.", kConverted}));
+    EXPECT_EQ(boxes.texts, (std::vector<std::string>{kOldFound, "Unable to create. Wrong Path.", kConverted}));
     EXPECT_TRUE(QFileInfo(QString::fromStdString(Path("Preferences/a.env"))).isSymLink()) << "the old file stays";
     EXPECT_FALSE(Exists("Preferences/a")) << "no folder in the way of the next start";
     EXPECT_EQ(ReadBytes(Path("Preferences/b/Preferences.env")), "second set");
