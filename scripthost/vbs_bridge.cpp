@@ -135,8 +135,19 @@ void TarvixObject::Put(const std::string& name, const vbs::Value& value) {
 }
 
 std::shared_ptr<vbs::ScriptObject> VbsHost::CreateObject(const std::string& progId) {
+  return TarvixObjectOf(progId, settings_);
+}
+
+// The running program only: none is started for GetObject.
+std::shared_ptr<vbs::ScriptObject> VbsHost::GetObject(const std::string& progId) {
+  HostSettings running = settings_;
+  running.program.clear();
+  return TarvixObjectOf(progId, running);
+}
+
+std::shared_ptr<vbs::ScriptObject> VbsHost::TarvixObjectOf(const std::string& progId, const HostSettings& settings) {
   if (!vbs::EqualsNoCase(progId, "Tarvix")) return nullptr;
-  auto client = ConnectTarvix(settings_);
+  auto client = ConnectTarvix(settings);
   if (!client) return nullptr;
   auto object = std::make_shared<TarvixObject>(std::move(client));
   if (!boxes_) boxes_ = object;

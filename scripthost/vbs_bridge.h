@@ -37,6 +37,7 @@ class VbsHost : public vbs::ScriptHost {
  public:
   VbsHost(const HostSettings& settings, HostConsole& console) : settings_(settings), console_(console) {}
   std::shared_ptr<vbs::ScriptObject> CreateObject(const std::string& progId) override;
+  std::shared_ptr<vbs::ScriptObject> GetObject(const std::string& progId) override;
   void Echo(const std::string& line) override;
   vbs::Value MsgBox(std::vector<vbs::Value>& args) override;
   vbs::Value InputBox(std::vector<vbs::Value>& args) override;
@@ -46,6 +47,8 @@ class VbsHost : public vbs::ScriptHost {
  private:
   // The object the boxes are shown through: the script's first one, or one made for them.
   TarvixObject& BoxObject();
+  // A new connection to the program as "Tarvix" under `settings`; null for other ids.
+  std::shared_ptr<vbs::ScriptObject> TarvixObjectOf(const std::string& progId, const HostSettings& settings);
 
   HostSettings settings_;
   HostConsole& console_;

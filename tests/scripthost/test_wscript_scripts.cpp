@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QString>
@@ -20,11 +21,15 @@ QString BinFolder() {
 
 class WScriptFromShell : public ::testing::Test {
  protected:
-  void SetUp() override { ASSERT_TRUE(folder.isValid()); }
+  void SetUp() override {
+    ASSERT_TRUE(folder.isValid());
+    ASSERT_TRUE(runtime.isValid());
+  }
 
   // Runs `source` saved as `name` in the scratch folder with `arguments`; what the shell shows:
   // the echoed lines, and after a failure the error line with the folder left out. The host is
   // given the script's full name, or with `relative` only its name as typed in the script's folder.
+  // No program runs for it: its automation endpoint would be in a runtime folder of its own.
   std::string Run(const char* name, const std::string& source, const QStringList& arguments = {},
                   bool relative = false) {
     const QString path = folder.filePath(QString::fromLatin1(name));
@@ -37,6 +42,7 @@ class WScriptFromShell : public ::testing::Test {
     env.remove(QStringLiteral("DISPLAY"));
     env.remove(QStringLiteral("WAYLAND_DISPLAY"));
     env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
     host.setProcessEnvironment(env);
     host.setWorkingDirectory(folder.path());
     host.start(BinFolder() + QStringLiteral("/quorra-wscript"),
@@ -46,6 +52,7 @@ class WScriptFromShell : public ::testing::Test {
       host.waitForFinished();
       return "<the host did not end>";
     }
+    exitCode = host.exitCode();
     std::string out = host.readAllStandardOutput().toStdString();
     if (!out.empty() && out.back() == '\n') out.pop_back();
     QString error = QString::fromLocal8Bit(host.readAllStandardError()).trimmed();
@@ -57,6 +64,8 @@ class WScriptFromShell : public ::testing::Test {
   }
 
   QTemporaryDir folder{BinFolder() + QStringLiteral("/wscript-scripts-XXXXXX")};
+  QTemporaryDir runtime{BinFolder() + QStringLiteral("/wscript-runtime-XXXXXX")};
+  int exitCode = 0;  // of the last run
 };
 
 struct Case {
@@ -108,6 +117,10 @@ TEST_F(WScriptFromShell, DatesAreValuesOfTheirOwnWithDateArithmetic) {
        "DateDiff(\"yyyy\", #12/31/2025#, #1/1/2026#), DateDiff(\"h\", #1/1/2026 1:59#, #1/1/2026 2:00#), "
        "DateDiff(\"n\", #1/1/2026#, #1/1/2026 1:30#), DateDiff(\"d\", #3/1/2026#, #1/1/2026#)",
        "59 1 1 1 90 -59"},
+      // "w" counts whole weeks of days, "ww" the Sundays passed: 1/1/2026 is a Thursday.
+      {"WScript.Echo DateDiff(\"ww\", #1/1/2026#, #1/14/2026#), DateDiff(\"w\", #1/1/2026#, #1/14/2026#), "
+       "DateDiff(\"ww\", #1/3/2026#, #1/4/2026#), DateDiff(\"w\", #1/3/2026#, #1/4/2026#)",
+       "2 1 1 0"},
       {"WScript.Echo DatePart(\"q\", \"8/15/2026\"), DatePart(\"y\", #2/1/2026#), DatePart(\"ww\", #1/1/2026#), "
        "DatePart(\"ww\", #1/4/2026#), DatePart(\"w\", #1/1/2026#), Weekday(#1/1/2026#, vbMonday)",
        "3 32 1 2 5 4"},
@@ -244,6 +257,13 @@ TEST_F(WScriptFromShell, ClassesHaveMembersPropertiesAndTheirLifetime) {
        "Class Table\n Public Rows\nEnd Class\nSet t = New Table\nSet t.Rows = CreateObject(\"Scripting.Dictionary\")\n"
        "t.Rows(\"a\") = 5\nWScript.Echo t.Rows(\"a\"), t.Rows.Count",
        "1 <x>\n5 1"},
+      // A property without parameters that gives an object is indexed and written like a variable
+      // holding it; one that gives an array, likewise.
+      {"Class Holder\n Public V, A\n Property Get D()\n  Set D = V\n End Property\n Property Get List()\n"
+       "  List = A\n End Property\nEnd Class\nSet h = New Holder\nSet h.V = CreateObject(\"Scripting.Dictionary\")\n"
+       "h.V.Add \"a\", 1\nh.A = Array(4, 5)\nWScript.Echo h.D(\"a\"), h.List(1)\nh.D(\"b\") = 2\n"
+       "WScript.Echo h.V(\"b\"), h.D.Count, h.V.Count",
+       "1 5\n2 2 2"},
       {"Class Scale\n Private Const Factor = 2.5\n Public Function Of(x)\n  Of = x * Factor\n End Function\nEnd Class\n"
        "Set s = New Scale\nWScript.Echo s.Of(4)",
        "10"},
@@ -251,6 +271,17 @@ TEST_F(WScriptFromShell, ClassesHaveMembersPropertiesAndTheirLifetime) {
        "t.vbs(5) error 438: Object doesn't support this property or method"},
       {"Set x = New Missing", "t.vbs(1) error 506: Class not defined"},
       {"Class A\nEnd Class\nClass A\nEnd Class", "t.vbs(3) error 1041: Name redefined"},
+      {"Class A\n Public x\n Private X", "t.vbs(3) error 1041: Name redefined"},
+      {"Class A\n Public x", "t.vbs(2) error 1014: Expected 'End'"},
+      {"Class A\nEnd Sub", "t.vbs(2) error 1047: Expected 'Class'"},
+      {"Class A\n Property Get P\n End Sub\nEnd Class", "t.vbs(3) error 1050: Expected 'Property'"},
+      {"Class A\n Property Get P\n  Exit Function\n End Property\nEnd Class", "t.vbs(3) error 1039: Invalid 'exit' statement"},
+      {"Class A\n Public Default Function F()\n End Function\n Public Default Property Get P\n End Property\nEnd Class",
+       "t.vbs(4) error 1052: Cannot have multiple default property/method in a Class"},
+      {"Class A\n Private Sub Class_Initialize(x)\n End Sub\nEnd Class",
+       "t.vbs(2) error 1053: Class initialize or terminate do not have arguments"},
+      {"Class A\n Sub Class_Terminate(x, y)\n End Sub\nEnd Class",
+       "t.vbs(2) error 1053: Class initialize or terminate do not have arguments"},
       {"Class Point\n Public X, Y\nEnd Class\nSet p = New Point\nWith p\n .X = 3\n .Y = .X * 2\n"
        " WScript.Echo .X, .Y\nEnd With\nSet d = CreateObject(\"Scripting.Dictionary\")\nWith d\n .Add \"a\", p\n"
        " With .Item(\"a\")\n  WScript.Echo .Y, d.Count\n End With\nEnd With",
@@ -278,12 +309,66 @@ TEST_F(WScriptFromShell, TheRestOfTheLanguagesFunctions) {
       {"c = CCur(1.5) : s = CSng(0.25)\nWScript.Echo TypeName(c + s), TypeName(s - c), TypeName(c * s), c * s, c - s",
        "Currency Currency Currency 0.375 1.25"},
       {"x = CCur(1E20)", "t.vbs(1) error 6: Overflow"},
+      // Rnd gives a Single; a negative argument starts the same sequence again for the same number,
+      // 0 repeats the last number.
+      {"x = Rnd(-1)\na = Rnd\nb = Rnd(0)\nx = Rnd(-1)\nc = Rnd\nd = Rnd\n"
+       "WScript.Echo TypeName(a), TypeName(Rnd(-3)), TypeName(Rnd(0)), a = b, a = c, c = d, Rnd(-1) = Rnd(-1), "
+       "Rnd(-1) = Rnd(-2), a >= 0 And a < 1",
+       "Single Single Single True True False True False True"},
       {"x = Eval(\"1 +\")", "t.vbs(1) error 1002: Syntax error"},
+      // A script that can not be read is refused before it runs, with the error that names what is
+      // missing or misplaced and the line where it is found.
+      {"WScript.Echo 1\nFor i = 1 5\nNext", "t.vbs(2) error 1013: Expected 'To'"},
+      {"If x = 1\n y = 2\nEnd If", "t.vbs(1) error 1017: Expected 'Then'"},
+      {"If False Then\nElseIf x y\nEnd If", "t.vbs(2) error 1017: Expected 'Then'"},
+      {"x = 1\nLoop", "t.vbs(2) error 1038: 'loop' without 'do'"},
+      {"For i = 1 To 2\nLoop", "t.vbs(2) error 1038: 'loop' without 'do'"},
+      {"x = 1\nNext", "t.vbs(2) error 1055: Unexpected 'Next'"},
+      {"Do\n x = 1\nNext", "t.vbs(3) error 1055: Unexpected 'Next'"},
+      {"If True Then\n x = 1", "t.vbs(2) error 1014: Expected 'End'"},
+      {"Sub S\n x = 1", "t.vbs(2) error 1014: Expected 'End'"},
+      {"Function F\n F = 1", "t.vbs(2) error 1014: Expected 'End'"},
+      {"Select Case 1\n Case 1\n x = 1", "t.vbs(3) error 1014: Expected 'End'"},
+      {"With WScript\n .Echo 1", "t.vbs(2) error 1014: Expected 'End'"},
+      {"While True\n x = 1", "t.vbs(2) error 1018: Expected 'Wend'"},
+      {"Do While True\n x = 1\nWend", "t.vbs(3) error 1019: Expected 'Loop'"},
+      {"For i = 1 To 2\n x = 1", "t.vbs(2) error 1020: Expected 'Next'"},
+      {"For Each v In Array(1)\n Do\n Loop", "t.vbs(3) error 1020: Expected 'Next'"},
+      {"If True Then\nEnd Sub", "t.vbs(2) error 1012: Expected 'If'"},
+      {"Function F\nEnd Sub", "t.vbs(2) error 1015: Expected 'Function'"},
+      {"Sub S\nEnd Function", "t.vbs(2) error 1016: Expected 'Sub'"},
+      {"Select Case 1\nEnd If", "t.vbs(2) error 1022: Expected 'Select'"},
+      {"With WScript\nEnd If", "t.vbs(2) error 1029: Expected 'With'"},
+      // Names declared twice in one scope, Exit outside its block and parentheses around a Sub's
+      // arguments are refused as well.
+      {"Dim x\nx = 1\nDim x", "t.vbs(3) error 1041: Name redefined"},
+      {"Dim a, b, A", "t.vbs(1) error 1041: Name redefined"},
+      {"Const c = 1\nDim c", "t.vbs(2) error 1041: Name redefined"},
+      {"Sub S(p)\n Dim p\nEnd Sub", "t.vbs(2) error 1041: Name redefined"},
+      {"Sub S\n Dim x\n x = 2\n WScript.Echo x\nEnd Sub\nDim x\nx = 1\nS\nWScript.Echo x", "2\n1"},
+      {"Exit For", "t.vbs(1) error 1039: Invalid 'exit' statement"},
+      {"Do\n Exit For\nLoop", "t.vbs(2) error 1039: Invalid 'exit' statement"},
+      {"For i = 1 To 2\n Exit Do\nNext", "t.vbs(2) error 1039: Invalid 'exit' statement"},
+      {"Exit Sub", "t.vbs(1) error 1039: Invalid 'exit' statement"},
+      {"Sub S\n Exit Function\nEnd Sub", "t.vbs(2) error 1039: Invalid 'exit' statement"},
+      {"Function F\n If True Then Exit Sub\nEnd Function", "t.vbs(2) error 1039: Invalid 'exit' statement"},
+      {"For i = 1 To 3\n Do\n  If i = 2 Then Exit For\n  Exit Do\n Loop\nNext\nWScript.Echo i", "2"},
+      {"WScript.Echo(\"a\", \"b\")", "t.vbs(1) error 1044: Cannot use parentheses when calling a Sub"},
+      {"x = 1\nWScript.Echo (\"a\", \"b\")", "t.vbs(2) error 1044: Cannot use parentheses when calling a Sub"},
+      {"Set d = CreateObject(\"Scripting.Dictionary\")\nd.Add(\"k\", 1)",
+       "t.vbs(2) error 1044: Cannot use parentheses when calling a Sub"},
+      {"WScript.Echo (\"a\"), (\"b\")\nCall WScript.Echo(\"c\", \"d\")\nWScript.Echo (1 + 2) * 3, \"e\"", "a b\nc d\n9 e"},
       // Err.Raise keeps the source it is given and, without a description, the language's text.
       {"On Error Resume Next\nErr.Raise 1000, \"MySource\", \"x\"\nWScript.Echo Err.Number, Err.Source, Err.Description\n"
        "Err.Clear\nErr.Raise 5\nWScript.Echo Err.Description\nErr.Raise 13\nWScript.Echo Err.Description\n"
        "Err.Raise 53, \"S\"\nWScript.Echo Err.Source, Err.Description\nErr.Raise 1000\nWScript.Echo Err.Description",
        "1000 MySource x\nInvalid procedure call or argument\nType mismatch\nS File not found\nUnknown runtime error"},
+      // Err's help file and context: empty and 0 after a runtime error, as Err.Raise or the script sets them.
+      {"On Error Resume Next\nx = 1 / 0\nWScript.Echo \"[\" & Err.HelpFile & \"]\", Err.HelpContext\n"
+       "Err.Raise 1000, \"S\", \"d\", \"help.chm\", 42\nWScript.Echo Err.HelpFile, Err.HelpContext, TypeName(Err.HelpContext)\n"
+       "Err.Clear\nWScript.Echo \"[\" & Err.HelpFile & \"]\", Err.HelpContext\nErr.HelpFile = \"x.hlp\"\n"
+       "Err.HelpContext = 7\nWScript.Echo Err.HelpFile, Err.HelpContext",
+       "[] 0\nhelp.chm 42 Long\n[] 0\nx.hlp 7"},
       {"Err.Raise 11", "t.vbs(1) error 11: Division by zero"},
       // A runtime error passed over names the language as its source; Clear empties it.
       {"On Error Resume Next\nx = 1 / 0\nWScript.Echo Err.Number, Err.Source\nErr.Clear\nWScript.Echo \"[\" & Err.Source & \"]\"",
@@ -429,6 +514,18 @@ TEST_F(WScriptFromShell, FileSystemObjectWritesReadsAndMovesFilesWhereTheScriptS
        "f.ParentFolder.Path = here & \"/data\", f.ParentFolder.ParentFolder Is Nothing, "
        "fso.GetFolder(\"data/..\").Path = here, fso.GetFolder(\"/\").Path\nfso.DeleteFolder \"data\"",
        "True True True False True /"},
+      // Read and Skip take as many characters as asked; WriteBlankLines writes as many line ends.
+      {"Set fso = CreateObject(\"Scripting.FileSystemObject\")\nSet f = fso.CreateTextFile(\"s.txt\")\n"
+       "f.WriteLine \"abcdef\"\nf.WriteBlankLines 2\nf.Write \"xyz\"\nf.Close\nSet f = fso.OpenTextFile(\"s.txt\")\n"
+       "WScript.Echo f.Read(2), f.Column\nf.Skip 2\nWScript.Echo f.Read(1), f.Column, f.AtEndOfLine\nf.SkipLine\n"
+       "WScript.Echo f.Line, Len(f.ReadLine), Len(f.ReadLine), f.Line, f.ReadLine, f.AtEndOfStream, fso.GetFile(\"s.txt\").Size\n"
+       "f.Close\nfso.DeleteFile \"s.txt\"",
+       "ab 3\ne 6 False\n2 0 0 4 xyz True 15"},
+      // SubFolders.Add makes a folder in the folder and counts it.
+      {"Set fso = CreateObject(\"Scripting.FileSystemObject\")\nSet s = fso.GetFolder(\".\").SubFolders\nn = s.Count\n"
+       "Set f = s.Add(\"new1\")\nWScript.Echo f.Name, TypeName(f), fso.FolderExists(\"new1\"), s.Count - n\n"
+       "On Error Resume Next\ns.Add \"new1\"\nWScript.Echo Err.Number\nfso.DeleteFolder \"new1\"",
+       "new1 Folder True 1\n58"},
       {"Set fso = CreateObject(\"Scripting.FileSystemObject\")\nSet f = fso.CreateTextFile(\"e.txt\")\nf.Close\n"
        "Set f = fso.OpenTextFile(\"e.txt\")\nx = f.ReadLine",
        "t.vbs(5) error 62: Input past end of file"},
@@ -482,6 +579,50 @@ TEST_F(WScriptFromShell, AScriptStartedByItsNameKnowsItsFullNameAndTheHosts) {
   for (const auto& c : cases)
     EXPECT_EQ(Run(c.name, c.source, {}, true), folderPath + "/" + c.name + "\n" + c.name + "\n" + bin + "\nTrue")
         << c.source;
+}
+
+// WScript's own members in both languages: Sleep waits as long as asked, Quit ends the script with
+// the code given (0 without one) and Version is the host's version.
+TEST_F(WScriptFromShell, TheHostSleepsQuitsAndTellsItsVersionInBothLanguages) {
+  const struct {
+    const char* name;
+    const char* source;
+    const char* expected;
+    int exitCode;
+  } cases[] = {
+      {"t.vbs", "WScript.Echo WScript.Version\nt = Timer\nWScript.Sleep 400\ne = Timer - t\nIf e < 0 Then e = e + 86400\n"
+                "WScript.Echo e >= 0.35\nWScript.Quit 3\nWScript.Echo \"after\"",
+       "5.8\nTrue", 3},
+      {"t.vbs", "WScript.Echo \"a\"\nWScript.Quit\nWScript.Echo \"after\"", "a", 0},
+      {"t.vbs", "Sub S\n WScript.Quit 7\nEnd Sub\nS\nWScript.Echo \"after\"", "", 7},
+      {"t.js", "WScript.Echo(WScript.Version);\nvar t = new Date();\nWScript.Sleep(400);\n"
+               "WScript.Echo(new Date() - t >= 400);\nWScript.Quit(4);\nWScript.Echo(\"after\");",
+       "5.8\ntrue", 4},
+      {"t.js", "WScript.Echo(\"a\");\nWScript.Quit();\nWScript.Echo(\"after\");", "a", 0},
+  };
+  for (const auto& c : cases) {
+    exitCode = -1;
+    EXPECT_EQ(Run(c.name, c.source), c.expected) << c.source;
+    EXPECT_EQ(exitCode, c.exitCode) << c.source;
+  }
+}
+
+// GetObject without a path reaches a program that runs; none runs here, and none is started.
+TEST_F(WScriptFromShell, GetObjectWithoutAPathStartsNoProgram) {
+  QElapsedTimer clock;
+  clock.start();
+  EXPECT_EQ(Run("t.vbs", "On Error Resume Next\nSet t = GetObject(, \"Tarvix\")\nWScript.Echo Err.Number, IsEmpty(t)\n"
+                         "Err.Clear\nSet t = WScript.GetObject(, \"Tarvix\")\nWScript.Echo Err.Number, Err.Description\n"
+                         "Err.Clear\nSet d = GetObject(, \"Scripting.Dictionary\")\nWScript.Echo Err.Number\n"
+                         "Err.Clear\nSet d = GetObject(\"\", \"Scripting.Dictionary\")\nWScript.Echo Err.Number, TypeName(d)\n"
+                         "On Error GoTo 0\nSet t = GetObject(, \"Tarvix\")"),
+            "429 True\n429 ActiveX component can't create object\n429\n0 Dictionary\n"
+            "t.vbs(14) error 429: ActiveX component can't create object");
+  // Starting the program would wait for it to answer for half a minute.
+  EXPECT_LT(clock.elapsed(), 10000);
+  // Nor does any program serve an endpoint in the host's runtime folder.
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(runtime.path().toStdString()))
+    EXPECT_NE(entry.path().extension(), ".automation") << entry.path();
 }
 
 TEST_F(WScriptFromShell, JScriptCreatesTheSameObjects) {

@@ -222,13 +222,13 @@ TEST(VBScriptInterpreter, ErrorsCarryVBScriptNumbersAndLines) {
       {"Function F(n)\n F = F(n + 1)\nEnd Function\nx = F(1)", 28, 2},
       {"Err.Raise 1234", 1234, 1},
       // Compile errors.
-      {"If x Then\n y = 1", 1002, 2},
+      {"If x Then\n y = 1", 1014, 2},
       {"x = \"abc", 1033, 1},
       {"x = (1 + 2", 1006, 1},
       {"x = 1 2", 1025, 1},
       {"x = 1 $ 2", 1032, 1},
       {"Sub A()\nEnd Sub\nSub a()\nEnd Sub", 1041, 3},
-      {"For i = 1 To 2\n x = 1\nLoop", 1002, 3},
+      {"For i = 1 To 2\n x = 1\nLoop", 1038, 3},
       {"If 1 Then\n Sub S()\n End Sub\nEnd If", 1002, 2},
   };
   for (const ErrorCase& c : cases) {

@@ -1,6 +1,7 @@
 // VBScript's built-in functions: conversions, arithmetic, strings, arrays, type checks, and the
 // functions the host serves (CreateObject, MsgBox, InputBox).
 #include <algorithm>
+#include <bit>
 #include <cctype>
 #include <chrono>
 #include <cstdint>
@@ -155,10 +156,16 @@ Value FnOct(Args& a, BuiltinContext&) {
   if (a[0].IsNull()) return a[0];
   return Value::String(Radix(Pattern(a[0]), 8));
 }
+// Rnd gives a Single: 0 repeats the last number, a negative number starts the sequence again
+// from a seed made of its Single bits, so the same negative number gives the same numbers.
 Value FnRnd(Args& a, BuiltinContext& c) {
-  if (!a.empty() && ToDouble(a[0]) == 0) return Value::Double(double(c.randomState) / 16777216.0);
-  c.randomState = (c.randomState * 1140671485u + 12820163u) & 0xFFFFFFu;
-  return Value::Double(double(c.randomState) / 16777216.0);
+  const double x = a.empty() ? 1.0 : ToDouble(a[0]);
+  if (x < 0) {
+    const uint32_t bits = std::bit_cast<uint32_t>(static_cast<float>(x));
+    c.randomState = (bits + (bits >> 24)) & 0xFFFFFFu;
+  }
+  if (x != 0) c.randomState = (c.randomState * 1140671485u + 12820163u) & 0xFFFFFFu;
+  return Value::Single(double(c.randomState) / 16777216.0);
 }
 Value FnRandomize(Args& a, BuiltinContext& c) {
   c.randomState = a.empty() ? uint32_t(std::time(nullptr)) & 0xFFFFFFu : uint32_t(ToLong(a[0])) & 0xFFFFFFu;
@@ -842,11 +849,7 @@ Value FnFormatPercent(Args& a, BuiltinContext&) {
 }
 
 Value FnCreateObject(Args& a, BuiltinContext& c) { return CreateNamedObject(Text(a[0]), c.host, c.limits); }
-// GetObject([path][, progId]): the running program by its id; files are not opened as objects.
-Value FnGetObject(Args& a, BuiltinContext& c) {
-  if (!Given(a, 1)) throw ScriptError(429, "ActiveX component can't create object");
-  return CreateNamedObject(Text(a[1]), c.host, c.limits);
-}
+Value FnGetObject(Args& a, BuiltinContext& c) { return GetNamedObject(a, c.host, c.limits); }
 Value FnMsgBox(Args& a, BuiltinContext& c) { return c.host.MsgBox(a); }
 Value FnInputBox(Args& a, BuiltinContext& c) { return c.host.InputBox(a); }
 
@@ -900,6 +903,15 @@ Value CreateNamedObject(const std::string& progId, ScriptHost& host, const Limit
     throw ScriptError(429, "ActiveX component can't create object");
   auto object = CreateStandardObject(progId);
   if (!object) object = host.CreateObject(progId);
+  if (!object) throw ScriptError(429, "ActiveX component can't create object");
+  return Value::Object(std::move(object));
+}
+
+Value GetNamedObject(const std::vector<Value>& args, ScriptHost& host, const Limits& limits) {
+  using builtins_detail::Given;
+  if (!Given(args, 1)) throw ScriptError(429, "ActiveX component can't create object");
+  if (Given(args, 0)) return CreateNamedObject(ToStr(args[1]), host, limits);
+  auto object = host.GetObject(ToStr(args[1]));
   if (!object) throw ScriptError(429, "ActiveX component can't create object");
   return Value::Object(std::move(object));
 }

@@ -135,6 +135,8 @@ class ErrObject : public ScriptObject {
     if (name.empty() || EqualsNoCase(name, "number")) return Value::Long(number);
     if (EqualsNoCase(name, "description")) return Value::String(description);
     if (EqualsNoCase(name, "source")) return Value::String(source);
+    if (EqualsNoCase(name, "helpfile")) return Value::String(helpFile);
+    if (EqualsNoCase(name, "helpcontext")) return Value::Long(helpContext);
     if (EqualsNoCase(name, "clear")) {
       Clear();
       return {};
@@ -144,6 +146,8 @@ class ErrObject : public ScriptObject {
       const int32_t raised = ToLong(args[0]);
       ScriptError e(raised, args.size() > 2 && !args[2].IsEmpty() ? ToStr(args[2]) : KnownDescription(raised));
       if (args.size() > 1 && !args[1].IsEmpty()) e.source = ToStr(args[1]);
+      if (args.size() > 3 && !args[3].IsEmpty()) e.helpFile = ToStr(args[3]);
+      if (args.size() > 4 && !args[4].IsEmpty()) e.helpContext = ToLong(args[4]);
       throw e;
     }
     throw ScriptError(438, "Object doesn't support this property or method");
@@ -152,15 +156,20 @@ class ErrObject : public ScriptObject {
     if (EqualsNoCase(name, "number")) number = ToLong(value);
     else if (EqualsNoCase(name, "description")) description = ToStr(value);
     else if (EqualsNoCase(name, "source")) source = ToStr(value);
+    else if (EqualsNoCase(name, "helpfile")) helpFile = ToStr(value);
+    else if (EqualsNoCase(name, "helpcontext")) helpContext = ToLong(value);
     else throw ScriptError(438, "Object doesn't support this property or method");
   }
   void Clear() {
     number = 0;
     description.clear();
     source.clear();
+    helpFile.clear();
+    helpContext = 0;
   }
   int32_t number = 0;
-  std::string description, source;
+  std::string description, source, helpFile;
+  int32_t helpContext = 0;
 };
 
 // The WScript object: Echo, Sleep, Quit, the script's name and arguments, the host's name and
@@ -170,17 +179,10 @@ class WScriptObject : public ScriptObject {
   WScriptObject(ScriptHost& host, const Limits& limits, std::string path)
       : host_(host), limits_(limits), path_(std::move(path)) {}
   Value Call(const std::string& name, std::vector<Value>& args) override {
-    if (EqualsNoCase(name, "createobject") || EqualsNoCase(name, "getobject")) {
-      std::vector<Value> id;
-      // GetObject(path, progId): the running program is reached by its id.
-      if (EqualsNoCase(name, "getobject")) {
-        if (args.size() < 2) throw ScriptError(429, "ActiveX component can't create object");
-        id.push_back(args[1]);
-      } else {
-        if (args.empty()) throw ScriptError(450, "Wrong number of arguments or invalid property assignment");
-        id.push_back(args[0]);
-      }
-      return CreateNamedObject(ToStr(id[0]), host_, limits_);
+    if (EqualsNoCase(name, "getobject")) return GetNamedObject(args, host_, limits_);
+    if (EqualsNoCase(name, "createobject")) {
+      if (args.empty()) throw ScriptError(450, "Wrong number of arguments or invalid property assignment");
+      return CreateNamedObject(ToStr(args[0]), host_, limits_);
     }
     if (EqualsNoCase(name, "arguments")) {
       if (!arguments_) arguments_ = MakeArgumentsObject(host_.Arguments());
@@ -564,18 +566,39 @@ struct Interpreter::Impl : ClassRunner {
   Value CallMember(ClassInstance& object, const std::string& name, std::vector<Value>& args) override {
     const ClassDef& def = object.def;
     const std::string key = name.empty() ? def.defaultMember : LowerCase(name);
-    for (const auto* table : {&def.methods, &def.getters}) {
-      auto it = table->find(key);
-      if (it != table->end() && it->second.isPublic) return CallValues(it->second, args, &object);
-    }
-    if (const SlotPtr field = PublicField(object, key)) {
-      if (args.empty()) return field->value;
-      if (field->value.IsArray()) {
-        const ArrayData& a = *field->value.AsArray();
-        return a.items[ItemIndex(a, args)];
+    auto method = def.methods.find(key);
+    if (method != def.methods.end() && method->second.isPublic) return CallValues(method->second, args, &object);
+    auto getter = def.getters.find(key);
+    if (getter != def.getters.end() && getter->second.isPublic) {
+      // "o.p(k)" on a property without parameters indexes what the property gives.
+      if (getter->second.params.empty() && !args.empty()) {
+        std::vector<Value> none;
+        return ItemOf(CallValues(getter->second, none, &object), args);
       }
-      // "o.items(k)": the default member of the object the variable holds.
-      if (field->value.IsObject() && field->value.AsObject()) return field->value.AsObject()->Call("", args);
+      return CallValues(getter->second, args, &object);
+    }
+    if (const SlotPtr field = PublicField(object, key)) return args.empty() ? field->value : ItemOf(field->value, args);
+    throw ScriptError(438, "Object doesn't support this property or method");
+  }
+
+  // "m(k)" on the value a member holds: an array's item or the default member of an object.
+  Value ItemOf(const Value& held, std::vector<Value>& args) {
+    if (held.IsArray()) {
+      const ArrayData& a = *held.AsArray();
+      return a.items[ItemIndex(a, args)];
+    }
+    if (held.IsObject() && held.AsObject()) return held.AsObject()->Call("", args);
+    throw ScriptError(438, "Object doesn't support this property or method");
+  }
+  void PutItemOf(const Value& held, std::vector<Value>& args, const Value& value) {
+    if (held.IsArray()) {
+      ArrayData& a = *held.AsArray();
+      a.items[ItemIndex(a, args)] = value.DeepCopy();
+      return;
+    }
+    if (held.IsObject() && held.AsObject()) {
+      held.AsObject()->PutItem("", args, value);
+      return;
     }
     throw ScriptError(438, "Object doesn't support this property or method");
   }
@@ -590,6 +613,19 @@ struct Interpreter::Impl : ClassRunner {
     if (value.IsObject() && setter != def.setters.end()) proc = &setter->second;
     else if (letter != def.letters.end()) proc = &letter->second;
     else if (setter != def.setters.end()) proc = &setter->second;
+    if (proc && proc->isPublic && proc->params.size() == args.size() + 1) {
+      std::vector<Value> all = args;
+      all.push_back(value);
+      CallValues(*proc, all, &object);
+      return;
+    }
+    // "o.p(k) = v" on a property without parameters writes into what the property gives.
+    const auto getter = def.getters.find(key);
+    if (!args.empty() && getter != def.getters.end() && getter->second.isPublic && getter->second.params.empty()) {
+      std::vector<Value> none;
+      PutItemOf(CallValues(getter->second, none, &object), args, value);
+      return;
+    }
     if (proc && proc->isPublic) {
       std::vector<Value> all = args;
       all.push_back(value);
@@ -601,15 +637,8 @@ struct Interpreter::Impl : ClassRunner {
         field->value = value.DeepCopy();
         return;
       }
-      if (field->value.IsArray()) {
-        ArrayData& a = *field->value.AsArray();
-        a.items[ItemIndex(a, args)] = value.DeepCopy();
-        return;
-      }
-      if (field->value.IsObject() && field->value.AsObject()) {
-        field->value.AsObject()->PutItem("", args, value);
-        return;
-      }
+      PutItemOf(field->value, args, value);
+      return;
     }
     throw ScriptError(438, "Object doesn't support this property or method");
   }
@@ -965,6 +994,8 @@ struct Interpreter::Impl : ClassRunner {
     err->number = e.number;
     err->description = e.what();
     err->source = e.source.empty() ? "Microsoft VBScript runtime error" : e.source;
+    err->helpFile = e.helpFile;
+    err->helpContext = e.helpContext;
   }
 };
 

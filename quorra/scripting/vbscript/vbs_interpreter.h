@@ -19,6 +19,9 @@ class ScriptHost {
   virtual ~ScriptHost() = default;
   // The object CreateObject(progId) gives; null when none can be created (error 429).
   virtual std::shared_ptr<ScriptObject> CreateObject(const std::string& progId) = 0;
+  // The object GetObject(, progId) reaches: one that already runs, never started for it; null
+  // when none runs (error 429).
+  virtual std::shared_ptr<ScriptObject> GetObject(const std::string&) { return nullptr; }
   // WScript.Echo: its arguments joined by blanks.
   virtual void Echo(const std::string& line) = 0;
   // The functions MsgBox and InputBox with the arguments the script gave (omitted trailing

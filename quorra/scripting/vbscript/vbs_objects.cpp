@@ -450,11 +450,28 @@ void DeleteMatches(const Value& spec, bool folders) {
   if (!any) folders ? PathNotFound() : FileNotFound();
 }
 
+// A new folder at `path`, whose parent must exist.
+std::shared_ptr<ScriptObject> CreateFolderAt(const fs::path& path) {
+  std::error_code ec;
+  if (fs::exists(path, ec)) AlreadyExists();
+  if (path.has_parent_path() && !fs::is_directory(path.parent_path(), ec)) PathNotFound();
+  if (!fs::create_directory(path, ec)) PermissionDenied();
+  return MakeFolder(path);
+}
+
+// A folder's Files or SubFolders; SubFolders.Add makes a folder in it.
 class Collection : public ScriptObject {
  public:
-  Collection(std::vector<fs::path> paths, bool folders) : paths_(std::move(paths)), folders_(folders) {}
+  Collection(fs::path folder, std::vector<fs::path> paths, bool folders)
+      : folder_(std::move(folder)), paths_(std::move(paths)), folders_(folders) {}
   Value Call(const std::string& name, Args& a) override {
     if (Is(name, "count")) return Value::Long(int32_t(paths_.size()));
+    if (folders_ && Is(name, "add")) {
+      ArgCount(a, 1, 1);
+      auto added = CreateFolderAt(folder_ / Native(a[0]));
+      paths_.push_back(folder_ / Native(a[0]));
+      return Value::Object(std::move(added));
+    }
     if (name.empty() || Is(name, "item")) {
       ArgCount(a, 1, 1);
       const std::string wanted = ToStr(a[0]);
@@ -475,6 +492,7 @@ class Collection : public ScriptObject {
   std::string TypeName() const override { return folders_ ? "Folders" : "Files"; }
 
  private:
+  fs::path folder_;
   std::vector<fs::path> paths_;
   bool folders_;
 };
@@ -539,7 +557,7 @@ class FileOrFolder : public ScriptObject {
         if (entry.is_directory(ec) == folders) paths.push_back(entry.path());
       }
       std::sort(paths.begin(), paths.end());
-      return Value::Object(std::make_shared<Collection>(std::move(paths), folders));
+      return Value::Object(std::make_shared<Collection>(path_, std::move(paths), folders));
     }
     if (folder_ && Is(name, "createtextfile")) {
       ArgCount(a, 1, 3);
@@ -592,11 +610,7 @@ class FileSystemObject : public ScriptObject {
     }
     if (Is(name, "createfolder")) {
       ArgCount(a, 1, 1);
-      const fs::path p = Native(a[0]);
-      if (fs::exists(p, ec)) AlreadyExists();
-      if (p.has_parent_path() && !fs::is_directory(p.parent_path(), ec)) PathNotFound();
-      if (!fs::create_directory(p, ec)) PermissionDenied();
-      return Value::Object(MakeFolder(p));
+      return Value::Object(CreateFolderAt(Native(a[0])));
     }
     if (Is(name, "deletefile") || Is(name, "deletefolder")) {
       ArgCount(a, 1, 2);

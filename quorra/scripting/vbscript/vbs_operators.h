@@ -24,6 +24,9 @@ bool IsBuiltin(const std::string& key);
 // CreateObject(progId): the objects every script may create, else the host's; error 429 when
 // neither has it.
 Value CreateNamedObject(const std::string& progId, ScriptHost& host, const Limits& limits);
+// GetObject([path][, progId]): without a path the object that already runs under `progId`, error
+// 429 when none does; with a path, as CreateObject. Files are not opened as objects.
+Value GetNamedObject(const std::vector<Value>& args, ScriptHost& host, const Limits& limits);
 // Calls the built-in function `key` (lower case); ScriptError 450 on a wrong argument count.
 Value CallBuiltin(const std::string& key, std::vector<Value>& args, BuiltinContext& context);
 

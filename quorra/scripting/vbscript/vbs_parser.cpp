@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <set>
+#include <utility>
 
 namespace quorra::vbs {
 namespace parser_detail {
@@ -218,7 +220,10 @@ class Parser {
     Program prog;
     prog_ = &prog;
     prog.main = ParseBlock();
-    if (Peek().kind != Tok::End) Fail(1002, "Syntax error", Peek().line);
+    if (Peek().kind != Tok::End) {
+      FailOnStrayCloser();
+      Fail(1002, "Syntax error", Peek().line);
+    }
     return prog;
   }
 
@@ -248,6 +253,26 @@ class Parser {
   }
   void ExpectSym(const char* s) {
     if (!AcceptSym(s)) Fail(s[0] == ')' ? 1006 : 1002, s[0] == ')' ? "Expected ')'" : "Syntax error", Peek().line);
+  }
+  // A "Loop" or "Next" where no block of its kind is open.
+  void FailOnStrayCloser() const {
+    if (IsWord("loop") && openDo_ == 0) Fail(1038, "'loop' without 'do'", Peek().line);
+    if (IsWord("next") && openFor_ == 0) Fail(1055, "Unexpected 'Next'", Peek().line);
+  }
+  // A name declared by Dim, Public, Private or Const, or a parameter, in the scope being read.
+  void Declare(const std::string& key, int line) {
+    if (!scope_->insert(key).second) Fail(1041, "Name redefined", line);
+  }
+  // The word that closes a block ("Wend", "Loop", "Next"), or the block's own error.
+  void ExpectCloser(const char* word, int number, const char* text) {
+    if (AcceptWord(word)) return;
+    FailOnStrayCloser();
+    Fail(number, text, Peek().line);
+  }
+  // "End <word>" closing a block; `number` and `text` tell a missing <word>.
+  void ExpectEnd(const char* word, int number, const char* text) {
+    ExpectCloser("end", 1014, "Expected 'End'");
+    if (!AcceptWord(word)) Fail(number, text, Peek().line);
   }
   std::string ExpectIdent() {
     if (Peek().kind != Tok::Ident || IsReserved(Peek().text)) Fail(1010, "Expected identifier", Peek().line);
@@ -538,8 +563,7 @@ class Parser {
       ++withDepth_;
       s->body = ParseBlock();
       --withDepth_;
-      ExpectWord("end");
-      ExpectWord("with");
+      ExpectEnd("with", 1029, "Expected 'With'");
       return s;
     }
     if (IsWord("option")) {
@@ -585,16 +609,21 @@ class Parser {
       s->cond = ParseExpr();
       EndStatement();
       s->body = ParseBlock();
-      ExpectWord("wend");
+      ExpectCloser("wend", 1018, "Expected 'Wend'");
       return s;
     }
     if (AcceptWord("select")) return ParseSelect();
     if (AcceptWord("exit")) {
-      if (AcceptWord("for")) return NewStmt(StmtKind::ExitFor);
-      if (AcceptWord("do")) return NewStmt(StmtKind::ExitDo);
-      if (AcceptWord("sub")) return NewStmt(StmtKind::ExitSub);
-      if (AcceptWord("function")) return NewStmt(StmtKind::ExitFunction);
-      if (AcceptWord("property")) return NewStmt(StmtKind::ExitFunction);
+      // Each Exit leaves a block of its own kind that is open around it.
+      const auto exit = [&](bool inside, StmtKind kind) {
+        if (!inside) Fail(1039, "Invalid 'exit' statement", line);
+        return NewStmt(kind);
+      };
+      if (AcceptWord("for")) return exit(openFor_ > 0, StmtKind::ExitFor);
+      if (AcceptWord("do")) return exit(openDo_ > 0, StmtKind::ExitDo);
+      if (AcceptWord("sub")) return exit(procKind_ == 's', StmtKind::ExitSub);
+      if (AcceptWord("function")) return exit(procKind_ == 'f', StmtKind::ExitFunction);
+      if (AcceptWord("property")) return exit(procKind_ == 'g' || procKind_ == 'l' || procKind_ == 't', StmtKind::ExitFunction);
       Fail(1002, "Syntax error", line);
     }
     if (AcceptWord("on")) {
@@ -630,6 +659,7 @@ class Parser {
     }
     if (!AtStatementEnd()) {
       if (e->kind == ExprKind::Call) Fail(1025, "Expected end of statement", s->line);
+      if (ParenthesizedListAhead()) Fail(1044, "Cannot use parentheses when calling a Sub", s->line);
       auto call = Make(ExprKind::Call, s->line);
       call->a = std::move(e);
       ParseArgs(call->args, nullptr);
@@ -638,16 +668,41 @@ class Parser {
     } else if (e->kind == ExprKind::Call && e->args.size() == 1 && e->args[0]) {
       // "f(x)" as a statement: the parentheses are the argument's own, so it goes by value.
       e->args[0]->parenthesized = true;
+    } else if (e->kind == ExprKind::Call && e->args.size() > 1) {
+      Fail(1044, "Cannot use parentheses when calling a Sub", s->line);
     }
     s->target = std::move(e);
     return s;
+  }
+
+  // "f (a, b)": a list of arguments in parentheses that end the statement.
+  bool ParenthesizedListAhead() const {
+    if (!IsSym("(")) return false;
+    int nesting = 0;
+    bool comma = false;
+    for (size_t at = pos_; at < t_.size(); ++at) {
+      const Token& tok = t_[at];
+      if (tok.kind == Tok::Newline || tok.kind == Tok::End) return false;
+      if (tok.kind != Tok::Symbol) continue;
+      if (tok.text == "(") ++nesting;
+      else if (tok.text == ")" && --nesting == 0) {
+        const Token& after = t_[std::min(at + 1, t_.size() - 1)];
+        return comma && (after.kind == Tok::Newline || after.kind == Tok::End ||
+                         (singleLineIf_ > 0 && after.kind == Tok::Ident && EqualsNoCase(after.text, "else")));
+      } else if (tok.text == "," && nesting == 1) {
+        comma = true;
+      }
+    }
+    return false;
   }
 
   std::unique_ptr<Stmt> ParseDim(StmtKind kind) {
     auto s = NewStmt(kind);
     do {
       DimItem item;
+      const int line = Peek().line;
       item.key = LowerCase(ExpectIdent());
+      if (kind == StmtKind::Dim) Declare(item.key, line);
       if (AcceptSym("(")) {
         item.isArray = true;
         if (!IsSym(")")) {
@@ -666,11 +721,13 @@ class Parser {
     // "Const a = 1, b = 2" becomes one Const statement per name, returned as a Dim-less block.
     auto s = NewStmt(StmtKind::Const);
     s->var = LowerCase(ExpectIdent());
+    Declare(s->var, s->line);
     ExpectSym("=");
     s->value = ParseExpr();
     while (AcceptSym(",")) {
       DimItem item;
       item.key = LowerCase(ExpectIdent());
+      Declare(item.key, s->line);
       ExpectSym("=");
       item.bounds.push_back(ParseExpr());
       s->dims.push_back(std::move(item));
@@ -681,7 +738,7 @@ class Parser {
   std::unique_ptr<Stmt> ParseIf() {
     auto s = NewStmt(StmtKind::If);
     s->conditions.push_back(ParseExpr());
-    ExpectWord("then");
+    ExpectThen();
     if (Peek().kind != Tok::Newline || Peek().colon) {
       // One line: "If c Then a : b Else d : e".
       ++singleLineIf_;
@@ -694,16 +751,18 @@ class Parser {
     for (;;) {
       if (AcceptWord("elseif")) {
         s->conditions.push_back(ParseExpr());
-        ExpectWord("then");
+        ExpectThen();
         s->bodies.push_back(ParseBlock());
       } else if (AcceptWord("else")) {
         s->body = ParseBlock();
       } else {
-        ExpectWord("end");
-        ExpectWord("if");
+        ExpectEnd("if", 1012, "Expected 'If'");
         return s;
       }
     }
+  }
+  void ExpectThen() {
+    if (!AcceptWord("then")) Fail(1017, "Expected 'Then'", Peek().line);
   }
   Block ParseLineStatements() {
     Block block;
@@ -725,8 +784,10 @@ class Parser {
       ExpectWord("in");
       s->from = ParseExpr();
       EndStatement();
+      ++openFor_;
       s->body = ParseBlock();
-      ExpectWord("next");
+      --openFor_;
+      ExpectCloser("next", 1020, "Expected 'Next'");
       if (Peek().kind == Tok::Ident) ExpectIdent();
       return s;
     }
@@ -734,12 +795,14 @@ class Parser {
     s->var = LowerCase(ExpectIdent());
     ExpectSym("=");
     s->from = ParseExpr();
-    ExpectWord("to");
+    if (!AcceptWord("to")) Fail(1013, "Expected 'To'", Peek().line);
     s->to = ParseExpr();
     if (AcceptWord("step")) s->step = ParseExpr();
     EndStatement();
+    ++openFor_;
     s->body = ParseBlock();
-    ExpectWord("next");
+    --openFor_;
+    ExpectCloser("next", 1020, "Expected 'Next'");
     if (Peek().kind == Tok::Ident && !IsWord("else")) ExpectIdent();
     return s;
   }
@@ -751,8 +814,10 @@ class Parser {
       s->cond = ParseExpr();
     }
     EndStatement();
+    ++openDo_;
     s->body = ParseBlock();
-    ExpectWord("loop");
+    --openDo_;
+    ExpectCloser("loop", 1019, "Expected 'Loop'");
     if (!s->cond && (IsWord("while") || IsWord("until"))) {
       s->until = EqualsNoCase(Next().text, "until");
       s->cond = ParseExpr();
@@ -776,8 +841,7 @@ class Parser {
       s->caseLists.push_back(std::move(list));
       s->bodies.push_back(ParseBlock());
     }
-    ExpectWord("end");
-    ExpectWord("select");
+    ExpectEnd("select", 1022, "Expected 'Select'");
     return s;
   }
 
@@ -806,7 +870,10 @@ class Parser {
     }
     if (kind) *kind = k;
     proc.isFunction = k == 'f' || k == 'g';
+    const int line = Peek().line;
     proc.name = ExpectIdent();
+    std::set<std::string> names;
+    std::set<std::string>* const outer = std::exchange(scope_, &names);
     if (AcceptSym("(")) {
       if (!IsSym(")")) {
         do {
@@ -815,15 +882,20 @@ class Parser {
           else AcceptWord("byref");
           proc.params.push_back(LowerCase(ExpectIdent()));
           proc.byVal.push_back(byVal);
+          Declare(proc.params.back(), line);
           if (AcceptSym("(")) ExpectSym(")");
         } while (AcceptSym(","));
       }
       ExpectSym(")");
     }
     EndStatement();
+    const char outerKind = std::exchange(procKind_, k);
     proc.body = ParseBlock();
-    ExpectWord("end");
-    ExpectWord(k == 'f' ? "function" : k == 's' ? "sub" : "property");
+    procKind_ = outerKind;
+    scope_ = outer;
+    if (k == 'f') ExpectEnd("function", 1015, "Expected 'Function'");
+    else if (k == 's') ExpectEnd("sub", 1016, "Expected 'Sub'");
+    else ExpectEnd("property", 1050, "Expected 'Property'");
     return proc;
   }
 
@@ -835,11 +907,13 @@ class Parser {
     def.name = ExpectIdent();
     const std::string classKey = LowerCase(def.name);
     EndStatement();
+    std::set<std::string> names;
+    std::set<std::string>* const outer = std::exchange(scope_, &names);
     ++blockDepth_;
     for (;;) {
       SkipNewlines();
       if (IsWord("end")) break;
-      if (Peek().kind == Tok::End) Fail(1002, "Syntax error", Peek().line);
+      if (Peek().kind == Tok::End) Fail(1014, "Expected 'End'", Peek().line);
       bool isPublic = true, isDefault = false;
       if (AcceptWord("private")) isPublic = false;
       else if (AcceptWord("public")) isDefault = AcceptWord("default");
@@ -855,7 +929,11 @@ class Parser {
                                                  def.setters.count(key))) ||
                            ((kind != 's' && kind != 'f') && def.methods.count(key));
         if (clash) Fail(1041, "Name redefined", procLine);
+        if (isDefault && !def.defaultMember.empty())
+          Fail(1052, "Cannot have multiple default property/method in a Class", procLine);
         if (isDefault) def.defaultMember = key;
+        if ((key == "class_initialize" || key == "class_terminate") && !proc.params.empty())
+          Fail(1053, "Class initialize or terminate do not have arguments", procLine);
         table.emplace(key, std::move(proc));
       } else if (AcceptWord("const")) {
         if (isDefault) Fail(1002, "Syntax error", Peek().line);
@@ -877,8 +955,8 @@ class Parser {
       EndStatement();
     }
     --blockDepth_;
-    ExpectWord("end");
-    ExpectWord("class");
+    scope_ = outer;
+    ExpectEnd("class", 1047, "Expected 'Class'");
     if (prog_->classes.count(classKey) || prog_->procedures.count(classKey)) Fail(1041, "Name redefined", line);
     prog_->classes.emplace(classKey, std::move(def));
     return nullptr;
@@ -901,6 +979,10 @@ class Parser {
   int exprNesting_ = 0;
   int singleLineIf_ = 0;
   int withDepth_ = 0;
+  int openFor_ = 0, openDo_ = 0;  // For and Do blocks open around the statement being read
+  char procKind_ = 0;             // the procedure being read ('s', 'f', 'g', 'l', 't'), 0 outside
+  std::set<std::string> globalNames_;
+  std::set<std::string>* scope_ = &globalNames_;  // the names declared in the scope being read
 };
 
 }  // namespace parser_detail

@@ -22,8 +22,9 @@ class ScriptError : public std::runtime_error {
       : std::runtime_error(description), number(number), line(line) {}
   int number;
   int line;
-  // The Source that Err.Raise was given.
-  std::string source;
+  // The Source, HelpFile and HelpContext that Err.Raise was given.
+  std::string source, helpFile;
+  int32_t helpContext = 0;
   // Set for the errors "On Error Resume Next" must not swallow (the step budget).
   bool fatal = false;
 };
