@@ -198,6 +198,8 @@ int AskSaveName(SpectroscopyPage& page, WindowHandle owner, int b) {
   request.defaultExtension = DefaultExtension(page);
   request.saveDialog = true;
   request.mustExist = false;
+  // A name typed into a missing folder would make that folder the kind's last one.
+  request.folderMustExist = true;
   const FileDialogResult result = CurrentFileDialogService().RunOpenFileDialog(request);
   if (!result.accepted || result.paths.empty()) return -1;
   SetLastFolder(page, FolderOf(result.paths.front()));

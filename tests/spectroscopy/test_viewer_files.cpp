@@ -98,6 +98,7 @@ TEST_F(ViewerFileTest, RefusedOverwriteAsksForANameAndCancellingSavesNothing) {
   ASSERT_EQ(dialogs.requests.size(), 1u);
   EXPECT_EQ(dialogs.requests[0].title, "Save Spectroscopy Files");
   EXPECT_TRUE(dialogs.requests[0].saveDialog);
+  EXPECT_TRUE(dialogs.requests[0].folderMustExist) << "the chosen folder must exist";
   EXPECT_EQ(page->auto_save, 1);
 
   // A name chosen in the dialog becomes the buffer's name and the kind's folder.

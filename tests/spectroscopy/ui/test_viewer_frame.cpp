@@ -61,6 +61,7 @@
 #include "platform/window_registry.h"
 #include "resources/program_folder_defaults.h"
 #include "spectroscopy/curve_rebuilding.h"
+#include "spectroscopy/derived_curves.h"
 #include "spectroscopy/page_buffers.h"
 #include "spectroscopy/page_files.h"
 #include "spectroscopy/page_setup.h"
@@ -158,6 +159,59 @@ class ViewerFrameTest : public FileTest {
   static bool Offered(CIVFrameNew* frame, const char* title) {
     QMenu* menu = frame->TopMenu(title);
     return menu && menu->menuAction()->isEnabled();
+  }
+  // The program live with an image in the buffers, so that a switch to View asks about it; the live
+  // page shows buffer C, named "keep".
+  static void LiveProgramWithAnImage(SpectroscopyPage& live) {
+    InitBufferRecords();
+    StoreBufferCount(1);
+    StoreValidCount(*g_bufferTable[0], 16);
+    g_bufferTable[0]->controller_enabled = 1;
+    g_viewOnly = 0;
+    live.currentBuffer = 2;
+    std::strcpy(live.fileNames[2], "keep");
+  }
+  // Opens a file into the live viewer as the operator does: "Open Data..." with every viewer busy,
+  // or a file handed to the program. The log holds each box and notice the operator sees and each
+  // operation the controller is sent, in order; "Do you want to keep data currently in buffers" is
+  // answered with `keepAnswer`, every other box with OK.
+  std::vector<std::string> OpenIntoLivePage(CIVFrameNew* frame, const std::string& path, bool viewersBusy,
+                                            int keepAnswer) {
+    std::vector<std::string> log;
+    struct Boxes : MessageService {
+      Boxes(std::vector<std::string>& log, int keepAnswer) : log(log), keepAnswer(keepAnswer) {}
+      int Show(const MessageBoxRequest& request) override {
+        log.push_back("box: " + request.text);
+        return request.text == "Do you want to keep data currently in buffers" ? keepAnswer : kIdOk;
+      }
+      std::vector<std::string>& log;
+      int keepAnswer;
+    } boxes(log, keepAnswer);
+    struct Notices : TestDialogService {
+      explicit Notices(std::vector<std::string>& log) : log(log) {}
+      int RunMessageDialog(const MessageDialogContent& content, const std::function<void(bool)>&) override {
+        log.push_back("notice: " + content.text);
+        return kIdOk;
+      }
+      std::vector<std::string>& log;
+    } notices(log);
+    quorra::testing::CommandLogController logger(log);
+    TestFileDialogService dialogs;
+    ScopedFileDialogService scoped(dialogs);
+    if (viewersBusy) OccupyEveryViewer();
+    InstallMessageService(&boxes);
+    InstallDialogService(&notices);
+    g_controller = &logger;
+    if (viewersBusy) {
+      dialogs.QueueAccept({path});
+      frame->OpenInNewViewer(-1);
+    } else {
+      ViewerFrameServices().OpenDataFile(0, path.c_str());
+    }
+    g_controller = &controller;
+    InstallDialogService(nullptr);
+    InstallMessageService(&messages);
+    return log;
   }
   char savedSet[sizeof g_settingsFileNames.preferenceSet] = {};
   int32_t savedViewOnly = 0;
@@ -431,28 +485,6 @@ TEST_F(ViewerFrameTest, CancellingTheSwitchForARefusedFileLeavesTheLivePageAndTh
   ASSERT_EQ(SaveDataFile(*page, root + "otherprofile.ivs", true, 0, false), 0);
   const std::string otherFolder = root + "elsewhere/";
 
-  // One log of what the operator sees and what the controller is sent, in order.
-  std::vector<std::string> log;
-  struct Boxes : MessageService {
-    explicit Boxes(std::vector<std::string>& log) : log(log) {}
-    int Show(const MessageBoxRequest& request) override {
-      log.push_back("box: " + request.text);
-      return request.text == "Do you want to keep data currently in buffers" ? kIdCancel : kIdOk;
-    }
-    std::vector<std::string>& log;
-  } boxes(log);
-  struct Notices : TestDialogService {
-    explicit Notices(std::vector<std::string>& log) : log(log) {}
-    int RunMessageDialog(const MessageDialogContent& content, const std::function<void(bool)>&) override {
-      log.push_back("notice: " + content.text);
-      return kIdOk;
-    }
-    std::vector<std::string>& log;
-  } notices(log);
-  quorra::testing::CommandLogController logger(log);
-  TestFileDialogService dialogs;
-  ScopedFileDialogService scoped(dialogs);
-  ViewerFrameServices services;
   const std::string otherScanner =
       "notice: Scanner parameter in spectroscopy file differ from currently used scanner. Switching to View Mode.";
   const std::string otherProfile = "notice: Parameters in file don't match currently used ones. Switching to View Mode.";
@@ -472,35 +504,13 @@ TEST_F(ViewerFrameTest, CancellingTheSwitchForARefusedFileLeavesTheLivePageAndTh
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.way);
-    // An image in the buffers, so that the switch asks about it.
-    InitBufferRecords();
-    StoreBufferCount(1);
-    StoreValidCount(*g_bufferTable[0], 16);
-    g_bufferTable[0]->controller_enabled = 1;
-    g_viewOnly = 0;
-    live.currentBuffer = 2;
-    std::strcpy(live.fileNames[2], "keep");
+    LiveProgramWithAnImage(live);
     live.IVservo_on = live.IntegrateOn = live.toggle_sweep = 1;
     live.buffers[2].points[0] = {0.125f, 0.25f, 0.125f, 0, {}, 1};
     std::memset(g_spectroscopyRecentFiles, 0, sizeof g_spectroscopyRecentFiles);
     std::snprintf(g_spectroscopyLastFolder[0], kLastFolderSize, "%s", otherFolder.c_str());
-    if (c.viewersBusy) OccupyEveryViewer();
-    log.clear();
-    InstallMessageService(&boxes);
-    InstallDialogService(&notices);
-    g_controller = &logger;
 
-    if (c.viewersBusy) {
-      dialogs.QueueAccept({root + c.file});
-      frame->OpenInNewViewer(-1);
-    } else {
-      services.OpenDataFile(0, (root + c.file).c_str());
-    }
-
-    g_controller = &controller;
-    InstallDialogService(nullptr);
-    InstallMessageService(&messages);
-    EXPECT_EQ(log, c.seen);
+    EXPECT_EQ(OpenIntoLivePage(frame, root + c.file, c.viewersBusy, kIdCancel), c.seen);
     EXPECT_EQ(g_viewOnly, 0) << "the program stays live";
     EXPECT_EQ(live.viewOnly, 0);
     EXPECT_STREQ(live.fileNames[2], "keep");
@@ -511,6 +521,113 @@ TEST_F(ViewerFrameTest, CancellingTheSwitchForARefusedFileLeavesTheLivePageAndTh
     EXPECT_EQ(live.buffers[2].points[0].valid, 1);
     EXPECT_STREQ(g_spectroscopyRecentFiles[0][0], "") << "the file was not opened";
     EXPECT_EQ(std::string(g_spectroscopyLastFolder[0]), otherFolder);
+  }
+  std::memset(g_spectroscopyLastFolder, 0, sizeof g_spectroscopyLastFolder);
+  delete frame;
+  g_spectroscopyPages[0] = nullptr;
+}
+
+// Opening a data file into the live page, the three ways the operator does it. The folder of the
+// file becomes the kind's last folder. A file handed to the program opens into the current buffer
+// (C): the buffer takes the file's name and the stop definition goes out before the file is read
+// (the read sends its own after it); "Open Data..." with every viewer busy reads the file as it
+// stands and names no buffer. A file of another profile is read only after the operator agreed to
+// the switch, by the page that is view-only by then: the controller hears only the stop of the
+// running sweep that the switch brings. Read, each channel in use gets its derived curve from the
+// file's raw curve: dY/dX forward differences over the step (1 - (-1)) / 200 = 0.01, so y = 0,
+// 0.5, 2, 4.5 gives 50, 150, 250; 1, 1, 2, 4 gives 0, 100, 200; 3, 2, 1, 0 gives -100 three times.
+// The file carries second- and third-channel curves: both channels show the sweep range -1 to 1,
+// whatever display limits the file stored.
+TEST_F(ViewerFrameTest, AnOpenedFileSetsTheFolderTheBufferTheDerivedCurvesAndTheChannelLimits) {
+  QPointer<CIVFrameNew> frame = OpenLivePointPage();
+  ASSERT_NE(frame, nullptr);
+  SpectroscopyPage& live = frame->Page();
+  const std::string folder = root + "elsewhere/";
+  ASSERT_TRUE(QDir().mkpath(QString::fromStdString(folder)));
+
+  // The files: written by the live page from buffer C, with the scanner of the current image.
+  InitBufferRecords();
+  const float* calibration = g_bufferTable[g_currentBuffer]->calibration.values;
+  live.z_v_to_angs = calibration[kCalZSens];
+  live.max_z_volt = calibration[kCalMaxZVolt];
+  live.convers_coeff = calibration[kCalConversion];
+  live.Parameter_11 = calibration[kCalScanPercent];
+  live.Parameter_22 = calibration[kCalMaxBias];
+  live.data_channels = 200;
+  live.output_low = -1.0f;
+  live.output_high = 1.0f;
+  live.store_aux = live.ch3_enabled = 1;
+  SetDisplayModeCode(live, 1);  // dY/dX
+  live.aux_displ_lo = -5.0f;
+  live.aux_displ_hi = 5.0f;
+  live.ch3_displ_lo = -7.0f;
+  live.ch3_displ_hi = 7.0f;
+  const float raw[3][4] = {{0.0f, 0.5f, 2.0f, 4.5f}, {1.0f, 1.0f, 2.0f, 4.0f}, {3.0f, 2.0f, 1.0f, 0.0f}};
+  for (int c = 0; c < 3; ++c)
+    for (int i = 0; i < 4; ++i) live.buffers[2 + 26 * c].points[i] = {0.5f * i - 1.0f, raw[c][i], 0, 0, {}, 1};
+  live.currentBuffer = 2;
+  ASSERT_EQ(SaveDataFile(live, folder + "curve.ivs", true, 2, false), 0);
+  // Without a buffer name of its own, so that only the opening names the buffer.
+  std::string bytes = ReadBytes(folder + "curve.ivs");
+  const size_t named = bytes.find("\nfilename ");
+  ASSERT_NE(named, std::string::npos);
+  bytes.erase(named, bytes.find('\n', named + 1) - named);
+  WriteBytes(folder + "curve.ivs", bytes);
+  // The same curves under the fixture's profile "iv": a file the live page refuses.
+  const size_t line = bytes.find("\nprofile_name");
+  ASSERT_NE(line, std::string::npos);
+  const size_t end = bytes.find('\n', line + 1);
+  const std::string oldLine = bytes.substr(line, end - line);
+  const bool crlf = oldLine.back() == '\r';
+  bytes.replace(line, end - line, "\nprofile_name  iv" + std::string(crlf ? "\r" : ""));
+  WriteBytes(folder + "foreign.ivs", bytes);
+  const std::vector<float> derived[3] = {{50.0f, 150.0f, 250.0f}, {0.0f, 100.0f, 200.0f}, {-100.0f, -100.0f, -100.0f}};
+
+  const std::string stop = "DefineSpectroscopy(0)";
+  struct Case {
+    const char* way;
+    const char* file;
+    bool viewersBusy, sweeping;
+    const char* bufferName;  // of C afterwards
+    int viewOnly;
+    std::vector<std::string> seen;
+  } cases[] = {
+      {"a file handed to the program", "curve.ivs", false, false, "curve", 0, {stop, stop}},
+      {"Open Data... with every viewer busy", "curve.ivs", true, false, "keep", 0,
+       {"box: Unable to Open a New Spectroscopy Viewer Window.\nData are loaded into Current Window.", stop}},
+      {"a file of another profile handed to the program while the page sweeps", "foreign.ivs", false, true, "foreign",
+       1,
+       {"notice: Parameters in file don't match currently used ones. Switching to View Mode.",
+        "box: Do you want to keep data currently in buffers", stop}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.way);
+    LiveProgramWithAnImage(live);
+    for (int b : {2, 28, 54}) ClearBuffer(live, b);
+    live.aux_displ_lo = live.ch3_displ_lo = -9.0f;
+    live.aux_displ_hi = live.ch3_displ_hi = 9.0f;
+    live.dataSaved[0] = live.dataSaved[1] = 1;
+    live.sweepRunning = c.sweeping ? 1 : 0;
+    std::snprintf(g_spectroscopyLastFolder[0], kLastFolderSize, "%s", root.c_str());
+
+    EXPECT_EQ(OpenIntoLivePage(frame, folder + c.file, c.viewersBusy, kIdYes), c.seen);
+    EXPECT_EQ(live.viewOnly, c.viewOnly);
+    EXPECT_EQ(std::string(g_spectroscopyLastFolder[0]), folder);
+    EXPECT_STREQ(live.fileNames[2], c.bufferName);
+    for (int ch = 0; ch < 3; ++ch) {
+      const SpectroscopyPoint* points = live.buffers[2 + 26 * ch].points;
+      EXPECT_FLOAT_EQ(points[1].y, raw[ch][1]) << "channel " << ch;
+      for (int i = 0; i < 3; ++i)
+        EXPECT_NEAR(points[kMaxSweepPoints + i].y, derived[ch][i], 1e-3f) << "channel " << ch << ", point " << i;
+    }
+    EXPECT_FLOAT_EQ(live.aux_displ_lo, -1.0f);
+    EXPECT_FLOAT_EQ(live.aux_displ_hi, 1.0f);
+    EXPECT_FLOAT_EQ(live.ch3_displ_lo, -1.0f);
+    EXPECT_FLOAT_EQ(live.ch3_displ_hi, 1.0f);
+    // Live again for the next way.
+    spectroscopy().SetViewOnlyLayout(false);
+    live.viewOnly = 0;
+    live.sweepRunning = 0;
   }
   std::memset(g_spectroscopyLastFolder, 0, sizeof g_spectroscopyLastFolder);
   delete frame;
