@@ -5,6 +5,7 @@
 
 #include <QDir>
 
+#include <functional>
 #include <set>
 
 #include "control/controller_base.h"
@@ -12,6 +13,10 @@
 #include "data/data_file.h"
 #include "data/scan_settings.h"
 #include "data/view_only_state.h"
+#include "commands/acquired_data_saving.h"
+#include "commands/view_mode.h"
+#include "data/data_folder.h"
+#include "display/undo_files.h"
 #include "platform/cformat.h"
 #include "file_fixture.h"
 #include "platform/dialog_service.h"
@@ -283,6 +288,81 @@ TEST_F(ViewerFileTest, ImageFileSaveAndLoadReachTheElectrochemistryPageBeforeThe
   g_spectroscopyPages[0] = kept[0];
   g_spectroscopyPages[1] = kept[1];
   FreeBufferMemory();
+}
+
+// A save of the image buffers hands its file to the live page in the mode its form asks. A file the
+// operator saves, as one file or as a split set, takes the page's unsaved curves and its recording
+// beside it, marks the curves saved and lists the curves' file. The temporary copy kept on the way
+// into VIEW mode and the undo copy take the curves beside them as the program's own copies: the
+// curves stay unsaved, no recording goes with them and nothing enters the recent files.
+TEST_F(ViewerFileTest, ASaveHandsItsFileToTheLivePageInTheModeOfItsForm) {
+  InitBufferRecords();
+  const int32_t count = LoadBufferCount();
+  StoreBufferCount(1);
+  g_scanSettings = ScanSettings{};
+  for (int b = 0; b < MaxBuffers; ++b) {
+    g_bufferTable[b]->samples_x = g_bufferTable[b]->samples_y = 4;
+    g_bufferTable[b]->Group_id = b + 100;  // every buffer a group of its own
+  }
+  ASSERT_EQ(AllocateBufferMemory(), 1);
+  g_bufferTable[0]->op_mode = 'S';
+  StoreValidCount(*g_bufferTable[0], 16);
+  std::strcpy(g_bufferTable[0]->buffername, "scan001");
+  const DataFolder keptFolder = g_dataFolder;
+  g_dataFolder = DataFolder{};
+  std::snprintf(g_dataFolder.directory, sizeof g_dataFolder.directory, "%s", root.c_str());
+  ASSERT_TRUE(QDir().mkpath(QString::fromStdString(root + "Undo")));
+  const int32_t undoCount = g_undoCount;
+  g_undoCount = 0;
+  SpectroscopyPage* kept[2] = {g_spectroscopyPages[0], g_spectroscopyPages[1]};
+  g_spectroscopyPages[0] = page.get();
+  g_spectroscopyPages[1] = nullptr;
+  RecorderOrderLog log;
+  RegisterSpectroscopyServices(&log);
+
+  struct Case {
+    const char* what;
+    std::function<void()> save;
+    const char* curves;  // the curves' file, below the program folder
+    int32_t savedAfter;
+    std::vector<std::string> recorder;
+  } cases[] = {
+      {"Save Data as one file", [] { g_scanSettings.Combine_files = 1; SaveDataCommand(235, nullptr); },
+       "scan001.ivs", 1, {"save 0 " + root + "scan001.xt1"}},
+      {"Save Data as a split set", [] { g_scanSettings.Combine_files = 0; SaveDataCommand(235, nullptr); },
+       "scan001.ivs", 1, {"save 0 " + root + "scan001.xt1"}},
+      {"the undo copy", [] { BackupForUndo(0, 1); }, "Undo/UNDO1.ivs", 0, {}},
+      {"the copy kept on the way into VIEW mode",
+       [this] {
+         messages.QueueAnswer(kIdYes);  // keep the data in the buffers
+         EXPECT_EQ(KeepBuffersInTempFiles("templ"), 1);
+       },
+       "templ0.ivs", 0, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    QDir(QString::fromStdString(root)).remove("scan001.ivs");
+    std::memset(g_spectroscopyRecentFiles, 0, sizeof g_spectroscopyRecentFiles);
+    FillY(0, {1, 2});
+    page->dataSaved[0] = 0;
+    log.calls.clear();
+
+    c.save();
+
+    EXPECT_TRUE(Exists(c.curves));
+    EXPECT_EQ(page->dataSaved[0], c.savedAfter);
+    EXPECT_EQ(log.calls, c.recorder);
+    EXPECT_EQ(InRecentList(root + c.curves), c.savedAfter == 1);
+  }
+
+  RegisterSpectroscopyServices(nullptr);
+  g_spectroscopyPages[0] = kept[0];
+  g_spectroscopyPages[1] = kept[1];
+  g_undoCount = undoCount;
+  g_dataFolder = keptFolder;
+  FreeBufferMemory();
+  InitBufferRecords();
+  StoreBufferCount(count);
 }
 
 TEST_F(ViewerFileTest, ANewPageHasNothingToWriteBesideAnImageFileOrItsUndoCopy) {
