@@ -83,11 +83,10 @@ std::string FirstExistingFile(int first, int n) {
   return {};
 }
 
+// Drive, folder and name, each after a blank: a folder without a drive leaves two blanks.
 void ReportWriteError(const std::string& name) {
-  // A folder without a drive (every folder here) is said without the drive's empty field.
-  std::string text = "error writing ";
-  if (g_dataFolder.drive[0]) text += std::string(g_dataFolder.drive) + " ";
-  text += std::string(g_dataFolder.directory) + " " + name;
+  const std::string text =
+      "error writing " + std::string(g_dataFolder.drive) + " " + g_dataFolder.directory + " " + name;
   ShowWarning(MainFrameWindow(), text.c_str());
 }
 

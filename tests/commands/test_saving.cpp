@@ -141,14 +141,26 @@ TEST_F(SavingTest, FormsAndNames) {
   }
 }
 
+// Grid data are written only as one binary file: the spectra go nowhere else. Also after "Split
+// Binary" was chosen for another group, which leaves the split form set with the one-file setting.
 TEST_F(SavingTest, GridDataIsSavedAsOneBinaryFile) {
-  Buffer(0).source_mode = 9;
-  Form(0, 1, 1);
-  Save(0, 0);
-  EXPECT_EQ(BoxTexts(), std::vector<std::string>{"SPS, FlexGrid and Script-generated data will be saved in binary ONE FILE format."});
-  EXPECT_EQ(Files(), std::vector<std::string>{"scan001.STP"});
-  EXPECT_EQ(g_scanSettings.Combine_files, 1);
-  EXPECT_EQ(g_scanSettings.SaveAsASCII, 0);
+  struct Case {
+    const char* form;
+    int combine, ascii, splitOnce;
+  } cases[] = {{"split text", 0, 1, 1}, {"split binary chosen once", 1, 0, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.form);
+    for (const auto& entry : fs::directory_iterator(dir_)) fs::remove(entry.path());
+    boxes_.Clear();
+    Buffer(0).source_mode = 9;
+    Form(c.combine, c.ascii, c.splitOnce);
+    Save(0, 0);
+    EXPECT_EQ(BoxTexts(), std::vector<std::string>{"SPS, FlexGrid and Script-generated data will be saved in binary ONE FILE format."});
+    EXPECT_EQ(Files(), std::vector<std::string>{"scan001.STP"});
+    EXPECT_EQ(g_scanSettings.Combine_files, 1);
+    EXPECT_EQ(g_scanSettings.SaveAsASCII, 0);
+    EXPECT_EQ(g_scanSettings.save_split_once, 0);
+  }
 }
 
 // A grid group with two height-data buffers (0 grid topography, 2 topography, 1 current between
@@ -243,6 +255,20 @@ TEST_F(SavingTest, OverwriteQuestionAnswers) {
   }
 }
 
+// A split set is written under its members' names: the question names the member's file that is
+// there already, and Cancel leaves it as it was.
+TEST_F(SavingTest, ASplitSetAsksAboutAnExistingMembersFile) {
+  Groups({0, 0, 0});
+  Form(0, 0, 0);
+  { std::ofstream(dir_ / "scan001'2.STD") << "old"; }
+  boxes_.QueueAnswer(2);
+  Save(0, 1);
+  EXPECT_EQ(BoxTexts(), std::vector<std::string>{(dir_ / "scan001'2.std").string() +
+                                                 " already exists!\nOverwrite old file(Yes), Assign new name(No) or Cancel ?"});
+  EXPECT_EQ(Files(), std::vector<std::string>{"scan001'2.STD"});
+  EXPECT_EQ(fs::file_size(dir_ / "scan001'2.STD"), 3u);
+}
+
 TEST_F(SavingTest, NewNameChosenAfterNoSavesUnderIt) {
   { std::ofstream(dir_ / "scan001.STP") << "old"; }
   boxes_.QueueAnswer(7);
@@ -254,12 +280,13 @@ TEST_F(SavingTest, NewNameChosenAfterNoSavesUnderIt) {
   EXPECT_EQ(fs::file_size(dir_ / "scan001.STP"), 3u);
 }
 
+// The message names drive, folder and name, each after a blank: the data folder has no drive.
 TEST_F(SavingTest, WriteFailureIsReportedAndTheNameStays) {
   SetDataFolder((dir_ / "missing").string() + "/");
   g_scanSettings.file_auto_nbr = 1;
   Form(1, 0, 0);
   EXPECT_EQ(Save(0, 1), 0);
-  EXPECT_EQ(BoxTexts(), std::vector<std::string>{"error writing " + (dir_ / "missing").string() + "/ scan001"});
+  EXPECT_EQ(BoxTexts(), std::vector<std::string>{"error writing  " + (dir_ / "missing").string() + "/ scan001"});
   EXPECT_STREQ(Buffer(0).buffername, "scan001");
 }
 
@@ -306,27 +333,27 @@ TEST_F(SavingTest, FailedSaveAsGivesBackOnlyItsOwnNamesAndAddsNoRecentFile) {
       {"written", {sub + "chosen.STP"}, 1, 2, {}, false, {}, {"chosen", "chosen", "scan001"}, sub, 1, 0,
        {sub + "chosen"}, {}, 0},
       {"one file cannot be written", {unwritable + "chosen.STP"}, 1, 2, {}, false, {},
-       {"scan001", "scan001", "scan001"}, unwritable, 1, 0, {}, {"error writing " + unwritable + " chosen"}, 0},
+       {"scan001", "scan001", "scan001"}, unwritable, 1, 0, {}, {"error writing  " + unwritable + " chosen"}, 0},
       {"a split set cannot be written", {unwritable + "chosen.STP"}, 0, 3, {}, false, {},
-       {"scan001", "scan001", "scan001"}, unwritable, 0, 1, {}, {"error writing " + unwritable + " chosen'1"}, 0},
+       {"scan001", "scan001", "scan001"}, unwritable, 0, 1, {}, {"error writing  " + unwritable + " chosen'1"}, 0},
       {"the file exists, No, a new name that cannot be written", {sub + "chosen.STP", unwritable + "other.STP"}, 1,
        1, {7}, false, {}, {"scan001", "scan001", "scan001"}, unwritable, 0, 0, {},
-       {sub + "chosen.stp" + overwrite, "error writing " + unwritable + " other"}, 0},
+       {sub + "chosen.stp" + overwrite, "error writing  " + unwritable + " other"}, 0},
       {"written at the frame's end", {sub + "chosen.STP"}, 1, 2, {}, true, {}, {"chosen", "chosen", "scan001"}, sub,
        1, 0, {sub + "chosen"}, {}, 0},
       {"cannot be written at the frame's end", {unwritable + "chosen.STP"}, 1, 2, {}, true, {},
-       {"scan001", "scan001", "scan001"}, unwritable, 1, 0, {}, {"error writing " + unwritable + " chosen"}, 0},
+       {"scan001", "scan001", "scan001"}, unwritable, 1, 0, {}, {"error writing  " + unwritable + " chosen"}, 0},
       {"cannot be written at the frame's end, another buffer renamed meanwhile", {unwritable + "chosen.STP"}, 1, 2,
        {}, true, [&] { renameCurrentGroup(2, "later"); }, {"scan001", "scan001", "later"}, unwritable, 1, 0, {},
-       {"error writing " + unwritable + " chosen"}, 0},
+       {"error writing  " + unwritable + " chosen"}, 0},
       {"cannot be written at the frame's end, the group renamed meanwhile", {unwritable + "chosen.STP"}, 1, 2, {},
        true, [&] { renameCurrentGroup(1, "mine"); }, {"mine", "mine", "scan001"}, unwritable, 1, 0, {},
-       {"error writing " + unwritable + " mine"}, 0},
+       {"error writing  " + unwritable + " mine"}, 0},
       // The automatic-save folder answers No, then the folder browser: the save aims there and fails.
       // Automatic saving numbers the names: the current buffer's counts up and takes its group's name.
       {"an automatic-save folder that cannot be written chosen meanwhile", {sub + "chosen.STP", (dir_ / "plain").string()}, 1,
        2, {7}, true, [] { OnStore(true); }, {"scan001", "scan001", "scan001"}, unwritable, 1, 0, {},
-       {everyScan + sub + "  ?", "error writing " + unwritable + " chosen"}, 1},
+       {everyScan + sub + "  ?", "error writing  " + unwritable + " chosen"}, 1},
       // Dropped with "Cancel Save"; automatic saving is switched on between two frames of the series
       // and the frame's end schedules its save, which fails.
       {"dropped, then an automatic save cannot be written", {unwritable + "chosen.STP"}, 1, 1, {6}, true,
@@ -341,7 +368,7 @@ TEST_F(SavingTest, FailedSaveAsGivesBackOnlyItsOwnNamesAndAddsNoRecentFile) {
          StoreScanning(1);
        },
        {"chosen", "chosen", "scan001"}, unwritable, 0, 0, {},
-       {everyScan + unwritable + "  ?", "error writing " + unwritable + " chosen"}, 1},
+       {everyScan + unwritable + "  ?", "error writing  " + unwritable + " chosen"}, 1},
   };
   Groups({0, 0, 1});
   for (const Case& c : cases) {
