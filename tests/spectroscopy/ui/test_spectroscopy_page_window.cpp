@@ -4,6 +4,7 @@
 // quick redraw of a plot and the signs of its axis labels.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -1681,6 +1682,93 @@ TEST_F(PageWindowTest, AxisLabelsBelowZeroReadNegative) {
   const QStringList& texts = device.Texts();
   for (const char* label : {"-10", "-5", "-1", "1", "5"})
     EXPECT_EQ(texts.count(label), 1) << label << ": " << texts.join(' ').toStdString();
+}
+
+// A logarithmic first plot labels its decades (10^-3 .. 10^5 are the decades the axis takes) once
+// each; the heading names the curve against the swept quantity with the unit of control 4.
+TEST_F(PageWindowTest, PlotFrameLabelsTheDecadesAndHeadsThePlotWithItsCurveAndUnit) {
+  page->out_dspl_low = 200;  // x labels that cannot be taken for decades
+  page->out_dspl_high = 300;
+  page->profile.options[11] = 1;
+  page->ylogaxis[0] = 1;
+  page->input_low_log[0] = 0.001f;
+  page->input_hi_log[0] = 100000;
+  CSpectroscopyPlotArea* plot = PlotOf(0);
+  ASSERT_NE(plot, nullptr);
+  plot->resize(600, 430);
+  auto drawnTexts = [&] {
+    plot->DrawPlot(true);
+    TextRecordingDevice device(plot->width(), plot->height());
+    QPainter painter(&device);
+    plot->DrawPlotFrame(painter);
+    painter.end();
+    return device.Texts();
+  };
+  QStringList texts = drawnTexts();
+  for (const char* label : {"1e-3", "0.01", "0.1", "1", "10", "100", "1000", "1e+4", "1e+5"})
+    EXPECT_EQ(texts.count(label), 1) << label << ": " << texts.join(' ').toStdString();
+  EXPECT_TRUE(messages.Boxes().empty());
+
+  page->ylogaxis[0] = 0;
+  const struct {
+    int mode;
+    const char* unit4;
+    const char* heading;
+  } headings[] = {{0, "V", "Current [nA] vs Bias [V]"},
+                  {0, "mV", "Current [nA] vs Bias [mV]"},
+                  {1, "V", "dCurrent/dBias [nA/ V] vs Bias [V]"}};
+  for (const auto& h : headings) {
+    page->displayMode[0] = h.mode;
+    std::strcpy(page->profile.units[4], h.unit4);
+    texts = drawnTexts();
+    EXPECT_EQ(texts.count(h.heading), 1) << h.heading << ": " << texts.join('|').toStdString();
+  }
+}
+
+// The legend under the plots: "up" in blue (fixed colour 252), "down" in the falling points' colour,
+// red (253), or green (254) for a frequency display (control 4 lettered "F").
+TEST_F(PageWindowTest, LegendNamesTheRisingAndFallingPointsInTheirColours) {
+  auto label = [this](const char* text) -> QLabel* {
+    for (QLabel* l : window->findChildren<QLabel*>())
+      if (l->text() == QLatin1String(text)) return l;
+    return nullptr;
+  };
+  // The text's ink: the pixel farthest from the grey background.
+  auto ink = [](QLabel* l) {
+    const QImage image = l->grab().toImage();
+    QColor best(230, 230, 230);
+    int farthest = 0;
+    for (int y = 0; y < image.height(); ++y)
+      for (int x = 0; x < image.width(); ++x) {
+        const QColor c = image.pixelColor(x, y);
+        const int d = std::abs(c.red() - 230) + std::abs(c.green() - 230) + std::abs(c.blue() - 230);
+        if (d > farthest) {
+          farthest = d;
+          best = c;
+        }
+      }
+    return best;
+  };
+  auto near = [](const QColor& a, const QColor& b) {
+    return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue()) <= 12;
+  };
+  const struct {
+    const char* code4;
+    QColor down;
+  } cases[] = {{"X1", QColor(255, 0, 0)}, {"F1", QColor(0, 200, 0)}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.code4);
+    SetCode(*page, 4, c.code4);
+    window->OnRefresh();
+    QLabel* up = label("up");
+    QLabel* down = label("down");
+    ASSERT_NE(up, nullptr);
+    ASSERT_NE(down, nullptr);
+    EXPECT_TRUE(up->isVisibleTo(window));
+    EXPECT_TRUE(down->isVisibleTo(window));
+    EXPECT_TRUE(near(ink(up), QColor(0, 0, 255))) << ink(up).name().toStdString();
+    EXPECT_TRUE(near(ink(down), c.down)) << ink(down).name().toStdString();
+  }
 }
 
 TEST_F(PageWindowTest, TheLivePagesDisplayTimerRunsOnlyWhileThePageIsShown) {
