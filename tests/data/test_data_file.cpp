@@ -134,11 +134,11 @@ class DataFileTest : public BufferTest {
     return result;
   }
 
-  // Checked-in files are compared byte for byte; QUORRA_WRITE_GOLDEN=1 rewrites them.
+  // Compared byte for byte with the reference files that datafiles/make_data_files.py builds from
+  // the file layout and the fixture's values.
   void ExpectGolden(const std::string& produced, const std::string& golden) {
     const std::string bytes = ReadBytes(dir_ / produced);
     ASSERT_FALSE(bytes.empty()) << produced;
-    if (std::getenv("QUORRA_WRITE_GOLDEN")) WriteBytes(kGoldenDataFiles / golden, bytes);
     const std::string expected = ReadBytes(kGoldenDataFiles / golden);
     size_t at = 0;
     while (at < bytes.size() && at < expected.size() && bytes[at] == expected[at]) ++at;
@@ -155,6 +155,11 @@ class DataFileTest : public BufferTest {
 TEST_F(DataFileTest, SavedFormsMatchTheGoldenFiles) {
   MakeFixture();
   MakeGrid();
+  // The group of buffers 0 and 1 holds height data in both: each block carries the grid lines.
+  // Buffer 1 scans right to left.
+  Buffer(1).source_mode = 1;
+  Buffer(0).collect_mode = 1;
+  Buffer(1).collect_mode = 2;
   struct Case {
     char code;
     int first, last;
