@@ -7,11 +7,14 @@
 #include <QPalette>
 #include <QScreen>
 #include <QTimer>
+#include <QWidget>
 
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <optional>
+#include <string>
+#include <utility>
 
 #include "analysis/ui/cross_section_dlg.h"
 #include "analysis/ui/filter_toolbox.h"
@@ -155,6 +158,14 @@ public:
     {
         for (const std::string& step : StartupTrace())
             Write(QStringLiteral("STEP"), QString::fromStdString(step));
+        // What each step found, by its number; "end" what start-up left.
+        const std::vector<std::string>& states = StartupStates();
+        for (size_t i = 0; i < states.size() && i < StartupTrace().size(); ++i) {
+            const std::string& step = StartupTrace()[i];
+            Write(QStringLiteral("STATE"), QString::fromStdString(step.substr(0, step.find(' ')) + ' ' + states[i]));
+        }
+        if (!states.empty())
+            Write(QStringLiteral("STATE"), QString::fromStdString("end " + ProbeStartupState()));
     }
 
 private:
@@ -165,6 +176,53 @@ const TestLog& Log()
 {
     static const TestLog log;
     return log;
+}
+
+// What a whole-program test reads at each start-up step: the values and windows that the steps
+// before it leave behind, as "key=value" words.
+std::string StartupStateWords(const AcquisitionTimerDriver& timers)
+{
+    std::string words;
+    const auto add = [&words](const char* key, const std::string& value) {
+        if (!words.empty())
+            words += ' ';
+        words += key;
+        words += '=';
+        words += value;
+    };
+    const auto flag = [](bool on) { return std::string(on ? "1" : "0"); };
+    add("stage", std::to_string(g_startupStage));
+    add("view", std::to_string(g_viewMode.load()));
+    add("absent", std::to_string(g_controllerAbsent.load()));
+    add("folder", g_programFolder);
+    add("pixels", flag(g_displayPixels != nullptr));
+    // Records 1, 21 and 119: group, size, window (tile), partial data, name length.
+    for (int index : {1, 21, 119}) {
+        const BufferRecord* r = g_bufferTable[index];
+        add(("record" + std::to_string(index)).c_str(),
+            r ? std::to_string(r->Group_id) + "," + std::to_string(r->samples_y) + "x" + std::to_string(r->samples_x)
+                    + "," + std::to_string(r->tile_index) + "," + std::to_string(r->partial_data) + ","
+                    + std::to_string(std::strlen(r->buffername))
+              : std::string("-"));
+    }
+    add("main", flag(g_mainFrame != nullptr));
+    const std::pair<const char*, WindowId> windows[] = {
+        {"buffers", WindowId::DataBuffers}, {"rendering", WindowId::RenderingFrame},
+        {"monitor", WindowId::SignalMonitor}, {"cross", WindowId::CrossSection},
+        {"info", WindowId::BufferInfo}, {"script", WindowId::ScriptEditor},
+        {"layout", WindowId::LayoutEditor}, {"bitmap", WindowId::BitmapView}};
+    for (const auto& [key, id] : windows)
+        add(key, flag(RegisteredWindow(id) != nullptr));
+    const auto* assign = qobject_cast<QWidget*>(RegisteredWindow(WindowId::BufferAssignment));
+    add("assign", assign ? flag(assign->isVisible()) : std::string("-"));
+    add("interface", std::to_string(g_interfaceType));
+    add("display", std::to_string(g_acquisitionTimers.displayActive));
+    add("undo", flag(QDir(QString::fromLocal8Bit(g_programFolder) + QStringLiteral("Undo")).exists()));
+    add("timer10", flag(timers.PollTimerActive()));
+    add("timer500", flag(timers.DisplayTimerActive()));
+    add("complete", std::to_string(theApp.m_startupComplete));
+    add("worker", flag(AcquisitionThreadActive()));
+    return words;
 }
 
 // A data file named on the command line or handed over by a second start: after an image was
@@ -259,6 +317,8 @@ CMainApp::~CMainApp() = default;
 bool CMainApp::InitInstance(const QStringList& arguments)
 {
     ClearStartupTrace();
+    if (Log().Active())
+        SetStartupStateProbe([this] { return StartupStateWords(m_timers); });
     TraceStartupStep("1 clear flags");
     theApp = MainAppState{};
     g_acqVersionId = 0x4205;
@@ -586,6 +646,7 @@ bool CMainApp::InitInstance(const QStringList& arguments)
 
 int CMainApp::ExitInstance()
 {
+    SetStartupStateProbe({});
     KeepShownWindowsOnScreen(false);
     if (g_startupStage == 0)
         return 0;

@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QLibraryInfo>
 #include <QLocalServer>
+#include <QMap>
 #include <QProcess>
 
 #include <iostream>
@@ -18,6 +19,7 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "program_folder_fixture.h"
@@ -123,26 +125,80 @@ protected:
 TEST_F(WholeProgram, StartsInOrderOnTheSimulatedControllerAndRunsItsWorker)
 {
     Installation inst;
+    // Start-up makes the undo folder where it is missing.
+    ASSERT_TRUE(QDir(inst.folder + "/Undo").removeRecursively());
     QProcess p;
     inst.Start(p);
     ASSERT_TRUE(inst.WaitFor("TITLE"));
-    // Start-up's steps by their numbers in the required order; steps 25 (data and controller) and
-    // 31 (preferences) run numbered steps of their own. A plain start has no hand-over (5) and no
-    // data file (24, 34); steps that are not traced on their own are left out: 7, 9, 12, 14, 16,
-    // 17, 23, 26 to 28, 33 and 45; of step 25: 7, 14, 16 to 18, 21, 23, 24 and 26
-    // (only after a failure); of step 31: 1, 6, 10, 11 and 17 to 19. Step 46 ends start-up and
-    // then starts the worker.
-    const QStringList expected = {
-        "1", "2", "3", "4", "6", "8", "10", "11", "13", "15", "18", "19", "20", "21", "22",
-        "25", "25.1", "25.2", "25.3", "25.4", "25.5", "25.6", "25.8", "25.9", "25.10", "25.11", "25.12",
-        "25.13", "25.15", "25.19", "25.20", "25.22", "25.25",
-        "29", "30", "31", "31.2", "31.3", "31.4", "31.5", "31.7", "31.8", "31.9", "31.12", "31.13", "31.14",
-        "31.15", "31.16",
-        "32", "35", "36", "37", "38", "39", "40", "41", "42", "43", "44", "46", "46"};
-    QStringList numbers;
-    for (const QString& step : inst.Lines("STEP"))
-        numbers << step.section(QLatin1Char(' '), 0, 0);
-    EXPECT_EQ(numbers, expected);
+    // The program writes, as each traced start-up step begins, what the steps before it left
+    // ("STATE <step> key=value ..."), and "STATE end ..." once start-up has returned.
+    std::vector<std::pair<QString, QMap<QString, QString>>> states;
+    for (const QString& line : inst.Lines("STATE")) {
+        QMap<QString, QString> values;
+        const QStringList words = line.split(QLatin1Char(' '));
+        for (qsizetype i = 1; i < words.size(); ++i)
+            values.insert(words[i].section(QLatin1Char('='), 0, 0), words[i].section(QLatin1Char('='), 1));
+        states.emplace_back(words.value(0), values);
+    }
+    ASSERT_FALSE(states.empty());
+    ASSERT_EQ(states.back().first, "end");
+    const auto major = [](const QString& step) { return step == "end" ? 1000 : step.section('.', 0, 0).toInt(); };
+    // What a step leaves behind, by its place in the start-up order: the value holds as the first
+    // later step begins; with `fresh` the step itself began without it (the step made it, not an
+    // earlier one).
+    struct Effect {
+        int step;
+        const char* key;
+        QString value;
+        bool fresh;
+    } const effects[] = {
+        {8, "folder", inst.folder + "/", true},
+        {8, "absent", "0", false},
+        {10, "stage", "1", true},
+        {10, "pixels", "1", true},
+        // 120 records: each its own group, 256 x 256, window index mod 20, partial, no name.
+        {11, "record1", "1,256x256,1,1,0", true},
+        {11, "record21", "21,256x256,1,1,0", true},
+        {11, "record119", "119,256x256,19,1,0", true},
+        {13, "main", "1", true},
+        {19, "buffers", "1", true},
+        {20, "rendering", "1", true},
+        {21, "monitor", "1", true},
+        // The data and controller start-up finds the simulated controller and leaves VIEW mode.
+        {25, "interface", "4", false},
+        {25, "view", "0", true},
+        {27, "cross", "1", false},
+        {27, "info", "1", false},
+        {27, "script", "1", false},
+        {27, "layout", "1", false},
+        {27, "bitmap", "1", false},
+        {29, "display", "1", true},
+        {30, "assign", "1", true},
+        {35, "stage", "2", true},
+        {38, "undo", "1", true},
+        // The simulated interface has only the 500 ms timer.
+        {40, "timer500", "1", true},
+        {40, "timer10", "0", false},
+        {46, "complete", "1", true},
+        {46, "worker", "1", true},
+    };
+    for (const Effect& e : effects) {
+        SCOPED_TRACE(QStringLiteral("step %1 %2").arg(e.step).arg(e.key).toStdString());
+        const auto after = std::find_if(states.begin(), states.end(), [&](const auto& s) { return major(s.first) > e.step; });
+        ASSERT_NE(after, states.end());
+        EXPECT_EQ(after->second.value(e.key).toStdString(), e.value.toStdString()) << "as step " << after->first.toStdString() << " began";
+        if (e.fresh) {
+            const auto at = std::find_if(states.begin(), states.end(), [&](const auto& s) { return s.first == QString::number(e.step); });
+            ASSERT_NE(at, states.end()) << "the step is not traced";
+            EXPECT_NE(at->second.value(e.key).toStdString(), e.value.toStdString()) << "already as the step began";
+        }
+    }
+    // The start-up stage runs 0, 1, 2 and never goes back.
+    QString stages;
+    for (const auto& s : states)
+        if (!stages.endsWith(s.second.value("stage")))
+            stages += s.second.value("stage");
+    EXPECT_EQ(stages, "012");
     EXPECT_EQ(inst.Lines("TITLE"), QStringList{kSimulationTitle});
     EXPECT_EQ(inst.Lines("BOX"), QStringList{});
     // The template's bar is written at every start, before the set's layout is read.
