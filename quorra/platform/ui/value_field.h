@@ -14,7 +14,8 @@
 namespace quorra {
 
 // The number in `field`, or nothing after the refusal: `showKept` puts the kept value back into the
-// field, then the message "\"<text>\" is not a number: the field keeps <kept text>." is shown.
+// field, then the message "\"<text>\" is not a number: the field keeps <kept text>." is shown. A
+// text refused on Enter keeps the field's window open: that Enter does not reach its default button.
 std::optional<float> TakeFieldNumber(QLineEdit* field, const std::function<void()>& showKept);
 
 // The number the operator typed into a field that showed `shown`, the stored value's text: nothing

@@ -2,9 +2,11 @@
 // shown pages, and what the Microscope and Misc options pages show from the working copies.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -68,6 +70,58 @@ TEST_F(SetupSheetWindowTest, SixPagesInTabOrderAndOkAppliesTheEdits)
                                      "Inputs Calibration", "Outputs Calibration", "Misc. Options"}));
     EXPECT_EQ(g_scanSettings.Combine_files, 0);
     EXPECT_EQ(g_scanSettings.SaveAsASCII, 1);
+    EXPECT_EQ(g_setupOpen, 0);
+}
+
+// Enter in a box whose text is no number refuses the text with its message and keeps the sheet
+// open: the default OK button does not take that Enter. Enter after a number still closes the
+// sheet with OK, the number taken.
+TEST_F(SetupSheetWindowTest, EnterOnRefusedTextKeepsTheSheetOpen)
+{
+    InstallSetupSheetWindow();
+    struct Seen {
+        bool hadFocus = false;
+        bool open = false;
+        std::vector<std::string> messages;
+        QString shown;
+    } refused;
+    bool accepted = false;
+    float taken = 0.0f;
+    quorra_test::OnModal<CPrefSheet>([&](CPrefSheet* sheet) {
+        QObject::connect(sheet, &QDialog::accepted, [&] { accepted = true; });
+        auto* box = sheet->Tabs()->widget(0)->findChild<QLineEdit*>("1383");  // X first order
+        ASSERT_NE(box, nullptr);
+        const QString stored = box->text();
+        sheet->activateWindow();
+        box->setFocus();
+        QApplication::processEvents();
+        refused.hadFocus = box->hasFocus();
+        auto enter = [&](const char* text) {
+            box->setText(QString::fromLatin1(text));
+            box->setModified(true);
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+            QCoreApplication::sendEvent(box, &press);
+        };
+        boxes_.Clear();
+        enter("abc");
+        refused.open = sheet->isVisible() && !accepted;
+        refused.messages = BoxTexts();
+        refused.shown = box->text();
+        if (refused.shown != stored)
+            refused.shown += " (stored " + stored + ")";
+        enter("250");
+        taken = g_setupRecord.calibration.values[kCalXSens0];
+        if (sheet->isVisible())
+            sheet->findChild<QPushButton*>("sheetCancel")->click();
+    });
+    RunSetupSheet();
+    ASSERT_TRUE(refused.hadFocus) << "the box has the keyboard as the operator types into it";
+    EXPECT_TRUE(refused.open) << "the sheet stays open after the refusal";
+    ASSERT_EQ(refused.messages.size(), 1u);
+    EXPECT_EQ(refused.messages[0].rfind("\"abc\" is not a number: the field keeps ", 0), 0u) << refused.messages[0];
+    EXPECT_EQ(refused.shown.toStdString().find("(stored"), std::string::npos) << refused.shown.toStdString();
+    EXPECT_TRUE(accepted) << "Enter after a number is OK";
+    EXPECT_FLOAT_EQ(taken, 250.0f);
     EXPECT_EQ(g_setupOpen, 0);
 }
 
