@@ -33,6 +33,8 @@ CPrefSheet::CPrefSheet(QWidget* parent) : QDialog(parent), m_tabs(new QTabWidget
     cancel->setObjectName("sheetCancel");
     m_apply->setObjectName("sheetApply");
     ok->setDefault(true);
+    // Every page's tab in view: the sheet is as wide as its tabs rather than scrolling them.
+    m_tabs->setUsesScrollButtons(false);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch(1);
     buttons->addWidget(ok);

@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTabBar>
 #include <QTabWidget>
 
 #include <functional>
@@ -123,6 +124,30 @@ TEST_F(SetupSheetWindowTest, EnterOnRefusedTextKeepsTheSheetOpen)
     EXPECT_TRUE(accepted) << "Enter after a number is OK";
     EXPECT_FLOAT_EQ(taken, 250.0f);
     EXPECT_EQ(g_setupOpen, 0);
+}
+
+// The six page tabs are all in view side by side: none hides behind the tab bar's scroll arrows,
+// where "Outputs Calibration" and "Misc. Options" were.
+TEST_F(SetupSheetWindowTest, EveryPageTabIsInView)
+{
+    InstallSetupSheetWindow();
+    QStringList hidden;
+    int tabs = 0;
+    quorra_test::OnModal<CPrefSheet>([&](CPrefSheet* sheet) {
+        QApplication::processEvents();
+        const QTabBar* bar = sheet->Tabs()->tabBar();
+        tabs = bar->count();
+        for (int i = 0; i < bar->count(); ++i) {
+            const QRect tab = bar->tabRect(i);
+            const QRect onSheet(bar->mapTo(sheet, tab.topLeft()), tab.size());
+            if (!bar->rect().contains(tab) || !sheet->rect().contains(onSheet))
+                hidden << bar->tabText(i);
+        }
+        sheet->findChild<QPushButton*>("sheetCancel")->click();
+    });
+    RunSetupSheet();
+    EXPECT_EQ(tabs, 6);
+    EXPECT_TRUE(hidden.isEmpty()) << hidden.join(", ").toStdString();
 }
 
 TEST_F(SetupSheetWindowTest, MicroscopePageShowsTheControlsOfTheWorkingDevice)
