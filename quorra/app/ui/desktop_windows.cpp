@@ -1,12 +1,14 @@
 #include "app/ui/desktop_windows.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QMainWindow>
 #include <QPoint>
 #include <QRect>
 #include <QScreen>
+#include <QTimer>
 #include <QWindow>
 
 #include <algorithm>
@@ -111,6 +113,23 @@ CompositionRect AvailableRectOf(const QScreen* screen)
     return CompositionRect{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
 }
 
+// The room for the other windows on a screen: its available area below the main window's menu and
+// tool rows when the main window stands at its top, so that the status field, Enable and the window
+// tools stay in view above them.
+CompositionRect RoomBelowMainRows(const QScreen* screen)
+{
+    CompositionRect room = AvailableRectOf(screen);
+    const auto* main = qobject_cast<QMainWindow*>(RegisteredWindow(WindowId::MainFrame));
+    if (main && main->isVisible() && !main->isMinimized() && main->centralWidget()) {
+        const QRect frame = main->frameGeometry();
+        const int barsBottom = main->centralWidget()->mapToGlobal(QPoint(0, 0)).y();
+        if (frame.top() <= room.top + 1 && frame.left() < room.right && frame.right() >= room.left &&
+            barsBottom > room.top && barsBottom < room.bottom)
+            room.top = barsBottom;
+    }
+    return room;
+}
+
 // One window as the desktop layout sees it, for the time of one fit.
 class ShownWindow : public LayoutWindow {
 public:
@@ -129,6 +148,9 @@ private:
 // Fits every window that is shown, on the screen that holds its centre, and again whenever a shown
 // window changes its size: a window often grows after it is shown, when what it shows first is
 // filled in (the spectroscopy page lays out its profile's fields on its first show).
+class ShownWindowFitter;
+ShownWindowFitter* g_shownWindowFitter = nullptr;
+
 class ShownWindowFitter : public QObject {
 public:
     bool eventFilter(QObject* watched, QEvent* event) override
@@ -136,6 +158,15 @@ public:
         const bool shown = event->type() == QEvent::Show;
         if ((shown || event->type() == QEvent::Resize) && watched->isWidgetType() && !fitting_) {
             auto* window = static_cast<QWidget*>(watched);
+            if (shown && window->isWindow() && qobject_cast<QDialog*>(window) && !window->testAttribute(Qt::WA_Moved)) {
+                // A dialog not placed yet centres itself after this filter has seen it shown: moving
+                // it now would keep it at the corner it starts in. It is fitted once it has.
+                QTimer::singleShot(0, window, [window] {
+                    if (g_shownWindowFitter && window->isVisible())
+                        KeepWindowOnScreen(window);
+                });
+                return false;
+            }
             if (window->isWindow() && (shown || window->isVisible())) {
                 // The fit's own resizing and moving must not start another fit.
                 fitting_ = true;
@@ -150,24 +181,12 @@ private:
     bool fitting_ = false;
 };
 
-ShownWindowFitter* g_shownWindowFitter = nullptr;
 
 class ScreenDesktop : public LayoutDesktop {
 public:
     // The available screen below the main window's menu and tool rows: the status field, Enable and
     // the window tools stay in view above the tool windows.
-    CompositionRect DesktopRect() const override
-    {
-        CompositionRect room = AvailableRectOf(QGuiApplication::primaryScreen());
-        const auto* main = qobject_cast<QMainWindow*>(RegisteredWindow(WindowId::MainFrame));
-        if (main && main->isVisible() && !main->isMinimized() && main->centralWidget()) {
-            const QRect frame = main->frameGeometry();
-            const int barsBottom = main->centralWidget()->mapToGlobal(QPoint(0, 0)).y();
-            if (frame.top() <= room.top + 1 && barsBottom > room.top && barsBottom < room.bottom)
-                room.top = barsBottom;
-        }
-        return room;
-    }
+    CompositionRect DesktopRect() const override { return RoomBelowMainRows(QGuiApplication::primaryScreen()); }
     bool MainWindowMinimised() const override
     {
         const auto* main = qobject_cast<QWidget*>(RegisteredWindow(WindowId::MainFrame));
@@ -196,7 +215,8 @@ bool KeepWindowOnScreen(QWidget* window)
     if (!screen)
         return false;
     ShownWindow shown(window);
-    return FitWindowOnDesktop(AvailableRectOf(screen), &shown) != 0;
+    const bool main = window == RegisteredWindow(WindowId::MainFrame);
+    return FitWindowOnDesktop(main ? AvailableRectOf(screen) : RoomBelowMainRows(screen), &shown) != 0;
 }
 
 void KeepShownWindowsOnScreen(bool keep)

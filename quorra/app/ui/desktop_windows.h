@@ -14,7 +14,9 @@ void ResizeFrameTo(QWidget* window, int32_t width, int32_t height);
 
 // Keeps a window that is not maximised wholly inside the available area of the screen that holds
 // its centre (the primary screen when none does), shrinking it first when it is larger; true when
-// it was moved or resized. Menus, tool tips and the splash screen are left alone.
+// it was moved or resized. A window other than the main window stays below the main window's menu
+// and tool rows when the main window stands at the top of that screen. Menus, tool tips and the
+// splash screen are left alone.
 bool KeepWindowOnScreen(QWidget* window);
 // While on (from start-up to the end of the program), every window the program shows is kept on its
 // screen as it is shown and whenever its size changes while shown.

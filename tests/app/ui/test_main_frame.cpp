@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QSettings>
 #include <QApplication>
+#include <QDialog>
 #include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
@@ -1292,6 +1293,55 @@ TEST(MainFrame, ShownWindowsAreKeptOnTheScreen)
     left.move(room.right() - 99, room.top() + 10);
     left.show();
     EXPECT_EQ(left.frameGeometry().left(), room.right() - 99);
+}
+
+// A window shown while the main window fills the screen from its top is kept below the main
+// window's menu and tool rows, where the status field and Enable stand: one shown at the top of
+// the screen comes down to the rows' bottom, one taller than the room left shrinks into it (the
+// spectroscopy viewer at 1366 x 768 covered the status field and Enable). The main window itself
+// keeps the top of the screen.
+TEST(MainFrame, ShownWindowsStayBelowTheMainWindowsRows)
+{
+    quorra_test::EnsureWidgetsApp();
+    FrameFixture f;
+    RegisterWindow(WindowId::MainFrame, &f.frame);
+    const QRect room = QGuiApplication::primaryScreen()->availableGeometry();
+    f.frame.setGeometry(room);
+    f.frame.show();
+    QApplication::processEvents();
+    const int rowsBottom = f.frame.centralWidget()->mapToGlobal(QPoint(0, 0)).y();
+    ASSERT_GT(rowsBottom, room.top() + 20) << "the menu row and the tool row";
+    KeepShownWindowsOnScreen(true);
+
+    QWidget top(nullptr, Qt::Tool);
+    top.resize(300, 200);
+    top.move(room.left() + 200, room.top());
+    top.show();
+    EXPECT_EQ(top.frameGeometry().top(), rowsBottom);
+    EXPECT_EQ(top.size(), QSize(300, 200));
+
+    QWidget tall(nullptr, Qt::Tool);
+    tall.resize(900, room.height());
+    tall.move(room.left() + 100, room.top());
+    tall.show();
+    const QRect t = tall.frameGeometry();
+    EXPECT_EQ(t.top(), rowsBottom);
+    EXPECT_LE(t.bottom(), room.bottom());
+
+    // A dialog still centres itself on the screen as it is shown (a message box pushed down before
+    // it had placed itself stayed in the screen's corner).
+    QDialog dialog;
+    dialog.resize(300, 120);
+    dialog.show();
+    QApplication::processEvents();
+    const QRect d = dialog.frameGeometry();
+    EXPECT_GE(d.top(), rowsBottom);
+    EXPECT_NEAR(d.center().x(), room.center().x(), 2) << d.left();
+
+    f.frame.resize(room.width() - 10, room.height() - 10);
+    EXPECT_EQ(f.frame.frameGeometry().top(), room.top()) << "the main window is not pushed below itself";
+    KeepShownWindowsOnScreen(false);
+    f.frame.hide();
 }
 
 namespace {
