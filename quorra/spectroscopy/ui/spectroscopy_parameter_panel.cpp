@@ -88,6 +88,9 @@ CSpectroscopyParameterPanel::CSpectroscopyParameterPanel(SpectroscopyPage& page,
     : QWidget(parent), m_page(page) {
   auto* grid = new QGridLayout(this);
   grid->setContentsMargins(0, 0, 0, 0);
+  // Close rows: the page with its START, sweep options and status fits below the main window's
+  // rows of a 1000-pixel screen.
+  grid->setVerticalSpacing(2);
   for (int row = 0; row < 10; ++row) {
     m_captions[row] = new QLabel(QString::fromLatin1(kParameterCaptions[row]), this);
     m_edits[row] = new QLineEdit(this);

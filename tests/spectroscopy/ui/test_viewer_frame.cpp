@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QAbstractButton>
 #include <QScreen>
 #include <QGuiApplication>
@@ -283,6 +284,30 @@ TEST_F(ViewerFrameTest, AViewerSmallerThanItsPageScrollsToTheSweepControls) {
       if (button->text() == caption) control = button;
     ASSERT_NE(control, nullptr) << caption;
     scroll->ensureWidgetVisible(control);
+    const QRect onViewport(control->mapTo(scroll->viewport(), QPoint(0, 0)), control->size());
+    EXPECT_TRUE(scroll->viewport()->rect().contains(onViewport)) << caption;
+  }
+  delete frame;
+  g_spectroscopyPages[0] = nullptr;
+}
+
+// On a 1600 x 1000 screen the viewer has the 949 pixels below the main window's rows: its whole
+// page fits without scrolling, START, the sweep options and the sweep status included.
+TEST_F(ViewerFrameTest, TheWholePageFitsBelowTheMainWindowsRowsOfA1000PixelScreen) {
+  QPointer<CIVFrameNew> frame = OpenLivePointPage();
+  ASSERT_NE(frame, nullptr);
+  frame->show();
+  QApplication::processEvents();
+  frame->resize(1250, 949);
+  QApplication::processEvents();
+  auto* scroll = frame->findChild<QScrollArea*>();
+  ASSERT_NE(scroll, nullptr);
+  EXPECT_EQ(scroll->verticalScrollBar()->maximum(), 0) << "the page scrolls";
+  for (const char* caption : {"START", "Multiple Sweeps", "Buffer ++"}) {
+    QAbstractButton* control = nullptr;
+    for (QAbstractButton* button : frame->findChildren<QAbstractButton*>())
+      if (button->text() == caption && button->isVisible()) control = button;
+    ASSERT_NE(control, nullptr) << caption;
     const QRect onViewport(control->mapTo(scroll->viewport(), QPoint(0, 0)), control->size());
     EXPECT_TRUE(scroll->viewport()->rect().contains(onViewport)) << caption;
   }
