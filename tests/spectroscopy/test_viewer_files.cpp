@@ -391,6 +391,30 @@ TEST_F(ViewerFileTest, UndoTransferWritesSilentlyKeepsTheSavedFlagAndStaysOutOfT
   EXPECT_TRUE(messages.Boxes().empty());
 }
 
+// Closing a page writes its settings into the preference set's settings file. That file holds no
+// curves, so curves not yet saved stay unsaved (and are asked about); a data file marks them saved.
+TEST_F(ViewerFileTest, SavingTheSettingsLeavesUnsavedCurvesUnsavedAndADataFileMarksThemSaved) {
+  state.Keep(g_settingsFileNames);
+  const std::string set = root + "Preferences/kept/";
+  ASSERT_TRUE(QDir().mkpath(QString::fromStdString(set)));
+  std::snprintf(g_settingsFileNames.preferenceSet, sizeof g_settingsFileNames.preferenceSet, "kept");
+  FillY(0, {1, 2});
+  page->dataSaved[0] = page->dataSaved[1] = 0;
+  const std::string settings = PageSettingsPath(*page, DataFileExtension(*page));
+  ASSERT_EQ(settings.rfind(set, 0), 0u) << settings;
+  SavePageEpilog(*page);
+  EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(settings))) << "the settings were written";
+  EXPECT_TRUE(messages.Boxes().empty());
+  EXPECT_EQ(page->dataSaved[0], 0);
+  EXPECT_EQ(page->dataSaved[1], 0);
+  EXPECT_TRUE(HoldsUnsavedCurves(*page));
+
+  ASSERT_EQ(SaveDataFile(*page, root + "curve.ivs", true, 0, false), 0);
+  EXPECT_EQ(page->dataSaved[0], 1);
+  EXPECT_EQ(page->dataSaved[1], 1);
+  EXPECT_FALSE(HoldsUnsavedCurves(*page));
+}
+
 TEST_F(ViewerFileTest, SwitchingProfileAsksBeforeDiscardingUnsavedCurvesAndListsTheSettingsLoaded) {
   const std::string set = root + "Preferences/test/";
   QDir().mkpath(QString::fromStdString(set));
