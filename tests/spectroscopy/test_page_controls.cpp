@@ -87,16 +87,6 @@ TEST_F(PageControls, XZoomStopsAtTheScrollRangeAndAdjustsAllPlotsWhenAsked) {
   ApplyPlotRangeButton(*page, PlotRangeButton::kResetX);
   EXPECT_EQ(page->ch3_displ_lo, -3);
   EXPECT_EQ(page->ch3_displ_hi, 4);
-
-  // The x zoom centres on the cursor's point also when that point holds no measured value.
-  page->buffers[0].points[0].valid = 0;
-  page->buffers[0].points[0].x = 1;
-  ApplyPlotRangeButton(*page, PlotRangeButton::kZoomInX);
-  EXPECT_EQ(page->out_dspl_low, -0.75f) << "1 - 7 / 4";
-  EXPECT_EQ(page->out_dspl_high, 2.75f);
-  ApplyPlotRangeButton(*page, PlotRangeButton::kZoomOutX);
-  EXPECT_EQ(page->out_dspl_low, -2.5f) << "1 - 3.5";
-  EXPECT_EQ(page->out_dspl_high, 4) << "1 + 3.5, bounded by the scroll range";
 }
 
 TEST_F(PageControls, ScaleXOfATimeSweepShowsTheWholeSweepLength) {

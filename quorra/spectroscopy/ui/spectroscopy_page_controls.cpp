@@ -7,7 +7,6 @@
 #include <QComboBox>
 #include <QEvent>
 #include <QFontMetrics>
-#include <QFileDialog>
 #include <QFont>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -26,7 +25,9 @@
 #include <cmath>
 #include <cstring>
 #include <optional>
+#include <string>
 
+#include "platform/file_dialog_service.h"
 #include "platform/message_boxes.h"
 #include "data/buffer_banks.h"
 #include "data/buffer_record.h"
@@ -48,7 +49,6 @@
 #include "spectroscopy/page_setup.h"
 #include "spectroscopy/page_tools.h"
 #include "spectroscopy/plot_layout.h"
-#include "platform/ui/qt_file_dialog_service.h"
 #include "spectroscopy/services.h"
 #include "spectroscopy/ui/spectroscopy_plot_area.h"
 #include "spectroscopy/ui/xt_recorder_window.h"
@@ -590,18 +590,19 @@ QWidget* CSpectroscopyPageControls::BuildBufferBlock() {
   connect(find, &QPushButton::clicked, this, [this] {
     SpectroscopyBufferInfo& info = m_page.bufferInfo[std::clamp(m_page.currentBuffer, 0, 25)];
     info.assoc_image_n[0] = 0;
-    const QString dataFolder = QString::fromLocal8Bit(g_dataFolder.drive) + QString::fromLocal8Bit(g_dataFolder.directory);
-    QFileDialog dialog(this, "Select Folder to search for image file", dataFolder);
-    UseProgramFileDialog(dialog);
-    dialog.setFileMode(QFileDialog::Directory);
-    dialog.setOption(QFileDialog::ShowDirsOnly, true);
-    QString folder = dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty() ? dialog.selectedFiles().front() : QString();
+    const std::string dataFolder = std::string(g_dataFolder.drive) + g_dataFolder.directory;
+    FileDialogRequest request;
+    request.owner = this;
+    request.title = "Select Folder to search for image file";
+    request.folderOnly = true;
+    request.initialFolder = dataFolder;
+    const FileDialogResult chosen = CurrentFileDialogService().RunOpenFileDialog(request);
+    std::string folder = chosen.accepted && !chosen.paths.empty() ? chosen.paths.front() : std::string();
     if (folder.size() < 2) folder = dataFolder;  // cancelled: the data folder is searched
-    if (!folder.endsWith('/')) folder += '/';
-    const QByteArray searched = folder.toLocal8Bit();
+    if (folder.empty() || folder.back() != '/') folder += '/';
     std::memset(m_page.imageSearchFolder, 0, sizeof m_page.imageSearchFolder);
-    std::strncpy(m_page.imageSearchFolder, searched.constData(), sizeof m_page.imageSearchFolder - 1);
-    const std::string name = FindAssociatedImage(folder.toLocal8Bit().toStdString(), info.assoc_imid_ole);
+    std::strncpy(m_page.imageSearchFolder, folder.c_str(), sizeof m_page.imageSearchFolder - 1);
+    const std::string name = FindAssociatedImage(folder, info.assoc_imid_ole);
     std::strncpy(info.assoc_image_n, name.c_str(), sizeof info.assoc_image_n - 1);
     Changed();
     if (name.empty()) ShowWarning(nullptr, "no associated image found");

@@ -10,12 +10,14 @@
 #include <string>
 #include <vector>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCursor>
 #include <QGuiApplication>
 #include <QCheckBox>
 #include <QImage>
 #include <QComboBox>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFont>
 #include <QFontInfo>
@@ -38,11 +40,13 @@
 #include "../../display/text_recording_device.h"
 #include "../file_fixture.h"
 #include "control/controller_state.h"
+#include "data/data_folder.h"
 #include "platform/number_text.h"
 #include "control/private_message.h"
 #include "control/ui/ac_mode_window.h"
 #include "control/ui/control_services.h"
 #include "platform/cformat.h"
+#include "platform/file_dialog_service.h"
 #include "platform/service_stand_in.h"
 #include "platform/ui/window_service_qt.h"
 #include "platform/window_service.h"
@@ -799,6 +803,117 @@ TEST_F(PageWindowTest, YZoomIsWhatThePlotShows) {
   plot->grab();
   EXPECT_EQ(plot->LastDrawn().yLow, page->yLimitLow[0]);
   EXPECT_EQ(plot->LastDrawn().yHigh, page->yLimitHigh[0]);
+}
+
+// "Zoom + x" centres the plot's x window on cursor 1's point, also when that point holds no
+// measured value, with half the span; "Zoom - x" doubles the span about it and stops at the
+// output scroll range (-10 .. 10 in the delivered profile).
+TEST_F(PageWindowTest, XZoomButtonsCentreOnTheCursorsPointAndStopAtTheScrollRange) {
+  CSpectroscopyPlotArea* plot = PlotOf(0);
+  ASSERT_NE(plot, nullptr);
+  ASSERT_EQ(page->outputRangeLow, -10);
+  ASSERT_EQ(page->outputRangeHigh, 10);
+  page->buffers[0].points[0].x = 8;
+  page->buffers[0].points[0].valid = 0;
+  page->cursors[0] = 0;
+  page->out_dspl_low = 1;
+  page->out_dspl_high = 8;
+  const struct {
+    const char* button;
+    float low, high;
+  } steps[] = {{"Zoom + x", 6.25f, 9.75f},  // 8 -+ 7 / 4
+               {"Zoom - x", 4.5f, 10}};     // 8 -+ 3.5, 11.5 bounded to 10
+  for (const auto& step : steps) {
+    ASSERT_NE(Named<QPushButton>(step.button), nullptr) << step.button;
+    Named<QPushButton>(step.button)->click();
+    EXPECT_EQ(page->out_dspl_low, step.low) << step.button;
+    EXPECT_EQ(page->out_dspl_high, step.high) << step.button;
+    plot->grab();
+    EXPECT_EQ(plot->LastDrawn().xLow, step.low) << step.button;
+    EXPECT_EQ(plot->LastDrawn().xHigh, step.high) << step.button;
+  }
+}
+
+// "Find" asks for the folder to search (the data folder when cancelled) and takes the first
+// ".STP" file there whose first five lines give the curve's image id after "image_id_ole  ";
+// when none does it says so.
+TEST_F(PageWindowTest, FindSearchesTheChosenFolderForTheCurvesImageAndSaysWhenThereIsNone) {
+  TestFileDialogService dialogs;
+  ScopedFileDialogService scoped(dialogs);
+  state.Keep(g_dataFolder);
+  g_dataFolder.drive[0] = '\0';
+  std::snprintf(g_dataFolder.directory, sizeof g_dataFolder.directory, "%sdata/", root.c_str());
+  ASSERT_TRUE(QDir().mkpath(QString::fromStdString(root + "data")));
+  ASSERT_TRUE(QDir().mkpath(QString::fromStdString(root + "chosen")));
+  WriteBytes(root + "chosen/a.STP", "[Parameter]\nimage_id_ole  45000.5\n");
+  WriteBytes(root + "chosen/scan7.STP", "[Parameter]\nimage_id_ole  45000.25\n");
+  WriteBytes(root + "chosen/late.STP", "1\n2\n3\n4\n5\nimage_id_ole  45002\n");  // the sixth line
+  WriteBytes(root + "data/kept.STP", "image_id_ole  45001\n");
+  WriteBytes(root + "data/other.txt", "image_id_ole  45000.25\n");
+  QPushButton* find = Named<QPushButton>("Find associated image");
+  ASSERT_NE(find, nullptr);
+  const struct {
+    bool choose;
+    double id;
+    const char* found;
+  } cases[] = {{true, 45000.25, "scan7.STP"}, {true, 45000.5, "a.STP"}, {true, 45001, ""}, {true, 45002, ""},
+               {false, 45001, "kept.STP"},    {false, 45000.25, ""}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.choose ? "chosen " : "cancelled ") + std::to_string(c.id));
+    messages.Clear();
+    dialogs.requests.clear();
+    std::strcpy(page->bufferInfo[0].assoc_image_n, "before");
+    page->bufferInfo[0].assoc_imid_ole = c.id;
+    if (c.choose) dialogs.QueueAccept({root + "chosen"});
+    find->click();
+    ASSERT_EQ(dialogs.requests.size(), 1u);
+    EXPECT_EQ(dialogs.requests[0].title, "Select Folder to search for image file");
+    EXPECT_TRUE(dialogs.requests[0].folderOnly);
+    EXPECT_EQ(dialogs.requests[0].initialFolder, root + "data/");
+    EXPECT_STREQ(page->bufferInfo[0].assoc_image_n, c.found);
+    EXPECT_EQ(Named<QLineEdit>("Associated image file")->text().toStdString(), c.found);
+    EXPECT_EQ(std::string(page->imageSearchFolder), root + (c.choose ? "chosen/" : "data/"));
+    if (c.found[0]) {
+      EXPECT_TRUE(messages.Boxes().empty());
+    } else {
+      ASSERT_EQ(messages.Boxes().size(), 1u);
+      EXPECT_EQ(messages.Boxes()[0].text, "no associated image found");
+    }
+  }
+}
+
+// Each control that explains itself shows its tip when the pointer rests on it.
+TEST_F(PageWindowTest, ControlsCarryTheirToolTips) {
+  const struct {
+    const char* control;  // its caption or accessible name
+    const char* tip;
+  } tips[] = {
+      {"Selected plot", "Click inside plot to select plot for adjustments."},
+      {"Undo", "Undo last sweep or filter."},
+      {"START", "Start sweep."},
+      {"STOP", "Stop sweep."},
+      {"CONTINUE", "Continue sweep."},
+      {"Clear All", "Erase all data in all buffers."},
+      {"active", "When moving Cursor update output at same time."},
+      {"Scale sweep range", "Set x axis of plot to same values as this scale."},
+      {"Link", "Link high and low value of this control."},
+      {"Buffer and Filename", "Buffer and Filename (used for >Save file<)"},
+      {"Baseline", "Reposition to Cursor positions\nand display Baseline."},
+      {"Rel.Curs.", "Cursor y-data relative to Baseline"},
+      {"Equation of fictional line between cursors", "Equation of fictional line between cursors"},
+      {"Equation of Baseline", "Equation of Baseline"},
+      {"dflt colors", "Load default colors."},
+  };
+  for (const auto& t : tips) {
+    QList<QWidget*> found;
+    for (QWidget* w : window->findChildren<QWidget*>()) {
+      const auto* button = qobject_cast<QAbstractButton*>(w);
+      if (w->accessibleName() == QLatin1String(t.control) || (button && button->text() == QLatin1String(t.control)))
+        found.append(w);
+    }
+    ASSERT_EQ(found.size(), 1) << t.control;
+    EXPECT_EQ(found[0]->toolTip().toStdString(), t.tip) << t.control;
+  }
 }
 
 TEST_F(PageWindowTest, IntegrateShowsTheAreaBetweenTheCursorsWithItsSigns) {
