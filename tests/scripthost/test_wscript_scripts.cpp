@@ -319,6 +319,9 @@ TEST_F(WScriptFromShell, TheRestOfTheLanguagesFunctions) {
       // A script that can not be read is refused before it runs, with the error that names what is
       // missing or misplaced and the line where it is found.
       {"WScript.Echo 1\nFor i = 1 5\nNext", "t.vbs(2) error 1013: Expected 'To'"},
+      // A hex or octal literal over 32 bits is not a number the language can hold.
+      {"WScript.Echo 1\nx = &H100000000", "t.vbs(2) error 1031: Invalid number"},
+      {"x = &O40000000000&", "t.vbs(1) error 1031: Invalid number"},
       {"If x = 1\n y = 2\nEnd If", "t.vbs(1) error 1017: Expected 'Then'"},
       {"If False Then\nElseIf x y\nEnd If", "t.vbs(2) error 1017: Expected 'Then'"},
       {"x = 1\nLoop", "t.vbs(2) error 1038: 'loop' without 'do'"},

@@ -111,7 +111,7 @@ std::vector<Token> Tokenize(std::string_view src) {
       while (j < n && (hex ? std::isxdigit(static_cast<unsigned char>(src[j])) : (src[j] >= '0' && src[j] <= '7'))) ++j;
       uint64_t v = 0;
       const auto r = std::from_chars(src.data() + i + 2, src.data() + j, v, hex ? 16 : 8);
-      if (r.ec != std::errc() || v > 0xFFFFFFFFull) Fail(1013, "Invalid number", line);
+      if (r.ec != std::errc() || v > 0xFFFFFFFFull) Fail(1031, "Invalid number", line);
       if (j < n && src[j] == '&') ++j;  // the Long type suffix
       Token t;
       t.kind = Tok::Number;
@@ -144,7 +144,7 @@ std::vector<Token> Tokenize(std::string_view src) {
       }
       double d = 0;
       const auto r = std::from_chars(src.data() + i, src.data() + j, d, std::chars_format::general);
-      if (r.ec != std::errc() && r.ec != std::errc::result_out_of_range) Fail(1013, "Invalid number", line);
+      if (r.ec != std::errc() && r.ec != std::errc::result_out_of_range) Fail(1031, "Invalid number", line);
       Token t;
       t.kind = Tok::Number;
       if (!isFloat && d <= 2147483647.0)
