@@ -23,6 +23,7 @@
 #include "platform/file_dialog_service.h"
 #include "resources/program_folder_defaults.h"
 #include "spectroscopy/active_cursor.h"
+#include "spectroscopy/page_buffers.h"
 #include "spectroscopy/curve_rebuilding.h"
 #include "spectroscopy/page_files.h"
 #include "spectroscopy/print_layout.h"
