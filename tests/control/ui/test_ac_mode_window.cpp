@@ -96,8 +96,7 @@ TEST_F(AcModeWindowTest, PollsOnlyWhileTheControllerHasSomethingDueShownOrHidden
   window->show();
   ac.SetProperty(kAcDrive, 5.0f);
   EXPECT_TRUE(poll->isActive());
-  Run(100);
-  EXPECT_FALSE(poll->isActive());
+  EXPECT_TRUE(RunUntil([&] { return !poll->isActive(); }));
 }
 
 }  // namespace
