@@ -529,6 +529,12 @@ TEST_F(WScriptFromShell, FileSystemObjectWritesReadsAndMovesFilesWhereTheScriptS
        "Set f = s.Add(\"new1\")\nWScript.Echo f.Name, TypeName(f), fso.FolderExists(\"new1\"), s.Count - n\n"
        "On Error Resume Next\ns.Add \"new1\"\nWScript.Echo Err.Number\nfso.DeleteFolder \"new1\"",
        "new1 Folder True 1\n58"},
+      // A file copied onto an existing folder's name is refused; ending the name in a separator copies into it.
+      {"Set fso = CreateObject(\"Scripting.FileSystemObject\")\nSet f = fso.CreateTextFile(\"p.txt\")\nf.Close\n"
+       "fso.CreateFolder \"dst\"\nOn Error Resume Next\nfso.CopyFile \"p.txt\", \"dst\"\nWScript.Echo Err.Number, Err.Description\n"
+       "Err.Clear\nfso.CopyFile \"p.txt\", \"dst/\"\nWScript.Echo Err.Number, fso.FileExists(\"dst/p.txt\")\n"
+       "fso.DeleteFolder \"dst\"\nfso.DeleteFile \"p.txt\"",
+       "70 Permission denied\n0 True"},
       {"Set fso = CreateObject(\"Scripting.FileSystemObject\")\nSet f = fso.CreateTextFile(\"e.txt\")\nf.Close\n"
        "Set f = fso.OpenTextFile(\"e.txt\")\nx = f.ReadLine",
        "t.vbs(5) error 62: Input past end of file"},

@@ -411,7 +411,8 @@ std::shared_ptr<ScriptObject> MakeFolder(const fs::path& path);
 std::shared_ptr<ScriptObject> MakeFile(const fs::path& path);
 
 // Copies or moves `source` (a file or a name with wildcards) to `dest`; a destination that ends
-// in a separator or is a folder receives the files under their own names.
+// in a separator receives the files under their own names, and so does a folder a file is moved to.
+// A file copied onto the name of an existing folder is refused: the copy would be a file of that name.
 void CopyOrMove(const Value& sourceArg, const Value& destArg, bool overwrite, bool move, bool folders) {
   const fs::path source = Native(sourceArg);
   const std::string destText = ToStr(destArg);
@@ -420,8 +421,10 @@ void CopyOrMove(const Value& sourceArg, const Value& destArg, bool overwrite, bo
   const std::vector<fs::path> sources = Matches(source, folders);
   const bool many = source.filename().string().find_first_of("*?") != std::string::npos;
   if (sources.empty()) folders ? PathNotFound() : FileNotFound();
-  const bool intoFolder = (!destText.empty() && IsSeparator(destText.back())) || many ||
-                          (fs::is_directory(dest, ec) && !folders);
+  const bool destIsFolder = fs::is_directory(dest, ec);
+  const bool intoFolder =
+      (!destText.empty() && IsSeparator(destText.back())) || many || (destIsFolder && !folders && move);
+  if (!intoFolder && destIsFolder && !folders) PermissionDenied();
   for (const fs::path& from : sources) {
     if (folders ? !fs::is_directory(from, ec) : !fs::is_regular_file(from, ec)) folders ? PathNotFound() : FileNotFound();
     const fs::path to = intoFolder ? dest / from.filename() : dest;
