@@ -16,7 +16,6 @@
 #include <QFileInfo>
 #include <QPointer>
 #include <QPushButton>
-#include <QRadioButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QAbstractButton>
@@ -79,6 +78,14 @@
 
 namespace quorra::test {
 namespace {
+
+// The shown button of a window with this caption, or null.
+QAbstractButton* ShownButton(QWidget* window, const char* caption) {
+  QAbstractButton* found = nullptr;
+  for (QAbstractButton* button : window->findChildren<QAbstractButton*>())
+    if (button->text() == caption && button->isVisible()) found = button;
+  return found;
+}
 
 class ViewerFrameTest : public FileTest {
  protected:
@@ -256,9 +263,7 @@ TEST_F(ViewerFrameTest, TheLiveViewerStaysOnTheScreenWhenItGrowsAfterItIsShown) 
   const QRect after = frame->frameGeometry();
   EXPECT_GT(after.height(), atShow.height()) << "the viewer grows after it is shown";
   EXPECT_TRUE(room.contains(after)) << after.top() << ".." << after.bottom() << " on " << room.bottom();
-  const QRadioButton* multiple = nullptr;
-  for (const QRadioButton* button : frame->findChildren<QRadioButton*>())
-    if (button->text() == "Multiple Sweeps") multiple = button;
+  const QAbstractButton* multiple = ShownButton(frame, "Multiple Sweeps");
   ASSERT_NE(multiple, nullptr);
   EXPECT_LE(multiple->mapToGlobal(QPoint(0, multiple->height())).y(), room.bottom() + 1);
   KeepShownWindowsOnScreen(false);
@@ -279,9 +284,7 @@ TEST_F(ViewerFrameTest, AViewerSmallerThanItsPageScrollsToTheSweepControls) {
   auto* scroll = frame->findChild<QScrollArea*>();
   ASSERT_NE(scroll, nullptr);
   for (const char* caption : {"START", "Multiple Sweeps"}) {
-    QAbstractButton* control = nullptr;
-    for (QAbstractButton* button : frame->findChildren<QAbstractButton*>())
-      if (button->text() == caption) control = button;
+    QAbstractButton* control = ShownButton(frame, caption);
     ASSERT_NE(control, nullptr) << caption;
     scroll->ensureWidgetVisible(control);
     const QRect onViewport(control->mapTo(scroll->viewport(), QPoint(0, 0)), control->size());
@@ -304,9 +307,7 @@ TEST_F(ViewerFrameTest, TheWholePageFitsBelowTheMainWindowsRowsOfA1000PixelScree
   ASSERT_NE(scroll, nullptr);
   EXPECT_EQ(scroll->verticalScrollBar()->maximum(), 0) << "the page scrolls";
   for (const char* caption : {"START", "Multiple Sweeps", "Buffer ++"}) {
-    QAbstractButton* control = nullptr;
-    for (QAbstractButton* button : frame->findChildren<QAbstractButton*>())
-      if (button->text() == caption && button->isVisible()) control = button;
+    QAbstractButton* control = ShownButton(frame, caption);
     ASSERT_NE(control, nullptr) << caption;
     const QRect onViewport(control->mapTo(scroll->viewport(), QPoint(0, 0)), control->size());
     EXPECT_TRUE(scroll->viewport()->rect().contains(onViewport)) << caption;
