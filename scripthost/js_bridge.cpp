@@ -156,6 +156,50 @@ const char kPrelude[] = R"JS(
     if (progId === undefined) throw new Error("Automation server can't create object");
     return new ActiveXObject(progId);
   }
+  // Dates write themselves as JScript's do: "Wed Dec 16 11:56:01 UTC 2026", "Wed, 16 Dec 2026
+  // 11:56:01 UTC", the day of the month without a leading zero, the zone named by the local offset
+  // ("UTC", "UTC+0100") and "NaN" for a date that is none; getYear is two digits for 1900 to 1999.
+  var dayNames = ["Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"];
+  var monthNames = ["Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"];
+  function twoDigits(n) { return (n < 10 ? "0" : "") + n; }
+  function clockText(h, m, s) { return twoDigits(h) + ":" + twoDigits(m) + ":" + twoDigits(s); }
+  function zoneText(d) {
+    var east = -d.getTimezoneOffset(), size = Math.abs(east);
+    if (east === 0) return "UTC";
+    return "UTC" + (east < 0 ? "-" : "+") + twoDigits(Math.floor(size / 60)) + twoDigits(size % 60);
+  }
+  function dateText(form) {
+    return function () { return isNaN(this.getTime()) ? "NaN" : form(this); };
+  }
+  var dateForms = {
+    toString: dateText(function (d) {
+      return dayNames[d.getDay()] + " " + monthNames[d.getMonth()] + " " + d.getDate() + " " +
+             clockText(d.getHours(), d.getMinutes(), d.getSeconds()) + " " + zoneText(d) + " " + d.getFullYear();
+    }),
+    toDateString: dateText(function (d) {
+      return dayNames[d.getDay()] + " " + monthNames[d.getMonth()] + " " + d.getDate() + " " + d.getFullYear();
+    }),
+    toTimeString: dateText(function (d) {
+      return clockText(d.getHours(), d.getMinutes(), d.getSeconds()) + " " + zoneText(d);
+    }),
+    toUTCString: dateText(function (d) {
+      return dayNames[d.getUTCDay()] + ", " + d.getUTCDate() + " " + monthNames[d.getUTCMonth()] + " " +
+             d.getUTCFullYear() + " " + clockText(d.getUTCHours(), d.getUTCMinutes(), d.getUTCSeconds()) + " UTC";
+    }),
+    getYear: function () {
+      var year = this.getFullYear();
+      return year >= 1900 && year <= 1999 ? year - 1900 : year;
+    }
+  };
+  dateForms.toGMTString = dateForms.toUTCString;
+  Object.keys(dateForms).forEach(function (key) {
+    Object.defineProperty(Date.prototype, key, { value: dateForms[key], writable: true, configurable: true });
+  });
+  // The engine's name and version, those of the host's JScript (WScript.Version is the same).
+  function ScriptEngine() { return "JScript"; }
+  function ScriptEngineMajorVersion() { return 5; }
+  function ScriptEngineMinorVersion() { return 8; }
+  function ScriptEngineBuildVersion() { return 16384; }
   var WScript = {
     Echo: function () { host.echo(Array.prototype.map.call(arguments, String).join(" ")); },
     Sleep: function (ms) { host.sleep(ms); },
@@ -172,7 +216,9 @@ const char kPrelude[] = R"JS(
     Interactive: true
   };
   return { ActiveXObject: ActiveXObject, GetObject: GetObject, Enumerator: Enumerator, VBArray: VBArray,
-           WScript: WScript, __vbsItem: itemKey, __vbsItemTarget: itemTarget, jscriptError: jscriptError };
+           WScript: WScript, __vbsItem: itemKey, __vbsItemTarget: itemTarget, jscriptError: jscriptError,
+           ScriptEngine: ScriptEngine, ScriptEngineMajorVersion: ScriptEngineMajorVersion,
+           ScriptEngineMinorVersion: ScriptEngineMinorVersion, ScriptEngineBuildVersion: ScriptEngineBuildVersion };
 })
 )JS";
 
@@ -663,7 +709,8 @@ int RunJsSource(const QString& source, const QString& path, const HostSettings& 
                                          QJSValue(QCoreApplication::applicationFilePath()),
                                          QJSValue(QCoreApplication::applicationDirPath())});
   engine.globalObject().setProperty(QStringLiteral("ActiveXObject"), globals.property(QStringLiteral("ActiveXObject")));
-  for (const char* name : {"WScript", "GetObject", "Enumerator", "VBArray", "__vbsItem", "__vbsItemTarget"}) {
+  for (const char* name : {"WScript", "GetObject", "Enumerator", "VBArray", "__vbsItem", "__vbsItemTarget", "ScriptEngine",
+                           "ScriptEngineMajorVersion", "ScriptEngineMinorVersion", "ScriptEngineBuildVersion"}) {
     const QString key = QString::fromLatin1(name);
     engine.globalObject().setProperty(key, globals.property(key));
   }

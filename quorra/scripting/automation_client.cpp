@@ -7,6 +7,8 @@
 #include <QProcess>
 #include <QThread>
 
+#include "scripting/script_process.h"
+
 namespace quorra::automation {
 
 AutomationClient::AutomationClient() = default;
@@ -32,13 +34,18 @@ bool AutomationClient::ConnectOrStart(const QString& program, int retryMs, const
     if (Connect(endpoint, 1000))
         return true;
     // Started detached with an argument list, never through a shell; the program outlives the script.
-    if (!QProcess::startDetached(program, {QStringLiteral("-Automation")}))
+    qint64 pid = 0;
+    if (!QProcess::startDetached(program, {QStringLiteral("-Automation")}, QString(), &pid))
         return false;
     QElapsedTimer clock;
     clock.start();
     while (clock.elapsed() < retryMs) {
         if (Connect(endpoint, 1000))
             return true;
+        // A program that has ended never answers (without a display it ends at once); one last
+        // try finds an endpoint it may have served before it went.
+        if (ProcessHasEnded(pid))
+            return Connect(endpoint, 1000);
         QThread::msleep(250);
     }
     return false;

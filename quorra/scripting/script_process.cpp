@@ -1,12 +1,16 @@
 #include "scripting/script_process.h"
 
+#include <QByteArray>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 
 #include <signal.h>
+
+#include <cerrno>
 
 #include "app/program_identity.h"
 #include "data/settings_names.h"
@@ -51,6 +55,17 @@ QString ScriptHostProgram() {
     if (!found.isEmpty()) return found;
   }
   return QStandardPaths::findExecutable(QLatin1String(kScriptHostProgram));
+}
+
+bool ProcessHasEnded(qint64 pid) {
+  if (pid <= 0) return true;
+  if (::kill(pid_t(pid), 0) != 0 && errno == ESRCH) return true;
+  // An ended process not yet reaped is a zombie: its state follows the name in parentheses.
+  QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+  if (!stat.open(QIODevice::ReadOnly)) return false;
+  const QByteArray text = stat.readAll();
+  const qsizetype close = text.lastIndexOf(')');
+  return close >= 0 && close + 2 < text.size() && text.at(close + 2) == 'Z';
 }
 
 ScriptProcess::ScriptProcess() = default;

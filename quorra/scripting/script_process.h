@@ -29,6 +29,10 @@ QStringList ListScripts();
 // The script host beside the program, else the one on the path.
 QString ScriptHostProgram();
 
+// Whether the process `pid` has ended, also when it waits to be reaped by its parent; for a
+// process started detached, which is no child of this one.
+bool ProcessHasEnded(qint64 pid);
+
 class ScriptProcess {
  public:
   ScriptProcess();

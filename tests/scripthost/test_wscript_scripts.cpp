@@ -1,5 +1,6 @@
 // Scripts written for the system's script host, run by the quorra-wscript program from a shell
 // as a user runs them: each case is a small script and the lines the language gives for it.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -43,6 +44,7 @@ class WScriptFromShell : public ::testing::Test {
     env.remove(QStringLiteral("WAYLAND_DISPLAY"));
     env.remove(QStringLiteral("QT_QPA_PLATFORM"));
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+    if (!timeZone.isEmpty()) env.insert(QStringLiteral("TZ"), timeZone);
     host.setProcessEnvironment(env);
     host.setWorkingDirectory(folder.path());
     host.start(BinFolder() + QStringLiteral("/quorra-wscript"),
@@ -66,6 +68,7 @@ class WScriptFromShell : public ::testing::Test {
   QTemporaryDir folder{BinFolder() + QStringLiteral("/wscript-scripts-XXXXXX")};
   QTemporaryDir runtime{BinFolder() + QStringLiteral("/wscript-runtime-XXXXXX")};
   int exitCode = 0;  // of the last run
+  QString timeZone;  // the host's TZ when set
 };
 
 struct Case {
@@ -400,6 +403,24 @@ TEST_F(WScriptFromShell, TheRestOfTheLanguagesFunctions) {
       {"Sub Bump(n)\n n = n + 1\nEnd Sub\nFunction Total(x)\n Total = 0\nEnd Function\n"
        "Sub Count()\n Dim total\n total = 1\n Bump total\n WScript.Echo total\nEnd Sub\nCount",
        "2"},
+      // An array's item goes by reference like a variable, to a Sub, a Function and through Call; the
+      // procedure writes the item itself, seen at once through the array. In parentheses, and as an
+      // object's default member, it goes by value.
+      {"Sub Swap(a, b)\n t = a : a = b : b = t\nEnd Sub\nFunction Grow(n)\n n = n * 2\n Grow = n + 1\nEnd Function\n"
+       "Sub Show(a)\n a = \"new\"\n WScript.Echo y(0)\nEnd Sub\nDim y(2), m(1, 1)\ny(0) = \"x\" : y(1) = \"y\" : y(2) = 5\n"
+       "Swap y(0), y(1)\nWScript.Echo y(0), y(1)\nCall Swap(y(0), y(1))\nWScript.Echo y(0), y(1)\n"
+       "r = Grow(y(2))\nWScript.Echo r, y(2)\nSwap (y(0)), y(1)\nWScript.Echo y(0), y(1)\n"
+       "m(1, 0) = 1 : m(0, 1) = 2\nSwap m(1, 0), m(0, 1)\nWScript.Echo m(1, 0), m(0, 1)\nShow y(0)\n"
+       "Set d = CreateObject(\"Scripting.Dictionary\")\nd(\"a\") = 1 : d(\"b\") = 2\nSwap d(\"a\"), d(\"b\")\n"
+       "WScript.Echo d(\"a\"), d(\"b\")",
+       "y x\nx y\n11 10\nx x\n2 1\nnew\n1 2"},
+      // While one of its items is passed by reference the array is locked: ReDim and Erase refuse
+      // (error 10); the lock ends with the call.
+      {"Dim z()\nReDim z(1)\nSub Resize(a)\n a = 4\n ReDim z(3)\nEnd Sub\nSub Clear(a)\n Erase z\nEnd Sub\n"
+       "On Error Resume Next\nResize z(0)\nWScript.Echo Err.Number, z(0)\nErr.Clear\nClear z(1)\n"
+       "WScript.Echo Err.Number\nErr.Clear\nReDim Preserve z(3)\nWScript.Echo UBound(z), z(0), Err.Number\n"
+       "On Error GoTo 0\nResize z(2)",
+       "10 4\n10\n3 4 0\nt.vbs(5) error 10: This array is fixed or temporarily locked"},
       // Case changes and every text compare take Latin-1's accented letters: Chr(233) is the small
       // letter of Chr(201); the division and multiplication signs and the sharp s have no other case.
       {"WScript.Echo Asc(UCase(Chr(233))), Asc(LCase(Chr(201))), Asc(UCase(Chr(247))), Asc(LCase(Chr(215))), "
@@ -608,6 +629,13 @@ TEST_F(WScriptFromShell, TheHostSleepsQuitsAndTellsItsVersionInBothLanguages) {
                "WScript.Echo(new Date() - t >= 400);\nWScript.Quit(4);\nWScript.Echo(\"after\");",
        "5.8\ntrue", 4},
       {"t.js", "WScript.Echo(\"a\");\nWScript.Quit();\nWScript.Echo(\"after\");", "a", 0},
+      // The engine names itself and its version 5.8, as WScript.Version does.
+      {"t.vbs", "WScript.Echo ScriptEngine, ScriptEngineMajorVersion & \".\" & ScriptEngineMinorVersion, "
+                "ScriptEngineBuildVersion > 0",
+       "VBScript 5.8 True", 0},
+      {"t.js", "WScript.Echo(ScriptEngine(), ScriptEngineMajorVersion() + \".\" + ScriptEngineMinorVersion(), "
+               "ScriptEngineBuildVersion() > 0, typeof ScriptEngineBuildVersion());",
+       "JScript 5.8 true number", 0},
   };
   for (const auto& c : cases) {
     exitCode = -1;
@@ -634,6 +662,26 @@ TEST_F(WScriptFromShell, GetObjectWithoutAPathStartsNoProgram) {
     EXPECT_NE(entry.path().extension(), ".automation") << entry.path();
 }
 
+// The program started for CreateObject("Tarvix") ends at once without a display: the script is told
+// it cannot have the object as soon as the program is gone, not after half a minute of waiting.
+// The program's own complaint shares the host's error output.
+TEST_F(WScriptFromShell, AProgramThatEndsAtOnceIsNotWaitedFor) {
+  using ::testing::HasSubstr;
+  using ::testing::StartsWith;
+  ASSERT_TRUE(QFile::exists(BinFolder() + QStringLiteral("/quorra")));
+  QElapsedTimer clock;
+  clock.start();
+  const std::string vbs = Run("t.vbs", "On Error Resume Next\nSet t = CreateObject(\"Tarvix\")\n"
+                                       "WScript.Echo Err.Number, Err.Description\nOn Error GoTo 0\n"
+                                       "Set t = WScript.CreateObject(\"Tarvix\")\nWScript.Echo \"after\"");
+  EXPECT_THAT(vbs, StartsWith("429 ActiveX component can't create object\n"));
+  EXPECT_THAT(vbs, HasSubstr("\nt.vbs(5) error 429: ActiveX component can't create object"));
+  EXPECT_THAT(vbs, ::testing::Not(HasSubstr("after")));
+  EXPECT_THAT(Run("t.js", "try { new ActiveXObject(\"Tarvix\"); } catch (e) { WScript.Echo(e.number & 0xFFFF, e.description); }"),
+              StartsWith("429 Automation server can't create object"));
+  EXPECT_LT(clock.elapsed(), 5000);
+}
+
 TEST_F(WScriptFromShell, JScriptCreatesTheSameObjects) {
   EXPECT_EQ(Run("t.js",
                 "var d = new ActiveXObject(\"Scripting.Dictionary\");\nd.Add(\"a\", 1); d.Add(\"b\", { n: 2 });\n"
@@ -647,6 +695,39 @@ TEST_F(WScriptFromShell, JScriptCreatesTheSameObjects) {
                 "try { new ActiveXObject(\"No.Such\"); } catch (x) { WScript.Echo(x.message); }"),
             "2 2 true a,b\na\nb\nline one true\nThis key is already associated with an element of this collection true\n"
             "File not found\nAutomation server can't create object");
+}
+
+// JScript's dates read as that engine writes them: the day of the month without a leading zero,
+// the zone as "UTC" or "UTC+hhmm" from the local offset, and getYear two digits only from 1900 to
+// 1999.
+TEST_F(WScriptFromShell, JScriptDatesReadAsTheEngineWritesThem) {
+  const struct {
+    const char* zone;
+    const char* source;
+    const char* expected;
+  } cases[] = {
+      {"UTC0",
+       "var d = new Date(2026, 11, 16, 11, 56, 1);\nWScript.Echo(String(d));\n"
+       "WScript.Echo(d.toString() == String(d), d + \"\" == String(d));\nWScript.Echo(d.toUTCString());\n"
+       "WScript.Echo(d.toGMTString() == d.toUTCString(), d.toDateString(), \"|\", d.toTimeString());\n"
+       "var e = new Date(2026, 0, 5, 9, 3, 7);\nWScript.Echo(e);\nWScript.Echo(e.toUTCString());\n"
+       "WScript.Echo(d.getYear(), new Date(1999, 0, 5).getYear(), new Date(1900, 0, 1).getYear(), "
+       "new Date(1899, 11, 31).getYear(), new Date(2000, 0, 1).getYear());\nWScript.Echo(String(new Date(NaN)));",
+       "Wed Dec 16 11:56:01 UTC 2026\ntrue true\nWed, 16 Dec 2026 11:56:01 UTC\ntrue Wed Dec 16 2026 | 11:56:01 UTC\n"
+       "Mon Jan 5 09:03:07 UTC 2026\nMon, 5 Jan 2026 09:03:07 UTC\n2026 99 0 1899 2000\nNaN"},
+      // An hour east of Greenwich: local 00:30 on 1 January is 23:30 the day before in UTC.
+      {"XYZ-1",
+       "var d = new Date(2026, 0, 1, 0, 30, 0);\nWScript.Echo(d);\nWScript.Echo(d.toTimeString());\n"
+       "WScript.Echo(d.toUTCString());\nWScript.Echo(new Date(2000, 0, 1, 0, 30).getYear(), "
+       "new Date(1970, 0, 1, 0, 30).getYear());",
+       "Thu Jan 1 00:30:00 UTC+0100 2026\n00:30:00 UTC+0100\nWed, 31 Dec 2025 23:30:00 UTC\n2000 70"},
+      {"XYZ+5:30",
+       "WScript.Echo(new Date(2026, 6, 4, 20, 0, 0));", "Sat Jul 4 20:00:00 UTC-0530 2026"},
+  };
+  for (const auto& c : cases) {
+    timeZone = QString::fromLatin1(c.zone);
+    EXPECT_EQ(Run("t.js", c.source), c.expected) << c.zone << "\n" << c.source;
+  }
 }
 
 // JScript's errors carry the language's numbers and texts, caught or ending the script.

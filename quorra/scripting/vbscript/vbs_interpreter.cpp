@@ -12,8 +12,19 @@ namespace quorra::vbs {
 namespace interpreter_detail {
 
 struct Slot {
-  Value value;
+  Slot() = default;
+  Slot(const Slot&) = delete;
+  Slot& operator=(const Slot&) = delete;
+  ~Slot() {
+    if (array) --array->locks;
+  }
+  // The variable's value, or for a parameter given an array's item by reference, that item.
+  Value& value() { return array ? array->items[item] : own; }
+
+  Value own;
   bool isConst = false;
+  std::shared_ptr<ArrayData> array;  // locked (see ArrayData::locks) while the slot lives
+  size_t item = 0;
 };
 using SlotPtr = std::shared_ptr<Slot>;
 
@@ -355,7 +366,7 @@ struct Interpreter::Impl : ClassRunner {
       const Expr* a = args[i].get();
       if (!a || a->kind != ExprKind::Name || a->parenthesized) continue;
       SlotPtr s = FindSlot(a->key, frame);
-      if (s && !s->isConst) s->value = std::move(values[i]);
+      if (s && !s->isConst) s->value() = std::move(values[i]);
     }
   }
 
@@ -365,6 +376,16 @@ struct Interpreter::Impl : ClassRunner {
     Value result = target.AsObject()->Call(name, values);
     WriteBack(args, values, frame);
     return result;
+  }
+
+  // The array an argument "y(i)" (not in parentheses) indexes, as the call would read it: a
+  // variable of the procedure, else one no procedure of that name hides; null for anything else.
+  std::shared_ptr<ArrayData> ArrayOfItem(const Expr* a, Frame& frame) {
+    if (!a || a->kind != ExprKind::Call || a->parenthesized || a->a->kind != ExprKind::Name) return nullptr;
+    const std::string& key = a->a->key;
+    SlotPtr s = LocalSlot(key, frame);
+    if (!s && !ClassProcedure(key, frame) && !FindProcedure(key)) s = FindSlot(key, frame);
+    return s && s->value().IsArray() ? s->value().AsArray() : nullptr;
   }
 
   Value CallProcedure(const Procedure& proc, const std::vector<ExprPtr>& args, Frame& caller,
@@ -383,8 +404,19 @@ struct Interpreter::Impl : ClassRunner {
         frame.vars[proc.params[i]] = s;  // by reference: the caller's variable itself
         continue;
       }
+      if (!proc.byVal[i]) {
+        if (std::shared_ptr<ArrayData> array = ArrayOfItem(a, caller)) {
+          // By reference too: the array's item itself, the array locked until the call ends.
+          auto s = std::make_shared<Slot>();
+          s->item = ItemIndex(*array, EvalArgs(a->args, caller));
+          s->array = std::move(array);
+          ++s->array->locks;
+          frame.vars[proc.params[i]] = s;
+          continue;
+        }
+      }
       auto s = std::make_shared<Slot>();
-      s->value = a ? Eval(*a, caller).DeepCopy() : Value();
+      s->value() = a ? Eval(*a, caller).DeepCopy() : Value();
       frame.vars[proc.params[i]] = s;
     }
     return RunProcedure(proc, frame);
@@ -406,7 +438,7 @@ struct Interpreter::Impl : ClassRunner {
       throw;
     }
     --depth;
-    return result ? result->value : Value();
+    return result ? result->value() : Value();
   }
 
   // A Sub, Function or Property Get of the class whose procedure runs in `frame`.
@@ -420,7 +452,7 @@ struct Interpreter::Impl : ClassRunner {
   }
 
   Value EvalName(const Expr& e, Frame& frame) {
-    if (SlotPtr s = FindSlot(e.key, frame)) return s->value;
+    if (SlotPtr s = FindSlot(e.key, frame)) return s->value();
     if (e.key == "me" && frame.self) return Value::Object(frame.self->Self());
     if (const Procedure* member = ClassProcedure(e.key, frame)) return CallProcedure(*member, {}, frame, frame.self);
     if (const Procedure* proc = FindProcedure(e.key)) return CallProcedure(*proc, {}, frame);
@@ -440,13 +472,13 @@ struct Interpreter::Impl : ClassRunner {
     const Expr& callee = *e.a;
     if (callee.kind == ExprKind::Member) return CallObject(Eval(*callee.a, frame), callee.name, e.args, frame);
     if (callee.kind == ExprKind::Name) {
-      if (SlotPtr s = LocalSlot(callee.key, frame)) return CallValue(s->value, e.args, frame);
+      if (SlotPtr s = LocalSlot(callee.key, frame)) return CallValue(s->value(), e.args, frame);
       // Inside a function its own name is the result variable, but with arguments it recurses.
       if (const Procedure* member = ClassProcedure(callee.key, frame))
         return CallProcedure(*member, e.args, frame, frame.self);
       if (Value v; CallLanguageFunction(callee.key, e.args, frame, v)) return v;
       if (const Procedure* proc = FindProcedure(callee.key)) return CallProcedure(*proc, e.args, frame);
-      if (SlotPtr s = FindSlot(callee.key, frame)) return CallValue(s->value, e.args, frame);
+      if (SlotPtr s = FindSlot(callee.key, frame)) return CallValue(s->value(), e.args, frame);
       if (IsBuiltin(callee.key)) {
         std::vector<Value> values = EvalArgs(e.args, frame);
         // Trailing omitted arguments are left out, as if never written.
@@ -511,13 +543,13 @@ struct Interpreter::Impl : ClassRunner {
       if (d.isArray) {
         std::vector<int32_t> upper;
         for (const ExprPtr& b : d.bounds) upper.push_back(ToLong(Eval(*b, frame)));
-        slot->value = Value::Array(NewArray(upper, !upper.empty()));
+        slot->value() = Value::Array(NewArray(upper, !upper.empty()));
       }
       object->fields.vars[d.key] = slot;
     }
     for (const DimItem& c : def->constants) {
       auto slot = std::make_shared<Slot>();
-      slot->value = Eval(*c.bounds[0], frame).DeepCopy();
+      slot->value() = Eval(*c.bounds[0], frame).DeepCopy();
       slot->isConst = true;
       object->fields.vars[c.key] = slot;
     }
@@ -551,14 +583,14 @@ struct Interpreter::Impl : ClassRunner {
     std::vector<SlotPtr> slots;
     for (size_t i = 0; i < args.size(); ++i) {
       auto s = std::make_shared<Slot>();
-      s->value = args[i].DeepCopy();
+      s->value() = args[i].DeepCopy();
       frame.vars[proc.params[i]] = s;
       slots.push_back(s);
     }
     Value result = RunProcedure(proc, frame);
     // Arguments taken by reference go back to the caller's variables.
     for (size_t i = 0; i < args.size(); ++i) {
-      if (!proc.byVal[i]) args[i] = slots[i]->value;
+      if (!proc.byVal[i]) args[i] = slots[i]->value();
     }
     return result;
   }
@@ -577,7 +609,7 @@ struct Interpreter::Impl : ClassRunner {
       }
       return CallValues(getter->second, args, &object);
     }
-    if (const SlotPtr field = PublicField(object, key)) return args.empty() ? field->value : ItemOf(field->value, args);
+    if (const SlotPtr field = PublicField(object, key)) return args.empty() ? field->value() : ItemOf(field->value(), args);
     throw ScriptError(438, "Object doesn't support this property or method");
   }
 
@@ -634,10 +666,10 @@ struct Interpreter::Impl : ClassRunner {
     }
     if (const SlotPtr field = PublicField(object, key)) {
       if (args.empty()) {
-        field->value = value.DeepCopy();
+        field->value() = value.DeepCopy();
         return;
       }
-      PutItemOf(field->value, args, value);
+      PutItemOf(field->value(), args, value);
       return;
     }
     throw ScriptError(438, "Object doesn't support this property or method");
@@ -719,7 +751,7 @@ struct Interpreter::Impl : ClassRunner {
     value = value.DeepCopy();
     switch (target.kind) {
       case ExprKind::Name:
-        SlotForWrite(target.key, frame)->value = std::move(value);
+        SlotForWrite(target.key, frame)->value() = std::move(value);
         return;
       case ExprKind::Member: {
         const Value object = Eval(*target.a, frame);
@@ -730,16 +762,16 @@ struct Interpreter::Impl : ClassRunner {
       case ExprKind::Call:
         if (target.a->kind == ExprKind::Name) {
           SlotPtr s = FindSlot(target.a->key, frame);
-          if (s && s->value.IsArray()) {
+          if (s && s->value().IsArray()) {
             std::vector<Value> index = EvalArgs(target.args, frame);
-            ArrayData& a = *s->value.AsArray();
+            ArrayData& a = *s->value().AsArray();
             a.items[ItemIndex(a, index)] = std::move(value);
             return;
           }
           // "dict(key) = v": the object's default member.
-          if (s && s->value.IsObject() && s->value.AsObject()) {
+          if (s && s->value().IsObject() && s->value().AsObject()) {
             std::vector<Value> args = EvalArgs(target.args, frame);
-            s->value.AsObject()->PutItem("", args, value);
+            s->value().AsObject()->PutItem("", args, value);
             return;
           }
         } else if (target.a->kind == ExprKind::Member) {
@@ -776,7 +808,7 @@ struct Interpreter::Impl : ClassRunner {
       if (!d.isArray) continue;
       std::vector<int32_t> upper;
       for (const ExprPtr& b : d.bounds) upper.push_back(ToLong(Eval(*b, frame)));
-      slot->value = Value::Array(NewArray(upper, !upper.empty()));
+      slot->value() = Value::Array(NewArray(upper, !upper.empty()));
     }
   }
 
@@ -788,13 +820,13 @@ struct Interpreter::Impl : ClassRunner {
         slot = std::make_shared<Slot>();
         frame.vars[d.key] = slot;
       }
-      if (slot->value.IsArray() && slot->value.AsArray()->fixed)
+      if (slot->value().IsArray() && (slot->value().AsArray()->fixed || slot->value().AsArray()->locks))
         throw ScriptError(10, "This array is fixed or temporarily locked");
       std::vector<int32_t> upper;
       for (const ExprPtr& b : d.bounds) upper.push_back(ToLong(Eval(*b, frame)));
       auto fresh = NewArray(upper, false);
-      if (s.preserve && slot->value.IsArray()) {
-        const ArrayData& old = *slot->value.AsArray();
+      if (s.preserve && slot->value().IsArray()) {
+        const ArrayData& old = *slot->value().AsArray();
         if (!old.upper.empty()) {
           // Only the last dimension may change size when the contents are kept.
           if (old.upper.size() != upper.size()) throw ScriptError(9, "Subscript out of range");
@@ -805,7 +837,7 @@ struct Interpreter::Impl : ClassRunner {
           for (size_t i = 0; i < keep; ++i) fresh->items[i] = old.items[i];
         }
       }
-      slot->value = Value::Array(std::move(fresh));
+      slot->value() = Value::Array(std::move(fresh));
     }
   }
 
@@ -815,15 +847,15 @@ struct Interpreter::Impl : ClassRunner {
     const Value step = s.step ? Eval(*s.step, frame) : Value::Integer(1);
     const double end = ToDouble(to), stepValue = ToDouble(step);
     SlotPtr counter = SlotForWrite(s.var, frame);
-    counter->value = ApplyUnary(Op::Plus, from);
+    counter->value() = ApplyUnary(Op::Plus, from);
     for (;;) {
       Step();
-      const double c = ToDouble(counter->value);
+      const double c = ToDouble(counter->value());
       if (stepValue >= 0 ? c > end : c < end) break;
       const Flow f = ExecBlock(s.body, frame);
       if (f == Flow::ExitFor) break;
       if (f != Flow::Normal) return f;
-      counter->value = ApplyBinary(Op::Add, counter->value, step, limits);
+      counter->value() = ApplyBinary(Op::Add, counter->value(), step, limits);
       if (stepValue == 0) continue;  // VBScript loops for ever on step 0; the step budget ends it
     }
     return Flow::Normal;
@@ -841,7 +873,7 @@ struct Interpreter::Impl : ClassRunner {
     SlotPtr var = SlotForWrite(s.var, frame);
     for (const Value& item : items) {
       Step();
-      var->value = item.DeepCopy();
+      var->value() = item.DeepCopy();
       const Flow f = ExecBlock(s.body, frame);
       if (f == Flow::ExitFor) break;
       if (f != Flow::Normal) return f;
@@ -899,7 +931,7 @@ struct Interpreter::Impl : ClassRunner {
         auto define = [&](const std::string& key, const Expr& value) {
           if (frame.vars.count(key) && frame.vars[key]->isConst) throw ScriptError(1041, "Name redefined");
           auto slot = std::make_shared<Slot>();
-          slot->value = Eval(value, frame).DeepCopy();
+          slot->value() = Eval(value, frame).DeepCopy();
           slot->isConst = true;
           frame.vars[key] = slot;
         };
@@ -959,8 +991,9 @@ struct Interpreter::Impl : ClassRunner {
       }
       case StmtKind::Erase: {
         SlotPtr slot = FindSlot(s.var, frame);
-        if (!slot || !slot->value.IsArray()) throw ScriptError(13, "Type mismatch");
-        ArrayData& a = *slot->value.AsArray();
+        if (!slot || !slot->value().IsArray()) throw ScriptError(13, "Type mismatch");
+        ArrayData& a = *slot->value().AsArray();
+        if (a.locks) throw ScriptError(10, "This array is fixed or temporarily locked");
         if (a.fixed) {
           for (Value& v : a.items) v = Value();
         } else {

@@ -125,6 +125,7 @@ bool Value::IsNumeric() const {
 Value Value::DeepCopy() const {
   if (type_ != Type::Array || !arr_) return *this;
   auto copy = std::make_shared<ArrayData>(*arr_);
+  copy->locks = 0;
   for (Value& item : copy->items) item = item.DeepCopy();
   return Array(std::move(copy));
 }

@@ -37,6 +37,8 @@ struct ArrayData {
   std::vector<int32_t> upper;
   std::vector<Value> items;
   bool fixed = false;
+  // Items passed by reference to a running procedure: while any is, ReDim and Erase refuse.
+  int locks = 0;
 };
 
 class Value {
