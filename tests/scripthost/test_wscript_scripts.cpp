@@ -669,6 +669,8 @@ TEST_F(WScriptFromShell, AProgramThatEndsAtOnceIsNotWaitedFor) {
   using ::testing::HasSubstr;
   using ::testing::StartsWith;
   ASSERT_TRUE(QFile::exists(BinFolder() + QStringLiteral("/quorra")));
+  // Each start is given five seconds, a loaded machine's start-up of both programs, where waiting
+  // for the ended program took thirty.
   QElapsedTimer clock;
   clock.start();
   const std::string vbs = Run("t.vbs", "On Error Resume Next\nSet t = CreateObject(\"Tarvix\")\n"
@@ -677,6 +679,7 @@ TEST_F(WScriptFromShell, AProgramThatEndsAtOnceIsNotWaitedFor) {
   EXPECT_THAT(vbs, StartsWith("429 ActiveX component can't create object\n"));
   EXPECT_THAT(vbs, HasSubstr("\nt.vbs(5) error 429: ActiveX component can't create object"));
   EXPECT_THAT(vbs, ::testing::Not(HasSubstr("after")));
+  EXPECT_LT(clock.restart(), 2 * 5000);
   EXPECT_THAT(Run("t.js", "try { new ActiveXObject(\"Tarvix\"); } catch (e) { WScript.Echo(e.number & 0xFFFF, e.description); }"),
               StartsWith("429 Automation server can't create object"));
   EXPECT_LT(clock.elapsed(), 5000);
