@@ -9,6 +9,7 @@
 #include <QMetaObject>
 #include <QMouseEvent>
 #include <QPaintEvent>
+#include <QResizeEvent>
 #include <QPainter>
 #include <QVBoxLayout>
 
@@ -64,6 +65,7 @@ class BufferCanvas : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent* event) override { m_window->PaintCanvas(event); }
+  void resizeEvent(QResizeEvent*) override { m_window->OnCanvasResize(); }
   void mousePressEvent(QMouseEvent* e) override
   {
     if (e->button() == Qt::LeftButton) m_window->CanvasMouse(0, e->position().x(), e->position().y(), true);
@@ -268,6 +270,18 @@ void CBufferWindowDlg::OnSize()
   if (fitWidth >= ws && fitHeight >= hs) return;
   AcceptWindowRect();
   RequestRefit();
+}
+
+void CBufferWindowDlg::OnCanvasResize()
+{
+  const QSize share = size() - m_canvas->size();
+  const bool changed = m_barShare.isValid() && share != m_barShare;
+  m_barShare = share;
+  // The state line or the tool bands took another number of rows, which changes the picture's
+  // height also when the window keeps its size: the tiles were fitted to the picture as it was and
+  // are fitted to the new one, or their bottom is cut off (taller bars) or a strip below them stays
+  // empty (lower ones). A change of the window's size alone is the size checks' business.
+  if (changed && !m_cropFrame && DisplayActive()) RequestRefit();
 }
 
 void CBufferWindowDlg::PaintCanvas(QPaintEvent* event)

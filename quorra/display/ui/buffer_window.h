@@ -85,6 +85,8 @@ class CBufferWindowDlg : public QWidget, public quorra::LayoutWindow {
   void RequestRefit();
   // The size handler's check after a resize.
   void OnSize();
+  // The picture's own resize: a new share of the bars above it asks for a re-fit.
+  void OnCanvasResize();
 
   void BuildMenu();
   void BuildToolBar();
@@ -106,6 +108,8 @@ class CBufferWindowDlg : public QWidget, public quorra::LayoutWindow {
   bool m_inRedraw = false;
   // The picture's size: the window less its menu and tool bar.
   QSize CanvasSize() const;
+  // The window's size less the picture's at the picture's last resize; invalid until the first.
+  QSize m_barShare;
 
   QMenuBar* m_menuBar = nullptr;
   QWidget* m_barArea = nullptr;

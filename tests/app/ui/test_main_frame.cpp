@@ -92,6 +92,7 @@
 #include "display/services.h"
 #include "display/buffer_window_commands.h"
 #include "display/tile_drawing.h"
+#include "app/gdi_primitives.h"
 #include "display/ui/buffer_info_dlg.h"
 #include "display/ui/display_services.h"
 #include "display/ui/buffer_window.h"
@@ -2396,6 +2397,79 @@ TEST(MainFrame, ViewToolCancelledStaysLiveWithEverythingAsItWas)
     EXPECT_FALSE(QFileInfo::exists(QString::fromLocal8Bit(g_programFolder) + "templ0.STP"));
     SetCommentsText("");
     g_storedPoints[2] = {-1, -1};
+    FreeBufferMemory();
+}
+
+// The line above the Data Buffers window's picture takes two rows while the program is view-only,
+// so the picture gets shorter by a row when File > View switches and longer again on File > Live.
+// Either way the tiles are fitted to the picture they are drawn in: one square tile in a picture
+// wider than high is scaled to the picture's height, its frame reaching the picture's last row.
+// Fitted to the picture as it was, the tile's bottom would be cut off in the view-only state and a
+// strip left empty below it after Live.
+TEST(MainFrame, ViewAndLiveFitTheTilesToThePictureBelowTheStateLine)
+{
+    quorra_test::EnsureWidgetsApp();
+    FrameFixture f;
+    RecordingController controller;
+    g_controller = &controller;
+    InstallDisplayServices();
+    ASSERT_TRUE(CreateScreenBitmap());
+    ResetWindowLayout();
+    g_savedCompositions.rects[0] = {0, 0, 400, 400};
+    float* saved = g_savedCompositions.windows[0];
+    saved[0] = 1.0f, saved[2] = 0.0f, saved[3] = 400.0f, saved[4] = 400.0f, saved[5] = 400.0f;
+    g_windowCompositions = g_savedCompositions;
+    g_scanSettings.comp_entry = 0;
+    std::unique_ptr<CBufferWindowDlg> window(CreateBufferWindow(nullptr));
+    window->resize(600, 560);
+    window->show();
+    QCoreApplication::processEvents();
+    const CompositionRect r = window->ScreenRect();
+    g_desktopLayout[kDataBuffersSlot] = {r.left, r.top, r.right, r.bottom, kShownFlag};
+    g_acquisitionTimers.displayActive = 1;
+    // The lowest row of the picture that holds a tile's pixel.
+    const auto lowestTileRow = [&] {
+        std::lock_guard<std::mutex> guard(g_screenBitmap.lock);
+        const QImage& picture = g_screenBitmap.image;
+        for (int y = picture.height() - 1; y >= 0; --y)
+            for (int x = 0; x < window->Canvas()->width(); ++x)
+                if ((picture.pixel(x, y) | 0xFF000000u) != (g_dialogColor | 0xFF000000u))
+                    return y;
+        return -1;
+    };
+    // What the user's command changed reaches the window, then the 500 ms timer ticks.
+    const auto settle = [] {
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::processEvents();
+        g_acquisitionTimers.OnTimer(kDisplayTimer);
+        QCoreApplication::processEvents();
+    };
+    g_acquisitionTimers.pendingLayout = 1;  // the fit of the start-up
+    settle();
+    const int liveHeight = window->Canvas()->height();
+    ASSERT_LT(liveHeight, window->Canvas()->width());
+    EXPECT_EQ(lowestTileRow(), liveHeight - 1) << "live before View";
+
+    f.frame.OnToolClick(38, {}, {});
+    ASSERT_EQ(g_viewOnly, 1);
+    settle();
+    const int viewHeight = window->Canvas()->height();
+    ASSERT_LT(viewHeight, liveHeight) << "the view-only line takes more rows";
+    EXPECT_EQ(lowestTileRow(), viewHeight - 1) << "view-only";
+
+    g_viewMode = 0;
+    f.frame.OnToolClick(39, {}, {});
+    ASSERT_EQ(g_viewOnly, 0);
+    settle();
+    EXPECT_EQ(window->Canvas()->height(), liveHeight);
+    EXPECT_EQ(lowestTileRow(), liveHeight - 1) << "live again";
+
+    window.reset();
+    g_acquisitionTimers.displayActive = 0;
+    g_acquisitionTimers.pendingLayout = 0;
+    ResetWindowLayout();
+    FreeScreenBitmap();
+    ResetAllServices();
     FreeBufferMemory();
 }
 
