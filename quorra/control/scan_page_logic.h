@@ -56,6 +56,8 @@ void SetNextScanDirection(int direction);
 void ToggleScanDirection();
 // A preset of n scans: n > 0, or -1 for continuous; anything else is refused (false).
 bool SetScanPreset(int scans);
+// The largest preset: scripts read the count back as a 16-bit number.
+inline constexpr int kMaxScanPreset = 32767;
 
 // ---- START and continue ----------------------------------------------------------------------
 struct StartButtonState {

@@ -16,6 +16,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <optional>
@@ -600,8 +601,11 @@ void CScanCntrlPage2::OnPresetEdited() {
   if (g_viewOnly || m_refreshing) return;
   const std::optional<float> typed = TakeFieldNumber(m_preset, [this] { UpdateControls(); });
   if (!typed) return;
-  const int scans = static_cast<int>(*typed);
-  if (scans <= 0 || scans != *typed || !SetScanPreset(scans)) UpdateControls();
+  // A whole count beyond what the preset holds is limited to the largest one, which the field then
+  // shows; a script reads the preset back as a 16-bit number, so that is where the count ends.
+  const float whole = std::min(*typed, float(kMaxScanPreset));
+  const int scans = static_cast<int>(whole);
+  if (scans <= 0 || scans != whole || !SetScanPreset(scans) || whole != *typed) UpdateControls();
 }
 
 void CScanCntrlPage2::OnStart() {

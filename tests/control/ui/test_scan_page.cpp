@@ -349,9 +349,10 @@ TEST_F(ScanPageWindowTest, APickedResolutionBlocksContinueAndADeclinedOneKeepsTh
   g_storedPoints[0] = {-1, 0};
 }
 
-// What the operator does on the Scan page and what stays: a preset that is no positive number is not
-// taken and the old one shows again, View mode leaves the direction radios alone, and each refresh
-// words the origin fields' tips after the origin choice made since.
+// What the operator does on the Scan page and what stays: a preset that is no positive whole number is
+// not taken and the old one shows again, one beyond 32767 scans is limited to that and shown, View
+// mode leaves the direction radios alone, and each refresh words the origin fields' tips after the
+// origin choice made since.
 TEST_F(ScanPageWindowTest, PresetDirectionAndOriginTipsFollowTheOperatorsRules) {
   auto* preset = page->findChild<QLineEdit*>(QStringLiteral("1914"));
   auto* up = page->findChild<QAbstractButton*>(QStringLiteral("1046"));
@@ -371,6 +372,11 @@ TEST_F(ScanPageWindowTest, PresetDirectionAndOriginTipsFollowTheOperatorsRules) 
        [&] { EXPECT_EQ(g_scanSettings.ScanPreset, 7); EXPECT_EQ(preset->text(), "7"); }},
       {"preset -3", [&] { preset->setText("-3"); Q_EMIT preset->editingFinished(); },
        [&] { EXPECT_EQ(g_scanSettings.ScanPreset, 7); EXPECT_EQ(preset->text(), "7"); }},
+      {"preset 2.5", [&] { preset->setText("2.5"); Q_EMIT preset->editingFinished(); },
+       [&] { EXPECT_EQ(g_scanSettings.ScanPreset, 7); EXPECT_EQ(preset->text(), "7"); }},
+      // A count no script could read back as a 16-bit number is limited, and the field shows it.
+      {"preset 1e12", [&] { preset->setText("1e12"); Q_EMIT preset->editingFinished(); },
+       [&] { EXPECT_EQ(g_scanSettings.ScanPreset, 32767); EXPECT_EQ(preset->text(), "32767"); }},
       {"Down in View mode", [&] { g_viewOnly = 1; down->click(); g_viewOnly = 0; },
        [&] { EXPECT_EQ(BufferAt(0).nextscan_dir, 0); control().RefreshScanControlPages(); EXPECT_TRUE(up->isChecked()); }},
       {"origin at the lower-left corner", [&] { g_scanSettings.Origin_lowleft = 1; control().RefreshScanControlPages(); },
