@@ -67,8 +67,19 @@ std::string AcquisitionTimers::StatusLine() const {
     if (!hvOn) text += " HV off - Approach to turn on";
     if (b.z_bias - b.servo_range / 2.0f <= 0.0f || b.z_bias + b.servo_range / 2.0f >= b.range_z)
       text += " Z out of Range!";
+    // Nothing amiss after the approach: the field keeps saying that the servo holds the set-point
+    // rather than going blank once the report's box is closed.
+    const int32_t approach = g_approachState.load();
+    if (text.empty() && hvOn && m.servoState != 0 && (approach == 4 || approach == 8))
+      text = SetpointReachedText(b);
   }
   return text;
+}
+
+const char* SetpointReachedText(const BufferRecord& record) {
+  if (record.op_mode == 'S') return "Tunnel Current Setpoint Reached - Servo is Now Active";
+  if (record.op_mode == 'A' && record.sub_mode == 'M') return "Amplitude Setpoint Reached - Servo is Now Active";
+  return "Force Setpoint Reached - Servo is Now Active";
 }
 
 void AcquisitionTimers::OnTimer(int id) {
@@ -145,7 +156,6 @@ void OnBufferAssignPrivateMessage(const PrivateMessage& message) {
   if (message.lParam < 1) return;
   const BufferRecord& cur = CurrentRecord();
   const bool stm = cur.op_mode == 'S';
-  const bool acAfm = cur.op_mode == 'A' && cur.sub_mode == 'M';
   const WindowHandle owner = MainFrameWindow();
   switch (message.approachState) {
     case 4:
@@ -156,9 +166,7 @@ void OnBufferAssignPrivateMessage(const PrivateMessage& message) {
       if (MotorApproachDevice()) control().ClearApproachMove();
       if (g_scanSettings.apr_autostart) control().StartScan(1);
       // The approach succeeded: a report, not a warning.
-      else if (stm) ShowInformation(owner, "Tunnel Current Setpoint Reached - Servo is Now Active");
-      else if (acAfm) ShowInformation(owner, "Amplitude Setpoint Reached - Servo is Now Active");
-      else ShowInformation(owner, "Force Setpoint Reached - Servo is Now Active");
+      else ShowInformation(owner, SetpointReachedText(cur));
       break;
     case 5:
       if (MotorApproachDevice()) control().TurnHighVoltageOff();

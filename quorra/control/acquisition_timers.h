@@ -9,6 +9,8 @@
 
 namespace quorra {
 
+struct BufferRecord;
+
 inline constexpr int kAcquisitionPollTimer = 1;  // 10 ms
 inline constexpr int kDisplayTimer = 2;          // 500 ms
 
@@ -29,6 +31,8 @@ extern AcquisitionTimers g_acquisitionTimers;
 
 // Whether timer 1 is armed for an interface type (not for USB and simulation).
 bool PollTimerArmed(int32_t interfaceType);
+// The report of a reached set-point by the record's microscope mode (STM, AC-mode AFM, AFM).
+const char* SetpointReachedText(const BufferRecord& record);
 // The approach device drives a motor (devices 2, 3 and 6).
 bool MotorApproachDevice();
 // After an approach event: the approach pages show the state, the Servo page refreshes, the Scan

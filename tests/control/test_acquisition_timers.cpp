@@ -241,6 +241,15 @@ TEST_F(TimerTest, StatusLineByControllerState) {
     m.zVoltage = 9.9f;
     PublishMeterState(m);
   };
+  auto servoOn = [](int32_t approach, char mode, char subMode) {
+    MeterState m{};
+    m.servoState = 1;
+    m.zVoltage = 5.0f;
+    PublishMeterState(m);
+    g_approachState = approach;
+    g_bufferTable[0]->op_mode = mode;
+    g_bufferTable[0]->sub_mode = subMode;
+  };
   const Case cases[] = {
       {"absent", [] { g_controllerAbsent = 1; }, "View Only: No Access to Controller. "},
       {"view mode", [] { g_viewMode = 1; }, "Controller Not Ready"},
@@ -258,6 +267,17 @@ TEST_F(TimerTest, StatusLineByControllerState) {
       {"enabled, scanning, crashed, HV off", [&] { StoreScanning(1); crash(); g_highVoltageOn = 0; },
        "Scan in Progress Tip Crashed! HV off - Approach to turn on"},
       {"Z at the edge of its range", [] { g_bufferTable[0]->z_bias = 1.0f; }, " Z out of Range!"},
+      // After the approach the field says that the servo holds the set-point, by microscope mode.
+      {"STM, set-point reached", [&] { servoOn(4, 'S', '0'); },
+       "Tunnel Current Setpoint Reached - Servo is Now Active"},
+      {"AC-mode AFM, set-point reached", [&] { servoOn(8, 'A', 'M'); },
+       "Amplitude Setpoint Reached - Servo is Now Active"},
+      {"AFM, set-point reached", [&] { servoOn(4, 'A', '0'); }, "Force Setpoint Reached - Servo is Now Active"},
+      {"set-point reached, scanning", [&] { servoOn(4, 'S', '0'); StoreScanning(1); }, "Scan in Progress"},
+      {"set-point reached, Z at the edge", [&] { servoOn(4, 'S', '0'); g_bufferTable[0]->z_bias = 1.0f; },
+       " Z out of Range!"},
+      {"set-point reached, servo off", [] { g_approachState = 4; }, ""},
+      {"servo on, approaching", [&] { servoOn(1, 'S', '0'); }, ""},
   };
   for (const Case& k : cases) {
     SetUp();
