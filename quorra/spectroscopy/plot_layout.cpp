@@ -51,6 +51,20 @@ bool IsLogAxis(const SpectroscopyPage& page, int channel) {
   return page.profile.options[11] != 0 || (page.displayMode[channel] == 2 && page.displaySubMode[channel] == 7);
 }
 
+bool CurveLeavesYRange(const SpectroscopyPage& page, int channel) {
+  if (channel < 0 || channel > 2 || IsLogAxis(page, channel)) return false;
+  const int buffer = std::clamp(page.currentBuffer, 0, kSpectroscopyLetters - 1) + channel * kSpectroscopyLetters;
+  const PlotRangeValues r = ChannelRangeValues(page, channel);
+  const float xLow = std::min(r.xLow, r.xHigh), xHigh = std::max(r.xLow, r.xHigh);
+  const float yLow = std::min(r.yLow, r.yHigh), yHigh = std::max(r.yLow, r.yHigh);
+  const SpectroscopyPoint* points = page.buffers[buffer].points + (page.shownHalf ? kMaxSweepPoints : 0);
+  for (int i = 0; i < kMaxSweepPoints; ++i) {
+    const SpectroscopyPoint& p = points[i];
+    if (p.valid && p.x >= xLow && p.x <= xHigh && (p.y < yLow || p.y > yHigh)) return true;
+  }
+  return false;
+}
+
 void CurvePixels(const SpectroscopyPage& page, int buffer, const PlotRect& rect, float xSpan, float ySpan, float xMin,
                  float yMin, bool logAxis, uint16_t (&pixels)[kSpectroscopyBufferPoints]) {
   std::fill(std::begin(pixels), std::end(pixels), kPixelNotDrawn);

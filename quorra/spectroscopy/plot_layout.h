@@ -34,6 +34,10 @@ struct PlotRangeValues {
 };
 PlotRangeValues ChannelRangeValues(const SpectroscopyPage& page, int channel);
 
+// The current curve of a channel's plot has a point, within the plot's x window, above or below its
+// linear y range: such points are drawn on the plot's edge, where the curve is lost in the frame.
+bool CurveLeavesYRange(const SpectroscopyPage& page, int channel);
+
 // The channel's "Log" flag with profile option B12 or the (dlnY/dX)^2 display; never for the second
 // channel while it has no input.
 bool IsLogAxis(const SpectroscopyPage& page, int channel);

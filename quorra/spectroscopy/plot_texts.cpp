@@ -83,6 +83,26 @@ std::string GetYAxisLabel(const SpectroscopyPage& page, int channel, const std::
   return label;
 }
 
+std::string PageNoticeText(const SpectroscopyPage& page, bool programViewOnly) {
+  std::string notice;
+  if (page.viewOnly) {
+    if (page.viewerSlot <= 1) notice = "View only: File > Live to sweep";
+    else if (programViewOnly)
+      notice = "View only: this window shows a file; to sweep, File > Live, then View > Spectroscopy";
+    else notice = "View only: this window shows a file; sweeps are made in View > Spectroscopy";
+  }
+  // The plots that are shown: the second one only with an input (else the recorder is there).
+  const int layout = PlotLayout(page);
+  const bool shown[3] = {true, layout >= 2 && page.aux_input_id != 99, layout == 3};
+  for (int channel = 0; channel < 3; ++channel) {
+    if (!shown[channel] || !CurveLeavesYRange(page, channel)) continue;
+    if (!notice.empty()) notice += "\n";
+    notice += "The curve runs beyond the plot's Y range: Y Scale fits the range to it";
+    break;
+  }
+  return notice;
+}
+
 bool PlotTitle(const SpectroscopyPage& page, int liveBiasTarget, bool corvan2, std::string& title) {
   if (page.titleSuppressed) return false;
   if (!HasData(page, std::clamp(page.currentBuffer, 0, kSpectroscopyLetters - 1))) {

@@ -37,6 +37,11 @@ std::string GetXDisplayName(const SpectroscopyPage& page, int liveBiasTarget, bo
 // derives them ("dI/dBias [nA/ V]"), with `xName` for the swept quantity.
 std::string GetYAxisLabel(const SpectroscopyPage& page, int channel, const std::string& xName);
 
+// What the page says above its plots, empty when all is plain: why a view-only page has no START
+// and where sweeps are made instead (`programViewOnly`: the program itself is view-only), and that
+// a shown curve runs beyond its plot's y range, with the button that brings it into view.
+std::string PageNoticeText(const SpectroscopyPage& page, bool programViewOnly);
+
 // The title above the plots: the first channel's quantity against the swept one and, unless the
 // sweep runs over time, the sweep range; "Plot: no data" while the current buffer is empty. False
 // while the page suppresses its title, which then keeps what it shows.

@@ -58,6 +58,7 @@
 #include "spectroscopy/sweep_run.h"
 #include "spectroscopy/plot_layout.h"
 #include "spectroscopy/plot_texts.h"
+#include "data/view_only_state.h"
 #include "spectroscopy/ui/spectroscopy_page_controls.h"
 #include "spectroscopy/ui/spectroscopy_parameter_panel.h"
 #include "spectroscopy/ui/profile_editor_dlg.h"
@@ -107,6 +108,13 @@ CIVSpectroscopyXY::CIVSpectroscopyXY(SpectroscopyPage& page, QWidget* parent)
   auto* layout = new QHBoxLayout;
   outer->addLayout(layout);
   auto* left = new QVBoxLayout;
+  // Above the plots the page says why it cannot sweep and when a curve runs off its plot.
+  m_notice = new QLabel(this);
+  m_notice->setAccessibleName("Page notice");
+  m_notice->setWordWrap(true);
+  m_notice->setStyleSheet(QStringLiteral("background: #fff3b0; color: black;"));
+  m_notice->hide();
+  left->addWidget(m_notice);
   // Top to bottom: third, second and first channel, as the layout shows them; the overlay colour
   // legend stands left of them.
   m_plotFrame = new CSpectroscopyPlotFrame(page, this);
@@ -459,6 +467,9 @@ void CIVSpectroscopyXY::DrawAllPlots(int full) {
     m_plotNames[k]->setVisible(!page.viewOnly && !names[k]->text.empty());
   }
   if (m_controls) m_controls->ShowCursorUnits(texts.cursorX, texts.cursorY);
+  const QString notice = QString::fromStdString(PageNoticeText(page, g_viewOnly != 0));
+  m_notice->setText(notice);
+  m_notice->setVisible(!notice.isEmpty());
 }
 
 void CIVSpectroscopyXY::UpdatePageControls() {

@@ -40,6 +40,7 @@
 #include "../../display/text_recording_device.h"
 #include "../file_fixture.h"
 #include "control/controller_state.h"
+#include "data/view_only_state.h"
 #include "data/data_folder.h"
 #include "platform/number_text.h"
 #include "control/private_message.h"
@@ -87,6 +88,7 @@ class PageWindowTest : public FileTest {
   }
   void TearDown() override {
     SetPrivateMessageHandler(PrivateMessageTarget::PointSpectroscopyPage, nullptr);
+    g_viewOnly = 0;
     delete window;
     FileTest::TearDown();
   }
@@ -107,9 +109,9 @@ class PageWindowTest : public FileTest {
     return nullptr;
   }
   // What the pump does with a fast curve of buffer A: it stores the curve, marks it pending and posts.
-  void DeliverCurve() {
+  void DeliverCurve(float base = 0.0f) {
     for (int i = 0; i < page->data_channels; ++i) {
-      page->buffers[0].points[i].y = 0.01f * i;
+      page->buffers[0].points[i].y = base + 0.01f * i;
       page->buffers[0].points[i].valid = 1;
     }
     page->sweep.curvePending[0] = 1;
@@ -309,6 +311,63 @@ TEST_F(PageWindowTest, SweepFromStartIsDrawnWhenTheCurveArrives) {
   EXPECT_EQ(page->sweep.sweepCounters[0], 2);
   EXPECT_TRUE(ShowsLabel("Current vs Bias plot. Bias sweep: -1.00 to 1.00 V"));
   EXPECT_TRUE(ShowsLabel("Sweeps: 2"));
+}
+
+// A finished sweep whose curve lies below the plot's y range (a tunnel current of about -38 nA under
+// the default -10 .. 10 nA) would lie flat on the plot's bottom edge: the page says so above its
+// plots, naming the button that shows it, until Y Scale fits the range to the curve. A curve
+// within the range says nothing.
+TEST_F(PageWindowTest, ACurveBeyondThePlotsYRangeIsSaidAboveThePlotsUntilScaleShowsIt) {
+  page->input_low = -10;
+  page->input_high = 10;
+  QLabel* notice = Named<QLabel>("Page notice");
+  ASSERT_TRUE(notice && Button("START") && Named<QPushButton>("Scale y"));
+  Button("START")->click();
+  DeliverCurve();  // 0 .. 1.99 nA
+  EXPECT_FALSE(notice->isVisibleTo(window));
+  Button("START")->click();
+  DeliverCurve(-38.0f);
+  EXPECT_TRUE(notice->isVisibleTo(window));
+  EXPECT_EQ(notice->text(), "The curve runs beyond the plot's Y range: Y Scale fits the range to it");
+  EXPECT_LT(notice->mapTo(window, QPoint()).y(), PlotOf(0)->mapTo(window, QPoint()).y()) << "above the plots";
+  Named<QPushButton>("Scale y")->click();
+  EXPECT_FLOAT_EQ(page->input_low, -38.0f);
+  EXPECT_FALSE(notice->isVisibleTo(window));
+}
+
+// A page in its view-only layout has no START: it says why and where sweeps are made. The live page
+// comes back by File > Live; a viewer of a file never sweeps, the live window does, after File >
+// Live while the program is view-only. Back in the sweep layout the notice goes.
+TEST_F(PageWindowTest, AViewOnlyPageSaysWhyItHasNoStartAndWhereToSweep) {
+  QLabel* notice = Named<QLabel>("Page notice");
+  ASSERT_TRUE(notice && Button("START"));
+  const struct {
+    const char* what;
+    int slot;
+    int programViewOnly;
+    const char* text;
+  } cases[] = {
+      {"live page", 0, 1, "View only: File > Live to sweep"},
+      {"viewer, program live", 2, 0, "View only: this window shows a file; sweeps are made in View > Spectroscopy"},
+      {"viewer, program view-only", 2, 1,
+       "View only: this window shows a file; to sweep, File > Live, then View > Spectroscopy"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    page->viewOnly = 1;
+    page->viewerSlot = c.slot;
+    g_viewOnly = c.programViewOnly;
+    window->OnRefresh();
+    EXPECT_FALSE(Button("START")->isVisibleTo(window));
+    EXPECT_TRUE(notice->isVisibleTo(window));
+    EXPECT_EQ(notice->text(), c.text);
+  }
+  page->viewOnly = 0;
+  page->viewerSlot = 0;
+  g_viewOnly = 0;
+  window->OnRefresh();
+  EXPECT_TRUE(Button("START")->isVisibleTo(window));
+  EXPECT_FALSE(notice->isVisibleTo(window));
 }
 
 // The time per point is bounded to the time axis's decades, 10^-2 to 10^4 ms in the delivered
