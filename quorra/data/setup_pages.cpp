@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <span>
 
 #include "control/controller_base.h"
 #include "control/scan_parameter_handoff.h"
@@ -202,6 +203,36 @@ float* InputBoxField(int box, IoCalibrationTable& io)
       return &io.auxInGain[input];
   }
   return nullptr;
+}
+
+std::optional<ValueLimits> CalibrationValueLimits(int index)
+{
+  switch (index) {
+    case kCalXSens0:
+    case kCalYSens0:
+    case kCalZSens: return ValueLimits{0.01f, 100000.0f};
+    case kCalXSens1:
+    case kCalYSens1: return ValueLimits{-100.0f, 100.0f};
+    case kCalConversion: return ValueLimits{0.001f, 100000.0f};
+    case 21: return ValueLimits{0.01f, 100.0f};  // servo gain multiplier
+    default: return std::nullopt;
+  }
+}
+
+std::optional<ValueLimits> ChannelBoxLimits(int box)
+{
+  using Rows = std::span<const ChannelRow>;
+  for (const Rows rows : {Rows(kOutputRows), Rows(kInputRows)}) {
+    for (const ChannelRow& row : rows) {
+      if (box == row.offsetBox)
+        return ValueLimits{-10.0f, 10.0f};
+      if (box == row.gainBox)
+        return ValueLimits{0.1f, 10.0f};
+      if (box == row.rangeBox)
+        return ValueLimits{0.0f, 1000.0f};
+    }
+  }
+  return std::nullopt;
 }
 
 std::string FormatOutputBox(int box, float value)

@@ -3,8 +3,10 @@
 // apart from their windows: value formats, the box-to-field tables, the Z-drive consistency rule,
 // the access code, the interface choice, the controller-definition listing, the USB update
 // report and the trial of calibration values on the controller.
+#include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -52,6 +54,29 @@ struct CalibrationBox {
 extern const CalibrationBox kScannerPageBoxes[17];
 inline constexpr int kHysteresisXBox = 106;
 inline constexpr int kHysteresisYBox = 107;
+
+// What a number typed into a calibration box may be, by the value's meaning: the box brings a
+// typed number within these limits, stores it and shows what it stored. The hysteresis keeps its
+// own rule (a value above 10 % is not stored).
+struct ValueLimits {
+  float low;
+  float high;
+  // `value` brought within the limits; `limited` tells whether that changed it.
+  float Limit(float value, bool& limited) const
+  {
+    const float result = std::clamp(value, low, high);
+    limited = result != value;
+    return result;
+  }
+};
+// Scanner calibration by index: the first-order X and Y and the Z sensitivities 0.01 to 100,000
+// A/V (a scanner needs some, none moves 10 um per volt), the second orders -100 to 100 A/V^2, the
+// pre-amplifier's conversion coefficient 0.001 to 100,000 and the servo gain multiplier 0.01 to
+// 100 (both divide); no limits for the other values.
+std::optional<ValueLimits> CalibrationValueLimits(int index);
+// Boxes of the outputs and inputs pages: offsets -10 to 10 V and gains 0.1 to 10 (converters of
+// +-10 V, gains that correct them), output ranges 0 to 1000 V.
+std::optional<ValueLimits> ChannelBoxLimits(int box);
 
 // Servo sense as the radio buttons store it.
 inline constexpr float kServoForward = -1.0f;

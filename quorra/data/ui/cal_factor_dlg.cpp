@@ -38,6 +38,10 @@ struct TabulatorBox {
   int box;
   int index;
 };
+// The grid spacing a typed number is brought within, in nm: from a lattice's 0.1 nm to 100 um; the
+// fit needs a spacing above 0.
+constexpr ValueLimits kGridSpacingLimits{0.1f, 100000.0f};
+
 constexpr TabulatorBox kTabulatorBoxes[14] = {
     {1383, kCalXSens0}, {1384, kCalXSens1}, {1385, kCalYSens0}, {1386, kCalYSens1},
     {1093, kCalHysteresisX}, {1094, kCalHysteresisY},
@@ -273,10 +277,17 @@ void CCalFactorDlg::OnBoxEdited(int id)
   CalFactorTabulator& t = g_calFactorTabulator;
   // The value the box stands for; none for a calibration box while no record is edited.
   float* stored = id == kSpacingBox ? &t.m_gridSpacing : nullptr;
+  std::optional<ValueLimits> limits;
+  if (id == kSpacingBox)
+    limits = kGridSpacingLimits;
+  int index = -1;
   if (t.m_record)
     for (const TabulatorBox& entry : kTabulatorBoxes)
-      if (entry.box == id)
+      if (entry.box == id) {
         stored = &t.m_record->calibration.values[entry.index];
+        limits = CalibrationValueLimits(entry.index);
+        index = entry.index;
+      }
   if (!stored)
     return;
   QLineEdit* box = m_boxes[id];
@@ -284,8 +295,17 @@ void CCalFactorDlg::OnBoxEdited(int id)
   const QString shown = QString::fromLatin1(id == kSpacingBox ? FormatC("%f", static_cast<double>(*stored)).c_str()
                                                               : FormatPaddedCalibrationValue(*stored).c_str());
   const std::optional<float> value = TakeEditedFieldNumber(box, shown);
-  if (value)
-    *stored = *value;
+  if (!value)
+    return;
+  // A hysteresis above 10 % is not stored, as the scanner page refuses it; a number beyond a
+  // value's limits is brought within them. Either way the box shows what the value now is.
+  const bool hysteresis = index == kCalHysteresisX || index == kCalHysteresisY;
+  bool limited = hysteresis && !IsAcceptedHysteresis(*value);
+  if (!limited)
+    *stored = limits ? limits->Limit(*value, limited) : *value;
+  if (limited)
+    box->setText(QString::fromLatin1(id == kSpacingBox ? FormatC("%f", static_cast<double>(*stored)).c_str()
+                                                       : FormatPaddedCalibrationValue(*stored).c_str()));
 }
 
 void CCalFactorDlg::DrawPoints() { g_calFactorTabulator.DrawPoints(); }

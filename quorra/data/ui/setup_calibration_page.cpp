@@ -158,7 +158,11 @@ void PrefPageRQNCal::OnBoxEdited(int id)
       m_boxes[id]->setText(QString::fromLatin1(text));
       return;
     }
-    field = value;
+    bool limited = false;
+    const std::optional<ValueLimits> limits = CalibrationValueLimits(entry.index);
+    field = limits ? limits->Limit(value, limited) : value;
+    if (limited)
+      m_boxes[id]->setText(QString::fromLatin1(FormatCalibrationValue(field).c_str()));
     RaiseFlag(m_state.changedScanner);
     if (entry.twin >= 0)
       m_boxes[entry.twin]->setText(m_boxes[id]->text());

@@ -114,7 +114,11 @@ void CPrefPageCalibDAC::OnBoxChanged(int id)
   const std::optional<float> typed = TakeEditedFieldNumber(box, QString::fromLatin1(FormatOutputBox(id, *field).c_str()));
   if (!typed)
     return;
-  *field = *typed;
+  bool limited = false;
+  const std::optional<ValueLimits> limits = ChannelBoxLimits(id);
+  *field = limits ? limits->Limit(*typed, limited) : *typed;
+  if (limited)
+    box->setText(QString::fromLatin1(FormatOutputBox(id, *field).c_str()));
   RaiseFlag(m_state.changedController);
   if (m_initialized)
     m_modified = true;

@@ -70,6 +70,17 @@ class SetupPagesTest : public SettingsTest {
     reply.typed = text;
     return reply;
   }
+  // The scanner, outputs and inputs pages on the working copies, filled from them.
+  struct ValuePages {
+    explicit ValuePages(const SetupPageState& state) : scanner(state), outputs(state), inputs(state) {
+      scanner.Refresh();
+      outputs.Refresh();
+      inputs.Refresh();
+    }
+    PrefPageRQNCal scanner;
+    CPrefPageCalibDAC outputs;
+    PrefPageCalibr inputs;
+  };
   static void Edit(QLineEdit* box, const char* text) {
     box->setText(QString::fromLatin1(text));
     Q_EMIT box->textEdited(box->text());
@@ -382,7 +393,7 @@ TEST_F(SetupPagesTest, OutputsPageTestsEditsAndTrial)
 // the box (or presses Enter), not on every keystroke: "-", "-1e" on the way to "-1e1" store nothing
 // and say nothing, and a box only passed through keeps the stored value unrounded and unflagged. Text that is no number at that moment is refused: the stored value stays and is
 // shown again in the page's own form, no change flag is raised and a message names the text and
-// the kept value. A number is then taken and raises the page's flag.
+// the kept value. A number is then taken, within the value's limits, and raises the page's flag.
 TEST_F(SetupPagesTest, ValueBoxesRefuseTextThatIsNoNumberWhenLeftNotWhileTyped)
 {
   record_.calibration.values[kCalXSens0] = 123.375f;
@@ -390,25 +401,24 @@ TEST_F(SetupPagesTest, ValueBoxesRefuseTextThatIsNoNumberWhenLeftNotWhileTyped)
   io_.auxDacGain[2] = 1.25f;
   io_.ApprDevMaxV = 150.0f;
   io_.servoAdcGain = 1.5f;
-  PrefPageRQNCal scanner(state_);
-  CPrefPageCalibDAC outputs(state_);
-  PrefPageCalibr inputs(state_);
-  scanner.Refresh();
-  outputs.Refresh();
-  inputs.Refresh();
+  ValuePages pages(state_);
+  PrefPageRQNCal& scanner = pages.scanner;
+  CPrefPageCalibDAC& outputs = pages.outputs;
+  PrefPageCalibr& inputs = pages.inputs;
   struct Case {
     const char* name;
     QLineEdit* box;
     float* stored;
     int32_t* flag;
     const char* shown;  // the stored value as the page shows it
+    float taken;        // what -1e1 becomes within the value's limits
   };
   const Case cases[] = {
-      {"X first order", scanner.Box(1383), &record_.calibration.values[kCalXSens0], &scanner_, "123.4"},
-      {"hysteresis X", scanner.Box(106), &record_.calibration.values[kCalHysteresisX], &scanner_, "1.50"},
-      {"DAC 8 gain", outputs.Box(163), &io_.auxDacGain[2], &controller_flag_, "1.2500"},
-      {"DAC 5 range", outputs.Box(1505), &io_.ApprDevMaxV, &controller_flag_, "150.00"},
-      {"ADC 0 gain", inputs.Box(141), &io_.servoAdcGain, &controller_flag_, "1.5000"},
+      {"X first order", scanner.Box(1383), &record_.calibration.values[kCalXSens0], &scanner_, "123.4", 0.01f},
+      {"hysteresis X", scanner.Box(106), &record_.calibration.values[kCalHysteresisX], &scanner_, "1.50", -10.0f},
+      {"DAC 8 gain", outputs.Box(163), &io_.auxDacGain[2], &controller_flag_, "1.2500", 0.1f},
+      {"DAC 5 range", outputs.Box(1505), &io_.ApprDevMaxV, &controller_flag_, "150.00", 0.0f},
+      {"ADC 0 gain", inputs.Box(141), &io_.servoAdcGain, &controller_flag_, "1.5000", 0.1f},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -440,12 +450,59 @@ TEST_F(SetupPagesTest, ValueBoxesRefuseTextThatIsNoNumberWhenLeftNotWhileTyped)
     }
     boxes_.Clear();
     Edit(c.box, "-1e1");
-    EXPECT_FLOAT_EQ(*c.stored, -10.0f);
+    EXPECT_FLOAT_EQ(*c.stored, c.taken);
     EXPECT_EQ(*c.flag, 1);
     EXPECT_TRUE(boxes_.Boxes().empty());
   }
   EXPECT_TRUE(outputs.IsModified());
   EXPECT_TRUE(inputs.IsModified());
+}
+
+// A number beyond what a calibration value can be is brought within the value's limits and the box
+// shows the value stored (a first-order twin too), no message: a scanner's sensitivities 0.01 to
+// 100,000 A/V, second orders -100 to 100 A/V^2, the conversion coefficient 0.001 to 100,000, the
+// servo gain multiplier 0.01 to 100; converter offsets -10 to 10 V, gains 0.1 to 10, output ranges
+// 0 to 1000 V. A number within them is stored as typed and the box keeps the operator's text.
+TEST_F(SetupPagesTest, NumbersBeyondACalibrationValuesLimitsAreBroughtWithinThemAndShown)
+{
+  float* p = record_.calibration.values;
+  p[kCalXSens0] = 50.0f;
+  const ValuePages pages(state_);
+  struct Case {
+    const char* name;
+    QLineEdit* box;
+    const char* typed;
+    float* stored;
+    float expected;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {"X first order 0", pages.scanner.Box(1383), "0", &p[kCalXSens0], 0.01f, "0.010000"},
+      {"X first order 1e12", pages.scanner.Box(1383), "1e12", &p[kCalXSens0], 100000.0f, "100000.0"},
+      {"Y first order -5", pages.scanner.Box(1385), "-5", &p[kCalYSens0], 0.01f, "0.010000"},
+      {"X second order 1e12", pages.scanner.Box(1384), "1e12", &p[kCalXSens1], 100.0f, "100.0"},
+      {"Y second order -1e12", pages.scanner.Box(1386), "-1e12", &p[kCalYSens1], -100.0f, "-100.0"},
+      {"Z 0", pages.scanner.Box(103), "0", &p[kCalZSens], 0.01f, "0.010000"},
+      {"conversion 0", pages.scanner.Box(111), "0", &p[kCalConversion], 0.001f, "0.001000"},
+      {"servo gain multiplier 1e12", pages.scanner.Box(112), "1e12", &p[21], 100.0f, "100.0"},
+      {"X second order within", pages.scanner.Box(1384), "-0.25", &p[kCalXSens1], -0.25f, "-0.25"},
+      {"DAC 0 offset 1e12", pages.outputs.Box(128), "1e12", &p[16], 10.0f, "10.0000"},
+      {"DAC 8 gain 0", pages.outputs.Box(163), "0", &io_.auxDacGain[2], 0.1f, "0.1000"},
+      {"DAC 2 range 1e12", pages.outputs.Box(106), "1e12", &p[kCalMaxXVolt], 1000.0f, "1000.0"},
+      {"DAC 4 range 0 (the page shows 0.0)", pages.outputs.Box(108), "0", &p[kCalMaxZVolt], 0.0f, "0"},
+      {"ADC 0 offset -1e12", pages.inputs.Box(140), "-1e12", &io_.servoAdcOffset, -10.0f, "-10.0000"},
+      {"Aux In 10 gain 1e12", pages.inputs.Box(159), "1e12", &io_.auxInGain[7], 10.0f, "10.0000"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_NE(c.box, nullptr);
+    boxes_.Clear();
+    Edit(c.box, c.typed);
+    EXPECT_FLOAT_EQ(*c.stored, c.expected);
+    EXPECT_EQ(c.box->text(), c.shown);
+    EXPECT_TRUE(boxes_.Boxes().empty());
+  }
+  EXPECT_EQ(pages.scanner.Box(101)->text(), "100000.0") << "the first order's read-only twin";
 }
 
 }  // namespace
