@@ -2419,6 +2419,7 @@ TEST(MainFrame, ViewAndLiveFitTheTilesToThePictureBelowTheStateLine)
     float* saved = g_savedCompositions.windows[0];
     saved[0] = 1.0f, saved[2] = 0.0f, saved[3] = 400.0f, saved[4] = 400.0f, saved[5] = 400.0f;
     g_windowCompositions = g_savedCompositions;
+    const int32_t composition = g_scanSettings.comp_entry;
     g_scanSettings.comp_entry = 0;
     std::unique_ptr<CBufferWindowDlg> window(CreateBufferWindow(nullptr));
     window->resize(600, 560);
@@ -2467,6 +2468,7 @@ TEST(MainFrame, ViewAndLiveFitTheTilesToThePictureBelowTheStateLine)
     window.reset();
     g_acquisitionTimers.displayActive = 0;
     g_acquisitionTimers.pendingLayout = 0;
+    g_scanSettings.comp_entry = composition;
     ResetWindowLayout();
     FreeScreenBitmap();
     ResetAllServices();
