@@ -34,6 +34,17 @@ namespace {
 
 QString Ansi(const std::string& text) { return AnsiToQString(text); }
 
+// Calls handler with the signal's arguments, or without them when it takes none. A template of its
+// own, so that the call left out depends on Handler: written in the lambda below, the call a
+// handler cannot take is checked as soon as the handler's type is known, and clang rejects it.
+template <typename Handler, typename... Args>
+void CallWithOrWithoutArguments(const Handler& handler, Args... args) {
+    if constexpr (std::is_invocable_v<Handler, Args...>)
+        handler(args...);
+    else
+        handler();
+}
+
 // Tool tips that also name the controls without a caption of their own.
 void Tip(QWidget* control, const char* text, bool named = false) {
     control->setToolTip(QString::fromLatin1(text));
@@ -149,10 +160,7 @@ CBufferAssignDlg::CBufferAssignDlg(QWidget* parent) : QDialog(parent, Qt::Tool) 
                 UpdateControls();
                 return;
             }
-            if constexpr (std::is_invocable_v<decltype(handler), decltype(args)...>)
-                handler(args...);
-            else
-                handler();
+            CallWithOrWithoutArguments(handler, args...);
         };
     };
     connect(m_add, &QPushButton::clicked, this, unlessViewOnly([] { OnAddToGroup(); }));
