@@ -229,6 +229,8 @@ void BufferArithmetic(const ArithmeticRequest& q) {
                 int64_t sum = 0;
                 for (int index = low; index <= high; ++index)
                     sum += value(index, x, y);
+                // The mean of the buffers is an integer division that truncates toward zero.
+                // NOLINTNEXTLINE(bugprone-integer-division)
                 result = double(sum / (high - low + 1));
                 break;
             }

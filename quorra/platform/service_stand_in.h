@@ -95,6 +95,9 @@ void ResetAllServices();
 
 }  // namespace quorra
 
+// The arguments of these macros are types, names and parameter lists, which cannot be put in
+// parentheses.
+// NOLINTBEGIN(bugprone-macro-parentheses)
 #define QUORRA_SERVICE_PURE(R, name, params, fallback, owner) virtual R name params = 0;
 #define QUORRA_SERVICE_STAND_IN(R, name, params, fallback, owner) \
     R name params override {                                       \
@@ -151,3 +154,4 @@ void ResetAllServices();
     void Register##Interface##Members(Interface* impl, std::vector<const char*> unserved) {                  \
         Interface##Point().Set(impl, std::move(unserved));                                                   \
     }
+// NOLINTEND(bugprone-macro-parentheses)

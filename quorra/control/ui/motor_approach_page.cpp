@@ -255,6 +255,8 @@ void CScanCntrlPage1::ClearMove() {
 
 void CScanCntrlPage1::ShowSpeed(bool approach, float percent) {
   const bool was = std::exchange(m_refreshing, true);
+  // The percent is clamped to 0 .. 100: adding a half rounds it.
+  // NOLINTNEXTLINE(bugprone-incorrect-roundings)
   m_speedSlider[approach ? 0 : 1]->setValue(static_cast<int>(percent + 0.5f));
   m_speedEdit[approach ? 0 : 1]->setText(ApproachText("%0.0f", percent));
   m_refreshing = was;

@@ -304,6 +304,8 @@ void CScopeDlg::OnGaugeSignal(int id) {
 }
 
 void CScopeDlg::OnChannel(char channel) {
+  // The channel is a digit character.
+  // NOLINTNEXTLINE(bugprone-signed-char-misuse)
   g_scopeTraceSelector = channel;
   OnPaint();
   g_controller->SendBufferParameters(g_currentBuffer);

@@ -335,6 +335,8 @@ void CEditProfileDlg::ReadFields() {
   auto takeText = [&](int id, char* field, size_t size) {
     const std::string t = text(id).substr(0, size - 1);
     std::memset(field, 0, size);
+    // The text is cut to size - 1 and the field cleared before: the zero stays.
+    // NOLINTNEXTLINE(bugprone-not-null-terminated-result)
     std::memcpy(field, t.data(), t.size());
   };
   for (int c = 0; c < kProfileControls; ++c) {

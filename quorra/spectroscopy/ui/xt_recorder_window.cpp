@@ -263,6 +263,8 @@ void CXtTimeStrip::paintEvent(QPaintEvent*) {
     if (frame == 0.0 || frame == last || x < 51 || x >= width()) continue;
     // The OLE date's fraction of the day gives the minute and second.
     const double seconds = std::fmod(std::fabs(frame), 1.0) * 86400.0;
+    // The seconds are never negative: adding a half rounds them.
+    // NOLINTNEXTLINE(bugprone-incorrect-roundings)
     const int whole = static_cast<int>(seconds + 0.5);
     p.drawText(static_cast<int>(x), 12, QStringLiteral("\u2193%1:%2").arg((whole / 60) % 60).arg(whole % 60));
     last = frame;
