@@ -14,6 +14,8 @@ QUORRA_PACKAGES=(
   # The faces the window tests draw with, and fontconfig's tools to check that they see no other
   # (cmake/StockFonts.cmake); both come with Qt anyway.
   fontconfig fonts-dejavu-core
+  # The checks of .clang-tidy (scripts/tidy_changed) and of .clang-format (scripts/format_check).
+  clang-tidy-14 clang-format-14
 )
 
 as_root() {
