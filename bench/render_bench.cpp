@@ -107,6 +107,8 @@ int main(int argc, char** argv)
       const int side = modes[m].order + 2;  // the surface terms x^i y^j of the order's grid
       for (int k = 0; k < 25; ++k) {
         r.fit_terms_a[k] = static_cast<float>(k % side);
+        // The row of term k.
+        // NOLINTNEXTLINE(bugprone-integer-division)
         r.fit_terms_b[k] = static_cast<float>(k / side);
         r.fit_coefficients[k] = 1.0e-6f;
       }

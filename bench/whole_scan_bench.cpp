@@ -188,6 +188,8 @@ std::unique_ptr<QWidget> ShowBuffers() {
   std::memset(&g_windowCompositions, 0, sizeof g_windowCompositions);
   for (int w = 0; w < kChannels; ++w) {
     float* tile = g_windowCompositions.windows[w];
+    // Four tiles to a row.
+    // NOLINTNEXTLINE(bugprone-integer-division)
     const float left = 10.0f + 266.0f * (w % 4), top = 10.0f + 266.0f * (w / 4);
     tile[0] = 1.0f, tile[2] = left, tile[3] = left + 256.0f, tile[4] = top, tile[5] = top + 256.0f;
   }

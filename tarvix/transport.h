@@ -28,8 +28,6 @@ public:
   // A transport that can tell when words have arrived calls `wake` then (from any thread) and
   // returns true; the worker thread then waits for the call instead of looking every 5 ms. The
   // default cannot tell. Called before the worker thread starts.
-  // A transport that can tell keeps the callback: it moves it out of the parameter.
-  // NOLINTNEXTLINE(performance-unnecessary-value-param)
   virtual bool SignalArrivals(std::function<void()> wake) {
     (void)wake;
     return false;

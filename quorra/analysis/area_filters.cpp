@@ -132,8 +132,6 @@ void SharpenAlongX(const SampleGrid& grid, float weight, float factor) {
         uint16_t previous = row[0];
         for (int32_t x = 0; x < grid.columns; ++x) {
             const uint16_t s = row[x];
-            // The difference is kept as a signed 16-bit value, wrapping as the filter defines it.
-            // NOLINTNEXTLINE(bugprone-narrowing-conversions)
             const int16_t d = x == 0 || factor == 0.0f ? 0 : static_cast<int16_t>(previous - s);
             previous = s;
             row[x] = StoreCode(double(s) * weight + double(d) * factor);

@@ -51,6 +51,8 @@ extern int32_t g_slidePeriodMs;
 extern int g_previewImageMode;
 
 // Texts 1693 to 1698: name, mode and channel, size, height scale, acquisition, images in the file.
+// The reserved name is the compiler's own, in the copy of the array that it writes.
+// NOLINTNEXTLINE(bugprone-reserved-identifier)
 struct PreviewTexts {
     std::string lines[6];
 };

@@ -107,6 +107,8 @@ void ComputeScopeTracePoints(const ScopeArea& a, const int32_t* samples, int n, 
   if (s.selector == '2') k = SafeDivide((h - 1) * 3.0518e-05f, s.scopeMult);
   else if (s.afm) k = SafeDivide((h - 1) * 3.0518e-05f, s.scopeMult * s.gain);
   else k = SafeDivide(s.conversCoeff * (h - 1) * 3.0518e-05f, s.scopeMult * s.gain);
+  // Half the height in whole pixels.
+  // NOLINTNEXTLINE(bugprone-integer-division)
   const int32_t y0 = static_cast<int32_t>(s.scopeOffset * 0.2f * (h / 2) + a.top + h / 2);
   for (int i = 0; i < n; ++i, x += step) {
     const int32_t y = static_cast<int32_t>(y0 - samples[i] * k);

@@ -92,6 +92,8 @@ double MaxLineRate(double p, double f) {
 
 int32_t TicksPerPoint(double p, double f, double linesPerSecond) {
   const double r = linesPerSecond > 0.0 ? linesPerSecond : 0.1;
+  // The ticks are never negative: adding a half rounds them.
+  // NOLINTNEXTLINE(bugprone-incorrect-roundings)
   return static_cast<int32_t>(1e6 / (p * r) / f + 0.5);
 }
 

@@ -29,6 +29,8 @@ void InterpolateLine(const double* source, int n, double* destination, int m) {
 uint16_t ToCode(double v) {
   if (v <= 0.0) return 0;
   if (v >= 65535.0) return 65535;
+  // v is positive here: adding a half rounds it.
+  // NOLINTNEXTLINE(bugprone-incorrect-roundings)
   return static_cast<uint16_t>(v + 0.5);
 }
 

@@ -977,6 +977,8 @@ void PreferenceSnapshot::Restore() const
     CopyArray(g_desktopLayout, s.desktop);
     if (windowsMoved)
         RestoreWindowPositions();
+    // Floats only, without padding: a change of any bit counts.
+    // NOLINTNEXTLINE(bugprone-suspicious-memory-comparison)
     if (std::memcmp(&g_calibrationFileBlock, &s.scannerBlock, sizeof s.scannerBlock) != 0) {
         g_calibrationFileBlock = s.scannerBlock;
         if (!g_viewOnly)

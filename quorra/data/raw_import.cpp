@@ -95,9 +95,13 @@ RawSizing SizeRawImage(int64_t fileLength, RawImportOptions& options, int& image
         const int64_t usable = length > 0 ? length : 0;
         int64_t side = 0;
         if (options.layout == 1) {
+            // The whole number of places of the two 16-bit images that the file holds.
+            // NOLINTNEXTLINE(bugprone-integer-division)
             side = static_cast<int64_t>(std::sqrt(static_cast<double>(usable / 4)));
             images = 2;
         } else {
+            // The whole number of 16-bit samples that the file holds.
+            // NOLINTNEXTLINE(bugprone-integer-division)
             side = static_cast<int64_t>(std::sqrt(static_cast<double>(usable / 2)));
         }
         options.columns = options.rows = static_cast<int32_t>(side);

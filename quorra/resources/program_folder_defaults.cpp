@@ -71,6 +71,8 @@ void SetDefaultCompositions()
             if (w >= n)
                 continue;
             const float left = (w % columns) * frameWidth;
+            // The row of window w.
+            // NOLINTNEXTLINE(bugprone-integer-division)
             const float bottom = (w / columns + 1) * frameHeight;  // counted downwards
             e[0] = 1.0f;
             e[2] = left;

@@ -461,6 +461,8 @@ void HandleFastPlot(const Command& c) {
       case 5:
         F.start *= ServoSense();
         F.end *= ServoSense();
+        // Half of the points, a whole number, go each way.
+        // NOLINTNEXTLINE(bugprone-integer-division)
         F.delta = Per(F.end - F.start, static_cast<float>(F.points / 2) * F.oversamples);
         break;
       default: F.delta = Per(F.end - F.start, steps); break;

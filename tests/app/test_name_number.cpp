@@ -23,6 +23,8 @@ TEST(IncrementNameNumber, CountsTheLastThreeDigits)
   };
   for (const auto& c : cases) {
     char name[64] = {};
+    // The names are at most 61 characters: the zeros of the 64 stay.
+    // NOLINTNEXTLINE(bugprone-not-null-terminated-result)
     std::memcpy(name, c.name.data(), c.name.size());
     quorra::g_bufferAssignState.settingsChanged = 0;
     quorra::IncrementNameNumber(name);

@@ -90,6 +90,8 @@ TEST_F(WindowLayoutTest, CompStaGoldenAndRoundTripKeepsTheRunTimeEntries)
         }
     }
     // The saved block holds the file in full, w19 included.
+    // The file's floats, bit for bit.
+    // NOLINTNEXTLINE(bugprone-suspicious-memory-comparison)
     EXPECT_EQ(std::memcmp(g_savedCompositions.windows, written.windows, sizeof written.windows), 0);
 
     // With the run-time entries at zero, reading into a cleared state and writing again gives the

@@ -51,6 +51,8 @@ TEST_F(CompositionFixture, AddTakesTheFirstUnframedWindowUntilAllTwentyAreFramed
     for (int w = 2; w < kWindowsPerComposition; ++w) Frame(w, 0, 100, 50, 50);
     const WindowComposition full = table;
     EXPECT_EQ(AddCompositionWindow(table, kComposition), -1);
+    // Ints and floats without padding, bit for bit.
+    // NOLINTNEXTLINE(bugprone-suspicious-memory-comparison)
     EXPECT_EQ(std::memcmp(&full, &table, sizeof table), 0) << "nothing added to a full composition";
 }
 

@@ -138,6 +138,8 @@ TEST_F(RenderingTest, EveryModeKeepsItsPixelsAndHistogram)
             const int side = c.order + 2;
             for (int k = 0; k < 25; ++k) {
                 r.fit_terms_a[k] = static_cast<float>(k % side);
+                // The row of term k.
+                // NOLINTNEXTLINE(bugprone-integer-division)
                 r.fit_terms_b[k] = static_cast<float>(k / side);
                 r.fit_coefficients[k] =
                     k < 3 ? 0.0f : static_cast<float>((k % 2 ? -1.0 : 1.0) * 300.0 / std::pow(256.0, k % side + k / side));

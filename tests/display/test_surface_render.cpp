@@ -267,6 +267,8 @@ TEST_F(SurfaceRenderTest, TiltedPlaneLeavesNoUnpaintedPixelInsideItsOutline)
         const int grid[4][2] = {{0, 0}, {0, last}, {last, last}, {last, 0}};
         for (int i = 0; i < 4; ++i) {
             const int row = grid[i][0], column = grid[i][1];
+            // The height the samples above hold, an integer quotient as theirs.
+            // NOLINTNEXTLINE(bugprone-integer-division)
             const double h = (3 * row + column) / 4;
             const ScreenPoint p = view.Project(column - 128.0, row - 128.0, h * r.view3d_height * 0.005);
             outline.x[i] = p.x;

@@ -37,6 +37,8 @@ using namespace quorra;
 
 // The font configuration library keeps a cache for the whole process that it never frees; the
 // leak checker of the sanitizer builds is told so (the fonts of the tile texts come from it).
+// The name the leak checker looks for.
+// NOLINTNEXTLINE(bugprone-reserved-identifier)
 extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig\n"; }
 
 namespace {

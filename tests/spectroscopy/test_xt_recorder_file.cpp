@@ -44,6 +44,8 @@ class XtFileTest : public ::testing::Test {
       in.meter.values[2] = first + i;
       in.meter.values[0] = -(first + i);
       in.scanning = scanning ? 1 : 0;
+      // A new frame every 100 ticks.
+      // NOLINTNEXTLINE(bugprone-integer-division)
       in.frameTime = 46000.0 + i / 100;
       in.scanLine = i % 256;
       RecordTick(*rec, in);

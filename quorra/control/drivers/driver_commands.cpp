@@ -189,6 +189,8 @@ void WordStreamDriver::SendBufferParameters(int32_t buffer) {
   int32_t mode = 'A';
   if (r0.op_mode == 'S') mode = 'S';
   else if (r0.op_mode == 'A' && r0.sub_mode == 'M') mode = 'M';
+  // The mode is a letter.
+  // NOLINTNEXTLINE(bugprone-signed-char-misuse)
   if (usb) mode = r0.op_mode;
   float stop = g_scanSettings.pzd_stop_na;
   if (g_stmMode == 1 && stop < 0.0f) {

@@ -185,6 +185,8 @@ void CPCLinkDriver::DefineApproach(int32_t direction, int32_t command) {
     for (uint32_t entry : approachWaveTable[table]) WriteLong(static_cast<int32_t>(entry));
   }
   if (!Newer() && (command == 'u' || command == 'd')) {
+    // The command is a letter or digit.
+    // NOLINTNEXTLINE(bugprone-signed-char-misuse)
     command = command == 'u' ? '1' : '2';
     p[1] = 0.0f;
   }

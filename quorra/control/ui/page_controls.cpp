@@ -86,12 +86,9 @@ PageSpin::PageSpin(QWidget* parent, int id, const char* tip, bool horizontal) : 
     connect(arrow, &QToolButton::clicked, this, [this, direction] {
       if (!g_viewOnly) Q_EMIT Stepped(direction);
     });
-    // A horizontal arrow that steps up goes after the value, one that steps down before it.
-    // NOLINTBEGIN(bugprone-branch-clone)
     if (horizontal && direction > 0) layout->addWidget(arrow);
     else if (horizontal) layout->insertWidget(0, arrow);
     else layout->addWidget(arrow);
-    // NOLINTEND(bugprone-branch-clone)
   }
 }
 

@@ -377,6 +377,8 @@ TEST_F(MonitorWindowTest, TheScaleListsAreNamedByTheCaptionsBesideThemNotByTheir
     const char* verticalCaption;
   };
   for (const Case c : {Case{'1', "Vert[nA/div]"}, Case{'2', "Vert[V/div]"}}) {
+    // The channel is a digit character.
+    // NOLINTNEXTLINE(bugprone-signed-char-misuse)
     g_scopeTraceSelector = c.channel;
     monitor->OnPaint();
     const std::pair<const char*, const char*> boxes[] = {{"1616", c.verticalCaption}, {"1617", "Horiz[ms/div]"}};
