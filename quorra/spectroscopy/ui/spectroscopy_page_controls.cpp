@@ -268,6 +268,8 @@ CSpectroscopyPageControls::CSpectroscopyPageControls(SpectroscopyPage& page, QWi
   m_information->setReadOnly(true);
   m_information->setAccessibleName("Sweep information");
   m_information->setMaximumHeight(120);
+  // Three lines at the least: on a low screen the column's other blocks keep their room.
+  m_information->setMinimumHeight(3 * m_information->fontMetrics().lineSpacing() + 2 * m_information->frameWidth() + 4);
   layout->addWidget(m_information);
   layout->addStretch(1);
   TagControlIds();

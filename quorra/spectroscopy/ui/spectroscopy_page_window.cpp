@@ -105,6 +105,8 @@ CIVSpectroscopyXY::CIVSpectroscopyXY(SpectroscopyPage& page, QWidget* parent)
   setWindowTitle("X vs. Y");
   ResetPlotMarks(page);
   auto* outer = new QVBoxLayout(this);
+  // Narrow margins and close rows: the page fits below the main window's rows of a 768-pixel screen.
+  outer->setContentsMargins(4, 4, 4, 4);
   auto* layout = new QHBoxLayout;
   outer->addLayout(layout);
   auto* left = new QVBoxLayout;
@@ -161,6 +163,7 @@ CIVSpectroscopyXY::CIVSpectroscopyXY(SpectroscopyPage& page, QWidget* parent)
   m_plotColumn = left;
 
   auto* grid = new QGridLayout;
+  grid->setVerticalSpacing(2);
   m_sweepGrid = grid;
   int row = 0;
   m_profiles = new QComboBox(this);
@@ -229,21 +232,17 @@ CIVSpectroscopyXY::CIVSpectroscopyXY(SpectroscopyPage& page, QWidget* parent)
     m_page.ylogaxis[std::clamp(m_page.selectedPlot, 0, 2)] = on ? 1 : 0;
     OnRefresh();
   });
-  static const char* const kChannelCaptions[2] = {"2nd Channel", "3rd Channel"};
-  for (int k = 0; k < 2; ++k) {
-    m_channelInputs[k] = new QComboBox(this);
-    m_channelInputs[k]->setAccessibleName(kChannelCaptions[k]);
-    grid->addWidget(new QLabel(kChannelCaptions[k], this), row, 0);
-    grid->addWidget(m_channelInputs[k], row++, 1);
-    connect(m_channelInputs[k], &QComboBox::activated, this,
-            [this, k](int item) { OnChannelInput(k + 1, m_channelInputs[k]->itemData(item).toInt()); });
-  }
+  // Under the plots: the sweep buttons, the sweep options, the sweep state and the inputs of the
+  // second and third plot, in sight beside the sweep definition on a 768-pixel screen too.
+  auto* run = new QGridLayout;
+  m_runGrid = run;
+  int runRow = 0;
   m_start = new QPushButton("START", this);
   m_stop = new QPushButton("STOP", this);
   m_continue = new QPushButton("CONTINUE", this);
-  grid->addWidget(m_start, row, 0);
-  grid->addWidget(m_stop, row++, 1);
-  grid->addWidget(m_continue, row++, 1);
+  run->addWidget(m_start, runRow, 0);
+  run->addWidget(m_stop, runRow, 1);
+  run->addWidget(m_continue, runRow++, 2);
   m_start->setToolTip("Start sweep.");
   m_stop->setToolTip("Stop sweep.");
   m_continue->setToolTip("Continue sweep.");
@@ -251,19 +250,19 @@ CIVSpectroscopyXY::CIVSpectroscopyXY(SpectroscopyPage& page, QWidget* parent)
   // held Z and sweeps at different Z.
   auto* single = new QRadioButton("Single Sweep", this);
   auto* multiple = new QRadioButton("Multiple Sweeps", this);
-  grid->addWidget(single, row, 0);
-  grid->addWidget(multiple, row++, 1);
   auto* bufferIncrement = new QCheckBox("Buffer ++", this);
   auto* toggle = new QCheckBox("Tgl", this);
   toggle->setToolTip("Sweep direction reversed after each sweep");
-  grid->addWidget(bufferIncrement, row, 0);
-  grid->addWidget(toggle, row++, 1);
+  run->addWidget(single, runRow, 0);
+  run->addWidget(multiple, runRow, 1);
+  run->addWidget(bufferIncrement, runRow, 2);
+  run->addWidget(toggle, runRow++, 3);
   auto* average = new QCheckBox("Average", this);
   auto* deltaF = new QCheckBox("dF", this);
-  grid->addWidget(average, row, 0);
-  grid->addWidget(deltaF, row++, 1);
   auto* sweepAtZ = new QCheckBox("Sweep at different Z", this);
-  grid->addWidget(sweepAtZ, row++, 0, 1, 2);
+  run->addWidget(average, runRow, 0);
+  run->addWidget(deltaF, runRow, 1);
+  run->addWidget(sweepAtZ, runRow++, 2, 1, 2);
   const std::pair<QWidget*, int> ids[] = {{m_start, kCtlStart},         {m_stop, kCtlStop},
                                           {m_continue, kCtlContinue},   {single, kCtlSingleSweep},
                                           {multiple, kCtlMultipleSweeps}, {bufferIncrement, kCtlBufferIncrement},
@@ -295,10 +294,21 @@ CIVSpectroscopyXY::CIVSpectroscopyXY(SpectroscopyPage& page, QWidget* parent)
   m_status->setFixedSize(16, 16);
   m_status->setAccessibleName("Acquiring Data");
   m_status->setProperty("controlId", kCtlLamp);
-  grid->addWidget(m_status, row, 0);
-  grid->addWidget(new QLabel("Acquiring Data", this), row++, 1);
+  run->addWidget(m_status, runRow, 0);
+  run->addWidget(new QLabel("Acquiring Data", this), runRow, 1);
   m_counter = new QLabel(this);
-  grid->addWidget(m_counter, row++, 0, 1, 2);
+  run->addWidget(m_counter, runRow++, 2, 1, 2);
+  static const char* const kChannelCaptions[2] = {"2nd Channel", "3rd Channel"};
+  for (int k = 0; k < 2; ++k) {
+    m_channelInputs[k] = new QComboBox(this);
+    m_channelInputs[k]->setAccessibleName(kChannelCaptions[k]);
+    run->addWidget(new QLabel(kChannelCaptions[k], this), runRow, 0);
+    run->addWidget(m_channelInputs[k], runRow++, 1, 1, 2);
+    connect(m_channelInputs[k], &QComboBox::activated, this,
+            [this, k](int item) { OnChannelInput(k + 1, m_channelInputs[k]->itemData(item).toInt()); });
+  }
+  run->setColumnStretch(4, 1);
+  left->addLayout(run);
   grid->setRowStretch(row, 1);
   layout->addLayout(grid);
   m_controls = new CSpectroscopyPageControls(page, this);
@@ -590,9 +600,8 @@ void CIVSpectroscopyXY::OnRefresh() {
   if (m_controls) m_controls->Refresh();
   // The sweep block shows what the profile and the page's kind offer.
   const PageControlStates states = ComputeControlStates(m_page);
-  for (int i = 0; i < m_sweepGrid->count(); ++i) {
-    QWidget* widget = m_sweepGrid->itemAt(i)->widget();
-    const QVariant id = widget ? widget->property("controlId") : QVariant();
+  for (QWidget* widget : SweepBlockWidgets()) {
+    const QVariant id = widget->property("controlId");
     if (const ControlState* state = id.isValid() ? states.Find(id.toInt()) : nullptr)
       ApplyControlState(widget, *state, true);
   }
@@ -605,9 +614,19 @@ void CIVSpectroscopyXY::OnRefresh() {
   }
 }
 
+std::vector<QWidget*> CIVSpectroscopyXY::SweepBlockWidgets() const {
+  std::vector<QWidget*> widgets;
+  for (const QGridLayout* grid : {m_sweepGrid, m_runGrid})
+    for (int i = 0; i < grid->count(); ++i)
+      if (QWidget* widget = grid->itemAt(i)->widget()) widgets.push_back(widget);
+  return widgets;
+}
+
 bool CIVSpectroscopyXY::StaysInViewOnlyLayout(QWidget* widget) const {
-  // The buffer and display rows, the plots' ranges and the sweep information stay.
+  // The buffer and display rows, the plots' ranges and the sweep information stay; the sweep
+  // buttons, options and inputs under the plots go.
   if (widget == m_parameters) return true;
+  if (m_runGrid->indexOf(widget) >= 0) return false;
   const int index = m_sweepGrid->indexOf(widget);
   if (index < 0) return true;
   int row = 0, column = 0, rows = 0, columns = 0;
@@ -623,8 +642,8 @@ bool CIVSpectroscopyXY::StaysInViewOnlyLayout(QWidget* widget) const {
 void CIVSpectroscopyXY::EnterViewOnlyLayout() {
   // The sweep definition, its outputs and the sweep buttons go out of sight, and the plots take
   // their room; every refresh hides them again since the refresh shows what the profile offers.
-  for (int i = 0; i < m_sweepGrid->count(); ++i)
-    if (QWidget* widget = m_sweepGrid->itemAt(i)->widget(); widget && !StaysInViewOnlyLayout(widget)) widget->hide();
+  for (QWidget* widget : SweepBlockWidgets())
+    if (!StaysInViewOnlyLayout(widget)) widget->hide();
   for (int id : {kParamTimePerPoint, kParamOutput1, kParamOutput2, kParamOutput3, kParamSweepStart, kParamSweepEnd})
     m_parameters->SetRowVisible(id, false);
   if (m_viewOnlyLayout) return;
@@ -637,8 +656,8 @@ void CIVSpectroscopyXY::EnterViewOnlyLayout() {
 void CIVSpectroscopyXY::LeaveViewOnlyLayout() {
   if (!m_viewOnlyLayout) return;
   m_viewOnlyLayout = false;
-  for (int i = 0; i < m_sweepGrid->count(); ++i)
-    if (QWidget* widget = m_sweepGrid->itemAt(i)->widget(); widget && !StaysInViewOnlyLayout(widget)) widget->show();
+  for (QWidget* widget : SweepBlockWidgets())
+    if (!StaysInViewOnlyLayout(widget)) widget->show();
   m_controls->ReturnSweepInformation();
 }
 

@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include <memory>
+#include <vector>
 
 #include "spectroscopy/spectroscopy_page.h"
 
@@ -104,11 +105,14 @@ class CIVSpectroscopyXY : public QWidget {
   void EnterViewOnlyLayout();
   void LeaveViewOnlyLayout();
   bool StaysInViewOnlyLayout(QWidget* widget) const;
+  // The widgets of the sweep definition beside the plots and of the sweep controls under them.
+  std::vector<QWidget*> SweepBlockWidgets() const;
 
   SpectroscopyPage& m_page;
   CSpectroscopyPlotArea* m_plots[3] = {};
   QVBoxLayout* m_plotColumn = nullptr;
   QGridLayout* m_sweepGrid = nullptr;
+  QGridLayout* m_runGrid = nullptr;
   bool m_viewOnlyLayout = false;
   CSpectroscopyPlotFrame* m_plotFrame = nullptr;
   CompactOverlay* m_compact = nullptr;

@@ -140,7 +140,8 @@ CSpectroscopyParameterPanel::CSpectroscopyParameterPanel(SpectroscopyPage& page,
     m_fixButtons[k] = new QRadioButton(k < 3 ? "Fix" : "Fix None", this);
     m_fixButtons[k]->setAccessibleName(k < 3 ? "Fix " + output : QString("Fix None"));
     m_fixGroup->addButton(m_fixButtons[k], k);
-    grid->addWidget(m_fixButtons[k], k < 3 ? 3 * (k + 1) : 3 * 3 + 1, 3);
+    // "Fix None" heads the Fix column, on the first parameter's row, which has no choices of its own.
+    grid->addWidget(m_fixButtons[k], k < 3 ? 3 * (k + 1) : 0, 3);
   }
   // The options take their choice however it comes (a click, the keyboard, an assistive tool).
   // A page that shows a file keeps the choices it was measured with.

@@ -309,7 +309,11 @@ void CxtSpectroscopy::SetCompact(bool compact) {
 
 void CxtSpectroscopy::BuildControls() {
   auto* outer = new QHBoxLayout(this);
+  // Narrow margins and close rows: the whole control column fits below the main window's rows of a
+  // 768-pixel screen.
+  outer->setContentsMargins(4, 4, 4, 4);
   auto* side = new QGridLayout();
+  side->setVerticalSpacing(2);
   outer->addLayout(side);
   auto* plotColumn = new QVBoxLayout();
   outer->addLayout(plotColumn, 1);

@@ -316,6 +316,61 @@ TEST_F(ViewerFrameTest, TheWholePageFitsBelowTheMainWindowsRowsOfA1000PixelScree
   g_spectroscopyPages[0] = nullptr;
 }
 
+// On a 1366 x 768 screen the viewer has the 717 pixels below the main window's rows. Its sweep page
+// fits without scrolling, every control in sight: START, STOP, the sweep options, the sweep state
+// and the channel inputs among them; and so does its signal-versus-time page.
+TEST_F(ViewerFrameTest, EveryPageFitsBelowTheMainWindowsRowsOfA768PixelScreen) {
+  QPointer<CxtSpectroscopy> recorder = CreateLiveRecorder(0, nullptr);
+  QPointer<CIVFrameNew> frame = OpenLivePointPage();
+  ASSERT_NE(frame, nullptr);
+  ASSERT_EQ(ViewerRecorder(0), recorder);
+  frame->show();
+  QApplication::processEvents();
+  frame->resize(1250, 717);
+  QApplication::processEvents();
+  EXPECT_EQ(frame->height(), 717) << "the viewer grows beyond the screen";
+  auto* scroll = frame->findChild<QScrollArea*>();
+  ASSERT_NE(scroll, nullptr);
+  // Every shown control of the page lies inside the viewer's view and inside the 717 pixels.
+  const auto expectAllInView = [&](QWidget* page) {
+    EXPECT_EQ(scroll->verticalScrollBar()->maximum(), 0) << "the page scrolls";
+    const QRect view = QRect(scroll->viewport()->mapTo(frame, QPoint(0, 0)), scroll->viewport()->size()) &
+                       QRect(0, 0, 1250, 717);
+    int controls = 0;
+    for (QWidget* control : page->findChildren<QWidget*>()) {
+      if (!control->isVisible() || !(qobject_cast<QAbstractButton*>(control) || qobject_cast<QComboBox*>(control) ||
+                                     qobject_cast<QLineEdit*>(control) || qobject_cast<QLabel*>(control)))
+        continue;
+      ++controls;
+      const QRect onFrame(control->mapTo(frame, QPoint(0, 0)), control->size());
+      EXPECT_TRUE(view.contains(onFrame)) << control->metaObject()->className() << " '"
+                                          << control->accessibleName().toStdString() << "' '"
+                                          << control->property("text").toString().toStdString() << "' bottom "
+                                          << onFrame.bottom() << " of " << view.bottom();
+    }
+    return controls;
+  };
+  CIVSpectroscopyXY* sweepPage = frame->PageWindow();
+  for (const char* caption : {"START", "STOP", "Single Sweep", "Multiple Sweeps", "Buffer ++"})
+    EXPECT_NE(ShownButton(sweepPage, caption), nullptr) << caption;
+  const QStringList named = {"Acquiring Data", "2nd Channel", "3rd Channel"};
+  for (const QString& name : named) {
+    bool shown = false;
+    for (QWidget* control : sweepPage->findChildren<QWidget*>())
+      shown = shown || (control->accessibleName() == name && control->isVisible());
+    EXPECT_TRUE(shown) << name.toStdString();
+  }
+  EXPECT_GT(expectAllInView(sweepPage), 50);
+  frame->Sheet()->setCurrentWidget(recorder);
+  QApplication::processEvents();
+  ASSERT_TRUE(recorder->isVisible());
+  EXPECT_NE(ShownButton(recorder, "START"), nullptr);
+  EXPECT_GT(expectAllInView(recorder), 30);
+  delete frame;
+  delete recorder;
+  g_spectroscopyPages[0] = nullptr;
+}
+
 TEST_F(ViewerFrameTest, ANewViewerStartsWithItsCursorsApartWhateverItsSettingsFileHeld) {
   ASSERT_TRUE(WriteDefaultSpectroscopyFiles(root, false));
   std::snprintf(g_settingsFileNames.preferenceSet, sizeof g_settingsFileNames.preferenceSet, "default");
