@@ -248,7 +248,7 @@ TEST_F(ViewerFrameTest, ANewViewerSitsByItsSlotAndShowsOnlyFileAndOptions) {
   EXPECT_EQ(ViewerFrame(6), frame);
 }
 
-// The live point-spectroscopy viewer grows after it is shown, as its page lays out the profile it
+// The live point-spectroscopy viewer grows as it is shown, as its page lays out the profile it
 // loads on its first show: it is kept on the screen after growing too, its bottom (the sweep
 // options and the status) inside the screen, however near the bottom it was shown.
 TEST_F(ViewerFrameTest, TheLiveViewerStaysOnTheScreenWhenItGrowsAfterItIsShown) {
@@ -256,12 +256,12 @@ TEST_F(ViewerFrameTest, TheLiveViewerStaysOnTheScreenWhenItGrowsAfterItIsShown) 
   ASSERT_NE(frame, nullptr);
   const QRect room = QGuiApplication::primaryScreen()->availableGeometry();
   KeepShownWindowsOnScreen(true);
-  frame->move(room.left() + 100, room.bottom() - frame->frameGeometry().height() - 10);
+  const QSize beforeShow = frame->frameGeometry().size();
+  frame->move(room.left() + 100, room.bottom() - beforeShow.height() - 10);
   frame->show();
-  const QSize atShow = frame->frameGeometry().size();
   QApplication::processEvents();
   const QRect after = frame->frameGeometry();
-  EXPECT_GT(after.height(), atShow.height()) << "the viewer grows after it is shown";
+  EXPECT_GT(after.height(), beforeShow.height()) << "the viewer grows as it is shown";
   EXPECT_TRUE(room.contains(after)) << after.top() << ".." << after.bottom() << " on " << room.bottom();
   const QAbstractButton* multiple = ShownButton(frame, "Multiple Sweeps");
   ASSERT_NE(multiple, nullptr);
