@@ -12,6 +12,7 @@
 #include "control/controller_state.h"
 #include "control/group_enable.h"
 #include "control/pump_snapshot.h"
+#include "control/servo_settings.h"
 #include "control/scan_parameter_handoff.h"
 #include "control/esd_approach.h"
 #include "control/services.h"
@@ -67,10 +68,12 @@ std::string AcquisitionTimers::StatusLine() const {
     if (!hvOn) text += " HV off - Approach to turn on";
     if (b.z_bias - b.servo_range / 2.0f <= 0.0f || b.z_bias + b.servo_range / 2.0f >= b.range_z)
       text += " Z out of Range!";
-    // Nothing amiss after the approach: the field keeps saying that the servo holds the set-point
-    // rather than going blank once the report's box is closed.
+    // Nothing amiss after the approach, with the high voltage on and the servo's gains not off
+    // (the controller reports the contact once, then its approach is idle): the field keeps saying
+    // that the servo holds the set-point rather than going blank once the report's box is closed.
+    // Not while the motor moves.
     const int32_t approach = g_approachState.load();
-    if (text.empty() && hvOn && m.servoState != 0 && (approach == 4 || approach == 8))
+    if (text.empty() && hvOn && !ServoIsOff(b) && approach != 1 && approach != 2)
       text = SetpointReachedText(b);
   }
   return text;

@@ -241,11 +241,10 @@ TEST_F(TimerTest, StatusLineByControllerState) {
     m.zVoltage = 9.9f;
     PublishMeterState(m);
   };
-  auto servoOn = [](int32_t approach, char mode, char subMode) {
-    MeterState m{};
-    m.servoState = 1;
-    m.zVoltage = 5.0f;
-    PublishMeterState(m);
+  auto servoOff = [] {
+    for (int i = 0; i < MaxBuffers; ++i) g_bufferTable[i]->i_servo_gain = g_bufferTable[i]->p_servo_gain = 0.0f;
+  };
+  auto afterApproach = [](int32_t approach, char mode, char subMode) {
     g_approachState = approach;
     g_bufferTable[0]->op_mode = mode;
     g_bufferTable[0]->sub_mode = subMode;
@@ -263,21 +262,24 @@ TEST_F(TimerTest, StatusLineByControllerState) {
       {"changed buffer", [this] { for (int i = 0; i < 4; ++i) g_bufferTable[i]->controller_enabled = 0;
                               control_.changedDiffers = true; },
        "Scan Values Changed : Press to Activate>>"},
-      {"enabled, idle", [] {}, ""},
+      {"enabled, idle, servo off", [&] { servoOff(); }, ""},
       {"enabled, scanning, crashed, HV off", [&] { StoreScanning(1); crash(); g_highVoltageOn = 0; },
        "Scan in Progress Tip Crashed! HV off - Approach to turn on"},
       {"Z at the edge of its range", [] { g_bufferTable[0]->z_bias = 1.0f; }, " Z out of Range!"},
-      // After the approach the field says that the servo holds the set-point, by microscope mode.
-      {"STM, set-point reached", [&] { servoOn(4, 'S', '0'); },
+      // After the approach (the contact reported, the approach idle again), with the servo's gains
+      // on, the field says that the servo holds the set-point, by microscope mode.
+      {"STM, set-point reached", [&] { afterApproach(4, 'S', '0'); },
        "Tunnel Current Setpoint Reached - Servo is Now Active"},
-      {"AC-mode AFM, set-point reached", [&] { servoOn(8, 'A', 'M'); },
+      {"STM, approach idle after the contact", [&] { afterApproach(0, 'S', '0'); },
+       "Tunnel Current Setpoint Reached - Servo is Now Active"},
+      {"AC-mode AFM, set-point reached", [&] { afterApproach(8, 'A', 'M'); },
        "Amplitude Setpoint Reached - Servo is Now Active"},
-      {"AFM, set-point reached", [&] { servoOn(4, 'A', '0'); }, "Force Setpoint Reached - Servo is Now Active"},
-      {"set-point reached, scanning", [&] { servoOn(4, 'S', '0'); StoreScanning(1); }, "Scan in Progress"},
-      {"set-point reached, Z at the edge", [&] { servoOn(4, 'S', '0'); g_bufferTable[0]->z_bias = 1.0f; },
+      {"AFM, set-point reached", [&] { afterApproach(0, 'A', '0'); }, "Force Setpoint Reached - Servo is Now Active"},
+      {"set-point reached, scanning", [&] { afterApproach(0, 'S', '0'); StoreScanning(1); }, "Scan in Progress"},
+      {"set-point reached, Z at the edge", [&] { afterApproach(0, 'S', '0'); g_bufferTable[0]->z_bias = 1.0f; },
        " Z out of Range!"},
-      {"set-point reached, servo off", [] { g_approachState = 4; }, ""},
-      {"servo on, approaching", [&] { servoOn(1, 'S', '0'); }, ""},
+      {"approaching", [&] { afterApproach(1, 'S', '0'); }, ""},
+      {"withdrawing", [&] { afterApproach(2, 'S', '0'); }, ""},
   };
   for (const Case& k : cases) {
     SetUp();
