@@ -7,8 +7,10 @@
 #include "control/controller_base.h"
 #include "control/controller_state.h"
 #include "data/buffer_banks.h"
+#include "data/buffer_data.h"
 #include "data/view_only_state.h"
 #include "platform/cformat.h"
+#include "spectroscopy/page_buffers.h"
 #include "spectroscopy/services.h"
 #include "spectroscopy/spectroscopy_page.h"
 
@@ -59,7 +61,7 @@ int IsEnableAllowed()
 
 bool HasUnsavedAcquisition()
 {
-    if (LoadScanning())
+    if (LoadScanning() || LiveCurvesUnsaved() || AnyBufferUnsaved())
         return true;
     for (const SpectroscopyPage* page : g_spectroscopyPages)
         if (page && page->sweepRunning)

@@ -30,7 +30,8 @@ int ApproachIndicatorPicture(int approachState, int second);
 int IsEnableAllowed();
 
 // The question of the close request: the unsaved-data form while a scan runs, any spectroscopy
-// page sweeps or either live signal-versus-time recorder records.
+// page sweeps, either live signal-versus-time recorder records, a live spectroscopy page holds
+// curves never saved, or a live image buffer holds an acquired image never saved.
 bool HasUnsavedAcquisition();
 const char* CloseQuestion();
 

@@ -19,6 +19,7 @@
 #include "control/line_trip.h"
 #include "control/services.h"
 #include "data/buffer_banks.h"
+#include "data/buffer_data.h"
 #include "data/buffer_contrast.h"
 #include "data/buffer_window_utils.h"
 #include "data/channel_names.h"
@@ -546,6 +547,7 @@ int LoadFileIntoBuffers(WindowHandle parent, int first, const char* drive, const
   }
   g_scanSettings.show_points = 1;
   RefreshSignalPages();
+  NoteBuffersInFile(first, first + count - 1);
   return 1;
 }
 

@@ -77,15 +77,6 @@ void DropBufferData()
     }
 }
 
-// Both live spectroscopy pages.
-bool LiveCurvesUnsaved()
-{
-    for (int slot : {0, 1})
-        if (const SpectroscopyPage* page = g_spectroscopyPages[slot]; page && HoldsUnsavedCurves(*page))
-            return true;
-    return false;
-}
-
 std::string TempFileName(const char* prefix, int index) { return std::string(prefix) + std::to_string(index); }
 
 // The file of each suffix, in whatever letter case the writer gave it.

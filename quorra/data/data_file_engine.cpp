@@ -3,6 +3,7 @@
 #include <string>
 
 #include "data/buffer_banks.h"
+#include "data/buffer_data.h"
 #include "data/data_file.h"
 #include "display/services.h"
 #include "platform/message_boxes.h"
@@ -52,6 +53,7 @@ int DataFileEngine(WindowHandle, char code, int& first, int& last, bool loadAllI
     case kSaveOneFile: {
       const std::string path = base + (settings.SaveAsASCII ? ".DAT" : ".STP");
       if (WriteDataFile(path, first, last, true, settings, false) != 0) return 0;
+      NoteBuffersInFile(first, last);
       display().AddRecentFile(base.c_str());
       TransferSpectroscopyFiles(path.c_str(), 1);
       return 1;
@@ -66,6 +68,7 @@ int DataFileEngine(WindowHandle, char code, int& first, int& last, bool loadAllI
     default: {  // split set
       if (WriteDataFile(base + ".STP", first, last, false, settings, false) != 0) return 0;
       if (WriteSampleFile(base + (settings.SaveAsASCII ? ".DAT" : ".STD"), first, settings) != 0) return 0;
+      NoteBuffersInFile(first, last);
       display().AddRecentFile(base.c_str());
       SaveCommentsFile(base + ".TXT");
       TransferSpectroscopyFiles((base + ".STP").c_str(), 1);

@@ -79,6 +79,12 @@ bool HasData(const SpectroscopyPage& page, int buffer) {
 
 bool HoldsUnsavedCurves(const SpectroscopyPage& page) { return !page.dataSaved[0] && HasData(page, -1); }
 
+bool LiveCurvesUnsaved() {
+  for (int slot : {0, 1})
+    if (const SpectroscopyPage* page = g_spectroscopyPages[slot]; page && HoldsUnsavedCurves(*page)) return true;
+  return false;
+}
+
 void MarkOverlayBuffers(SpectroscopyPage& page) {
   std::fill(std::begin(page.overlayFlags), std::end(page.overlayFlags), 0);
   const int current = std::clamp(page.currentBuffer, 0, kSpectroscopyLetters - 1);

@@ -30,6 +30,8 @@ void CopyBuffer(SpectroscopyPage& page, int destination, int source);
 bool HasData(const SpectroscopyPage& page, int buffer);
 // Curves acquired since the page's data were last saved or loaded: clearing them loses them.
 bool HoldsUnsavedCurves(const SpectroscopyPage& page);
+// Either live page (point spectroscopy, electrochemistry) holds unsaved curves.
+bool LiveCurvesUnsaved();
 void MarkOverlayBuffers(SpectroscopyPage& page);
 float GetOutput1Value(const SpectroscopyPage& page);
 // The swept output: control 1, 5 or 8 (1 for any other sweep_index).

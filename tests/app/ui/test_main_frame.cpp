@@ -527,6 +527,103 @@ TEST(MainFrame, CloseAsksAboutEveryRunningAcquisitionAndStopsItBeforeTheExitSequ
     }
 }
 
+// Exit says that it loses what no file holds: curves of a live spectroscopy page never saved, an
+// image scanned and never saved. No leaves the program and the data as they were.
+TEST(MainFrame, CloseAsksAboutUnsavedCurvesOfEitherLivePage)
+{
+    quorra_test::EnsureWidgetsApp();
+    const std::string unsaved = "Terminate Program with unsaved data?\nThis will cause all unsaved data to be lost "
+                                "(SPS buffers, EC buffers, and image buffers)";
+    struct Case { const char* what; int slot; bool saved; std::string question; };
+    const Case cases[] = {
+        {"point spectroscopy, unsaved", 0, false, unsaved},
+        {"electrochemistry, unsaved", 1, false, unsaved},
+        {"point spectroscopy, saved", 0, true, "Terminate Program?"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FrameFixture f;
+        CreatePointSpectroscopyPage(&f.frame);
+        CreateElectrochemistryPage(&f.frame);
+        SpectroscopyPage& page = *g_spectroscopyPages[c.slot];
+        page.buffers[2].points[0] = {0.5f, 1.25f, 0.5f, 0, {}, 1};
+        page.dataSaved[0] = c.saved ? 1 : 0;
+        f.boxes.QueueAnswer(kIdNo);
+
+        f.frame.OnToolClick(124, {}, {});
+
+        ASSERT_EQ(f.Texts(), std::vector<std::string>{c.question});
+        EXPECT_EQ(f.boxes.Boxes()[0].defaultButton, 0);  // Yes is the default
+        EXPECT_FALSE(f.frame.ExitStarted());
+        EXPECT_EQ(page.buffers[2].points[0].y, 1.25f);
+        ResetAllServices();
+        g_spectroscopyPages[0] = g_spectroscopyPages[1] = nullptr;
+    }
+}
+
+// A scan stamps its group; the image is unsaved until Save Data writes it, and a new scan makes it
+// unsaved again. A file opened into the buffer, unchanged, is not unsaved.
+TEST(MainFrame, CloseAsksAboutAScannedImageUntilItIsSaved)
+{
+    quorra_test::EnsureWidgetsApp();
+    const std::string unsaved = "Terminate Program with unsaved data?\nThis will cause all unsaved data to be lost "
+                                "(SPS buffers, EC buffers, and image buffers)";
+    const std::string plain = "Terminate Program?";
+    FrameFixture f;
+    RecordingController controller;
+    g_controller = &controller;
+    QTemporaryDir data;
+    const DataFolder keptFolder = g_dataFolder;
+    g_dataFolder.drive[0] = '\0';
+    std::snprintf(g_dataFolder.directory, sizeof g_dataFolder.directory, "%s/", qPrintable(data.path()));
+    g_bufferCount = 1;
+    g_bufferTable[0]->samples_x = g_bufferTable[0]->samples_y = 16;
+    ASSERT_EQ(AllocateBufferMemory(), 1);
+    // A finished frame as the scan leaves it: every line valid, the group stamped when it started.
+    const auto scan = [](double stamp, const char* name) {
+        BufferRecord& r = *g_bufferTable[0];
+        for (int s = 0; s < 256; ++s)
+            r.samples[s] = static_cast<uint16_t>(1000 + s);
+        StoreValidCount(r, 256);
+        r.image_id_ole = stamp;
+        std::snprintf(r.buffername, sizeof r.buffername, "%s", name);
+    };
+    const auto closeAnswered = [&f](int answer) {
+        f.boxes.QueueAnswer(answer);
+        f.frame.OnToolClick(124, {}, {});
+    };
+    int nameAdvanced = 0;
+
+    closeAnswered(kIdNo);  // nothing acquired
+    scan(46372.25, "exit46a");
+    closeAnswered(kIdNo);
+    EXPECT_FALSE(f.frame.ExitStarted());
+    EXPECT_EQ(LoadValidCount(*g_bufferTable[0]), 256);
+    EXPECT_EQ(g_bufferTable[0]->samples[255], 1255);
+    ASSERT_EQ(SaveGroupToDataFile(nameAdvanced, 0, 0), 1);
+    closeAnswered(kIdNo);
+    scan(46372.5, "exit46b");
+    closeAnswered(kIdNo);
+    ASSERT_EQ(SaveGroupToDataFile(nameAdvanced, 0, 0), 1);
+    closeAnswered(kIdNo);
+    // The first image opened again in place of the second (the buffers' data are not kept).
+    f.boxes.QueueAnswer(kIdNo);
+    OpenDataFileCommand(kOpenDataCommand, nullptr, qPrintable(data.path() + "/exit46a.STP"));
+    ASSERT_EQ(g_viewOnly, 1);
+    ASSERT_EQ(g_bufferTable[0]->image_id_ole, 46372.25);
+    ASSERT_EQ(LoadValidCount(*g_bufferTable[0]), 256);
+    closeAnswered(kIdNo);
+
+    const std::vector<std::string> expected = {plain, unsaved, plain, unsaved, plain,
+                                               "Do you want to keep data currently in buffers", plain};
+    EXPECT_EQ(f.Texts(), expected);
+    EXPECT_FALSE(f.frame.ExitStarted());
+    ResetAllServices();
+    g_viewOnly = 0;
+    FreeBufferMemory();
+    g_dataFolder = keptFolder;
+}
+
 TEST(MainFrame, ScriptEditorToolBringsAnOpenEditorForwardWithItsEdits)
 {
     quorra_test::EnsureWidgetsApp();
