@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLineEdit>
+#include <QMetaObject>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScopeGuard>
@@ -325,7 +326,10 @@ TEST_F(ScanMainRoadTest, ClicksAreHandledPromptlyDuringAFastLargeScan) {
   // that blocks or works too long.
   const OwnClock own{clock};
   // The clicks come from another thread, as a user's do, so they also land while the heartbeat
-  // works; one is posted every 20 ms or so while none is waiting.
+  // works; one is posted every 20 ms or so while none is waiting. Only the request crosses: the
+  // mouse events are made on the UI thread when it takes the click, since making one writes into
+  // the pointing device that the UI thread's delivery of the last click writes too (and made first
+  // on the clicking thread, it would create that device there).
   std::atomic<qint64> postedAt{-1}, postedQueued{0};
   std::vector<qint64> waits;
   QObject::connect(&probe, &QPushButton::clicked, [&] {
@@ -341,10 +345,15 @@ TEST_F(ScanMainRoadTest, ClicksAreHandledPromptlyDuringAFastLargeScan) {
       const OwnClock::Mark now = own.Now();
       postedQueued = now.queued;
       postedAt = now.at;
-      QCoreApplication::postEvent(&probe, new QMouseEvent(QEvent::MouseButtonPress, at, global, Qt::LeftButton,
-                                                          Qt::LeftButton, Qt::NoModifier));
-      QCoreApplication::postEvent(&probe, new QMouseEvent(QEvent::MouseButtonRelease, at, global, Qt::LeftButton,
-                                                          Qt::NoButton, Qt::NoModifier));
+      QMetaObject::invokeMethod(
+          &probe,
+          [&probe, at, global] {
+            QMouseEvent press(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(&probe, &press);
+            QMouseEvent release(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(&probe, &release);
+          },
+          Qt::QueuedConnection);
     }
   };
   // A line counts as arrived when the UI thread first sees the worker's valid count pass it, and as
