@@ -116,7 +116,7 @@ int StepCursorIndex(const SpectroscopyPage& page, int index, int delta) {
   return next >= n ? 0 : next;
 }
 
-CursorReadout MakeCursorReadout(const SpectroscopyPage& page, int buffer, int index) {
+PageCursorReadout MakeCursorReadout(const SpectroscopyPage& page, int buffer, int index) {
   const int shifted = ShiftedIndex(page, index);
   if (shifted < 0) return {};
   const SpectroscopyPoint* p = ShownPoints(page, buffer);

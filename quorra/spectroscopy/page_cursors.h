@@ -35,11 +35,13 @@ int FindNearestCrossing(const SpectroscopyPage& page, int buffer, float xv, floa
 int StepCursorIndex(const SpectroscopyPage& page, int index, int delta);
 
 // The texts beside a cursor: x "%4.3f", y "%4.3f" (relative to the baseline when both baseline
-// flags are on), the direction "u" or "d"; all empty for an index outside the curve.
-struct CursorReadout {
+// flags are on), the direction "u" or "d"; all empty for an index outside the curve. Named apart
+// from the cross-section window's CursorReadout: two classes of one name in one program share
+// their copy and destroy code, and one of them then frees the other's strings.
+struct PageCursorReadout {
   std::string x, y, direction;
 };
-CursorReadout MakeCursorReadout(const SpectroscopyPage& page, int buffer, int index);
+PageCursorReadout MakeCursorReadout(const SpectroscopyPage& page, int buffer, int index);
 
 // The line through two points of a buffer (x at the index, y at the shifted index); false, with a
 // and b untouched, when a cursor is outside the curve or both x are equal. |a| < 0.001 becomes 0.

@@ -134,10 +134,10 @@ std::vector<PrintedLine> PrintedTextLines(const SpectroscopyPage& page, const st
   int y = plots.back().bottom + kLineStep;
   const std::string xUnit = GetUnitText(page, 1);
   // A cursor outside the sweep repeats the values printed last.
-  CursorReadout last{"0.000", "0.000", {}};
+  PageCursorReadout last{"0.000", "0.000", {}};
   for (int channel : channels) {
     for (int which = 0; which < 2; ++which) {
-      const CursorReadout r = MakeCursorReadout(page, b + kSpectroscopyLetters * channel, page.cursors[which]);
+      const PageCursorReadout r = MakeCursorReadout(page, b + kSpectroscopyLetters * channel, page.cursors[which]);
       if (!r.x.empty()) last = r;
       lines.push_back({kPrintLeft, y,
                        FormatC("Cursor %i:     %s%s,  %s%s", 2 * channel + which + 1, last.x.c_str(), xUnit.c_str(),

@@ -79,7 +79,7 @@ TEST_F(PageCursors, SteppingFollowsThePointsDirectionAndWrapsAtBothEnds) {
 TEST_F(PageCursors, ReadoutsReadYFromTheWrappedStartOfTheCurve) {
   SetPoints({{10, 1, 0}, {11, 2, 1}, {12, 3, 0}, {13, 4, 0}});
   page->first_channel = 3;
-  const CursorReadout r = MakeCursorReadout(*page, 0, 2);
+  const PageCursorReadout r = MakeCursorReadout(*page, 0, 2);
   EXPECT_EQ(r.x, "12.000");
   EXPECT_EQ(r.y, "2.000") << "index 2 + first 3 wraps to point 1";
   EXPECT_EQ(r.direction, "u");

@@ -965,7 +965,7 @@ void CSpectroscopyPageControls::ApplyActiveCursor() {
   }
   const int buffer = SelectedCurveBuffer(page);
   for (int which = 0; which < 2; ++which) {
-    const CursorReadout r = MakeCursorReadout(page, buffer, page.cursors[which]);
+    const PageCursorReadout r = MakeCursorReadout(page, buffer, page.cursors[which]);
     if (!m_cursorX[which]->hasFocus()) m_cursorX[which]->setText(PanelText(r.x));
     ShowPlotText(m_cursorY[which], {r.y, PlotIndexColor(252)});
     if (!r.direction.empty()) m_direction[which]->setText(PanelText(r.direction));
