@@ -98,6 +98,10 @@ class PageTest : public ::testing::Test {
     g_controller = previousController;
     g_corvan2Electronics = previousCorvan2;
     InstallMessageService(nullptr);
+    // The sample blocks of the records a test made go with them: the next test's records start
+    // from a table without them and would drop the blocks unfreed.
+    if (std::any_of(std::begin(g_bufferTable), std::end(g_bufferTable), [](const BufferRecord* r) { return r; }))
+      FreeBufferMemory();
     state.Restore();
   }
 
