@@ -95,7 +95,9 @@ void SetDefaultCompositions()
 // pixels at the top) or reaches past the screen: the Data Buffers window on the left, the Scan and
 // Approach Control window beside it and below that the Buffer Assignment window. The Servo Control
 // window finds no room beside them on that desktop: it starts hidden (its tool opens it), placed
-// where a 1920 pixels wide desktop has room for it. Each slot has the size its window takes.
+// where a 1920 pixels wide desktop has room for it. The Cross Section Analysis window, opened by its
+// tool, lies over the Scan and Approach Control window, so that the image it profiles, its colour bar
+// and its read-outs stay in view. Each slot has the size its window takes.
 void SetDefaultDesktop()
 {
     for (DesktopSlot& slot : g_desktopLayout)
@@ -105,6 +107,7 @@ void SetDefaultDesktop()
     g_desktopLayout[10] = {726, 598, 1066, 762, kShownFlag};   // Buffer Assignment
     g_desktopLayout[0] = {1366, 60, 1714, 536, 0};             // Servo Control
     g_desktopLayout[5] = {726, 100, 1126, 500, 0};             // Data Rendering
+    g_desktopLayout[13] = {784, 60, 1366, 687, 0};             // Cross Section Analysis
 }
 
 // The desktop and preference files take the windows' places from the windows themselves, and a
