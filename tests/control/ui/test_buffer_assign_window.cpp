@@ -15,6 +15,7 @@
 #include <functional>
 
 #include "../../app/ui/ui_test_env.h"
+#include "control/controller_state.h"
 #include "control/services.h"
 #include "control/ui/buffer_assign_window.h"
 #include "control/ui/control_services.h"
@@ -35,6 +36,8 @@ protected:
         StoreBufferCount(MaxBuffers);
         g_currentBuffer = 0;
         g_viewOnly = 0;
+        // A buffer of another group cannot be chosen during a scan: these tests choose them.
+        StoreScanning(0);
         window_ = CreateBufferAssignWindow(nullptr);
         InstallControlServices();
     }

@@ -116,6 +116,8 @@ class ScanMainRoadTest : public ControlTest {
     ResetWindowRegistry();
     ResetDeferredActions();
     g_scanSettings = ScanSettings{};
+    // A stop asked for at the end of a test completes on later events that no longer come.
+    StoreScanning(0);
     ControlTest::TearDown();
   }
 
