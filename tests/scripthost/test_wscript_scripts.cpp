@@ -421,6 +421,13 @@ TEST_F(WScriptFromShell, TheRestOfTheLanguagesFunctions) {
        "WScript.Echo Err.Number\nErr.Clear\nReDim Preserve z(3)\nWScript.Echo UBound(z), z(0), Err.Number\n"
        "On Error GoTo 0\nResize z(2)",
        "10 4\n10\n3 4 0\nt.vbs(5) error 10: This array is fixed or temporarily locked"},
+      // Nor can the array be replaced meanwhile, by an assignment or Set: the write to the item
+      // would be lost.
+      {"Dim a\na = Array(1, 2)\nSub S(x)\n a = Array(9)\n x = 5\nEnd Sub\nSub T(x)\n Set a = Nothing\nEnd Sub\n"
+       "On Error Resume Next\nS a(0)\nWScript.Echo Err.Number, UBound(a), a(0)\nErr.Clear\nT a(1)\n"
+       "WScript.Echo Err.Number, TypeName(a)\nErr.Clear\na = 5\nWScript.Echo Err.Number, a\n"
+       "On Error GoTo 0\na = Array(1)\nS a(0)",
+       "10 1 1\n10 Variant()\n0 5\nt.vbs(4) error 10: This array is fixed or temporarily locked"},
       // Case changes and every text compare take Latin-1's accented letters: Chr(233) is the small
       // letter of Chr(201); the division and multiplication signs and the sharp s have no other case.
       {"WScript.Echo Asc(UCase(Chr(233))), Asc(LCase(Chr(201))), Asc(UCase(Chr(247))), Asc(LCase(Chr(215))), "

@@ -297,9 +297,12 @@ struct Interpreter::Impl : ClassRunner {
     return it != frame.vars.end() ? it->second : nullptr;
   }
   // The slot an assignment writes: an undeclared name is created unless Option Explicit is on.
+  // An array one of whose items is passed by reference can not be replaced meanwhile.
   SlotPtr SlotForWrite(const std::string& key, Frame& frame) {
     if (SlotPtr s = FindSlot(key, frame)) {
       if (s->isConst) throw ScriptError(501, "Illegal assignment");
+      if (s->value().IsArray() && s->value().AsArray()->locks)
+        throw ScriptError(10, "This array is fixed or temporarily locked");
       return s;
     }
     if (program.optionExplicit) throw ScriptError(500, "Variable is undefined");
