@@ -237,6 +237,15 @@ TEST_F(WScriptFromShell, NumbersFormatInTheEnglishForms) {
       {"WScript.Echo FormatPercent(0.256), FormatPercent(0.256, 0), FormatPercent(1), FormatPercent(-0.5, 1)",
        "25.60% 26% 100.00% -50.0%"},
       {"x = FormatNumber(\"abc\")", "t.vbs(1) error 13: Type mismatch"},
+      // What they write reads back as a number: "," between digits, "$" before or after the sign
+      // and a negative amount in parentheses.
+      {"WScript.Echo IsNumeric(\"1,000\"), IsNumeric(FormatNumber(1234.5)), IsNumeric(\"$5\"), "
+       "IsNumeric(FormatCurrency(-2)), IsNumeric(\"abc\"), IsNumeric(\"\"), IsNumeric(\"$\"), IsNumeric(\"()\")",
+       "True True True True False False False False"},
+      {"WScript.Echo CDbl(FormatNumber(1234.5)), \"1,000\" + 1, CCur(\"$1,234.50\"), CLng(\"1,000\"), CDbl(\"(5)\"), "
+       "CDbl(FormatCurrency(-1234.5)), CInt(FormatCurrency(-2, 0, , 0)), CDbl(FormatNumber(-1e6, 0, , -1))",
+       "1234.5 1001 1234.5 1000 -5 -1234.5 -2 -1000000"},
+      {"x = CDbl(\"$\")", "t.vbs(1) error 13: Type mismatch"},
   };
   for (const Case& c : cases) EXPECT_EQ(Run("t.vbs", c.source), c.expected) << c.source;
 }

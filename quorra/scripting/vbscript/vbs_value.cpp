@@ -198,17 +198,35 @@ bool ParseNumber(std::string_view text, double& out) {
     out = t.size() <= 6 ? double(int16_t(uint16_t(v))) : double(int32_t(v));
     return true;
   }
+  // The amounts FormatNumber and FormatCurrency write read back: "(5)" is -5, "$" may stand
+  // before or after the sign, and "," groups the digits before the point.
+  const bool parens = t.size() > 2 && t.front() == '(' && t.back() == ')';
+  if (parens) t = t.substr(1, t.size() - 2);
+  bool money = !t.empty() && t[0] == '$';
+  if (money) t.remove_prefix(1);
   bool negative = false;
-  if (t[0] == '+' || t[0] == '-') {
+  if (!t.empty() && (t[0] == '+' || t[0] == '-')) {
+    if (parens) return false;
     negative = t[0] == '-';
     t.remove_prefix(1);
   }
+  if (!money && !t.empty() && t[0] == '$') t.remove_prefix(1);
   // from_chars accepts "inf" and "nan", which VBScript does not read as numbers.
   if (t.empty() || !(std::isdigit(static_cast<unsigned char>(t[0])) || t[0] == '.')) return false;
+  std::string digits;
+  size_t i = 0;
+  for (; i < t.size() && (std::isdigit(static_cast<unsigned char>(t[i])) || t[i] == ','); ++i) {
+    if (t[i] != ',') {
+      digits += t[i];
+    } else if (i + 1 >= t.size() || !std::isdigit(static_cast<unsigned char>(t[i + 1]))) {
+      return false;  // a separator stands between two digits
+    }
+  }
+  digits.append(t.substr(i));
   double v = 0;
-  const auto r = std::from_chars(t.data(), t.data() + t.size(), v, std::chars_format::general);
-  if (r.ec != std::errc() || r.ptr != t.data() + t.size()) return false;
-  out = negative ? -v : v;
+  const auto r = std::from_chars(digits.data(), digits.data() + digits.size(), v, std::chars_format::general);
+  if (r.ec != std::errc() || r.ptr != digits.data() + digits.size()) return false;
+  out = negative || parens ? -v : v;
   return true;
 }
 

@@ -137,7 +137,8 @@ bool ToBool(const Value& v);
 // Rounded half to even, as CLng does; 6 (overflow) outside 32 bits.
 int32_t ToLong(const Value& v);
 int32_t RoundToLong(double d);
-// A string read as a number the way VBScript reads one ("  2.5 ", "&H1F", "-1e3"); false if not.
+// A string read as a number the way VBScript reads one ("  2.5 ", "&H1F", "-1e3", "$1,234.50", "(5)");
+// false if not.
 bool ParseNumber(std::string_view text, double& out);
 // A Double as CStr shows it: up to 15 significant digits, "1E+20" form for large and small values.
 std::string FormatDouble(double d);
